@@ -1,0 +1,2 @@
+// Placeholder until the script engine lands.
+#include "tarnwick.h"
