@@ -1,0 +1,1 @@
+#include "fbapi/statement.h"

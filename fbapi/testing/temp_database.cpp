@@ -1,0 +1,60 @@
+#include "fbapi/testing/temp_database.h"
+
+#include "fbapi/error.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+namespace fbapi {
+
+TempDatabase::TempDatabase(const TempDatabaseOptions& options) : options_(options) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "fbapi-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw Error("Cannot create a temporary folder");
+    folder_ = pattern;
+    path_ = folder_ + "/" + options_.fileName;
+    try {
+        AttachParams p = params();
+        p.pageSize = options_.pageSize;
+        p.defaultCharset = options_.charset;
+        db_ = Database::create(p);
+    } catch (...) {
+        std::error_code ec;
+        std::filesystem::remove_all(folder_, ec);
+        throw;
+    }
+}
+
+TempDatabase::~TempDatabase() {
+    try {
+        if (db_.attached()) db_.drop();
+    } catch (const Error&) {
+        // Another attachment still open: the file goes with the folder below.
+        try {
+            db_.detach();
+        } catch (const Error&) {
+        }
+    }
+    db_ = Database();
+    std::error_code ec;
+    std::filesystem::remove_all(folder_, ec);
+}
+
+AttachParams TempDatabase::params() const {
+    AttachParams p;
+    p.database = path_;
+    p.user = "SYSDBA";
+    p.lcCtype = options_.lcCtype;
+    p.sqlDialect = options_.sqlDialect;
+    return p;
+}
+
+Database TempDatabase::attach() const { return Database::attach(params()); }
+
+void TempDatabase::execute(std::string_view sql) {
+    Transaction tr(db_);
+    tr.executeImmediate(sql);
+    tr.commit();
+}
+
+}  // namespace fbapi

@@ -1,0 +1,1 @@
+#include "fbapi/value.h"
