@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdio>
+#include <memory>
+
 namespace {
 
 using namespace fbapi;
@@ -92,6 +96,129 @@ TEST_F(StatementTest, DescribesColumnsWithOrigin) {
     EXPECT_EQ(c[2].origin(), "");
     EXPECT_EQ(c[2].scale, -2);
     EXPECT_TRUE(c[2].nullable);
+}
+
+std::string runIsql(const std::string& path, const std::string& script) {
+    const std::string scriptFile = path + ".sql";
+    FILE* f = std::fopen(scriptFile.c_str(), "w");
+    std::fputs(script.c_str(), f);
+    std::fclose(f);
+    const std::string cmd = "isql-fb -q -ch UTF8 -user SYSDBA -i '" + scriptFile + "' '" + path + "' 2>&1";
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(cmd.c_str(), "r"), pclose);
+    std::string out;
+    std::array<char, 512> buf;
+    while (std::fgets(buf.data(), buf.size(), pipe.get())) out += buf.data();
+    return out;
+}
+
+TEST_F(StatementTest, DuplicateTableErrorCarriesSqlcodeAndTheTextIsqlPrints) {
+    temp.execute("create table t (a integer)");
+    try {
+        temp.execute("create table t (a integer)");
+        FAIL() << "no error";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.sqlcode(), -607);
+        EXPECT_EQ(e.gdscode(), isc_no_meta_update);
+        EXPECT_EQ(e.sqlstate(), "42S01");
+        std::string asIsql = "Statement failed, SQLSTATE = " + e.sqlstate();
+        for (std::size_t i = 0; i < e.lines().size(); ++i) asIsql += "\n" + std::string(i ? "-" : "") + e.lines()[i];
+        temp.db().detach();  // the engine opens the file for one process at a time
+        const std::string isql = runIsql(temp.path(), "create table t (a integer);\n");
+        EXPECT_NE(isql.find(asIsql), std::string::npos) << "isql:\n" << isql << "\nours:\n" << asIsql;
+        EXPECT_NE(std::string(e.what()).find("Table T already exists"), std::string::npos) << e.what();
+    }
+}
+
+TEST_F(StatementTest, ProceduresBlocksAndRowCounts) {
+    temp.execute("create table t (a integer, b varchar(10))");
+    temp.execute("create procedure twice (x integer) returns (y integer) as begin y = x * 2; end");
+    Transaction tr(temp.db());
+    Statement ins(tr, "insert into t (a, b) values (:a, :a || '!')");
+    for (int i = 1; i <= 5; ++i) {
+        ins.setInt64(0, i);
+        ins.setInt64(1, i);
+        ins.execute(tr);
+    }
+    Statement upd(tr, "update t set b = ?B where a > ?A");
+    EXPECT_EQ(upd.type(), StatementType::Update);
+    EXPECT_EQ(upd.paramIndex("b"), 0);
+    upd.set("A", Value::text("2"));
+    upd.set("B", Value::integer(7));
+    upd.execute(tr);
+    EXPECT_EQ(upd.rowsAffected(), 3);
+    EXPECT_THROW(upd.set("C", Value::integer(1)), Error);
+
+    Statement proc(tr, "execute procedure twice :x");
+    EXPECT_EQ(proc.type(), StatementType::ExecProcedure);
+    proc.set("x", Value::integer(21));
+    proc.execute(tr);
+    ASSERT_TRUE(proc.fetch());
+    EXPECT_EQ(proc.getInt64(0), 42);
+    EXPECT_FALSE(proc.fetch());
+
+    Statement block(tr,
+                    "execute block (n integer = :n) returns (i integer, s varchar(10)) as begin i = 0; "
+                    "while (i < n) do begin i = i + 1; select b from t where a = :i into :s; suspend; end end");
+    EXPECT_EQ(block.type(), StatementType::SelectableBlock);
+    EXPECT_EQ(block.paramNames(), std::vector<std::string>{"N"});
+    block.set("N", Value::integer(4));
+    block.execute(tr);
+    std::vector<std::string> rows;
+    while (block.fetch()) rows.push_back(block.getText(0) + "=" + block.getText(1));
+    EXPECT_EQ(rows, (std::vector<std::string>{"1=1!", "2=2!", "3=7", "4=7"}));
+
+    Statement ddl(tr, "create table u (x integer)");
+    EXPECT_EQ(ddl.type(), StatementType::Ddl);
+    Statement del(tr, "delete from t");
+    del.execute(tr);
+    EXPECT_EQ(del.rowsAffected(), 5);
+}
+
+TEST_F(StatementTest, TextConvertsOnTheServerAndCyrillicSurvivesEveryCharset) {
+    temp.execute(
+        "create table t (id integer, u varchar(20) character set utf8, w varchar(20) character set win1251, "
+        "wc char(3) character set win1251, tb blob sub_type text character set win1251, d date, ts timestamp, "
+        "n numeric(12,2), bo boolean)");
+    const std::string text = "Съешь же ещё этих";
+    Transaction tr(temp.db());
+    Statement ins(tr, "insert into t values (1, :u, :w, :wc, :tb, :d, :ts, :n, :bo)");
+    ins.set("u", Value::text(text));
+    ins.set("w", Value::text(text));
+    ins.set("wc", Value::text("ЁЖ"));
+    ins.set("tb", Value::text(text));
+    ins.set("d", Value::text("2024-03-01"));
+    ins.set("ts", Value::text("2024-03-01 10:11:12.3456"));
+    ins.set("n", Value::floating(0.1 + 0.2));
+    ins.set("bo", Value::text("false"));
+    ins.execute(tr);
+    ins.set("u", Value::text(std::string(21, 'x')));
+    EXPECT_THROW(ins.execute(tr), Error);  // string right truncation, from the server
+    ins.set("u", Value::text(std::string(20, 'x')));
+    ins.set("n", Value::text("1.005"));
+    ins.execute(tr);
+
+    Statement sel(tr, "select u, w, wc, tb, d, ts, n, bo from t order by n");
+    EXPECT_EQ(sel.columns()[1].charset, 4);  // as the UTF8 connection receives it
+    sel.execute(tr);
+    ASSERT_TRUE(sel.fetch());
+    EXPECT_EQ(sel.getText(0), text);
+    EXPECT_EQ(sel.getText(1), text);
+    EXPECT_EQ(sel.getText(2), "ЁЖ ");
+    EXPECT_EQ(sel.getText(3), text);
+    EXPECT_EQ(sel.value(4), Value::date({2024, 3, 1}));
+    EXPECT_EQ(sel.getText(5), "2024-03-01 10:11:12.3456");
+    EXPECT_EQ(sel.getText(6), "0.30");
+    EXPECT_FALSE(sel.getBool(7));
+    ASSERT_TRUE(sel.fetch());
+    EXPECT_EQ(sel.getText(6), "1.01");  // rounded half away from zero, without a float on the way
+    tr.commit();
+
+    temp.db().detach();
+    const std::string isql = runIsql(temp.path(), "set list on;\nselect w, wc, tb from t where n < 1;\n");
+    std::size_t found = 0;
+    for (auto p = isql.find(text); p != std::string::npos; p = isql.find(text, p + 1)) ++found;
+    EXPECT_EQ(found, 2u) << isql;  // the VARCHAR and the text blob, both stored in WIN1251
+    EXPECT_NE(isql.find("ЁЖ"), std::string::npos) << isql;
 }
 
 }  // namespace
