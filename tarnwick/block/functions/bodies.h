@@ -1,0 +1,30 @@
+#pragma once
+// The bodies of the built-in functions, bound by name. The registry gives each name its argument
+// count and kind; the evaluator calls the body bound to the registry row's name.
+#include "tarnwick/block/runtime/call.h"
+
+#include <span>
+#include <string_view>
+
+namespace tarnwick::block {
+
+struct BodyEntry {
+    std::string_view name;  // as registered, e.g. "uvac_Copy"
+    Body body;
+};
+
+// Every bound body, sorted by name without regard to case.
+std::span<const BodyEntry> allBodies();
+// The body bound to a name (compared without regard to case), or nullptr.
+Body findBody(std::string_view name);
+
+// The groups, one per file.
+std::span<const BodyEntry> textBodies();
+std::span<const BodyEntry> formatBodies();
+std::span<const BodyEntry> numberBodies();
+std::span<const BodyEntry> compareBodies();
+std::span<const BodyEntry> dateBodies();
+std::span<const BodyEntry> randomBodies();
+std::span<const BodyEntry> arrayBodies();
+
+}  // namespace tarnwick::block

@@ -1,0 +1,115 @@
+#include "tarnwick/block/functions/text_helpers.h"
+
+#include "tarnwick/block/runtime/block_error.h"
+#include "tarnwick/block/runtime/utf8.h"
+
+#include <vector>
+
+namespace tarnwick::block {
+
+std::string_view trimControls(std::string_view text) {
+    while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
+    while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
+    return text;
+}
+
+std::string characterOf(std::int64_t code) {
+    if (code < 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        throw BlockError(BlockError::Kind::Argument, "Invalid character code: " + std::to_string(code));
+    return utf8::fromCodePoint(static_cast<char32_t>(code));
+}
+
+std::string quoteWith(std::string_view text, std::string_view quote) {
+    std::string out(quote);
+    for (std::size_t pos = 0; pos < text.size();) {
+        if (text.substr(pos, quote.size()) == quote) {
+            out += quote;
+            out += quote;
+            pos += quote.size();
+        } else {
+            out += text[pos++];
+        }
+    }
+    return out + std::string(quote);
+}
+
+std::string quoteBlockIdentifier(std::string_view identifier) {
+    if (identifier.empty()) return {};
+    const auto plain = [](char c) { return c == '$' || c == '_' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z'); };
+    bool quote = identifier[0] == '$' || identifier[0] == '_' || (identifier[0] >= '0' && identifier[0] <= '9');
+    for (char c : identifier)
+        if (!plain(c)) quote = true;
+    return quote ? quoteWith(identifier, "\"") : std::string(identifier);
+}
+
+namespace {
+
+// The characters of a text with their byte offsets, for searching without regard to case.
+struct Chars {
+    std::vector<char32_t> folded;
+    std::vector<std::size_t> offsets;  // one more than characters: the end
+};
+
+Chars foldedChars(std::string_view text, bool fold) {
+    Chars c;
+    for (std::size_t pos = 0; pos < text.size();) {
+        c.offsets.push_back(pos);
+        const char32_t cp = utf8::decode(text, pos);
+        c.folded.push_back(fold ? utf8::upper(cp) : cp);
+    }
+    c.offsets.push_back(text.size());
+    return c;
+}
+
+}  // namespace
+
+std::string replaceText(std::string_view text, std::string_view what, std::string_view with, bool all, bool ignoreCase) {
+    if (what.empty()) return std::string(text);
+    if (!ignoreCase) {
+        std::string out;
+        std::size_t from = 0;
+        for (;;) {
+            const std::size_t at = text.find(what, from);
+            if (at == std::string_view::npos) break;
+            out.append(text.substr(from, at - from)).append(with);
+            from = at + what.size();
+            if (!all) break;
+        }
+        return out.append(text.substr(from));
+    }
+    const Chars t = foldedChars(text, true), w = foldedChars(what, true);
+    std::string out;
+    std::size_t from = 0;  // character index
+    std::size_t i = 0;
+    const std::size_t n = t.folded.size(), m = w.folded.size();
+    while (i + m <= n) {
+        if (std::equal(w.folded.begin(), w.folded.end(), t.folded.begin() + static_cast<std::ptrdiff_t>(i))) {
+            out.append(text.substr(t.offsets[from], t.offsets[i] - t.offsets[from])).append(with);
+            i += m;
+            from = i;
+            if (!all) break;
+        } else {
+            ++i;
+        }
+    }
+    return out.append(text.substr(t.offsets[from]));
+}
+
+std::string dequote(std::string_view text, std::string_view quote) {
+    if (quote.empty() || text.substr(0, quote.size()) != quote) return std::string(text);
+    std::string out;
+    for (std::size_t pos = quote.size(); pos < text.size();) {
+        if (text.substr(pos, quote.size()) == quote) {
+            if (text.substr(pos + quote.size(), quote.size()) == quote) {
+                out += quote;
+                pos += 2 * quote.size();
+                continue;
+            }
+            break;
+        }
+        out += text[pos++];
+    }
+    return out;
+}
+
+}  // namespace tarnwick::block

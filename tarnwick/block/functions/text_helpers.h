@@ -1,0 +1,23 @@
+#pragma once
+// Text routines that several built-in functions share.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tarnwick::block {
+
+// The text without leading and trailing characters of code 32 and below.
+std::string_view trimControls(std::string_view text);
+// The character of a code point; raises an argument error for a number that is no code point.
+std::string characterOf(std::int64_t code);
+// text in quote, each quote inside doubled.
+std::string quoteWith(std::string_view text, std::string_view quote);
+// The identifier in double quotes (inner ones doubled) when it begins with "$", a digit or "_", or
+// holds a character other than "$", digits, "A" to "Z" and "_"; else (and the empty text) unchanged.
+std::string quoteBlockIdentifier(std::string_view identifier);
+// Replaces the first (or every) occurrence of what by with; an empty what changes nothing.
+std::string replaceText(std::string_view text, std::string_view what, std::string_view with, bool all, bool ignoreCase);
+// The text of a double-quoted field: up to the next single quote, doubled quotes made one.
+std::string dequote(std::string_view text, std::string_view quote);
+
+}  // namespace tarnwick::block
