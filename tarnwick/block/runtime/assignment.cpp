@@ -1,0 +1,37 @@
+#include "tarnwick/block/runtime/assignment.h"
+
+#include "tarnwick/block/runtime/convert.h"
+
+namespace tarnwick::block {
+
+namespace {
+
+Value appended(const Value& old, const Value& added) {
+    return Value::text((old.isNull() ? std::string() : toText(old)) + (added.isNull() ? std::string() : toText(added)));
+}
+
+}  // namespace
+
+void ExecuteAssignment(const TUVAProcStatement& statement, BlockVars& vars, Evaluator& evaluator) {
+    Value v = evaluator.evaluate(statement.ValueCode);
+    const bool append = (statement.Flags & sf::Append) != 0;
+    if (statement.Code.Empty()) {
+        if (statement.Targets.empty()) return;
+        VarValue* target = vars.find(statement.Targets.front());
+        if (!target) return;
+        target->assign(append ? appended(target->value(), v) : v);
+        return;
+    }
+    const auto& code = statement.Code.Bytes();
+    if (code[0] != op::Element) return;
+    std::size_t pos = 1;
+    const auto index = static_cast<std::uint32_t>(ReadInt32(code, pos));
+    if (index >= vars.size()) return;
+    const Value key = evaluator.evaluate(code, pos);
+    VarValue& target = vars[index];
+    if (append) v = appended(target.getElement(key), v);
+    target.setElement(key, std::move(v));
+    target.Changed = true;
+}
+
+}  // namespace tarnwick::block
