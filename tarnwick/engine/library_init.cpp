@@ -1,0 +1,14 @@
+#include "tarnwick/engine/library_init.h"
+
+#include <mutex>
+
+namespace tarnwick {
+
+// Each library that extends the script language adds one call here, e.g. the
+// block language registering its EXECUTE UVABLOCK handler.
+void InitLibraryExtensions() {
+    static std::once_flag once;
+    std::call_once(once, [] {});
+}
+
+}  // namespace tarnwick

@@ -1,0 +1,275 @@
+#include "tarnwick/engine/script_executor.h"
+
+#include "tarnwick/engine/db_helpers.h"
+#include "tarnwick/engine/reg_expr.h"
+#include "tarnwick/engine/statement_kinds.h"
+#include "tarnwick/engine/stream64.h"
+#include "tarnwick/engine/text_routines.h"
+
+#include "fbapi/error.h"
+
+#include <chrono>
+#include <filesystem>
+
+namespace tarnwick {
+
+TpFIBScript::TpFIBScript() { RebuildKeywords(); }
+
+TpFIBScript::~TpFIBScript() { Transaction.SetDatabase(nullptr); }
+
+void TpFIBScript::SetDatabase(ScriptDatabase* database) {
+    if (database == database_) return;
+    database_ = database;
+    Transaction.SetDatabase(database);
+    if (database_ && database_->Connected())
+        if (ScriptHook hook = FindConnectedHook()) hook(*this);
+}
+
+void TpFIBScript::ExecuteScript() {
+    fromFile_ = false;
+    splitter_.reader.SetText(ScriptText);
+    RunScript();
+}
+
+void TpFIBScript::ExecuteFile(const std::string& fileName) {
+    std::string folder = Trim(std::filesystem::path(fileName).parent_path().string());
+    if (!folder.empty()) BaseDir = folder;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(fileName, ec)) {
+        ReportError(nullptr, "Cannot open file: " + fileName, {});
+        return;
+    }
+    try {
+        scriptStream_ = std::make_unique<TFileStream64>(fileName, fmOpenRead | fmShareDenyWrite);
+    } catch (const EStreamError& e) {
+        ReportError(nullptr, e.what(), {});
+        return;
+    }
+    struct Done {
+        TpFIBScript& s;
+        ~Done() {
+            s.fromFile_ = false;
+            s.scriptStream_.reset();
+        }
+    } done{*this};
+    fromFile_ = true;
+    splitter_.reader.SetStream(scriptStream_.get());
+    RunScript();
+}
+
+void TpFIBScript::RunScript() {
+    splitter_.ResetRun();
+    Statements.Clear();
+    auto started = splitter_.reader.Start();
+    if (started == ScriptReader::StartResult::NeedsPassword) {
+        ReportError(nullptr, "Script is password-protected but no password specified!", {}, 0, true);
+        return;
+    }
+    if (started == ScriptReader::StartResult::Empty) return;
+    UncommittedCount = 0;
+    for (auto& [type, ext] : extensions_) ext->RunStarted(*this);
+
+    auto t0 = std::chrono::steady_clock::now();
+    RunState = 2;
+    try {
+        splitter_.Run(*this);
+    } catch (...) {
+        ElapsedTime = static_cast<std::int32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                    std::chrono::steady_clock::now() - t0).count());
+        EndRun(true);
+        throw;
+    }
+    ElapsedTime = static_cast<std::int32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                std::chrono::steady_clock::now() - t0).count());
+    EndRun(false);
+}
+
+void TpFIBScript::EndRun(bool escaped) {
+    ServerKindKnown = false;
+    splitter_.reader.terminator = ";";
+    Executing = true;
+    if (!escaped && splitter_.reader.NulSeen() && RunState == 2)
+        ReportError(nullptr,
+                    "Invalid NUL character in the script at line " +
+                        std::to_string(splitter_.reader.lineNumber) + ".",
+                    {}, 0, true);
+    // Like isql at the end of its input: a finished run commits, a stopped one rolls back.
+    if (Transaction.Active()) {
+        if (RunState == 2 && !escaped) {
+            try {
+                Transaction.Commit();
+                UncommittedCount = 0;
+                AfterCommitWork();
+            } catch (const fbapi::Error& e) {
+                ReportError(nullptr, e.what(), "COMMIT", e.sqlcode());
+            }
+        } else {
+            try {
+                Transaction.Rollback();
+            } catch (const fbapi::Error& e) {
+                if (!escaped) ReportError(nullptr, e.what(), "ROLLBACK", e.sqlcode());
+                // with an escaping failure on its way, that failure is the one the caller sees
+            }
+        }
+    }
+    if (AfterScriptExecuted) AfterScriptExecuted(*this);
+    if (RunState == 2) {
+        RunState = 0;
+        if (!KeepConnection) CloseConnection();
+    }
+    for (auto& [type, ext] : extensions_) ext->RunEnded(*this);
+}
+
+void TpFIBScript::CloseConnection() {
+    if (!UseCurrentConnect && database_ && database_->Connected()) database_->Close();
+}
+
+void TpFIBScript::DoError(EScriptError& error, bool fatal) {
+    LastErrorMessage = error.what();
+    LastErrorCode = error.code;
+    ++ErrorCount;
+    if (OnError) OnError(error);
+    if (IgnoreError) {
+        IgnoreError = false;
+        return;
+    }
+    if (!fatal && !AbortOnError) return;
+    error.aborted = true;
+    if (RunState == 2) {
+        RunState = 0;
+        CloseConnection();
+    }
+    if (RollbackOnAbort && Transaction.Active()) Transaction.Rollback();
+}
+
+void TpFIBScript::ReportError(TScriptStatement* statement, const std::string& message,
+                              const std::string& statementText, std::int32_t code, bool fatal) {
+    EScriptError error(statement, message, statementText, code);
+    DoError(error, fatal);
+}
+
+void TpFIBScript::ReportException(TScriptStatement* statement, const std::exception& e,
+                                  const std::string& statementText, bool fatal) {
+    const auto* db = dynamic_cast<const fbapi::Error*>(&e);
+    ReportError(statement, e.what(), statementText, db ? db->sqlcode() : 0, fatal);
+}
+
+void TpFIBScript::ReportError(const std::string& message, bool fatal) {
+    ReportError(nullptr, message, {}, 0, fatal);
+}
+
+void TpFIBScript::FireAfterExecute(TScriptStatement& statement, const std::string& source,
+                                   bool succeeded) {
+    if (OnAfterExecuteStatement) OnAfterExecuteStatement(statement, source, succeeded);
+}
+
+void TpFIBScript::StartTransaction() {
+    if (Transaction.Active()) return;
+    if (TRParamsPending) {
+        Transaction.SetParams(TRParamsText);
+        TRParamsPending = false;
+    }
+    Transaction.Start();
+}
+
+void TpFIBScript::AfterCommitWork() {
+    if (ScriptHook hook = FindAfterCommitHook()) hook(*this);
+    else PendingHistory.clear();
+    if (AfterCommit) AfterCommit(*this);
+}
+
+bool TpFIBScript::MatchRegExpr(const std::string& text, const std::string& pattern) const {
+    return CachedRegExpr(pattern).Matches(text);
+}
+
+void TpFIBScript::ProbeServerKind() {
+    if (ServerKindKnown || !database_ || !database_->Connected()) return;
+    ServerKindKnown = true;   // one probe a run, also when it fails
+    try {
+        ServerCapabilities caps = ProbeServerCapabilities(database_->Handle());
+        if (caps.serverKind != 0) SetServerVersion(caps.serverKind);
+    } catch (const fbapi::Error&) {
+        // a catalogue the probe cannot read leaves the server kind unknown;
+        // the statement itself reports what is wrong with the connection
+    }
+}
+
+void TpFIBScript::SetServerVersion(std::uint8_t kind) {
+    if (ServerKind == kind) return;
+    ServerKind = kind;
+    RebuildKeywords();
+    ServerKindKnown = true;
+}
+
+void TpFIBScript::RebuildKeywords() {
+    Keywords.Clear();
+    Keywords.AddAll(ScriptReservedWords());
+    if (KeywordProvider provider = FindKeywordProvider()) {
+        int dialect = database_ && database_->Connected() ? database_->ConnectionDialect() : 3;
+        Keywords.AddAll(provider(ServerKind, dialect));
+    }
+}
+
+std::string TpFIBScript::GetStatementText(const TScriptStatement&, bool stripComments) const {
+    const std::string& raw = splitter_.StatementText();
+    if (!stripComments) return raw;
+    return RemoveSQLComments(raw, false) + " ";
+}
+
+void TpFIBScript::StatementComplete(const SplitStatement& s) {
+    int index = Statements.Add(s.kind, s.start, this, s.line, s.objectName, s.end);
+    Statements[index].details = s.details;
+    struct Forget {
+        TpFIBScript& script;
+        int index;
+        ~Forget() {
+            if (script.fromFile_) script.Statements.Delete(index);
+        }
+    } forget{*this, index};
+    ExecuteStatement(index);
+}
+
+void TpFIBScript::DirectiveRead(const SplitStatement& s) {
+    int index = Statements.Add(kind::Directive, s.start, this, s.line, {}, s.end);
+    struct Forget {
+        TpFIBScript& script;
+        int index;
+        ~Forget() {
+            if (script.fromFile_) script.Statements.Delete(index);
+        }
+    } forget{*this, index};
+    const std::string& text = splitter_.StatementText();
+    if (DirectiveHandler handler = FindDirectiveHandler()) {
+        handler(*this, Statements[index], text);
+        return;
+    }
+    std::string body = text.size() >= 3 ? text.substr(2, text.size() - 3) : std::string();
+    std::size_t end = 0;
+    while (end < body.size() && static_cast<unsigned char>(body[end]) > 32) ++end;
+    ReportError(&Statements[index], "Unknown directive: " + UpperCase(body.substr(0, end)), text, 0,
+                true);
+}
+
+void TpFIBScript::ExecuteStatement(int index) {
+    struct ClearColon {
+        ScriptReader& reader;
+        ~ClearColon() { reader.colonSeen = false; }
+    } clearColon{splitter_.reader};
+    TScriptStatement& statement = Statements[index];
+    ProbeServerKind();
+    LastErrorMessage.clear();
+    LastErrorCode = 0;
+    if (!Executing) return;
+    for (auto& [type, ext] : extensions_)
+        if (ext->Intercept(*this, statement)) return;
+    statement.text = GetStatementText(statement, true);
+    if (statement.kind != kind::Connect && OnBeforeExecuteStatement) OnBeforeExecuteStatement(statement);
+    statement.text.clear();
+    if (statement.skip) return;
+    if (statement.kind == kind::SetOther) return;
+    StatementHandler handler = FindStatementHandler(statement.kind);
+    if (!handler) handler = FindStatementHandler(kind::Plain);
+    handler(*this, statement);
+}
+
+}  // namespace tarnwick

@@ -1,0 +1,14 @@
+#include "tarnwick/engine/statements/families.h"
+
+namespace tarnwick {
+
+// Every kind without a handler of its own runs as plain SQL. A new family
+// adds its file and one line here; later lines replace earlier handlers.
+void RegisterBuiltinStatements(HandlerRegistry& registry) {
+    RegisterSqlStatements(registry);
+    RegisterConnectStatements(registry);
+    RegisterTransactionStatements(registry);
+    RegisterSetOptionStatements(registry);
+}
+
+}  // namespace tarnwick

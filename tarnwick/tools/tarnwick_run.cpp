@@ -1,0 +1,128 @@
+// tarnwick-run: loads libtarnwick.so with dlopen, connects when asked, runs a
+// script file or text and prints every callback on stderr, one line each.
+// Exit status 0 only when no statement failed.
+#include "tarnwick.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+struct Library {
+    void* handle = nullptr;
+    decltype(&::Connect) connect = nullptr;
+    decltype(&::Disconnect) disconnect = nullptr;
+    decltype(&::ExecScriptText2) execText = nullptr;
+    decltype(&::ExecScriptFile2) execFile = nullptr;
+    ~Library() {
+        if (handle) dlclose(handle);
+    }
+};
+
+int errorResult = 0, beforeResult = 0, afterResult = 0;
+int failures = 0;
+
+// One line per callback: line breaks and backslashes escaped.
+std::string OneLine(const char* text) {
+    std::string out;
+    for (const char* p = text ? text : ""; *p; ++p) {
+        switch (*p) {
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            case '\\': out += "\\\\"; break;
+            default: out.push_back(*p);
+        }
+    }
+    return out;
+}
+
+int32_t OnError(const char* statement, const char* message) {
+    ++failures;
+    std::fprintf(stderr, "error: %s | in: %s\n", OneLine(message).c_str(), OneLine(statement).c_str());
+    return errorResult;
+}
+
+int32_t OnBefore(const char* statement, const char* progress) {
+    std::fprintf(stderr, "before: %s | %s\n", OneLine(progress).c_str(), OneLine(statement).c_str());
+    return beforeResult;
+}
+
+int32_t OnAfter(const char* executed, int32_t succeeded) {
+    if (!succeeded) ++failures;
+    std::fprintf(stderr, "after: %s | %s\n", succeeded ? "ok" : "failed", OneLine(executed).c_str());
+    return afterResult;
+}
+
+void OnMessage(const char* message) { std::fprintf(stderr, "message: %s\n", OneLine(message).c_str()); }
+
+void OnProgress(const char* message) { std::fprintf(stderr, "progress: %s\n", OneLine(message).c_str()); }
+
+std::string BesideExecutable(const char* name) {
+    char buf[4096];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return name;
+    std::string path(buf, static_cast<std::size_t>(n));
+    return path.substr(0, path.rfind('/') + 1) + name;
+}
+
+int Usage() {
+    std::fprintf(stderr,
+                 "usage: tarnwick-run [-l LIBRARY] [-c PARAMS] [-E N] [-B N] [-A N] (-e TEXT | FILE)\n"
+                 "  -l  the library (default: libtarnwick.so beside this program)\n"
+                 "  -c  Connect first, e.g. \"db_name=/tmp/a.fdb;user_name=SYSDBA;lc_ctype=UTF8\"\n"
+                 "  -e  run the text instead of a file\n"
+                 "  -E, -B, -A  results of the error, before- and after-statement callbacks\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string libPath, params, text, file;
+    bool haveText = false, haveParams = false;
+    int opt;
+    while ((opt = getopt(argc, argv, "l:c:e:E:B:A:h")) != -1) {
+        switch (opt) {
+            case 'l': libPath = optarg; break;
+            case 'c': params = optarg; haveParams = true; break;
+            case 'e': text = optarg; haveText = true; break;
+            case 'E': errorResult = std::atoi(optarg); break;
+            case 'B': beforeResult = std::atoi(optarg); break;
+            case 'A': afterResult = std::atoi(optarg); break;
+            default: return Usage();
+        }
+    }
+    if (optind < argc) file = argv[optind++];
+    if (haveText == !file.empty() || optind < argc) return Usage();
+
+    Library lib;
+    if (libPath.empty()) libPath = BesideExecutable("libtarnwick.so");
+    lib.handle = dlopen(libPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!lib.handle) {
+        std::fprintf(stderr, "tarnwick-run: cannot load %s: %s\n", libPath.c_str(), dlerror());
+        return 2;
+    }
+    lib.connect = reinterpret_cast<decltype(lib.connect)>(dlsym(lib.handle, "Connect"));
+    lib.disconnect = reinterpret_cast<decltype(lib.disconnect)>(dlsym(lib.handle, "Disconnect"));
+    lib.execText = reinterpret_cast<decltype(lib.execText)>(dlsym(lib.handle, "ExecScriptText2"));
+    lib.execFile = reinterpret_cast<decltype(lib.execFile)>(dlsym(lib.handle, "ExecScriptFile2"));
+    if (!lib.connect || !lib.disconnect || !lib.execText || !lib.execFile) {
+        std::fprintf(stderr, "tarnwick-run: %s lacks the script functions\n", libPath.c_str());
+        return 2;
+    }
+    if (haveParams) {
+        int32_t rc = lib.connect(params.c_str(), OnMessage);
+        std::fprintf(stderr, "connect: %d\n", rc);
+        if (rc != 0) return 1;
+    }
+    if (haveText) lib.execText(text.c_str(), OnError, OnBefore, OnAfter, OnProgress);
+    else lib.execFile(file.c_str(), OnError, OnBefore, OnAfter, OnProgress);
+    if (haveParams) std::fprintf(stderr, "disconnect: %d\n", lib.disconnect());
+    return failures == 0 ? 0 : 1;
+}
