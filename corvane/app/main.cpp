@@ -1,12 +1,68 @@
-// Placeholder main window until the desktop program lands.
+// The program's start: one copy per folder, the database file required, the
+// main window and then the application module, the command-line switches,
+// and the message loop.
+#include "corvane/app/core/app_folders.h"
+#include "corvane/app/core/app_module.h"
+#include "corvane/app/core/command_line.h"
+#include "corvane/app/core/single_instance.h"
+#include "corvane/app/core/storage_database.h"
+#include "corvane/app/core/user_messages.h"
+#include "corvane/app/main_window.h"
+#include "corvane/app/message_boxes.h"
+#include "corvane/app/signal_watch.h"
+
 #include <QApplication>
-#include <QMainWindow>
+#include <QSessionManager>
+
+#include <string>
+#include <vector>
+
+using namespace corvane;
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Корвейн.Велмар©"));
-    window.resize(800, 600);
-    window.show();
-    return app.exec();
+    QApplication app(argc, argv);  // first, so that even the guard's message can be shown
+    QApplication::setApplicationName("Corvane");
+    QApplication::setQuitOnLastWindowClosed(false);
+    UserMessages messages;
+    installMessageBoxes(messages);
+
+    const std::string folder = programFolder();
+    const SingleInstance guard(folder);
+    if (!guard.acquired()) {
+        messages.show("Программа из каталога " + folder + " уже запущена!", MessageIcon::Stop);
+        return 1;
+    }
+    if (!StorageDatabase::findDatabaseFile(folder)) {
+        messages.show("Файл базы данных не найден!\n" + StorageDatabase::databaseFile(folder), MessageIcon::Stop);
+        return 1;
+    }
+
+    QApplication::setApplicationDisplayName(kProductTitle);
+    // Before the database engine loads, so that it leaves SIGTERM to us.
+    SignalWatch signalWatch;
+    MainWindow window(messages, folder);
+    QObject::connect(&signalWatch, &SignalWatch::terminationRequested, &window, [&window] {
+        window.queryEndSession();
+        window.endSession();
+    });
+    AppModule module(programFile(), messages);
+    window.attachModule(module);
+    if (!module.start(window)) return 1;
+
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &window, [&window](QSessionManager&) {
+        window.queryEndSession();
+        window.endSession();
+    });
+
+    const bool hidden = module.settings().readBool("View", "HideAppOnStart");
+    std::vector<std::string> args;
+    const QStringList list = QApplication::arguments();
+    for (qsizetype i = 1; i < list.size(); ++i) args.push_back(list[i].toStdString());
+    const CommandLine commandLine = CommandLine::parse(args);
+    if (commandLine.sqlLog) window.setSqlLogging(true);
+    if (commandLine.limitedBuffer) module.setLimitedBufferMode(true);
+    for (const auto& arg : commandLine.unknown) messages.show(CommandLine::unknownMessage(arg), MessageIcon::Stop);
+
+    window.showAtStart(hidden);
+    return QApplication::exec();
 }

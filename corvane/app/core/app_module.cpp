@@ -1,0 +1,103 @@
+#include "corvane/app/core/app_module.h"
+
+#include "corvane/app/core/app_folders.h"
+#include "corvane/app/core/password_cipher.h"
+#include "corvane/app/core/settings_defaults.h"
+#include "corvane/app/core/startup_host.h"
+#include "corvane/app/core/user_messages.h"
+#include "corvane/app/core/version_text.h"
+
+namespace corvane {
+
+namespace {
+
+std::string withoutExtension(const std::string& file) {
+    const auto slash = file.rfind('/');
+    const auto dot = file.rfind('.');
+    return dot != std::string::npos && (slash == std::string::npos || dot > slash) ? file.substr(0, dot) : file;
+}
+
+}  // namespace
+
+AppModule::AppModule(std::string programFile, const UserMessages& messages)
+    : programFile_(std::move(programFile)), messages_(messages), autoStart_(&log_) {
+    const auto slash = programFile_.rfind('/');
+    programFolder_ = slash == std::string::npos ? std::string(".") : programFile_.substr(0, slash);
+    if (programFolder_.empty()) programFolder_ = "/";
+    settings_ = std::make_unique<IniFile>(settingsFileName());
+}
+
+AppModule::~AppModule() = default;
+
+std::string AppModule::settingsFileName() const { return withoutExtension(programFile_) + ".ini"; }
+
+std::string AppModule::keyFileName() const { return withoutExtension(programFile_) + ".key"; }
+
+bool AppModule::start(StartupHost& host) {
+    orderChanged = false;
+    closing = false;
+    limitedBuffer_ = false;
+
+    log_.open(LogFile::logsFolder(programFolder_, messages_), nowLocal(), messages_);
+    writeLog("Запуск программы v." + fileVersionString(), LogStart);
+
+    firstRun_ = !settings_->exists();
+    if (firstRun_) {
+        writeFirstRunDefaults(*settings_);
+        host.showSettingsDialog(true);
+    }
+    writeDatabaseDefaultsWhenEmpty(*settings_);
+    try {
+        PasswordCipher::loadOrCreatePassPhrase(keyFileName());
+    } catch (const std::exception& e) {
+        writeLog(e.what(), LogError);
+    }
+
+    currentView_ = -1;
+    setCurrentView(static_cast<int>(settings_->readInteger("ViewDB", "CurrentView")));
+    host.restoreFormPlacement();
+    host.updateTrayHint({});
+    host.setFormStorageFile(settingsFileName());
+
+    if (!host.openDatabase()) return false;
+    deleteOldLogs();
+    return true;
+}
+
+void AppModule::deleteOldLogs() {
+    log_.deleteOldLogs(settings_->readBool("AppSettings", "DeleteLogsFiles"),
+                       static_cast<int>(settings_->readInteger("AppSettings", "DeleteLogsOldDays")), nowLocal());
+}
+
+std::string AppModule::getAppFolder(int kind) { return appFolder(programFolder_, kind, &log_); }
+
+std::string AppModule::cryptPassword(std::string_view text, bool encrypt) {
+    const PasswordCipher cipher(PasswordCipher::loadOrCreatePassPhrase(keyFileName()));
+    return cipher.crypt(text, encrypt);
+}
+
+void AppModule::setAutoStart(bool on, const std::string& name, const std::string& path) {
+    autoStart_.set(on, name, path);
+}
+
+bool AppModule::isAutoStartSet(const std::string& name, const std::string& path) const {
+    return autoStart_.isSet(name, path);
+}
+
+std::string AppModule::trayHint(const std::string& text) {
+    if (!text.empty()) return std::string(kProductTitle) + " " + text;
+    std::string date = settings_->readString("KWService", "LastUpdateDate");
+    std::string time = settings_->readString("KWService", "LastUpdateTime");
+    if (date.empty() || time.empty()) {
+        date = "нет";
+        time = "данных";
+    }
+    return std::string(kProductTitle) + ". База данных загружена " + date + " " + time;
+}
+
+void AppModule::setLimitedBufferMode(bool on) {
+    limitedBuffer_ = on;
+    if (on) writeLog("Items.CacheModel.cmkLimitedBufferSize enabled", LogInfo);
+}
+
+}  // namespace corvane

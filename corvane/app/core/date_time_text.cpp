@@ -1,0 +1,154 @@
+#include "corvane/app/core/date_time_text.h"
+
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+namespace corvane {
+
+namespace {
+
+long long daysFromCivil(int y, unsigned m, unsigned d) {
+    y -= m <= 2;
+    const long long era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<long long>(doe) - 719468;
+}
+
+void civilFromDays(long long z, int& y, int& m, int& d) {
+    z += 719468;
+    const long long era = (z >= 0 ? z : z - 146096) / 146097;
+    const unsigned doe = static_cast<unsigned>(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    y = static_cast<int>(yoe + era * 400 + (m <= 2));
+}
+
+const long long kDelphiEpoch = daysFromCivil(1899, 12, 30);
+
+bool validDate(int y, int m, int d) {
+    if (y < 1 || y > 9999 || m < 1 || m > 12 || d < 1) return false;
+    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    return d <= days[m - 1] + (m == 2 && leap ? 1 : 0);
+}
+
+}  // namespace
+
+LocalDateTime toLocal(std::time_t t) {
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+}
+
+LocalDateTime nowLocal() { return toLocal(std::time(nullptr)); }
+
+std::time_t toTimeT(const LocalDateTime& dt) {
+    std::tm tm{};
+    tm.tm_year = dt.year - 1900;
+    tm.tm_mon = dt.month - 1;
+    tm.tm_mday = dt.day;
+    tm.tm_hour = dt.hour;
+    tm.tm_min = dt.minute;
+    tm.tm_sec = dt.second;
+    tm.tm_isdst = -1;
+    return std::mktime(&tm);
+}
+
+std::string formatDate(const LocalDateTime& dt) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%02d.%02d.%04d", dt.day, dt.month, dt.year);
+    return buf;
+}
+
+std::string formatTime(const LocalDateTime& dt) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", dt.hour, dt.minute, dt.second);
+    return buf;
+}
+
+std::string formatDateTime(const LocalDateTime& dt) { return formatDate(dt) + " " + formatTime(dt); }
+
+std::string formatDateKey(const LocalDateTime& dt) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04d%02d%02d", dt.year, dt.month, dt.day);
+    return buf;
+}
+
+std::optional<LocalDateTime> parseDateTime(std::string_view text) {
+    std::vector<int> parts;
+    std::vector<char> seps;
+    std::size_t i = 0;
+    while (i < text.size() && text[i] == ' ') ++i;
+    while (i < text.size()) {
+        int v = 0;
+        const auto [p, ec] = std::from_chars(text.data() + i, text.data() + text.size(), v);
+        if (ec != std::errc()) return std::nullopt;
+        const std::size_t digits = static_cast<std::size_t>(p - (text.data() + i));
+        if (digits > 4) return std::nullopt;
+        parts.push_back(v);
+        i += digits;
+        if (i >= text.size()) break;
+        seps.push_back(text[i]);
+        ++i;
+        if (seps.back() == ' ')
+            while (i < text.size() && text[i] == ' ') ++i;
+    }
+    if (parts.size() != 3 && parts.size() != 5 && parts.size() != 6) return std::nullopt;
+    if (seps.size() + 1 != parts.size()) return std::nullopt;
+    LocalDateTime dt;
+    const bool isoOrder = parts[0] > 31;
+    if (isoOrder) {
+        dt.year = parts[0];
+        dt.month = parts[1];
+        dt.day = parts[2];
+    } else {
+        dt.day = parts[0];
+        dt.month = parts[1];
+        dt.year = parts[2];
+    }
+    for (int k = 0; k < 2; ++k)
+        if (seps[k] != '.' && seps[k] != '/' && seps[k] != '-') return std::nullopt;
+    if (!validDate(dt.year, dt.month, dt.day)) return std::nullopt;
+    if (parts.size() > 3) {
+        if (seps[2] != ' ' && seps[2] != 'T') return std::nullopt;
+        for (std::size_t k = 3; k < seps.size(); ++k)
+            if (seps[k] != ':') return std::nullopt;
+        dt.hour = parts[3];
+        dt.minute = parts[4];
+        dt.second = parts.size() == 6 ? parts[5] : 0;
+        if (dt.hour > 23 || dt.minute > 59 || dt.second > 59) return std::nullopt;
+    }
+    return dt;
+}
+
+double toDays(const LocalDateTime& dt) {
+    const long long days = daysFromCivil(dt.year, static_cast<unsigned>(dt.month), static_cast<unsigned>(dt.day)) -
+                           kDelphiEpoch;
+    return static_cast<double>(days) + (dt.hour * 3600 + dt.minute * 60 + dt.second) / 86400.0;
+}
+
+LocalDateTime fromDays(double value) {
+    const double whole = std::floor(value);
+    long long seconds = std::llround((value - whole) * 86400.0);
+    long long days = static_cast<long long>(whole);
+    if (seconds >= 86400) {
+        seconds -= 86400;
+        ++days;
+    }
+    LocalDateTime dt;
+    civilFromDays(days + kDelphiEpoch, dt.year, dt.month, dt.day);
+    dt.hour = static_cast<int>(seconds / 3600);
+    dt.minute = static_cast<int>(seconds / 60 % 60);
+    dt.second = static_cast<int>(seconds % 60);
+    return dt;
+}
+
+}  // namespace corvane

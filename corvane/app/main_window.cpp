@@ -1,0 +1,343 @@
+#include "corvane/app/main_window.h"
+
+#include "corvane/app/core/app_module.h"
+#include "corvane/app/core/date_time_text.h"
+#include "corvane/app/core/log_file.h"
+#include "corvane/app/core/password_cipher.h"
+#include "corvane/app/core/settings_defaults.h"
+#include "corvane/app/core/user_messages.h"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QStatusBar>
+#include <QSystemTrayIcon>
+#include <QTableView>
+#include <QTimer>
+#include <QToolBar>
+
+#include <fstream>
+
+namespace corvane {
+
+namespace {
+
+constexpr const char* kTitle = "Корвейн.Велмар©";
+constexpr const char* kCountHint = "Кол-во записей: (кликнуть для извлечения)";
+// The designed default of the database password; a setting may replace it.
+constexpr const char* kDefaultDatabasePassword = "quartzfig";
+
+const char* const kViewCaptions[7] = {"Поставщики", "Издательства", "Синонимы", "Скидки", "Каталог", "Поиск", "Итог"};
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+const char* exitQuestion() {
+    return "Мы рекомендуем не закрывать приложение.\n"
+           "Ваши обновления сохраняются на сервере в течении трех суток.\n"
+           "Если текущие обновления не будут загружены в этот период времени,\n"
+           "программа будет скачивать базу данных целиком (полное обновление).\n"
+           "В отличие от текущего обновления, процесс полного обновления может\n"
+           "занимать продолжительное время и потреблять большой объем трафика.\n"
+           "Вы действительно хотите выйти?";
+}
+
+}  // namespace
+
+MainWindow::MainWindow(const UserMessages& messages, std::string programFolder)
+    : messages_(messages), programFolder_(std::move(programFolder)) {
+    setObjectName("THxMainView");
+    setWindowTitle(kTitle);
+    resize(765, 536);
+    grid_ = new QTableView(this);
+    grid_->setObjectName("Grid");
+    setCentralWidget(grid_);
+    buildActions();
+    buildStatusBar();
+    buildTray();
+    // The SQL log lies beside the day's log.
+    sqlLogFile_ = sqlLogFileName();
+}
+
+MainWindow::~MainWindow() = default;
+
+std::string MainWindow::sqlLogFileName() const {
+    const std::string folder = LogFile::logsFolder(programFolder_, messages_);
+    return folder + "sql" + formatDateKey(nowLocal()) + ".log";
+}
+
+void MainWindow::buildActions() {
+    auto* fileMenu = menuBar()->addMenu("Файл");
+    auto* exitAction = fileMenu->addAction("Выход");
+    exitAction->setObjectName("acFileExit");
+    connect(exitAction, &QAction::triggered, this, [this] {
+        saveFormPlacement();
+        exitRequested();
+    });
+
+    auto* viewMenu = menuBar()->addMenu("Вид");
+    auto* viewsMenu = viewMenu->addMenu("Предстравление");
+    statusBarAction_ = viewMenu->addAction("Строка состояния");
+    statusBarAction_->setCheckable(true);
+    connect(statusBarAction_, &QAction::toggled, this, [this](bool on) { statusBar()->setVisible(on); });
+
+    mainToolbar_ = new QToolBar("Представления", this);
+    mainToolbar_->setObjectName("tbMainToolbar");
+    mainToolbar_->setFloatable(false);
+    mainToolbar_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    dataToolbar_ = new QToolBar("Данные", this);
+    dataToolbar_->setObjectName("tbDataToolbar");
+    dataToolbar_->setFloatable(false);
+    addToolBar(dataToolbar_);
+    addToolBar(mainToolbar_);
+
+    auto* group = new QActionGroup(this);
+    for (int kind = 0; kind < 7; ++kind) {
+        auto* action = new QAction(kViewCaptions[kind], this);
+        action->setCheckable(true);
+        action->setToolTip(kViewCaptions[kind]);
+        action->setData(kind);
+        group->addAction(action);
+        viewsMenu->addAction(action);
+        mainToolbar_->addAction(action);
+        connect(action, &QAction::triggered, this, [this, kind] {
+            grid_->setFocus();
+            if (!module_ || module_->currentView() != kind) switchView(kind, false);
+        });
+        viewActions_[kind] = action;
+    }
+    menuBar()->addMenu("Правка");
+    menuBar()->addMenu("Сервис");
+    menuBar()->addMenu("Справка");
+}
+
+void MainWindow::buildStatusBar() {
+    statusPanel_ = new QLabel(this);
+    statusPanel_->setMinimumWidth(350);
+    countPanel_ = new QLabel(kCountHint, this);
+    countPanel_->setMinimumWidth(230);
+    progress_ = new QProgressBar(this);
+    progress_->setMaximum(0);  // a running bar while a dataset opens
+    progress_->setFixedWidth(185);
+    progress_->hide();
+    statusBar()->addWidget(statusPanel_, 1);
+    statusBar()->addPermanentWidget(countPanel_);
+    statusBar()->addPermanentWidget(progress_);
+}
+
+void MainWindow::buildTray() {
+    tray_ = new QSystemTrayIcon(this);
+    tray_->setIcon(QApplication::windowIcon());
+    auto* menu = new QMenu(this);
+    trayShowHide_ = menu->addAction("Скрыть окно приложения", this, [this] { toggleVisible(); });
+    auto* update = menu->addAction("Обновить каталог");
+    update->setEnabled(false);  // the data update arrives with the updater
+    menu->addSeparator();
+    auto* exitAction = menu->addAction("Выход");
+    exitAction->setObjectName("acTrayExit");
+    connect(exitAction, &QAction::triggered, this, [this] {
+        if (isVisible()) saveFormPlacement();
+        exitRequested();
+    });
+    tray_->setContextMenu(menu);
+    connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger) toggleVisible();
+    });
+}
+
+void MainWindow::toggleVisible() {
+    if (isVisible()) {
+        hide();
+        trayShowHide_->setText("Показать");
+    } else {
+        showNormal();
+        activateWindow();
+        trayShowHide_->setText("Скрыть");
+    }
+}
+
+void MainWindow::showSettingsDialog(bool) {
+    // The settings dialog arrives with its own change; the first run goes on with the defaults.
+}
+
+void MainWindow::restoreFormPlacement() {
+    if (!module_) return;
+    IniFile& ini = module_->settings();
+    const char* s = kMainWindowPlacementSection;
+    const auto left = ini.readInteger(s, "NormalPositionL");
+    const auto top = ini.readInteger(s, "NormalPositionT");
+    const auto right = ini.readInteger(s, "NormalPositionR");
+    const auto bottom = ini.readInteger(s, "NormalPositionB");
+    if (ini.readInteger(s, "Pixels") == logicalDpiX() && left < right)
+        setGeometry(static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
+                    static_cast<int>(bottom - top));
+    switch (ini.readInteger(s, "ShowCmd")) {
+        case 2: case 6: case 7: restoreState_ = Qt::WindowMinimized; break;
+        case 3: restoreState_ = Qt::WindowMaximized; break;
+        default: restoreState_ = Qt::WindowNoState; break;
+    }
+}
+
+void MainWindow::saveFormPlacement() {
+    if (!module_) return;
+    IniFile& ini = module_->settings();
+    const char* s = kMainWindowPlacementSection;
+    const QRect r = normalGeometry().isValid() ? normalGeometry() : geometry();
+    const int showCmd = isMinimized() ? 2 : isMaximized() ? 3 : 1;
+    ini.writeInteger(s, "Flags", 0);
+    ini.writeInteger(s, "ShowCmd", showCmd);
+    ini.writeInteger(s, "Pixels", logicalDpiX());
+    ini.writeInteger(s, "MinPositionX", -1);
+    ini.writeInteger(s, "MinPositionY", -1);
+    ini.writeInteger(s, "MaxPositionX", -1);
+    ini.writeInteger(s, "MaxPositionY", -1);
+    ini.writeInteger(s, "NormalPositionL", r.left());
+    ini.writeInteger(s, "NormalPositionT", r.top());
+    ini.writeInteger(s, "NormalPositionR", r.left() + r.width());
+    ini.writeInteger(s, "NormalPositionB", r.top() + r.height());
+}
+
+void MainWindow::updateTrayHint(const std::string& text) {
+    if (!module_) return;
+    tray_->setToolTip(q(module_->trayHint(text)));
+    if (QSystemTrayIcon::isSystemTrayAvailable()) tray_->show();
+}
+
+void MainWindow::setFormStorageFile(const std::string& settingsFile) { formStorageFile_ = settingsFile; }
+
+bool MainWindow::openDatabase() {
+    try {
+        const auto found = StorageDatabase::findDatabaseFile(programFolder_);
+        const std::string path = found ? *found : StorageDatabase::databaseFile(programFolder_);
+        IniFile& ini = module_->settings();
+        const std::string user = ini.readString("Database", "DatabaseUser", "sysdba");
+        const auto stored = ini.read("Database", "DatabasePassword");
+        const std::string password = stored ? module_->cryptPassword(*stored, false) : kDefaultDatabasePassword;
+        storage_.open(path, user, password);
+        return true;
+    } catch (const std::exception& e) {
+        module_->writeLog("Ошибка при открытии файла базы данных", LogError);
+        module_->writeLog(e.what(), LogError);
+        messages_.show(e.what(), MessageIcon::Error);
+        return false;
+    }
+}
+
+void MainWindow::setSqlLogging(bool on) {
+    sqlLogging_ = on;
+    if (!module_ || !on) return;
+    module_->writeLog("SQL log " + sqlLogFile_, LogInfo);
+    std::ofstream sqlLog(sqlLogFile_, std::ios::app);
+    sqlLog << formatDateTime(nowLocal()) << " CORVANE SQL log on\n";
+}
+
+void MainWindow::switchView(int kind, bool) {
+    if (kind < 0 || kind > 6) kind = 0;
+    viewActions_[static_cast<std::size_t>(kind)]->setChecked(true);
+    if (module_) module_->setCurrentView(kind);
+    setWindowTitle(QString(kTitle) + " - [" + kViewCaptions[kind] + "]");
+}
+
+void MainWindow::showAtStart(bool hidden) {
+    if (hidden) {
+        // Without a notification area the program starts minimised instead.
+        if (!QSystemTrayIcon::isSystemTrayAvailable()) showMinimized();
+        return;
+    }
+    if (restoreState_ == Qt::WindowMinimized) {
+        showMinimized();
+    } else if (restoreState_ == Qt::WindowMaximized) {
+        showMaximized();
+    } else {
+        show();
+    }
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!module_) return;
+    IniFile& ini = module_->settings();
+    const bool statusOn = ini.readBool("View", "StatusBar");
+    statusBar()->setVisible(statusOn);
+    statusBarAction_->setChecked(statusOn);
+    mainToolbar_->setVisible(ini.readBool("View", "ToolbarMain"));
+    dataToolbar_->setVisible(ini.readBool("View", "ToolbarData"));
+    QTimer::singleShot(0, this, [this] { switchView(module_->currentView(), false); });
+}
+
+void MainWindow::writeViewSettings() {
+    if (!module_) return;
+    IniFile& ini = module_->settings();
+    ini.writeBool("View", "StatusBar", statusBar()->isVisible());
+    ini.writeInteger("ViewDB", "CurrentView", module_->currentView());
+    ini.writeBool("View", "ToolbarMain", mainToolbar_->isVisible());
+    ini.writeBool("View", "ToolbarData", dataToolbar_->isVisible());
+    ini.writeBool("View", "HideAppOnStart", !isVisible());
+    ini.writeBool("AppSettings", "IncSearch", ini.readBool("AppSettings", "IncSearch"));
+}
+
+void MainWindow::exitRequested() {
+    exitRequested_ = true;
+    close();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    const bool exiting = exitRequested_;
+    exitRequested_ = false;
+    if (module_ && module_->closing) {
+        writeViewSettings();
+        event->accept();
+        QApplication::quit();
+        return;
+    }
+    if (exiting) {
+        if (messages_.ask(exitQuestion())) {
+            writeViewSettings();
+            event->accept();
+            QApplication::quit();
+        } else {
+            event->ignore();
+        }
+        return;
+    }
+    // The close box only hides the program into the notification area.
+    event->ignore();
+    saveFormPlacement();
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        hide();
+        trayShowHide_->setText("Показать");
+    } else {
+        showMinimized();
+    }
+}
+
+void MainWindow::queryEndSession() {
+    if (!module_) return;
+    module_->writeLog("Запрос на завершение сеанса Windows: WMQueryEndSession", LogStart);
+    module_->closing = true;
+    IniFile& ini = module_->settings();
+    ini.writeInteger("ViewDB", "CurrentView", module_->currentView());
+    if (isVisible()) {
+        ini.writeBool("View", "StatusBar", statusBar()->isVisible());
+        ini.writeBool("View", "ToolbarMain", mainToolbar_->isVisible());
+        ini.writeBool("View", "ToolbarData", dataToolbar_->isVisible());
+    }
+}
+
+void MainWindow::endSession() {
+    if (module_) {
+        module_->writeLog("Завершение сеанса Windows: WMEndSession", LogStart);
+        module_->closing = true;
+    }
+    if (isVisible()) {
+        close();
+    } else {
+        writeViewSettings();
+        QApplication::quit();
+    }
+}
+
+}  // namespace corvane

@@ -1,0 +1,3 @@
+#include "corvane/app/core/ini_file.h"
+#include <gtest/gtest.h>
+TEST(IniFile, Placeholder) { SUCCEED(); }

@@ -1,0 +1,60 @@
+#pragma once
+// Token codes the scanner hands to the parser. Single characters are their own code (1..127);
+// keywords use the numbers of the keyword tables, which the script engine also reads.
+namespace tarnwick::block::tk {
+
+constexpr int End = 0;
+constexpr int Decimal = 368;
+constexpr int Integer = 369;
+constexpr int Ident = 370;
+constexpr int String = 371;
+constexpr int Concat = 373;     // ||
+constexpr int Ge = 374;         // >=
+constexpr int Le = 375;         // <=
+constexpr int Ne = 376;         // <> != ~= ^=
+constexpr int NotGt = 377;      // !> ~> ^>
+constexpr int NotLt = 378;      // !< ~< ^<
+constexpr int Bad = 380;        // unterminated quote, foreign character, $name on old servers
+constexpr int EqEq = 444;       // ==
+constexpr int AppendEq = 485;   // .=
+constexpr int Assign = 493;     // :=
+
+// Keywords.
+constexpr int ALL = 257, ALTER = 258, AND = 259, ANY = 260, AS = 261, ASC = 262, AVG = 263,
+  BEGIN = 264, BETWEEN = 265, BLOB = 266, BY = 267, CAST = 268, CHARACTER = 269, COLLATE = 270,
+  CONTAINING = 271, COUNT = 272, CREATE = 273, CURRENT = 274, CURSOR = 275, DATE = 276,
+  DECIMAL = 278, DECLARE = 279, DELETE = 280, DESC = 281, DISTINCT = 282, DO = 283, ELSE = 284,
+  END = 285, ESCAPE = 286, EXCEPTION = 287, EXECUTE = 288, EXISTS = 289, EXIT = 290, FOR = 291,
+  FROM = 292, FULL = 293, GDSCODE = 294, GEN_ID = 295, GROUP = 296, HAVING = 297, IF = 298,
+  IN = 299, INNER = 300, INDEX = 301, INSERT = 302, INTEGER = 303, INTO = 304, IS = 305,
+  JOIN = 306, CHAR = 307, DOUBLE = 308, FLOAT = 309, LONG = 310, NULL_ = 311, NUMERIC = 312,
+  UPPER = 313, VALUE = 314, LEFT = 315, LIKE = 316, MAX = 317, MERGE = 318, MIN = 319,
+  NATIONAL = 320, NATURAL = 321, NCHAR = 322, NOT = 323, OF = 324, ON = 325, OR = 326,
+  ORDER = 327, OUTER = 328, PLAN = 329, POST_EVENT = 330, PRECISION = 331, PROCEDURE = 332,
+  REAL = 333, RETURNING_VALUES = 334, RETURNS = 335, RIGHT = 336, SEGMENT = 337, SELECT = 338,
+  SET = 339, SINGULAR = 340, SIZE = 341, SMALLINT = 342, SOME = 343, SORT = 344, SQLCODE = 345,
+  STARTING = 346, SUB_TYPE = 347, SUSPEND = 348, SUM = 349, THEN = 350, UNION = 351,
+  UPDATE = 352, USER = 353, VALUES = 354, VARCHAR = 355, VARIABLE = 356, VARYING = 357,
+  WHEN = 358, WHERE = 359, WHILE = 360, WITH = 361, TRIGGER = 362, ACTIVE = 363,
+  INACTIVE = 364, BEFORE = 365, AFTER = 366, POSITION = 367, TIMESTAMP = 381, TIME = 382,
+  EXTRACT = 383, YEAR = 384, MONTH = 385, DAY = 386, HOUR = 387, MINUTE = 388, SECOND = 389,
+  WEEKDAY = 390, YEARDAY = 391, CURRENT_DATE = 392, CURRENT_TIME = 393,
+  CURRENT_TIMESTAMP = 394, INT = 395, VIEW = 396, CHECK = 397, OPTION = 398,
+  CURRENT_USER = 399, CURRENT_ROLE = 400, BREAK = 401, FIRST = 402, SKIP = 403,
+  SUBSTRING = 404, ROWS = 405, TO = 406, PERCENT = 407, TIES = 408, BIGINT = 409,
+  DEFAULT = 412, ROWS_AFFECTED = 413, NULLIF = 414, COALESCE = 415, NULLS = 416, LAST = 417,
+  CASE = 418, IIF = 419, BOOLEAN = 420, TRUE_ = 421, FALSE_ = 422, UNKNOWN = 423,
+  GLOBAL = 424, TEMPORARY = 425, PRESERVE = 426, LEAVE = 427, LOCK = 428, INSERTING = 429,
+  DELETING = 430, UPDATING = 431, STATEMENT = 432, MONEY = 433, NMONEY = 434,
+  ROW_COUNT = 435, CURRENT_TRANSACTION = 436, CURRENT_CONNECTION = 437, SAVEPOINT = 438,
+  RELEASE = 439, ROLLBACK = 440, WORK = 441, GENERATOR = 442, STATISTICS = 443, TRIM = 445,
+  PAD = 446, LEADING = 447, TRAILING = 448, BOTH = 449, CONNECTION = 450, USE = 451,
+  UVABLOCK = 452, CLOSE = 453, PASSWORD = 454, NAMES = 455, DBNAME = 456, CLIENTLIB = 457,
+  DATABASE = 458, PAGE_SIZE = 459, COMMIT = 460, SQL_DIALECT = 461, DROP = 462,
+  VARIANT = 463, OPEN = 464, FETCH = 465, TRY = 466, FINALLY = 467, EXPORT = 468,
+  RETURNING = 469, BLOCK = 470, EXCEPT = 471, RAISE = 472, CROSS = 473, TYPE = 474,
+  MATCHING = 476, USING = 478, CONNECT = 479, DISCONNECT = 480, TRANSACTION = 481,
+  START = 482, FOREACH = 483, KEY = 484, DATEDIFF = 486, DATEADD = 487, SIMILAR = 490,
+  COLUMN = 491, STARTS = 492, EXTERNAL = 494, PRIVILEGES = 495;
+
+}  // namespace tarnwick::block::tk
