@@ -56,6 +56,9 @@ void AttachParams::applyLines(const std::vector<std::string>& lines) {
 
 std::string buildDpb(const AttachParams& p, bool forCreate) {
     std::string dpb(1, static_cast<char>(isc_dpb_version1));
+    // Names and paths are UTF-8 whatever the process locale says.
+    dpb += static_cast<char>(isc_dpb_utf8_filename);
+    dpb += static_cast<char>(0);
     if (!p.user.empty()) addString(dpb, isc_dpb_user_name, p.user);
     if (!p.password.empty()) addString(dpb, isc_dpb_password, p.password);
     if (!p.role.empty()) addString(dpb, isc_dpb_sql_role_name, p.role);

@@ -18,6 +18,7 @@ struct ServiceParams {
     std::string user = "SYSDBA";
     std::string password;
     std::string role;
+    std::string securityDatabase;  // for the user actions: "" = the server's own security database
 };
 
 using OutputLine = std::function<void(const std::string& line)>;
