@@ -98,6 +98,15 @@ class Parser {
   // ---- code
   TCodeStream* Out();
   void EmitVarRef(const TVar* v, std::uint8_t opcode = 1);
+  void EmitOperator(std::uint8_t code);
+  void EmitOpcode(std::uint8_t code);
+  void AddTextPiece(int start, int end);
+  void ParseNameList();                 // ( name {, name} )
+  void ParseInputs();                   // [( values )] or values, up to RETURNING_VALUES or ;
+  void ParseReturningValues();          // [RETURNING_VALUES targets | ( targets )]
+  bool ParseSearchTail(TUVAProcStatement* s, bool everySettingReturning,
+                       std::initializer_list<int> returningKinds);
+  void ParseParenCondition();           // ( condition ) of IF and WHILE
   void EmitCall(const TBlockFunc& f, int argc, const TToken& name);
 
   // ---- units and declarations (parser_units.cpp)

@@ -138,31 +138,30 @@ void Parser::ParseReturning(TUVAProcStatement* s, std::initializer_list<int> kin
   ParseIntoOrDataset(s, true);
 }
 
+bool Parser::ParseSearchTail(TUVAProcStatement* s, bool everySettingReturning,
+                             std::initializer_list<int> returningKinds) {
+  if (C() == tk::WHERE && C(1) == tk::CURRENT && C(2) == tk::OF) {
+    Take();
+    Take();
+    Take();
+    ExpectName();
+    return true;  // positioned: no searched WHERE to miss
+  }
+  const bool where = C() == tk::WHERE;
+  if (where) ParseWhere();
+  if (C() == tk::ORDER) ParseOrderBy(false);
+  if (C() == tk::ROWS) ParseRows();
+  if (C() == tk::RETURNING) ParseReturning(s, returningKinds, everySettingReturning);
+  return where;
+}
+
 void Parser::ParseDelete(TUVAProcStatement* s) {
   const TToken& d = Take();
   SqlStart();
   Expect(tk::FROM);
   ParseDmlTable(s);
   if (C() == tk::Ident) Take();
-  bool where = false, current = false;
-  if (C() == tk::WHERE) {
-    if (C(1) == tk::CURRENT && C(2) == tk::OF) {
-      Take();
-      Take();
-      Take();
-      ExpectName();
-      current = true;
-    } else {
-      ParseWhere();
-      where = true;
-    }
-  }
-  if (!current) {
-    if (C() == tk::ORDER) ParseOrderBy(false);
-    if (C() == tk::ROWS) ParseRows();
-    if (C() == tk::RETURNING) ParseReturning(s, {0, 12, 13}, true);
-  }
-  if (!where && !current) Message(msg::MissingWhere, d, {}, true);
+  if (!ParseSearchTail(s, true, {0, 12, 13})) Message(msg::MissingWhere, d, {}, true);
   SqlEnd();
   EndStatement(s);
   s->Kind = sk::Delete;
@@ -189,10 +188,7 @@ void Parser::ParseInsert(TUVAProcStatement* s) {
   } else if (C() == tk::SELECT || C() == tk::WITH) {
     const int start = T().Start;
     ParseSelect();
-    const int end = T().Start;
-    s->TextPieces.push_back({std::string(CodePointSlice(src_, static_cast<std::size_t>(start - 1),
-                                                        static_cast<std::size_t>(end - start))),
-                             static_cast<std::int64_t>(start) * 100000 + (end - start)});
+    AddTextPiece(start, T().Start);
   } else {
     SyntaxError();
   }
@@ -209,25 +205,7 @@ void Parser::ParseUpdate(TUVAProcStatement* s) {
   if (C() == tk::Ident) Take();
   Expect(tk::SET);
   ParseSetItems();
-  bool where = false, current = false;
-  if (C() == tk::WHERE) {
-    if (C(1) == tk::CURRENT && C(2) == tk::OF) {
-      Take();
-      Take();
-      Take();
-      ExpectName();
-      current = true;
-    } else {
-      ParseWhere();
-      where = true;
-    }
-  }
-  if (!current) {
-    if (C() == tk::ORDER) ParseOrderBy(false);
-    if (C() == tk::ROWS) ParseRows();
-    if (C() == tk::RETURNING) ParseReturning(s, {0, 9, 12, 13}, false);
-  }
-  if (!where && !current) Message(msg::MissingWhere, u, {}, true);
+  if (!ParseSearchTail(s, false, {0, 9, 12, 13})) Message(msg::MissingWhere, u, {}, true);
   SqlEnd();
   EndStatement(s);
   s->Kind = sk::Update;

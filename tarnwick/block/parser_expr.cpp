@@ -16,7 +16,7 @@ void Parser::ParseOr() {
   ParseAnd();
   while (Accept(tk::OR)) {
     ParseAnd();
-    if (TCodeStream* o = Out()) o->EmitOperator(op::Or);
+    EmitOperator(op::Or);
   }
 }
 
@@ -25,7 +25,7 @@ void Parser::ParseAnd() {
   ParseNot();
   while (Accept(tk::AND)) {
     ParseNot();
-    if (TCodeStream* o = Out()) o->EmitOperator(op::And);
+    EmitOperator(op::And);
   }
 }
 
@@ -33,7 +33,7 @@ void Parser::ParseNot() {
   Nest n(*this);
   if (Accept(tk::NOT)) {
     ParseNot();
-    if (TCodeStream* o = Out()) o->EmitOperator(op::Not);
+    EmitOperator(op::Not);
     return;
   }
   ParsePredicate();
@@ -81,7 +81,7 @@ void Parser::ParsePredicate() {
       return;
     }
     ParseExpression();
-    if (TCodeStream* o = Out()) o->EmitOperator(static_cast<std::uint8_t>(cmp));
+    EmitOperator(static_cast<std::uint8_t>(cmp));
     return;
   }
   if (C() == tk::EqEq) {
@@ -128,7 +128,7 @@ void Parser::ParsePredicate() {
       Take();
       ParseInList();
       if (negated)
-        if (TCodeStream* o = Out()) o->EmitOperator(op::Not);
+        EmitOperator(op::Not);
       return;
     case tk::SIMILAR: {
       if (negated) Take();
@@ -147,7 +147,7 @@ void Parser::ParsePredicate() {
     const TToken& is = Take();
     const bool isNot = Accept(tk::NOT);
     if (Accept(tk::NULL_)) {
-      if (TCodeStream* o = Out()) o->EmitOperator(isNot ? op::IsNotNull : op::IsNull);
+      EmitOperator(isNot ? op::IsNotNull : op::IsNull);
       return;
     }
     Expect(tk::DISTINCT);
@@ -198,19 +198,19 @@ void Parser::ParseExpression() {
   if (C() == '+') {  // a unary plus takes the whole arithmetic expression after it
     Take();
     ParseExpression();
-    if (TCodeStream* o = Out()) o->EmitOperator(op::Plus);
+    EmitOperator(op::Plus);
     return;
   }
   if (Accept('-')) {
     ParseMultiplicative();
-    if (TCodeStream* o = Out()) o->EmitOperator(op::Neg);
+    EmitOperator(op::Neg);
   } else {
     ParseMultiplicative();
   }
   while (C() == '+' || C() == '-') {
     const bool plus = Take().Code == '+';
     ParseMultiplicative();
-    if (TCodeStream* o = Out()) o->EmitOperator(plus ? op::Add : op::Sub);
+    EmitOperator(plus ? op::Add : op::Sub);
   }
 }
 
@@ -220,7 +220,7 @@ void Parser::ParseMultiplicative() {
   while (C() == '*' || C() == '/') {
     const bool mul = Take().Code == '*';
     ParseConcat();
-    if (TCodeStream* o = Out()) o->EmitOperator(mul ? op::Mul : op::Div);
+    EmitOperator(mul ? op::Mul : op::Div);
   }
 }
 
@@ -229,7 +229,7 @@ void Parser::ParseConcat() {
   ParsePostfix();
   while (Accept(tk::Concat)) {
     ParsePostfix();
-    if (TCodeStream* o = Out()) o->EmitOperator(op::Concat);
+    EmitOperator(op::Concat);
   }
 }
 
@@ -284,7 +284,7 @@ void Parser::ParsePrimary() {
       return;
     case tk::NULL_:
       Take();
-      if (TCodeStream* o = Out()) o->EmitOpcode(op::Null);
+      EmitOpcode(op::Null);
       return;
     case tk::TRUE_:
     case tk::FALSE_:
@@ -305,12 +305,12 @@ void Parser::ParsePrimary() {
     case '-':
       Take();
       ParseMultiplicative();
-      if (TCodeStream* o = Out()) o->EmitOperator(op::Neg);
+      EmitOperator(op::Neg);
       return;
     case '+':
       Take();
       ParseExpression();
-      if (TCodeStream* o = Out()) o->EmitOperator(op::Plus);
+      EmitOperator(op::Plus);
       return;
     case '(':
       Take();
@@ -327,7 +327,7 @@ void Parser::ParsePrimary() {
     case tk::ROW_COUNT:
     case tk::ROWS_AFFECTED:
       Take();
-      if (TCodeStream* o = Out()) o->EmitOpcode(op::RowCount);
+      EmitOpcode(op::RowCount);
       return;
     case tk::USER: case tk::VALUE: case tk::CURRENT_DATE: case tk::CURRENT_USER:
     case tk::CURRENT_ROLE: case tk::CURRENT_TRANSACTION: case tk::CURRENT_CONNECTION:
@@ -407,7 +407,7 @@ void Parser::ParseNamePrimary() {
       ParseExpression();
       while (Accept(',')) ParseExpression();
       Expect(']');
-      if (TCodeStream* o = Out()) o->EmitOpcode(op::End);
+      EmitOpcode(op::End);
       return;
     }
     case '(':

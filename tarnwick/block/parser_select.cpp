@@ -56,11 +56,7 @@ void Parser::ParseCommonTable(bool& recursiveSeen) {
   }
   const TToken& name = ExpectName();
   if (cur_) cur_->Params.push_back(ctx_.Normalize(name.Text));
-  if (Accept('(')) {
-    do ExpectName();
-    while (Accept(','));
-    Expect(')');
-  }
+  if (C() == '(') ParseNameList();
   Expect(tk::AS);
   Expect('(');
   ParseSelect();
@@ -158,10 +154,7 @@ void Parser::ParseSource() {
         ParseOr();
       } else if (C() == tk::USING) {
         Gate({0, 12, 13}, Take());
-        Expect('(');
-        do ExpectName();
-        while (Accept(','));
-        Expect(')');
+        ParseNameList();
       } else {
         SyntaxError();
       }
@@ -215,11 +208,7 @@ void Parser::ParseAlias(bool derived) {
     Take();
   else
     return;
-  if (derived && Accept('(')) {
-    do ExpectName();
-    while (Accept(','));
-    Expect(')');
-  }
+  if (derived && C() == '(') ParseNameList();
 }
 
 void Parser::ParseWhere() {
@@ -276,18 +265,10 @@ void Parser::ParsePlanItems() {
     while (C() == tk::Ident) Take();
     if (Accept(tk::NATURAL)) {
     } else if (Accept(tk::INDEX)) {
-      Expect('(');
-      do ExpectName();
-      while (Accept(','));
-      Expect(')');
+      ParseNameList();
     } else if (Accept(tk::ORDER)) {
       ExpectName();
-      if (Accept(tk::INDEX)) {
-        Expect('(');
-        do ExpectName();
-        while (Accept(','));
-        Expect(')');
-      }
+      if (Accept(tk::INDEX)) ParseNameList();
     } else {
       SyntaxError();
     }
@@ -305,11 +286,7 @@ void Parser::ParseSubSelectInParens(bool exists) {
   ParseSelect();
   const int end = T().Start;
   Expect(')');
-  if (exists && cur_)
-    cur_->TextPieces.push_back(
-        {std::string(CodePointSlice(src_, static_cast<std::size_t>(start - 1),
-                                    static_cast<std::size_t>(end - start))),
-         static_cast<std::int64_t>(start) * 100000 + (end - start)});
+  if (exists) AddTextPiece(start, end);
   sqlNames_ = names;
   inSql_ = in;
   inExists_ = ex;

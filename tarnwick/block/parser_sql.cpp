@@ -13,14 +13,7 @@ void Parser::ParseExecute(TUVAProcStatement* s, bool inFor) {
   else SyntaxError();
 }
 
-void Parser::ParseExecuteProcedure(TUVAProcStatement* s) {
-  Take();
-  Take();
-  const TToken& name = ExpectName();
-  s->Name = ctx_.Normalize(name.Text);
-  ctx_.AddUsedObject(name.Text, dbo::Procedure);
-  if (s->Name == ctx_.ModuleName) ctx_.SelfReference = true;
-  ExprStart();
+void Parser::ParseInputs() {
   if (Accept('(')) {
     if (C() != ')') {
       do ParseOr();
@@ -31,15 +24,26 @@ void Parser::ParseExecuteProcedure(TUVAProcStatement* s) {
     do ParseOr();
     while (Accept(','));
   }
+}
+
+void Parser::ParseReturningValues() {
+  if (!Accept(tk::RETURNING_VALUES)) return;
+  const bool parens = Accept('(');
+  ParseTargets();
+  if (parens) Expect(')');
+}
+
+void Parser::ParseExecuteProcedure(TUVAProcStatement* s) {
+  Take();
+  Take();
+  const TToken& name = ExpectName();
+  s->Name = ctx_.Normalize(name.Text);
+  ctx_.AddUsedObject(name.Text, dbo::Procedure);
+  if (s->Name == ctx_.ModuleName) ctx_.SelfReference = true;
+  ExprStart();
+  ParseInputs();
   SqlEnd();
-  if (Accept(tk::RETURNING_VALUES)) {
-    if (Accept('(')) {
-      ParseTargets();
-      Expect(')');
-    } else {
-      ParseTargets();
-    }
-  }
+  ParseReturningValues();
   EndStatement(s);
   s->Kind = sk::ExecuteProcedure;
 }
@@ -143,25 +147,9 @@ void Parser::ParseNestedBlock(TUVAProcStatement* s, bool create) {
   if (!ctx_.BlockMode) Message(msg::NotSupported, first);
   if (!create && !FindVar(name.Text)) Message(msg::UnknownBlock, name, std::string(name.Text));
   ExprStart();
-  if (Accept('(')) {
-    if (C() != ')') {
-      do ParseOr();
-      while (Accept(','));
-    }
-    Expect(')');
-  } else if (C() != tk::RETURNING_VALUES && C() != ';') {
-    do ParseOr();
-    while (Accept(','));
-  }
+  ParseInputs();
   SqlEnd();
-  if (Accept(tk::RETURNING_VALUES)) {
-    if (Accept('(')) {
-      ParseTargets();
-      Expect(')');
-    } else {
-      ParseTargets();
-    }
-  }
+  ParseReturningValues();
   EndStatement(s);
   s->Kind = sk::NestedBlock;
 }

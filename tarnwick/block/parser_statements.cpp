@@ -122,13 +122,17 @@ TUVAProcStatement* Parser::ParseCompound(TUVAProcStatement* s) {
   return first;
 }
 
-void Parser::ParseIf(TUVAProcStatement* s) {
-  Take();
+void Parser::ParseParenCondition() {
   Expect('(');
   ExprStart();
   ParseCondition();
   SqlEnd();
   Expect(')');
+}
+
+void Parser::ParseIf(TUVAProcStatement* s) {
+  Take();
+  ParseParenCondition();
   s->EndPos = Expect(tk::THEN).End;
   ctx_.InCallArgs = false;
   Open(s, false);
@@ -140,11 +144,7 @@ void Parser::ParseIf(TUVAProcStatement* s) {
 
 void Parser::ParseWhile(TUVAProcStatement* s) {
   Take();
-  Expect('(');
-  ExprStart();
-  ParseCondition();
-  SqlEnd();
-  Expect(')');
+  ParseParenCondition();
   s->EndPos = Expect(tk::DO).End;
   ctx_.InCallArgs = false;
   Open(s, true);
@@ -240,7 +240,7 @@ void Parser::ParseCase(TUVAProcStatement* s) {
     cur_ = s;
     sqlNames_ = false;
     ParseOr();
-    if (TCodeStream* o = Out()) o->EmitOpcode(op::End);
+    EmitOpcode(op::End);
     Expect(':');
     TUVAProcStatement* b = ParseStatement();
     if (!first) first = b;
@@ -379,7 +379,7 @@ void Parser::ParseTarget() {
     ParseExpression();
     while (Accept(',')) ParseExpression();
     Expect(']');
-    if (TCodeStream* o = Out()) o->EmitOpcode(op::End);
+    EmitOpcode(op::End);
   }
 }
 

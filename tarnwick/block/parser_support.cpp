@@ -271,6 +271,29 @@ void Parser::EmitVarRef(const TVar* v, std::uint8_t opcode) {
   o->EmitInt32(i < 0 ? static_cast<std::int32_t>(kNoVariable) : i);
 }
 
+void Parser::EmitOperator(std::uint8_t code) {
+  if (TCodeStream* o = Out()) o->EmitOperator(code);
+}
+
+void Parser::EmitOpcode(std::uint8_t code) {
+  if (TCodeStream* o = Out()) o->EmitOpcode(code);
+}
+
+void Parser::AddTextPiece(int start, int end) {
+  if (!cur_ || end < start) return;
+  cur_->TextPieces.push_back(
+      {std::string(CodePointSlice(src_, static_cast<std::size_t>(start - 1),
+                                  static_cast<std::size_t>(end - start))),
+       static_cast<std::int64_t>(start) * 100000 + (end - start)});
+}
+
+void Parser::ParseNameList() {
+  Expect('(');
+  do ExpectName();
+  while (Accept(','));
+  Expect(')');
+}
+
 void Parser::EmitCall(const TBlockFunc& f, int argc, const TToken& name) {
   if (TCodeStream* o = Out()) {
     o->EmitOpcode(op::Call);

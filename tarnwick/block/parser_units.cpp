@@ -150,11 +150,7 @@ void Parser::ParseView(bool orAlter, const TToken& orTok) {
   Take();
   ctx_.ModuleName = ctx_.Normalize(ExpectName().Text);
   if (orAlter && !KindIn({0, 13})) Message(msg::NoCreateOrAlter, orTok);
-  if (Accept('(')) {
-    ExpectName();
-    while (Accept(',')) ExpectName();
-    Expect(')');
-  }
+  if (C() == '(') ParseNameList();
   Expect(tk::AS);
   inView_ = true;
   TUVAProcStatement* s = NewStatement();

@@ -6,6 +6,19 @@
 
 namespace tarnwick::block {
 
+namespace {
+
+// The hot operand reader, inline: the code stream's own readers live in another unit.
+inline std::int32_t readInt32(const std::vector<std::uint8_t>& b, std::size_t& pos) {
+    if (pos + 4 > b.size()) return ReadInt32(b, pos);
+    const std::uint32_t u = std::uint32_t(b[pos]) | std::uint32_t(b[pos + 1]) << 8 | std::uint32_t(b[pos + 2]) << 16 |
+                            std::uint32_t(b[pos + 3]) << 24;
+    pos += 4;
+    return static_cast<std::int32_t>(u);
+}
+
+}  // namespace
+
 Value Evaluator::evaluate(const TCodeStream& code) {
     std::size_t pos = 0;
     return evaluate(code.Bytes(), pos);
@@ -68,7 +81,7 @@ void Evaluator::run(const std::vector<std::uint8_t>& code, std::size_t& pos) {
         case op::End:
             return;
         case op::Var: {
-            VarValue* v = variable(static_cast<std::uint32_t>(ReadInt32(code, pos)));
+            VarValue* v = variable(static_cast<std::uint32_t>(readInt32(code, pos)));
             stack_.push_back(ArgItem{v ? v->value() : Value(), v});
             break;
         }
@@ -76,7 +89,7 @@ void Evaluator::run(const std::vector<std::uint8_t>& code, std::size_t& pos) {
             stack_.push_back(ArgItem{Value::real(ReadFloat(code, pos)), nullptr});
             break;
         case op::Text: {
-            const auto length = static_cast<std::uint32_t>(ReadInt32(code, pos));
+            const auto length = static_cast<std::uint32_t>(readInt32(code, pos));
             const std::size_t n = std::min<std::size_t>(length, code.size() - pos);
             stack_.push_back(ArgItem{Value::text(std::string(code.begin() + static_cast<std::ptrdiff_t>(pos),
                                                              code.begin() + static_cast<std::ptrdiff_t>(pos + n))),
@@ -88,7 +101,7 @@ void Evaluator::run(const std::vector<std::uint8_t>& code, std::size_t& pos) {
             stack_.push_back(ArgItem{});
             break;
         case op::Element: {
-            VarValue* v = variable(static_cast<std::uint32_t>(ReadInt32(code, pos)));
+            VarValue* v = variable(static_cast<std::uint32_t>(readInt32(code, pos)));
             // Several indexes leave several values; the last one counts.
             const Value index = subExpression(code, pos);
             stack_.push_back(ArgItem{v ? v->getElement(index) : Value(), v});
@@ -102,7 +115,7 @@ void Evaluator::run(const std::vector<std::uint8_t>& code, std::size_t& pos) {
             stack_.push_back(ArgItem{Value::boolean(c == op::True), nullptr});
             break;
         case op::Int32:
-            stack_.push_back(ArgItem{Value::int32(ReadInt32(code, pos)), nullptr});
+            stack_.push_back(ArgItem{Value::int32(readInt32(code, pos)), nullptr});
             break;
         case op::Int64:
             stack_.push_back(ArgItem{Value::int64(ReadInt64(code, pos)), nullptr});
@@ -144,7 +157,7 @@ void Evaluator::applyOperator(std::uint8_t o, const std::vector<std::uint8_t>& c
     }
     case op::In: {
         const Value b = pop();
-        const auto end = static_cast<std::size_t>(static_cast<std::uint32_t>(ReadInt32(code, pos)));
+        const auto end = static_cast<std::size_t>(static_cast<std::uint32_t>(readInt32(code, pos)));
         bool found = false;
         while (!found && pos + 1 < end && pos < code.size()) found = equals(subExpression(code, pos), b);
         pos = std::max(pos, end);
@@ -181,13 +194,13 @@ void Evaluator::applyOperator(std::uint8_t o, const std::vector<std::uint8_t>& c
 }
 
 void Evaluator::call(const std::vector<std::uint8_t>& code, std::size_t& pos) {
-    const auto row = static_cast<std::uint32_t>(ReadInt32(code, pos));
+    const auto row = static_cast<std::uint32_t>(readInt32(code, pos));
     if (row >= ctx_.functions.size())
         throw BlockError(BlockError::Kind::Operation, "Unknown function.");
     const BoundFunction& f = ctx_.functions[row];
     // Rows with a variable number of arguments carry the count in the code; the others take
     // their fixed count (surplus arguments of a row of no arguments are left below the value).
-    std::size_t count = f.paramCount < 0 ? static_cast<std::size_t>(std::max(0, ReadInt32(code, pos)))
+    std::size_t count = f.paramCount < 0 ? static_cast<std::size_t>(std::max(0, readInt32(code, pos)))
                                           : static_cast<std::size_t>(f.paramCount);
     count = std::min(count, stack_.size());
     if (ctx_.calledFunction) *ctx_.calledFunction = std::string(f.name);
