@@ -30,7 +30,7 @@ std::string appFolder(const std::string& base, int kind, LogFile* log) {
     const std::string path = base + "/" + names[kind];
     struct stat st{};
     if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return path;
-    if (::mkdir(path.c_str(), 0755) != 0 && errno != EEXIST) {
+    if (::mkdir(path.c_str(), 0755) != 0 && !(errno == EEXIST && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) {
         const int code = errno;
         if (log) log->logSystemError(code, {});
         throw Error("Ошибка при создании каталога " + path);

@@ -31,10 +31,14 @@ std::string replaceAll(std::string s, std::string_view what, std::string_view wi
     return s;
 }
 
-bool makeFolder(const std::string& path) {
+bool isFolder(const std::string& path) {
     struct stat st{};
-    if (::stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
-    return ::mkdir(path.c_str(), 0755) == 0 || errno == EEXIST;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool makeFolder(const std::string& path) {
+    if (isFolder(path)) return true;
+    return ::mkdir(path.c_str(), 0755) == 0 || (errno == EEXIST && isFolder(path));
 }
 
 std::string className(const std::exception& e) {
@@ -79,8 +83,16 @@ void LogFile::write(std::string_view message, int level) {
     if (fd_ < 0) return;
     const std::string record = formatRecord(message, level, nowLocal());
     std::lock_guard lock(mutex_);
-    struct stat st{};
-    if (::stat(fileName_.c_str(), &st) != 0) return;  // removed while running: not written until it is back
+    struct stat named{};
+    if (::stat(fileName_.c_str(), &named) != 0) return;  // removed while running: not written until it is back
+    struct stat open{};
+    if (::fstat(fd_, &open) != 0 || open.st_ino != named.st_ino || open.st_dev != named.st_dev) {
+        // A new file of that name: write there, as the name is what counts.
+        const int fd = ::open(fileName_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        if (fd < 0) return;
+        ::close(fd_);
+        fd_ = fd;
+    }
     std::size_t done = 0;
     while (done < record.size()) {
         const ssize_t n = ::write(fd_, record.data() + done, record.size() - done);

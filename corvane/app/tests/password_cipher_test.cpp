@@ -1,0 +1,86 @@
+#include "corvane/app/core/password_cipher.h"
+#include "temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <array>
+#include <cstdio>
+#include <memory>
+
+using namespace corvane;
+using corvane::testing::TempFolder;
+
+namespace {
+
+std::string run(const std::string& command) {
+    std::string out;
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
+    if (!pipe) return out;
+    std::array<char, 256> buf{};
+    while (std::fgets(buf.data(), buf.size(), pipe.get())) out += buf.data();
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+    return out;
+}
+
+}  // namespace
+
+TEST(PasswordCipher, RoundTripsEveryLengthAndIsStable) {
+    const PasswordCipher cipher("a pass phrase of the test");
+    std::string password;
+    for (int n = 0; n <= 100; ++n) {
+        const std::string stored = cipher.encrypt(password);
+        EXPECT_EQ(cipher.decrypt(stored), password);
+        EXPECT_EQ(cipher.encrypt(password), stored);
+        if (n > 0) {
+            EXPECT_NE(stored, password);
+        }
+        password += static_cast<char>(n % 2 ? 'a' + n % 26 : '0' + n % 10);
+    }
+    EXPECT_EQ(cipher.encrypt(""), "");
+    EXPECT_EQ(cipher.decrypt(""), "");
+    EXPECT_EQ(cipher.decrypt(cipher.encrypt("пароль Ж")), "пароль Ж");
+    const PasswordCipher other("another phrase");
+    EXPECT_NE(other.decrypt(cipher.encrypt("secret")), "secret");
+}
+
+TEST(PasswordCipher, MatchesTheOpensslCommandLine) {
+    // The same cipher by an independent tool: key = SHA-1(phrase) + 4 zero
+    // bytes, IV = AES-192-ECB(key, zero block), then AES-192-CFB8, Base64.
+    const std::string phrase = "Corvane test phrase 0123456789 !#$%";
+    const std::string sha = run("printf '%s' '" + phrase + "' | openssl dgst -sha1 -r | cut -d' ' -f1");
+    ASSERT_EQ(sha.size(), 40u);
+    const std::string key = sha + "00000000";
+    const std::string iv = run("head -c 16 /dev/zero | openssl enc -aes-192-ecb -nopad -K " + key + " | od -An -tx1 | tr -d ' \\n'");
+    ASSERT_EQ(iv.size(), 32u);
+    const std::string expected =
+        run("printf '%s' 'MyServicePassword!' | openssl enc -aes-192-cfb8 -K " + key + " -iv " + iv + " -a -A");
+    ASSERT_FALSE(expected.empty());
+    const PasswordCipher cipher(phrase);
+    EXPECT_EQ(cipher.encrypt("MyServicePassword!"), expected);
+    EXPECT_EQ(cipher.decrypt(expected), "MyServicePassword!");
+}
+
+TEST(PasswordCipher, InvalidBase64DecryptsWithoutError) {
+    const PasswordCipher cipher("x");
+    EXPECT_NO_THROW(cipher.decrypt("@@@@!!"));
+    EXPECT_EQ(base64Decode("QUJ"), "");
+    EXPECT_EQ(base64Decode("QUJD"), "ABC");
+    EXPECT_EQ(base64Decode("QUI="), "AB");
+    EXPECT_EQ(base64Encode("AB"), "QUI=");
+}
+
+TEST(PasswordCipher, KeyFileIsMadeOnceWith256PrintableCharactersAndMode0600) {
+    TempFolder dir;
+    const std::string path = dir.file("Corvane.key");
+    const std::string phrase = PasswordCipher::loadOrCreatePassPhrase(path);
+    ASSERT_EQ(phrase.size(), 256u);
+    for (char c : phrase) EXPECT_TRUE(c >= 0x20 && c <= 0x7E);
+    struct stat st{};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(PasswordCipher::loadOrCreatePassPhrase(path), phrase);
+    TempFolder other;
+    EXPECT_NE(PasswordCipher::loadOrCreatePassPhrase(other.file("Corvane.key")), phrase);
+}
