@@ -101,13 +101,13 @@ void TpFIBScript::EndRun(bool escaped) {
                 UncommittedCount = 0;
                 AfterCommitWork();
             } catch (const fbapi::Error& e) {
-                ReportError(nullptr, e.what(), "COMMIT", e.sqlcode());
+                ReportException(nullptr, e, "COMMIT");
             }
         } else {
             try {
                 Transaction.Rollback();
             } catch (const fbapi::Error& e) {
-                if (!escaped) ReportError(nullptr, e.what(), "ROLLBACK", e.sqlcode());
+                if (!escaped) ReportException(nullptr, e, "ROLLBACK");
                 // with an escaping failure on its way, that failure is the one the caller sees
             }
         }
@@ -142,20 +142,26 @@ void TpFIBScript::DoError(EScriptError& error, bool fatal) {
     if (RollbackOnAbort && Transaction.Active()) Transaction.Rollback();
 }
 
-void TpFIBScript::ReportError(TScriptStatement* statement, const std::string& message,
+bool TpFIBScript::ReportError(TScriptStatement* statement, const std::string& message,
                               const std::string& statementText, std::int32_t code, bool fatal) {
     EScriptError error(statement, message, statementText, code);
     DoError(error, fatal);
+    return error.aborted;
 }
 
-void TpFIBScript::ReportException(TScriptStatement* statement, const std::exception& e,
+bool TpFIBScript::ReportException(TScriptStatement* statement, const std::exception& e,
                                   const std::string& statementText, bool fatal) {
     const auto* db = dynamic_cast<const fbapi::Error*>(&e);
-    ReportError(statement, e.what(), statementText, db ? db->sqlcode() : 0, fatal);
+    if (!db || db->lines().empty())
+        return ReportError(statement, e.what(), statementText, db ? db->sqlcode() : 0, fatal);
+    // The message lines as isql prints them: the first plain, the others after "-".
+    std::string message = db->lines().front();
+    for (std::size_t i = 1; i < db->lines().size(); ++i) message += "\n-" + db->lines()[i];
+    return ReportError(statement, message, statementText, db->sqlcode(), fatal);
 }
 
 void TpFIBScript::ReportError(const std::string& message, bool fatal) {
-    ReportError(nullptr, message, {}, 0, fatal);
+    ReportError(nullptr, message, std::string(), 0, fatal);
 }
 
 void TpFIBScript::FireAfterExecute(TScriptStatement& statement, const std::string& source,

@@ -109,11 +109,12 @@ public:
     void ExecuteFile(const std::string& fileName);
     void Abort() { RunState = 0; }
     void DoError(EScriptError& error, bool fatal);
-    // Builds the error and reports it.
-    void ReportError(TScriptStatement* statement, const std::string& message,
+    // Builds the error and reports it; true when it stopped the run.
+    bool ReportError(TScriptStatement* statement, const std::string& message,
                      const std::string& statementText, std::int32_t code = 0, bool fatal = false);
-    // Reports a caught exception: its message, and the SQL code of a database error.
-    void ReportException(TScriptStatement* statement, const std::exception& e,
+    // Reports a caught exception: its message (a database error's lines as
+    // isql prints them) and the SQL code of a database error.
+    bool ReportException(TScriptStatement* statement, const std::exception& e,
                          const std::string& statementText, bool fatal = false);
     void FireAfterExecute(TScriptStatement& statement, const std::string& source, bool succeeded);
     void StartTransaction();

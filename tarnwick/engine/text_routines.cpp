@@ -132,6 +132,20 @@ int ClassifyConnectionTarget(std::string_view text) {
     auto at = [&](std::size_t i) -> unsigned char { return i < text.size() ? text[i] : 0; };
     auto isLetter = [](unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
     if (isLetter(at(0)) && at(1) == ':' && at(2) == '\\') return 0;
+    // Linux forms: /path/db.fdb, host:/path/db.fdb and host/port:/path/db.fdb.
+    if (at(0) == '/') return 0;
+    {
+        std::size_t h = 0;
+        while (isLetter(at(h)) || (at(h) >= '0' && at(h) <= '9') || at(h) == '_' || at(h) == '-' ||
+               at(h) == '.')
+            ++h;
+        if (h > 0 && at(h) == '/') {
+            std::size_t port = ++h;
+            while (at(h) >= '0' && at(h) <= '9') ++h;
+            if (h == port) h = 0;
+        }
+        if (h > 0 && at(h) == ':' && at(h + 1) == '/') return 1;
+    }
     std::size_t i = 0;
     while (IsNameChar(at(i))) ++i;
     if (i > 0 && at(i) == ':' && (isLetter(at(i + 1)) || at(i + 1) == '_')) return 1;

@@ -36,7 +36,8 @@ struct QuotedLiteral {
 QuotedLiteral ExtractQuotedLiteral(std::string_view text, std::size_t start);
 
 // Connection targets: 0 a local path with a drive letter, 1 server:path,
-// 2 \\server\path, 3 server@path, 4 anything else (Linux paths included).
+// 2 \\server\path, 3 server@path, 4 anything else. The Linux forms count
+// too: /path/db.fdb is 0, host:/path and host/port:/path are 1.
 int ClassifyConnectionTarget(std::string_view text);
 int ConnectionProtocol(int targetKind);   // 0 TCP, 1 named pipe, 2 SPX, 3 local
 struct ConnectionTarget {

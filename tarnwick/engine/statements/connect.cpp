@@ -52,7 +52,7 @@ void ExecConnect(TpFIBScript& script, TScriptStatement& st) {
     try {
         db->Close();
     } catch (const fbapi::Error& e) {
-        script.ReportError(&st, e.what(), text, e.sqlcode());
+        script.ReportException(&st, e, text);
         return;
     }
     db->Params.clear();

@@ -52,7 +52,7 @@ void ExecDropDatabase(TpFIBScript& script, TScriptStatement&) {
         if (script.Transaction.Active()) script.Transaction.Rollback();
         db->Drop();
     } catch (const fbapi::Error& e) {
-        script.ReportError(nullptr, e.what(), {}, 0);
+        script.ReportException(nullptr, e, {});
     }
 }
 

@@ -16,9 +16,7 @@ bool FormErrorStops(TpFIBScript& script, TScriptStatement& st, const char* patte
                     const char* message) {
     const std::string text = script.GetStatementText(st, true);
     if (script.MatchRegExpr(Trim(text) + " ", pattern)) return false;
-    EScriptError error(&st, message, text, 0);
-    script.DoError(error, false);
-    return error.aborted;
+    return script.ReportError(&st, message, text);
 }
 
 void ExecCommit(TpFIBScript& script, TScriptStatement& st) {
@@ -32,10 +30,9 @@ void ExecCommit(TpFIBScript& script, TScriptStatement& st) {
         script.UncommittedCount = 0;
         script.StartTransaction();
     } catch (const fbapi::Error& e) {
-        EScriptError error(&st, e.what(), "COMMIT", e.sqlcode());
-        script.DoError(error, false);
+        bool stopped = script.ReportException(&st, e, "COMMIT");
         script.FireAfterExecute(st, "COMMIT", false);
-        if (error.aborted) return;
+        if (stopped) return;
     }
     script.AfterCommitWork();
 }
@@ -64,9 +61,7 @@ void ExecExit(TpFIBScript& script, TScriptStatement& st) {
             script.UncommittedCount = 0;
             script.StartTransaction();
         } catch (const fbapi::Error& e) {
-            EScriptError error(&st, e.what(), "EXIT", e.sqlcode());
-            script.DoError(error, false);
-            if (error.aborted) return;
+            if (script.ReportException(&st, e, "EXIT")) return;
         }
         script.AfterCommitWork();
     }

@@ -1,7 +1,150 @@
+// Text routines, identifier quoting, option lists and streams.
+#include "tarnwick/engine/format_identifier.h"
+#include "tarnwick/engine/keyword_list.h"
+#include "tarnwick/engine/option_lists.h"
+#include "tarnwick/engine/script_error.h"
+#include "tarnwick/engine/stream64.h"
 #include "tarnwick/engine/text_routines.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 using namespace tarnwick;
 
-TEST(TextRoutines, Dequote) { EXPECT_EQ(DequoteString("'It''s'", '\''), "It's"); }
+TEST(TextRoutines, DequoteAndComments) {
+    EXPECT_EQ(DequoteString("'It''s'", '\''), "It's");
+    EXPECT_EQ(DequoteString("'abc'def", '\''), "abc");
+    EXPECT_EQ(DequoteString("abc", '\''), "abc");
+    EXPECT_EQ(DequoteString("", '\''), "");
+    EXPECT_EQ(RemoveSQLComments("a/**/b '/* kept' \"--x\" -- tail\nc", false),
+              "ab '/* kept' \"--x\" -- tail\nc");
+    EXPECT_EQ(RemoveSQLComments("a -- tail\r\nb /* open", true), "a \r\nb ");
+}
+
+TEST(TextRoutines, QuotedLiterals) {
+    QuotedLiteral l = ExtractQuotedLiteral("NAME = 'a''b' x", 1);
+    EXPECT_TRUE(l.found);
+    EXPECT_EQ(l.literal, "a'b");
+    EXPECT_EQ(l.end, 14u);
+    l = ExtractQuotedLiteral("x \"d\"\"q\" 'y'", 1);
+    EXPECT_EQ(l.literal, "d\"q");
+    l = ExtractQuotedLiteral("no quotes", 3);
+    EXPECT_FALSE(l.found);
+    EXPECT_EQ(l.end, 3u);
+}
+
+TEST(TextRoutines, ConnectionTargets) {
+    struct Case {
+        const char* text;
+        int kind;
+        const char* server;
+        const char* path;
+    } cases[] = {
+        {"srv:C:\\db\\a.fdb", 1, "srv", "C:\\db\\a.fdb"},
+        {"C:\\db\\a.fdb", 0, "", "C:\\db\\a.fdb"},
+        {"\\\\srv\\share\\a.fdb", 2, "srv", "share\\a.fdb"},
+        {"srv@vol:a.fdb", 3, "srv", "vol:a.fdb"},
+        {"/var/db/a.fdb", 0, "", "/var/db/a.fdb"},
+        {"srv:/db/a.fdb", 1, "srv", "/db/a.fdb"},
+        {"srv/3051:/db/a.fdb", 1, "srv/3051", "/db/a.fdb"},
+        {"10.0.0.1:/db/a.fdb", 1, "10.0.0.1", "/db/a.fdb"},
+        {"a.fdb", 4, "", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ClassifyConnectionTarget(c.text), c.kind) << c.text;
+        ConnectionTarget t = SplitConnectionTarget(c.text);
+        EXPECT_EQ(t.server, c.server) << c.text;
+        EXPECT_EQ(t.path, c.path) << c.text;
+    }
+    EXPECT_EQ(ConnectionProtocol(1), 0);
+    EXPECT_EQ(ConnectionProtocol(4), 3);
+}
+
+TEST(FormatIdentifier, QuotesWhereSqlNeedsIt) {
+    KeywordList keywords(ScriptReservedWords());
+    EXPECT_EQ(keywords.Count(), 287u);
+    EXPECT_EQ(FormatIdentifier("CLIENT_ID", 0, nullptr), "CLIENT_ID");
+    EXPECT_EQ(FormatIdentifier("Name", 0, nullptr), "\"Name\"");
+    EXPECT_EQ(FormatIdentifier("1ST", 0, nullptr), "\"1ST\"");
+    EXPECT_EQ(FormatIdentifier("_X", 3, nullptr), "\"_X\"");
+    EXPECT_EQ(FormatIdentifier("ORDER", 0, &keywords), "\"ORDER\"");
+    EXPECT_EQ(FormatIdentifier("order", 0, &keywords), "\"order\"");
+    EXPECT_EQ(FormatIdentifier("Name", 1, &keywords), "Name");
+    EXPECT_EQ(FormatIdentifier("", 0, nullptr), "");
+    EXPECT_EQ(QuoteIdentifier("a\"b"), "\"a\"\"b\"");
+    EXPECT_EQ(SqlStringLiteral("it's  ", false, true), "'it''s'");
+    EXPECT_EQ(SqlStringLiteral(std::string("a\nb\0c", 5), true, false), "'a b c'");
+    EXPECT_EQ(SqlStringLiteral(std::string("a\nb\0c", 5), false, false), "'a\nb c'");
+    EXPECT_EQ(ExpandTabs("a\tb", 4), "a    b");
+    EXPECT_EQ(ExpandTabs("a\tb", 0), "ab");
+}
+
+TEST(MaskPasswords, WholeLiteralsAnyCase) {
+    EXPECT_EQ(MaskPasswords("CONNECT 'x' USER 'u' password 'a''b''c' ROLE 'r'"),
+              "CONNECT 'x' USER 'u' PASSWORD '********' ROLE 'r'");
+    EXPECT_EQ(MaskPasswords("CREATE USER U\nPASSWORD\t'x'"), "CREATE USER U PASSWORD '********'");
+    EXPECT_EQ(MaskPasswords("UPDATE T SET password = 'x'"), "UPDATE T SET password = 'x'");
+}
+
+TEST(OptionLists, OptionsText) {
+    TMyStringList l;
+    l.SetOptionsText("A=1; B = 2;C");
+    ASSERT_EQ(l.Items(), (std::vector<std::string>{"A=1", "B = 2", "C"}));
+    l.SetOptionsText("  x=\"a;b\"\r\n y=\"q\"\"q\";;z;");
+    ASSERT_EQ(l.Items(), (std::vector<std::string>{"x=a;b", "y=q\"q", "", "z"}));
+    l.SetOptionsText("Quiet\nCount=12x\nN=7\nS=\"abc\"\nE=\nV=yes\nT=True");
+    EXPECT_TRUE(l.ReadBool("quiet", false));
+    EXPECT_FALSE(l.ReadBool("E", false));
+    EXPECT_TRUE(l.ReadBool("V", true));
+    EXPECT_FALSE(l.ReadBool("V", false));
+    EXPECT_TRUE(l.ReadBool("t", false));
+    EXPECT_FALSE(l.ReadBool("missing", false));
+    EXPECT_EQ(l.ReadInteger("Count", 5), 5);
+    EXPECT_EQ(l.ReadInteger("n", 5), 7);
+    EXPECT_EQ(l.ReadString("S", "d"), "abc");
+    EXPECT_EQ(l.ReadString("missing", "d"), "d");
+    l.DeleteEmptyLines();
+    l.SetCommaItems("  'a,b', c d,,'e''f'");
+    EXPECT_EQ(l.Items(), (std::vector<std::string>{"a,b", "c", "d", "", "e'f"}));
+
+    TScriptParams p;
+    p.Add("name", "1");
+    p.Add("NAME", "2");
+    EXPECT_EQ(p.GetValue("Name"), "1");
+    EXPECT_EQ(p.GetValue("other"), "NULL");
+}
+
+TEST(Streams, MemoryAndFile) {
+    TMemoryStream64 m;
+    m.WriteBuffer("x", 1);
+    EXPECT_EQ(m.Capacity(), 8192);
+    m.WriteText(std::string(9000, 'y'));
+    EXPECT_EQ(m.Capacity(), 16384);
+    m.SetSize(4);
+    EXPECT_EQ(m.Position(), 4);
+    char buf[8] = {};
+    m.SetPosition(0);
+    m.ReadBuffer(buf, 4);
+    EXPECT_EQ(std::string(buf, 4), "xyyy");
+    EXPECT_THROW(m.ReadBuffer(buf, 1), EStreamError);
+
+    auto path = (std::filesystem::temp_directory_path() / ("tw_stream_" + std::to_string(::getpid()))).string();
+    {
+        TFileStream64 f(path, fmCreate);
+        EXPECT_EQ(f.CopyFrom(m, 0), 4);   // count 0: the whole source from its start
+        // positions beyond 4 GB work: a sparse file
+        f.SetSize(std::int64_t{5} << 30);
+        EXPECT_EQ(f.Size(), std::int64_t{5} << 30);
+        f.SetPosition((std::int64_t{5} << 30) - 1);
+        EXPECT_EQ(f.Position(), (std::int64_t{5} << 30) - 1);
+    }
+    {
+        TFileStream64 f(path, fmOpenRead | fmShareDenyWrite);
+        char head[4];
+        f.ReadBuffer(head, 4);
+        EXPECT_EQ(std::string(head, 4), "xyyy");
+    }
+    std::filesystem::remove(path);
+    EXPECT_THROW(TFileStream64(path, fmOpenRead), EStreamError);
+}

@@ -1,0 +1,286 @@
+// Reading, splitting and classifying scripts, without a database.
+#include "tarnwick/engine/script_splitter.h"
+#include "tarnwick/engine/stream64.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+using namespace tarnwick;
+
+namespace {
+
+struct Seen {
+    int kind;
+    std::string objectName;
+    std::string text;
+    int line;
+    int start;
+    int end;
+    std::string details;
+    bool createOrAlter;
+};
+
+class Recorder : public SplitterSink {
+public:
+    explicit Recorder(ScriptSplitter& s) : splitter(s) {}
+    bool IsRunning() const override { return true; }
+    bool IsExecuting() const override { return true; }
+    void StatementComplete(const SplitStatement& s) override {
+        seen.push_back({s.kind, s.objectName, splitter.StatementText(), s.line, s.start, s.end,
+                        s.details, splitter.createOrAlter});
+    }
+    void DirectiveRead(const SplitStatement& s) override {
+        seen.push_back({s.kind, {}, splitter.StatementText(), s.line, s.start, s.end, {}, false});
+    }
+    void ReportError(const std::string& message, bool fatal) override {
+        errors.push_back(message + (fatal ? " (fatal)" : ""));
+    }
+    ScriptSplitter& splitter;
+    std::vector<Seen> seen;
+    std::vector<std::string> errors;
+};
+
+struct Split {
+    ScriptSplitter splitter;
+    Recorder rec{splitter};
+    std::string text;
+    explicit Split(std::string script) : text(std::move(script)) {
+        splitter.ResetRun();
+        splitter.reader.SetText(text);
+        if (splitter.reader.Start() == ScriptReader::StartResult::Ok) splitter.Run(rec);
+    }
+};
+
+struct KindCase {
+    const char* script;
+    int kind;
+    const char* objectName;
+};
+
+}  // namespace
+
+TEST(Classification, FirstWordsDecideKindAndObjectName) {
+    const KindCase cases[] = {
+        {"CREATE TABLE T1 (A INT)", 9, "T1"},
+        {"create global temporary table G (A INT)", 9, "G"},
+        {"CREATE OR REPLACE PROCEDURE P AS BEGIN END", 109, "PROCEDURE"},
+        {"CREATE UNIQUE DESC INDEX IDX1 ON T(A)", 32, "IDX1"},
+        {"CREATE DESCENDING INDEX IDX2 ON T(A)", 32, "IDX2"},
+        {"CREATE SEQUENCE S", 28, "S"},
+        {"CREATE DOMAIN D AS INT", 6, "D"},
+        {"CREATE USER U PASSWORD 'x'", 37, "U"},
+        {"CREATE ROLE R", 35, "R"},
+        {"CREATE FUNCTION F", 109, "F"},
+        {"RECREATE VIEW V AS SELECT 1 FROM RDB$DATABASE", 16, "V"},
+        {"CONNECT 'db.fdb' USER 'x'", 0, "'db.fdb'"},
+        {"ALTER TABLE T ADD B INT", 10, "T"},
+        {"ALTER SEQUENCE S RESTART WITH 1", 31, "S"},
+        {"ALTER DATABASE ADD FILE 'x'", 2, "ADD"},
+        {"DROP TABLE \"Mixed\"", 11, "\"Mixed\""},
+        {"DROP EXTERNAL FUNCTION F", 52, "F"},
+        {"DROP SEQUENCE S", 30, "S"},
+        {"INSERT INTO T VALUES (1)", 57, "T"},
+        {"UPDATE T SET A = 1", 58, "T"},
+        {"UPDATE OR INSERT INTO T (A) VALUES (1) MATCHING (A)", 108, "OR"},
+        {"DELETE FROM T", 59, "T"},
+        {"MERGE INTO T USING S ON T.A = S.A WHEN MATCHED THEN DELETE", 106, "T"},
+        {"DECLARE EXTERNAL FUNCTION F RETURNS INT ENTRY_POINT 'f' MODULE_NAME 'm'", 51, "F"},
+        {"DECLARE FILTER X", 109, ""},
+        {"DESCRIBE TABLE T 'text'", 41, "T"},
+        {"DESCRIBE COLUMN T.A 'text'", 49, "T"},
+        {"COMMENT ON COLUMN T.A IS 'x'", 102, "T.A"},
+        {"COMMENT ON DATABASE IS 'x'", 92, ""},
+        {"COMMENT ON PACKAGE P IS 'x'", 91, "P"},
+        {"EXECUTE PROCEDURE P 1", 77, "P"},
+        {"EXECUTE STATEMENT 'x'", 109, ""},
+        {"SET GENERATOR G TO 1", 29, "G"},
+        {"set autoddl off", 61, "off"},
+        {"SET AUTO", 61, ""},
+        {"SET NAMES UTF8", 62, "UTF8"},
+        {"SET SQL DIALECT 3", 63, "DIALECT"},
+        {"SET HEADING ON", 74, "ON"},
+        {"SET STATISTICS INDEX I", 68, "INDEX"},
+        {"SET TRPARAMS 'isc_tpb_wait'", 73, "'isc_tpb_wait'"},
+        {"SELECT 1 FROM RDB$DATABASE", 80, ""},
+        {"WITH X AS (SELECT 1 A FROM RDB$DATABASE) SELECT A FROM X", 107, ""},
+        {"INPUT 'other.sql'", 81, "'other.sql'"},
+        {"BATCH START", 104, ""},
+        {"BATCH EXECUTE", 105, ""},
+        {"GRANT SELECT ON T TO PUBLIC", 75, ""},
+        {"REVOKE SELECT ON T FROM PUBLIC", 76, ""},
+        {"COMMIT WORK", 53, ""},
+        {"ROLLBACK", 54, ""},
+        {"EXIT", 82, ""},
+        {"QUIT", 83, ""},
+        {"RECONNECT", 84, ""},
+        {"INSERTEX INTO T FROM 'x.txt'", 85, "T"},
+        {"SHELL ls", 87, ""},
+        {"OUTPUT 'x.txt'", 88, ""},
+        {"DISPLAY 'x'", 90, ""},
+        {"SHUTDOWN", 4, ""},
+        {"ONLINE", 5, ""},
+        {"CREATE SHADOW 1 'x'", 55, "1"},
+        {"SET DOCUMENTATION X", 56, "X"},
+        {"SET STOPONERROR ON", 67, "ON"},
+        {"SET BLOBFILE 'b.lob'", 69, "'b.lob'"},
+        {"SET PARAMFILE 'p.txt'", 70, "'p.txt'"},
+        {"SET CLIENTLIB 'fbclient.dll'", 71, "'fbclient.dll'"},
+        {"SET GARBAGE_COLLECT OFF", 72, "OFF"},
+    };
+    for (const auto& c : cases) {
+        Split s(std::string(c.script) + ";");
+        ASSERT_EQ(s.rec.seen.size(), 1u) << c.script;
+        EXPECT_EQ(s.rec.seen[0].kind, c.kind) << c.script;
+        EXPECT_EQ(s.rec.seen[0].objectName, c.objectName) << c.script;
+        EXPECT_EQ(s.rec.seen[0].text, c.script);
+    }
+}
+
+TEST(Classification, NamesCarriedBetweenStatements) {
+    Split s("CONNECT 'a.fdb'; DROP DATABASE; INSERT INTO T1 (A) VALUES (1); REINSERT (2);"
+            "CREATE EXCEPTION E 'It''s bad'; create or alter procedure P as begin end;");
+    ASSERT_EQ(s.rec.seen.size(), 6u);
+    EXPECT_EQ(s.rec.seen[1].kind, 3);
+    EXPECT_EQ(s.rec.seen[1].objectName, "'a.fdb'");
+    EXPECT_EQ(s.rec.seen[3].kind, 86);
+    EXPECT_EQ(s.rec.seen[3].objectName, "T1");
+    EXPECT_EQ(s.rec.seen[4].details, "It's bad");
+    EXPECT_EQ(s.rec.seen[5].kind, 17);
+    EXPECT_TRUE(s.rec.seen[5].createOrAlter);
+    EXPECT_TRUE(s.splitter.hasConnectStatement);
+}
+
+TEST(Splitting, SetTermAndBodies) {
+    Split s("SET TERM ^ ;\n"
+            "CREATE PROCEDURE P AS BEGIN X = 1; Y = 2; END^\n"
+            "SET TERM ; ^\n"
+            "CREATE TABLE T (A INT);\n"
+            "create procedure Q as declare x int; begin x = case when 1 = 1 then 1 else 2 end; "
+            "if (1 = 1) then begin x = 2; end end;\n"
+            "ALTER TRIGGER TR INACTIVE;\n"
+            "EXECUTE BLOCK AS BEGIN END;\n"
+            "SELECT 1 FROM RDB$DATABASE");
+    ASSERT_EQ(s.rec.seen.size(), 6u);
+    EXPECT_EQ(s.rec.seen[0].text, "CREATE PROCEDURE P AS BEGIN X = 1; Y = 2; END");
+    EXPECT_EQ(s.rec.seen[1].text, "CREATE TABLE T (A INT)");
+    EXPECT_EQ(s.rec.seen[2].kind, 17);
+    EXPECT_EQ(s.rec.seen[2].text.substr(s.rec.seen[2].text.size() - 8), "end end;");
+    EXPECT_EQ(s.rec.seen[3].text, "ALTER TRIGGER TR INACTIVE;");
+    EXPECT_EQ(s.rec.seen[4].kind, 78);
+    EXPECT_EQ(s.rec.seen[5].kind, 80);   // the last statement needs no terminator
+    EXPECT_TRUE(s.rec.errors.empty());
+}
+
+TEST(Splitting, OddTerminators) {
+    Split wrongRepeat("SET TERM ^ !;\nSELECT 1 FROM RDB$DATABASE^");
+    ASSERT_EQ(wrongRepeat.rec.errors.size(), 1u);
+    EXPECT_EQ(wrongRepeat.rec.errors[0], "Incorrect SET TERM statement!");
+    EXPECT_EQ(wrongRepeat.rec.seen.size(), 1u);
+
+    Split go("SET TERM GO ;\nSELECT 1 FROM RDB$DATABASE GO\nSELECT 2 FROM RDB$DATABASE GO");
+    ASSERT_EQ(go.rec.seen.size(), 1u);   // a word terminator is never recognised
+
+    Split slash("SET TERM / ;\nSELECT 1 FROM RDB$DATABASE;");
+    ASSERT_EQ(slash.rec.seen.size(), 2u);
+    EXPECT_EQ(slash.rec.seen[0].kind, 109);
+    EXPECT_EQ(slash.rec.seen[0].text, "SET TERM / ");
+
+    Split multi("SET TERM !! ;\nSELECT 1 FROM RDB$DATABASE !!\nSELECT ';' FROM RDB$DATABASE!!");
+    ASSERT_EQ(multi.rec.seen.size(), 2u);
+    EXPECT_EQ(multi.rec.seen[1].text, "SELECT ';' FROM RDB$DATABASE");
+}
+
+TEST(Splitting, CommentsQuotesAndLeftovers) {
+    Split s("/* head */ -- line\nCREATE TABLE T (A INT) /* c; */ -- x;\n;"
+            "INSERT INTO T VALUES ('a;b', \"q;\");\n"
+            "(SELECT 1 FROM RDB$DATABASE);\n"
+            "{$IFEXISTS TABLE T}SELECT 1 FROM RDB$DATABASE;");
+    ASSERT_EQ(s.rec.seen.size(), 5u);
+    EXPECT_EQ(s.rec.seen[0].text, "CREATE TABLE T (A INT) /* c; */ -- x;\n");
+    EXPECT_EQ(s.rec.seen[1].text, "INSERT INTO T VALUES ('a;b', \"q;\")");
+    EXPECT_EQ(s.rec.seen[2].text, "(SELECT 1 FROM RDB$DATABASE)");   // "(" heads the next statement
+    EXPECT_EQ(s.rec.seen[2].kind, 80);
+    EXPECT_EQ(s.rec.seen[3].kind, 89);
+    EXPECT_EQ(s.rec.seen[3].text, "{$IFEXISTS TABLE T}");
+}
+
+TEST(Splitting, LinesAndPositions) {
+    for (const char* nl : {"\n", "\r\n", "\r"}) {
+        std::string nls(nl);
+        Split s("\xEF\xBB\xBF" "SELECT 1 FROM RDB$DATABASE;" + nls + nls + "SELECT 'ü' FROM RDB$DATABASE;x" + nls);
+        ASSERT_EQ(s.rec.seen.size(), 3u) << nls.size();
+        EXPECT_EQ(s.rec.seen[0].line, 2);   // the break behind the terminator already counts
+        EXPECT_EQ(s.rec.seen[1].line, 3);
+        EXPECT_EQ(s.rec.seen[0].start, 1);
+        EXPECT_EQ(s.rec.seen[0].end, 27);
+        // code points, not bytes
+        EXPECT_EQ(s.rec.seen[1].end - s.rec.seen[1].start, 28);
+    }
+}
+
+TEST(Splitting, NulEndsWithAFlagAndUnfinishedBodiesDrop) {
+    Split nul(std::string("SELECT 1 FROM RDB$DATABASE;\nSELECT 2\0 FROM X;", 46));
+    EXPECT_TRUE(nul.splitter.reader.NulSeen());
+    EXPECT_EQ(nul.rec.seen.size(), 2u);
+    Split unfinished("SELECT 1 FROM RDB$DATABASE; CREATE PROCEDURE P AS DECLARE X INT;");
+    EXPECT_EQ(unfinished.rec.seen.size(), 1u);
+}
+
+namespace {
+std::filesystem::path TempFile(const std::string& name, const std::string& content) {
+    auto dir = std::filesystem::temp_directory_path() / ("tw_split_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    auto p = dir / name;
+    std::ofstream(p, std::ios::binary) << content;
+    return p;
+}
+
+std::vector<Seen> SplitFile(const std::filesystem::path& p, ScriptReader::StartResult* result = nullptr) {
+    TFileStream64 stream(p.string(), fmOpenRead);
+    ScriptSplitter splitter;
+    Recorder rec(splitter);
+    splitter.ResetRun();
+    splitter.reader.SetStream(&stream);
+    auto r = splitter.reader.Start();
+    if (result) *result = r;
+    if (r == ScriptReader::StartResult::Ok) splitter.Run(rec);
+    return rec.seen;
+}
+}  // namespace
+
+TEST(Splitting, FileChunkBoundariesAndProtectedFiles) {
+    // Statements of every length around the 256000-byte boundary stay whole.
+    for (int shift = -3; shift <= 3; ++shift) {
+        std::string script;
+        while (script.size() < ScriptReader::kChunkSize - 20 + static_cast<std::size_t>(shift + 3))
+            script += "INSERT INTO T VALUES (1);\n";
+        std::string longOne = "INSERT INTO T VALUES ('" + std::string(40, 'x') + "');";
+        script += longOne + "\n/* c */SET TERM ^ ;\nCREATE PROCEDURE P AS BEGIN X = 1; END^";
+        auto seen = SplitFile(TempFile("big.sql", script));
+        ASSERT_GE(seen.size(), 3u);
+        EXPECT_EQ(seen[seen.size() - 2].text + ";", longOne);
+        EXPECT_EQ(seen.back().kind, 17);
+
+        std::array<std::uint8_t, ScriptReader::kKeySize> key{};
+        for (std::size_t i = 0; i < key.size(); ++i) key[i] = static_cast<std::uint8_t>(i * 7 + shift);
+        auto prot = SplitFile(TempFile("prot.sql", ScriptReader::Protect(script, key, false)));
+        ASSERT_EQ(prot.size(), seen.size());
+        EXPECT_EQ(prot[prot.size() - 2].text, seen[seen.size() - 2].text);
+    }
+    std::array<std::uint8_t, ScriptReader::kKeySize> key{};
+    ScriptReader::StartResult r{};
+    SplitFile(TempFile("pw.sql", ScriptReader::Protect("SELECT 1 FROM RDB$DATABASE;", key, true)), &r);
+    EXPECT_EQ(r, ScriptReader::StartResult::NeedsPassword);
+
+    // A file of exactly 1035 bytes is plain text, even with the signature.
+    std::string plain = "UVAESF_QOR";
+    plain += std::string(1035 - plain.size() - 1, ' ') + ";";
+    auto seen = SplitFile(TempFile("exact.sql", plain), &r);
+    EXPECT_EQ(r, ScriptReader::StartResult::Ok);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].objectName, "");
+    std::filesystem::remove_all(TempFile("x", "").parent_path());
+}
