@@ -18,7 +18,7 @@ bool lessNoCase(std::string_view a, std::string_view b) {
 std::vector<BodyEntry> buildTable() {
     std::vector<BodyEntry> all;
     for (auto group : {textBodies(), formatBodies(), numberBodies(), compareBodies(), dateBodies(), randomBodies(),
-                       arrayBodies()})
+                       arrayBodies(), typeTextBodies()})
         all.insert(all.end(), group.begin(), group.end());
     std::sort(all.begin(), all.end(), [](const BodyEntry& a, const BodyEntry& b) { return lessNoCase(a.name, b.name); });
     return all;

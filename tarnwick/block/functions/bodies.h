@@ -26,5 +26,6 @@ std::span<const BodyEntry> compareBodies();
 std::span<const BodyEntry> dateBodies();
 std::span<const BodyEntry> randomBodies();
 std::span<const BodyEntry> arrayBodies();
+std::span<const BodyEntry> typeTextBodies();
 
 }  // namespace tarnwick::block

@@ -1,7 +1,7 @@
 // Text functions: cutting, case, quoting, joining, searching and replacing. Positions and lengths
 // count characters (code points).
 #include "tarnwick/block/functions/bodies.h"
-#include "tarnwick/block/functions/block_words.h"
+#include "tarnwick/block/functions/constants.h"
 #include "tarnwick/block/functions/text_helpers.h"
 #include "tarnwick/block/runtime/block_error.h"
 #include "tarnwick/block/runtime/convert.h"
@@ -103,7 +103,7 @@ void uvac_StringReplace(CallContext& c) {
 
 void uvac_FormatIdent(CallContext& c) {
     std::string t = quoteBlockIdentifier(toText(c.arg(0)));
-    if (!t.empty() && t[0] != '"' && isBlockReservedWord(t)) t = "\"" + t + "\"";
+    if (!t.empty() && t[0] != '"' && IsBlockReservedWord(t)) t = "\"" + t + "\"";
     c.result = Value::text(std::move(t));
 }
 

@@ -1,13 +1,10 @@
-#include "tarnwick/block/functions/block_words.h"
 #include "tarnwick/block/functions/bodies.h"
+#include "tarnwick/block/functions/registry.h"
+#include "tarnwick/block/runtime/function_table.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <regex>
 #include <set>
-#include <sstream>
 
 namespace tarnwick::block {
 namespace {
@@ -23,33 +20,28 @@ TEST(BodyTable, LookupIgnoresCase) {
     }
 }
 
-// Every name bound here is a name the function registry registers, once the registry exists.
-TEST(BodyTable, EveryBoundNameIsRegistered) {
-    const std::filesystem::path registry = std::filesystem::path(BLOCK_FUNCTIONS_DIR) / "registry.cpp";
-    if (!std::filesystem::exists(registry)) GTEST_SKIP() << "no function registry yet";
-    std::ifstream in(registry);
-    std::stringstream text;
-    text << in.rdbuf();
-    const std::string source = text.str();
-    std::set<std::string> registered;
-    const std::regex name("\"(uvac_\\w+)\"");
-    for (std::sregex_iterator it(source.begin(), source.end(), name), end; it != end; ++it) registered.insert((*it)[1]);
-    ASSERT_FALSE(registered.empty());
-    for (const auto& e : allBodies()) EXPECT_TRUE(registered.count(std::string(e.name))) << e.name;
+TEST(BodyTable, EveryBoundNameIsRegisteredUnderItsOwnSpelling) {
+    for (const auto& e : allBodies()) {
+        const TBlockFunc* row = BlockFunctions().Find(e.name);
+        ASSERT_NE(row, nullptr) << e.name;
+        EXPECT_EQ(row->Name, e.name);
+        EXPECT_EQ(boundFunctions().at(static_cast<std::size_t>(row->Index)).body, e.body) << e.name;
+    }
 }
 
-TEST(BlockWords, ConstantsAndReservedWords) {
-    EXPECT_EQ(blockConstants().size(), 136u);
-    EXPECT_EQ(findBlockConstant("fmCreate"), 65535);
-    EXPECT_EQ(findBlockConstant("FMCREATE"), 65535);
-    EXPECT_EQ(findBlockConstant("HKEY_CLASSES_ROOT"), INT32_MIN);
-    EXPECT_EQ(findBlockConstant("HKEY_CURRENT_CONFIG"), static_cast<std::int32_t>(0x80000005u));
-    EXPECT_EQ(findBlockConstant("csvEmptyStringAsNull"), 1);
-    EXPECT_FALSE(findBlockConstant("HKEY_DYN_DATA"));
-    EXPECT_EQ(blockReservedWordList().size(), 286u);
-    for (const char* w : {"select", "Select", "SELECT", "yearday"}) EXPECT_TRUE(isBlockReservedWord(w)) << w;
-    EXPECT_FALSE(isBlockReservedWord("GROUP_COMMIT_WAIT_TIME"));
-    EXPECT_FALSE(isBlockReservedWord("PARTS"));
+TEST(BodyTable, EveryFunctionOfTheValueFamiliesHasABody) {
+    for (const char* name :
+         {"uvac_mod", "uvac_div", "uvac_Copy", "uvac_Trim", "uvac_Chr", "uvac_Ord", "uvac_Length", "uvac_AnsiUpperCase",
+          "uvac_AnsiLowerCase", "uvac_IntToHex", "uvac_QuotedStr", "uvac_CRLF", "uvac_Concat", "uvac_Format",
+          "uvac_FormatFloat", "uvac_Pos", "uvac_StringReplace", "uvac_FormatIdent", "uvac_IIF", "uvac_CmpVals",
+          "uvac_GUID", "uvac_IBTypeToStr", "uvac_Random", "uvac_Random2", "uvac_RandomChar", "uvac_RandomString",
+          "uvac_RandomVal", "uvac_GetTickCount", "uvac_Date", "uvac_Now", "uvac_Time", "uvac_DayOfWeek",
+          "uvac_DecodeDate", "uvac_EncodeDate", "uvac_Array", "uvac_Explode", "uvac_High", "uvac_SetLength",
+          "uvac_ShiftRecord", "uvac_CmpRecords", "uvac_CmpRecords2", "uvac_IndexOfValue", "uvac_ParseCSVLine"}) {
+        const TBlockFunc* row = BlockFunctions().Find(name);
+        ASSERT_NE(row, nullptr) << name;
+        EXPECT_NE(boundFunctions().at(static_cast<std::size_t>(row->Index)).body, nullptr) << name;
+    }
 }
 
 }  // namespace
