@@ -73,6 +73,13 @@ TEST(TextFunctions, Table) {
         {"uvac_CmpVals", {2, 2}, Value::int32(0)},
         {"uvac_CmpVals", {3, 2}, Value::int32(1)},
         {"uvac_CmpVals", {"abc", 2}, null()},
+        {"uvac_IBTypeToStr", {37, 0, 40, 0, 0, 10, 0, 3}, text("VARCHAR(10)")},
+        {"uvac_IBTypeToStr", {16, 1, 8, -2, null(), null(), 18, 3}, text("NUMERIC(18,2)")},
+        {"uvac_IBTypeToStr", {35, null(), null(), null(), null(), null(), null(), 3}, text("TIMESTAMP")},
+        {"uvac_IBTypeToStr", {8, 0, 4, 0, 0, 0, 0, 3}, text("INTEGER")},
+        {"uvac_IBTypeToStr", {null(), 0, 4, 0, 0, 0, 0, 3}, null()},
+        {"uvac_IBTypeToStr", {8, 0, 4, 0, 0, 0, 0, null()}, null()},
+        {"uvac_IBTypeToStr", {"x", 0, 4, 0, 0, 0, 0, 3}, null()},
     };
     for (const auto& c : cases) {
         const Value got = call(c.function, c.args);
