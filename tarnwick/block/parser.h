@@ -33,13 +33,14 @@ class Parser {
   // RAII guard of the parse stack depth.
   class Nest {
    public:
-    explicit Nest(Parser& p);
-    ~Nest() { --p_.stack_; }
+    explicit Nest(Parser& p, int entries = 1);
+    ~Nest() { p_.stack_ -= entries_; }
     Nest(const Nest&) = delete;
     Nest& operator=(const Nest&) = delete;
 
    private:
     Parser& p_;
+    int entries_;
   };
 
   // A declared or cast type.

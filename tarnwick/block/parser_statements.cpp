@@ -21,7 +21,7 @@ bool Parser::CanStartStatement() const {
 }
 
 TUVAProcStatement* Parser::ParseStatement() {
-  Nest n(*this);
+  Nest n(*this, 4);  // a statement holds several entries of the parse stack
   TUVAProcStatement* s = NewStatement();
   switch (C()) {
     case tk::BEGIN: return ParseCompound(s);

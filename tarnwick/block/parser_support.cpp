@@ -10,9 +10,9 @@ namespace tarnwick::block {
 Parser::Parser(TParseContext& ctx, std::string_view source, std::vector<TToken> tokens)
     : ctx_(ctx), src_(source), toks_(std::move(tokens)), registry_(BlockFunctions()) {}
 
-Parser::Nest::Nest(Parser& p) : p_(p) {
-  if (++p_.stack_ > kMaxStack) {
-    --p_.stack_;
+Parser::Nest::Nest(Parser& p, int entries) : p_(p), entries_(entries) {
+  if ((p_.stack_ += entries) > kMaxStack) {
+    p_.stack_ -= entries;
     throw EBlockParseError("yyerror: yyparse stack overflow, yystate=0, yylineno=" +
                            std::to_string(p_.T().Line));
   }
