@@ -2,7 +2,9 @@
 
 #include "fbapi/error.h"
 
+#include <chrono>
 #include <limits>
+#include <thread>
 
 namespace fbapi {
 
@@ -78,8 +80,22 @@ struct ServiceManager::Impl {
             check(*api, status);
             if (buffer[0] != isc_info_svc_line) throw Error("Unexpected answer of the services manager");
             const auto len = static_cast<std::size_t>(api->isc_vax_integer(buffer.data() + 1, 2));
-            if (len == 0) return;
+            if (len == 0) break;
             if (output) output(buffer.substr(3, len));
+        }
+        waitFinished();
+    }
+
+    // The output can end before the service does; the next request would find it busy.
+    void waitFinished() {
+        const char items[] = {isc_info_svc_running};
+        for (;;) {
+            char buffer[16] = {};
+            ISC_STATUS_ARRAY status;
+            api->isc_service_query(status, &handle, nullptr, 0, nullptr, sizeof items, items, sizeof buffer, buffer);
+            check(*api, status);
+            if (buffer[0] != isc_info_svc_running || api->isc_vax_integer(buffer + 1, 4) == 0) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     }
 };
@@ -246,6 +262,7 @@ std::vector<UserInfo> ServiceManager::users() {
         if (len == 0) break;
         payload.append(buffer, 3, len);
     }
+    d_->waitFinished();
     std::vector<UserInfo> users;
     std::size_t p = 0;
     auto text = [&](std::string& out) {
