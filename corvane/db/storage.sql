@@ -414,48 +414,91 @@ BEGIN
             :CODE, NULL, :SUPPLIER_ID, :ALT_ID);
 END^
 
-/* Whether the offer ITEM_ID has every word of ORDER_WORDS in its title
-   (KIND 0) or author (KIND 1), each within its tolerance TOL. */
+/* Whether the offer ITEM_ID has every word of the wanted title (ORDER_WORDS
+   KIND 0) in its title and, when an author is wanted, one of the wanted
+   author's words (KIND 1) in its author, each word within its tolerance TOL.
+   One author word is enough: catalogues write "Твен М." where lists say "Марк Твен". */
 CREATE FUNCTION OFFER_MATCHES (ITEM_ID BIGINT, TITLE_KEY VARCHAR(1024), AUTHOR_KEY VARCHAR(512)) RETURNS BOOLEAN
 AS
 DECLARE KIND SMALLINT;
 DECLARE WORD VARCHAR(48);
 DECLARE WLEN SMALLINT;
 DECLARE TOL SMALLINT;
+DECLARE AUTHOR_WANTED BOOLEAN = FALSE;
 BEGIN
   TITLE_KEY = ' ' || COALESCE(TITLE_KEY, '') || ' ';
   AUTHOR_KEY = ' ' || COALESCE(AUTHOR_KEY, '') || ' ';
-  /* rare words first: they fail soonest */
-  FOR SELECT KIND, WORD, WLEN, TOL FROM ORDER_WORDS ORDER BY FREQ INTO :KIND, :WORD, :WLEN, :TOL DO
+  /* title words first, rare ones first: they fail soonest */
+  FOR SELECT KIND, WORD, WLEN, TOL FROM ORDER_WORDS ORDER BY KIND, FREQ INTO :KIND, :WORD, :WLEN, :TOL DO
   BEGIN
-    IF (POSITION(' ' || WORD || ' ' IN IIF(KIND = 0, TITLE_KEY, AUTHOR_KEY)) = 0) THEN
+    IF (KIND = 1) THEN AUTHOR_WANTED = TRUE;
+    IF (POSITION(' ' || WORD || ' ' IN IIF(KIND = 0, TITLE_KEY, AUTHOR_KEY)) > 0) THEN
     BEGIN
-      IF (TOL = 0) THEN RETURN FALSE;
-      IF (NOT EXISTS (SELECT 1 FROM ITEM_WORDS W
-                       WHERE W.ITEM_ID = :ITEM_ID AND W.KIND = :KIND
-                         AND W.WLEN BETWEEN :WLEN - :TOL AND :WLEN + :TOL
-                         AND WORD_NEAR(W.WORD, :WORD, :TOL))) THEN RETURN FALSE;
+      IF (KIND = 1) THEN RETURN TRUE;
     END
+    ELSE IF (TOL > 0 AND EXISTS (SELECT 1 FROM ITEM_WORDS W
+                                  WHERE W.ITEM_ID = :ITEM_ID AND W.KIND = :KIND
+                                    AND W.WLEN BETWEEN :WLEN - :TOL AND :WLEN + :TOL
+                                    AND WORD_NEAR(W.WORD, :WORD, :TOL))) THEN
+    BEGIN
+      IF (KIND = 1) THEN RETURN TRUE;
+    END
+    ELSE IF (KIND = 0) THEN RETURN FALSE;
   END
-  RETURN TRUE;
+  RETURN NOT AUTHOR_WANTED;
+END^
+
+/* The offers of active suppliers that may match the wanted title in
+   ORDER_WORDS, found through the word index: those holding the rarest title
+   word exactly (and the second rarest too when the rarest is common), or,
+   when no title word occurs exactly, a title word that starts with the first
+   three letters of the longest wanted word. */
+CREATE PROCEDURE OFFER_CANDIDATES
+RETURNS (ITEM_ID BIGINT, TITLE_KEY VARCHAR(1024), AUTHOR_KEY VARCHAR(512))
+AS
+DECLARE W1 VARCHAR(48);
+DECLARE F1 INTEGER;
+DECLARE W2 VARCHAR(48);
+BEGIN
+  SELECT FIRST 1 WORD, FREQ FROM ORDER_WORDS WHERE KIND = 0 AND FREQ > 0 ORDER BY FREQ, WLEN DESC INTO :W1, :F1;
+  IF (W1 IS NOT NULL AND F1 > 300) THEN
+    SELECT FIRST 1 WORD FROM ORDER_WORDS
+     WHERE KIND = 0 AND FREQ > 0 AND WORD <> :W1 ORDER BY FREQ, WLEN DESC INTO :W2;
+  IF (W1 IS NULL) THEN
+  BEGIN
+    SELECT FIRST 1 LEFT(WORD, 3) FROM ORDER_WORDS WHERE KIND = 0 ORDER BY WLEN DESC INTO :W1;
+    FOR SELECT DISTINCT I.ID, I.TITLE_KEY, I.AUTHOR_KEY
+          FROM ITEM_WORDS W JOIN ITEMS I ON I.ID = W.ITEM_ID JOIN SUPPLIERS S ON S.ID = I.SUPPLIER_ID
+         WHERE W.WORD STARTING WITH :W1 AND W.KIND = 0 AND S.STATUS = 1
+          INTO :ITEM_ID, :TITLE_KEY, :AUTHOR_KEY DO SUSPEND;
+  END
+  ELSE IF (W2 IS NULL) THEN
+    FOR SELECT DISTINCT I.ID, I.TITLE_KEY, I.AUTHOR_KEY
+          FROM ITEM_WORDS W JOIN ITEMS I ON I.ID = W.ITEM_ID JOIN SUPPLIERS S ON S.ID = I.SUPPLIER_ID
+         WHERE W.WORD = :W1 AND W.KIND = 0 AND S.STATUS = 1
+          INTO :ITEM_ID, :TITLE_KEY, :AUTHOR_KEY DO SUSPEND;
+  ELSE
+    FOR SELECT DISTINCT I.ID, I.TITLE_KEY, I.AUTHOR_KEY
+          FROM ITEM_WORDS W JOIN ITEMS I ON I.ID = W.ITEM_ID JOIN SUPPLIERS S ON S.ID = I.SUPPLIER_ID
+         WHERE W.WORD = :W1 AND W.KIND = 0 AND S.STATUS = 1
+           AND EXISTS (SELECT 1 FROM ITEM_WORDS V WHERE V.ITEM_ID = W.ITEM_ID AND V.WORD = :W2 AND V.KIND = 0)
+          INTO :ITEM_ID, :TITLE_KEY, :AUTHOR_KEY DO SUSPEND;
 END^
 
 /* ORDERBOOKS(MAX_ERRORS) builds PREORDER from ORDERS and the catalogue of
    the active suppliers (STATUS = 1). For every wanted title, in ORDERS.ID order:
    - offers whose ISBN has the same digits (hyphens and blanks ignored): "E";
    - else offers whose title holds every word of three letters or more of the
-     wanted title and whose author holds every such word of the wanted author,
-     each word with up to MAX_ERRORS wrong, missing or extra letters (none for
-     words of three letters, at most one for words of four or five); when a
-     publisher is wanted, the offer's publisher must be the same text ("A") or
-     the same publisher through PUBLISHERS and PUB_SYN ("S");
+     wanted title and, when an author is wanted, whose author holds one of the
+     wanted author's words, each word with up to MAX_ERRORS wrong, missing or
+     extra letters (none for words of three letters, at most one for words of
+     four or five); when a publisher is wanted, the offer's publisher must be
+     the same text ("A") or the same publisher through PUBLISHERS and PUB_SYN ("S");
    - a wanted title with no offer: one row "H" with the wanted data.
-   Candidates come from the word index: the offers that hold the rarest word
-   of the wanted title or author exactly (both rarest words when that word is
-   common), or, when no word is found exactly, a word that starts with the
-   first three letters of the longest title word. Offers of one wanted title
-   are listed cheapest first. PARAMS row 1 PARAM is reset to 0 at the start;
-   when it becomes 1 the procedure stops after the current wanted title. */
+   The offers come from the word index (OFFER_CANDIDATES), never from a scan
+   of the catalogue. Offers of one wanted title are listed cheapest first.
+   PARAMS row 1 PARAM is reset to 0 at the start; when it becomes 1 the
+   procedure stops after the current wanted title. */
 CREATE PROCEDURE ORDERBOOKS (MAX_ERRORS INTEGER)
 AS
 DECLARE SEQ INTEGER = 0;
@@ -478,11 +521,6 @@ DECLARE AUTHOR_KEY VARCHAR(512);
 DECLARE WANT_PUB VARCHAR(128);
 DECLARE WANT_PUB_ID INTEGER;
 DECLARE ROWTYPE VARCHAR(1);
-DECLARE W1 VARCHAR(48);
-DECLARE K1 SMALLINT;
-DECLARE F1 INTEGER;
-DECLARE W2 VARCHAR(48);
-DECLARE K2 SMALLINT;
 DECLARE TITLE_WORDS INTEGER;
 DECLARE STOP_FLAG INTEGER;
 BEGIN
@@ -523,58 +561,20 @@ BEGIN
       /* how often each word occurs exactly, counted no further than needed */
       UPDATE ORDER_WORDS O SET FREQ =
         (SELECT COUNT(*) FROM (SELECT FIRST 2001 1 AS X FROM ITEM_WORDS W
-                                WHERE W.WORD = O.WORD AND W.KIND = O.KIND));
+                                WHERE W.WORD = O.WORD AND W.KIND = O.KIND))
+       WHERE KIND = 0;
 
       IF (TITLE_WORDS > 0) THEN
       BEGIN
         WANT_PUB = TRIM(COALESCE(PUBLISHER, ''));
         WANT_PUB_ID = PUBLISHER_OF(WANT_PUB);
-        W1 = NULL;
-        W2 = NULL;
-        SELECT FIRST 1 WORD, KIND, FREQ FROM ORDER_WORDS WHERE FREQ > 0 ORDER BY FREQ, WLEN DESC
-          INTO :W1, :K1, :F1;
-        IF (W1 IS NOT NULL AND F1 > 300) THEN
-          SELECT FIRST 1 WORD, KIND FROM ORDER_WORDS
-           WHERE FREQ > 0 AND NOT (WORD = :W1 AND KIND = :K1) ORDER BY FREQ, WLEN DESC
-            INTO :W2, :K2;
-
-        IF (W1 IS NULL) THEN
-        BEGIN
-          /* every word misspelt: offers with a title word of the same first three letters */
-          SELECT FIRST 1 LEFT(WORD, 3) FROM ORDER_WORDS WHERE KIND = 0 ORDER BY WLEN DESC INTO :W1;
-          FOR SELECT DISTINCT I.ID, I.PUBLISHER, I.PRICE, I.TITLE_KEY, I.AUTHOR_KEY
-                FROM ITEM_WORDS W JOIN ITEMS I ON I.ID = W.ITEM_ID JOIN SUPPLIERS S ON S.ID = I.SUPPLIER_ID
-               WHERE W.WORD STARTING WITH :W1 AND W.KIND = 0 AND S.STATUS = 1
-                INTO :ITEM_ID, :ITEM_PUB, :PRICE, :TITLE_KEY, :AUTHOR_KEY DO
-          BEGIN
-            IF (OFFER_MATCHES(ITEM_ID, TITLE_KEY, AUTHOR_KEY)) THEN
-              INSERT INTO ORDER_CANDIDATES (ITEM_ID, ROWTYPE, PRICE) VALUES (:ITEM_ID, '?', :PRICE);
-          END
-        END
-        ELSE IF (W2 IS NULL) THEN
-          FOR SELECT DISTINCT I.ID, I.PUBLISHER, I.PRICE, I.TITLE_KEY, I.AUTHOR_KEY
-                FROM ITEM_WORDS W JOIN ITEMS I ON I.ID = W.ITEM_ID JOIN SUPPLIERS S ON S.ID = I.SUPPLIER_ID
-               WHERE W.WORD = :W1 AND W.KIND = :K1 AND S.STATUS = 1
-                INTO :ITEM_ID, :ITEM_PUB, :PRICE, :TITLE_KEY, :AUTHOR_KEY DO
-          BEGIN
-            IF (OFFER_MATCHES(ITEM_ID, TITLE_KEY, AUTHOR_KEY)) THEN
-              INSERT INTO ORDER_CANDIDATES (ITEM_ID, ROWTYPE, PRICE) VALUES (:ITEM_ID, '?', :PRICE);
-          END
-        ELSE
-          FOR SELECT DISTINCT I.ID, I.PUBLISHER, I.PRICE, I.TITLE_KEY, I.AUTHOR_KEY
-                FROM ITEM_WORDS W JOIN ITEMS I ON I.ID = W.ITEM_ID JOIN SUPPLIERS S ON S.ID = I.SUPPLIER_ID
-               WHERE W.WORD = :W1 AND W.KIND = :K1 AND S.STATUS = 1
-                 AND EXISTS (SELECT 1 FROM ITEM_WORDS V
-                              WHERE V.ITEM_ID = W.ITEM_ID AND V.WORD = :W2 AND V.KIND = :K2)
-                INTO :ITEM_ID, :ITEM_PUB, :PRICE, :TITLE_KEY, :AUTHOR_KEY DO
-          BEGIN
-            IF (OFFER_MATCHES(ITEM_ID, TITLE_KEY, AUTHOR_KEY)) THEN
-              INSERT INTO ORDER_CANDIDATES (ITEM_ID, ROWTYPE, PRICE) VALUES (:ITEM_ID, '?', :PRICE);
-          END
+        FOR SELECT ITEM_ID, TITLE_KEY, AUTHOR_KEY FROM OFFER_CANDIDATES INTO :ITEM_ID, :TITLE_KEY, :AUTHOR_KEY DO
+          IF (OFFER_MATCHES(ITEM_ID, TITLE_KEY, AUTHOR_KEY)) THEN
+            INSERT INTO ORDER_CANDIDATES (ITEM_ID, ROWTYPE) VALUES (:ITEM_ID, '?');
 
         /* the publisher decides between A and S, or rules the offer out */
-        FOR SELECT C.ITEM_ID, I.PUBLISHER FROM ORDER_CANDIDATES C JOIN ITEMS I ON I.ID = C.ITEM_ID
-             WHERE C.ROWTYPE = '?' INTO :ITEM_ID, :ITEM_PUB DO
+        FOR SELECT C.ITEM_ID, I.PUBLISHER, I.PRICE FROM ORDER_CANDIDATES C JOIN ITEMS I ON I.ID = C.ITEM_ID
+             WHERE C.ROWTYPE = '?' INTO :ITEM_ID, :ITEM_PUB, :PRICE DO
         BEGIN
           IF (WANT_PUB = '' OR NORM_WORDS(WANT_PUB) = NORM_WORDS(ITEM_PUB)) THEN ROWTYPE = 'A';
           ELSE IF (WANT_PUB_ID IS NOT NULL AND WANT_PUB_ID = PUBLISHER_OF(ITEM_PUB)) THEN ROWTYPE = 'S';
@@ -582,7 +582,7 @@ BEGIN
           IF (ROWTYPE IS NULL) THEN
             DELETE FROM ORDER_CANDIDATES WHERE ITEM_ID = :ITEM_ID;
           ELSE
-            UPDATE ORDER_CANDIDATES SET ROWTYPE = :ROWTYPE WHERE ITEM_ID = :ITEM_ID;
+            UPDATE ORDER_CANDIDATES SET ROWTYPE = :ROWTYPE, PRICE = :PRICE WHERE ITEM_ID = :ITEM_ID;
         END
         SELECT COUNT(*) FROM ORDER_CANDIDATES INTO :FOUND;
       END
