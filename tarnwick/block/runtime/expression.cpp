@@ -200,9 +200,11 @@ void Evaluator::call(const std::vector<std::uint8_t>& code, std::size_t& pos) {
     const BoundFunction& f = ctx_.functions[row];
     // Rows with a variable number of arguments carry the count in the code; the others take
     // their fixed count (surplus arguments of a row of no arguments are left below the value).
-    std::size_t count = f.paramCount < 0 ? static_cast<std::size_t>(std::max(0, readInt32(code, pos)))
-                                          : static_cast<std::size_t>(f.paramCount);
-    count = std::min(count, stack_.size());
+    const std::size_t count = f.paramCount < 0 ? static_cast<std::size_t>(std::max(0, readInt32(code, pos)))
+                                                : static_cast<std::size_t>(f.paramCount);
+    // Bodies rely on their argument count; code that promises fewer values than it pushed is broken.
+    if (count > stack_.size() || (f.paramCount < 0 && count < static_cast<std::size_t>(-f.paramCount)))
+        throw BlockError(BlockError::Kind::Argument, std::string(f.name) + ": Not enough actual parameters");
     if (ctx_.calledFunction) *ctx_.calledFunction = std::string(f.name);
     if (!f.body)
         throw BlockError(BlockError::Kind::Operation, std::string(f.name) + " is not available in this build");

@@ -117,6 +117,14 @@ TEST_F(ExpressionTest, ErrorsLeaveNothingBehind) {
     EXPECT_THROW(run(Code().i32(1).text("x").i32(0).call("uvac_div")), BlockError);
     EXPECT_TRUE(run(Code().i32(4)).identical(Value::int32(4)));
     EXPECT_TRUE(eval.evaluateAll(TCodeStream()).empty());
+    // Code that calls with fewer values than the function takes is refused, not run.
+    EXPECT_THROW(run(Code().text("abc").call("uvac_Copy")), BlockError);
+    EXPECT_THROW(run(Code().call("uvac_Concat", 0)), BlockError);
+    EXPECT_THROW(run(Code().i32(1).call("uvac_Concat", 2)), BlockError);
+    Code unknown;
+    unknown.s.EmitOpcode(op::Call);
+    unknown.s.EmitInt32(100000);
+    EXPECT_THROW(run(unknown), BlockError);
 }
 
 }  // namespace
