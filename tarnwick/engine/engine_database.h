@@ -7,6 +7,7 @@
 #include "fbapi/transaction.h"
 
 #include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,12 @@ public:
     void Rollback();
     void ExecuteImmediate(const std::string& sql);
     fbapi::Transaction& Handle();
+    // Swaps the running transactions of two objects on one database: a
+    // nested script (INPUT) works in its caller's transaction and hands it back.
+    void ExchangeWith(ScriptTransaction& other) {
+        std::swap(tr_, other.tr_);
+        std::swap(params_, other.params_);
+    }
 
 private:
     friend class ScriptDatabase;

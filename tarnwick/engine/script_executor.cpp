@@ -127,6 +127,8 @@ void TpFIBScript::CloseConnection() {
 void TpFIBScript::DoError(EScriptError& error, bool fatal) {
     LastErrorMessage = error.what();
     LastErrorCode = error.code;
+    LastErrorGDSCode = pendingGDSCode_;
+    pendingGDSCode_ = 0;
     ++ErrorCount;
     if (OnError) OnError(error);
     if (IgnoreError) {
@@ -152,6 +154,7 @@ bool TpFIBScript::ReportError(TScriptStatement* statement, const std::string& me
 bool TpFIBScript::ReportException(TScriptStatement* statement, const std::exception& e,
                                   const std::string& statementText, bool fatal) {
     const auto* db = dynamic_cast<const fbapi::Error*>(&e);
+    pendingGDSCode_ = db ? db->gdscode() : 0;
     if (!db || db->lines().empty())
         return ReportError(statement, e.what(), statementText, db ? db->sqlcode() : 0, fatal);
     // The message lines as isql prints them: the first plain, the others after "-".
@@ -265,6 +268,7 @@ void TpFIBScript::ExecuteStatement(int index) {
     ProbeServerKind();
     LastErrorMessage.clear();
     LastErrorCode = 0;
+    LastErrorGDSCode = 0;
     if (!Executing) return;
     for (auto& [type, ext] : extensions_)
         if (ext->Intercept(*this, statement)) return;

@@ -73,6 +73,7 @@ public:
     std::int32_t UncommittedCount = 0;
     std::string LastErrorMessage;
     std::int32_t LastErrorCode = 0;
+    long LastErrorGDSCode = 0;           // of the last database error, for IFGDSCODE
     std::int32_t ErrorCount = 0;
     bool AutoDDL = true;
     std::uint8_t RunState = 0;           // 2 while a run goes on
@@ -151,6 +152,7 @@ private:
     ScriptDatabase* database_ = nullptr;
     ScriptSplitter splitter_;
     bool fromFile_ = false;
+    long pendingGDSCode_ = 0;   // handed from ReportException to DoError
     std::unique_ptr<TStream64> scriptStream_;
     std::map<std::type_index, std::unique_ptr<ScriptExtension>> extensions_;
 };

@@ -1,0 +1,40 @@
+#pragma once
+// What the data statements of one executor keep between statements: the
+// head of the last INSERT (for REINSERT), the parameter file and the blob
+// side file with its read stream.
+#include "tarnwick/engine/statement_handlers.h"
+#include "tarnwick/engine/stream64.h"
+
+#include <memory>
+#include <string>
+
+namespace fbapi {
+class Statement;
+}
+
+namespace tarnwick {
+
+class DataStatementState : public ScriptExtension {
+public:
+    std::string insertHead;
+    std::string paramFileName;
+    std::string blobFileName;
+    std::unique_ptr<TFileStream64> blobStream;
+
+    void RunEnded(TpFIBScript&) override { blobStream.reset(); }
+};
+
+// "H<offset>_<length>" in hexadecimal, 1 to 16 digits each, any case.
+bool IsBlobReference(const std::string& name);
+
+// Binds every input parameter of the prepared statement: blob references
+// from the blob side file, other names from the parameter file ("NULL" in
+// any case, or a name the file lacks, gives NULL). A reference that cannot
+// be read raises EScriptError.
+void BindParameters(TpFIBScript& script, fbapi::Statement& statement);
+
+// Reads "name=value" lines into the executor's parameter list; false when
+// the file does not exist.
+bool LoadParamFile(TpFIBScript& script, const std::string& fileName);
+
+}  // namespace tarnwick

@@ -1,0 +1,69 @@
+#pragma once
+// The OUTPUT file of an executor: its settings (kept across statements and
+// handed to and back from a nested INPUT script) and the writers that turn
+// the rows of a SELECT into text lines or into statements that insert them
+// again, blobs going to a side file beside the output file.
+#include "tarnwick/engine/statement_handlers.h"
+#include "tarnwick/engine/stream64.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace fbapi {
+class Statement;
+}
+
+namespace tarnwick {
+
+struct OutputSettings {
+    std::string fileName;
+    std::shared_ptr<TStream64> stream;
+    bool fileNew = false;
+    std::shared_ptr<TStream64> blobStream;
+    char delimiter = 0;
+    std::string timeFormat, dateFormat;
+    char decimalSeparator = 0;
+    bool nulls = false;
+    bool fieldNames = false;
+    char quoteChar = 0;
+    int format = 0;   // 0 text lines, 1 INSERT, 2 REINSERT, 3 EXECUTE PROCEDURE, 4 UPDATE OR INSERT
+    std::string targetName;
+    bool noTrim = false;
+    int commitInterval = 500;
+};
+
+struct OutputColumn {
+    int field = 0;        // index in the statement's columns
+    std::string name;     // display name
+    int width = 0;
+};
+
+class OutputState : public ScriptExtension {
+public:
+    OutputSettings settings;
+    // Per SELECT.
+    std::vector<OutputColumn> columns;
+    bool columnsBuilt = false;
+    std::string tableName;
+    bool tableNameBuilt = false;
+    std::string head;
+    std::int64_t rowsWritten = 0;
+
+    bool Active() const { return settings.stream != nullptr; }
+    void BeginSelect();
+    void RunEnded(TpFIBScript& script) override;
+};
+
+// The side file's name: the output file's name without its last extension, + ".lob".
+std::string BlobSideFileName(const std::string& outputFileName);
+
+void WriteTextRow(TpFIBScript& script, OutputState& out, const fbapi::Statement& row);
+void WriteStatementRow(TpFIBScript& script, OutputState& out, const fbapi::Statement& row);
+// Appends bytes to the side file; the reference ":h<offset>_<length>".
+std::string WriteValueToSideFile(OutputState& out, const std::string& bytes);
+// What follows the last row of a SELECT in the statement formats.
+inline constexpr const char* kCommitWork = "\r\nCOMMIT WORK;\r\n\r\n";
+
+}  // namespace tarnwick

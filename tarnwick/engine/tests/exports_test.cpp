@@ -1,0 +1,110 @@
+// The exported C interface, loaded with dlopen as a host loads it.
+#include "tarnwick.h"
+
+#include "fbapi/testing/temp_database.h"
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Lib {
+    void* handle = dlopen(TARNWICK_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    decltype(&::Connect) connect = Sym<decltype(&::Connect)>("Connect");
+    decltype(&::Disconnect) disconnect = Sym<decltype(&::Disconnect)>("Disconnect");
+    decltype(&::ExecScriptText) execText = Sym<decltype(&::ExecScriptText)>("ExecScriptText");
+    decltype(&::ExecScriptText2) execText2 = Sym<decltype(&::ExecScriptText2)>("ExecScriptText2");
+    decltype(&::ExecScriptFile) execFile = Sym<decltype(&::ExecScriptFile)>("ExecScriptFile");
+    template <class F>
+    F Sym(const char* name) {
+        return handle ? reinterpret_cast<F>(dlsym(handle, name)) : nullptr;
+    }
+};
+
+Lib& L() {
+    static Lib lib;
+    return lib;
+}
+
+std::vector<std::string> seen;
+int32_t errorResult = 0, beforeResult = 0;
+
+void OnMessage(const char* m) { seen.push_back(std::string("message ") + m); }
+int32_t OnError(const char* text, const char* m) {
+    seen.push_back(std::string("error ") + m + " | " + text);
+    return errorResult;
+}
+int32_t OnBefore(const char* text, const char*) {
+    seen.push_back(std::string("before ") + text);
+    if (beforeResult == 99) {   // calls made from inside a callback are refused
+        L().execText("SELECT 1 FROM RDB$DATABASE", OnError, nullptr, nullptr);
+        seen.push_back("connect " + std::to_string(L().connect("db_name=x", OnMessage)));
+    }
+    return 0;
+}
+int32_t OnAfter(const char* text, int32_t ok) {
+    seen.push_back(std::string(ok ? "ok " : "failed ") + text);
+    return 0;
+}
+
+bool Has(const std::string& prefix) {
+    for (const auto& s : seen)
+        if (s.rfind(prefix, 0) == 0) return true;
+    return false;
+}
+
+}  // namespace
+
+TEST(Exports, ConnectFailureAndDisconnectResults) {
+    ASSERT_TRUE(L().handle) << dlerror();
+    seen.clear();
+    EXPECT_EQ(L().connect("db_name=/nonexistent/dir/none.fdb;user_name=SYSDBA", OnMessage), -902);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_NE(seen[0].find("/nonexistent/dir/none.fdb"), std::string::npos);
+    EXPECT_EQ(L().disconnect(), 0);   // the database object stays after a failed Connect
+    EXPECT_EQ(L().disconnect(), -1);
+}
+
+TEST(Exports, ManualDisconnectKeepsTheConnection) {
+    fbapi::TempDatabase temp;
+    seen.clear();
+    std::string params = "db_name=\"" + temp.path() + "\"; user_name=SYSDBA; lc_ctype=UTF8; disconnect=manual";
+    ASSERT_EQ(L().connect(params.c_str(), OnMessage), 0);
+    L().execText("CREATE TABLE T (A INT); CREATE USER TW_U PASSWORD 'secret';", OnError, OnBefore, OnAfter);
+    L().execText("INSERT INTO T VALUES (1);", OnError, OnBefore, OnAfter);
+    EXPECT_TRUE(Has("ok INSERT INTO T VALUES (1)"));   // still connected for the second run
+    EXPECT_FALSE(Has("before CREATE USER TW_U PASSWORD 'secret'"));
+    for (const auto& s : seen) EXPECT_EQ(s.find("secret"), std::string::npos) << s;
+    EXPECT_EQ(L().disconnect(), 0);
+    EXPECT_EQ(L().disconnect(), -1);
+
+    params = "db_name=" + temp.path() + ";user_name=SYSDBA;disconnect=auto";
+    ASSERT_EQ(L().connect(params.c_str(), OnMessage), 0);
+    L().execText("SELECT 1 FROM RDB$DATABASE;", OnError, OnBefore, OnAfter);
+    EXPECT_EQ(L().disconnect(), -1);   // released at the end of the run
+}
+
+TEST(Exports, OverlappingCallsAreRefused) {
+    seen.clear();
+    beforeResult = 99;
+    L().execText("SELECT 1 FROM RDB$DATABASE;", OnError, OnBefore, OnAfter);
+    beforeResult = 0;
+    EXPECT_TRUE(Has("error The script library is busy"));
+    EXPECT_TRUE(Has("connect 1"));
+    EXPECT_TRUE(Has("message The script library is busy"));
+}
+
+TEST(Exports, MissingFileAndNullArguments) {
+    seen.clear();
+    L().execFile("/nonexistent/script.sql", OnError, nullptr, nullptr);
+    EXPECT_EQ(seen, (std::vector<std::string>{"error Cannot open file: /nonexistent/script.sql | "}));
+    L().execText(nullptr, nullptr, nullptr, nullptr);
+    L().execText2("SELECT 1 FROM RDB$DATABASE;", nullptr, nullptr, nullptr, nullptr);
+}
+
+TEST(Exports, NullConnectParameters) {
+    EXPECT_LT(L().connect(nullptr, nullptr), 0);   // no database name: the server says so
+}
