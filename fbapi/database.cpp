@@ -70,8 +70,9 @@ Database Database::createBySql(const std::string& clientLibrary, std::string_vie
     const auto& api = *att->api;
     isc_tr_handle tr = 0;
     ISC_STATUS_ARRAY status;
-    api.isc_dsql_execute_immediate(status, &att->handle, &tr, static_cast<unsigned short>(createStatement.size()),
-                                   createStatement.data(), static_cast<unsigned short>(sqlDialect), nullptr);
+    const std::string text(createStatement);
+    api.isc_dsql_execute_immediate(status, &att->handle, &tr, 0, text.c_str(), static_cast<unsigned short>(sqlDialect),
+                                   nullptr);
     check(api, status);
     att->dialect = sqlDialect ? sqlDialect : ownDialect(api, &att->handle);
     return Database(std::move(att));

@@ -169,8 +169,10 @@ void Transaction::executeImmediate(std::string_view sql) {
     std::lock_guard lock(att_->mutex);
     att_->requireAttached();
     ISC_STATUS_ARRAY status;
-    att_->api->isc_dsql_execute_immediate(status, &att_->handle, handle_.get(), static_cast<unsigned short>(sql.size()),
-                                          sql.data(), static_cast<unsigned short>(att_->dialect), nullptr);
+    // Length 0 with a terminated copy: statements longer than 64 KB pass too.
+    const std::string text(sql);
+    att_->api->isc_dsql_execute_immediate(status, &att_->handle, handle_.get(), 0, text.c_str(),
+                                          static_cast<unsigned short>(att_->dialect), nullptr);
     check(*att_->api, status);
 }
 
