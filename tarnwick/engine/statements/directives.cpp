@@ -1,5 +1,6 @@
 #include "tarnwick/engine/statements/directives.h"
 
+#include "tarnwick/engine/format_identifier.h"
 #include "tarnwick/engine/script_executor.h"
 #include "tarnwick/engine/statements/families.h"
 #include "tarnwick/engine/statements/version_info.h"
@@ -14,6 +15,8 @@
 namespace tarnwick {
 
 namespace {
+
+std::string SqlLiteral(const std::string& text) { return SqlStringLiteral(text, false, false); }
 
 // The text up to the first control character or blank, and the trimmed rest.
 std::pair<std::string, std::string> SplitFirstWord(const std::string& text) {
@@ -66,20 +69,11 @@ constexpr ExistsQuery kExistsQueries[] = {
     {"INDEX", "SELECT RDB$INDEX_NAME FROM RDB$INDICES WHERE RDB$INDEX_NAME = ", ""},
 };
 
-std::string Quoted(const std::string& text) {
-    std::string out = "'";
-    for (char c : text) {
-        if (c == '\'') out += '\'';
-        out += c;
-    }
-    return out + "'";
-}
-
 std::string ExistsQueryText(const std::string& word, const std::string& argument, const std::string& rest) {
     if (word == "SELECT") return argument;
     std::string name = !rest.empty() && rest[0] == '"' ? DequoteString(rest, '"') : UpperCase(rest);
     for (const ExistsQuery& q : kExistsQueries)
-        if (word == q.word) return q.before + Quoted(name) + q.after;
+        if (word == q.word) return q.before + SqlLiteral(name) + q.after;
     return {};
 }
 

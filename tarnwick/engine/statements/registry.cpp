@@ -9,6 +9,17 @@ void RegisterBuiltinStatements(HandlerRegistry& registry) {
     RegisterConnectStatements(registry);
     RegisterTransactionStatements(registry);
     RegisterSetOptionStatements(registry);
+    RegisterDirectiveStatements(registry);
+    RegisterDataStatements(registry);
+    RegisterParamFileStatements(registry);
+    RegisterVersionHistory(registry);
+    RegisterInsertExStatements(registry);
+    RegisterInputStatements(registry);
+    RegisterOutputStatements(registry);
+    RegisterShellStatements(registry);
+    RegisterDescribeStatements(registry);
+    RegisterBatchStatements(registry);
+    RegisterServiceStatements(registry);
 }
 
 }  // namespace tarnwick

@@ -1,0 +1,93 @@
+// INPUT: runs another script file through a nested executor that works in
+// this executor's connection, transaction and OUTPUT file.
+#include "tarnwick/engine/script_executor.h"
+#include "tarnwick/engine/statement_kinds.h"
+#include "tarnwick/engine/statements/families.h"
+#include "tarnwick/engine/statements/output.h"
+#include "tarnwick/engine/statements/script_files.h"
+#include "tarnwick/engine/text_routines.h"
+
+namespace tarnwick {
+
+namespace {
+
+// Scripts that include each other would otherwise recurse without end.
+constexpr int kMaxInputDepth = 16;
+
+struct InputDepth : ScriptExtension {
+    int depth = 0;
+};
+
+void CopyOutput(TpFIBScript& from, TpFIBScript& to) {
+    to.Extension<OutputState>().settings = from.Extension<OutputState>().settings;
+}
+
+void ExecInput(TpFIBScript& script, TScriptStatement& st) {
+    const std::string text = script.GetStatementText(st, true);
+    std::string name = UnquoteFileName(CutHead(text, R"(^[\x01-\x20]*(?i)INPUT[\x01-\x20]+)"));
+    if (name.empty()) {
+        script.ReportError(&st, "Invalid file name in input directive!", text);
+        return;
+    }
+    std::string fileName = ResolveScriptPath(script, name);
+    if (!FileExists(fileName)) {
+        script.ReportError(&st, "Cannot open file: " + fileName, text);
+        return;
+    }
+    int depth = script.Extension<InputDepth>().depth;
+    if (depth >= kMaxInputDepth) {
+        script.ReportError(&st, "INPUT files nested too deeply: " + fileName, text);
+        return;
+    }
+
+    TpFIBScript nested;
+    nested.Extension<InputDepth>().depth = depth + 1;
+    nested.SetDatabase(script.Database());
+    nested.KeepConnection = true;
+    nested.SharedOutput = true;
+    nested.ClientLibName = script.ClientLibName;
+    CopyOutput(script, nested);
+    // The host answers through this executor: an abort or an ignored error
+    // there applies to the nested run.
+    nested.OnBeforeExecuteStatement = script.OnBeforeExecuteStatement;
+    nested.OnAfterExecuteStatement = [&](TScriptStatement& s, const std::string& source, bool ok) {
+        script.FireAfterExecute(s, source, ok);
+        if (script.RunState != 2) nested.Abort();
+    };
+    nested.OnError = [&](EScriptError& e) {
+        if (script.OnError) script.OnError(e);
+        if (script.IgnoreError) {
+            script.IgnoreError = false;
+            nested.IgnoreError = true;
+        }
+        if (script.RunState != 2) nested.Abort();
+    };
+    nested.AfterCommit = script.AfterCommit;
+
+    struct Share {
+        TpFIBScript& script;
+        TpFIBScript& nested;
+        Share(TpFIBScript& s, TpFIBScript& n) : script(s), nested(n) { nested.Transaction.ExchangeWith(script.Transaction); }
+        ~Share() {
+            nested.Transaction.ExchangeWith(script.Transaction);
+            CopyOutput(nested, script);
+        }
+    };
+    {
+        Share share(script, nested);
+        nested.ExecuteFile(fileName);
+    }
+    if (nested.ErrorCount > 0 && script.AbortOnError) {
+        if (script.RunState == 2) {
+            script.RunState = 0;
+            script.CloseConnection();
+        }
+        if (script.RollbackOnAbort && script.Transaction.Active()) script.Transaction.Rollback();
+    }
+}
+
+}  // namespace
+
+void RegisterInputStatements(HandlerRegistry& registry) { registry.Set(kind::Input, ExecInput); }
+
+}  // namespace tarnwick

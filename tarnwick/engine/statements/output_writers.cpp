@@ -1,0 +1,303 @@
+// The row writers of OUTPUT: text lines (delimited or fixed-width) and
+// statements that insert the rows again, with blobs in a side file.
+#include "tarnwick/engine/statements/output.h"
+
+#include "tarnwick/engine/db_helpers.h"
+#include "tarnwick/engine/format_identifier.h"
+#include "tarnwick/engine/script_executor.h"
+#include "tarnwick/engine/statements/script_files.h"
+#include "tarnwick/engine/text_routines.h"
+
+#include "fbapi/statement.h"
+
+#include <charconv>
+#include <filesystem>
+
+namespace tarnwick {
+
+namespace {
+
+bool IsString(const fbapi::Column& c) {
+    return (c.sqlType == SQL_TEXT || c.sqlType == SQL_VARYING) && c.charset != 1;
+}
+bool IsOctets(const fbapi::Column& c) {
+    return (c.sqlType == SQL_TEXT || c.sqlType == SQL_VARYING) && c.charset == 1;
+}
+bool IsNumeric(const fbapi::Column& c) {
+    switch (c.sqlType) {
+        case SQL_SHORT: case SQL_LONG: case SQL_INT64: case SQL_FLOAT: case SQL_DOUBLE: case SQL_D_FLOAT:
+            return true;
+        default:
+            return false;
+    }
+}
+
+std::string Two(int v) {
+    std::string s = std::to_string(v);
+    return s.size() < 2 ? "0" + s : s;
+}
+
+// Firebird keeps 1/10000 s; a zero fraction is left out.
+std::string Fraction(int tenThousandths) {
+    if (tenThousandths == 0) return {};
+    std::string s = std::to_string(tenThousandths % 10000);
+    return "." + std::string(4 - s.size(), '0') + s;
+}
+
+double DaysOf(const fbapi::Date& d) { return EncodeDateTime(d.year, d.month, d.day, 0, 0, 0, 0); }
+
+std::string DateText(const fbapi::Date& d) { return DateToSQLText(DaysOf(d)); }
+
+std::string TimeText(const fbapi::Time& t) {
+    return Two(t.hour) + ":" + Two(t.minute) + ":" + Two(t.second) + Fraction(t.fraction);
+}
+
+// Letter patterns of dates and times: yyyy yy mm m dd d hh h nn n ss s zzz;
+// text in double or single quotes and other characters are copied.
+std::string FormatDateTime(const std::string& pattern, const fbapi::Date& d, const fbapi::Time& t) {
+    std::string out;
+    for (std::size_t i = 0; i < pattern.size();) {
+        char c = static_cast<char>(std::tolower(static_cast<unsigned char>(pattern[i])));
+        std::size_t run = 1;
+        while (i + run < pattern.size() && std::tolower(static_cast<unsigned char>(pattern[i + run])) == c) ++run;
+        auto number = [&](int v) { out += run >= 2 ? Two(v) : std::to_string(v); };
+        if (pattern[i] == '"' || pattern[i] == '\'') {
+            std::size_t end = pattern.find(pattern[i], i + 1);
+            if (end == std::string::npos) end = pattern.size();
+            out += pattern.substr(i + 1, end - i - 1);
+            i = end + 1;
+            continue;
+        }
+        switch (c) {
+            case 'y': out += run >= 3 ? std::to_string(d.year) : Two(d.year % 100); break;
+            case 'm': number(d.month); break;
+            case 'd': number(d.day); break;
+            case 'h': number(t.hour); break;
+            case 'n': number(t.minute); break;
+            case 's': number(t.second); break;
+            case 'z': {
+                std::string ms = std::to_string((t.fraction / 10) % 1000);
+                out += std::string(3 - ms.size(), '0') + ms;
+                break;
+            }
+            default: out.append(pattern, i, run); break;
+        }
+        i += run;
+    }
+    return out;
+}
+
+std::string DateTimeText(const OutputSettings& s, int sqlType, const fbapi::Statement& row, int f) {
+    const std::string& df = s.dateFormat;
+    const std::string& tf = s.timeFormat;
+    if (sqlType == SQL_TYPE_DATE) {
+        fbapi::Date d = row.getDate(f);
+        return df.empty() ? DateText(d) : FormatDateTime(df, d, {});
+    }
+    if (sqlType == SQL_TYPE_TIME) {
+        fbapi::Time t = row.getTime(f);
+        return tf.empty() ? TimeText(t) : FormatDateTime(tf, {}, t);
+    }
+    fbapi::Timestamp ts = row.getTimestamp(f);
+    std::string date = df.empty() ? DateText(ts.date) : FormatDateTime(df, ts.date, ts.time);
+    std::string time = tf.empty() ? TimeText(ts.time) : FormatDateTime(tf, ts.date, ts.time);
+    return date + " " + time;
+}
+
+std::string DoubleText(double v) {
+    char b[64];
+    auto [ptr, ec] = std::to_chars(b, b + sizeof b, v);
+    return ec == std::errc() ? std::string(b, ptr) : std::string("0");
+}
+
+// Numbers with ".", exact for scaled integers.
+std::string NumberText(const fbapi::Column& c, const fbapi::Statement& row, int f) {
+    if (c.sqlType == SQL_FLOAT || c.sqlType == SQL_DOUBLE || c.sqlType == SQL_D_FLOAT)
+        return DoubleText(row.getDouble(f));
+    if (c.scale < 0) return row.getDecimal(f).toString();
+    return std::to_string(row.getInt64(f));
+}
+
+std::string StringValue(const OutputSettings& s, const fbapi::Column& c, const fbapi::Statement& row, int f) {
+    std::string text = row.getText(f);
+    if (c.sqlType == SQL_TEXT && !s.noTrim) {
+        std::size_t e = text.find_last_not_of(' ');
+        text.erase(e == std::string::npos ? 0 : e + 1);
+    }
+    return text;
+}
+
+int ColumnWidth(const fbapi::Column& c, const OutputSettings& s, int previous) {
+    switch (c.sqlType) {
+        case SQL_TEXT: case SQL_VARYING: return c.size + (s.quoteChar ? 2 : 0);
+        case SQL_SHORT: return c.scale < 0 ? 20 : 6;
+        case SQL_BOOLEAN: return 6;
+        case SQL_LONG: return c.scale < 0 ? 20 : 11;
+        case SQL_FLOAT: case SQL_DOUBLE: case SQL_D_FLOAT: case SQL_INT64: case SQL_TYPE_DATE: return 20;
+        case SQL_TYPE_TIME: return 16;
+        case SQL_TIMESTAMP: return 36;
+        default: return previous;
+    }
+}
+
+std::string DisplayName(const fbapi::Column& c) { return c.alias.empty() ? c.name : c.alias; }
+
+void Pad(std::string& text, std::size_t width, bool left) {
+    std::size_t n = CharLength(text);
+    if (n >= width) return;
+    if (left) text.insert(0, width - n, ' ');
+    else text.append(width - n, ' ');
+}
+
+std::string TextCell(const OutputSettings& s, const fbapi::Column& c, const fbapi::Statement& row, int f) {
+    if (row.isNull(f)) return s.nulls ? "<null>" : std::string();
+    if (IsString(c) || IsOctets(c)) {
+        std::string text = StringValue(s, c, row, f);
+        if (!s.quoteChar) return text;
+        std::string quoted(1, s.quoteChar);
+        for (char ch : text) {
+            if (ch == s.quoteChar) quoted += ch;
+            quoted += ch;
+        }
+        return quoted + s.quoteChar;
+    }
+    if (c.sqlType == SQL_TYPE_DATE || c.sqlType == SQL_TYPE_TIME || c.sqlType == SQL_TIMESTAMP)
+        return DateTimeText(s, c.sqlType, row, f);
+    if (c.sqlType == SQL_BOOLEAN) return row.getBool(f) ? "TRUE" : "FALSE";
+    std::string text = IsNumeric(c) ? NumberText(c, row, f) : row.getText(f);
+    if (s.decimalSeparator && IsNumeric(c))
+        for (char& ch : text)
+            if (ch == '.') ch = s.decimalSeparator;
+    return text;
+}
+
+std::string Hex(const std::string& bytes) {
+    std::string out;
+    for (unsigned char b : bytes) out += HexDigits(b, 2);
+    return out;
+}
+
+std::string WriteBlobToSideFile(OutputState& out, const fbapi::Statement& row, int f) {
+    return WriteValueToSideFile(out, row.getBytes(f));
+}
+
+std::string StatementCell(TpFIBScript&, OutputState& out, const fbapi::Column& c, const fbapi::Statement& row,
+                          int f) {
+    const OutputSettings& s = out.settings;
+    if (row.isNull(f)) return "NULL";
+    if (IsOctets(c)) return "x'" + Hex(StringValue(s, c, row, f)) + "'";
+    if (IsString(c)) return SqlStringLiteral(StringValue(s, c, row, f), false, false);
+    if (c.sqlType == SQL_BOOLEAN) return row.getBool(f) ? "TRUE" : "FALSE";
+    if (IsNumeric(c)) return NumberText(c, row, f);
+    if (c.sqlType == SQL_TYPE_DATE || c.sqlType == SQL_TYPE_TIME || c.sqlType == SQL_TIMESTAMP)
+        return SqlStringLiteral(DateTimeText(s, c.sqlType, row, f), false, false);
+    if (c.sqlType == SQL_BLOB) {
+        if (!s.blobStream) {
+            std::string name = std::filesystem::path(BlobSideFileName(s.fileName)).filename().string();
+            s.stream->WriteText("SET BLOBFILE " + SqlStringLiteral(name, false, false) + ";\r\n\r\n");
+        }
+        return WriteBlobToSideFile(out, row, f);
+    }
+    return SqlStringLiteral(row.getText(f), false, false);
+}
+
+}  // namespace
+
+std::string WriteValueToSideFile(OutputState& out, const std::string& bytes) {
+    OutputSettings& s = out.settings;
+    if (!s.blobStream) {
+        std::string name = BlobSideFileName(s.fileName);
+        if (!FileExists(name) || s.fileNew) {
+            s.blobStream = std::make_shared<TFileStream64>(name, fmCreate);
+        } else {
+            auto stream = std::make_shared<TFileStream64>(name, fmOpenWrite);
+            stream->Seek(0, soEnd);
+            s.blobStream = std::move(stream);
+        }
+    }
+    auto offset = static_cast<unsigned long long>(s.blobStream->Position());
+    s.blobStream->WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+    return ":h" + HexDigits(offset, offset < (1ULL << 31) ? 8 : 16) + "_" + HexDigits(bytes.size(), 8);
+}
+
+void WriteTextRow(TpFIBScript&, OutputState& out, const fbapi::Statement& row) {
+    const OutputSettings& s = out.settings;
+    const auto& cols = row.columns();
+    std::string line;
+    if (!out.columnsBuilt) {
+        out.columnsBuilt = true;
+        int previous = 0;
+        for (std::size_t i = 0; i < cols.size(); ++i) {
+            if (cols[i].sqlType == SQL_BLOB) continue;
+            OutputColumn oc{static_cast<int>(i), DisplayName(cols[i]), 0};
+            previous = ColumnWidth(cols[i], s, previous);
+            oc.width = std::max(previous, static_cast<int>(CharLength(oc.name)));
+            out.columns.push_back(oc);
+        }
+        if (s.fieldNames) {
+            for (std::size_t i = 0; i < out.columns.size(); ++i) {
+                std::string name = out.columns[i].name;
+                if (s.delimiter) {
+                    if (i > 0) line += s.delimiter;
+                } else {
+                    Pad(name, static_cast<std::size_t>(out.columns[i].width), false);
+                    name += ' ';
+                }
+                line += name;
+            }
+            line += "\r\n";
+        }
+    }
+    for (std::size_t i = 0; i < out.columns.size(); ++i) {
+        const OutputColumn& oc = out.columns[i];
+        const fbapi::Column& c = cols[static_cast<std::size_t>(oc.field)];
+        std::string text = TextCell(s, c, row, oc.field);
+        if (s.delimiter) {
+            if (i > 0) line += s.delimiter;
+        } else {
+            Pad(text, static_cast<std::size_t>(oc.width), IsNumeric(c));
+            text += ' ';
+        }
+        line += text;
+    }
+    line += "\r\n";
+    s.stream->Seek(0, soEnd);
+    s.stream->WriteText(line);
+}
+
+void WriteStatementRow(TpFIBScript& script, OutputState& out, const fbapi::Statement& row) {
+    const OutputSettings& s = out.settings;
+    const auto& cols = row.columns();
+    ScriptDatabase* db = script.Database();
+    int dialect = db && db->Connected() ? db->ConnectionDialect() : 0;
+    if (!out.tableNameBuilt) {
+        out.tableNameBuilt = true;
+        out.tableName = s.targetName;
+        if (out.tableName.empty())
+            for (const auto& c : cols)
+                if (!Trim(c.relation).empty()) {
+                    out.tableName = FormatIdentifier(Trim(c.relation), dialect, &script.Keywords);
+                    break;
+                }
+    }
+    if (out.head.empty()) {
+        if (s.format == 3) {
+            out.head = "EXECUTE PROCEDURE " + out.tableName + "(";
+        } else {
+            out.head = "INSERT INTO " + out.tableName + " (";
+            for (std::size_t i = 0; i < cols.size(); ++i)
+                out.head += (i ? ", " : "") + FormatIdentifier(DisplayName(cols[i]), dialect, &script.Keywords);
+            out.head += ") VALUES (";
+            if (s.format == 4) out.head = "UPDATE OR " + out.head;
+        }
+    }
+    std::string line = s.format == 2 && out.rowsWritten > 0 ? "REINSERT (" : out.head;
+    for (std::size_t i = 0; i < cols.size(); ++i)
+        line += (i ? ", " : "") + StatementCell(script, out, cols[i], row, static_cast<int>(i));
+    line += ");\r\n";
+    ++out.rowsWritten;
+    if (s.commitInterval > 0 && out.rowsWritten % s.commitInterval == 0) line += kCommitWork;
+    s.stream->WriteText(line);
+}
+
+}  // namespace tarnwick
