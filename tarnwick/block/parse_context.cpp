@@ -134,8 +134,10 @@ void TParseContext::FinalizeTexts(std::string_view source) {
     if (!s.Alias.empty() &&
         (s.Kind == sk::Delete || s.Kind == sk::Insert || s.Kind == sk::Update)) {
       const std::string upper = AsciiUpper(s.Text);
-      const std::size_t at = upper.find(AsciiUpper(s.Alias) + ".");
-      if (at != std::string::npos) s.Text.replace(at, s.Alias.size() + 1, " ");
+      std::string prefix = AsciiUpper(s.Alias);
+      prefix.push_back('.');
+      const std::size_t at = upper.find(prefix);
+      if (at != std::string::npos) s.Text.replace(at, prefix.size(), 1, ' ');
     }
   }
 }

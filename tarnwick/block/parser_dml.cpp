@@ -178,7 +178,7 @@ void Parser::ParseInsert(TUVAProcStatement* s) {
       const TToken& colon = Take();
       const TToken& name = ExpectName();
       RefRead(name, colon.Start, name.End);
-      s->SecondName = "*";
+      s->SecondName.assign(1, '*');  // assign(): g++ 12 warns falsely on = "*"
     } else {
       ParseValueList();
     }

@@ -207,8 +207,9 @@ void Parser::ParseWhen(TUVAProcStatement* s) {
   do {
     if (Accept(tk::SQLCODE)) {
       const bool negative = Accept('-');
-      const TToken& n = Expect(tk::Integer);
-      s->WhenCodes.push_back({(negative ? "-" : "") + std::string(n.Text), 3});
+      std::string code(Expect(tk::Integer).Text);
+      if (negative) code.insert(code.begin(), '-');
+      s->WhenCodes.push_back({std::move(code), 3});
     } else if (Accept(tk::GDSCODE)) {
       s->WhenCodes.push_back({std::string(ExpectName().Text), 2});
     } else if (Accept(tk::EXCEPTION)) {

@@ -399,7 +399,7 @@ void Parser::ParseType(TypeInfo& t) {
         t.DataType = dt::Char;
         t.Length = length(false);
       }
-      if (national) t.CharSet = "+";
+      if (national) t.CharSet.assign(1, '+');
       charset();
       return;
     }
