@@ -1,4 +1,5 @@
 #include "tarnwick/block/functions/format_text.h"
+#include "tarnwick/block/functions/text_helpers.h"
 
 #include "tarnwick/block/runtime/block_error.h"
 #include "tarnwick/block/runtime/number_text.h"
@@ -22,16 +23,6 @@ namespace {
 std::string digitsWithMinimum(std::string digits, int minimum) {
     if (minimum > 0 && static_cast<int>(digits.size()) < minimum) digits.insert(0, minimum - digits.size(), '0');
     return digits;
-}
-
-std::string hexOf(std::uint64_t v) {
-    static const char hex[] = "0123456789ABCDEF";
-    std::string out;
-    do {
-        out.insert(out.begin(), hex[v & 15]);
-        v >>= 4;
-    } while (v != 0);
-    return out;
 }
 
 std::uint64_t unsignedBits(const FormatArg& a) {
@@ -105,13 +96,14 @@ std::string formatText(std::string_view format, std::span<const FormatArg> args)
             const bool negative = type == 'd' && a.i < 0;
             const std::uint64_t mag = type == 'u' ? unsignedBits(a)
                                                   : (negative ? 0 - static_cast<std::uint64_t>(a.i) : static_cast<std::uint64_t>(a.i));
-            piece = (negative ? "-" : "") + digitsWithMinimum(std::to_string(mag), static_cast<int>(precision));
+            piece = digitsWithMinimum(std::to_string(mag), static_cast<int>(precision));
+            if (negative) piece.insert(piece.begin(), '-');
             break;
         }
         case 'x':
         case 'p':
             if (a.kind != FormatArg::Kind::Integer) invalid(spec());
-            piece = digitsWithMinimum(hexOf(unsignedBits(a)), type == 'p' ? 8 : static_cast<int>(precision));
+            piece = digitsWithMinimum(hexDigits(unsignedBits(a)), type == 'p' ? 8 : static_cast<int>(precision));
             break;
         case 'e':
             if (a.kind != FormatArg::Kind::Real) invalid(spec());

@@ -58,10 +58,7 @@ void uvac_IntToHex(CallContext& c) {
     const std::int64_t digits = std::clamp<std::int64_t>(toInt64(c.arg(1)), 0, 64);
     // A value of the 32-bit range is written as its 32-bit pattern, as integers always were.
     const std::uint64_t bits = (v >= INT32_MIN && v <= INT32_MAX) ? static_cast<std::uint32_t>(v) : static_cast<std::uint64_t>(v);
-    static const char hex[] = "0123456789ABCDEF";
-    std::string out;
-    for (std::uint64_t b = bits; b != 0; b >>= 4) out.insert(out.begin(), hex[b & 15]);
-    if (out.empty()) out = "0";
+    std::string out = hexDigits(bits);
     if (static_cast<std::int64_t>(out.size()) < digits) out.insert(0, static_cast<std::size_t>(digits) - out.size(), '0');
     c.result = Value::text(out);
 }

@@ -19,6 +19,17 @@ std::string characterOf(std::int64_t code) {
     return utf8::fromCodePoint(static_cast<char32_t>(code));
 }
 
+std::string hexDigits(std::uint64_t v) {
+    static const char hex[] = "0123456789ABCDEF";
+    char buf[16];
+    int n = 0;
+    do {
+        buf[15 - n++] = hex[v & 15];
+        v >>= 4;
+    } while (v != 0);
+    return std::string(buf + 16 - n, buf + 16);
+}
+
 std::string quoteWith(std::string_view text, std::string_view quote) {
     std::string out(quote);
     for (std::size_t pos = 0; pos < text.size();) {

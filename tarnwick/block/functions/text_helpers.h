@@ -10,6 +10,8 @@ namespace tarnwick::block {
 std::string_view trimControls(std::string_view text);
 // The character of a code point; raises an argument error for a number that is no code point.
 std::string characterOf(std::int64_t code);
+// Upper-case hexadecimal digits of v, without leading zeros ("0" for 0).
+std::string hexDigits(std::uint64_t v);
 // text in quote, each quote inside doubled.
 std::string quoteWith(std::string_view text, std::string_view quote);
 // The identifier in double quotes (inner ones doubled) when it begins with "$", a digit or "_", or

@@ -42,8 +42,8 @@ std::string general(double v, int precision) {
     std::string out = v < 0 ? "-" : "";
     if (exp > precision || exp < -3) {
         out += digits[0];
-        if (digits.size() > 1) out += "." + digits.substr(1);
-        out += "E" + std::to_string(exp - 1);
+        if (digits.size() > 1) out.append(".").append(digits, 1);
+        out.append("E").append(std::to_string(exp - 1));
         return out;
     }
     if (exp <= 0) {
@@ -109,7 +109,7 @@ std::string exponent(double v, int precision, int expDigits) {
     decimalDigits(v, precision, digits, exp);
     std::string out = v < 0 ? "-" : "";
     out += digits[0];
-    if (digits.size() > 1) out += "." + digits.substr(1);
+    if (digits.size() > 1) out.append(".").append(digits, 1);
     const int e = v == 0 ? 0 : exp - 1;
     std::string es = std::to_string(std::abs(e));
     if (static_cast<int>(es.size()) < expDigits) es.insert(0, expDigits - es.size(), '0');
