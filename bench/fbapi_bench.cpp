@@ -18,7 +18,7 @@
 namespace {
 
 constexpr int kRows = 200000;
-constexpr int kRounds = 4;
+constexpr int kRounds = 5;
 
 struct Figures {
     double insertSeconds = 0;
@@ -180,7 +180,7 @@ int main() {
                 temp.execute("create table " + table + " (id integer, title varchar(60), price numeric(12,2), changed timestamp)");
                 const Figures f = which == (round % 2) ? runOurs(temp, table) : runDirect(temp, table);
                 Figures& best = which == (round % 2) ? ours : direct;
-                if (std::getenv("FBAPI_BENCH_VERBOSE"))
+                if (const char* v = std::getenv("FBAPI_BENCH_VERBOSE"); v && *v)
                     std::printf("%s on %s: insert %.3f s, fetch %.3f s\n", &best == &ours ? "fbapi" : "direct",
                                 table.c_str(), f.insertSeconds, f.fetchSeconds);
                 best.insertSeconds = std::min(best.insertSeconds, f.insertSeconds);

@@ -73,7 +73,7 @@ public:
     // The per-attachment lock, for callers that use handle() with api() directly.
     std::unique_lock<std::recursive_mutex> lock() const;
 
-    std::shared_ptr<detail::Attachment> attachment() const { return att_; }
+    const std::shared_ptr<detail::Attachment>& attachment() const { return att_; }
 
 private:
     explicit Database(std::shared_ptr<detail::Attachment> att);

@@ -63,9 +63,20 @@ struct ServiceManager::Impl {
     }
 
     void start(const Request& r) {
-        ISC_STATUS_ARRAY status;
-        api->isc_service_start(status, &handle, nullptr, static_cast<unsigned short>(r.data().size()), r.data().data());
-        check(*api, status);
+        // The engine marks an action finished a moment before it lets the
+        // handle take the next one: a "busy" answer is retried for a while.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        for (;;) {
+            ISC_STATUS_ARRAY status;
+            api->isc_service_start(status, &handle, nullptr, static_cast<unsigned short>(r.data().size()),
+                                   r.data().data());
+            if (status[0] == 1 && status[1] == isc_svc_in_use && std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                continue;
+            }
+            check(*api, status);
+            return;
+        }
     }
 
     // Reads the service's output a line at a time until it ends; the service

@@ -48,7 +48,7 @@ public:
 
     isc_tr_handle* handle() const;
     const std::string& tpb() const { return tpb_; }
-    std::shared_ptr<detail::Attachment> attachment() const { return att_; }
+    const std::shared_ptr<detail::Attachment>& attachment() const { return att_; }
 
 private:
     std::shared_ptr<detail::Attachment> att_;

@@ -14,7 +14,10 @@ using namespace std::chrono_literals;
 
 void post(const Database& db, const std::string& block) {
     Transaction tr(db);
-    tr.executeImmediate("execute block as begin " + block + " end");
+    std::string sql = "execute block as begin ";
+    sql += block;
+    sql += " end";
+    tr.executeImmediate(sql);
     tr.commit();
 }
 
@@ -66,7 +69,7 @@ TEST(Events, CancelEndsAWaitInAnotherThread) {
 TEST(Events, NamesAreChecked) {
     TempDatabase temp;
     std::vector<std::string> sixteen;
-    for (int i = 0; i < 16; ++i) sixteen.push_back("E" + std::to_string(i));
+    for (int i = 0; i < 16; ++i) sixteen.push_back(std::string(1, 'E').append(std::to_string(i)));
     EXPECT_THROW(EventWatcher(temp.db(), sixteen), Error);
     EXPECT_THROW(EventWatcher(temp.db(), {"A", ""}), Error);
     EXPECT_THROW(EventWatcher(temp.db(), {}), Error);
