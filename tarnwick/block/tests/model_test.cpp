@@ -152,3 +152,46 @@ TEST(Model, ParsesAreIndependent) {
 
 }  // namespace
 }  // namespace tarnwick::block
+
+namespace tarnwick::block {
+namespace {
+
+// Cut and patched sources of every form must end in messages or EBlockParseError, never in a
+// crash or a dangling statement pointer (the sanitizer build checks the memory).
+TEST(Model, DamagedSourcesNeverBreakTheParser) {
+  const std::string source =
+      "EXECUTE UVABLOCK (p INTEGER) AS DECLARE c CURSOR FOR (SELECT A FROM T); "
+      "DECLARE x VARIANT = 1; BEGIN x = uvac_Copy('a', 1, 2); FOR i = 1 TO 3 DO BEGIN x .= i; "
+      "CONTINUE; END TRY OPEN c; FETCH c INTO :x; EXCEPT RAISE; END CASE x OF 1: EXIT; END "
+      "FOREACH (x AS v KEY k) DO BREAK; IF (x IN (1, 2)) THEN x = a[1]; ELSE WHILE (1 = 1) DO "
+      "BREAK; MERGE INTO T USING (SELECT 1 FROM R) S ON 1 = 1 WHEN MATCHED THEN UPDATE SET A = "
+      "1; WITH Q AS (SELECT 1 FROM T) SELECT * FROM Q INTO :x; EXECUTE STATEMENT 'x' (1, 2) "
+      "AS USER 'u' INTO :x; SELECT A FROM T WHERE 1 = 1 EXPORT AS CSV INTO 'f' OPTIONS ''; END";
+  const char* pieces[] = {"(", ")", ";", "BEGIN", "END", "'", "\"", "/*", ",", ":", "[", "IF",
+                          "ELSE", "SELECT", "NEW.", "=", "\r\n", "\xC3\xA9", "TRY", "WHEN"};
+  unsigned seed = 12345;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 8); };
+  for (int round = 0; round < 1000; ++round) {
+    std::string s = source;
+    for (int e = 0; e < 3; ++e) {
+      const std::size_t at = next() % (s.size() + 1);
+      if (next() % 2) s.insert(at, pieces[next() % (sizeof pieces / sizeof *pieces)]);
+      else s.erase(at, 1 + next() % 8);
+    }
+    try {
+      auto ctx = round % 2 ? ParseUVABlock(s, 3, next() % 15) : ParsePSQLModule(s, 3, 13);
+      ctx->FinalizeTexts(s);
+      for (int i = 0; i < static_cast<int>(ctx->Statements.size()); ++i) {
+        const TUVAProcStatement* st = ctx->GetItem(i);
+        for (const TUVAProcStatement* p : {st->Parent, st->Branch1, st->Branch2, st->Branch3}) {
+          if (p) EXPECT_EQ(ctx->GetItem(p->ListIndex), p);
+        }
+        ctx->NextStatement(st);
+      }
+    } catch (const EBlockParseError&) {
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tarnwick::block
