@@ -184,7 +184,8 @@ TEST(Model, DamagedSourcesNeverBreakTheParser) {
       for (int i = 0; i < static_cast<int>(ctx->Statements.size()); ++i) {
         const TUVAProcStatement* st = ctx->GetItem(i);
         for (const TUVAProcStatement* p : {st->Parent, st->Branch1, st->Branch2, st->Branch3}) {
-          if (p) EXPECT_EQ(ctx->GetItem(p->ListIndex), p);
+          if (!p) continue;
+          EXPECT_EQ(ctx->GetItem(p->ListIndex), p);
         }
         ctx->NextStatement(st);
       }
