@@ -150,6 +150,64 @@ bool Column::isText() const {
     return type == FieldType::Blob && subType == 1;
 }
 
+const char* charsetName(int id) {
+    switch (id) {
+        case 0: return "NONE";
+        case 1: return "OCTETS";
+        case 2: return "ASCII";
+        case 3: return "UNICODE_FSS";
+        case 4: return "UTF8";
+        case 5: return "SJIS_0208";
+        case 6: return "EUCJ_0208";
+        case 9: return "DOS737";
+        case 10: return "DOS437";
+        case 11: return "DOS850";
+        case 12: return "DOS865";
+        case 13: return "DOS860";
+        case 14: return "DOS863";
+        case 15: return "DOS775";
+        case 16: return "DOS858";
+        case 17: return "DOS862";
+        case 18: return "DOS864";
+        case 19: return "NEXT";
+        case 21: return "ISO8859_1";
+        case 22: return "ISO8859_2";
+        case 23: return "ISO8859_3";
+        case 34: return "ISO8859_4";
+        case 35: return "ISO8859_5";
+        case 36: return "ISO8859_6";
+        case 37: return "ISO8859_7";
+        case 38: return "ISO8859_8";
+        case 39: return "ISO8859_9";
+        case 40: return "ISO8859_13";
+        case 44: return "KSC_5601";
+        case 45: return "DOS852";
+        case 46: return "DOS857";
+        case 47: return "DOS861";
+        case 48: return "DOS866";
+        case 49: return "DOS869";
+        case 50: return "CYRL";
+        case 51: return "WIN1250";
+        case 52: return "WIN1251";
+        case 53: return "WIN1252";
+        case 54: return "WIN1253";
+        case 55: return "WIN1254";
+        case 56: return "BIG_5";
+        case 57: return "GB_2312";
+        case 58: return "WIN1255";
+        case 59: return "WIN1256";
+        case 60: return "WIN1257";
+        case 63: return "KOI8R";
+        case 64: return "KOI8U";
+        case 65: return "WIN1258";
+        case 66: return "TIS620";
+        case 67: return "GBK";
+        case 68: return "CP943C";
+        case 69: return "GB18030";
+        default: return "";
+    }
+}
+
 const char* statementTypeName(StatementType type) {
     switch (type) {
         case StatementType::Unknown: return "unknown";

@@ -59,7 +59,7 @@ struct Column {
     short subType = 0;     // blob sub type (1 = text); for CHAR/VARCHAR the character set id
     short scale = 0;       // <= 0 for NUMERIC/DECIMAL
     short size = 0;        // bytes in the client buffer (VARCHAR without the length word)
-    int charset = 0;       // character set id of text columns and text blobs (0 NONE, 1 OCTETS, 4 UTF8, 52 WIN1251 ...)
+    int charset = 0;       // character set id of text as the connection receives it (0 NONE, 1 OCTETS, 4 UTF8, 52 WIN1251 ...)
     bool nullable = true;
 
     std::string origin() const;  // "TABLE.COLUMN", or "" for an expression

@@ -81,11 +81,13 @@ TEST_F(StatementTest, EveryTypeRoundTripsWithoutLoss) {
 }
 
 TEST_F(StatementTest, DescribesColumnsWithOrigin) {
-    temp.execute("create table goods (id integer not null, title varchar(60) character set win1251, price numeric(12,2))");
+    temp.execute(
+        "create table goods (id integer not null, title varchar(60) character set win1251, price numeric(12,2), "
+        "note blob sub_type text character set win1251, pic blob sub_type binary, code char(2) character set octets)");
     Transaction tr(temp.db());
-    Statement sel(tr, "select g.id, g.title as name, g.price * 2 from goods g");
+    Statement sel(tr, "select g.id, g.title as name, g.price * 2, note, pic, code from goods g");
     const auto& c = sel.columns();
-    ASSERT_EQ(c.size(), 3u);
+    ASSERT_EQ(c.size(), 6u);
     EXPECT_EQ(c[0].origin(), "GOODS.ID");
     EXPECT_FALSE(c[0].nullable);
     EXPECT_EQ(c[0].type, FieldType::Integer);
@@ -96,6 +98,16 @@ TEST_F(StatementTest, DescribesColumnsWithOrigin) {
     EXPECT_EQ(c[2].origin(), "");
     EXPECT_EQ(c[2].scale, -2);
     EXPECT_TRUE(c[2].nullable);
+    EXPECT_EQ(c[3].type, FieldType::Blob);
+    EXPECT_EQ(c[3].subType, 1);
+    EXPECT_TRUE(c[3].isText());
+    EXPECT_EQ(c[4].subType, 0);
+    EXPECT_FALSE(c[4].isText());
+    EXPECT_EQ(c[5].charset, 1);
+    EXPECT_FALSE(c[5].isText());
+    EXPECT_STREQ(charsetName(c[1].charset), "UTF8");
+    EXPECT_STREQ(charsetName(52), "WIN1251");
+    EXPECT_EQ(c[3].charset, 4);  // text reaches a UTF8 connection as UTF8
 }
 
 std::string runIsql(const std::string& path, const std::string& script) {
