@@ -19,7 +19,22 @@
 
 using namespace corvane;
 
+namespace {
+
+int programMain(int argc, char** argv);
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    SignalWatch::blockTerminationSignals();
+    const int rc = programMain(argc, argv);
+    SignalWatch::unblockTerminationSignals();
+    return rc;
+}
+
+namespace {
+
+int programMain(int argc, char** argv) {
     QApplication app(argc, argv);  // first, so that even the guard's message can be shown
     QApplication::setApplicationName("Corvane");
     QApplication::setQuitOnLastWindowClosed(false);
@@ -38,7 +53,6 @@ int main(int argc, char** argv) {
     }
 
     QApplication::setApplicationDisplayName(kProductTitle);
-    // Before the database engine loads, so that it leaves SIGTERM to us.
     SignalWatch signalWatch;
     MainWindow window(messages, folder);
     QObject::connect(&signalWatch, &SignalWatch::terminationRequested, &window, [&window] {
@@ -66,3 +80,5 @@ int main(int argc, char** argv) {
     window.showAtStart(hidden);
     return QApplication::exec();
 }
+
+}  // namespace

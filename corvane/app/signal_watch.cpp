@@ -2,7 +2,8 @@
 
 #include <QSocketNotifier>
 
-#include <csignal>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -10,37 +11,55 @@ namespace corvane {
 
 namespace {
 
-int signalPipe[2] = {-1, -1};  // the handler may only write to a descriptor
-
-extern "C" void onTerminate(int) {
-    const char c = 1;
-    [[maybe_unused]] const ssize_t n = ::write(signalPipe[1], &c, 1);
+sigset_t terminationSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGHUP);
+    return set;
 }
 
 }  // namespace
 
+void SignalWatch::blockTerminationSignals() {
+    const sigset_t set = terminationSignals();
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+void SignalWatch::unblockTerminationSignals() {
+    const sigset_t set = terminationSignals();
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+}
+
 SignalWatch::SignalWatch(QObject* parent) : QObject(parent) {
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0) return;
-    notifier_ = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, this);
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds_) != 0) return;
+    notifier_ = new QSocketNotifier(fds_[0], QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, [this] {
         char c;
-        [[maybe_unused]] const ssize_t n = ::read(signalPipe[0], &c, 1);
-        emit terminationRequested();
+        if (::read(fds_[0], &c, 1) == 1) emit terminationRequested();
     });
-    struct sigaction sa{};
-    sa.sa_handler = onTerminate;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &sa, nullptr);
-    ::sigaction(SIGHUP, &sa, nullptr);
+    waiter_ = std::thread([this] {
+        const sigset_t set = terminationSignals();
+        for (;;) {
+            int sig = 0;
+            if (sigwait(&set, &sig) != 0) continue;
+            if (stopping_) return;
+            const char c = static_cast<char>(sig);
+            [[maybe_unused]] const ssize_t n = ::write(fds_[1], &c, 1);
+        }
+    });
 }
 
 SignalWatch::~SignalWatch() {
-    ::signal(SIGTERM, SIG_DFL);
-    ::signal(SIGHUP, SIG_DFL);
-    if (signalPipe[0] >= 0) ::close(signalPipe[0]);
-    if (signalPipe[1] >= 0) ::close(signalPipe[1]);
-    signalPipe[0] = signalPipe[1] = -1;
+    if (waiter_.joinable()) {
+        stopping_ = true;
+        pthread_kill(waiter_.native_handle(), SIGTERM);
+        waiter_.join();
+    }
+    delete notifier_;
+    notifier_ = nullptr;
+    for (int& fd : fds_)
+        if (fd >= 0) ::close(fd);
 }
 
 }  // namespace corvane

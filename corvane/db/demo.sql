@@ -2,8 +2,8 @@
   Demo data of the Corvane storage database: four suppliers (one switched
   off), publishers with synonyms, discounts, a few well-known books and a
   generated catalogue. The generator is deterministic (a fixed linear
-  congruential sequence), so every build gets the same rows; the line
-  "DECLARE N INTEGER = 3000;" sets its size.
+  congruential sequence), so every build gets the same rows; the
+  declaration of N in the generator block sets its size.
 */
 
 INSERT INTO SUPPLIERS (ID, ALT_ID, NAME, LABEL, PHONE, PHONE2, EMAIL, LAST_UPDATE, DISCOUNT, STATUS, SUPPLIER_TYPE)
