@@ -7,7 +7,7 @@
 #include "fbapi/testing/temp_database.h"
 #include "fbapi/transaction.h"
 #include "tarnwick/block/parse.h"
-#include "tarnwick/block/runtime/assignment.h"
+#include "tarnwick/block/runtime/statement_eval.h"
 #include "tarnwick/block/runtime/convert.h"
 
 #include <chrono>

@@ -34,6 +34,8 @@ public:
     // Evaluates code and gives every value it leaves (a call's arguments), each with its variable.
     std::vector<ArgItem> evaluateAll(const TCodeStream& code);
 
+    EvalContext& context() noexcept { return ctx_; }
+
 private:
     // Runs code from pos until End or the end of the code; the values stay on the stack.
     void run(const std::vector<std::uint8_t>& code, std::size_t& pos);

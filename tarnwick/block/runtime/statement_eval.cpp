@@ -1,4 +1,4 @@
-#include "tarnwick/block/runtime/assignment.h"
+#include "tarnwick/block/runtime/statement_eval.h"
 
 #include "tarnwick/block/runtime/convert.h"
 
@@ -32,6 +32,36 @@ void ExecuteAssignment(const TUVAProcStatement& statement, BlockVars& vars, Eval
     if (append) v = appended(target.getElement(key), v);
     target.setElement(key, std::move(v));
     target.Changed = true;
+}
+
+namespace {
+
+// Points the evaluator's function-name slot at the statement while its code runs.
+class SecondNameScope {
+public:
+    SecondNameScope(EvalContext& context, TUVAProcStatement& statement)
+        : context_(context), saved_(context.calledFunction) {
+        context_.calledFunction = &statement.SecondName;
+    }
+    ~SecondNameScope() { context_.calledFunction = saved_; }
+    SecondNameScope(const SecondNameScope&) = delete;
+    SecondNameScope& operator=(const SecondNameScope&) = delete;
+
+private:
+    EvalContext& context_;
+    std::string* saved_;
+};
+
+}  // namespace
+
+Value EvaluateStatementCode(TUVAProcStatement& statement, Evaluator& evaluator, const TCodeStream* stream) {
+    SecondNameScope scope(evaluator.context(), statement);
+    return evaluator.evaluate(stream ? *stream : statement.Code);
+}
+
+std::vector<ArgItem> EvaluateStatementArgs(TUVAProcStatement& statement, Evaluator& evaluator) {
+    SecondNameScope scope(evaluator.context(), statement);
+    return evaluator.evaluateAll(statement.Code);
 }
 
 }  // namespace tarnwick::block

@@ -1,7 +1,7 @@
 // Block text parsed by the parser and evaluated here: the code the parser writes and the
 // evaluator reads must agree on every form.
 #include "tarnwick/block/parse.h"
-#include "tarnwick/block/runtime/assignment.h"
+#include "tarnwick/block/runtime/statement_eval.h"
 #include "tarnwick/block/runtime/block_error.h"
 #include "tarnwick/block/runtime/convert.h"
 

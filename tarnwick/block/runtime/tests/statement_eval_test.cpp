@@ -1,6 +1,7 @@
-#include "tarnwick/block/runtime/assignment.h"
+#include "tarnwick/block/runtime/statement_eval.h"
 #include "tarnwick/block/runtime/block_error.h"
 #include "tarnwick/block/runtime/convert.h"
+#include "tarnwick/block/functions/registry.h"
 
 #include <gtest/gtest.h>
 
@@ -77,6 +78,24 @@ TEST_F(AssignmentTest, AppendAndElements) {
     assign(any, textCode("x"), false, &three);
     EXPECT_EQ(vars.find(any)->slotCount(), 4u);
     EXPECT_EQ(ElementParamList(*vars.find(any)), ":Param_0_,:Param_1_,:Param_2_,:Param_3_");
+}
+
+TEST_F(AssignmentTest, StatementCodeNamesTheFunctionsItCalls) {
+    TUVAProcStatement s(&context);
+    s.Code.EmitOpcode(op::Text);
+    s.Code.EmitString("abc");
+    s.Code.EmitOpcode(op::Call);
+    s.Code.EmitInt32(BlockFunctions().Find("uvac_Length")->Index);
+    s.Code.EmitOpcode(op::Int32);
+    s.Code.EmitInt32(7);
+    EXPECT_TRUE(EvaluateStatementCode(s, evaluator).identical(Value::int32(7)));
+    EXPECT_EQ(s.SecondName, "uvac_Length");
+    EXPECT_EQ(eval.calledFunction, nullptr);
+    const auto args = EvaluateStatementArgs(s, evaluator);
+    ASSERT_EQ(args.size(), 2u);
+    EXPECT_TRUE(args[0].value.identical(Value::int32(3)));
+    TCodeStream other = intCode(9);
+    EXPECT_TRUE(EvaluateStatementCode(s, evaluator, &other).identical(Value::int32(9)));
 }
 
 }  // namespace
