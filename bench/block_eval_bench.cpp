@@ -62,8 +62,7 @@ Result runOurs() {
     EvalContext ec{vars.values()};
     Evaluator eval(ec);
     const auto start = std::chrono::steady_clock::now();
-    for (std::size_t i = 0; i < ctx->Vars.size(); ++i)
-        if (!ctx->Vars[i]->DefaultCode.Empty()) vars[i].assign(eval.evaluate(ctx->Vars[i]->DefaultCode));
+    InitValues(*ctx, vars, eval);
     const TUVAProcStatement* loop = nullptr;
     std::vector<const TUVAProcStatement*> body;
     for (const auto& s : ctx->Statements) {

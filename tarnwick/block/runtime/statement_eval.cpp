@@ -54,6 +54,13 @@ private:
 
 }  // namespace
 
+void InitValues(const TParseContext& context, BlockVars& vars, Evaluator& evaluator) {
+    for (std::size_t i = 0; i < context.Vars.size() && i < vars.size(); ++i) {
+        const TVar& var = *context.Vars[i];
+        if (!var.DefaultCode.Empty()) vars[i].assign(evaluator.evaluate(var.DefaultCode));
+    }
+}
+
 Value EvaluateStatementCode(TUVAProcStatement& statement, Evaluator& evaluator, const TCodeStream* stream) {
     SecondNameScope scope(evaluator.context(), statement);
     return evaluator.evaluate(stream ? *stream : statement.Code);

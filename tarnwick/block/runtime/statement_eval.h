@@ -21,6 +21,11 @@ Value EvaluateStatementCode(TUVAProcStatement& statement, Evaluator& evaluator, 
 // the variable it was read from.
 std::vector<ArgItem> EvaluateStatementArgs(TUVAProcStatement& statement, Evaluator& evaluator);
 
+// Gives every variable that has a DEFAULT its value, converted to the declared type, as a block
+// does when it is prepared and before each run (after clearing the variables). A value that does
+// not fit stops there with the error.
+void InitValues(const TParseContext& context, BlockVars& vars, Evaluator& evaluator);
+
 // A value stored into a variable the way statements store them (see VarValue::assign).
 inline void StoreVarValue(VarValue& variable, const Value& value) { variable.assign(value); }
 

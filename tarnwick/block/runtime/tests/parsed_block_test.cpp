@@ -18,8 +18,7 @@ std::string runBlock(const std::string& decls, const std::string& body) {
     BlockVars vars(*ctx);
     EvalContext ec{vars.values()};
     Evaluator eval(ec);
-    for (std::size_t i = 0; i < ctx->Vars.size(); ++i)
-        if (!ctx->Vars[i]->DefaultCode.Empty()) vars[i].assign(eval.evaluate(ctx->Vars[i]->DefaultCode));
+    InitValues(*ctx, vars, eval);
     for (const auto& s : ctx->Statements) {
         if (!s->IsLocallyEvaluated()) return "not local: " + s->Text;
         if (s->Kind == sk::Assignment) ExecuteAssignment(*s, vars, eval);
