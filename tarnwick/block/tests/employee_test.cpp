@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include <array>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -61,7 +62,12 @@ std::map<std::string, Uses> DependenciesFromFirebird(const TempDir& dir) {
   const std::string create = "create database 'employee.fdb'";
   const std::size_t at = script.find(create);
   if (at == std::string::npos) throw std::runtime_error("no CREATE DATABASE in employee.sql");
-  script.replace(at, create.size(), "create database '" + db.string() + "'");
+  // Created first and switched to asynchronous writes: the script's many commits would
+  // otherwise wait for the disk each time.
+  std::ofstream(dir.Path() / "create.sql") << "create database '" << db.string() << "';\n";
+  RunIsql(dir.Path() / "create.sql");
+  std::system(("/usr/bin/gfix -write async -user SYSDBA '" + db.string() + "'").c_str());
+  script.replace(at, create.size(), "connect '" + db.string() + "'");
   std::ofstream(dir.Path() / "employee.sql") << script;
   RunIsql(dir.Path() / "employee.sql");
 
