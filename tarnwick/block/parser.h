@@ -120,7 +120,7 @@ class Parser {
   void ParseParamList(int declContext);
   void ParseBodyAfterAs();
   void ParseDeclarations();
-  void ParseVariableTail(TVar* v, bool isParam);
+  void ParseVariableTail(TVar* v);
   void ParseCursorDeclaration(const TToken& name);
   void ParseType(TypeInfo& t);
   void ApplyType(TVar* v, const TypeInfo& t);
@@ -144,7 +144,7 @@ class Parser {
   void ParseTargets();
   void ParseException(TUVAProcStatement* s);
   void ParseInAutonomous(TUVAProcStatement* s);
-  void ParseLoopExit(TUVAProcStatement* s, bool isContinue, const TToken& at);
+  void ParseLoopExit(bool isContinue, const TToken& at);
 
   // ---- SQL statements (parser_sql.cpp, parser_dml.cpp)
   void ParseSelectStatement(TUVAProcStatement* s, bool inFor);

@@ -48,7 +48,7 @@ TUVAProcStatement* Parser::ParseStatement() {
       if (t.Code == tk::LEAVE && C() == tk::Ident) s->Name = ctx_.Normalize(Take().Text);
       EndStatement(s);
       s->Kind = sk::Break;
-      ParseLoopExit(s, false, t);
+      ParseLoopExit(false, t);
       break;
     }
     case tk::POST_EVENT:
@@ -87,11 +87,10 @@ TUVAProcStatement* Parser::ParseStatement() {
   return s;
 }
 
-void Parser::ParseLoopExit(TUVAProcStatement* s, bool isContinue, const TToken& at) {
+void Parser::ParseLoopExit(bool isContinue, const TToken& at) {
   // Leaving no loop would silently end the run: refuse it here instead.
   if (loops_ > 0) return;
   Message(msg::Syntax, at, isContinue ? "CONTINUE outside a loop" : "BREAK/LEAVE outside a loop");
-  (void)s;
 }
 
 TUVAProcStatement* Parser::ParseList(std::initializer_list<int> terminators) {
@@ -335,7 +334,7 @@ void Parser::ParseIdentStatement(TUVAProcStatement* s) {
     Take();
     if (ctx_.BlockMode && SameTextNoCase(n.Text, "CONTINUE")) {
       s->Kind = sk::Continue;
-      ParseLoopExit(s, true, n);
+      ParseLoopExit(true, n);
     } else {
       Message(msg::NotSupported, n);
     }

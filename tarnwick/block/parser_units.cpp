@@ -178,7 +178,7 @@ void Parser::ParseParamList(int declContext) {
     const TToken& name = ExpectName();
     if (FindVar(name.Text)) Message(msg::Redeclared, name, std::string(name.Text));
     TVar* v = NewVar(name, declContext);
-    ParseVariableTail(v, true);
+    ParseVariableTail(v);
   } while (Accept(','));
   Expect(')');
   declContext_ = 0;
@@ -199,7 +199,7 @@ void Parser::ParseDeclarations() {
     } else {
       if (FindVar(name.Text)) Message(msg::Redeclared, name, std::string(name.Text));
       TVar* v = NewVar(name, 0);
-      ParseVariableTail(v, false);
+      ParseVariableTail(v);
     }
     Expect(';');
   }
@@ -223,7 +223,7 @@ void Parser::ParseCursorDeclaration(const TToken& name) {
   sqlNames_ = false;
 }
 
-void Parser::ParseVariableTail(TVar* v, bool isParam) {
+void Parser::ParseVariableTail(TVar* v) {
   const bool noType = C() == tk::NOT || C() == tk::COLLATE || C() == tk::DEFAULT ||
                       C() == '=' || C() == ',' || C() == ')' || C() == ';' ||
                       (IsWord(0, "COMMENT") && C(1) == tk::String);
@@ -277,7 +277,6 @@ void Parser::ParseVariableTail(TVar* v, bool isParam) {
     else
       Message(msg::NotSupported, w);
   }
-  (void)isParam;
 }
 
 void Parser::ApplyType(TVar* v, const TypeInfo& t) {
