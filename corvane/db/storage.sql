@@ -187,12 +187,19 @@ CREATE TABLE PARAMS (
 INSERT INTO PARAMS (ID, PARAM) VALUES (1, 0);
 
 /* Candidate offers of one wanted title while ORDERBOOKS runs. */
+/* The words of one wanted title while ORDERBOOKS runs: TOL wrong letters
+   allowed, FREQ exact occurrences in the catalogue (counted up to 301), and
+   the word cut into TOL + 1 pieces P1..P3, one of which a word within TOL
+   edits must hold unchanged. */
 CREATE GLOBAL TEMPORARY TABLE ORDER_WORDS (
   KIND SMALLINT,
   WORD VARCHAR(48),
   WLEN SMALLINT,
   TOL  SMALLINT,
-  FREQ INTEGER
+  FREQ INTEGER,
+  P1   VARCHAR(48),
+  P2   VARCHAR(48),
+  P3   VARCHAR(48)
 ) ON COMMIT DELETE ROWS;
 
 CREATE GLOBAL TEMPORARY TABLE ORDER_CANDIDATES (
@@ -424,12 +431,16 @@ DECLARE KIND SMALLINT;
 DECLARE WORD VARCHAR(48);
 DECLARE WLEN SMALLINT;
 DECLARE TOL SMALLINT;
+DECLARE P1 VARCHAR(48);
+DECLARE P2 VARCHAR(48);
+DECLARE P3 VARCHAR(48);
 DECLARE AUTHOR_WANTED BOOLEAN = FALSE;
 BEGIN
   TITLE_KEY = ' ' || COALESCE(TITLE_KEY, '') || ' ';
   AUTHOR_KEY = ' ' || COALESCE(AUTHOR_KEY, '') || ' ';
   /* title words first, rare ones first: they fail soonest */
-  FOR SELECT KIND, WORD, WLEN, TOL FROM ORDER_WORDS ORDER BY KIND, FREQ INTO :KIND, :WORD, :WLEN, :TOL DO
+  FOR SELECT KIND, WORD, WLEN, TOL, P1, P2, P3 FROM ORDER_WORDS ORDER BY KIND, FREQ
+      INTO :KIND, :WORD, :WLEN, :TOL, :P1, :P2, :P3 DO
   BEGIN
     IF (KIND = 1) THEN AUTHOR_WANTED = TRUE;
     IF (POSITION(' ' || WORD || ' ' IN IIF(KIND = 0, TITLE_KEY, AUTHOR_KEY)) > 0) THEN
@@ -439,6 +450,9 @@ BEGIN
     ELSE IF (TOL > 0 AND EXISTS (SELECT 1 FROM ITEM_WORDS W
                                   WHERE W.ITEM_ID = :ITEM_ID AND W.KIND = :KIND
                                     AND W.WLEN BETWEEN :WLEN - :TOL AND :WLEN + :TOL
+                                    /* cheap test first: one piece must be there unchanged */
+                                    AND (POSITION(:P1 IN W.WORD) > 0 OR POSITION(:P2 IN W.WORD) > 0
+                                         OR POSITION(:P3 IN W.WORD) > 0)
                                     AND WORD_NEAR(W.WORD, :WORD, :TOL))) THEN
     BEGIN
       IF (KIND = 1) THEN RETURN TRUE;
@@ -461,7 +475,7 @@ DECLARE F1 INTEGER;
 DECLARE W2 VARCHAR(48);
 BEGIN
   SELECT FIRST 1 WORD, FREQ FROM ORDER_WORDS WHERE KIND = 0 AND FREQ > 0 ORDER BY FREQ, WLEN DESC INTO :W1, :F1;
-  IF (W1 IS NOT NULL AND F1 > 300) THEN
+  IF (W1 IS NOT NULL AND F1 > 5) THEN
     SELECT FIRST 1 WORD FROM ORDER_WORDS
      WHERE KIND = 0 AND FREQ > 0 AND WORD <> :W1 ORDER BY FREQ, WLEN DESC INTO :W2;
   IF (W1 IS NULL) THEN
@@ -481,7 +495,8 @@ BEGIN
     FOR SELECT DISTINCT I.ID, I.TITLE_KEY, I.AUTHOR_KEY
           FROM ITEM_WORDS W JOIN ITEMS I ON I.ID = W.ITEM_ID JOIN SUPPLIERS S ON S.ID = I.SUPPLIER_ID
          WHERE W.WORD = :W1 AND W.KIND = 0 AND S.STATUS = 1
-           AND EXISTS (SELECT 1 FROM ITEM_WORDS V WHERE V.ITEM_ID = W.ITEM_ID AND V.WORD = :W2 AND V.KIND = 0)
+           /* the offer's own few words, not the long index range of a common word */
+           AND EXISTS (SELECT 1 FROM ITEM_WORDS V WHERE V.ITEM_ID = W.ITEM_ID AND V.WORD || '' = :W2 AND V.KIND = 0)
           INTO :ITEM_ID, :TITLE_KEY, :AUTHOR_KEY DO SUSPEND;
 END^
 
@@ -540,9 +555,11 @@ BEGIN
     K = ISBN_DIGITS(ISBN);
     IF (CHAR_LENGTH(K) >= 8) THEN
     BEGIN
+      /* EXISTS, not a join: a join may walk all offers of a supplier */
       INSERT INTO ORDER_CANDIDATES (ITEM_ID, ROWTYPE, PRICE)
-        SELECT I.ID, 'E', I.PRICE FROM ITEMS I JOIN SUPPLIERS S ON S.ID = I.SUPPLIER_ID
-         WHERE I.ISBN_KEY = :K AND S.STATUS = 1;
+        SELECT I.ID, 'E', I.PRICE FROM ITEMS I
+         WHERE I.ISBN_KEY = :K
+           AND EXISTS (SELECT 1 FROM SUPPLIERS S WHERE S.ID = I.SUPPLIER_ID AND S.STATUS = 1);
       FOUND = ROW_COUNT;
     END
 
@@ -560,9 +577,14 @@ BEGIN
           FROM SPLIT_WORDS(NORM_WORDS(:AUTHOR));
       /* how often each word occurs exactly, counted no further than needed */
       UPDATE ORDER_WORDS O SET FREQ =
-        (SELECT COUNT(*) FROM (SELECT FIRST 2001 1 AS X FROM ITEM_WORDS W
+        (SELECT COUNT(*) FROM (SELECT FIRST 301 1 AS X FROM ITEM_WORDS W
                                 WHERE W.WORD = O.WORD AND W.KIND = O.KIND))
        WHERE KIND = 0;
+      UPDATE ORDER_WORDS SET
+        P1 = LEFT(WORD, WLEN / (TOL + 1)),
+        P2 = SUBSTRING(WORD FROM WLEN / (TOL + 1) + 1 FOR IIF(TOL = 2, WLEN / 3, 48)),
+        P3 = SUBSTRING(WORD FROM IIF(TOL = 2, 2 * (WLEN / 3) + 1, WLEN / 2 + 1))
+       WHERE TOL > 0;
 
       IF (TITLE_WORDS > 0) THEN
       BEGIN
