@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -92,8 +93,16 @@ int main(int argc, char** argv) {
         std::ofstream(dir / "ours.sql") << InsertScript((dir / "ours.fdb").string(), rows);
         std::ofstream(dir / "isql.sql") << InsertScript((dir / "isql.fdb").string(), rows);
     }
-    double ours = RunTimed(std::string(TARNWICK_RUN) + " " + (dir / "ours.sql").string() + " 2>/dev/null");
-    double isql = RunTimed("isql-fb -q -i " + (dir / "isql.sql").string() + " >/dev/null 2>&1");
+    // Alternating runs on fresh databases, the best of each, so neither side
+    // gains from running second on a machine that others share.
+    double ours = 1e9, isql = 1e9;
+    for (int round = 0; round < 2; ++round) {
+        fs::remove(dir / "ours.fdb");
+        fs::remove(dir / "isql.fdb");
+        isql = std::min(isql, RunTimed("isql-fb -q -i " + (dir / "isql.sql").string() + " >/dev/null 2>&1"));
+        ours = std::min(ours, RunTimed(std::string(TARNWICK_RUN) + " " + (dir / "ours.sql").string() +
+                                       " 2>/dev/null"));
+    }
     std::printf("  tarnwick-run %8.2f s\n  isql-fb -i   %8.2f s\n  ratio        %8.2f (goal <= 1.0)\n",
                 ours, isql, ours / isql);
 

@@ -95,13 +95,23 @@ ServerCapabilities ProbeServerCapabilities(fbapi::Database& db) {
     return caps;
 }
 
+namespace {
+// "(a)" or "(a,b)", built by appending (GCC 12 warns falsely on "(" + string).
+std::string Sizes(int a, int b = -1) {
+    std::string s(1, '(');
+    s.append(std::to_string(a));
+    if (b >= 0) s.append(1, ',').append(std::to_string(b));
+    s.append(1, ')');
+    return s;
+}
+}  // namespace
+
 std::string GetFieldTypeText(int type, int subType, int fieldLength, bool withSize, int dialect,
                              int precision, int charLength, int segmentLength, int scale) {
     auto num = [&](const char* name, int defaultPrecision) {
         std::string t = name;
         if (withSize)
-            t += "(" + std::to_string(precision <= 0 ? defaultPrecision : precision) + "," +
-                 std::to_string(-scale) + ")";
+            t += Sizes(precision <= 0 ? defaultPrecision : precision, -scale);
         return t;
     };
     switch (type) {
@@ -117,7 +127,7 @@ std::string GetFieldTypeText(int type, int subType, int fieldLength, bool withSi
         case 37:
         case 40: {
             std::string t = type == 14 ? "CHAR" : type == 37 ? "VARCHAR" : "CSTRING";
-            if (withSize) t += "(" + std::to_string(charLength > 0 ? charLength : fieldLength) + ")";
+            if (withSize) t += Sizes(charLength > 0 ? charLength : fieldLength);
             return t;
         }
         case 16: {
@@ -129,10 +139,9 @@ std::string GetFieldTypeText(int type, int subType, int fieldLength, bool withSi
                                            : "BIGINT";
             if (withSize) {
                 if (subType == 4 || subType == 5)
-                    t += "(" + std::to_string(std::abs(scale)) + ")";
+                    t += Sizes(std::abs(scale));
                 else if (subType == 1 || subType == 2 || scale != 0)
-                    t += "(" + std::to_string(precision <= 0 ? 18 : precision) + "," +
-                         std::to_string(std::abs(scale)) + ")";
+                    t += Sizes(precision <= 0 ? 18 : precision, std::abs(scale));
             }
             return t;
         }

@@ -15,7 +15,13 @@ namespace tarnwick {
 
 TpFIBScript::TpFIBScript() { RebuildKeywords(); }
 
-TpFIBScript::~TpFIBScript() { Transaction.SetDatabase(nullptr); }
+TpFIBScript::~TpFIBScript() {
+    try {
+        Transaction.SetDatabase(nullptr);
+    } catch (const fbapi::Error&) {
+        // an attachment the server has ended (SHUTDOWN) cannot roll back; the server already has
+    }
+}
 
 void TpFIBScript::SetDatabase(ScriptDatabase* database) {
     if (database == database_) return;
@@ -86,7 +92,7 @@ void TpFIBScript::RunScript() {
 
 void TpFIBScript::EndRun(bool escaped) {
     ServerKindKnown = false;
-    splitter_.reader.terminator = ";";
+    splitter_.reader.terminator.assign(1, ';');
     Executing = true;
     if (!escaped && splitter_.reader.NulSeen() && RunState == 2)
         ReportError(nullptr,

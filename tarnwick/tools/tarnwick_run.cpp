@@ -101,6 +101,10 @@ int main(int argc, char** argv) {
     if (optind < argc) file = argv[optind++];
     if (haveText == !file.empty() || optind < argc) return Usage();
 
+    // One line per callback; a pipe or file gets them in blocks, a terminal at once.
+    static char errBuffer[1 << 16];
+    if (!isatty(STDERR_FILENO)) std::setvbuf(stderr, errBuffer, _IOFBF, sizeof errBuffer);
+
     Library lib;
     if (libPath.empty()) libPath = BesideExecutable("libtarnwick.so");
     lib.handle = dlopen(libPath.c_str(), RTLD_NOW | RTLD_LOCAL);

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
+#include <fstream>
 
 using namespace tarnwick;
 
@@ -182,4 +184,30 @@ TEST(Executor, ConnectAndCreateDatabase) {
     EXPECT_FALSE(std::filesystem::exists(path));
     EXPECT_EQ(h.script.NewDatabaseDialect, 3);
     EXPECT_EQ(h.script.ClientLibName, "gds32.dll");
+}
+
+TEST(Executor, ScriptSourcesThatCannotRun) {
+    Harness h;
+    h.script.KeepConnection = true;
+    h.Run(std::string("CREATE TABLE T (A INT);\nINSERT INTO T VALUES (1);\n\0INSERT INTO T VALUES (2);", 54));
+    EXPECT_TRUE(Has(h.events, "error Invalid NUL character in the script at line 3."));
+    EXPECT_EQ(h.Count("T"), 0);   // the error stops the run, which rolls back
+
+    std::array<std::uint8_t, ScriptReader::kKeySize> key{};
+    std::string file = h.temp.folder() + "/protected.sql";
+    std::ofstream(file, std::ios::binary) << ScriptReader::Protect("INSERT INTO T VALUES (3);", key, true);
+    h.events.clear();
+    h.script.ExecuteFile(file);
+    EXPECT_EQ(h.events, (std::vector<std::string>{"error Script is password-protected but no password specified!"}));
+    EXPECT_TRUE(h.script.IsProtected());
+
+    std::ofstream(file, std::ios::binary) << ScriptReader::Protect(
+        std::string(2000, ' ') + "INSERT INTO T VALUES (4);", key, false);
+    h.events.clear();
+    h.db.Open();
+    h.script.ExecuteFile(file);
+    EXPECT_EQ(h.Count("T"), 1);
+    EXPECT_EQ(h.script.BaseDir, h.temp.folder());
+    h.script.ExecuteFile(h.temp.folder() + "/missing.sql");
+    EXPECT_TRUE(Has(h.events, "error Cannot open file: " + h.temp.folder() + "/missing.sql"));
 }
