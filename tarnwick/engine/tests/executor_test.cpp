@@ -169,16 +169,17 @@ TEST(Executor, EscapingFailureEndsTheRun) {
 
 TEST(Executor, ConnectAndCreateDatabase) {
     Harness h;
-    std::string path = h.temp.folder() + "/made.fdb";
+    std::string path = h.temp.folder() + "/it's made.fdb";
+    std::string quoted = h.temp.folder() + "/it''s made.fdb";
     h.script.ClientLibName = "fbclient.dll";
-    h.Run("SET SQL DIALECT 3; SET NAMES UTF8; CREATE DATABASE '" + path +
+    h.Run("SET SQL DIALECT 3; SET NAMES UTF8; CREATE DATABASE '" + quoted +
           "' USER 'SYSDBA' PASSWORD 'masterkey' PAGE_SIZE 8192 DEFAULT CHARACTER SET UTF8;"
           "CREATE TABLE T (A VARCHAR(5)); INSERT INTO T VALUES ('ü');"
-          "CONNECT '" + path + "' USER 'SYSDBA' ROLE 'R1'; SELECT A FROM T; DROP DATABASE;"
+          "CONNECT '" + quoted + "' USER 'SYSDBA' ROLE 'R1'; SELECT A FROM T; DROP DATABASE;"
           "CONNECT 'nowhere/none.fdb'; CONNECT; SET CLIENTLIB; SET SQL DIALECT 2;");
     EXPECT_TRUE(Has(h.events, "ok CREATE DATABASE"));
     EXPECT_TRUE(Has(h.events, "ok SELECT A FROM T"));
-    EXPECT_TRUE(Has(h.events, "before 0 CONNECT '" + path + "' USER 'SYSDBA' ROLE 'R1'"));
+    EXPECT_TRUE(Has(h.events, "before 0 CONNECT '" + quoted + "' USER 'SYSDBA' ROLE 'R1'"));
     EXPECT_TRUE(Has(h.events, "error Database name not defined!"));
     EXPECT_TRUE(Has(h.events, "error Empty file name in SET CLIENTLIB directive."));
     EXPECT_FALSE(std::filesystem::exists(path));

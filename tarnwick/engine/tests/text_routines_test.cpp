@@ -1,4 +1,5 @@
 // Text routines, identifier quoting, option lists and streams.
+#include "tarnwick/engine/engine_state.h"
 #include "tarnwick/engine/format_identifier.h"
 #include "tarnwick/engine/keyword_list.h"
 #include "tarnwick/engine/option_lists.h"
@@ -147,4 +148,22 @@ TEST(Streams, MemoryAndFile) {
     }
     std::filesystem::remove(path);
     EXPECT_THROW(TFileStream64(path, fmOpenRead), EStreamError);
+}
+
+TEST(ConnectParams, KeysValuesAndQuotes) {
+    ConnectParams p = ParseConnectParams(
+        " db_name = \"/tmp/a b.fdb\" ;user_name=SYSDBA;Password=pw;LC_CTYPE=UTF8;sql_dialect=x;"
+        "disconnect=Manual;clientlib=\"fbclient.dll\"");
+    EXPECT_FALSE(p.hasDbName);   // a blank before "=" makes another key
+    EXPECT_EQ(p.user, "SYSDBA");
+    EXPECT_EQ(p.password, "pw");
+    EXPECT_EQ(p.lcCtype, "UTF8");
+    EXPECT_TRUE(p.hasDialect);
+    EXPECT_EQ(p.dialect, 1);   // no number: dialect 1
+    EXPECT_TRUE(p.manualDisconnect);
+    EXPECT_EQ(p.clientLib, "fbclient.dll");
+    p = ParseConnectParams("db_name=\"/tmp/a.fdb;sql_dialect=3");
+    EXPECT_EQ(p.dbName, "/tmp/a.fd");   // an opening quote without its end loses the last character
+    EXPECT_EQ(p.dialect, 3);
+    EXPECT_FALSE(p.hasDisconnect);
 }
