@@ -8,6 +8,8 @@
 // nothing per row; set()/value() work with fbapi::Value beside them.
 // A value of another type than the parameter's is sent as text and converted
 // by the server (e.g. "2024-01-31" into a DATE).
+// Client calls take the attachment's lock; one Statement object itself is used
+// by one thread at a time.
 #include "fbapi/client.h"
 #include "fbapi/value.h"
 
