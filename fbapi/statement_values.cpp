@@ -4,6 +4,7 @@
 #include "fbapi/isc_convert.h"
 #include "fbapi/statement_impl.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstring>
 
@@ -151,7 +152,14 @@ Value Statement::value(int c) const {
         case SQL_SHORT:
         case SQL_LONG:
         case SQL_INT64: return Value::integer(loadInteger(s), s.scale);
-        case SQL_FLOAT: return Value::floating(load<float>(s.data));
+        case SQL_FLOAT: {
+            // The nearest double to the float's shortest text, so 0.1f reads as 0.1.
+            char text[32];
+            auto [end, ec] = std::to_chars(text, text + sizeof text, load<float>(s.data));
+            double d = load<float>(s.data);
+            if (ec == std::errc()) std::from_chars(text, end, d);
+            return Value::floating(d);
+        }
         case SQL_DOUBLE:
         case SQL_D_FLOAT: return Value::floating(load<double>(s.data));
         case SQL_TYPE_DATE: return Value::date(getDate(c));

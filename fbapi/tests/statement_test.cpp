@@ -35,7 +35,7 @@ TEST_F(StatementTest, EveryTypeRoundTripsWithoutLoss) {
     ins.set("b", Value::integer(9007199254740993));
     ins.set("n", Value::decimal({std::numeric_limits<std::int64_t>::max(), -4}));
     ins.set("d", Value::text("-1234567.89"));
-    ins.set("f", Value::floating(1.5));
+    ins.set("f", Value::floating(0.1));
     ins.set("dp", Value::floating(0.1));
     ins.set("dt", Value::date({1, 1, 1}));
     ins.set("tm", Value::time({0, 0, 0, 1}));
@@ -61,7 +61,8 @@ TEST_F(StatementTest, EveryTypeRoundTripsWithoutLoss) {
     EXPECT_EQ(sel.getInt64(1), 9007199254740993);
     EXPECT_EQ(sel.value(2).toString(), "922337203685477.5807");
     EXPECT_EQ(sel.getDecimal(3), (Decimal{-123456789, -2}));
-    EXPECT_EQ(sel.getDouble(4), 1.5);
+    EXPECT_EQ(sel.getDouble(4), 0.1f);
+    EXPECT_EQ(sel.value(4).toString(), "0.1");
     EXPECT_EQ(sel.getDouble(5), 0.1);
     EXPECT_EQ(sel.getDate(6), (Date{1, 1, 1}));
     EXPECT_EQ(sel.getTime(7), (Time{0, 0, 0, 1}));
