@@ -180,6 +180,13 @@ TEST_F(StatementTest, ProceduresBlocksAndRowCounts) {
     while (block.fetch()) rows.push_back(block.getText(0) + "=" + block.getText(1));
     EXPECT_EQ(rows, (std::vector<std::string>{"1=1!", "2=2!", "3=7", "4=7"}));
 
+    Statement plain(tr, "select a as first_a, b from t where a = 1");
+    EXPECT_EQ(plain.plan(), "PLAN (T NATURAL)");
+    EXPECT_EQ(plain.columnIndex("first_a"), 0);
+    EXPECT_EQ(plain.columnIndex("B"), 1);
+    EXPECT_EQ(plain.columnIndex("a"), 0);
+    EXPECT_EQ(plain.columnIndex("c"), -1);
+
     Statement ddl(tr, "create table u (x integer)");
     EXPECT_EQ(ddl.type(), StatementType::Ddl);
     Statement del(tr, "delete from t");
