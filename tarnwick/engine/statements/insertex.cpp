@@ -1,7 +1,6 @@
 // INSERTEX: loads a delimited text file into a table, creating the table
 // (all columns VARCHAR(255)) when it does not exist.
 #include "tarnwick/engine/format_identifier.h"
-#include "tarnwick/engine/option_lists.h"
 #include "tarnwick/engine/reg_expr.h"
 #include "tarnwick/engine/script_error.h"
 #include "tarnwick/engine/script_executor.h"
@@ -130,6 +129,24 @@ std::vector<std::string> SplitDelimitedLine(const std::string& line, const std::
     return values;
 }
 
+// Names separated by commas or blanks; a double-quoted name is kept whole, with its quotes.
+std::vector<std::string> SplitColumnList(const std::string& text) {
+    std::vector<std::string> names;
+    std::string name;
+    bool quoted = false;
+    for (char c : text) {
+        if (c == '"') quoted = !quoted;
+        if (!quoted && (c == ',' || static_cast<unsigned char>(c) <= 32)) {
+            if (!name.empty()) names.push_back(name);
+            name.clear();
+            continue;
+        }
+        name += c;
+    }
+    if (!name.empty()) names.push_back(name);
+    return names;
+}
+
 bool ParseInsertEx(const std::string& statementText, InsertExOptions& o) {
     std::string rest = Trim(RemoveSQLComments(statementText, true));
     const RegExpr& head = CachedRegExpr(R"(^[\x01-\x20]*(?i)INSERTEX[\x01-\x20]+INTO[\x01-\x20]+)");
@@ -140,9 +157,7 @@ bool ParseInsertEx(const std::string& statementText, InsertExOptions& o) {
     if (!rest.empty() && rest[0] == '(') {
         std::size_t close = rest.find(')');
         if (close == std::string::npos) return false;
-        TMyStringList items;
-        items.SetCommaItems(rest.substr(1, close - 1));
-        o.columns = items.Items();
+        o.columns = SplitColumnList(rest.substr(1, close - 1));
         rest = rest.substr(close + 1);
     }
     const RegExpr& from = CachedRegExpr(R"(^[\x01-\x20]*(?i)FROM[\x01-\x20]+CSV[\x01-\x20]+)");

@@ -167,6 +167,7 @@ void OutputState::BeginSelect() {
     tableName.clear();
     tableNameBuilt = false;
     head.clear();
+    computed.clear();
     rowsWritten = 0;
 }
 

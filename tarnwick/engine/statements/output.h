@@ -49,6 +49,7 @@ public:
     std::string tableName;
     bool tableNameBuilt = false;
     std::string head;
+    std::vector<bool> computed;   // per column: a computed field, left out of statements
     std::int64_t rowsWritten = 0;
 
     bool Active() const { return settings.stream != nullptr; }

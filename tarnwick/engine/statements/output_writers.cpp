@@ -201,6 +201,24 @@ std::string StatementCell(TpFIBScript&, OutputState& out, const fbapi::Column& c
     return SqlStringLiteral(row.getText(f), false, false);
 }
 
+// Computed columns of the tables in the select list: an INSERT cannot give them values.
+std::vector<bool> ComputedColumns(TpFIBScript& script, const std::vector<fbapi::Column>& cols) {
+    std::vector<bool> computed(cols.size(), false);
+    fbapi::Statement q(script.Transaction.Handle(),
+                       "SELECT 1 FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
+                       "WHERE F.RDB$COMPUTED_BLR IS NOT NULL AND RF.RDB$RELATION_NAME = ? AND RF.RDB$FIELD_NAME = ?",
+                       false);
+    for (std::size_t i = 0; i < cols.size(); ++i) {
+        if (Trim(cols[i].relation).empty() || Trim(cols[i].name).empty()) continue;
+        q.setText(0, Trim(cols[i].relation));
+        q.setText(1, Trim(cols[i].name));
+        q.execute(script.Transaction.Handle());
+        computed[i] = q.fetch();
+        q.close();
+    }
+    return computed;
+}
+
 }  // namespace
 
 std::string WriteValueToSideFile(OutputState& out, const std::string& bytes) {
@@ -281,19 +299,28 @@ void WriteStatementRow(TpFIBScript& script, OutputState& out, const fbapi::State
                 }
     }
     if (out.head.empty()) {
+        out.computed = ComputedColumns(script, cols);
         if (s.format == 3) {
             out.head = "EXECUTE PROCEDURE " + out.tableName + "(";
         } else {
             out.head = "INSERT INTO " + out.tableName + " (";
-            for (std::size_t i = 0; i < cols.size(); ++i)
-                out.head += (i ? ", " : "") + FormatIdentifier(DisplayName(cols[i]), dialect, &script.Keywords);
+            bool first = true;
+            for (std::size_t i = 0; i < cols.size(); ++i) {
+                if (out.computed[i]) continue;
+                out.head += (first ? "" : ", ") + FormatIdentifier(DisplayName(cols[i]), dialect, &script.Keywords);
+                first = false;
+            }
             out.head += ") VALUES (";
             if (s.format == 4) out.head = "UPDATE OR " + out.head;
         }
     }
     std::string line = s.format == 2 && out.rowsWritten > 0 ? "REINSERT (" : out.head;
-    for (std::size_t i = 0; i < cols.size(); ++i)
-        line += (i ? ", " : "") + StatementCell(script, out, cols[i], row, static_cast<int>(i));
+    bool first = true;
+    for (std::size_t i = 0; i < cols.size(); ++i) {
+        if (out.computed[i]) continue;
+        line += (first ? "" : ", ") + StatementCell(script, out, cols[i], row, static_cast<int>(i));
+        first = false;
+    }
     line += ");\r\n";
     ++out.rowsWritten;
     if (s.commitInterval > 0 && out.rowsWritten % s.commitInterval == 0) line += kCommitWork;

@@ -1,5 +1,6 @@
 // SHELL runs an operating-system command through the command interpreter
-// ($ComSpec, else /bin/sh, as "<it> -c <command>"); DISPLAY hands a file
+// ($ComSpec, else /bin/sh, as "<it> -c <command>") in the script's folder;
+// DISPLAY hands a file
 // name to the executor's OnDisplay event.
 #include "tarnwick/engine/reg_expr.h"
 #include "tarnwick/engine/script_executor.h"
@@ -24,7 +25,7 @@ void ExecShell(TpFIBScript& script, TScriptStatement& st) {
     const char* comspec = std::getenv("ComSpec");
     std::string interpreter = comspec && *comspec ? comspec : "/bin/sh";
 
-    ShellResult r = RunShellCommand(interpreter, command, wait);
+    ShellResult r = RunShellCommand(interpreter, command, wait, script.BaseDir);
     bool succeeded = r.started && r.exitStatus == 0;
     std::string message;
     if (!r.started) message = "Cannot start the command interpreter " + interpreter + ": " + r.failure;

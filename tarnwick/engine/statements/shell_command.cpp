@@ -89,9 +89,11 @@ int WaitFor(pid_t pid) {
 
 }  // namespace
 
-ShellResult RunShellCommand(const std::string& interpreter, const std::string& command, bool wait) {
+ShellResult RunShellCommand(const std::string& interpreter, const std::string& command, bool wait,
+                            const std::string& folder) {
     ShellResult r;
     SpawnActions actions;
+    if (!folder.empty()) posix_spawn_file_actions_addchdir_np(actions.Get(), folder.c_str());
     if (!wait) {
         // A short-lived shell starts the command in the background and ends,
         // so nothing is left for this process to collect.

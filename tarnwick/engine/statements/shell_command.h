@@ -14,6 +14,8 @@ struct ShellResult {
 // Waiting: both output pipes are drained while the command runs (standard
 // output is discarded) and the exit status is collected. Not waiting: the
 // command is left running detached, its output going nowhere.
-ShellResult RunShellCommand(const std::string& interpreter, const std::string& command, bool wait);
+// A non-empty folder is the command's working folder.
+ShellResult RunShellCommand(const std::string& interpreter, const std::string& command, bool wait,
+                            const std::string& folder = {});
 
 }  // namespace tarnwick

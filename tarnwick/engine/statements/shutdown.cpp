@@ -23,6 +23,15 @@ std::string ParamValue(const std::vector<std::string>& params, std::string_view 
     return {};
 }
 
+// The forced shutdown has ended the executor's own attachment as well.
+void DropEndedConnection(ScriptDatabase& db) {
+    try {
+        db.Close();
+    } catch (const fbapi::Error&) {
+        // the server reports the attachment as shut down; there is nothing left to end
+    }
+}
+
 void RunService(TpFIBScript& script, TScriptStatement& st, bool shutdown) {
     const std::string text = Trim(script.GetStatementText(st, true));
     try {
@@ -35,12 +44,20 @@ void RunService(TpFIBScript& script, TScriptStatement& st, bool shutdown) {
         if (!user.empty()) p.user = user;
         p.password = ParamValue(db->Params, "password");
         std::string path = ExtractDatabasePath(db->DatabaseName);
+        if (shutdown && script.Transaction.Active()) {
+            // a forced shutdown rolls back every transaction, the script's own too
+            script.Transaction.Commit();
+            script.UncommittedCount = 0;
+            script.AfterCommitWork();
+        }
         fbapi::ServiceManager service(p);
         if (shutdown) service.shutdown(path, fbapi::ShutdownMode::Forced, 0);
         else service.bringOnline(path);
     } catch (const std::exception& e) {
         script.ReportException(&st, e, text);
+        return;
     }
+    if (shutdown) DropEndedConnection(*script.Database());
 }
 
 void ExecShutdown(TpFIBScript& script, TScriptStatement& st) { RunService(script, st, true); }

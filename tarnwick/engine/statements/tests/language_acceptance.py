@@ -1,0 +1,212 @@
+#!/usr/bin/python3
+"""The script language as a user meets it: scripts run by tarnwick-run,
+their results judged by Firebird's own tools (isql-fb, fbstat) and by
+Python's csv module."""
+import csv
+import gzip
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+EMPLOYEE = "/usr/share/doc/firebird3.0-common-doc/examples/employee.sql.gz"
+RUNNER = os.path.abspath(sys.argv[1])
+failures = []
+checks = []
+
+
+def run(folder, name, script, connect=None):
+    path = os.path.join(folder, name)
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(script)
+    args = [RUNNER] + (["-c", connect] if connect else []) + [path]
+    p = subprocess.run(args, cwd=folder, capture_output=True, text=True, timeout=120)
+    return [l for l in p.stderr.splitlines() if l.startswith("error:")]
+
+
+def isql(db, text, extra=()):
+    p = subprocess.run(["isql-fb", "-q", "-user", "SYSDBA", "-password", "masterkey", *extra, db],
+                       input=text, text=True, capture_output=True, timeout=120)
+    if p.returncode != 0 or p.stderr.strip():
+        raise RuntimeError(f"isql-fb: {p.stderr}")
+    return p.stdout
+
+
+def check(name, ok, detail=""):
+    checks.append(name)
+    print(("ok   " if ok else "FAIL ") + name)
+    if not ok:
+        failures.append(name)
+        print("     " + str(detail)[:2000])
+
+
+def connect(db):
+    return f"db_name={db};user_name=SYSDBA;password=masterkey;lc_ctype=UTF8"
+
+
+def create(db):
+    return ("SET SQL DIALECT 3;\n"
+            f"CREATE DATABASE '{db}' USER 'SYSDBA' PASSWORD 'masterkey' DEFAULT CHARACTER SET UTF8;\n")
+
+
+def directives(folder):
+    db = os.path.join(folder, "d.fdb")
+    errors = run(folder, "d.sql", create(db) + """
+CREATE TABLE MARKS (N VARCHAR(30));
+{$IFNEXISTS TABLE ITEMS}
+  CREATE TABLE ITEMS (ID INTEGER);
+  INSERT INTO MARKS VALUES ('created');
+{$ELSE}
+  INSERT INTO MARKS VALUES ('was there');
+{$ENDIF}
+{$IFEXISTS TABLE ITEMS}
+  INSERT INTO MARKS VALUES ('exists');
+{$ENDIF}
+INSERT INTO ITEMS VALUES ('not a number');
+{$IFERROR -413}
+  INSERT INTO MARKS VALUES ('conversion failed');
+  {$IFEXISTS PROCEDURE NOSUCH}
+    INSERT INTO MARKS VALUES ('never');
+  {$ENDIF}
+{$ENDIF}
+INSERT INTO ITEMS VALUES (1);
+{$IFERROR -413}
+  INSERT INTO MARKS VALUES ('never either');
+{$ENDIF}
+""")
+    marks = isql(db, "set list on; select n from marks order by n;")
+    got = re.findall(r"^N\s+(.*?)\s*$", marks, re.M)
+    check("directives run only the branches whose conditions hold",
+          got == ["conversion failed", "created", "exists"] and len(errors) == 1, (got, errors))
+
+
+def data_files(folder):
+    db = os.path.join(folder, "p.fdb")
+    blob = bytes(range(256)) * 3 + b"\r\n\x00end"
+    with open(os.path.join(folder, "side.lob"), "wb") as f:
+        f.write(b"HEAD" + blob)
+    with open(os.path.join(folder, "values.txt"), "w") as f:
+        f.write("ID=42\nNAME=O'Brien; \"quoted\"\nBORN=2001-02-03\nNOTE=NULL\n")
+    errors = run(folder, "p.sql", create(db) + f"""
+CREATE TABLE P (ID INTEGER, NAME VARCHAR(40), BORN DATE, NOTE VARCHAR(10), DATA BLOB SUB_TYPE 0);
+SET PARAMFILE 'values.txt';
+SET BLOBFILE 'side.lob';
+INSERT INTO P (ID, NAME, BORN, NOTE, DATA) VALUES (:ID, :NAME, :BORN, :NOTE, :h00000004_{len(blob):08X});
+""")
+    out = isql(db, "set list on; select id, name, born, note, octet_length(data) len, "
+                   "cast(data as varchar(1000) character set octets) hex from p;")
+    fields = dict(re.findall(r"^(\w+)\s+(.*?)\s*$", out, re.M))
+    expected = {"ID": "42", "NAME": "O'Brien; \"quoted\"", "BORN": "2001-02-03", "NOTE": "<null>",
+                "LEN": str(len(blob)), "HEX": blob.hex().upper()}
+    check("a parameter file and a blob side file load the values byte for byte",
+          fields == expected and not errors, (fields, errors))
+
+
+def employee(folder):
+    emp = os.path.join(folder, "employee.fdb")
+    with gzip.open(EMPLOYEE, "rt", encoding="utf-8", errors="replace") as f:
+        script = f.read()
+    script = re.sub(r"create database '[^']*'", f"create database '{emp}'", script, count=1, flags=re.I)
+    subprocess.run(["isql-fb", "-q", "-user", "SYSDBA", "-password", "masterkey"], input=script, text=True,
+                   capture_output=True, timeout=300)
+    isql(emp, "update customer set address_line1 = 'O''Neil''s \"Corner\"' where cust_no = 1001; "
+              "create table project2 (proj_id char(5), proj_name varchar(20), proj_desc blob sub_type text, "
+              "team_leader smallint, product varchar(12)); commit;")
+    errors = run(folder, "e.sql", """
+OUTPUT 'customer.sql' AS INSERT;
+SELECT * FROM CUSTOMER;
+OUTPUT 'salary.sql' AS INSERT;
+SELECT * FROM SALARY_HISTORY;
+OUTPUT 'project.sql' AS INSERT INTO PROJECT2;
+SELECT * FROM PROJECT;
+OUTPUT;
+""", connect(emp))
+    # SALARY_HISTORY has timestamps, decimals, doubles and a computed column
+    tables = "set list on; select * from customer order by cust_no; " \
+             "select * from salary_history order by emp_no, change_date;"
+    before = isql(emp, tables)
+    isql(emp, "delete from sales; delete from customer; delete from salary_history; commit;")
+    for name in ("customer.sql", "salary.sql"):
+        with open(os.path.join(folder, name), encoding="utf-8") as f:
+            isql(emp, f.read())
+    after = isql(emp, tables)
+    check("OUTPUT AS INSERT of CUSTOMER and SALARY_HISTORY replayed by isql-fb gives the same rows",
+          before == after and "<null>" in before and "O'Neil's" in before and not errors,
+          (errors, before[:300], after[:300]))
+    with open(os.path.join(folder, "project.sql"), encoding="utf-8") as f:
+        text = f.read()
+    errors = run(folder, "replay.sql", text, connect(emp))
+    blobs = "set list on; set blobdisplay all; select proj_id, proj_name, proj_desc, team_leader, product from "
+    original = re.sub(r"PROJ_DESC\s+\S+", "", isql(emp, blobs + "project order by 1;"))
+    copy = re.sub(r"PROJ_DESC\s+\S+", "", isql(emp, blobs + "project2 order by 1;"))
+    check("OUTPUT AS INSERT with text blobs through the side file, replayed by our engine",
+          original == copy and "SET BLOBFILE 'project.lob';" in text and "Integrate" in copy and not errors,
+          (errors, original[:300], copy[:300]))
+
+
+def insertex(folder):
+    db = os.path.join(folder, "c.fdb")
+    rows = [["1", "plain", "x"], ["2", "has,comma", 'has "quotes"'], ["3", "", ""],
+            ["4", "  lead", "trail  "], ["5", "ünïcödé", "semi;colon"], ["6", '"', ","]]
+    path = os.path.join(folder, "data.csv")
+    with open(path, "w", newline="", encoding="utf-8") as f:
+        w = csv.writer(f)   # CR LF line ends, minimal quoting
+        w.writerow(["id", "name", "note"])
+        w.writerows(rows)
+    with open(path, newline="", encoding="utf-8") as f:
+        expected = [r for r in csv.reader(f)][1:]
+    errors = run(folder, "c.sql", create(db) + "INSERTEX INTO LOADED FROM CSV 'data.csv' QUOTECHAR '\"' SKIP 1;\n")
+    # an empty field is NULL in the table, as the empty text is in Python
+    out = isql(db, "select '@' || coalesce(\"f_1\", '') || '|' || coalesce(\"f_2\", '') || '|' || "
+                   "coalesce(\"f_3\", '') || '#' from loaded order by \"f_1\";")
+    got = [l[l.index("@") + 1:l.rindex("#")].split("|") for l in out.splitlines() if "@" in l and "#" in l]
+    check("INSERTEX of a CSV from Python's csv module gives the values Python reads",
+          got == expected and not errors, (got, expected, errors))
+
+
+def describe(folder):
+    db = os.path.join(folder, "x.fdb")
+    errors = run(folder, "x.sql", create(db) + """
+CREATE TABLE ORDERS (ID INTEGER);
+CREATE PROCEDURE CALC (P1 INTEGER) AS BEGIN END;
+DESCRIBE TABLE orders 'All orders';
+DESCRIBE FIELD id TABLE orders 'The key''s column';
+DESCRIBE PARAMETER p1 PROCEDURE calc 'Input';
+""")
+    ddl = subprocess.run(["isql-fb", "-x", "-user", "SYSDBA", "-password", "masterkey", db],
+                         capture_output=True, text=True, timeout=60).stdout
+    ddl = re.sub(r"[ \t]+", " ", ddl)
+    want = ["COMMENT ON TABLE ORDERS IS 'All orders';", "COMMENT ON COLUMN ORDERS.ID IS 'The key''s column';",
+            "COMMENT ON PROCEDURE PARAMETER CALC.P1 IS 'Input';"]
+    check("DESCRIBE shows as COMMENT ON lines in isql-fb -x",
+          all(w in ddl for w in want) and not errors, ([l for l in ddl.splitlines() if "COMMENT" in l], errors))
+
+
+def shutdown(folder):
+    db = os.path.join(folder, "s.fdb")
+    run(folder, "s0.sql", create(db) + "CREATE TABLE T (ID INTEGER);\nINSERT INTO T VALUES (1);\nSHUTDOWN;\n")
+    down = subprocess.run(["fbstat", "-h", db], capture_output=True, text=True).stdout
+    errors = run(folder, "s1.sql", "ONLINE;\n", connect(db))
+    up = subprocess.run(["fbstat", "-h", db], capture_output=True, text=True).stdout
+    attr = lambda s: re.search(r"Attributes\s+(.*)", s).group(1)
+    check("SHUTDOWN and ONLINE show in fbstat -h",
+          "shutdown" in attr(down) or "maintenance" in attr(down), attr(down))
+    check("after ONLINE the database is on line with its rows",
+          "shutdown" not in attr(up) and "maintenance" not in attr(up) and not errors
+          and re.search(r"^\s+1\s*$", isql(db, "select id from t;"), re.M), (attr(up), errors))
+
+
+def main():
+    with tempfile.TemporaryDirectory(prefix="tw_language_") as folder:
+        for case in (directives, data_files, insertex, describe, shutdown, employee):
+            try:
+                case(folder)
+            except Exception as e:   # a broken case is a failed case
+                check(case.__name__, False, repr(e))
+    print(f"{len(checks) - len(failures)} passed, {len(failures)} failed")
+    sys.exit(1 if failures else 0)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,134 @@
+// The parts of the script statements that need no database: versions,
+// password hashes, delimited lines, INSERTEX clauses, blob references and
+// shell commands.
+#include "tarnwick/engine/statements/data_state.h"
+#include "tarnwick/engine/statements/directives.h"
+#include "tarnwick/engine/statements/insertex.h"
+#include "tarnwick/engine/statements/output.h"
+#include "tarnwick/engine/statements/shell_command.h"
+#include "tarnwick/engine/statements/version_info.h"
+
+#include "version.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+
+using namespace tarnwick;
+
+namespace {
+
+std::string Perl(const std::string& password, const std::string& salt) {
+    std::string cmd = "perl -e 'print crypt($ARGV[0], $ARGV[1])' '" + password + "' '" + salt + "'";
+    std::unique_ptr<FILE, int (*)(FILE*)> p(popen(cmd.c_str(), "r"), pclose);
+    char buf[64] = {};
+    std::size_t n = fread(buf, 1, sizeof buf - 1, p.get());
+    return std::string(buf, n);
+}
+
+}  // namespace
+
+TEST(Versions, ComparedPartByPartAsNumbers) {
+    struct Case {
+        const char *a, *b, *op;
+        bool result;
+    } cases[] = {
+        {"2.10", "2.9", ">", true},   {"2.10", "3.0", "<", true},   {"1.00.00", "1.0", "=", true},
+        {"2.5", "2.5", ">=", true},   {"2.5", "2.5", "=>", false},  {"2.5", "2.6", "<>", true},
+        {"2.5", "2.5", "!=", false},  {"1,2", "1.2", "=", true},    {"x.1", "0.1", "=", true},
+        {"1.0.0.0.1", "1", ">", true}, {"3", "2.99.99.99", "<=", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(CompareVersions(c.a, c.b, c.op), c.result) << c.a << " " << c.op << " " << c.b;
+}
+
+TEST(Versions, HostVersionIsTheLibrarysShortForm) {
+    EXPECT_EQ(NormaliseFileVersion("1.0.0.0"), "1.00.00");
+    EXPECT_EQ(NormaliseFileVersion("2.5.3.1"), "2.05.03");
+    EXPECT_EQ(NormaliseFileVersion("2.5.3.12"), "2.05.03.12");
+    EXPECT_EQ(NormaliseFileVersion("3.1"), "3.01.00");
+    EXPECT_EQ(NormaliseFileVersion(""), "");
+    EXPECT_EQ(GetHostFileVersion(), NormaliseFileVersion(std::string(SYSTEM_VERSION_TEXT) + ".0"));
+    EXPECT_EQ(GetHostVersionValue("Comments"), "");
+}
+
+TEST(PasswordHash, UnixCryptAgreesWithPerl) {
+    for (const char* password : {"", "secret", "masterkey", "a much longer password"})
+        for (const char* salt : {"ab", "./", "Z9"}) EXPECT_EQ(UnixCrypt(password, salt), Perl(password, salt));
+    EXPECT_EQ(UnixCrypt("masterke", "ab"), UnixCrypt("masterkey", "ab"));   // eight characters count
+    EXPECT_EQ(UnixCrypt("x", "a"), "");
+    EXPECT_EQ(UnixCrypt("x", "abc"), "");
+    std::string h = ScriptPasswordHash("secret");
+    EXPECT_EQ(h.size(), 11u);
+    EXPECT_EQ(h, ScriptPasswordHash("secret"));
+    EXPECT_NE(h, ScriptPasswordHash("secreT"));
+}
+
+TEST(InsertEx, SplitsDelimitedLines) {
+    struct Case {
+        const char* line;
+        const char* delimiters;
+        char quote;
+        std::vector<std::string> values;
+    } cases[] = {
+        {"a,b,", ",", 0, {"a", "b", ""}},
+        {"1;\"a;b\";3", ";", '"', {"1", "a;b", "3"}},
+        {"\"q \"\"x\"\"\",  y ", ",", '"', {"q \"x\"", "  y "}},
+        {" \"a\"tail,b", ",", '"', {"a", "b"}},
+        {"a\tb c", "\t ", 0, {"a", "b", "c"}},
+        {"", ",", 0, {""}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(SplitDelimitedLine(c.line, c.delimiters, c.quote), c.values) << c.line;
+}
+
+TEST(InsertEx, ReadsItsClauses) {
+    InsertExOptions o;
+    ASSERT_TRUE(ParseInsertEx("INSERTEX INTO T (A, \"b c\") FROM CSV 'x''s.csv' DELIMITER #9 QUOTECHAR '\"' SKIP 2 ", o));
+    EXPECT_EQ(o.columns, (std::vector<std::string>{"A", "\"b c\""}));
+    EXPECT_EQ(o.fileName, "x's.csv");
+    EXPECT_EQ(o.delimiters, "\t");
+    EXPECT_EQ(o.quote, '"');
+    EXPECT_EQ(o.skip, 2);
+    InsertExOptions h;
+    ASSERT_TRUE(ParseInsertEx("insertex into \"My T\" from csv 'a.csv' delimiter $3B ", h));
+    EXPECT_EQ(h.delimiters, ";");
+    EXPECT_TRUE(h.columns.empty());
+    InsertExOptions d;
+    ASSERT_TRUE(ParseInsertEx("INSERTEX INTO T FROM CSV 'a.csv' DELIMITER ';,' -- note\n", d));
+    EXPECT_EQ(d.delimiters, ";,");
+    for (const char* bad : {"INSERTEX T FROM CSV 'a.csv'", "INSERTEX INTO T FROM 'a.csv'",
+                            "INSERTEX INTO T FROM CSV a.csv", "INSERTEX INTO T (A FROM CSV 'a.csv'"}) {
+        InsertExOptions x;
+        EXPECT_FALSE(ParseInsertEx(bad, x)) << bad;
+    }
+}
+
+TEST(BlobReferences, NameFormAndSideFileName) {
+    for (const char* yes : {"h00000000_00000005", "H0000A3F0_00000400", "h1_0", "h0000000100000000_0000000000000010"})
+        EXPECT_TRUE(IsBlobReference(yes)) << yes;
+    for (const char* no : {"h_1", "hx1_1", "h1_", "ID", "h00000000000000001_1", "h1_2_3"})
+        EXPECT_FALSE(IsBlobReference(no)) << no;
+    EXPECT_EQ(BlobSideFileName("out/a.b.sql"), "out/a.b.lob");
+    EXPECT_EQ(BlobSideFileName("out/plain"), "out/plain.lob");
+}
+
+TEST(Shell, StatusErrorOutputAndDraining) {
+    ShellResult ok = RunShellCommand("/bin/sh", "seq 1 200000; seq 1 50000 >&2; exit 0", true);
+    EXPECT_TRUE(ok.started);
+    EXPECT_EQ(ok.exitStatus, 0);
+    EXPECT_EQ(ok.errorOutput.size(), 10000u);   // only the first 10000 bytes
+
+    ShellResult failed = RunShellCommand("/bin/sh", "echo nope >&2; exit 7", true);
+    EXPECT_EQ(failed.exitStatus, 7);
+    EXPECT_EQ(failed.errorOutput, "nope");
+
+    ShellResult missing = RunShellCommand("/no/such/interpreter", "true", true);
+    EXPECT_FALSE(missing.started);
+    EXPECT_FALSE(missing.failure.empty());
+
+    auto t0 = std::chrono::steady_clock::now();
+    ShellResult detached = RunShellCommand("/bin/sh", "sleep 3", false);
+    EXPECT_TRUE(detached.started);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
+}

@@ -1,0 +1,140 @@
+// INSERTEX, INPUT, SHELL, DESCRIBE, BATCH and the version history.
+#include "script_harness.h"
+
+#include "tarnwick/engine/statements/batch.h"
+
+#include <gtest/gtest.h>
+
+using tarnwick::testing::ScriptHarness;
+
+namespace {
+
+TEST(InsertEx, CreatesTheTableAndLoadsTheLines) {
+    ScriptHarness h;
+    h.Write("a.csv", "head,er\r\n1,\"x, y\",z\r\n2,,\r\n\r\n3,never\r\n");
+    h.Run("INSERTEX INTO NEWT FROM CSV 'a.csv' QUOTECHAR '\"' SKIP 1;\n");
+    EXPECT_TRUE(h.errors.empty());
+    EXPECT_EQ(h.after, (std::vector<std::string>{"ok INSERTEX INTO NEWT FROM CSV 'a.csv' QUOTECHAR '\"' SKIP 1 "}));
+    // The empty line ends the load; empty values are NULL.
+    EXPECT_EQ(h.Rows("SELECT \"f_1\", \"f_2\", \"f_3\" FROM NEWT ORDER BY 1"),
+              (std::vector<std::string>{"1|x, y|z", "2|<null>|<null>"}));
+}
+
+TEST(InsertEx, ColumnsLengthsAndBadLines) {
+    ScriptHarness h;
+    h.temp.execute("CREATE TABLE T (ID INTEGER, S VARCHAR(4), N INTEGER)");
+    std::string lines;
+    for (int i = 1; i <= 1203; ++i) lines += std::to_string(1000 + i) + "\tabcdefgh\n";
+    lines += "oops\tx\n";
+    h.Write("t.txt", "5;äöüßx;9\n6\n" );
+    h.Write("many.txt", lines);
+    h.Run("INSERTEX INTO T (ID, S) FROM CSV 't.txt' DELIMITER ';';\n"
+          "INSERTEX INTO T FROM CSV 'many.txt' DELIMITER $09;\n"
+          "INSERTEX INTO T (ID, NOPE) FROM CSV 't.txt' DELIMITER ';';\n"
+          "INSERTEX INTO T FROM CSV 'missing.csv';\n"
+          "INSERTEX INTO T FROM 'x.csv';\n");
+    EXPECT_EQ(h.Rows("SELECT ID, S, N FROM T WHERE ID < 10 ORDER BY ID"),
+              (std::vector<std::string>{"5|äöüß|<null>", "6|<null>|<null>"}));
+    EXPECT_EQ(h.Rows("SELECT S FROM T WHERE ID = 2203"), (std::vector<std::string>{"abcd"}));
+    EXPECT_EQ(h.Rows("SELECT COUNT(*) FROM T"), (std::vector<std::string>{"1205"}));
+    ASSERT_EQ(h.errors.size(), 4u);
+    EXPECT_NE(h.errors[0].find("\r\nSource line (#1204) is: oops\tx"), std::string::npos) << h.errors[0];
+    EXPECT_EQ(h.errors[1], "Column NOPE not found in table T.");
+    EXPECT_EQ(h.errors[2], "File \"" + h.Path("missing.csv") + "\" doesn't exist.");
+    EXPECT_EQ(h.errors[3], "Incorrect INSERTEX statement.");
+    EXPECT_EQ(h.after[1], "failed INSERTEX INTO T FROM CSV 'many.txt' DELIMITER $09 ");
+}
+
+TEST(Input, NestedScriptSharesTransactionAndOutput) {
+    ScriptHarness h;
+    h.temp.execute("CREATE TABLE T (ID INTEGER)");
+    h.Write("sub.sql", "SELECT COUNT(*) FROM T;\nINSERT INTO T VALUES (2);\nOUTPUT 'o.txt' DELIMITER ';';\n");
+    h.Write("self.sql", "INPUT 'self.sql';\n");
+    h.Run("OUTPUT 'first.txt';\nINSERT INTO T VALUES (1);\nINPUT sub.sql;\nSELECT ID FROM T ORDER BY ID;\n"
+          "INPUT 'self.sql';\nINPUT 'none.sql';\nINPUT ;\n");
+    EXPECT_EQ(h.Read("first.txt"), std::string(19, ' ') + "1 \r\n");   // the nested run saw the uncommitted row
+    EXPECT_EQ(h.Read("o.txt"), "1\r\n2\r\n");            // its OUTPUT stayed open
+    ASSERT_EQ(h.errors.size(), 3u);
+    EXPECT_EQ(h.errors[0], "INPUT files nested too deeply: " + h.Path("self.sql"));
+    EXPECT_EQ(h.errors[1], "Cannot open file: " + h.Path("none.sql"));
+    EXPECT_EQ(h.errors[2], "Invalid file name in input directive!");
+}
+
+TEST(Shell, ExitStatusAndErrorOutputAreErrors) {
+    ScriptHarness h;
+    h.Run("SHELL echo out > shell.txt;\nSHELL echo bad >&2;\nSHELL exit 4;\n");
+    EXPECT_EQ(h.Read("shell.txt"), "out\n");
+    EXPECT_EQ(h.after, (std::vector<std::string>{"ok SHELL echo out > shell.txt ", "ok SHELL echo bad >&2 ",
+                                                 "failed SHELL exit 4 "}));
+    EXPECT_EQ(h.errors, (std::vector<std::string>{"bad", "The command ended with exit status 4."}));
+
+    std::string shown;
+    h.script.OnDisplay = [&](tarnwick::TScriptStatement&, const std::string& name, bool&) { shown = name; };
+    h.Run("DISPLAY 'report.html';\n");
+    EXPECT_EQ(shown, "report.html");
+}
+
+TEST(Describe, WritesDescriptions) {
+    ScriptHarness h;
+    h.temp.execute("CREATE TABLE CLIENTS (ID INTEGER)");
+    h.temp.execute("CREATE TABLE \"Mixed\" (\"Id\" INTEGER)");
+    h.Run("CREATE PROCEDURE CALC (P1 INTEGER) AS BEGIN END;\n");
+    h.Run("DESCRIBE TABLE clients 'Our clients';\nDESCRIBE TABLE \"Mixed\" 'x';\n"
+          "DESCRIBE FIELD id TABLE clients 'Key''s';\nDESCRIBE COLUMN \"Id\" TABLE \"Mixed\" 'y';\n"
+          "DESCRIBE PARAMETER p1 PROCEDURE calc 'Input';\nDESCRIBE PROCEDURE calc;\nDESCRIBE TABLE nothere 'z';\n");
+    ASSERT_EQ(h.errors.size(), 1u) << h.errors[0] << h.errors[1];
+    EXPECT_EQ(h.Rows("SELECT TRIM(RDB$RELATION_NAME), RDB$DESCRIPTION FROM RDB$RELATIONS "
+                     "WHERE RDB$RELATION_NAME IN ('CLIENTS', 'Mixed') ORDER BY 1"),
+              (std::vector<std::string>{"CLIENTS|Our clients", "Mixed|x"}));
+    EXPECT_EQ(h.Rows("SELECT RDB$DESCRIPTION FROM RDB$RELATION_FIELDS WHERE RDB$DESCRIPTION IS NOT NULL ORDER BY 1"),
+              (std::vector<std::string>{"Key's", "y"}));
+    EXPECT_EQ(h.Rows("SELECT RDB$DESCRIPTION FROM RDB$PROCEDURE_PARAMETERS"), (std::vector<std::string>{"Input"}));
+    EXPECT_EQ(h.Rows("SELECT RDB$DESCRIPTION FROM RDB$PROCEDURES"), (std::vector<std::string>{"<null>"}));
+}
+
+TEST(Batch, CollectsOnlyWhenTheClientHasTheCall) {
+    ScriptHarness h;
+    h.temp.execute("CREATE TABLE T (ID INTEGER)");
+    // Firebird's client has no batch call: the statements run one by one.
+    h.Run("BATCH START;\nINSERT INTO T VALUES (1);\nINSERT INTO T VALUES (2);\nBATCH EXECUTE;\n");
+    EXPECT_TRUE(h.errors.empty());
+    EXPECT_EQ(h.Rows("SELECT COUNT(*) FROM T"), (std::vector<std::string>{"2"}));
+
+    std::vector<std::vector<std::string>> sent;
+    auto& batch = h.script.Extension<tarnwick::BatchState>();
+    batch.probe = [](tarnwick::TpFIBScript&) { return true; };
+    batch.send = [&](tarnwick::TpFIBScript&, const std::vector<std::string>& list) { sent.push_back(list); };
+    h.Run("BATCH START;\nINSERT INTO T VALUES (3);\n/* c */ INSERT INTO T VALUES (4) ;\nBATCH EXECUTE;\nBATCH EXECUTE;\n"
+          "BATCH START;\nBATCH EXECUTE;\n");
+    EXPECT_EQ(sent, (std::vector<std::vector<std::string>>{{"INSERT INTO T VALUES (3)", "INSERT INTO T VALUES (4)"}}));
+    EXPECT_EQ(h.Rows("SELECT COUNT(*) FROM T"), (std::vector<std::string>{"2"}));
+    EXPECT_EQ(h.errors, (std::vector<std::string>{"BATCH EXECUTE: There are no statements to execute",
+                                                  "BATCH EXECUTE: There are no statements to execute"}));
+}
+
+TEST(VersionHistory, WrittenAfterEachCommitWhenTheTableExists) {
+    ScriptHarness h;
+    // Without the table nothing is written and nothing fails; the entry waits
+    // in the queue and is written once the table is found.
+    h.Run("CREATE PROCEDURE P1 AS BEGIN END;\n");
+    EXPECT_TRUE(h.errors.empty());
+    h.temp.execute(
+        "CREATE TABLE UVA$VERSION_HISTORY (UVA$VH_ID BIGINT, UVA$VH_OBJECT_TYPE INTEGER, UVA$VH_OBJECT_NAME VARCHAR(64), "
+        "UVA$VH_BODY BLOB SUB_TYPE TEXT, UVA$VH_USER_NAME VARCHAR(64), UVA$VH_MODIFY_DATE TIMESTAMP)");
+    h.temp.execute("CREATE GENERATOR UVA$VERSION_HISTORY_ID_GEN");
+    h.temp.execute("CREATE TABLE T (ID INTEGER)");
+    h.db.Close();
+    h.db.Open();
+    h.script.SetDatabase(nullptr);
+    h.script.SetDatabase(&h.db);
+    h.Run("SET AUTODDL OFF;\n\nCREATE OR ALTER TRIGGER TR1 FOR T ACTIVE BEFORE INSERT AS BEGIN END;\n"
+          "CREATE VIEW V1 AS SELECT 1 A FROM RDB$DATABASE;\nCOMMIT;\n");
+    EXPECT_TRUE(h.errors.empty()) << h.errors[0];
+    EXPECT_EQ(h.Rows("SELECT UVA$VH_ID, UVA$VH_OBJECT_TYPE, TRIM(UVA$VH_OBJECT_NAME), UVA$VH_USER_NAME, "
+                     "UVA$VH_MODIFY_DATE > CURRENT_TIMESTAMP - 1 FROM UVA$VERSION_HISTORY ORDER BY 1"),
+              (std::vector<std::string>{"1|1|P1|SYSDBA|TRUE", "2|2|TR1|SYSDBA|TRUE", "3|3|V1|SYSDBA|TRUE"}));
+    EXPECT_EQ(h.Rows("SELECT UVA$VH_BODY FROM UVA$VERSION_HISTORY WHERE UVA$VH_ID = 3"),
+              (std::vector<std::string>{"CREATE VIEW V1 AS SELECT 1 A FROM RDB$DATABASE\r\n"}));
+}
+
+}  // namespace
