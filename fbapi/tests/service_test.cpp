@@ -114,9 +114,20 @@ TEST_F(ServiceTest, ShutdownModesAndOnlineShowInTheHeader) {
     svc.bringOnline(temp.path());
     svc.setSweepInterval(temp.path(), 5000);
     svc.setForcedWrites(temp.path(), false);
-    const DatabaseInfo info = temp.attach().info();
-    EXPECT_EQ(info.sweepInterval, 5000);
-    EXPECT_FALSE(info.forcedWrites);
+    svc.setPageBuffers(temp.path(), 500);
+    svc.setReadOnly(temp.path(), true);
+    svc.setSqlDialect(temp.path(), 1);
+    {
+        const DatabaseInfo info = temp.attach().info();
+        EXPECT_EQ(info.sweepInterval, 5000);
+        EXPECT_FALSE(info.forcedWrites);
+        EXPECT_EQ(info.buffers, 500);
+        EXPECT_TRUE(info.readOnly);
+        EXPECT_EQ(info.sqlDialect, 1);
+    }
+    svc.setReadOnly(temp.path(), false);
+    EXPECT_FALSE(temp.attach().info().readOnly);
+    EXPECT_THROW(svc.setSqlDialect(temp.path(), 2), Error);
 }
 
 TEST(ServiceUsers, AddListChangeDelete) {
