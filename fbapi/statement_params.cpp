@@ -135,7 +135,8 @@ void Statement::setText(int i, std::string_view v) {
         s.nullFlag = 0;
     } else if (s.type == SQL_TEXT && v.size() <= static_cast<std::size_t>(s.length)) {
         std::memcpy(s.data, v.data(), v.size());
-        std::memset(s.data + v.size(), ' ', s.length - v.size());
+        // CHAR pads with blanks, binary CHAR (OCTETS) with zero bytes, as the server does.
+        std::memset(s.data + v.size(), (s.subType & 0xFF) == 1 ? 0 : ' ', s.length - v.size());
         s.nullFlag = 0;
     } else if (s.type == SQL_BLOB) {
         setBlobContent(s, v, d_->anyPendingBlob);

@@ -105,6 +105,13 @@ TEST_F(StatementTest, DescribesColumnsWithOrigin) {
     EXPECT_EQ(c[4].subType, 0);
     EXPECT_FALSE(c[4].isText());
     EXPECT_EQ(c[5].charset, 1);
+    Statement ins(tr, "insert into goods (id, code) values (1, :code)");
+    ins.set("code", Value::bytes(std::string(1, '\xff')));
+    ins.execute(tr);
+    Statement code(tr, "select code from goods");
+    code.execute(tr);
+    ASSERT_TRUE(code.fetch());
+    EXPECT_EQ(code.getBytes(0), std::string("\xff\0", 2));
     EXPECT_FALSE(c[5].isText());
     EXPECT_STREQ(charsetName(c[1].charset), "UTF8");
     EXPECT_STREQ(charsetName(52), "WIN1251");
