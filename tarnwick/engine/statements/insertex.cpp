@@ -195,24 +195,6 @@ void LoadDelimitedFile(TpFIBScript& script, TScriptStatement& st, const std::str
     std::string fileName = ResolveScriptPath(script, o.fileName);
     std::string folder = std::filesystem::path(o.fileName).parent_path().string();
     if (!folder.empty()) script.BaseDir = std::filesystem::path(fileName).parent_path().string();
-    if (!FileExists(fileName)) {
-        script.ReportError(&st, "File \"" + fileName + "\" doesn't exist.", text);
-        return;
-    }
-    LoadFile file{std::ifstream(fileName, std::ios::binary)};
-    std::string line;
-    for (int i = 0; i < o.skip && file.Next(line); ++i) {
-    }
-    if (!file.Next(line) || line.empty()) {
-        script.ReportError(&st, "There is no data to insert.", text);
-        return;
-    }
-    std::vector<std::string> values = SplitDelimitedLine(line, o.delimiters, o.quote);
-
-    std::string table = Trim(st.objectName);
-    if (table.empty() || table[0] != '"') table = UpperCase(table);
-    ScriptDatabase* db = script.Database();
-    int dialect = db && db->Connected() ? db->ConnectionDialect() : 0;
     bool succeeded = false;
     std::optional<fbapi::Statement> q;
     struct Finish {
@@ -232,6 +214,25 @@ void LoadDelimitedFile(TpFIBScript& script, TScriptStatement& st, const std::str
             script.FireAfterExecute(st, text, succeeded);
         }
     } finish{script, st, text, succeeded, q};
+
+    if (!FileExists(fileName)) {
+        script.ReportError(&st, "File \"" + fileName + "\" doesn't exist.", text);
+        return;
+    }
+    LoadFile file{std::ifstream(fileName, std::ios::binary)};
+    std::string line;
+    for (int i = 0; i < o.skip && file.Next(line); ++i) {
+    }
+    if (!file.Next(line) || line.empty()) {
+        script.ReportError(&st, "There is no data to insert.", text);
+        return;
+    }
+    std::vector<std::string> values = SplitDelimitedLine(line, o.delimiters, o.quote);
+
+    std::string table = Trim(st.objectName);
+    if (table.empty() || table[0] != '"') table = UpperCase(table);
+    ScriptDatabase* db = script.Database();
+    int dialect = db && db->Connected() ? db->ConnectionDialect() : 0;
 
     if (!TableExists(script, table, true)) {
         std::vector<std::string> names = o.columns;
