@@ -6,6 +6,9 @@
 #include "corvane/app/core/password_cipher.h"
 #include "corvane/app/core/settings_defaults.h"
 #include "corvane/app/core/user_messages.h"
+#include "corvane/app/views/table_model.h"
+#include "corvane/app/views/thread_data_set.h"
+#include "corvane/app/views/view_mngr.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -52,9 +55,7 @@ MainWindow::MainWindow(const UserMessages& messages, std::string programFolder)
     setObjectName("THxMainView");
     setWindowTitle(kTitle);
     resize(765, 536);
-    grid_ = new QTableView(this);
-    grid_->setObjectName("Grid");
-    setCentralWidget(grid_);
+    buildGrid();
     buildActions();
     buildStatusBar();
     buildTray();
@@ -62,7 +63,13 @@ MainWindow::MainWindow(const UserMessages& messages, std::string programFolder)
     sqlLogFile_ = sqlLogFileName();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+    // The worker ends before the datasets it may be opening, and those before the connection.
+    worker_.reset();
+    if (model_) model_->bind(nullptr, nullptr);
+    bound_ = nullptr;
+    viewMngrs_.clear();
+}
 
 std::string MainWindow::sqlLogFileName() const {
     const std::string folder = LogFile::logsFolder(programFolder_, messages_);
@@ -109,7 +116,13 @@ void MainWindow::buildActions() {
         });
         viewActions_[kind] = action;
     }
-    menuBar()->addMenu("Правка");
+    auto* editMenu = menuBar()->addMenu("Правка");
+    auto* insert = editMenu->addAction("Добавить", this, [this] { guarded([this] { insertNew(); }); });
+    insert->setObjectName("acEditInsert");
+    insert->setShortcut(QKeySequence(Qt::Key_Insert));
+    auto* edit = editMenu->addAction("Изменить", this, [this] { guarded([this] { editCurrent(); }); });
+    edit->setObjectName("acEditEdit");
+    edit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
     menuBar()->addMenu("Сервис");
     menuBar()->addMenu("Справка");
 }
@@ -126,6 +139,7 @@ void MainWindow::buildStatusBar() {
     statusBar()->addWidget(statusPanel_, 1);
     statusBar()->addPermanentWidget(countPanel_);
     statusBar()->addPermanentWidget(progress_);
+    countPanel_->installEventFilter(this);
 }
 
 void MainWindow::buildTray() {
@@ -217,6 +231,7 @@ bool MainWindow::openDatabase() {
         const auto stored = ini.read("Database", "DatabasePassword");
         const std::string password = stored ? module_->cryptPassword(*stored, false) : kDefaultDatabasePassword;
         storage_.open(path, user, password);
+        worker_ = std::make_unique<TThreadDataSet>(*this);
         return true;
     } catch (const std::exception& e) {
         module_->writeLog("Ошибка при открытии файла базы данных", LogError);
@@ -234,11 +249,27 @@ void MainWindow::setSqlLogging(bool on) {
     sqlLog << formatDateTime(nowLocal()) << " CORVANE SQL log on\n";
 }
 
-void MainWindow::switchView(int kind, bool) {
-    if (kind < 0 || kind > 6) kind = 0;
-    viewActions_[static_cast<std::size_t>(kind)]->setChecked(true);
-    if (module_) module_->setCurrentView(kind);
-    setWindowTitle(QString(kTitle) + " - [" + kViewCaptions[kind] + "]");
+void MainWindow::switchView(int kind, bool reopen) {
+    guarded([&] {
+        if (kind < 0) kind = 0;
+        int previous = -1;
+        for (int i = 0; i < 7; ++i)
+            if (viewActions_[static_cast<std::size_t>(i)]->isChecked()) previous = i;
+        for (auto* action : viewActions_) action->setChecked(false);
+        if (kind <= 6) viewActions_[static_cast<std::size_t>(kind)]->setChecked(true);
+        if (module_) module_->setCurrentView(kind);
+        THxViewMngr* next = kind <= 6 ? getViewMngr(kind) : nullptr;
+        THxViewMngr* old = previous >= 0 ? getViewMngr(previous) : nullptr;
+        // Also for the same view, so that showing the window again reopens it.
+        if (old) old->Deactivate();
+        if (next) {
+            if (reopen) {
+                if (bound_ == next) bindGrid(nullptr);
+                next->GetDataSet().close();
+            }
+            next->Activate();
+        }
+    });
 }
 
 void MainWindow::showAtStart(bool hidden) {

@@ -9,9 +9,14 @@
 #include <QMainWindow>
 
 #include <array>
+#include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 class QAction;
+class QDialog;
+class QTimer;
 class QLabel;
 class QProgressBar;
 class QSystemTrayIcon;
@@ -22,6 +27,13 @@ namespace corvane {
 
 class AppModule;
 class UserMessages;
+class THxViewMngr;
+class TableModel;
+class MultiSortHeader;
+class TThreadDataSet;
+
+// What the main window is doing: idle, import, rebuild or opening a dataset.
+enum BusyState { bsIdle = 0, bsImport = 1, bsRebuild = 3, bsOpening = 4 };
 
 class MainWindow : public QMainWindow, public StartupHost {
     Q_OBJECT
@@ -31,6 +43,7 @@ public:
 
     void attachModule(AppModule& module) { module_ = &module; }
     StorageDatabase& storage() { return storage_; }
+    AppModule& module() { return *module_; }
 
     // StartupHost
     void showSettingsDialog(bool firstRun) override;
@@ -48,6 +61,44 @@ public:
     void queryEndSession();
     void endSession();
 
+    // Views: the manager cache, the grid and what the views ask of the window.
+    THxViewMngr* getViewMngr(int kind);
+    THxViewMngr* currentViewMngr();
+    THxViewMngr* boundViewMngr() const { return bound_; }
+    QTableView* grid() const { return grid_; }
+    TableModel& gridModel() { return *model_; }
+    MultiSortHeader* gridHeader() const { return header_; }
+    TThreadDataSet* dataSetWorker() const { return worker_.get(); }
+    void bindGrid(THxViewMngr* mngr);  // nullptr unbinds
+    void saveGridLayout(const std::string& table);
+    void restoreGridLayout(const std::string& table, bool withSort);
+    void syncGridToCurrent();
+    std::vector<int> selectedRows() const;  // dataset rows, ascending
+    void setGridDblClick(std::function<void(int row)> handler);
+    void restoreGridDblClick();
+    void setGridCellClick(std::function<void(int row, const std::string& field)> handler);
+    void setControlsEnabled(bool enabled);
+    BusyState busyState() const { return busy_; }
+    void setStatusText(const std::string& text);
+    std::string statusText() const;
+    std::string recordCountText() const;
+    void showRecordCount(const std::string& table);
+    long long getRecordCount(const std::string& table);
+    void openViewAsync(THxViewMngr* mngr);
+    void showException(const std::exception& e);
+    // Runs fn; an exception is logged and shown, never passed on.
+    void guarded(const std::function<void()>& fn);
+    int runDialog(QDialog& dialog);
+    int askYesNoCancel(const std::string& text);  // QMessageBox::Yes, No or Cancel
+    void startRebuildResult();
+    void editCurrent();
+    void insertNew();
+
+    // Stand-ins for modal dialogs and the result rebuild; tests and the rebuild command set them.
+    std::function<int(QDialog&)> dialogRunner;
+    std::function<int(const std::string&)> questionRunner;
+    std::function<void()> rebuildResult;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -56,6 +107,9 @@ private:
     void buildActions();
     void buildStatusBar();
     void buildTray();
+    void buildGrid();
+    void applySort();
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void writeViewSettings();
     void exitRequested();
     void toggleVisible();
@@ -81,6 +135,16 @@ private:
     QLabel* countPanel_ = nullptr;
     QProgressBar* progress_ = nullptr;
     QSystemTrayIcon* tray_ = nullptr;
+    QTimer* progressTimer_ = nullptr;
+    TableModel* model_ = nullptr;
+    MultiSortHeader* header_ = nullptr;
+    BusyState busy_ = bsIdle;
+    THxViewMngr* bound_ = nullptr;
+    std::function<void(int)> dblClick_;
+    std::function<void(int, const std::string&)> cellClick_;
+    // Destroyed before the storage: the worker first, then the managers and their datasets.
+    std::vector<std::unique_ptr<THxViewMngr>> viewMngrs_;
+    std::unique_ptr<TThreadDataSet> worker_;
 };
 
 }  // namespace corvane

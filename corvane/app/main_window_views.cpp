@@ -1,0 +1,301 @@
+// The main window's side of the views: the grid and its model, the view
+// manager cache, the busy state, the record count and the error helper.
+#include "corvane/app/core/app_module.h"
+#include "corvane/app/core/error.h"
+#include "corvane/app/core/user_messages.h"
+#include "corvane/app/main_window.h"
+#include "corvane/app/views/multi_sort_header.h"
+#include "corvane/app/views/table_model.h"
+#include "corvane/app/views/thread_data_set.h"
+#include "corvane/app/views/view_mngr.h"
+
+#include "fbapi/statement.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QEvent>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QStatusBar>
+#include <QTableView>
+#include <QToolBar>
+
+#include <algorithm>
+#include <set>
+
+namespace corvane {
+
+namespace {
+constexpr const char* kCountHint = "Кол-во записей: (кликнуть для извлечения)";
+}
+
+void MainWindow::buildGrid() {
+    grid_ = new QTableView(this);
+    grid_->setObjectName("Grid");
+    header_ = new MultiSortHeader(grid_);
+    grid_->setHorizontalHeader(header_);
+    grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid_->setTextElideMode(Qt::ElideRight);
+    grid_->verticalHeader()->setDefaultSectionSize(grid_->fontMetrics().height() + 6);
+    grid_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    model_ = new TableModel(this);
+    grid_->setModel(model_);
+    setCentralWidget(grid_);
+    connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+                if (bound_ && current.isValid()) bound_->GetDataSet().setCurrent(current.row());
+            });
+    connect(grid_, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
+        guarded([&] {
+            if (!index.isValid()) return;
+            if (dblClick_)
+                dblClick_(index.row());
+            else
+                editCurrent();
+        });
+    });
+    connect(grid_, &QTableView::clicked, this, [this](const QModelIndex& index) {
+        guarded([&] {
+            const FieldDef* f = model_->fieldAt(index.column());
+            if (cellClick_ && index.isValid() && f) cellClick_(index.row(), f->name);
+        });
+    });
+    connect(header_, &MultiSortHeader::sortChanged, this, [this] { guarded([this] { applySort(); }); });
+}
+
+void MainWindow::editCurrent() {
+    if (THxViewMngr* m = currentViewMngr(); m && m->GetDataSet().hasCurrent()) m->EditCurrent();
+}
+
+void MainWindow::insertNew() {
+    if (THxViewMngr* m = currentViewMngr()) m->InsertNew();
+}
+
+THxViewMngr* MainWindow::getViewMngr(int kind) {
+    for (const auto& m : viewMngrs_)
+        if (static_cast<unsigned char>(m->GetViewKind()) == static_cast<unsigned char>(kind)) return m.get();
+    auto created = CreateViewMngr(kind, *this);
+    if (!created) return nullptr;
+    viewMngrs_.push_back(std::move(created));
+    return viewMngrs_.back().get();
+}
+
+THxViewMngr* MainWindow::currentViewMngr() {
+    if (!module_) return nullptr;
+    const int kind = module_->currentView();
+    return kind >= 0 && kind <= 6 ? getViewMngr(kind) : nullptr;
+}
+
+void MainWindow::bindGrid(THxViewMngr* mngr) {
+    bound_ = mngr && mngr->GetDataSet().isOpen() ? mngr : nullptr;
+    if (!bound_) {
+        model_->bind(nullptr, nullptr);
+        header_->setMarkers({});
+        return;
+    }
+    model_->setFetchRows(bound_->GetDataSet().limitedBuffer() ? 100 : 256);
+    model_->bind(&bound_->GetDataSet(), &bound_->fields(), bound_->rowColour());
+    const QFontMetrics fm = grid_->fontMetrics();
+    for (int c = 0; c < model_->columnCount(); ++c) {
+        const FieldDef* f = model_->fieldAt(c);
+        const QString title = model_->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        const int byTitle = fm.horizontalAdvance(title) + 24;
+        grid_->setColumnWidth(c, f->width > 0 ? std::max(fm.averageCharWidth() * f->width + 12, byTitle)
+                                              : std::max(byTitle, 60));
+    }
+    syncGridToCurrent();
+}
+
+void MainWindow::syncGridToCurrent() {
+    if (!bound_) return;
+    DataSet& ds = bound_->GetDataSet();
+    if (model_->rowCount() != ds.fetchedCount()) model_->reload();
+    if (!ds.hasCurrent()) return;
+    const QModelIndex at = model_->index(ds.current(), std::max(0, grid_->currentIndex().column()));
+    grid_->selectionModel()->setCurrentIndex(at, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    grid_->scrollTo(at);
+}
+
+// Layout keys: "Columns" lists field names in shown order with widths
+// ("NAME:120,..."), "Sort" the markers ("ORIGIN:marker:index;...").
+void MainWindow::saveGridLayout(const std::string& table) {
+    if (!module_ || table.empty() || !bound_) return;
+    IniFile& ini = module_->settings();
+    const std::string section = table + "_ColumnsLayout";
+    QHeaderView* h = grid_->horizontalHeader();
+    std::string columns;
+    for (int visual = 0; visual < h->count(); ++visual) {
+        const int logical = h->logicalIndex(visual);
+        const FieldDef* f = model_->fieldAt(logical);
+        if (!f) continue;
+        if (!columns.empty()) columns += ",";
+        columns += f->name + ":" + std::to_string(h->sectionSize(logical));
+    }
+    ini.write(section, "Columns", columns);
+    std::string sort;
+    for (const auto& m : header_->markers()) {
+        if (!sort.empty()) sort += ";";
+        sort += m.origin + ":" + std::to_string(m.marker) + ":" + std::to_string(m.index);
+    }
+    ini.write(section, "Sort", sort);
+}
+
+void MainWindow::restoreGridLayout(const std::string& table, bool withSort) {
+    if (!module_ || table.empty() || !bound_) return;
+    IniFile& ini = module_->settings();
+    const std::string section = table + "_ColumnsLayout";
+    QHeaderView* h = grid_->horizontalHeader();
+    const QString columns = QString::fromStdString(ini.readString(section, "Columns"));
+    int visual = 0;
+    for (const QString& item : columns.split(',', Qt::SkipEmptyParts)) {
+        const QStringList parts = item.split(':');
+        const int logical = model_->columnOf(parts[0].toStdString());
+        if (logical < 0) continue;
+        h->moveSection(h->visualIndex(logical), visual++);
+        if (parts.size() > 1 && parts[1].toInt() > 0) h->resizeSection(logical, parts[1].toInt());
+    }
+    std::vector<SortMarker> markers;
+    if (withSort) {
+        for (const QString& item : QString::fromStdString(ini.readString(section, "Sort")).split(';', Qt::SkipEmptyParts)) {
+            const QStringList parts = item.split(':');
+            if (parts.size() == 3) markers.push_back({parts[0].toStdString(), parts[1].toInt(), parts[2].toInt()});
+        }
+    }
+    header_->setMarkers(markers);
+}
+
+void MainWindow::applySort() {
+    THxViewMngr* m = bound_;
+    if (!m) return;
+    IniFile& ini = module_->settings();
+    const std::string section = m->GetCaption() + "_SortOrder";
+    const std::string order = header_->orderString();
+    ini.eraseSection(section);
+    ini.write(section, "OrderString", order);
+    for (const auto& marker : header_->markers()) {
+        ini.writeInteger(section, marker.origin, marker.marker);
+        ini.writeInteger(section, marker.origin + "_Indx", marker.index);
+    }
+    saveGridLayout(m->GetTableName());
+    showRecordCount({});
+    m->SetOrderString(order);
+    m->SaveCurrentRecord(false);
+    openViewAsync(m);
+}
+
+std::vector<int> MainWindow::selectedRows() const {
+    std::set<int> rows;
+    if (bound_)
+        for (const QModelIndex& i : grid_->selectionModel()->selectedRows()) rows.insert(i.row());
+    return {rows.begin(), rows.end()};
+}
+
+void MainWindow::setGridDblClick(std::function<void(int)> handler) { dblClick_ = std::move(handler); }
+void MainWindow::restoreGridDblClick() { dblClick_ = nullptr; }
+void MainWindow::setGridCellClick(std::function<void(int, const std::string&)> handler) {
+    cellClick_ = std::move(handler);
+}
+
+void MainWindow::setControlsEnabled(bool enabled) {
+    menuBar()->setEnabled(enabled);
+    mainToolbar_->setEnabled(enabled);
+    dataToolbar_->setEnabled(enabled);
+    grid_->setEnabled(enabled);
+    busy_ = enabled ? bsIdle : bsOpening;
+    progress_->setVisible(!enabled);
+    if (sqlLogging_ && module_)
+        module_->writeLog(enabled ? "****** Stop open dataset" : "****** Start open dataset", LogError);
+}
+
+void MainWindow::setStatusText(const std::string& text) { statusPanel_->setText(QString::fromStdString(text)); }
+std::string MainWindow::statusText() const { return statusPanel_->text().toStdString(); }
+std::string MainWindow::recordCountText() const { return countPanel_->text().toStdString(); }
+
+long long MainWindow::getRecordCount(const std::string& table) {
+    THxViewMngr* m = currentViewMngr();
+    if (table.empty() || !m || !storage_.connected() || !bound_) return -1;
+    std::string sql = "SELECT COUNT(*) FROM(" + m->GetSelectSQL();
+    if (m->Filtered && !m->FilterCriteras.empty()) sql += " where " + m->FilterCriteras;
+    sql += ")";
+    fbapi::Statement st(storage_.readTransaction(), sql);
+    st.execute(storage_.readTransaction());
+    const long long n = st.fetch() ? st.getInt64(0) : -1;
+    st.close();
+    return n;
+}
+
+void MainWindow::showRecordCount(const std::string& table) {
+    if (table.empty()) {
+        countPanel_->setText(kCountHint);
+        return;
+    }
+    if (!currentViewMngr()) {
+        countPanel_->setText("Кол-во записей: ошибка!");
+        return;
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    long long n = -1;
+    try {
+        n = getRecordCount(table);
+    } catch (...) {
+        QApplication::restoreOverrideCursor();
+        throw;
+    }
+    QApplication::restoreOverrideCursor();
+    countPanel_->setText(n < 0 ? QString("Кол-во записей: ошибка!") : "Кол-во записей: " + QString::number(n));
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == countPanel_ && event->type() == QEvent::MouseButtonRelease) {
+        guarded([this] {
+            THxViewMngr* m = currentViewMngr();
+            showRecordCount(m ? m->GetTableName() : std::string("-"));
+        });
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::openViewAsync(THxViewMngr* mngr) {
+    if (storage_.connected() && mngr && worker_) worker_->PostOpen(mngr);
+}
+
+void MainWindow::showException(const std::exception& e) {
+    if (module_) module_->logException(e);
+    messages_.show(e.what(), MessageIcon::Error);
+}
+
+void MainWindow::guarded(const std::function<void()>& fn) {
+    try {
+        fn();
+    } catch (const std::exception& e) {
+        showException(e);
+    } catch (...) {
+        showException(Error("Неизвестная ошибка"));
+    }
+}
+
+int MainWindow::runDialog(QDialog& dialog) { return dialogRunner ? dialogRunner(dialog) : dialog.exec(); }
+
+int MainWindow::askYesNoCancel(const std::string& text) {
+    if (questionRunner) return questionRunner(text);
+    if (!messages_.interactive()) return QMessageBox::No;
+    return QMessageBox::question(this, kProductTitle, QString::fromStdString(text),
+                                 QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+}
+
+void MainWindow::startRebuildResult() {
+    if (rebuildResult) {
+        rebuildResult();
+        return;
+    }
+    if (module_) module_->writeLog("Перестроение результата недоступно", LogInfo);
+}
+
+}  // namespace corvane

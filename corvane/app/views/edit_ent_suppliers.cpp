@@ -1,0 +1,98 @@
+#include "corvane/app/views/edit_ent_suppliers.h"
+
+#include "corvane/app/core/ini_file.h"
+#include "corvane/app/views/number_edit.h"
+
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+
+namespace corvane {
+
+namespace {
+
+QLineEdit* textEdit(QWidget* parent, int maxLength, bool buttonFace) {
+    auto* e = new QLineEdit(parent);
+    e->setMaxLength(maxLength);
+    if (buttonFace) {
+        QPalette pal = e->palette();
+        pal.setColor(QPalette::Base, pal.color(QPalette::Button));
+        e->setPalette(pal);
+    }
+    return e;
+}
+
+}  // namespace
+
+THxEditEntSuppliers::THxEditEntSuppliers(QWidget* owner, IniFile& settings)
+    : THxObjectEditor(owner), settings_(settings) {
+    setWindowTitle(QString::fromUtf8("Поставщик"));
+    setMinimumSize(420, 275);
+    resize(412, 352);
+    edName = textEdit(this, 32, true);
+    edName->setObjectName("edName");
+    edLabel = textEdit(this, 32, true);
+    edLabel->setObjectName("edLabel");
+    edPhone = textEdit(this, 10, true);
+    edPhone->setObjectName("edPhone");
+    edPhone2 = textEdit(this, 10, true);
+    edPhone2->setObjectName("edPhone2");
+    edDiscount = new NumberEdit(2, this);
+    edDiscount->setObjectName("edDiscount");
+    cbStatus = new QCheckBox(QString::fromUtf8("Подключен"), this);
+    cbStatus->setObjectName("cbStatus");
+    edPriceFilename = new QLineEdit(this);
+    edPriceFilename->setObjectName("edPriceFilename");
+    edSchemeFilename = new QLineEdit(this);
+    edSchemeFilename->setObjectName("edSchemeFilename");
+    labels_.push_back(addRow(QString::fromUtf8("Название "), edName));
+    labels_.push_back(addRow(QString::fromUtf8("Наименование организации"), edLabel));
+    labels_.push_back(addRow(QString::fromUtf8("Контактный телефон"), edPhone));
+    labels_.push_back(addRow(QString::fromUtf8("Контактный телефон доп."), edPhone2));
+    labels_.push_back(addRow(QString::fromUtf8("Скидка, %"), edDiscount));
+    form()->addRow(cbStatus);
+    labels_.push_back(addRow(QString::fromUtf8("Файл прайса"), edPriceFilename));
+    labels_.push_back(addRow(QString::fromUtf8("Файл схемы"), edSchemeFilename));
+    // The two file rows are kept but not shown.
+    form()->setRowVisible(edPriceFilename, false);
+    form()->setRowVisible(edSchemeFilename, false);
+    edPriceFilename->installEventFilter(this);
+    edSchemeFilename->installEventFilter(this);
+    priceDir_ = QString::fromStdString(settings_.readString("WizardImportPrice", "PriceInitialDir"));
+    schemeDir_ = QString::fromStdString(settings_.readString("WizardImportPrice", "SchemeInitialDir"));
+}
+
+THxEditEntSuppliers::~THxEditEntSuppliers() {
+    settings_.write("WizardImportPrice", "PriceInitialDir", priceDir_.toStdString());
+    settings_.write("WizardImportPrice", "SchemeInitialDir", schemeDir_.toStdString());
+}
+
+bool THxEditEntSuppliers::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        reject();
+        return true;
+    }
+    return THxObjectEditor::eventFilter(watched, event);
+}
+
+void THxEditEntSuppliers::prepare() {
+    if (supplierType == 2 && !severalRecords) {
+        for (QLineEdit* e : {edName, edPriceFilename, edSchemeFilename, edLabel, edPhone, edPhone2}) e->setReadOnly(true);
+    }
+    if (!severalRecords) return;
+    const QString various = QString::fromUtf8("Различные значения");
+    for (QLineEdit* e : {edName, edPriceFilename, edSchemeFilename, static_cast<QLineEdit*>(edDiscount), edLabel,
+                         edPhone, edPhone2}) {
+        e->setValidator(nullptr);
+        e->setText(various);
+        e->setEnabled(false);
+    }
+    for (QLabel* l : labels_) l->setEnabled(false);
+    cbStatus->setTristate(statusState == 2);
+    cbStatus->setCheckState(statusState == 2 ? Qt::PartiallyChecked : statusState == 1 ? Qt::Checked : Qt::Unchecked);
+}
+
+}  // namespace corvane

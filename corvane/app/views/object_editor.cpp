@@ -1,0 +1,61 @@
+#include "corvane/app/views/object_editor.h"
+
+#include "corvane/app/views/balloon_hint.h"
+
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace corvane {
+
+THxObjectEditor::THxObjectEditor(QWidget* owner) : QDialog(owner) {
+    resize(454, 235);
+    auto* layout = new QVBoxLayout(this);
+    form_ = new QFormLayout;
+    form_->setRowWrapPolicy(QFormLayout::WrapAllRows);
+    layout->addLayout(form_);
+    layout->addStretch(1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    btnOk = new QPushButton(QString::fromUtf8("ОК"), this);
+    btnOk->setObjectName("btnOk");
+    btnOk->setDefault(true);
+    btnOk->setAutoDefault(true);
+    btnCancel = new QPushButton(QString::fromUtf8("Отмена"), this);
+    btnCancel->setObjectName("btnCancel");
+    btnCancel->setAutoDefault(false);
+    buttons->addWidget(btnOk);
+    buttons->addWidget(btnCancel);
+    layout->addLayout(buttons);
+    connect(btnOk, &QPushButton::clicked, this, &THxObjectEditor::btnOkClick);
+    connect(btnCancel, &QPushButton::clicked, this, &THxObjectEditor::btnCancelClick);
+}
+
+QLabel* THxObjectEditor::addRow(const QString& label, QWidget* field) {
+    auto* l = new QLabel(label, this);
+    l->setBuddy(field);
+    form_->addRow(l, field);
+    return l;
+}
+
+void THxObjectEditor::btnOkClick() {
+    lastBalloon_.clear();
+    if (!OnValidate || OnValidate(*this)) accept();
+}
+
+void THxObjectEditor::ShowBalloon(QWidget* control, const QString& text, int displayMs, int iconKind,
+                                  const QString& header) {
+    if (!balloon_) balloon_ = new BalloonHint(this);
+    lastBalloon_ = text;
+    balloon_->showAt(control, text, displayMs, iconKind, header);
+}
+
+void THxObjectEditor::warn(QWidget* control, const QString& text) {
+    ShowBalloon(control, text, 8000, 6, QString::fromUtf8("Ошибка"));
+    if (control && control->isVisible() && control->isEnabled() && control->focusPolicy() != Qt::NoFocus)
+        control->setFocus();
+}
+
+}  // namespace corvane

@@ -1,0 +1,150 @@
+// Each view opens on the demo database with its caption and columns; the
+// catalogue stays open across switches; the result shows its row colours.
+#include "views_fixture.h"
+
+#include "corvane/app/views/data_set.h"
+#include "corvane/app/views/table_model.h"
+#include "corvane/app/views/view_mngr_preorder.h"
+
+#include <QTableView>
+
+namespace corvane::testing {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+struct ViewCase {
+    int kind;
+    const char* caption;
+    Strings columns;
+};
+
+const ViewCase kViews[] = {
+    {0, "Поставщики", {"Статус", "Наименование организации", "Контактный телефон", "Контактный телефон доп.",
+                      "Эл. почта", "Актуальность", "Скидка"}},
+    {1, "Издательства", {"Издательство"}},
+    {2, "Синонимы", {"Издательство", "Синоним"}},
+    {3, "Скидки", {"Поставщик", "Издательство", "Скидка, %"}},
+    {4, "Каталог", {"Поставщик", "Название", "Автор", "Издательство", "Год", "Цена", "ISBN", "Код", "Обложка",
+                   "Склад", "Изменение", "Актуальность"}},
+    {5, "Поиск", {"Номер", "Название", "Автор", "Издательство", "Год", "Кол-во", "Запрос", "Обложка", "ISBN"}},
+    {6, "Итог", {"#", "Авто", "Номер", "Наименование", "Автор", "Изд. пост.", "ISBN", "Изд. привед.", "Год",
+                "Тип обложки", "Поставщик", "Литера", "Скидка, %", "Примечание", "Кол-во", "Цена со скидкой",
+                "Сумма со скидкой", "Цена прайс", "Сумма прайс", "Код", "Склад", "Актуальность"}},
+};
+
+TEST_F(ViewsTest, EveryViewOpensWithItsCaptionAndColumns) {
+    start();
+    for (const auto& v : kViews) {
+        SCOPED_TRACE(v.caption);
+        THxViewMngr& m = show(v.kind);
+        EXPECT_EQ(window_->windowTitle().toStdString(), std::string("Корвейн.Велмар© - [") + v.caption + "]");
+        EXPECT_EQ(m.GetCaption(), v.caption);
+        EXPECT_TRUE(m.GetDataSet().isOpen());
+        EXPECT_EQ(window_->boundViewMngr(), &m);
+        EXPECT_EQ(headers(), v.columns);
+        EXPECT_GT(window_->gridModel().rowCount(), 0);
+        EXPECT_EQ(window_->busyState(), bsIdle);
+        EXPECT_EQ(module_->currentView(), v.kind);
+        screenshot("view" + std::to_string(v.kind));
+    }
+}
+
+TEST_F(ViewsTest, CatalogueStaysOpenAcrossSwitchesOtherViewsClose) {
+    start();
+    THxViewMngr& items = show(4);
+    DataSet& ds = items.GetDataSet();
+    window_->gridModel().fetchMore({});
+    const int fetched = ds.fetchedCount();
+    THxViewMngr& publishers = show(1);
+    EXPECT_TRUE(ds.isOpen());
+    EXPECT_EQ(ds.fetchedCount(), fetched);  // the same cursor, not read again
+    show(4);
+    EXPECT_EQ(ds.fetchedCount(), fetched);
+    EXPECT_FALSE(publishers.GetDataSet().isOpen());
+    // Reopening asks the catalogue again.
+    window_->switchView(4, true);
+    waitIdle();
+    EXPECT_TRUE(ds.isOpen());
+    EXPECT_LT(ds.fetchedCount(), fetched);
+}
+
+TEST_F(ViewsTest, ResultRowsTakeTheColourOfTheirLetter) {
+    start();
+    module_->settings().writeInteger("PreorderColors", "LiteraA", 0x00FF0080);  // blue 0, green 0xFF, red 0x80
+    THxViewMngr& m = show(6);
+    auto& result = static_cast<THxViewMngrPreorder&>(m);
+    EXPECT_EQ(result.colourOf("E"), QColor(0, 220, 0));
+    EXPECT_EQ(result.colourOf("Е"), QColor(0, 220, 0));  // Cyrillic
+    EXPECT_EQ(result.colourOf("H"), QColor(255, 150, 150));
+    EXPECT_EQ(result.colourOf("М"), QColor(200, 200, 255));
+    EXPECT_EQ(result.colourOf("S"), QColor(180, 180, 100));
+    EXPECT_FALSE(result.colourOf("m").has_value());
+    EXPECT_FALSE(result.colourOf("X").has_value());
+    // The grid paints each row by its letter.
+    TableModel& model = window_->gridModel();
+    const int letter = model.columnOf("ROWTYPE");
+    int coloured = 0;
+    for (int r = 0; r < model.rowCount(); ++r) {
+        const std::string type = model.data(model.index(r, letter), Qt::DisplayRole).toString().toStdString();
+        const QVariant bg = model.data(model.index(r, 0), Qt::BackgroundRole);
+        if (type == "E" || type == "H" || type == "M") {
+            ASSERT_TRUE(bg.isValid()) << type;
+            EXPECT_EQ(bg.value<QColor>(), *result.colourOf(type));
+            ++coloured;
+        }
+    }
+    EXPECT_GE(coloured, 3);
+    screenshot("result-colours");
+}
+
+TEST_F(ViewsTest, FailedOpeningShowsTheErrorAndLeavesTheGridEmptyAndEnabled) {
+    start();
+    THxViewMngr& m = show(1);
+    m.FilterCriteras = "NO_SUCH_COLUMN = 1";
+    m.Filtered = true;
+    window_->switchView(1, true);
+    waitIdle();
+    EXPECT_FALSE(m.GetDataSet().isOpen());
+    EXPECT_EQ(window_->boundViewMngr(), nullptr);
+    EXPECT_TRUE(window_->grid()->isEnabled());
+    EXPECT_EQ(window_->busyState(), bsIdle);
+    // The same text stays stored but is not used once the filter is off.
+    m.Filtered = false;
+    window_->switchView(1, true);
+    waitIdle();
+    EXPECT_TRUE(m.GetDataSet().isOpen());
+}
+
+TEST_F(ViewsTest, StoredFilterAndSortComeBackOnlyForAFilteredView) {
+    {
+        IniFile ini(folder_.file("Corvane.ini"));
+        ini.writeBool("Каталог_Params", "Filtered", true);
+        ini.write("Каталог_Params", "FilterCriteras", "ITEMS.SUPPLIER_ID = 2");
+        ini.write("Каталог_SortOrder", "OrderString", "ITEMS.TITLE DESC");
+        ini.writeBool("Издательства_Params", "Filtered", false);
+        ini.write("Издательства_Params", "FilterCriteras", "PUBLISHERS.ID = 1");
+        ini.write("Издательства_SortOrder", "OrderString", "PUBLISHERS.NAME");
+    }
+    start();
+    THxViewMngr& items = show(4);
+    EXPECT_EQ(items.OrderString(), "ITEMS.TITLE DESC");
+    EXPECT_EQ(items.GetDataSet().selectSql(), items.GetSelectSQL() + " WHERE ITEMS.SUPPLIER_ID = 2 ORDER BY ITEMS.TITLE DESC");
+    THxViewMngr& publishers = show(1);
+    EXPECT_EQ(publishers.OrderString(), "");
+    EXPECT_EQ(publishers.GetDataSet().selectSql(), publishers.GetSelectSQL());
+    EXPECT_EQ(window_->gridModel().rowCount(), 6);
+    // A filter applied by hand holds whatever Filtered says.
+    publishers.ApplyFilter("PUBLISHERS.ID = 1");
+    EXPECT_EQ(publishers.GetDataSet().fetchedCount(), 1);
+}
+
+TEST(SelectBuilding, AddsWhereAndOrderOnlyWhenGiven) {
+    EXPECT_EQ(buildSelectSql("SELECT A FROM T", "", ""), "SELECT A FROM T");
+    EXPECT_EQ(buildSelectSql("SELECT A FROM T", "A > 1", ""), "SELECT A FROM T WHERE A > 1");
+    EXPECT_EQ(buildSelectSql("SELECT A FROM T", "", "T.A DESC, T.B"), "SELECT A FROM T ORDER BY T.A DESC, T.B");
+    EXPECT_EQ(buildSelectSql("SELECT A FROM T", "A > 1", "T.A"), "SELECT A FROM T WHERE A > 1 ORDER BY T.A");
+}
+
+}  // namespace
+}  // namespace corvane::testing

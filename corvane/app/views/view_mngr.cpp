@@ -1,0 +1,213 @@
+#include "corvane/app/views/view_mngr.h"
+
+#include "corvane/app/core/app_module.h"
+#include "corvane/app/core/storage_database.h"
+#include "corvane/app/core/text_util.h"
+#include "corvane/app/main_window.h"
+#include "corvane/app/views/multi_sort_header.h"
+#include "corvane/app/views/view_mngr_dlg.h"
+
+#include "fbapi/statement.h"
+#include "fbapi/transaction.h"
+
+#include <QDialog>
+#include <QTableView>
+
+namespace corvane {
+
+std::string buildSelectSql(const std::string& base, const std::string& where, const std::string& order) {
+    std::string sql = base;
+    if (!where.empty()) sql += " WHERE " + where;
+    if (!order.empty()) sql += " ORDER BY " + order;
+    return sql;
+}
+
+std::string valueText(const fbapi::Value& v) { return v.isNull() ? std::string() : v.asText(); }
+
+fbapi::Value textOrNull(const std::string& text) {
+    std::string t = trimmed(text);
+    return t.empty() ? fbapi::Value::null() : fbapi::Value::text(std::move(t));
+}
+
+THxViewMngr::THxViewMngr(MainWindow& main) : main_(main), dataSet_(main.storage()) {}
+
+void THxViewMngr::loadStoredState() {
+    // A view left unfiltered starts in its natural order.
+    IniFile& ini = module().settings();
+    Inserting = false;
+    Filtered = ini.readBool(GetCaption() + "_Params", "Filtered");
+    FilterCriteras = ini.readString(GetCaption() + "_Params", "FilterCriteras");
+    orderString_.clear();
+    if (Filtered) orderString_ = ini.readString(GetCaption() + "_SortOrder", "OrderString");
+}
+
+THxViewMngr::~THxViewMngr() = default;
+
+AppModule& THxViewMngr::module() { return main_.module(); }
+StorageDatabase& THxViewMngr::storage() { return main_.storage(); }
+
+std::string THxViewMngr::workerSelectSql() const {
+    return buildSelectSql(GetSelectSQL(), Filtered && !FilterCriteras.empty() ? FilterCriteras : std::string(),
+                          orderString_);
+}
+
+void THxViewMngr::AfterInsert() { main_.showRecordCount(GetTableName()); }
+
+void THxViewMngr::Activate() {
+    main_.setWindowTitle(QString::fromUtf8("Корвейн.Велмар© - [") + QString::fromStdString(GetCaption()) + "]");
+    if (dataSet_.isOpen()) {
+        main_.bindGrid(this);
+        main_.restoreGridLayout(GetTableName(), true);
+        SetColumnHints();
+        UpdateStatus();
+        return;
+    }
+    if (module().limitedBuffer() && GetViewKind() == vkItems && orderString_.empty()) SetOrderString("ITEMS.TITLE");
+    main_.openViewAsync(this);
+}
+
+void THxViewMngr::Deactivate() {
+    SaveCurrentRecord(false);
+    module().settings().writeBool(GetCaption() + "_Params", "Filtered", Filtered);
+    if (main_.boundViewMngr() == this) main_.saveGridLayout(GetTableName());
+    if (GetViewKind() != vkItems) {
+        if (main_.boundViewMngr() == this) main_.bindGrid(nullptr);
+        dataSet_.close();
+    }
+}
+
+void THxViewMngr::Refresh() {
+    const bool bound = main_.boundViewMngr() == this;
+    if (bound) main_.bindGrid(nullptr);
+    dataSet_.close();
+    dataSet_.open();
+    if (bound) main_.bindGrid(this);
+}
+
+void THxViewMngr::ApplyFilter(const std::string& filterText) {
+    SaveCurrentRecord(false);
+    const bool bound = main_.boundViewMngr() == this;
+    if (bound) main_.bindGrid(nullptr);
+    dataSet_.close();
+    dataSet_.setSelectSql(buildSelectSql(GetSelectSQL(), filterText, orderString_));
+    dataSet_.open();
+    if (bound) main_.bindGrid(this);
+    if (!orderString_.empty()) {
+        // Sort markers of the grid's columns in their order, each with its stored index.
+        IniFile& ini = module().settings();
+        const std::string section = GetCaption() + "_SortOrder";
+        std::vector<SortMarker> markers;
+        for (const auto& f : fields_) {
+            if (!f.visible || f.origin.empty()) continue;
+            const auto marker = ini.readInteger(section, f.origin);
+            if (marker != 1 && marker != 2) continue;
+            markers.push_back({f.origin, static_cast<int>(marker),
+                               static_cast<int>(ini.readInteger(section, f.origin + "_Indx"))});
+        }
+        if (bound) main_.gridHeader()->setMarkers(markers);
+    }
+    GotoSavedRecord();
+}
+
+void THxViewMngr::UpdateStatus() { main_.showRecordCount({}); }
+
+void THxViewMngr::GotoSavedRecord() {
+    if (!keyFields_.empty() && keyUsable(savedKey_) && dataSet_.isOpen() && dataSet_.locate(keyFields_, savedKey_)) {
+        showGridUpdate();
+        return;
+    }
+    if (storage().connected() && dataSet_.isOpen()) dataSet_.setCurrent(0);
+    showGridUpdate();
+}
+
+void THxViewMngr::SaveCurrentRecord(bool forget) {
+    if (keyFields_.empty()) return;
+    savedKey_.clear();
+    if (forget || !dataSet_.hasCurrent()) return;
+    std::vector<std::string> key;
+    for (const auto& f : keyFields_) key.push_back(valueText(dataSet_.field(f)));
+    if (keyUsable(key)) savedKey_ = std::move(key);
+}
+
+void THxViewMngr::showGridUpdate() {
+    if (main_.boundViewMngr() == this) main_.syncGridToCurrent();
+}
+
+bool THxViewMngr::CanDelete(int, std::string&) { return true; }
+
+void THxViewMngr::EditCurrent() {
+    if (CanEdit) EditRecord();
+}
+
+void THxViewMngr::InsertNew() {
+    if (!CanInsert) return;
+    Inserting = true;
+    struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{Inserting};
+    AfterInsert();
+}
+
+bool THxViewMngr::ChooseRecord(const std::string& keyField, const std::string& keyValue) {
+    THxViewMngrDlg dlg(main_, &main_);
+    dlg.setWindowTitle(QString::fromStdString(GetCaption()));
+    dlg.setKey(keyField, keyValue);
+    dlg.setViewKind(GetViewKind());
+    if (main_.boundViewMngr() == this) main_.bindGrid(nullptr);
+    dataSet_.close();
+    dataSet_.open();
+    dlg.setViewMngr(this);
+    return runEditor(dlg) == QDialog::Accepted && dataSet_.hasCurrent();
+}
+
+void THxViewMngr::SetOrderString(const std::string& text) {
+    orderString_ = text;
+    SaveCurrentRecord(true);
+}
+
+void THxViewMngr::SetColumnHints() {
+    main_.gridHeader()->setToolTip(QString::fromUtf8(
+        "Используйте Ctrl для быстрой смены\r\nнаправления и/или активации\r\nмногоколоночной сортировки"));
+}
+
+int THxViewMngr::runEditor(QDialog& editor) { return main_.runDialog(editor); }
+
+void THxViewMngr::inWriteTransaction(const std::function<void(fbapi::Transaction&)>& fn) {
+    fbapi::Transaction& tr = storage().writeTransaction();
+    try {
+        fn(tr);
+        if (tr.active()) tr.commit();
+    } catch (...) {
+        if (tr.active()) tr.rollback();
+        throw;
+    }
+}
+
+void THxViewMngr::executeWrite(const std::string& sql, const std::vector<fbapi::Value>& params) {
+    inWriteTransaction([&](fbapi::Transaction& tr) {
+        fbapi::Statement st(tr, sql);
+        for (std::size_t i = 0; i < params.size(); ++i) st.set(static_cast<int>(i), params[i]);
+        st.execute(tr);
+        st.close();
+    });
+}
+
+fbapi::Value THxViewMngr::readValue(const std::string& sql) {
+    fbapi::Statement st(storage().readTransaction(), sql);
+    st.execute(storage().readTransaction());
+    fbapi::Value v = st.fetch() ? st.value(0) : fbapi::Value::null();
+    st.close();
+    return v;
+}
+
+void THxViewMngr::reloadAt() {
+    const bool bound = main_.boundViewMngr() == this;
+    if (bound) main_.bindGrid(nullptr);
+    dataSet_.close();
+    dataSet_.open();
+    if (bound) main_.bindGrid(this);
+    GotoSavedRecord();
+}
+
+}  // namespace corvane
