@@ -66,7 +66,8 @@ void ExecSetBlobFile(TpFIBScript& script, TScriptStatement& st) {
         script.ReportError(&st, "Empty file name in SET BLOBFILE directive.", script.GetStatementText(st, true));
     } else if (!FileExists(name)) {
         data.blobFileName.clear();
-        script.ReportError(&st, "File \"" + name + "\" doesn't exist!", script.GetStatementText(st, true), 0, true);
+        // not fatal: the statements that refer to it fail on their own
+        script.ReportError(&st, "File \"" + name + "\" doesn't exist!", script.GetStatementText(st, true));
     }
 }
 
