@@ -127,10 +127,11 @@ CREATE TABLE ITEM_WORDS (
   ITEM_ID BIGINT NOT NULL,
   KIND    SMALLINT NOT NULL,
   WORD    VARCHAR(48) NOT NULL,
-  WLEN    SMALLINT NOT NULL,
-  CONSTRAINT FK_ITEM_WORDS_ITEM FOREIGN KEY (ITEM_ID) REFERENCES ITEMS (ID) ON DELETE CASCADE
+  WLEN    SMALLINT NOT NULL
 );
 CREATE INDEX ITEM_WORDS_WORD ON ITEM_WORDS (WORD, KIND);
+/* An offer's words; also answers "does this offer hold that word" from the index alone. */
+CREATE INDEX ITEM_WORDS_ITEM ON ITEM_WORDS (ITEM_ID, KIND, WORD);
 
 /* The wanted list, imported from a workbook or typed in. */
 CREATE TABLE ORDERS (
@@ -188,7 +189,7 @@ INSERT INTO PARAMS (ID, PARAM) VALUES (1, 0);
 
 /* Candidate offers of one wanted title while ORDERBOOKS runs. */
 /* The words of one wanted title while ORDERBOOKS runs: TOL wrong letters
-   allowed, FREQ exact occurrences in the catalogue (counted up to 301), and
+   allowed, FREQ exact occurrences in the catalogue (counted up to 31), and
    the word cut into TOL + 1 pieces P1..P3, one of which a word within TOL
    edits must hold unchanged. */
 CREATE GLOBAL TEMPORARY TABLE ORDER_WORDS (
@@ -358,6 +359,12 @@ BEGIN
   IF (INSERTING OR NEW.AUTHOR IS DISTINCT FROM OLD.AUTHOR) THEN NEW.AUTHOR_KEY = NORM_WORDS(NEW.AUTHOR);
 END^
 
+CREATE TRIGGER ITEMS_AD FOR ITEMS ACTIVE AFTER DELETE POSITION 0
+AS
+BEGIN
+  DELETE FROM ITEM_WORDS WHERE ITEM_ID = OLD.ID;
+END^
+
 CREATE TRIGGER ITEMS_AIU FOR ITEMS ACTIVE AFTER INSERT OR UPDATE POSITION 0
 AS
 BEGIN
@@ -495,8 +502,9 @@ BEGIN
     FOR SELECT DISTINCT I.ID, I.TITLE_KEY, I.AUTHOR_KEY
           FROM ITEM_WORDS W JOIN ITEMS I ON I.ID = W.ITEM_ID JOIN SUPPLIERS S ON S.ID = I.SUPPLIER_ID
          WHERE W.WORD = :W1 AND W.KIND = 0 AND S.STATUS = 1
-           /* the offer's own few words, not the long index range of a common word */
-           AND EXISTS (SELECT 1 FROM ITEM_WORDS V WHERE V.ITEM_ID = W.ITEM_ID AND V.WORD || '' = :W2 AND V.KIND = 0)
+           /* the offer's own index entry, not the long index range of a common word */
+           AND EXISTS (SELECT 1 FROM ITEM_WORDS V WHERE V.ITEM_ID = W.ITEM_ID AND V.KIND = 0 AND V.WORD = :W2
+                       PLAN (V INDEX (ITEM_WORDS_ITEM)))
           INTO :ITEM_ID, :TITLE_KEY, :AUTHOR_KEY DO SUSPEND;
 END^
 
@@ -577,7 +585,7 @@ BEGIN
           FROM SPLIT_WORDS(NORM_WORDS(:AUTHOR));
       /* how often each word occurs exactly, counted no further than needed */
       UPDATE ORDER_WORDS O SET FREQ =
-        (SELECT COUNT(*) FROM (SELECT FIRST 301 1 AS X FROM ITEM_WORDS W
+        (SELECT COUNT(*) FROM (SELECT FIRST 31 1 AS X FROM ITEM_WORDS W
                                 WHERE W.WORD = O.WORD AND W.KIND = O.KIND))
        WHERE KIND = 0;
       UPDATE ORDER_WORDS SET
