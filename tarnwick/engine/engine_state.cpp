@@ -3,6 +3,11 @@
 #include "tarnwick/engine/keyword_list.h"
 #include "tarnwick/engine/text_routines.h"
 
+#include "fbapi/client.h"
+
+#include <dlfcn.h>
+
+#include <cstdlib>
 #include <filesystem>
 
 namespace tarnwick {
@@ -122,6 +127,33 @@ void Engine::DoneScriptEngine() {
     sink.reset();
     executor.reset();
     if (!manualDisconnect) database.reset();
+    ReleaseAtExit();
+}
+
+namespace {
+// The default client library when it is loaded, else null (a handle to close).
+void* LoadedClientLibrary() {
+    return dlopen(fbapi::resolveClientLibraryName({}).c_str(), RTLD_NOW | RTLD_NOLOAD);
+}
+}  // namespace
+
+void Engine::ReleaseAtExit() {
+    // Registered once the client library is loaded, so it runs before the
+    // client's own clean-up at exit; registered from this library, so dlclose
+    // runs it too.
+    static bool registered = false;
+    if (registered) return;
+    void* client = LoadedClientLibrary();
+    if (!client) return;
+    dlclose(client);
+    registered = true;
+    std::atexit([] { Engine::Instance().Release(); });
+}
+
+void Engine::Release() {
+    sink.reset();
+    executor.reset();
+    database.reset();
 }
 
 void Engine::RunScriptText(const std::string& text) {
@@ -153,6 +185,10 @@ std::int32_t Engine::Connect(const std::string& text) {
     if (p.hasRole) database->Params.push_back("sql_role_name=" + p.role);
     if (p.hasDialect) database->SQLDialect = p.dialect;
     if (p.hasDisconnect) manualDisconnect = p.manualDisconnect;
+    struct AfterAttempt {
+        Engine& e;
+        ~AfterAttempt() { e.ReleaseAtExit(); }
+    } after{*this};
     database->Open();
     return 0;
 }

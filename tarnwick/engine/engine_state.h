@@ -45,6 +45,10 @@ public:
     std::int32_t Connect(const std::string& params);   // raises on failure
     std::int32_t Disconnect();                         // raises on failure
     void FreeScriptDatabase() { database.reset(); }
+    // A connection that outlives a call is closed at exit (or unload) before
+    // the client library tears itself down.
+    void ReleaseAtExit();
+    void Release();
 
     std::unique_ptr<ScriptDatabase> database;
     std::unique_ptr<TpFIBScript> executor;

@@ -4,8 +4,12 @@
 #include "fbapi/testing/temp_database.h"
 
 #include <dlfcn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -108,3 +112,47 @@ TEST(Exports, MissingFileAndNullArguments) {
 TEST(Exports, NullConnectParameters) {
     EXPECT_LT(L().connect(nullptr, nullptr), 0);   // no database name: the server says so
 }
+
+// The host of the test below: connects, keeps the connection and exits
+// without Disconnect; the library closes it at exit.
+int NeverDisconnectingHost(const std::string& path) {
+    void* h = dlopen(TARNWICK_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    auto connect = reinterpret_cast<decltype(&::Connect)>(dlsym(h, "Connect"));
+    auto exec = reinterpret_cast<decltype(&::ExecScriptText)>(dlsym(h, "ExecScriptText"));
+    exec(("CREATE DATABASE '" + path + "' USER 'SYSDBA';").c_str(), nullptr, nullptr, nullptr);
+    int rc = connect(("db_name=" + path + ";user_name=SYSDBA;disconnect=MANUAL").c_str(), nullptr);
+    exec("CREATE TABLE KEPT (A INT);", nullptr, nullptr, nullptr);
+    return rc == 0 ? 0 : 3;
+}
+
+TEST(Exports, HostThatNeverDisconnectsExitsCleanly) {
+    // The embedded engine opens a database file for one process only, so the
+    // host makes its own.
+    char folder[] = "/tmp/tw_host_XXXXXX";
+    ASSERT_TRUE(mkdtemp(folder));
+    std::string path = std::string(folder) + "/kept.fdb";
+    std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    pid_t child = fork();
+    if (child == 0) {   // a fresh process: Firebird's threads do not survive fork
+        ::setenv("TW_NEVER_DISCONNECTING_HOST", path.c_str(), 1);
+        execl(self.c_str(), self.c_str(), static_cast<char*>(nullptr));
+        std::_Exit(4);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    std::filesystem::remove_all(folder);
+}
+
+int main(int argc, char** argv) {
+    if (const char* path = std::getenv("TW_NEVER_DISCONNECTING_HOST"))
+        std::exit(NeverDisconnectingHost(path));   // exit handlers run, as for any host
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
+
+// The client's threads started before the library was loaded carry dynamic
+// TLS entries that LeakSanitizer misreads (its checker crashes on them);
+// leaks are still found, only thread-local storage is no root.
+extern "C" const char* __lsan_default_options() { return "use_tls=0"; }
