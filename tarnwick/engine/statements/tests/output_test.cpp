@@ -54,6 +54,21 @@ TEST_F(Output, InsertStatementsReplayToTheSameRows) {
     EXPECT_EQ(Table("T2"), Table("T1"));
 }
 
+TEST_F(Output, AnExistingFileAndItsSideFileAreAppendedTo) {
+    const char* script = "OUTPUT 'r.sql' AS INSERT INTO T2;\nSELECT * FROM T1 WHERE ID = 1;\n";
+    h.Run(script);
+    std::size_t lob = h.Read("r.lob").size();
+    h.Run(script);
+    EXPECT_EQ(h.Read("r.lob").size(), 2 * lob);
+    std::string sql = h.Read("r.sql");
+    EXPECT_EQ(Count(sql, "SET BLOBFILE 'r.lob';"), 2);
+    ASSERT_EQ(lob, 13u);   // three bytes of DATA, ten of NOTE
+    EXPECT_NE(sql.find(":h0000000D_00000003, :h00000010_0000000A"), std::string::npos) << sql;
+    h.RunFile("r.sql");
+    EXPECT_TRUE(h.errors.empty());
+    EXPECT_EQ(h.Rows("SELECT COUNT(*) FROM T2 WHERE DATA = x'000102'"), (std::vector<std::string>{"2"}));
+}
+
 TEST_F(Output, ReinsertFormatAndCommitInterval) {
     h.Run("OUTPUT 'r.sql' AS REINSERT INTO T2 COMMIT AFTER 2;\nSELECT * FROM T1 ORDER BY ID;\n"
           "OUTPUT 'z.sql' ASINSERT COMMIT AFTER 0;\nSELECT ID FROM T1;\n");
