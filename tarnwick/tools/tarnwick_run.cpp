@@ -83,6 +83,12 @@ int Usage() {
 
 }  // namespace
 
+#if defined(__SANITIZE_ADDRESS__)
+// Sanitized test builds: the client's threads started before the library was
+// loaded carry dynamic TLS entries that LeakSanitizer's checker crashes on.
+extern "C" const char* __lsan_default_options() { return "use_tls=0"; }
+#endif
+
 int main(int argc, char** argv) {
     std::string libPath, params, text, file;
     bool haveText = false, haveParams = false;
