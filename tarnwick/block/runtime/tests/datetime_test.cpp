@@ -72,7 +72,8 @@ TEST(DateTime, TextsInFixedForms) {
 
 TEST(DateTime, ClockGivesToday) {
     const double n = now();
-    EXPECT_EQ(today(), static_cast<double>(static_cast<long>(n)));
+    const double day = today();  // the same day, or the next when midnight passed in between
+    EXPECT_TRUE(day == static_cast<double>(static_cast<long>(n)) || day == static_cast<double>(static_cast<long>(n)) + 1);
     EXPECT_GT(n, 43000);  // after 2017
     EXPECT_LT(timeOfDay(), 1.0);
 }
