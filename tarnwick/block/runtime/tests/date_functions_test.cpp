@@ -53,11 +53,11 @@ TEST(DateFunctions, WeekdayAndClock) {
     EXPECT_TRUE(call("uvac_DayOfWeek", {call("uvac_EncodeDate", {2005, 1, 1})}).identical(Value::int32(7)));
     EXPECT_TRUE(call("uvac_DayOfWeek", {"2024-06-17 23:59"}).identical(Value::int32(2)));
     EXPECT_THROW(call("uvac_DayOfWeek", {null()}), BlockError);
-    const double now = call("uvac_Now", {}).asDateTime();
     const double date = call("uvac_Date", {}).asDateTime();
+    const double now = call("uvac_Now", {}).asDateTime();
     const double time = call("uvac_Time", {}).asDateTime();
     EXPECT_LE(date, now);
-    EXPECT_LT(now - date, 1.0);
+    EXPECT_LT(now - date, 2.0);  // midnight may pass between the two
     EXPECT_GE(time, 0.0);
     EXPECT_LT(time, 1.0);
     const Value tick = call("uvac_GetTickCount", {});
