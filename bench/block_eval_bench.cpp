@@ -1,11 +1,13 @@
 // A loop of 1,000,000 turns of integer and string arithmetic, once as block code evaluated by the
 // block language's run time and once as the same loop in an EXECUTE BLOCK run by Firebird's own
 // PSQL, in the same run on a temporary database. Prints both times, the ratio and whether the two
-// give the same results. (The block's loop is driven here by hand: condition, then the body's
-// assignments; the statement interpreter adds its own dispatch on top of this.)
+// give the same results. The block runs twice: once with its loop driven here by hand (condition,
+// then the body's assignments: the expression code alone), once whole through the block
+// interpreter (its run loop and statement dispatch on top).
 #include "fbapi/statement.h"
 #include "fbapi/testing/temp_database.h"
 #include "fbapi/transaction.h"
+#include "tarnwick/block/interpreter/block.h"
 #include "tarnwick/block/parse.h"
 #include "tarnwick/block/runtime/statement_eval.h"
 #include "tarnwick/block/runtime/convert.h"
@@ -79,6 +81,23 @@ Result runOurs() {
     return r;
 }
 
+Result runInterpreter() {
+    TUVABlock block;
+    block.SetText(kBlock);
+    const auto start = std::chrono::steady_clock::now();
+    block.Prepare();
+    if (!block.IsPrepared()) throw std::runtime_error("the block does not parse");
+    std::string error;
+    block.OnError = [&error](TUVABlock&, const TUVAProcStatement*, const std::exception& e, bool) { error = e.what(); };
+    block.Execute();
+    if (!error.empty()) throw std::runtime_error(error);
+    Result r;
+    r.seconds = since(start);
+    r.s = toText(block.FindValue("S")->value());
+    r.n = toInt64(block.FindValue("N")->value());
+    return r;
+}
+
 Result runFirebird(fbapi::TempDatabase& db) {
     fbapi::Transaction tr(db.db());
     const auto start = std::chrono::steady_clock::now();
@@ -101,13 +120,17 @@ int main() {
         fbapi::TempDatabase db;
         const Result fb = runFirebird(db);
         const Result ours = runOurs();
+        const Result interp = runInterpreter();
         std::printf("%d turns of integer and string arithmetic\n", kTurns);
         std::printf("  block run time:      %.3f s  (S=%s N=%lld)\n", ours.seconds, ours.s.c_str(), ours.n);
         std::printf("  Firebird PSQL:       %.3f s  (S=%s N=%lld)\n", fb.seconds, fb.s.c_str(), fb.n);
         std::printf("  ratio ours/Firebird: %.2f (goal: at most 2)\n", ours.seconds / fb.seconds);
-        std::printf("  same results:        %s\n", ours.s == fb.s && ours.n == fb.n ? "yes" : "NO");
+        std::printf("  block interpreter:   %.3f s  (S=%s N=%lld)\n", interp.seconds, interp.s.c_str(), interp.n);
+        std::printf("  ratio interpreter/Firebird: %.2f (goal: at most 2)\n", interp.seconds / fb.seconds);
+        const bool same = ours.s == fb.s && ours.n == fb.n && interp.s == fb.s && interp.n == fb.n;
+        std::printf("  same results:        %s\n", same ? "yes" : "NO");
         std::fflush(stdout);
-        return ours.s == fb.s && ours.n == fb.n ? 0 : 1;
+        return same ? 0 : 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "block_eval_bench: %s\n", e.what());
         return 1;

@@ -1,5 +1,7 @@
 #include "tarnwick/engine/library_init.h"
 
+#include "tarnwick/block/interpreter/execute_uvablock.h"
+
 #include <mutex>
 
 namespace tarnwick {
@@ -8,7 +10,7 @@ namespace tarnwick {
 // block language registering its EXECUTE UVABLOCK handler.
 void InitLibraryExtensions() {
     static std::once_flag once;
-    std::call_once(once, [] {});
+    std::call_once(once, [] { block::RegisterBlockStatements(); });
 }
 
 }  // namespace tarnwick

@@ -10,6 +10,8 @@ File format (cases run in order and share one temporary folder):
     expect:
     ...the exact stderr lines of tarnwick-run...
     exit: 1                (optional, default 0)
+    file: rows.txt         (optional, any number: the file the run left in the
+    ...its lines...         folder, CR LF read as line ends)
 With --update the expectations are rewritten from the actual output.
 """
 import os
@@ -23,7 +25,7 @@ def parse(path):
     cases, case, section = [], None, None
     for line in open(path, encoding="utf-8").read().split("\n"):
         if line.startswith("== "):
-            case = {"name": line[3:], "options": "", "script": [], "expect": [], "exit": 0}
+            case = {"name": line[3:], "options": "", "script": [], "expect": [], "exit": 0, "files": {}}
             cases.append(case)
             section = None
         elif case is None:
@@ -35,12 +37,25 @@ def parse(path):
         elif line.startswith("exit: "):
             case["exit"] = int(line[6:])
             section = None
-        elif section:
+        elif line.startswith("file: "):
+            section = line[6:].strip()
+            case["files"][section] = []
+        elif section in ("script", "expect"):
             case[section].append(line)
+        elif section:
+            case["files"][section].append(line)
     for c in cases:
-        while c["expect"] and c["expect"][-1] == "":
-            c["expect"].pop()
+        for lines in [c["expect"]] + list(c["files"].values()):
+            while lines and lines[-1] == "":
+                lines.pop()
     return cases
+
+
+def file_lines(folder, name):
+    path = os.path.join(folder, name)
+    if not os.path.exists(path):
+        return ["<missing>"]
+    return open(path, encoding="utf-8", newline="").read().replace("\r\n", "\n").rstrip("\n").split("\n")
 
 
 def run_file(runner, path, update):
@@ -57,7 +72,8 @@ def run_file(runner, path, update):
             p = subprocess.run(args, cwd=folder, stderr=subprocess.PIPE, stdout=subprocess.DEVNULL,
                                text=True, timeout=120)
             actual = [l.replace(folder, "$DIR") for l in p.stderr.rstrip("\n").split("\n") if l]
-            ok = actual == case["expect"] and p.returncode == case["exit"]
+            files = {name: file_lines(folder, name) for name in case["files"]}
+            ok = actual == case["expect"] and p.returncode == case["exit"] and files == case["files"]
             if not ok:
                 failures += 1
                 print(f"FAIL {os.path.basename(path)}: {case['name']} (exit {p.returncode})")
@@ -68,7 +84,10 @@ def run_file(runner, path, update):
                     for l in actual:
                         if l not in case["expect"]:
                             print("  unexpected: " + l)
-            out_lines.append(case | {"expect": actual, "exit": p.returncode})
+                    for name, lines in files.items():
+                        if lines != case["files"][name]:
+                            print(f"  {name}: " + " / ".join(lines))
+            out_lines.append(case | {"expect": actual, "exit": p.returncode, "files": files})
     if update:
         rewrite(path, out_lines)
     return failures
@@ -89,6 +108,8 @@ def rewrite(path, cases):
         out += "\n".join(c["expect"]) + "\n"
         if c["exit"]:
             out += f"exit: {c['exit']}\n"
+        for name, lines in c["files"].items():
+            out += f"file: {name}\n" + "\n".join(lines) + "\n"
     open(path, "w", encoding="utf-8").write(out)
 
 

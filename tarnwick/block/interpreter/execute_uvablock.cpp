@@ -1,0 +1,79 @@
+#include "tarnwick/block/interpreter/execute_uvablock.h"
+
+#include "tarnwick/block/interpreter/block.h"
+#include "tarnwick/block/interpreter/block_output.h"
+#include "tarnwick/engine/script_executor.h"
+#include "tarnwick/engine/statement_kinds.h"
+#include "tarnwick/engine/statements/output.h"
+#include "tarnwick/engine/text_routines.h"
+
+#include <optional>
+
+namespace tarnwick::block {
+
+namespace {
+
+std::string ParseErrorText(const TUVABlock& block) {
+    const TParseContext& parsed = *block.Parsed();
+    for (int i = 0; i < parsed.Errors.Count(); ++i) {
+        if (parsed.Errors[i].Warning) continue;
+        int line = 0, column = 0;
+        block.GetErrorPosition(i, line, column);
+        std::string text;
+        if (line >= 0 && column >= 0)
+            text = "At line " + std::to_string(line) + ", column " + std::to_string(column) + ":\r\n";
+        return text + GetParserMessage(parsed.Errors[i]);
+    }
+    return {};
+}
+
+void ExecUVABlock(TpFIBScript& script, TScriptStatement& st) {
+    const std::string text = script.GetStatementText(st, false);
+    auto& output = script.Extension<OutputState>();
+    std::optional<TBlockOutputInfo> rows;
+
+    TUVABlock block;
+    block.Tag = &st;
+    block.OnError = [&script, &st](TUVABlock&, const TUVAProcStatement* statement, const std::exception& e,
+                                   bool dontRaise) {
+        if (dontRaise) return;
+        script.ReportError(&st, e.what(), statement ? Trim(GetProcStatementText(*statement)) : std::string());
+    };
+    block.OnSuspend = [&](TUVABlock& sender) {
+        if (!output.Active()) return;
+        if (!rows) rows.emplace(script, output, sender);
+        rows->WriteRow();
+    };
+    block.OnProgress = [&script](TUVABlock&, const std::string& message) {
+        if (script.OnProgress) script.OnProgress(script, message);
+    };
+    block.SetText(text);
+    try {
+        block.Prepare();  // a DEFAULT value that does not fit its variable raises here
+    } catch (const std::exception& e) {
+        script.ReportError(&st, e.what(), text);
+        script.FireAfterExecute(st, text, true);
+        return;
+    }
+    if (!block.IsPrepared()) {
+        script.ReportError(&st, ParseErrorText(block), text);
+        script.FireAfterExecute(st, text, true);
+        return;
+    }
+    {
+        // The script's database and transaction serve the block only while it runs.
+        ConnectionPlug plug(block.GetCurrentConnection(), script.Database(), &script.Transaction);
+        block.Execute();
+    }
+    if (output.Active() && output.settings.format >= 1 && output.settings.format <= 4) {
+        output.settings.stream->Seek(0, soEnd);
+        output.settings.stream->WriteText(kCommitWork);
+    }
+    script.FireAfterExecute(st, text, true);
+}
+
+}  // namespace
+
+void RegisterBlockStatements() { RegisterStatementHandler(kind::ExecuteUVABlock, ExecUVABlock); }
+
+}  // namespace tarnwick::block
