@@ -57,8 +57,7 @@ THxEditEntSuppliers::THxEditEntSuppliers(QWidget* owner, IniFile& settings)
     labels_.push_back(addRow(QString::fromUtf8("Файл прайса"), edPriceFilename));
     labels_.push_back(addRow(QString::fromUtf8("Файл схемы"), edSchemeFilename));
     // The two file rows are kept but not shown.
-    form()->setRowVisible(edPriceFilename, false);
-    form()->setRowVisible(edSchemeFilename, false);
+    showFileRows(false);
     edPriceFilename->installEventFilter(this);
     edSchemeFilename->installEventFilter(this);
     priceDir_ = QString::fromStdString(settings_.readString("WizardImportPrice", "PriceInitialDir"));
@@ -76,6 +75,13 @@ bool THxEditEntSuppliers::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     return THxObjectEditor::eventFilter(watched, event);
+}
+
+bool THxEditEntSuppliers::filesShown() const { return form()->isRowVisible(edPriceFilename); }
+
+void THxEditEntSuppliers::showFileRows(bool on) {
+    form()->setRowVisible(edPriceFilename, on);
+    form()->setRowVisible(edSchemeFilename, on);
 }
 
 void THxEditEntSuppliers::prepare() {

@@ -32,6 +32,9 @@ public:
 
     // Sets the controls for the kind of edit: type 2 read-only texts, several records only the status.
     void prepare();
+    // Whether the two file-name rows are shown; their checks apply only then.
+    bool filesShown() const;
+    void showFileRows(bool on);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -32,7 +32,7 @@ public:
     // Searches the current column for a text from the current row on; true when found.
     bool findText(const QString& text);
 
-protected:
+    // Takes the grid's current row as the dataset's current record.
     void accept() override;
 
 private:

@@ -103,23 +103,26 @@ bool THxViewMngrSuppliers::Validate(THxEditEntSuppliers& e) {
         e.warn(e.edName, "Поставщик с таким именем уже существует!");
         return false;
     }
-    const std::string price = t(e.edPriceFilename);
-    if (price.empty()) {
-        e.warn(e.edPriceFilename, "Проверьте имя файла прайса!");
-        return false;
-    }
-    if (!QFileInfo::exists(QString::fromStdString(price)) && !isValidAddress(price)) {
-        e.warn(e.edPriceFilename, QString::fromStdString("Файл " + price + " не найден"));
-        return false;
-    }
-    const std::string scheme = t(e.edSchemeFilename);
-    if (scheme.empty()) {
-        e.warn(e.edSchemeFilename, "Проверьте имя файла схемы!");
-        return false;
-    }
-    if (!QFileInfo::exists(QString::fromStdString(scheme))) {
-        e.warn(e.edSchemeFilename, QString::fromStdString("Файл " + scheme + " не найден"));
-        return false;
+    // The file names are checked only where the editor shows them.
+    if (e.filesShown()) {
+        const std::string price = t(e.edPriceFilename);
+        if (price.empty()) {
+            e.warn(e.edPriceFilename, "Проверьте имя файла прайса!");
+            return false;
+        }
+        if (!QFileInfo::exists(QString::fromStdString(price)) && !isValidAddress(price)) {
+            e.warn(e.edPriceFilename, QString::fromStdString("Файл " + price + " не найден"));
+            return false;
+        }
+        const std::string scheme = t(e.edSchemeFilename);
+        if (scheme.empty()) {
+            e.warn(e.edSchemeFilename, "Проверьте имя файла схемы!");
+            return false;
+        }
+        if (!QFileInfo::exists(QString::fromStdString(scheme))) {
+            e.warn(e.edSchemeFilename, QString::fromStdString("Файл " + scheme + " не найден"));
+            return false;
+        }
     }
     const double discount = e.edDiscount->value();
     if (discount < 0 || discount > 100) {

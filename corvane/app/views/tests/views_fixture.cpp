@@ -80,6 +80,7 @@ public:
         if (!app_) {
             // Offscreen unless the caller gave a display platform (xcb under Xvfb for screenshots).
             ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+            ::setenv("QT_NO_GLIB", "1", 1);
             app_ = std::make_unique<QApplication>(argc_, argv_);
         }
         return *app_;
@@ -175,3 +176,9 @@ void ViewsTest::screenshot(const std::string& name) {
 }
 
 }  // namespace corvane::testing
+
+// The embedded engine is unloaded when its last attachment ends, leaving
+// thread-local blocks behind that the leak checker cannot read at exit.
+// What is then seen only through thread-local blocks is the loader's own.
+extern "C" const char* __lsan_default_options() { return "use_tls=0"; }
+extern "C" const char* __lsan_default_suppressions() { return "leak:_dl_map_object_deps\nleak:_dl_new_object\nleak:libglib-2.0.so\n"; }

@@ -47,6 +47,8 @@ protected:
     void waitIdle();
     // The next dialogs the program runs; each returns the dialog's result.
     void expectDialog(std::function<int(QDialog&)> driver) { dialogs_.push_back(std::move(driver)); }
+    // A dialog that the running dialog opens, before those queued already.
+    void expectNestedDialog(std::function<int(QDialog&)> driver) { dialogs_.push_front(std::move(driver)); }
     std::string query(const std::string& sql) { return isql(dbFile(), sql); }
     std::string dbFile() const { return folder_.file("db/STORAGE.FDB"); }
     std::vector<std::string> headers();
