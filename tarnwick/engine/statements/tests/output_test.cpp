@@ -96,6 +96,15 @@ TEST_F(Output, TextLines) {
                                    "\r\n");
 }
 
+TEST_F(Output, BlocksThatReturnRowsWriteThem) {
+    h.Run("OUTPUT 'b.txt' DELIMITER ';';\n"
+          "EXECUTE BLOCK RETURNS (A INTEGER) AS BEGIN A = 5; SUSPEND; A = 6; SUSPEND; END;\n"
+          "EXECUTE BLOCK AS BEGIN INSERT INTO T2 (ID) VALUES (9); END;\n");
+    EXPECT_TRUE(h.errors.empty());
+    EXPECT_EQ(h.Read("b.txt"), "5\r\n6\r\n");
+    EXPECT_EQ(h.Rows("SELECT ID FROM T2"), (std::vector<std::string>{"9"}));
+}
+
 TEST_F(Output, Failures) {
     h.Run("OUTPUT 'r.sql' AS UPDATE INSERT;\nOUTPUT '/no/such/folder/x.txt';\nSELECT ID FROM T1;\n");
     ASSERT_EQ(h.errors.size(), 2u);
