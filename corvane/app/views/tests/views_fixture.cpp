@@ -132,6 +132,7 @@ void ViewsTest::start(bool limitedBuffer) {
     };
     window_->resize(1000, 500);
     window_->show();
+    waitIdle();  // the deferred start has shown the stored view
 }
 
 void ViewsTest::stop() {
