@@ -1,7 +1,9 @@
 // ORDERBOOKS against a generated catalogue, beside full scans of that catalogue.
 //
-//   orderbooks_bench [offers=500000] [wanted=300]
+//   orderbooks_bench [offers=500000] [wanted=300] [database]
 //
+// With a database path, the catalogue is built there once and kept, and a
+// later run with the same path reuses it (its procedures as they were built).
 // Builds a storage database from corvane/db (the demo generator with the
 // given number of offers), makes a wanted list from the catalogue (a quarter
 // by ISBN, a quarter exact, a quarter with a wrong letter, a quarter absent),
@@ -66,7 +68,7 @@ int main(int argc, char** argv) {
     const long wanted = argc > 2 ? std::atol(argv[2]) : 300;
     std::string folder = (std::filesystem::temp_directory_path() / "orderbooks-bench-XXXXXX").string();
     if (!::mkdtemp(folder.data())) return 1;
-    const std::string db = folder + "/STORAGE.FDB";
+    const std::string db = argc > 3 ? std::string(argv[3]) : folder + "/STORAGE.FDB";
     int rc = 0;
     try {
         std::string demo = readFile(std::string(CORVANE_DB_DIR) + "/demo.sql");
@@ -75,12 +77,14 @@ int main(int argc, char** argv) {
         if (at == std::string::npos) throw std::runtime_error("demo.sql has no size line");
         demo.replace(at, sizeLine.size(), "DECLARE N INTEGER = " + std::to_string(offers) + ";");
         std::ofstream(folder + "/data.sql") << demo;
-        std::cout << "building a catalogue of " << offers << " offers..." << std::flush;
-        auto t0 = Clock::now();
-        const std::string command =
-            std::string(CORVANE_DB_DIR) + "/make-storage-db '" + db + "' '" + folder + "/data.sql'";
-        if (std::system(command.c_str()) != 0) throw std::runtime_error("make-storage-db failed");
-        std::cout << " " << seconds(t0) << " s" << std::endl;
+        if (!std::filesystem::exists(db)) {
+            std::cout << "building a catalogue of " << offers << " offers..." << std::flush;
+            auto t0 = Clock::now();
+            const std::string command =
+                std::string(CORVANE_DB_DIR) + "/make-storage-db '" + db + "' '" + folder + "/data.sql'";
+            if (std::system(command.c_str()) != 0) throw std::runtime_error("make-storage-db failed");
+            std::cout << " " << seconds(t0) << " s" << std::endl;
+        }
 
         fbapi::AttachParams params;
         params.database = db;
@@ -88,6 +92,7 @@ int main(int argc, char** argv) {
         fbapi::Database database = fbapi::Database::attach(params);
         {
             fbapi::Transaction tr(database, "write, concurrency, nowait");
+            tr.executeImmediate("delete from orders");
             fbapi::Statement count(tr, "select count(*) from items");
             count.execute(tr);
             count.fetch();

@@ -446,7 +446,7 @@ BEGIN
   TITLE_KEY = ' ' || COALESCE(TITLE_KEY, '') || ' ';
   AUTHOR_KEY = ' ' || COALESCE(AUTHOR_KEY, '') || ' ';
   /* title words first, rare ones first: they fail soonest */
-  FOR SELECT KIND, WORD, WLEN, TOL, P1, P2, P3 FROM ORDER_WORDS ORDER BY KIND, FREQ
+  FOR SELECT KIND, WORD, WLEN, TOL, P1, P2, P3 FROM ORDER_WORDS ORDER BY KIND, FREQ NULLS LAST
       INTO :KIND, :WORD, :WLEN, :TOL, :P1, :P2, :P3 DO
   BEGIN
     IF (KIND = 1) THEN AUTHOR_WANTED = TRUE;
@@ -545,6 +545,7 @@ DECLARE WANT_PUB VARCHAR(128);
 DECLARE WANT_PUB_ID INTEGER;
 DECLARE ROWTYPE VARCHAR(1);
 DECLARE TITLE_WORDS INTEGER;
+DECLARE WORD VARCHAR(48);
 DECLARE STOP_FLAG INTEGER;
 BEGIN
   IF (MAX_ERRORS IS NULL OR MAX_ERRORS < 0) THEN MAX_ERRORS = 0;
@@ -583,11 +584,17 @@ BEGIN
         SELECT 1, WORD, WLEN,
                MINVALUE(:MAX_ERRORS, IIF(WLEN <= 3, 0, IIF(WLEN <= 5, 1, 2)))
           FROM SPLIT_WORDS(NORM_WORDS(:AUTHOR));
-      /* how often each word occurs exactly, counted no further than needed */
-      UPDATE ORDER_WORDS O SET FREQ =
-        (SELECT COUNT(*) FROM (SELECT FIRST 31 1 AS X FROM ITEM_WORDS W
-                                WHERE W.WORD = O.WORD AND W.KIND = O.KIND))
-       WHERE KIND = 0;
+      /* How often each title word occurs exactly, counted no further than
+         needed (up to 31), longest words first, which are the rarest: once
+         one word occurs 5 times or fewer it alone gives the candidates and
+         the other words need no count. */
+      FOR SELECT WORD FROM ORDER_WORDS WHERE KIND = 0 ORDER BY WLEN DESC INTO :WORD DO
+      BEGIN
+        UPDATE ORDER_WORDS SET FREQ =
+          (SELECT COUNT(*) FROM (SELECT FIRST 31 1 AS X FROM ITEM_WORDS W WHERE W.WORD = :WORD AND W.KIND = 0))
+         WHERE KIND = 0 AND WORD = :WORD;
+        IF (EXISTS (SELECT 1 FROM ORDER_WORDS WHERE KIND = 0 AND FREQ BETWEEN 1 AND 5)) THEN LEAVE;
+      END
       UPDATE ORDER_WORDS SET
         P1 = LEFT(WORD, WLEN / (TOL + 1)),
         P2 = SUBSTRING(WORD FROM WLEN / (TOL + 1) + 1 FOR IIF(TOL = 2, WLEN / 3, 48)),
