@@ -8,6 +8,22 @@ namespace tarnwick {
 
 namespace {
 bool IsCtl(unsigned char c) { return c >= 1 && c <= 32; }
+
+// Appends the quoted part that starts at text[i] without its quotes (two
+// quotes in a row stand for one) and moves i behind it.
+void TakeQuoted(std::string_view text, std::size_t& i, char quote, std::string& item) {
+    for (++i; i < text.size(); ++i) {
+        if (text[i] != quote) {
+            item.push_back(text[i]);
+        } else if (i + 1 < text.size() && text[i + 1] == quote) {
+            item.push_back(quote);
+            ++i;
+        } else {
+            ++i;
+            return;
+        }
+    }
+}
 }  // namespace
 
 void TMyStringList::SetOptionsText(std::string_view text) {
@@ -32,19 +48,7 @@ void TMyStringList::SetOptionsText(std::string_view text) {
         }
         pending = true;
         if (c == '"') {
-            ++i;
-            while (i < n) {
-                if (text[i] == '"') {
-                    if (i + 1 < n && text[i + 1] == '"') {
-                        item.push_back('"');
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                item.push_back(text[i++]);
-            }
+            TakeQuoted(text, i, '"', item);
             continue;
         }
         item.push_back(static_cast<char>(c));
@@ -60,19 +64,7 @@ void TMyStringList::SetCommaItems(std::string_view text) {
     while (i < n) {
         std::string item;
         if (text[i] == '\'') {
-            ++i;
-            while (i < n) {
-                if (text[i] == '\'') {
-                    if (i + 1 < n && text[i + 1] == '\'') {
-                        item.push_back('\'');
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                item.push_back(text[i++]);
-            }
+            TakeQuoted(text, i, '\'', item);
         } else {
             while (i < n && static_cast<unsigned char>(text[i]) >= 33 && text[i] != ',')
                 item.push_back(text[i++]);

@@ -231,28 +231,26 @@ std::string TpFIBScript::GetStatementText(const TScriptStatement&, bool stripCom
     return RemoveSQLComments(raw, false) + " ";
 }
 
+// The statements of a file run are deleted as soon as they have run, so a
+// script file is never held in memory.
+struct TpFIBScript::ForgetAfterRun {
+    TpFIBScript& script;
+    int index;
+    ~ForgetAfterRun() {
+        if (script.fromFile_) script.Statements.Delete(index);
+    }
+};
+
 void TpFIBScript::StatementComplete(const SplitStatement& s) {
     int index = Statements.Add(s.kind, s.start, this, s.line, s.objectName, s.end);
     Statements[index].details = s.details;
-    struct Forget {
-        TpFIBScript& script;
-        int index;
-        ~Forget() {
-            if (script.fromFile_) script.Statements.Delete(index);
-        }
-    } forget{*this, index};
+    ForgetAfterRun forget{*this, index};
     ExecuteStatement(index);
 }
 
 void TpFIBScript::DirectiveRead(const SplitStatement& s) {
     int index = Statements.Add(kind::Directive, s.start, this, s.line, {}, s.end);
-    struct Forget {
-        TpFIBScript& script;
-        int index;
-        ~Forget() {
-            if (script.fromFile_) script.Statements.Delete(index);
-        }
-    } forget{*this, index};
+    ForgetAfterRun forget{*this, index};
     const std::string& text = splitter_.StatementText();
     if (DirectiveHandler handler = FindDirectiveHandler()) {
         handler(*this, Statements[index], text);

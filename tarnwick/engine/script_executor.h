@@ -140,6 +140,7 @@ public:
     }
 
 private:
+    struct ForgetAfterRun;
     void RunScript();
     void EndRun(bool escaped);
     // SplitterSink
