@@ -73,7 +73,22 @@ def main():
                 sys.exit(f"rows of {t} differ")
         checked = sum(len(v) for v in a.values())
         print(f"schema equal, {len(names)} tables with the same rows ({checked} lines)")
-        print("1 passed, 0 failed")
+
+        # A table created twice: the error callback gets the lines isql-fb prints.
+        twice = "CREATE TABLE COUNTRY (A INTEGER);"
+        p = subprocess.run(["isql-fb", "-q", "-user", "SYSDBA", db_theirs], input=twice, text=True,
+                           capture_output=True, timeout=60)
+        expected = [l for l in p.stderr.splitlines() if l and not l.startswith("Statement failed")]
+        p = subprocess.run([runner, "-c", f"db_name={db_ours};user_name=SYSDBA", "-e", twice], env=env,
+                           capture_output=True, text=True, timeout=60)
+        errors = [l for l in p.stderr.splitlines() if l.startswith("error: ")]
+        if len(errors) != 1 or p.returncode != 1:
+            sys.exit("the second CREATE TABLE did not fail once: " + p.stderr)
+        got = errors[0][len("error: "):].split(" | in: ")[0].split("\\n")
+        if got != expected or len(expected) < 3:
+            sys.exit(f"error lines differ: {got} != {expected}")
+        print("error lines as isql-fb prints them: " + " / ".join(got))
+        print("2 passed, 0 failed")
 
 
 if __name__ == "__main__":
