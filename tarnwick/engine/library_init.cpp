@@ -1,6 +1,7 @@
 #include "tarnwick/engine/library_init.h"
 
 #include "tarnwick/block/interpreter/execute_uvablock.h"
+#include "tarnwick/block/sql/sql_statements.h"
 
 #include <mutex>
 
@@ -10,7 +11,10 @@ namespace tarnwick {
 // block language registering its EXECUTE UVABLOCK handler.
 void InitLibraryExtensions() {
     static std::once_flag once;
-    std::call_once(once, [] { block::RegisterBlockStatements(); });
+    std::call_once(once, [] {
+        block::RegisterBlockStatements();
+        block::RegisterBlockSql();
+    });
 }
 
 }  // namespace tarnwick
