@@ -15,16 +15,24 @@ bool lessNoCase(std::string_view a, std::string_view b) {
     });
 }
 
+std::vector<std::span<const BodyEntry>>& addedGroups() {
+    static std::vector<std::span<const BodyEntry>> groups;
+    return groups;
+}
+
 std::vector<BodyEntry> buildTable() {
     std::vector<BodyEntry> all;
     for (auto group : {textBodies(), formatBodies(), numberBodies(), compareBodies(), dateBodies(), randomBodies(),
                        arrayBodies(), typeTextBodies()})
         all.insert(all.end(), group.begin(), group.end());
+    for (auto group : addedGroups()) all.insert(all.end(), group.begin(), group.end());
     std::sort(all.begin(), all.end(), [](const BodyEntry& a, const BodyEntry& b) { return lessNoCase(a.name, b.name); });
     return all;
 }
 
 }  // namespace
+
+void AddBodyGroup(std::span<const BodyEntry> group) { addedGroups().push_back(group); }
 
 std::span<const BodyEntry> allBodies() {
     static const std::vector<BodyEntry> table = buildTable();

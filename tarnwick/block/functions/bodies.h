@@ -18,6 +18,10 @@ std::span<const BodyEntry> allBodies();
 // The body bound to a name (compared without regard to case), or nullptr.
 Body findBody(std::string_view name);
 
+// Adds a group bound in another part of the library (the data functions). Call it before the
+// first lookup: the table is built once.
+void AddBodyGroup(std::span<const BodyEntry> group);
+
 // The groups, one per file.
 std::span<const BodyEntry> textBodies();
 std::span<const BodyEntry> formatBodies();

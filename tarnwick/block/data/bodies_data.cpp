@@ -1,0 +1,15 @@
+#include "tarnwick/block/data/bodies_data.h"
+
+namespace tarnwick::block::data {
+
+void RegisterDataBodies() {
+    static const bool once = [] {
+        AddBodyGroup(datasetBodies());
+        AddBodyGroup(cursorBodies());
+        AddBodyGroup(connectionBodies());
+        return true;
+    }();
+    (void)once;
+}
+
+}  // namespace tarnwick::block::data

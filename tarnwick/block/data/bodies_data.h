@@ -1,0 +1,17 @@
+#pragma once
+// The built-in bodies of the data side: datasets (uvac_ds_), cursors (uvac_cr_) and connections.
+// They reach the calling block's objects through DataOf (block_data.h).
+#include "tarnwick/block/functions/bodies.h"
+
+#include <span>
+
+namespace tarnwick::block::data {
+
+std::span<const BodyEntry> datasetBodies();
+std::span<const BodyEntry> cursorBodies();
+std::span<const BodyEntry> connectionBodies();
+
+// Adds the three groups to the runtime's lookup; call once before the first block runs.
+void RegisterDataBodies();
+
+}  // namespace tarnwick::block::data

@@ -1,0 +1,92 @@
+#pragma once
+// One query over a block connection, whichever layer the connection uses: Firebird through
+// fbapi (kinds 1 and 2) or ODBC (kind 0). Statements, cursors and dataset fills of the block go
+// through it. Parameters are set by 0-based index; a select stands on its first row after
+// Open when GoToFirstRecord is on (the default).
+#include "tarnwick/block/data/mem_table.h"
+#include "tarnwick/block/runtime/value.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace tarnwick {
+class ScriptDatabase;
+class ScriptTransaction;
+}  // namespace tarnwick
+
+namespace fbapi {
+class Statement;
+struct Column;
+}  // namespace fbapi
+
+namespace tarnwick::block::data {
+
+class OdbcConnection;
+
+enum ConnectionKind : int { ctODBC = 0, ctInterBase = 1, ctFirebird = 2 };
+
+class ConnectionQuery {
+public:
+    virtual ~ConnectionQuery() = default;
+    virtual int Kind() const = 0;
+
+    void SetSql(std::string sql) {
+        Close();
+        sql_ = std::move(sql);
+    }
+    const std::string& Sql() const noexcept { return sql_; }
+    // Whether :NAME parameters of the text are recognised (Firebird only).
+    void SetParamCheck(bool on) noexcept { paramCheck_ = on; }
+    void SetGoToFirstRecord(bool on) noexcept { goToFirst_ = on; }
+
+    // Prepares the text (starting the Firebird transaction when it is not active).
+    virtual void Prepare() = 0;
+    // Executes; prepares first when needed.
+    virtual void Open() = 0;
+    virtual void Close() = 0;
+    virtual bool Active() const = 0;
+    virtual void Next() = 0;
+    virtual bool Eof() const = 0;
+    bool IsEmpty() const { return RecordCount() == 0; }
+    // Records fetched so far.
+    virtual int RecordCount() const = 0;
+    virtual std::int64_t RowsAffected() const = 0;
+
+    virtual int FieldCount() const = 0;
+    virtual std::string FieldName(int i) const = 0;
+    // Without regard to case; -1 when none.
+    int FieldIndex(std::string_view name) const;
+    virtual bool IsNull(int i) = 0;
+    // NULL for NULL; a text blob as its text; exact numbers exact.
+    virtual Value FieldValue(int i) = 0;
+    // Raises when no field has that name.
+    Value FieldValueByName(std::string_view name);
+
+    virtual int ParamCount() const = 0;
+    virtual std::string ParamName(int i) const = 0;
+    virtual void SetParamValue(int i, const Value& v) = 0;
+
+    // The dataset field a column fills, and the SQL type text of the column ("" when the layer has none).
+    virtual FieldDef FieldDefinition(int i) const = 0;
+    virtual std::string ColumnTypeText(int i) const = 0;
+
+protected:
+    std::string sql_;
+    bool paramCheck_ = true;
+    bool goToFirst_ = true;
+};
+
+// A query on a Firebird connection's database and transaction (neither owned).
+std::unique_ptr<ConnectionQuery> NewFirebirdQuery(int kind, ScriptDatabase& database, ScriptTransaction& transaction);
+// A query on an ODBC connection (not owned). Forward-only unless bidirectional; cursorType is ODBC's.
+std::unique_ptr<ConnectionQuery> NewOdbcQuery(OdbcConnection& connection, bool bidirectional, int cursorType);
+
+// The dataset field of a Firebird result column, and its SQL type text.
+FieldDef FieldDefOf(const fbapi::Column& column);
+std::string ColumnTypeTextOf(const fbapi::Column& column, int dialect);
+// A Firebird column of the current row as a block value (a text blob read as text).
+Value ColumnValueOf(const fbapi::Statement& statement, int column);
+
+}  // namespace tarnwick::block::data

@@ -1,0 +1,48 @@
+#include "tarnwick/block/data/dataset.h"
+
+#include "fbapi/statement.h"
+#include "tarnwick/block/data/connection_query.h"
+
+namespace tarnwick::block::data {
+
+void BlockDataset::FillFrom(ConnectionQuery& query, bool firstRowFetched) {
+    std::vector<FieldDef> fields;
+    ColumnTypes.clear();
+    const int n = query.FieldCount();
+    for (int i = 0; i < n; ++i) {
+        fields.push_back(query.FieldDefinition(i));
+        if (query.Kind() != ctODBC) ColumnTypes.push_back(query.ColumnTypeText(i));
+    }
+    Table.defineFields(std::move(fields));
+    Table.open();
+    if (!firstRowFetched) query.Next();
+    for (; !query.Eof(); query.Next()) {
+        std::vector<Value> row;
+        row.reserve(n);
+        for (int i = 0; i < n; ++i) row.push_back(query.FieldValue(i));
+        Table.appendRow(std::move(row));
+    }
+    Table.first();
+}
+
+void BlockDataset::FillFrom(fbapi::Statement& statement, int dialect) {
+    std::vector<FieldDef> fields;
+    ColumnTypes.clear();
+    const auto& columns = statement.columns();
+    for (const fbapi::Column& c : columns) {
+        fields.push_back(FieldDefOf(c));
+        ColumnTypes.push_back(ColumnTypeTextOf(c, dialect));
+    }
+    Table.defineFields(std::move(fields));
+    Table.open();
+    const int n = static_cast<int>(columns.size());
+    while (statement.fetch()) {
+        std::vector<Value> row;
+        row.reserve(n);
+        for (int i = 0; i < n; ++i) row.push_back(ColumnValueOf(statement, i));
+        Table.appendRow(std::move(row));
+    }
+    Table.first();
+}
+
+}  // namespace tarnwick::block::data

@@ -1,0 +1,57 @@
+#include "tarnwick/block/data/handles.h"
+
+#include "tarnwick/block/runtime/block_error.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace tarnwick::block::data {
+namespace {
+
+std::vector<int> freed;
+
+struct Thing : HandleObject {
+    static constexpr HandleClass kClass = HandleClass::Owned;
+    explicit Thing(int id) : id(id) {}
+    ~Thing() override { freed.push_back(id); }
+    HandleClass handleClass() const override { return kClass; }
+    int id;
+};
+
+struct Other : HandleObject {
+    static constexpr HandleClass kClass = HandleClass::Cursor;
+    HandleClass handleClass() const override { return kClass; }
+};
+
+TEST(HandleTable, LooksUpByIdAndClassAndFreesNewestFirst) {
+    freed.clear();
+    {
+        HandleTable t;
+        const auto a = t.add(std::make_unique<Thing>(1));
+        const auto b = t.add(std::make_unique<Other>());
+        const auto c = t.add(std::make_unique<Thing>(3));
+        EXPECT_EQ(t.find<Thing>(Value::int32(a))->id, 1);
+        EXPECT_EQ(t.find<Thing>(Value::int64(c))->id, 3);
+        // Wrong class, unknown ids and values that are no handle find nothing.
+        for (const Value& v : {Value::int32(b), Value::int32(0), Value::int32(-5), Value(), Value::text("1"),
+                               Value::int64(std::int64_t{a} + (std::int64_t{1} << 32)), Value::real(1.0)})
+            EXPECT_EQ(t.find<Thing>(v), nullptr);
+        EXPECT_THROW(t.get<Thing>(Value::int32(b), "Wrong value"), BlockError);
+
+        EXPECT_TRUE(t.remove(a));
+        EXPECT_EQ(freed, std::vector<int>{1});
+        EXPECT_FALSE(t.remove(a));  // freed once only
+        EXPECT_EQ(t.find<Thing>(Value::int32(a)), nullptr);
+        // A new object never gets a freed handle.
+        EXPECT_GT(t.add(std::make_unique<Thing>(4)), c);
+        // Handing back ownership does not free.
+        auto back = t.release(c);
+        EXPECT_EQ(freed.size(), 1u);
+        back.reset();
+    }
+    EXPECT_EQ(freed, (std::vector<int>{1, 3, 4}));
+}
+
+}  // namespace
+}  // namespace tarnwick::block::data
