@@ -19,6 +19,7 @@ public:
     TUVABlockConnection& operator=(const TUVABlockConnection&) = delete;
 
     std::string Name;  // upper case
+    int Handle = 0;    // what block variables hold for a connection the block opened; 0 for DEFAULT
     ScriptDatabase* Database = nullptr;
     ScriptTransaction* Transaction = nullptr;
 

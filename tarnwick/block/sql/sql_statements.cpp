@@ -4,6 +4,8 @@
 // bound as parameters, so values never become SQL text.
 #include "tarnwick/block/sql/sql_statements.h"
 
+#include "tarnwick/block/sql/connections.h"
+
 #include "tarnwick/block/interpreter/block.h"
 #include "tarnwick/block/runtime/convert.h"
 #include "tarnwick/block/runtime/statement_eval.h"
@@ -25,11 +27,9 @@ namespace {
 }
 
 ScriptTransaction& ActiveTransaction(TUVABlock& block, const TUVAProcStatement& s) {
-    TUVABlockConnection* c = block.CurrentConnection();
-    if (!c || !c->Transaction || !c->Transaction->Database() || !c->Transaction->Database()->Connected())
-        Fail(s, "There is no active connection.");
-    c->Transaction->Start();
-    return *c->Transaction;
+    TUVABlockConnection& c = StatementConnection(block, s);
+    c.Transaction->Start();
+    return *c.Transaction;
 }
 
 // The statement's own text: its keyword and its SQL with "?" for every variable, or, for the
@@ -89,12 +89,16 @@ public:
         auto q = Prepared(block, s, "SELECT COUNT(*) FROM RDB$DATABASE WHERE (" + s.Text + ")");
         return q->fetch() && q->getInt64(0) > 0;
     }
-    void Reset(TUVABlock&) override { cursors_.clear(); }
+    void Reset(TUVABlock&) override {
+        cursors_.clear();
+        nextHandle_ = 1;
+    }
 
 private:
     void ForSelect(TUVABlock& block, TUVAProcStatement& s);
     // The open cursors of FOR SELECT loops, by statement.
     std::map<const TUVAProcStatement*, std::unique_ptr<fbapi::Statement>> cursors_;
+    int nextHandle_ = 1;
 };
 
 void BlockSqlRunner::ForSelect(TUVABlock& block, TUVAProcStatement& s) {
@@ -149,10 +153,20 @@ void BlockSqlRunner::Run(TUVABlock& block, TUVAProcStatement& s) {
                 FetchIntoVariables(block, s, *q, s.Targets.size() == 1);
             break;
         }
-        case sk::Commit: ActiveTransaction(block, s).Commit(); break;
-        case sk::Rollback: ActiveTransaction(block, s).Rollback(); break;
+        case sk::Commit:
+        case sk::Rollback: {
+            // Without an active transaction there is nothing to end.
+            TUVABlockConnection* c = block.CurrentConnection();
+            if (c && c->Transaction && c->Transaction->Active()) {
+                if (s.Kind == sk::Commit) c->Transaction->Commit();
+                else c->Transaction->Rollback();
+            }
+            break;
+        }
         case sk::CloseDataset: break;  // no datasets yet: a name that is not there is ignored
-        default: Fail(s, std::string(StatementKindKeyword(s.Kind)) + " is not available inside blocks yet");
+        default:
+            if (RunConnectionStatement(block, s, nextHandle_)) break;
+            Fail(s, std::string(StatementKindKeyword(s.Kind)) + " is not available inside blocks yet");
     }
     block.GoOn(s);
 }
