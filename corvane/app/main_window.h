@@ -9,6 +9,8 @@
 #include <QMainWindow>
 
 #include <array>
+#include <atomic>
+#include <mutex>
 #include <functional>
 #include <memory>
 #include <string>
@@ -54,6 +56,11 @@ public:
 
     void saveFormPlacement();
     void setSqlLogging(bool on);
+    bool sqlLogging() const { return sqlLogging_; }
+    // With SQL logging on: the statement goes to the day's log (level 1) and to the SQL log. Any thread.
+    void logSql(const std::string& what, const std::string& sql);
+    // True when the database holds no supplier (a data update must then be full).
+    bool isCatalogueEmpty();
     void showAtStart(bool hidden);
     void switchView(int kind, bool reopen);
 
@@ -121,7 +128,8 @@ private:
     StorageDatabase storage_;
     std::string formStorageFile_;
     std::string sqlLogFile_;
-    bool sqlLogging_ = false;
+    std::atomic<bool> sqlLogging_{false};
+    std::mutex sqlLogMutex_;
     bool exitRequested_ = false;
     int restoreState_ = 0;  // Qt::WindowStates from the stored placement
 

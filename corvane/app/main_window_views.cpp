@@ -1,6 +1,7 @@
 // The main window's side of the views: the grid and its model, the view
 // manager cache, the busy state, the record count and the error helper.
 #include "corvane/app/core/app_module.h"
+#include "corvane/app/core/date_time_text.h"
 #include "corvane/app/core/error.h"
 #include "corvane/app/core/user_messages.h"
 #include "corvane/app/main_window.h"
@@ -25,6 +26,7 @@
 #include <QToolBar>
 
 #include <algorithm>
+#include <fstream>
 #include <set>
 
 namespace corvane {
@@ -223,6 +225,7 @@ long long MainWindow::getRecordCount(const std::string& table) {
     std::string sql = "SELECT COUNT(*) FROM(" + m->GetSelectSQL();
     if (m->Filtered && !m->FilterCriteras.empty()) sql += " where " + m->FilterCriteras;
     sql += ")";
+    logSql("Count", sql);
     fbapi::Statement st(storage_.readTransaction(), sql);
     st.execute(storage_.readTransaction());
     const long long n = st.fetch() ? st.getInt64(0) : -1;
@@ -260,6 +263,25 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::logSql(const std::string& what, const std::string& sql) {
+    if (!sqlLogging_ || !module_) return;
+    const std::string text = what + ": " + sql;
+    module_->writeLogLines(text);
+    std::lock_guard lock(sqlLogMutex_);
+    std::ofstream(sqlLogFile_, std::ios::app) << formatDateTime(nowLocal()) << " CORVANE " << text << "\n";
+}
+
+bool MainWindow::isCatalogueEmpty() {
+    module_->writeLog("Проверка базы на наличие данных", LogStart);
+    if (!storage_.connected()) return false;
+    fbapi::Statement st(storage_.readTransaction(), "select count(id) from SUPPLIERS");
+    st.execute(storage_.readTransaction());
+    const long long n = st.fetch() ? st.getInt64(0) : 0;
+    st.close();
+    module_->writeLog("Кол-во записей в таблице поставщиков " + std::to_string(n), LogInfo);
+    return n <= 0;
 }
 
 void MainWindow::openViewAsync(THxViewMngr* mngr) {

@@ -31,6 +31,7 @@ void DataSet::setLimitedBuffer(int chunkRows, int maxChunks) {
 void DataSet::open() {
     close();
     if (!storage_.connected()) throw Error("Нет соединения с базой данных");
+    if (sqlLog_) sqlLog_(selectSql_);
     auto st = std::make_unique<fbapi::Statement>(storage_.readTransaction(), selectSql_);
     st->execute(storage_.readTransaction());
     columns_ = st->columns();
@@ -109,8 +110,9 @@ void DataSet::reread(int chunkIndex) {
     // ROWS counts from 1; the cursor's own chunk is never dropped.
     const int first = chunkIndex * chunkRows_ + 1;
     const int last = first + chunkRows_ - 1;
-    fbapi::Statement st(storage_.readTransaction(),
-                        selectSql_ + " ROWS " + std::to_string(first) + " TO " + std::to_string(last));
+    const std::string sql = selectSql_ + " ROWS " + std::to_string(first) + " TO " + std::to_string(last);
+    if (sqlLog_) sqlLog_(sql);
+    fbapi::Statement st(storage_.readTransaction(), sql);
     st.execute(storage_.readTransaction());
     Chunk fresh;
     while (st.fetch()) fresh.rows.push_back(readRow(st));

@@ -29,7 +29,9 @@ fbapi::Value textOrNull(const std::string& text) {
     return t.empty() ? fbapi::Value::null() : fbapi::Value::text(std::move(t));
 }
 
-THxViewMngr::THxViewMngr(MainWindow& main) : main_(main), dataSet_(main.storage()) {}
+THxViewMngr::THxViewMngr(MainWindow& main) : main_(main), dataSet_(main.storage()) {
+    dataSet_.setSqlLog([&main](const std::string& sql) { main.logSql("Open", sql); });
+}
 
 void THxViewMngr::loadStoredState() {
     // A view left unfiltered starts in its natural order.
@@ -185,6 +187,7 @@ void THxViewMngr::inWriteTransaction(const std::function<void(fbapi::Transaction
 }
 
 void THxViewMngr::executeWrite(const std::string& sql, const std::vector<fbapi::Value>& params) {
+    main_.logSql("Execute", sql);
     inWriteTransaction([&](fbapi::Transaction& tr) {
         fbapi::Statement st(tr, sql);
         for (std::size_t i = 0; i < params.size(); ++i) st.set(static_cast<int>(i), params[i]);
@@ -194,6 +197,7 @@ void THxViewMngr::executeWrite(const std::string& sql, const std::vector<fbapi::
 }
 
 fbapi::Value THxViewMngr::readValue(const std::string& sql) {
+    main_.logSql("Select", sql);
     fbapi::Statement st(storage().readTransaction(), sql);
     st.execute(storage().readTransaction());
     fbapi::Value v = st.fetch() ? st.value(0) : fbapi::Value::null();

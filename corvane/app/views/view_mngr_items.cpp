@@ -84,8 +84,10 @@ void THxViewMngrItems::OrderItem(int row) {
     memo.chop(1);
     editor.MemoInfo->setPlainText(memo);
     if (runEditor(editor) != QDialog::Accepted) return;
+    const char* sql = "EXECUTE PROCEDURE ORDER_ITEM(:SUPPLIER_ID, :ALT_ID, :CNT)";
+    main_.logSql("Execute", sql);
     inWriteTransaction([&](fbapi::Transaction& tr) {
-        fbapi::Statement st(tr, "EXECUTE PROCEDURE ORDER_ITEM(:SUPPLIER_ID, :ALT_ID, :CNT)");
+        fbapi::Statement st(tr, sql);
         st.set("SUPPLIER_ID", dataSet_.field("SUPPLIER_ID"));
         st.set("ALT_ID", dataSet_.field("ALT_ID"));
         st.set("CNT", fbapi::Value::integer(editor.edCount->value()));

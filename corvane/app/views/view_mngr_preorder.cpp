@@ -145,6 +145,7 @@ void THxViewMngrPreorder::SelectItem(int row) {
     fbapi::Transaction& tr = storage().writeTransaction();
     try {
         module().writeLog("Execute procedure SELECT_ITEM with id = " + std::to_string(seq), LogStart);
+        main_.logSql("Execute", "EXECUTE PROCEDURE SELECT_ITEM(" + std::to_string(seq) + ")");
         fbapi::Statement st(tr, "EXECUTE PROCEDURE SELECT_ITEM(?)");
         st.setInt64(0, seq);
         st.execute(tr);

@@ -183,6 +183,7 @@ void THxViewMngrSuppliers::EditRecord() {
     if (runEditor(editor) != QDialog::Accepted) return;
     if (editor.cbStatus->checkState() == Qt::PartiallyChecked) return;
     const auto status = fbapi::Value::integer(editor.cbStatus->isChecked() ? 1 : 0);
+    main_.logSql("Execute", "update SUPPLIERS set STATUS = ? where ID = ?");
     inWriteTransaction([&](fbapi::Transaction& tr) {
         fbapi::Statement st(tr, "update SUPPLIERS set STATUS = ? where ID = ?");
         for (const auto& id : ids) {

@@ -148,3 +148,45 @@ TEST(SelectBuilding, AddsWhereAndOrderOnlyWhenGiven) {
 
 }  // namespace
 }  // namespace corvane::testing
+
+namespace corvane::testing {
+namespace {
+
+std::string logsOf(const std::string& folder, const std::string& prefix) {
+    std::string all;
+    for (const auto& entry : std::filesystem::directory_iterator(folder + "/Logs"))
+        if (entry.path().filename().string().rfind(prefix, 0) == 0) all += readFile(entry.path().string());
+    return all;
+}
+
+TEST_F(ViewsTest, SqlLogSwitchWritesTheStatementsToBothLogs) {
+    start();
+    show(1);
+    EXPECT_EQ(logsOf(folder_.path(), "msg").find("FROM PUBLISHERS"), std::string::npos);
+    EXPECT_EQ(logsOf(folder_.path(), "sql"), "");
+    window_->setSqlLogging(true);
+    show(3);
+    EXPECT_NE(logsOf(folder_.path(), "msg").find("FROM DISCOUNTS"), std::string::npos);
+    EXPECT_NE(logsOf(folder_.path(), "sql").find("Open: SELECT DISCOUNTS.SUPPLIER_ID"), std::string::npos);
+    EXPECT_NE(logsOf(folder_.path(), "msg").find("Start open dataset"), std::string::npos);
+    EXPECT_FALSE(window_->isCatalogueEmpty());
+}
+
+TEST_F(ViewsTest, RecordCountPanelCountsTheFilteredView) {
+    start();
+    THxViewMngr& m = show(1);
+    window_->showRecordCount("PUBLISHERS");
+    EXPECT_EQ(window_->recordCountText(), "Кол-во записей: 6");
+    m.Filtered = true;
+    m.FilterCriteras = "PUBLISHERS.ID < 3";
+    window_->showRecordCount("PUBLISHERS");
+    EXPECT_EQ(window_->recordCountText(), "Кол-во записей: 2");
+    window_->showRecordCount({});
+    EXPECT_EQ(window_->recordCountText(), "Кол-во записей: (кликнуть для извлечения)");
+    window_->bindGrid(nullptr);  // no open dataset in the grid
+    window_->showRecordCount("PUBLISHERS");
+    EXPECT_EQ(window_->recordCountText(), "Кол-во записей: ошибка!");
+}
+
+}  // namespace
+}  // namespace corvane::testing
