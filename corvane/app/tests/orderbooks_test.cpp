@@ -189,6 +189,20 @@ TEST(StorageProcedures, TitlesMatchWithinTheAllowedWrongLetters) {
     }
 }
 
+TEST(StorageProcedures, ACommonWordBesideAMisspeltOneFindsItsOffer) {
+    // The only word spelt right is common: the offers come through the words near the misspelt one.
+    StorageFixture storage(false);
+    storage.exec("insert into suppliers (id, name, status) values (1, 'П', 1)");
+    for (int i = 0; i < 12; ++i)
+        storage.exec("insert into items (supplier_id, alt_id, title, author) values (1, ?, ?, 'Автор')",
+                     {std::to_string(i).c_str(), ("Тайна номер " + std::to_string(i)).c_str()});
+    storage.exec("insert into items (supplier_id, alt_id, title, author) values (1, 100, 'Тайна острова', 'Верн Ж.')");
+    EXPECT_EQ(storage.value("select count(*) from words where word = 'ОСТРОВА'"), "1");
+    storage.exec("insert into orders (id, num, title, author, cnt) values (1, 1, 'Тайна остравва', 'Верн', 1)");
+    storage.exec("execute procedure ORDERBOOKS(2)");
+    EXPECT_EQ(storage.value("select list(rowtype || item_alt_id) from preorder"), "A100");
+}
+
 TEST(StorageProcedures, TheWordIndexFollowsTheCatalogue) {
     StorageFixture storage(false);
     storage.exec("insert into suppliers (id, name, status) values (1, 'П', 1)");
