@@ -197,6 +197,7 @@ TEST(StorageProcedures, ACommonWordBesideAMisspeltOneFindsItsOffer) {
         storage.exec("insert into items (supplier_id, alt_id, title, author) values (1, ?, ?, 'Автор')",
                      {std::to_string(i).c_str(), ("Тайна номер " + std::to_string(i)).c_str()});
     storage.exec("insert into items (supplier_id, alt_id, title, author) values (1, 100, 'Тайна острова', 'Верн Ж.')");
+    storage.exec("insert into items (supplier_id, alt_id, title) values (1, 101, 'Остров острова остров')");
     EXPECT_EQ(storage.value("select count(*) from words where word = 'ОСТРОВА'"), "1");
     storage.exec("insert into orders (id, num, title, author, cnt) values (1, 1, 'Тайна остравва', 'Верн', 1)");
     storage.exec("execute procedure ORDERBOOKS(2)");
