@@ -54,7 +54,6 @@ void TUVABlock::Unprepare() {
     if (sql_) sql_->Reset(*this);
     nested_.clear();
     connections_.clear();
-    current_ = nullptr;
     CurrentStatement = nullptr;
     evaluator_.reset();
     evalContext_.vars = {};
@@ -82,7 +81,6 @@ void TUVABlock::ResetRunState() {
     errors_.Clear();
     connections_.clear();
     connections_.push_back(std::make_unique<TUVABlockConnection>("DEFAULT"));
-    current_ = connections_.front().get();
     previous_ = nullptr;
     CurrentStatement = parsed_->GetItem(0);
     state_ = 1;

@@ -69,11 +69,10 @@ public:
     // variables of the same names; the number assigned.
     static int CopyInputsByName(TUVABlock& source, TUVABlock& target, int first);
 
-    // The DEFAULT connection (whatever USE made current), and the one SQL statements use.
+    // The DEFAULT connection, whatever USE made current.
     TUVABlockConnection* GetCurrentConnection();
-    TUVABlockConnection* CurrentConnection() { return current_; }
-    void SetCurrentConnection(TUVABlockConnection* connection) { current_ = connection; }
-    std::vector<std::unique_ptr<TUVABlockConnection>>& Connections() { return connections_; }
+    // The SQL part of this block (made on first use).
+    TUVABlockSqlRunner& SqlRunner() { return Sql(); }
 
     // Line (line feeds before it) and column (characters since the last line feed, that line
     // feed counted) of a parser message; -1 and -1 when there is no such message or offset.
@@ -130,7 +129,6 @@ private:
     std::unique_ptr<Evaluator> evaluator_;
     TUVABlockErrorList errors_;
     std::vector<std::unique_ptr<TUVABlockConnection>> connections_;
-    TUVABlockConnection* current_ = nullptr;
     std::unique_ptr<TUVABlockSqlRunner> sql_;
     // Nested blocks by their statement and name; they live as long as the parse.
     std::map<std::pair<const TUVAProcStatement*, std::string>, std::unique_ptr<TUVABlock>> nested_;

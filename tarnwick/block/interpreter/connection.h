@@ -1,7 +1,7 @@
 #pragma once
-// A connection of a block. The DEFAULT connection uses a database and a transaction that its
-// caller plugs in (the script executor its own, a calling block its DEFAULT connection's) and
-// never frees them; the SQL part of the block language adds the named connections it opens.
+// The DEFAULT connection of a block: the database and the transaction that its caller plugs in
+// (the script executor its own, a calling block its DEFAULT connection's) for a run; it never
+// frees them. The SQL part keeps the block's other connections.
 #include <string>
 
 namespace tarnwick {
@@ -19,7 +19,6 @@ public:
     TUVABlockConnection& operator=(const TUVABlockConnection&) = delete;
 
     std::string Name;  // upper case
-    int Handle = 0;    // what block variables hold for a connection the block opened; 0 for DEFAULT
     ScriptDatabase* Database = nullptr;
     ScriptTransaction* Transaction = nullptr;
 

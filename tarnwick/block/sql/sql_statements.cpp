@@ -4,9 +4,11 @@
 // bound as parameters, so values never become SQL text.
 #include "tarnwick/block/sql/sql_statements.h"
 
-#include "tarnwick/block/sql/connections.h"
+#include "tarnwick/block/data/block_data.h"
+#include "tarnwick/block/data/bodies_data.h"
 
 #include "tarnwick/block/interpreter/block.h"
+#include "tarnwick/block/runtime/block_error.h"
 #include "tarnwick/block/runtime/convert.h"
 #include "tarnwick/block/runtime/statement_eval.h"
 #include "tarnwick/block/runtime/value_firebird.h"
@@ -26,10 +28,26 @@ namespace {
     throw EUVABlockError(message, &s, s.Text);
 }
 
-ScriptTransaction& ActiveTransaction(TUVABlock& block, const TUVAProcStatement& s) {
-    TUVABlockConnection& c = StatementConnection(block, s);
-    c.Transaction->Start();
-    return *c.Transaction;
+// The option of CREATE CONNECTION, CREATE DATABASE and DROP DATABASE ("user=...").
+std::string Option(const TUVAProcStatement& s, std::string_view key) {
+    for (const std::string& p : s.Params)
+        if (p.size() > key.size() && p[key.size()] == '=' && SameTextNoCase(std::string_view(p).substr(0, key.size()), key))
+            return p.substr(key.size() + 1);
+    return {};
+}
+
+int Number(const std::string& text) {
+    try {
+        return text.empty() ? 0 : toInt32(numberFromText(text));
+    } catch (const BlockError&) {
+        return 0;
+    }
+}
+
+// The handle a connection statement's variable holds.
+const Value& HandleOf(TUVABlock& block, const TUVAProcStatement& s) {
+    if (s.Targets.empty() || !s.Targets.front()) Fail(s, "The statement names no connection");
+    return block.Value(*s.Targets.front()).value();
 }
 
 // The statement's own text: its keyword and its SQL with "?" for every variable, or, for the
@@ -45,10 +63,12 @@ std::string StatementSql(TUVABlock& block, const TUVAProcStatement& s) {
     return sql;
 }
 
-// Prepares the SQL in the block's current transaction and binds the statement's read variables
-// to its "?" marks in order.
-std::unique_ptr<fbapi::Statement> Prepared(TUVABlock& block, const TUVAProcStatement& s, const std::string& sql) {
-    ScriptTransaction& tr = ActiveTransaction(block, s);
+// Prepares the SQL in the transaction of the statement's connection and binds the statement's
+// read variables to its "?" marks in order.
+std::unique_ptr<fbapi::Statement> Prepared(TUVABlock& block, data::BlockConnection& c, const TUVAProcStatement& s,
+                                           const std::string& sql) {
+    c.StartTransaction();
+    ScriptTransaction& tr = *c.Transaction();
     block.LastStatementText = sql;
     auto q = std::make_unique<fbapi::Statement>(tr.Handle(), sql, false);
     const std::size_t params = q->params().size();
@@ -86,24 +106,53 @@ class BlockSqlRunner final : public TUVABlockSqlRunner {
 public:
     void Run(TUVABlock& block, TUVAProcStatement& s) override;
     bool Condition(TUVABlock& block, TUVAProcStatement& s) override {
-        auto q = Prepared(block, s, "SELECT COUNT(*) FROM RDB$DATABASE WHERE (" + s.Text + ")");
+        auto q = Prepared(block, Connection(block, s), s, "SELECT COUNT(*) FROM RDB$DATABASE WHERE (" + s.Text + ")");
         return q->fetch() && q->getInt64(0) > 0;
     }
     void Reset(TUVABlock&) override {
         cursors_.clear();
-        nextHandle_ = 1;
+        data_.Clear();
+    }
+
+    // The block's connections, datasets and cursors; DEFAULT is made on first use over what the
+    // block's caller lent for this run.
+    data::BlockData& Data(TUVABlock& block) {
+        if (!data_.FindDefault()) {
+            TUVABlockConnection* lent = block.GetCurrentConnection();
+            data_.CreateDefault(lent ? lent->Database : nullptr, lent ? lent->Transaction : nullptr);
+        }
+        return data_;
     }
 
 private:
+    // The named connection of the statement's prefix (INSERT INTO C2.T ...), else the current one.
+    data::BlockConnection& Connection(TUVABlock& block, const TUVAProcStatement& s);
     void ForSelect(TUVABlock& block, TUVAProcStatement& s);
-    // The open cursors of FOR SELECT loops, by statement.
+    void ConnectionStatement(TUVABlock& block, TUVAProcStatement& s);
+    void Finish(data::BlockConnection& c, TUVABlock& block, const fbapi::Statement& q) {
+        c.LastRowsAffected = q.rowsAffected();
+        block.SetRowCount(c.LastRowsAffected);
+    }
+
+    data::BlockData data_;
+    // The open cursors of FOR SELECT loops, by statement (freed before the connections).
     std::map<const TUVAProcStatement*, std::unique_ptr<fbapi::Statement>> cursors_;
-    int nextHandle_ = 1;
 };
+
+data::BlockConnection& BlockSqlRunner::Connection(TUVABlock& block, const TUVAProcStatement& s) {
+    data::BlockData& d = Data(block);
+    data::BlockConnection* c = s.Alias.empty() ? d.Current() : d.FindByName(s.Alias);
+    const std::string name = s.Alias.empty() ? std::string() : data::NormalizeConnectionName(s.Alias);
+    if (!c) Fail(s, name.empty() ? std::string("There is no active connection.") : "There is no connection with name " + name);
+    if (!c->IsFirebird()) Fail(s, "SQL statements of blocks run on Firebird connections only");
+    if (!c->IsActive() || !c->Transaction())
+        Fail(s, name.empty() ? std::string("There is no active connection.") : "Connection " + name + " is not active!");
+    return *c;
+}
 
 void BlockSqlRunner::ForSelect(TUVABlock& block, TUVAProcStatement& s) {
     auto& cursor = cursors_[&s];
-    if (!cursor || block.EnteredFromOutside(s)) cursor = Prepared(block, s, "SELECT " + s.Text);
+    if (!cursor || block.EnteredFromOutside(s)) cursor = Prepared(block, Connection(block, s), s, "SELECT " + s.Text);
     if (!cursor->fetch()) {
         cursors_.erase(&s);
         s.Outcome = false;
@@ -115,10 +164,59 @@ void BlockSqlRunner::ForSelect(TUVABlock& block, TUVAProcStatement& s) {
     block.CurrentStatement = s.Branch1 ? s.Branch1 : &s;
 }
 
+void BlockSqlRunner::ConnectionStatement(TUVABlock& block, TUVAProcStatement& s) {
+    data::BlockData& d = Data(block);
+    switch (s.Kind) {
+        case sk::CreateConnection: {
+            data::NamedConnectionParams p;
+            p.name = Option(s, "alias");
+            p.dbName = Option(s, "dbname");
+            p.dialect = Number(Option(s, "dialect"));
+            p.clientLib = Option(s, "clientlib");
+            p.lcCtype = Option(s, "lc_ctype");
+            p.password = Option(s, "password");
+            p.user = Option(s, "user");
+            const std::int32_t handle = d.AddNamed(p);
+            if (!s.Targets.empty() && s.Targets.front()) block.Value(*s.Targets.front()).assign(Value::int32(handle));
+            break;
+        }
+        case sk::Use:
+            if (!s.Params.empty() && SameTextNoCase(s.Params.front(), "DEFAULT")) d.SetCurrent(*d.FindDefault());
+            else d.SetCurrent(d.ConnectionOf(HandleOf(block, s)));
+            break;
+        case sk::CloseConnection:
+            if (d.CloseAndRemove(HandleOf(block, s)) == 0) block.Value(*s.Targets.front()).assign(Value());
+            break;
+        case sk::Commit:
+        case sk::Rollback:
+            if (data::BlockConnection* c = d.Current(); c && c->IsFirebird()) {
+                if (s.Kind == sk::Commit) c->Commit();
+                else c->Rollback();
+            }
+            break;
+        case sk::CreateDatabase:
+        case sk::DropDatabase: {
+            data::DatabaseFileParams p;
+            p.dbName = Option(s, "dbname");
+            p.clientLib = Option(s, "clientlib");
+            p.user = Option(s, "user");
+            p.password = Option(s, "password");
+            p.pageSize = Number(Option(s, "page_size"));
+            p.lcCtype = Option(s, "lc_ctype");
+            p.dialect = Number(Option(s, "dialect"));
+            if (s.Kind == sk::CreateDatabase) data::CreateBlockDatabase(p);
+            else data::DropBlockDatabase(p);
+            break;
+        }
+        case sk::CloseDataset: d.RemoveDataset(s.DatasetName); break;
+        default: Fail(s, std::string(StatementKindKeyword(s.Kind)) + " is not available inside blocks yet");
+    }
+}
+
 void BlockSqlRunner::Run(TUVABlock& block, TUVAProcStatement& s) {
     switch (s.Kind) {
         case sk::Assignment: {
-            auto q = Prepared(block, s, "SELECT " + s.Text + " FROM RDB$DATABASE");
+            auto q = Prepared(block, Connection(block, s), s, "SELECT " + s.Text + " FROM RDB$DATABASE");
             if (q->fetch() && !s.Targets.empty() && s.Targets.front())
                 block.Value(*s.Targets.front()).assign(Column(*q, 0));
             break;
@@ -126,19 +224,28 @@ void BlockSqlRunner::Run(TUVABlock& block, TUVAProcStatement& s) {
         case sk::Insert: case sk::Update: case sk::Delete: case sk::UpdateOrInsert: case sk::Merge:
         case sk::With: case sk::SetGenerator: case sk::Savepoint: case sk::ReleaseSavepoint:
         case sk::PostEvent: {
-            auto q = Prepared(block, s, StatementSql(block, s));
-            block.SetRowCount(q->rowsAffected());
+            data::BlockConnection& c = Connection(block, s);
+            auto q = Prepared(block, c, s, StatementSql(block, s));
+            Finish(c, block, *q);
             if (!s.Targets.empty() && !q->columns().empty() && q->fetch()) FetchIntoVariables(block, s, *q, false);
             break;
         }
         case sk::Select: {
-            auto q = Prepared(block, s, "SELECT " + s.Text);
-            if (q->fetch()) FetchIntoVariables(block, s, *q, s.Targets.size() == 1);
+            data::BlockConnection& c = Connection(block, s);
+            auto q = Prepared(block, c, s, "SELECT " + s.Text);
+            if (!s.DatasetName.empty()) {
+                // AS DATASET name: every row into the block's dataset, which the variable names.
+                data::BlockDataset& set = Data(block).GetOrCreateDataset(s.DatasetName);
+                set.FillFrom(*q, c.Database()->ConnectionDialect());
+                if (VarValue* v = block.FindValue(s.DatasetName)) v->assign(Value::int32(set.handle()));
+            } else if (q->fetch()) {
+                FetchIntoVariables(block, s, *q, s.Targets.size() == 1);
+            }
             break;
         }
         case sk::ForSelect: ForSelect(block, s); return;
         case sk::ExecuteProcedure: {
-            auto q = Prepared(block, s, "EXECUTE PROCEDURE " + s.Name + " " + s.Text);
+            auto q = Prepared(block, Connection(block, s), s, "EXECUTE PROCEDURE " + s.Name + " " + s.Text);
             if (!s.Targets.empty() && !q->columns().empty() && q->fetch()) FetchIntoVariables(block, s, *q, false);
             break;
         }
@@ -146,35 +253,28 @@ void BlockSqlRunner::Run(TUVABlock& block, TUVAProcStatement& s) {
             if (!s.IsLocallyEvaluated()) Fail(s, "EXECUTE STATEMENT needs a text the block computes");
             const Value text = EvaluateStatementCode(s, block.Eval());
             if (text.isNull()) Fail(s, "EXECUTE STATEMENT with a NULL text");
+            data::BlockConnection& c = Connection(block, s);
             TUVAProcStatement none(s.Context);  // the text's own parameters are not bound
-            auto q = Prepared(block, none, toText(text));
-            block.SetRowCount(q->rowsAffected());
+            auto q = Prepared(block, c, none, toText(text));
+            Finish(c, block, *q);
             if (!s.Targets.empty() && !q->columns().empty() && q->fetch())
                 FetchIntoVariables(block, s, *q, s.Targets.size() == 1);
             break;
         }
-        case sk::Commit:
-        case sk::Rollback: {
-            // Without an active transaction there is nothing to end.
-            TUVABlockConnection* c = block.CurrentConnection();
-            if (c && c->Transaction && c->Transaction->Active()) {
-                if (s.Kind == sk::Commit) c->Transaction->Commit();
-                else c->Transaction->Rollback();
-            }
-            break;
-        }
-        case sk::CloseDataset: break;  // no datasets yet: a name that is not there is ignored
-        default:
-            if (RunConnectionStatement(block, s, nextHandle_)) break;
-            Fail(s, std::string(StatementKindKeyword(s.Kind)) + " is not available inside blocks yet");
+        default: ConnectionStatement(block, s);
     }
     block.GoOn(s);
 }
 
-std::unique_ptr<TUVABlockSqlRunner> MakeRunner() { return std::make_unique<BlockSqlRunner>(); }
-
 }  // namespace
 
-void RegisterBlockSql() { RegisterBlockSqlRunner(MakeRunner); }
+void RegisterBlockSql() {
+    data::RegisterDataBodies();
+    data::RegisterBlockDataResolver([](TUVABlock* block) -> data::BlockData* {
+        auto* runner = block ? dynamic_cast<BlockSqlRunner*>(&block->SqlRunner()) : nullptr;
+        return runner ? &runner->Data(*block) : nullptr;
+    });
+    RegisterBlockSqlRunner([]() -> std::unique_ptr<TUVABlockSqlRunner> { return std::make_unique<BlockSqlRunner>(); });
+}
 
 }  // namespace tarnwick::block
