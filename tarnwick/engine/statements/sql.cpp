@@ -1,5 +1,4 @@
-// Plain SQL statements and DROP DATABASE; the stand-in for data statements
-// and for the engine's own statements whose families are not in yet.
+// Plain SQL statements and DROP DATABASE.
 #include "tarnwick/engine/statements/families.h"
 
 #include "tarnwick/engine/script_executor.h"
@@ -7,7 +6,6 @@
 #include "tarnwick/engine/text_routines.h"
 
 #include "fbapi/error.h"
-#include "fbapi/statement.h"
 
 namespace tarnwick {
 
@@ -56,51 +54,11 @@ void ExecDropDatabase(TpFIBScript& script, TScriptStatement&) {
     }
 }
 
-// Data statements run as they stand: immediate, or prepared and fetched
-// when they return rows; no commit of their own.
-void ExecDataStatement(TpFIBScript& script, TScriptStatement& st) {
-    const std::string text = Trim(script.GetStatementText(st, false));
-    try {
-        script.StartTransaction();
-        bool rows = st.kind == kind::Select || st.kind == kind::With ||
-                    st.kind == kind::ExecuteProcedure || st.kind == kind::ExecuteBlock;
-        if (rows) {
-            fbapi::Statement q(script.Transaction.Handle(), text, false);
-            q.execute(script.Transaction.Handle());
-            while (q.cursorOpen() && q.fetch()) {
-            }
-            q.close();
-        } else {
-            script.Transaction.ExecuteImmediate(text);
-        }
-        script.FireAfterExecute(st, text, true);
-        ++script.UncommittedCount;
-    } catch (const std::exception& e) {
-        script.ReportException(&st, e, text);
-        script.FireAfterExecute(st, text, false);
-    }
-}
-
-void NotSupported(TpFIBScript& script, TScriptStatement& st) {
-    std::string text = Trim(script.GetStatementText(st, true));
-    std::string head = text.substr(0, text.find_first_of(" \t\r\n("));
-    script.ReportError(&st, "Statement not supported: " + UpperCase(head), text);
-}
-
 }  // namespace
 
 void RegisterSqlStatements(HandlerRegistry& r) {
     r.Set(kind::Plain, ExecuteSQL);
     r.Set(kind::DropDatabase, ExecDropDatabase);
-    for (std::uint8_t k : {kind::Insert, kind::Update, kind::Delete, kind::Merge, kind::UpdateOrInsert,
-                           kind::ExecuteProcedure, kind::ExecuteBlock, kind::Select, kind::With})
-        r.Set(k, ExecDataStatement);
-    for (std::uint8_t k : {kind::Shutdown, kind::Online, kind::SetBlobFile, kind::SetParamFile,
-                           kind::ExecuteUVABlock, kind::Input, kind::InsertEx, kind::Reinsert,
-                           kind::Shell, kind::Output, kind::Display, kind::BatchStart,
-                           kind::BatchExecute})
-        r.Set(k, NotSupported);
-    for (std::uint8_t k = kind::DescribeDomain; k <= kind::DescribeParameter; ++k) r.Set(k, NotSupported);
 }
 
 }  // namespace tarnwick
