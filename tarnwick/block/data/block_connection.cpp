@@ -116,7 +116,7 @@ std::unique_ptr<BlockConnection> BlockConnection::FromParams(int kind, const std
             }
         }
         c->odbcParams_ = rest;
-        c->odbc_ = std::make_unique<OdbcConnection>(rest);
+        c->odbc_ = std::make_shared<OdbcConnection>(rest);
         return c;
     }
     if (kind != ctInterBase && kind != ctFirebird) return c;
@@ -145,7 +145,7 @@ std::unique_ptr<BlockConnection> BlockConnection::Clone() const {
         c->odbcParams_ = odbcParams_;
         c->bidirectional_ = bidirectional_;
         c->cursorType_ = cursorType_;
-        c->odbc_ = std::make_unique<OdbcConnection>(odbcParams_);
+        c->odbc_ = std::make_shared<OdbcConnection>(odbcParams_);
     } else if (IsFirebird() && db_) {
         c->ConnectFirebird(db_->DatabaseName, db_->ClientLibName, db_->ConnectionDialect(), db_->Params);
     }
@@ -186,7 +186,7 @@ void BlockConnection::Rollback() {
 std::unique_ptr<ConnectionQuery> BlockConnection::NewQuery() const {
     if (kind_ == ctODBC) {
         if (!odbc_) throw BlockError(BlockError::Kind::Operation, "The connection is closed");
-        return NewOdbcQuery(*odbc_, bidirectional_, cursorType_);
+        return NewOdbcQuery(odbc_, bidirectional_, cursorType_);
     }
     if (!IsFirebird() || !db_ || !tr_) throw BlockError(BlockError::Kind::Operation, "The connection is closed");
     return NewFirebirdQuery(kind_, *db_, *tr_);

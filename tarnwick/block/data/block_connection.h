@@ -90,7 +90,7 @@ private:
     std::unique_ptr<ScriptTransaction> ownTr_;
     ScriptDatabase* db_ = nullptr;
     ScriptTransaction* tr_ = nullptr;
-    std::unique_ptr<OdbcConnection> odbc_;
+    std::shared_ptr<OdbcConnection> odbc_;
     std::string odbcParams_;
     bool bidirectional_ = false;
     int cursorType_ = 0;

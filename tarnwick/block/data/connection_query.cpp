@@ -116,8 +116,8 @@ private:
 
 class OdbcQuery final : public ConnectionQuery {
 public:
-    OdbcQuery(OdbcConnection& connection, bool bidirectional, int cursorType)
-        : connection_(connection), bidirectional_(bidirectional), cursorType_(cursorType) {}
+    OdbcQuery(std::shared_ptr<OdbcConnection> connection, bool bidirectional, int cursorType)
+        : connection_(std::move(connection)), bidirectional_(bidirectional), cursorType_(cursorType) {}
     int Kind() const override { return ctODBC; }
 
     void Prepare() override {
@@ -206,7 +206,7 @@ private:
         return statement_->columns()[i];
     }
 
-    OdbcConnection& connection_;
+    std::shared_ptr<OdbcConnection> connection_;
     bool bidirectional_;
     int cursorType_;
     std::optional<OdbcStatement> statement_;
@@ -223,8 +223,9 @@ std::unique_ptr<ConnectionQuery> NewFirebirdQuery(int kind, ScriptDatabase& data
     return std::make_unique<FirebirdQuery>(kind, database, transaction);
 }
 
-std::unique_ptr<ConnectionQuery> NewOdbcQuery(OdbcConnection& connection, bool bidirectional, int cursorType) {
-    return std::make_unique<OdbcQuery>(connection, bidirectional, cursorType);
+std::unique_ptr<ConnectionQuery> NewOdbcQuery(std::shared_ptr<OdbcConnection> connection, bool bidirectional,
+                                              int cursorType) {
+    return std::make_unique<OdbcQuery>(std::move(connection), bidirectional, cursorType);
 }
 
 FieldDef FieldDefOf(const fbapi::Column& c) {

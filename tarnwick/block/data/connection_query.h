@@ -78,10 +78,12 @@ protected:
     bool goToFirst_ = true;
 };
 
-// A query on a Firebird connection's database and transaction (neither owned).
+// A query on a Firebird connection's database and transaction (neither owned: the query must not
+// outlive the connection; the block frees its cursors before their connection).
 std::unique_ptr<ConnectionQuery> NewFirebirdQuery(int kind, ScriptDatabase& database, ScriptTransaction& transaction);
-// A query on an ODBC connection (not owned). Forward-only unless bidirectional; cursorType is ODBC's.
-std::unique_ptr<ConnectionQuery> NewOdbcQuery(OdbcConnection& connection, bool bidirectional, int cursorType);
+// A query on an ODBC connection (kept alive by it; its statement ends when the connection closes). Forward-only unless bidirectional; cursorType is ODBC's.
+std::unique_ptr<ConnectionQuery> NewOdbcQuery(std::shared_ptr<OdbcConnection> connection, bool bidirectional,
+                                              int cursorType);
 
 // The dataset field of a Firebird result column, and its SQL type text.
 FieldDef FieldDefOf(const fbapi::Column& column);

@@ -52,6 +52,7 @@ OdbcConnection::OdbcConnection(const std::string& connectionString) {
 }
 
 OdbcConnection::~OdbcConnection() {
+    for (OdbcStatement* s : statements_) s->freeHandle();
     if (connected_) SQLDisconnect(dbc_);
     if (dbc_ != SQL_NULL_HDBC) SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
     if (env_ != SQL_NULL_HENV) SQLFreeHandle(SQL_HANDLE_ENV, env_);
@@ -59,21 +60,30 @@ OdbcConnection::~OdbcConnection() {
 
 void OdbcConnection::disconnect() {
     if (!connected_) return;
+    for (OdbcStatement* s : statements_) s->freeHandle();
     connected_ = false;
     if (failed(SQLDisconnect(dbc_))) raise(SQL_HANDLE_DBC, dbc_, "disconnecting");
 }
 
-OdbcStatement::OdbcStatement(const OdbcConnection& connection) {
-    if (!connection.connected()) throw OdbcError("ODBC: the connection is closed", "08003");
-    if (failed(SQLAllocHandle(SQL_HANDLE_STMT, connection.handle(), &stmt_)))
-        raise(SQL_HANDLE_DBC, connection.handle(), "allocating a statement");
+OdbcStatement::OdbcStatement(std::shared_ptr<OdbcConnection> connection) : connection_(std::move(connection)) {
+    if (!connection_->connected()) throw OdbcError("ODBC: the connection is closed", "08003");
+    if (failed(SQLAllocHandle(SQL_HANDLE_STMT, connection_->handle(), &stmt_)))
+        raise(SQL_HANDLE_DBC, connection_->handle(), "allocating a statement");
+    connection_->statements_.insert(this);
 }
 
 OdbcStatement::~OdbcStatement() {
+    connection_->statements_.erase(this);
+    freeHandle();
+}
+
+void OdbcStatement::freeHandle() {
     if (stmt_ != SQL_NULL_HSTMT) SQLFreeHandle(SQL_HANDLE_STMT, stmt_);
+    stmt_ = SQL_NULL_HSTMT;
 }
 
 void OdbcStatement::check(SQLRETURN rc, const char* what) const {
+    if (stmt_ == SQL_NULL_HSTMT) throw OdbcError("ODBC: the connection is closed", "08003");
     if (failed(rc)) raise(SQL_HANDLE_STMT, stmt_, what);
 }
 

@@ -8,6 +8,8 @@
 #include <sqlext.h>
 
 #include <cstdint>
+#include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -25,6 +27,10 @@ private:
     std::string sqlState_;
 };
 
+class OdbcStatement;
+
+// Disconnecting frees the statements still open on it (their later use raises), so a query that
+// outlives its connection never touches a freed driver handle.
 class OdbcConnection {
 public:
     explicit OdbcConnection(const std::string& connectionString);
@@ -37,6 +43,8 @@ public:
     SQLHDBC handle() const noexcept { return dbc_; }
 
 private:
+    friend class OdbcStatement;
+    std::set<OdbcStatement*> statements_;
     SQLHENV env_ = SQL_NULL_HENV;
     SQLHDBC dbc_ = SQL_NULL_HDBC;
     bool connected_ = false;
@@ -51,7 +59,7 @@ struct OdbcColumn {
 
 class OdbcStatement {
 public:
-    explicit OdbcStatement(const OdbcConnection& connection);
+    explicit OdbcStatement(std::shared_ptr<OdbcConnection> connection);
     ~OdbcStatement();
     OdbcStatement(const OdbcStatement&) = delete;
     OdbcStatement& operator=(const OdbcStatement&) = delete;
@@ -75,7 +83,10 @@ public:
     std::int64_t rowsAffected() const;
 
 private:
+    friend class OdbcConnection;
+    void freeHandle();
     void check(SQLRETURN rc, const char* what) const;
+    std::shared_ptr<OdbcConnection> connection_;
     SQLHSTMT stmt_ = SQL_NULL_HSTMT;
     std::vector<OdbcColumn> columns_;
     struct Bound {

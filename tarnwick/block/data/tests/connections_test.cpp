@@ -12,6 +12,12 @@
 #include <filesystem>
 #include <fstream>
 
+#if defined(__SANITIZE_ADDRESS__)
+// Sanitized builds: threads of the embedded engine still running at exit carry dynamic TLS
+// entries that LeakSanitizer's checker crashes on (as tarnwick-run notes too).
+extern "C" const char* __lsan_default_options() { return "use_tls=0"; }
+#endif
+
 namespace tarnwick::block::data {
 namespace {
 
