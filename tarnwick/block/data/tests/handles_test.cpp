@@ -55,3 +55,49 @@ TEST(HandleTable, LooksUpByIdAndClassAndFreesNewestFirst) {
 
 }  // namespace
 }  // namespace tarnwick::block::data
+
+#include "tarnwick/block/data/block_data.h"
+
+namespace tarnwick::block::data {
+namespace {
+
+struct File : OwnedObject {
+    explicit File(int id) : id(id) {}
+    ~File() override { freed.push_back(id); }
+    int id;
+};
+
+TEST(BlockData, OwnsItsObjectsAndKeepsTheCallersConnection) {
+    freed.clear();
+    BlockData d;
+    BlockConnection& def = d.CreateDefault(nullptr, nullptr);
+    EXPECT_EQ(d.Current(), &def);
+    EXPECT_EQ(d.FindByName(" default "), &def);
+    EXPECT_EQ(d.FindDefault(), &def);
+    EXPECT_EQ(d.CloseAndRemove(Value::int32(def.handle())), 1);
+
+    const auto a = d.AddOwnedObject(std::make_unique<File>(1));
+    const auto b = d.AddOwnedObject(std::make_unique<File>(2));
+    // A closing function takes its object back, so the block will not free it again.
+    auto back = d.RemoveOwnedObject(a);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(d.RemoveOwnedObject(a), nullptr);
+    back.reset();
+    EXPECT_EQ(freed, std::vector<int>{1});
+    // Handles of one class are no handles of another.
+    EXPECT_THROW(d.ConnectionOf(Value::int32(b)), BlockError);
+    EXPECT_THROW(d.CursorOf(Value::int32(def.handle())), BlockError);
+    EXPECT_EQ(d.RemoveOwnedObject(def.handle()), nullptr);
+    d.GetOrCreateDataset("x");
+    d.AddOwnedObject(std::make_unique<File>(3));
+    d.FreeOwnedObjects();
+    EXPECT_EQ(freed, (std::vector<int>{1, 3, 2}));
+    EXPECT_NE(d.FindDataset("X"), nullptr);
+    d.Clear();
+    EXPECT_EQ(d.FindDataset("X"), nullptr);
+    EXPECT_EQ(d.Current(), nullptr);
+    EXPECT_EQ(d.Handles().size(), 0u);
+}
+
+}  // namespace
+}  // namespace tarnwick::block::data
