@@ -251,14 +251,15 @@ void MainWindow::setSqlLogging(bool on) {
 
 void MainWindow::switchView(int kind, bool reopen) {
     guarded([&] {
-        if (kind < 0) kind = 0;
+        // A hand-edited view number beyond the seven counts as the first view.
+        if (kind < 0 || kind > 6) kind = 0;
         int previous = -1;
         for (int i = 0; i < 7; ++i)
             if (viewActions_[static_cast<std::size_t>(i)]->isChecked()) previous = i;
         for (auto* action : viewActions_) action->setChecked(false);
-        if (kind <= 6) viewActions_[static_cast<std::size_t>(kind)]->setChecked(true);
+        viewActions_[static_cast<std::size_t>(kind)]->setChecked(true);
         if (module_) module_->setCurrentView(kind);
-        THxViewMngr* next = kind <= 6 ? getViewMngr(kind) : nullptr;
+        THxViewMngr* next = getViewMngr(kind);
         THxViewMngr* old = previous >= 0 ? getViewMngr(previous) : nullptr;
         // Also for the same view, so that showing the window again reopens it.
         if (old) old->Deactivate();

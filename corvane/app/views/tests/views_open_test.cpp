@@ -3,6 +3,7 @@
 #include "views_fixture.h"
 
 #include "corvane/app/views/data_set.h"
+#include "corvane/app/views/multi_sort_header.h"
 #include "corvane/app/views/table_model.h"
 #include "corvane/app/views/view_mngr_preorder.h"
 
@@ -186,6 +187,49 @@ TEST_F(ViewsTest, RecordCountPanelCountsTheFilteredView) {
     window_->bindGrid(nullptr);  // no open dataset in the grid
     window_->showRecordCount("PUBLISHERS");
     EXPECT_EQ(window_->recordCountText(), "Кол-во записей: ошибка!");
+}
+
+}  // namespace
+}  // namespace corvane::testing
+
+namespace corvane::testing {
+namespace {
+
+TEST_F(ViewsTest, SortMarkersComeFromTheSettingsAndTitleClicksSort) {
+    {
+        IniFile ini(folder_.file("Corvane.ini"));
+        ini.write("Каталог_SortOrder", "ITEMS.TITLE", "2");
+        ini.write("Каталог_SortOrder", "ITEMS.TITLE_Indx", "1");
+        ini.write("Каталог_SortOrder", "ITEMS.AUTHOR", "1");
+        ini.write("Каталог_SortOrder", "ITEMS.AUTHOR_Indx", "0");
+        ini.write("Каталог_SortOrder", "ITEMS.PRICE", "3");  // no marker
+        ini.write("Каталог_SortOrder", "ITEMS.CODE", "0");
+    }
+    start();
+    THxViewMngr& items = show(4);
+    items.SetOrderString("ITEMS.AUTHOR, ITEMS.TITLE DESC");
+    items.ApplyFilter("ITEMS.SUPPLIER_ID = 1");
+    MultiSortHeader* header = window_->gridHeader();
+    ASSERT_EQ(header->markers().size(), 2u);
+    EXPECT_EQ(header->orderString(), "ITEMS.AUTHOR, ITEMS.TITLE DESC");
+    EXPECT_EQ(items.GetDataSet().selectSql(),
+              items.GetSelectSQL() + " WHERE ITEMS.SUPPLIER_ID = 1 ORDER BY ITEMS.AUTHOR, ITEMS.TITLE DESC");
+    // A click on a title sorts by it alone and reopens; a second click turns it round.
+    const int price = window_->gridModel().columnOf("PRICE");
+    header->sectionClickedWith(price, false);
+    waitIdle();
+    EXPECT_EQ(items.OrderString(), "ITEMS.PRICE");
+    EXPECT_EQ(items.GetDataSet().selectSql(), items.GetSelectSQL() + " ORDER BY ITEMS.PRICE");
+    header->sectionClickedWith(price, false);
+    waitIdle();
+    header->sectionClickedWith(window_->gridModel().columnOf("TITLE"), true);
+    waitIdle();
+    EXPECT_EQ(items.OrderString(), "ITEMS.PRICE DESC, ITEMS.TITLE");
+    EXPECT_EQ(module_->settings().readString("Каталог_SortOrder", "OrderString"), "ITEMS.PRICE DESC, ITEMS.TITLE");
+    EXPECT_EQ(module_->settings().readInteger("Каталог_SortOrder", "ITEMS.TITLE_Indx"), 1);
+    // The first rows come in that order.
+    DataSet& ds = items.GetDataSet();
+    EXPECT_GE(ds.value(0, ds.fieldIndex("PRICE")).asDouble(), ds.value(1, ds.fieldIndex("PRICE")).asDouble());
 }
 
 }  // namespace
