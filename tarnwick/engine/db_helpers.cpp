@@ -2,6 +2,7 @@
 
 #include "tarnwick/engine/text_routines.h"
 
+#include "fbapi/calendar.h"
 #include "fbapi/database.h"
 #include "fbapi/statement.h"
 #include "fbapi/transaction.h"
@@ -216,20 +217,16 @@ struct Civil {
     int year, month, day, hour, minute, second, msec;
 };
 
+// A date-time double: the whole part counts days from 1899-12-30, the fraction's
+// magnitude is the time of day (also before that day).
 Civil DecodeDateTime(double dt) {
-    double days = std::floor(dt);
+    double days = std::trunc(dt);
     double frac = std::fabs(dt - days);
-    // days since 1899-12-30 -> civil date (proleptic Gregorian)
-    long z = static_cast<long>(days) + 693899;   // days from 0000-03-01 to 1899-12-30
-    long era = (z >= 0 ? z : z - 146096) / 146097;
-    long doe = z - era * 146097;
-    long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    long mp = (5 * doy + 2) / 153;
+    const fbapi::Date date = fbapi::civilFromDays(static_cast<long>(days) - fbapi::kDateTimeEpochTo1970);
     Civil c{};
-    c.day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    c.month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    c.year = static_cast<int>(yoe + era * 400 + (c.month <= 2 ? 1 : 0));
+    c.year = date.year;
+    c.month = date.month;
+    c.day = date.day;
     long ms = std::lround(frac * 86400000.0);
     if (ms >= 86400000) ms = 86399999;
     c.hour = static_cast<int>(ms / 3600000);
@@ -247,14 +244,9 @@ std::string Two(int v) {
 }  // namespace
 
 double EncodeDateTime(int y, int m, int d, int hour, int minute, int second, int msec) {
-    y -= m <= 2;
-    long era = (y >= 0 ? y : y - 399) / 400;
-    long yoe = y - era * 400;
-    long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    long days = era * 146097 + doe - 693899;
-    return static_cast<double>(days) +
-           (hour * 3600000.0 + minute * 60000.0 + second * 1000.0 + msec) / 86400000.0;
+    const double days = static_cast<double>(fbapi::daysFromCivil(y, m, d) + fbapi::kDateTimeEpochTo1970);
+    const double time = (hour * 3600000.0 + minute * 60000.0 + second * 1000.0 + msec) / 86400000.0;
+    return days >= 0 ? days + time : days - time;
 }
 
 std::string DateToSQLText(double dt) {

@@ -1,5 +1,7 @@
 #include "tarnwick/block/runtime/datetime.h"
 
+#include "fbapi/calendar.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -10,30 +12,12 @@ namespace tarnwick::block::datetime {
 
 namespace {
 
-constexpr long kDaysTo1970 = 25569;  // 1899-12-30 to 1970-01-01
+constexpr long kDaysTo1970 = fbapi::kDateTimeEpochTo1970;
 constexpr double kMsPerDay = 86400000.0;
 
-// Days from 1970-01-01 of a proleptic Gregorian date.
-long daysFromCivil(long y, unsigned m, unsigned d) {
-    y -= m <= 2;
-    const long era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<long>(doe) - 719468;
-}
-
-Date civilFromDays(long z) {
-    z += 719468;
-    const long era = (z >= 0 ? z : z - 146096) / 146097;
-    const unsigned doe = static_cast<unsigned>(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const long y = static_cast<long>(yoe) + era * 400;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    const unsigned d = doy - (153 * mp + 2) / 5 + 1;
-    const unsigned m = mp < 10 ? mp + 3 : mp - 9;
-    return Date{static_cast<int>(y + (m <= 2)), static_cast<int>(m), static_cast<int>(d)};
+Date civilFromDays(long days) {
+    const fbapi::Date d = fbapi::civilFromDays(days);
+    return Date{d.year, d.month, d.day};
 }
 
 int daysInMonth(int year, int month) {
@@ -58,7 +42,7 @@ bool isLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 
 std::optional<double> encodeDate(int year, int month, int day) {
     if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month))
         return std::nullopt;
-    return static_cast<double>(daysFromCivil(year, month, day) + kDaysTo1970);
+    return static_cast<double>(fbapi::daysFromCivil(year, month, day) + kDaysTo1970);
 }
 
 std::optional<double> encodeTime(int hour, int minute, int second, int millisecond) {
