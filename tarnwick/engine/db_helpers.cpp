@@ -253,7 +253,10 @@ std::string DateToSQLText(double dt) {
     static const char* months[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
                                    "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
     Civil c = DecodeDateTime(dt);
-    return std::to_string(c.day) + "-" + months[c.month - 1] + "-" + std::to_string(c.year);
+    // Four year digits at least: the server reads a short year through its century window.
+    char year[16];
+    std::snprintf(year, sizeof year, "%04d", c.year);
+    return std::to_string(c.day) + "-" + months[c.month - 1] + "-" + year;
 }
 
 std::string TimeToSQLText(double dt, bool milliseconds) {

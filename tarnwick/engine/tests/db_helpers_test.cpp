@@ -37,6 +37,10 @@ TEST(DbHelpers, DateLiterals) {
     EXPECT_EQ(DateTimeToSQLText(dt, false), "5-MAR-2008 07:08:09");
     EXPECT_EQ(DateToSQLText(0), "30-DEC-1899");
     EXPECT_EQ(DateToSQLText(EncodeDateTime(2000, 2, 29, 0, 0, 0, 0)), "29-FEB-2000");
+    // Before 1899-12-30 the whole part is the day and the fraction's magnitude the time.
+    EXPECT_EQ(EncodeDateTime(1899, 12, 29, 6, 0, 0, 0), -1.25);
+    EXPECT_EQ(DateTimeToSQLText(-1.25, false), "29-DEC-1899 06:00:00");
+    EXPECT_EQ(DateTimeToSQLText(EncodeDateTime(1, 1, 1, 23, 59, 59, 999), true), "1-JAN-0001 23:59:59.999");
 }
 
 TEST(DbHelpers, GeneratorNames) {
