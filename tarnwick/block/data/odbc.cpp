@@ -4,6 +4,8 @@
 #include "tarnwick/block/runtime/datetime.h"
 #include "tarnwick/block/runtime/number_text.h"
 
+#include <dlfcn.h>
+
 namespace tarnwick::block::data {
 
 namespace {
@@ -29,6 +31,12 @@ bool failed(SQLRETURN rc) { return rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_I
 }  // namespace
 
 OdbcConnection::OdbcConnection(const std::string& connectionString) {
+    // unixODBC reads the ini files into caches it frees only at exit; unloaded with the library
+    // that loaded them (a host may unload us), they would be read and lost again each time.
+    static void* const installer = dlopen("libodbcinst.so.2", RTLD_NOW | RTLD_NODELETE);
+    static void* const manager = dlopen("libodbc.so.2", RTLD_NOW | RTLD_NODELETE);
+    (void)installer;
+    (void)manager;
     if (failed(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env_))) throw OdbcError("ODBC: no environment", "");
     SQLSetEnvAttr(env_, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
     if (failed(SQLAllocHandle(SQL_HANDLE_DBC, env_, &dbc_))) raise(SQL_HANDLE_ENV, env_, "allocating a connection");

@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
 #include <filesystem>
 #include <fstream>
 #include <stdlib.h>
@@ -23,10 +21,6 @@ class OdbcData : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!std::filesystem::exists(kDriver)) GTEST_SKIP() << "libsqliteodbc is not installed";
-        // The driver loads libodbcinst and unixODBC unloads it with the environment; kept mapped,
-        // its caches (freed only at exit) match the leak suppression by name.
-        static void* keep = dlopen("libodbcinst.so.2", RTLD_NOW | RTLD_NODELETE);
-        ASSERT_NE(keep, nullptr);
         char pattern[] = "/tmp/blockdata-odbc-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         folder = pattern;
