@@ -133,16 +133,6 @@ CREATE INDEX ITEM_WORDS_WORD ON ITEM_WORDS (WORD, KIND);
 /* An offer's words; also answers "does this offer hold that word" from the index alone. */
 CREATE INDEX ITEM_WORDS_ITEM ON ITEM_WORDS (ITEM_ID, KIND, WORD);
 
-/* Every distinct title word of the catalogue (never shrinks): ORDERBOOKS
-   looks here for the words near a misspelt wanted word. */
-CREATE TABLE WORDS (
-  WORD VARCHAR(48) NOT NULL,
-  KIND SMALLINT NOT NULL,
-  WLEN SMALLINT NOT NULL,
-  CONSTRAINT PK_WORDS PRIMARY KEY (WORD, KIND)
-);
-CREATE INDEX WORDS_WLEN ON WORDS (KIND, WLEN);
-
 /* The wanted list, imported from a workbook or typed in. */
 CREATE TABLE ORDERS (
   ID        INTEGER NOT NULL,
@@ -377,8 +367,6 @@ END^
 
 CREATE TRIGGER ITEMS_AIU FOR ITEMS ACTIVE AFTER INSERT OR UPDATE POSITION 0
 AS
-DECLARE WORD VARCHAR(48);
-DECLARE WLEN SMALLINT;
 BEGIN
   IF (UPDATING) THEN
   BEGIN
@@ -388,13 +376,6 @@ BEGIN
   END
   INSERT INTO ITEM_WORDS (ITEM_ID, KIND, WORD, WLEN)
     SELECT NEW.ID, 0, WORD, WLEN FROM SPLIT_WORDS(NEW.TITLE_KEY);
-  FOR SELECT WORD, WLEN FROM SPLIT_WORDS(NEW.TITLE_KEY) INTO :WORD, :WLEN DO
-    IF (NOT EXISTS (SELECT 1 FROM WORDS WHERE WORD = :WORD AND KIND = 0)) THEN
-    BEGIN
-      INSERT INTO WORDS (WORD, KIND, WLEN) VALUES (:WORD, 0, :WLEN);
-      /* the same word twice in one title */
-      WHEN GDSCODE unique_key_violation, GDSCODE no_dup DO BEGIN END
-    END
   INSERT INTO ITEM_WORDS (ITEM_ID, KIND, WORD, WLEN)
     SELECT NEW.ID, 1, WORD, WLEN FROM SPLIT_WORDS(NEW.AUTHOR_KEY);
 END^
@@ -497,9 +478,8 @@ END^
    ORDER_WORDS, found through the word index, never by a scan of the
    catalogue: those holding the rarest title word exactly, and the second
    rarest too when the rarest occurs more than 5 times (a misspelt word
-   occurs rarely or never, so it is not taken); when the rarest is common
-   and the other words are misspelt, those holding it and a catalogue word
-   (WORDS) near a misspelt one; when no title word occurs exactly, those with
+   occurs rarely or never, so it is not taken), else all that hold the
+   rarest; when no title word occurs exactly, those with
    a title word that starts with the first three letters of the longest
    wanted word. */
 CREATE PROCEDURE OFFER_CANDIDATES
@@ -520,29 +500,10 @@ BEGIN
           FROM ITEM_WORDS W JOIN ITEMS I ON I.ID = W.ITEM_ID JOIN SUPPLIERS S ON S.ID = I.SUPPLIER_ID
          WHERE W.WORD STARTING WITH :W1 AND W.KIND = 0 AND S.STATUS = 1
           INTO :ITEM_ID, :TITLE_KEY, :AUTHOR_KEY DO SUSPEND;
+    EXIT;
   END
-  ELSE IF (W2 IS NULL AND F1 > 5 AND EXISTS (SELECT 1 FROM ORDER_WORDS WHERE KIND = 0 AND FREQ = 0 AND TOL > 0)) THEN
-    /* The other words are misspelt and the one found is common: the offers
-       that hold the common word and a catalogue word near a misspelt one. */
-    FOR SELECT DISTINCT I.ID, I.TITLE_KEY, I.AUTHOR_KEY
-          FROM ORDER_WORDS O
-          JOIN WORDS D ON D.KIND = 0 AND D.WLEN BETWEEN O.WLEN - O.TOL AND O.WLEN + O.TOL
-          JOIN ITEM_WORDS W ON W.WORD = D.WORD AND W.KIND = 0
-          JOIN ITEMS I ON I.ID = W.ITEM_ID
-          JOIN SUPPLIERS S ON S.ID = I.SUPPLIER_ID
-         WHERE O.KIND = 0 AND O.FREQ = 0 AND O.TOL > 0
-           AND (POSITION(O.P1 IN D.WORD) > 0 OR POSITION(O.P2 IN D.WORD) > 0 OR POSITION(O.P3 IN D.WORD) > 0)
-           AND WORD_NEAR(D.WORD, O.WORD, O.TOL)
-           AND S.STATUS = 1
-           AND EXISTS (SELECT 1 FROM ITEM_WORDS V WHERE V.ITEM_ID = W.ITEM_ID AND V.KIND = 0 AND V.WORD = :W1
-                       PLAN (V INDEX (ITEM_WORDS_ITEM)))
-          INTO :ITEM_ID, :TITLE_KEY, :AUTHOR_KEY DO SUSPEND;
-  ELSE IF (W2 IS NULL) THEN
-    FOR SELECT DISTINCT I.ID, I.TITLE_KEY, I.AUTHOR_KEY
-          FROM ITEM_WORDS W JOIN ITEMS I ON I.ID = W.ITEM_ID JOIN SUPPLIERS S ON S.ID = I.SUPPLIER_ID
-         WHERE W.WORD = :W1 AND W.KIND = 0 AND S.STATUS = 1
-          INTO :ITEM_ID, :TITLE_KEY, :AUTHOR_KEY DO SUSPEND;
-  ELSE
+  IF (W2 IS NOT NULL) THEN
+  BEGIN
     FOR SELECT DISTINCT I.ID, I.TITLE_KEY, I.AUTHOR_KEY
           FROM ITEM_WORDS W JOIN ITEMS I ON I.ID = W.ITEM_ID JOIN SUPPLIERS S ON S.ID = I.SUPPLIER_ID
          WHERE W.WORD = :W1 AND W.KIND = 0 AND S.STATUS = 1
@@ -550,6 +511,13 @@ BEGIN
            AND EXISTS (SELECT 1 FROM ITEM_WORDS V WHERE V.ITEM_ID = W.ITEM_ID AND V.KIND = 0 AND V.WORD = :W2
                        PLAN (V INDEX (ITEM_WORDS_ITEM)))
           INTO :ITEM_ID, :TITLE_KEY, :AUTHOR_KEY DO SUSPEND;
+    EXIT;
+  END
+  /* every offer that holds the word */
+  FOR SELECT DISTINCT I.ID, I.TITLE_KEY, I.AUTHOR_KEY
+        FROM ITEM_WORDS W JOIN ITEMS I ON I.ID = W.ITEM_ID JOIN SUPPLIERS S ON S.ID = I.SUPPLIER_ID
+       WHERE W.WORD = :W1 AND W.KIND = 0 AND S.STATUS = 1
+        INTO :ITEM_ID, :TITLE_KEY, :AUTHOR_KEY DO SUSPEND;
 END^
 
 /* ORDERBOOKS(MAX_ERRORS) builds PREORDER from ORDERS and the catalogue of
@@ -650,7 +618,8 @@ BEGIN
         WANT_PUB = TRIM(COALESCE(PUBLISHER, ''));
         WANT_PUB_ID = PUBLISHER_OF(WANT_PUB);
         FOR SELECT ITEM_ID, TITLE_KEY, AUTHOR_KEY FROM OFFER_CANDIDATES INTO :ITEM_ID, :TITLE_KEY, :AUTHOR_KEY DO
-          IF (OFFER_MATCHES(ITEM_ID, TITLE_KEY, AUTHOR_KEY)) THEN
+          IF (OFFER_MATCHES(ITEM_ID, TITLE_KEY, AUTHOR_KEY)
+              AND NOT EXISTS (SELECT 1 FROM ORDER_CANDIDATES WHERE ITEM_ID = :ITEM_ID)) THEN
             INSERT INTO ORDER_CANDIDATES (ITEM_ID, ROWTYPE) VALUES (:ITEM_ID, '?');
 
         /* the publisher decides between A and S, or rules the offer out */

@@ -190,7 +190,7 @@ TEST(StorageProcedures, TitlesMatchWithinTheAllowedWrongLetters) {
 }
 
 TEST(StorageProcedures, ACommonWordBesideAMisspeltOneFindsItsOffer) {
-    // The only word spelt right is common: the offers come through the words near the misspelt one.
+    // The only word spelt right is common (no second word narrows the offers down).
     StorageFixture storage(false);
     storage.exec("insert into suppliers (id, name, status) values (1, 'П', 1)");
     for (int i = 0; i < 12; ++i)
@@ -198,7 +198,6 @@ TEST(StorageProcedures, ACommonWordBesideAMisspeltOneFindsItsOffer) {
                      {std::to_string(i).c_str(), ("Тайна номер " + std::to_string(i)).c_str()});
     storage.exec("insert into items (supplier_id, alt_id, title, author) values (1, 100, 'Тайна острова', 'Верн Ж.')");
     storage.exec("insert into items (supplier_id, alt_id, title) values (1, 101, 'Остров острова остров')");
-    EXPECT_EQ(storage.value("select count(*) from words where word = 'ОСТРОВА'"), "1");
     storage.exec("insert into orders (id, num, title, author, cnt) values (1, 1, 'Тайна остравва', 'Верн', 1)");
     storage.exec("execute procedure ORDERBOOKS(2)");
     EXPECT_EQ(storage.value("select list(rowtype || item_alt_id) from preorder"), "A100");
