@@ -1,11 +1,14 @@
 #include "tarnwick/block/interpreter/block_output.h"
 
 #include "tarnwick/block/runtime/convert.h"
+#include "tarnwick/block/runtime/datetime.h"
 #include "tarnwick/block/runtime/utf8.h"
 #include "tarnwick/engine/db_helpers.h"
 #include "tarnwick/engine/format_identifier.h"
 #include "tarnwick/engine/script_executor.h"
 #include "tarnwick/engine/statements/output.h"
+
+#include "fbapi/value.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -51,6 +54,28 @@ std::string WithSeparator(std::string text, char separator) {
     return text;
 }
 
+fbapi::Date DatePart(double v) {
+    const datetime::Date d = datetime::decodeDate(v);
+    return {d.year, d.month, d.day};
+}
+
+fbapi::Time TimePart(double v) {
+    const datetime::Time t = datetime::decodeTime(v);
+    return {t.hour, t.minute, t.second, t.millisecond * 10};
+}
+
+// A date-time in the OUTPUT file's DATEFORMAT and TIMEFORMAT, where they are set.
+std::string DateTimeCell(int type, double v, const OutputSettings& s) {
+    const std::string& df = s.dateFormat;
+    const std::string& tf = s.timeFormat;
+    if (type == dt::Date) return df.empty() ? DateToSQLText(v) : FormatDateTime(df, DatePart(v), {});
+    if (type == dt::Time) return tf.empty() ? TimeToSQLText(v, false) : FormatDateTime(tf, {}, TimePart(v));
+    if (df.empty() && tf.empty()) return DateTimeToSQLText(v, false);
+    const std::string date = df.empty() ? datetime::formatDate(v) : FormatDateTime(df, DatePart(v), TimePart(v));
+    const std::string time = tf.empty() ? TimeToSQLText(v, false) : FormatDateTime(tf, DatePart(v), TimePart(v));
+    return date + " " + time;
+}
+
 }  // namespace
 
 TBlockOutputInfo::TBlockOutputInfo(TpFIBScript& script, OutputState& out, TUVABlock& block)
@@ -92,9 +117,8 @@ std::string TBlockOutputInfo::Cell(const TVar& var, bool quoted) {
     switch (var.DeclaredType) {
         case dt::SmallInt: case dt::Integer: case dt::BigInt: case dt::Float: case dt::Double:
             return quoted ? toText(v) : WithSeparator(toText(v), s.decimalSeparator);
-        case dt::Date: return sql(DateToSQLText(toDateTime(v)));
-        case dt::Time: return sql(TimeToSQLText(toDateTime(v), false));
-        case dt::Timestamp: return sql(DateTimeToSQLText(toDateTime(v), false));
+        case dt::Date: case dt::Time: case dt::Timestamp:
+            return sql(DateTimeCell(var.DeclaredType, toDateTime(v), s));
         case dt::Char: case dt::VarChar:
             if (quoted) return sql(toText(v));
             return s.quoteChar ? Quoted(toText(v), s.quoteChar) : toText(v);
