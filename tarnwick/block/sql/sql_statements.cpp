@@ -18,6 +18,7 @@
 #include "fbapi/statement.h"
 
 #include <map>
+#include <vector>
 #include <memory>
 
 namespace tarnwick::block {
@@ -65,20 +66,46 @@ std::string StatementSql(TUVABlock& block, const TUVAProcStatement& s) {
 
 // Prepares the SQL in the transaction of the statement's connection and binds the statement's
 // read variables to its "?" marks in order.
-std::unique_ptr<fbapi::Statement> Prepared(TUVABlock& block, data::BlockConnection& c, const TUVAProcStatement& s,
-                                           const std::string& sql) {
+std::unique_ptr<fbapi::Statement> Execute(TUVABlock& block, data::BlockConnection& c, const std::string& sql,
+                                          const std::vector<Value>& values) {
     c.StartTransaction();
     ScriptTransaction& tr = *c.Transaction();
     block.LastStatementText = sql;
     auto q = std::make_unique<fbapi::Statement>(tr.Handle(), sql, false);
     const std::size_t params = q->params().size();
-    for (std::size_t i = 0; i < params && i < s.Inputs.size(); ++i) {
-        const Value& v = block.Value(*s.Inputs[i]).value();
-        if (v.isNull()) q->setNull(static_cast<int>(i));
-        else q->set(static_cast<int>(i), ToFirebird(v));
+    for (std::size_t i = 0; i < params && i < values.size(); ++i) {
+        if (values[i].isNull()) q->setNull(static_cast<int>(i));
+        else q->set(static_cast<int>(i), ToFirebird(values[i]));
     }
     q->execute(tr.Handle());
     return q;
+}
+
+// Prepares the SQL in the transaction of the statement's connection, binds the statement's read
+// variables to its "?" marks in order, and executes it.
+std::unique_ptr<fbapi::Statement> Prepared(TUVABlock& block, data::BlockConnection& c, const TUVAProcStatement& s,
+                                           const std::string& sql) {
+    std::vector<Value> values;
+    for (const TVar* v : s.Inputs) values.push_back(block.Value(*v).value());
+    return Execute(block, c, sql, values);
+}
+
+// INSERT INTO T VALUES :A with one array variable: one marker per element, the text built anew
+// on every run so that it follows the array's size.
+std::unique_ptr<fbapi::Statement> InsertArray(TUVABlock& block, data::BlockConnection& c, const TUVAProcStatement& s) {
+    if (s.Inputs.size() != 1 || !s.Inputs.front()) Fail(s, "INSERT ... VALUES needs one array variable");
+    const VarValue& array = block.Value(*s.Inputs.front());
+    std::string head = s.Text;
+    const auto mark = head.rfind('?');
+    if (mark == std::string::npos) Fail(s, "INSERT ... VALUES needs one array variable");
+    head.erase(mark);
+    std::string sql = "INSERT " + head + "(";
+    std::vector<Value> values;
+    for (std::size_t i = 0; i < array.elementLength(); ++i) {
+        sql += i ? ", ?" : "?";
+        values.push_back(array.getElementAt(static_cast<std::int64_t>(i)));
+    }
+    return Execute(block, c, sql + ")", values);
 }
 
 Value Column(const fbapi::Statement& q, int c) { return q.isNull(c) ? Value() : FromFirebird(q.value(c)); }
@@ -225,7 +252,8 @@ void BlockSqlRunner::Run(TUVABlock& block, TUVAProcStatement& s) {
         case sk::With: case sk::SetGenerator: case sk::Savepoint: case sk::ReleaseSavepoint:
         case sk::PostEvent: {
             data::BlockConnection& c = Connection(block, s);
-            auto q = Prepared(block, c, s, StatementSql(block, s));
+            auto q = s.Kind == sk::Insert && s.SecondName == "*" ? InsertArray(block, c, s)
+                                                                : Prepared(block, c, s, StatementSql(block, s));
             Finish(c, block, *q);
             if (!s.Targets.empty() && !q->columns().empty() && q->fetch()) FetchIntoVariables(block, s, *q, false);
             break;
@@ -254,8 +282,7 @@ void BlockSqlRunner::Run(TUVABlock& block, TUVAProcStatement& s) {
             const Value text = EvaluateStatementCode(s, block.Eval());
             if (text.isNull()) Fail(s, "EXECUTE STATEMENT with a NULL text");
             data::BlockConnection& c = Connection(block, s);
-            TUVAProcStatement none(s.Context);  // the text's own parameters are not bound
-            auto q = Prepared(block, c, none, toText(text));
+            auto q = Execute(block, c, toText(text), {});  // the text's own parameters are not bound
             Finish(c, block, *q);
             if (!s.Targets.empty() && !q->columns().empty() && q->fetch())
                 FetchIntoVariables(block, s, *q, s.Targets.size() == 1);
