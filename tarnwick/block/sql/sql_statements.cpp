@@ -6,6 +6,7 @@
 
 #include "tarnwick/block/data/block_data.h"
 #include "tarnwick/block/data/bodies_data.h"
+#include "tarnwick/block/data/connection_query.h"
 
 #include "tarnwick/block/interpreter/block.h"
 #include "tarnwick/block/runtime/block_error.h"
@@ -68,6 +69,8 @@ std::string StatementSql(TUVABlock& block, const TUVAProcStatement& s) {
 // read variables to its "?" marks in order.
 std::unique_ptr<fbapi::Statement> Execute(TUVABlock& block, data::BlockConnection& c, const std::string& sql,
                                           const std::vector<Value>& values) {
+    if (!c.IsFirebird() || !c.Transaction())
+        throw EUVABlockError("This statement runs on Firebird connections only", nullptr, sql);
     c.StartTransaction();
     ScriptTransaction& tr = *c.Transaction();
     block.LastStatementText = sql;
@@ -129,6 +132,23 @@ void FetchIntoVariables(TUVABlock& block, const TUVAProcStatement& s, const fbap
         if (s.Targets[i]) block.Value(*s.Targets[i]).assign(Column(q, static_cast<int>(i)));
 }
 
+// A statement on an ODBC connection through the connection's query: the read variables bound
+// in order, the first row of a result into the written variables.
+void RunOdbc(TUVABlock& block, data::BlockConnection& c, const TUVAProcStatement& s, const std::string& sql) {
+    std::unique_ptr<data::ConnectionQuery> q = c.NewQuery();
+    block.LastStatementText = sql;
+    q->SetSql(sql);
+    q->Prepare();
+    for (int i = 0; i < q->ParamCount() && i < static_cast<int>(s.Inputs.size()); ++i)
+        q->SetParamValue(i, block.Value(*s.Inputs[static_cast<std::size_t>(i)]).value());
+    q->Open();
+    c.LastRowsAffected = q->RowsAffected();
+    block.SetRowCount(c.LastRowsAffected);
+    if (s.Targets.empty() || q->FieldCount() == 0 || q->Eof()) return;
+    for (std::size_t i = 0; i < s.Targets.size() && static_cast<int>(i) < q->FieldCount(); ++i)
+        if (s.Targets[i]) block.Value(*s.Targets[i]).assign(q->FieldValue(static_cast<int>(i)));
+}
+
 class BlockSqlRunner final : public TUVABlockSqlRunner {
 public:
     void Run(TUVABlock& block, TUVAProcStatement& s) override;
@@ -171,8 +191,7 @@ data::BlockConnection& BlockSqlRunner::Connection(TUVABlock& block, const TUVAPr
     data::BlockConnection* c = s.Alias.empty() ? d.Current() : d.FindByName(s.Alias);
     const std::string name = s.Alias.empty() ? std::string() : data::NormalizeConnectionName(s.Alias);
     if (!c) Fail(s, name.empty() ? std::string("There is no active connection.") : "There is no connection with name " + name);
-    if (!c->IsFirebird()) Fail(s, "SQL statements of blocks run on Firebird connections only");
-    if (!c->IsActive() || !c->Transaction())
+    if (!c->IsActive() || (c->IsFirebird() && !c->Transaction()))
         Fail(s, name.empty() ? std::string("There is no active connection.") : "Connection " + name + " is not active!");
     return *c;
 }
@@ -252,6 +271,10 @@ void BlockSqlRunner::Run(TUVABlock& block, TUVAProcStatement& s) {
         case sk::With: case sk::SetGenerator: case sk::Savepoint: case sk::ReleaseSavepoint:
         case sk::PostEvent: {
             data::BlockConnection& c = Connection(block, s);
+            if (!c.IsFirebird()) {
+                RunOdbc(block, c, s, StatementSql(block, s));
+                break;
+            }
             auto q = s.Kind == sk::Insert && s.SecondName == "*" ? InsertArray(block, c, s)
                                                                 : Prepared(block, c, s, StatementSql(block, s));
             Finish(c, block, *q);
@@ -260,6 +283,10 @@ void BlockSqlRunner::Run(TUVABlock& block, TUVAProcStatement& s) {
         }
         case sk::Select: {
             data::BlockConnection& c = Connection(block, s);
+            if (!c.IsFirebird()) {
+                RunOdbc(block, c, s, "SELECT " + s.Text);
+                break;
+            }
             auto q = Prepared(block, c, s, "SELECT " + s.Text);
             if (!s.DatasetName.empty()) {
                 // AS DATASET name: every row into the block's dataset, which the variable names.
@@ -282,6 +309,11 @@ void BlockSqlRunner::Run(TUVABlock& block, TUVAProcStatement& s) {
             const Value text = EvaluateStatementCode(s, block.Eval());
             if (text.isNull()) Fail(s, "EXECUTE STATEMENT with a NULL text");
             data::BlockConnection& c = Connection(block, s);
+            if (!c.IsFirebird()) {
+                TUVAProcStatement none(s.Context);  // the text's own parameters are not bound
+                RunOdbc(block, c, none, toText(text));
+                break;
+            }
             auto q = Execute(block, c, toText(text), {});  // the text's own parameters are not bound
             Finish(c, block, *q);
             if (!s.Targets.empty() && !q->columns().empty() && q->fetch())
