@@ -86,7 +86,9 @@ int Usage() {
 #if defined(__SANITIZE_ADDRESS__)
 // Sanitized test builds: the client's threads started before the library was
 // loaded carry dynamic TLS entries that LeakSanitizer's checker crashes on.
-extern "C" const char* __lsan_default_options() { return "use_tls=0"; }
+extern "C" const char* __lsan_default_options() { return "use_tls=0:print_suppressions=0"; }
+// ICU, loaded by the embedded engine, keeps its caches until exit.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libicuuc.so\n"; }
 #endif
 
 int main(int argc, char** argv) {
@@ -110,6 +112,8 @@ int main(int argc, char** argv) {
     // One line per callback; a pipe or file gets them in blocks, a terminal at once.
     static char errBuffer[1 << 16];
     if (!isatty(STDERR_FILENO)) std::setvbuf(stderr, errBuffer, _IOFBF, sizeof errBuffer);
+    // Flushed before the leak checker's exit handler, which ends the process without flushing.
+    std::atexit([] { std::fflush(stderr); });
 
     Library lib;
     if (libPath.empty()) libPath = BesideExecutable("libtarnwick.so");
