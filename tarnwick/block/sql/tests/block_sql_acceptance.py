@@ -3,7 +3,11 @@
 - exact values: a BIGINT beyond a double's 53 bits, NUMERIC(9,2), NUMERIC(18,6) and a text that
   looks like SQL arrive exactly;
 - two connections: a block creates a database, opens a second named connection, inserts into
-  each, commits one and rolls back the other; isql-fb sees exactly the committed row."""
+  each, commits one and rolls back the other; isql-fb sees exactly the committed row;
+- Firebird's example employee database (built by isql-fb): FOR SELECT, SELECT ... AS DATASET
+  sorted on two fields and located by key give the rows isql-fb gives for the same query."""
+import datetime
+import gzip
 import os
 import subprocess
 import sys
@@ -58,6 +62,118 @@ END;
 """
 
 
+EMPLOYEE = "/usr/share/doc/firebird3.0-common-doc/examples/employee.sql.gz"
+COLUMNS = "EMP_NO, LAST_NAME, FIRST_NAME, PHONE_EXT, HIRE_DATE, DEPT_NO, JOB_COUNTRY, SALARY"
+ORDER = "DEPT_NO, SALARY DESC"
+# Locate calls on the sorted dataset, each with the isql-fb query of the row it must find.
+LOCATES = [
+    ("'LAST_NAME;FIRST_NAME', uvac_Array('young', 'KATHERINE'), 1",
+     "upper(LAST_NAME) = 'YOUNG' and upper(FIRST_NAME) = 'KATHERINE'"),
+    ("'LAST_NAME', 'young', 1", "upper(LAST_NAME) = 'YOUNG'"),
+    ("'LAST_NAME', 'Jo', 2", "LAST_NAME starting with 'Jo'"),
+    ("'JOB_COUNTRY;SALARY', uvac_Array('USA', 69482.63), 0", "JOB_COUNTRY = 'USA' and SALARY = 69482.63"),
+    ("'LAST_NAME', 'young', 0", "LAST_NAME = 'young'"),
+]
+
+EMPLOYEE_BLOCK = """CONNECT '{db}' USER 'SYSDBA' PASSWORD 'masterkey';
+OUTPUT 'rows.txt' DELIMITER '|' NULLS;
+EXECUTE UVABLOCK RETURNS (WHAT VARCHAR(10), EMP_NO SMALLINT, LAST_NAME VARCHAR(20), FIRST_NAME VARCHAR(15),
+  PHONE_EXT VARCHAR(4), HIRE_DATE TIMESTAMP, DEPT_NO CHAR(3), JOB_COUNTRY VARCHAR(15), SALARY NUMERIC(10,2)) AS
+DECLARE N INTEGER;
+BEGIN
+  WHAT = 'for';
+  FOR SELECT {columns} FROM EMPLOYEE ORDER BY LAST_NAME, FIRST_NAME
+    INTO :EMP_NO, :LAST_NAME, :FIRST_NAME, :PHONE_EXT, :HIRE_DATE, :DEPT_NO, :JOB_COUNTRY, :SALARY DO SUSPEND;
+  SELECT {columns} FROM EMPLOYEE E AS DATASET D;
+  uvac_ds_Sort(D, '{order}');
+  WHAT = 'sorted';
+  N = uvac_ds_First(D);
+  WHILE (uvac_ds_Eof(D) = FALSE) DO
+  BEGIN
+{fields}
+    SUSPEND;
+    N = uvac_ds_Next(D);
+  END
+{locates}
+  CLOSE DATASET D;
+END;
+OUTPUT;
+"""
+
+
+def employee_block(db):
+    fields = "\n".join(f"    {c} = uvac_ds_GetField(D, '{c}');" for c in COLUMNS.split(", "))
+    locates = "\n".join(
+        f"  WHAT = 'locate{i}';\n  IF (uvac_ds_Locate(D, {call})) THEN\n  BEGIN\n{fields}\n    SUSPEND;\n  END"
+        for i, (call, _) in enumerate(LOCATES))
+    return EMPLOYEE_BLOCK.format(db=db, columns=COLUMNS, order=ORDER, fields=fields, locates=locates)
+
+
+def when(text):
+    for pattern in ("%d-%b-%Y %H:%M:%S", "%Y-%m-%d %H:%M:%S.%f"):
+        try:
+            return datetime.datetime.strptime(text, pattern)
+        except ValueError:
+            pass
+    return text
+
+
+def our_rows(path):
+    """The block's rows by their first column; the timestamp read as a point in time."""
+    result = {}
+    with open(path, encoding="utf-8") as f:
+        for line in f.read().splitlines():
+            what, *values = line.split("|")
+            values[4] = when(values[4])
+            result.setdefault(what, []).append(tuple(values))
+    return result
+
+
+def isql_select(db, env, query):
+    """The rows of one query in isql-fb's list form, in the block's column order."""
+    p = subprocess.run(["isql-fb", "-q", "-user", "SYSDBA", db], input=f"set list on; {query};",
+                       env=env, capture_output=True, text=True, timeout=120)
+    if p.returncode != 0 or p.stderr.strip():
+        sys.exit("isql-fb failed: " + p.stderr)
+    rows, row = [], []
+    for line in p.stdout.splitlines() + [""]:
+        if line.strip():
+            row.append(line.split(None, 1)[1] if len(line.split(None, 1)) > 1 else "")
+        elif row:
+            row[4] = when(row[4])
+            rows.append(tuple(row))
+            row = []
+    return rows
+
+
+def employee_dataset(runner, folder, env):
+    """Failures of FOR SELECT, sort and locate against isql-fb on the example database."""
+    with open(os.path.join(folder, "employee.sql"), "w", encoding="latin-1") as f:
+        f.write(gzip.open(EMPLOYEE, "rt", encoding="latin-1").read())
+    p = subprocess.run(["isql-fb", "-q", "-i", "employee.sql"], cwd=folder, env=env,
+                       capture_output=True, text=True, timeout=300)
+    db = os.path.join(folder, "employee.fdb")
+    if p.returncode != 0 or not os.path.exists(db):
+        sys.exit("isql-fb could not build the employee database: " + p.stderr)
+    tarnwick_run(runner, folder, "employee_block.sql", employee_block(db), env)
+    ours = our_rows(os.path.join(folder, "rows.txt"))
+    select = f"select {COLUMNS} from EMPLOYEE"
+    wanted = {"for": isql_select(db, env, f"{select} order by LAST_NAME, FIRST_NAME"),
+              "sorted": isql_select(db, env, f"{select} order by {ORDER}")}
+    for i, (_, where) in enumerate(LOCATES):
+        wanted[f"locate{i}"] = isql_select(db, env, f"select first 1 {COLUMNS} from EMPLOYEE "
+                                                    f"where {where} order by {ORDER}")
+    failed = 0
+    for what, rows in wanted.items():
+        if ours.get(what, []) != rows:
+            failed += 1
+            print(f"employee {what}: the block gives {ours.get(what)}\nisql-fb gives {rows}")
+    if len(wanted["sorted"]) != 42 or not wanted["locate0"] or wanted["locate4"]:
+        failed += 1
+        print("the employee database is not the one these checks were written for")
+    return failed
+
+
 def tarnwick_run(runner, folder, name, text, env):
     with open(os.path.join(folder, name), "w", encoding="utf-8") as f:
         f.write(text)
@@ -93,7 +209,9 @@ def main():
         if main_rows != [("ID", "1"), ("WHO", "committed")] or second_rows != []:
             failed += 1
             print(f"two connections: main {main_rows}, second {second_rows}")
-    print(f"{2 - failed} passed, {failed} failed")
+        failed += employee_dataset(runner, folder, env)
+    total = 2 + 2 + len(LOCATES)
+    print(f"{total - failed} passed, {failed} failed")
     sys.exit(1 if failed else 0)
 
 
