@@ -1,8 +1,9 @@
 // The SQL statements of a block on its current connection: DML and the statements a server runs
 // as they stand, SELECT ... INTO, FOR SELECT, EXECUTE PROCEDURE, EXECUTE STATEMENT, COMMIT,
 // ROLLBACK, and the assignments and conditions only a server can compute. Block variables are
-// bound as parameters, so values never become SQL text.
+// bound as parameters; only a text the server cannot prepare with marks gets them as literals.
 #include "tarnwick/block/sql/sql_statements.h"
+#include "tarnwick/block/sql/literal_sql.h"
 
 #include "tarnwick/block/data/block_data.h"
 #include "tarnwick/block/data/bodies_data.h"
@@ -66,19 +67,27 @@ std::string StatementSql(TUVABlock& block, const TUVAProcStatement& s) {
 }
 
 // Prepares the SQL in the transaction of the statement's connection and binds the statement's
-// read variables to its "?" marks in order.
+// read variables to its "?" marks in order. When `vars` is given and preparing or binding fails,
+// the values are written into the text as literals and that text runs instead.
 std::unique_ptr<fbapi::Statement> Execute(TUVABlock& block, data::BlockConnection& c, const std::string& sql,
-                                          const std::vector<Value>& values) {
+                                          const std::vector<Value>& values,
+                                          const std::vector<const TVar*>* vars = nullptr) {
     if (!c.IsFirebird() || !c.Transaction())
         throw EUVABlockError("This statement runs on Firebird connections only", nullptr, sql);
     c.StartTransaction();
     ScriptTransaction& tr = *c.Transaction();
     block.LastStatementText = sql;
-    auto q = std::make_unique<fbapi::Statement>(tr.Handle(), sql, false);
-    const std::size_t params = q->params().size();
-    for (std::size_t i = 0; i < params && i < values.size(); ++i) {
-        if (values[i].isNull()) q->setNull(static_cast<int>(i));
-        else q->set(static_cast<int>(i), ToFirebird(values[i]));
+    std::unique_ptr<fbapi::Statement> q;
+    try {
+        q = std::make_unique<fbapi::Statement>(tr.Handle(), sql, false);
+        const std::size_t params = q->params().size();
+        for (std::size_t i = 0; i < params && i < values.size(); ++i) {
+            if (values[i].isNull()) q->setNull(static_cast<int>(i));
+            else q->set(static_cast<int>(i), ToFirebird(values[i]));
+        }
+    } catch (const std::exception&) {
+        if (!vars || values.empty()) throw;
+        q = std::make_unique<fbapi::Statement>(tr.Handle(), LiteralSql(sql, values, *vars), false);
     }
     q->execute(tr.Handle());
     return q;
@@ -90,7 +99,10 @@ std::unique_ptr<fbapi::Statement> Prepared(TUVABlock& block, data::BlockConnecti
                                            const std::string& sql) {
     std::vector<Value> values;
     for (const TVar* v : s.Inputs) values.push_back(block.Value(*v).value());
-    return Execute(block, c, sql, values);
+    // An INSERT whose values cannot be bound fails as it is.
+    if (s.Kind == sk::Insert) return Execute(block, c, sql, values);
+    const std::vector<const TVar*> vars(s.Inputs.begin(), s.Inputs.end());
+    return Execute(block, c, sql, values, &vars);
 }
 
 // INSERT INTO T VALUES :A with one array variable: one marker per element, the text built anew

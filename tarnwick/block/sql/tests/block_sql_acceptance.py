@@ -2,6 +2,9 @@
 """Blocks with SQL run by tarnwick-run, their databases read by isql-fb:
 - exact values: a BIGINT beyond a double's 53 bits, NUMERIC(9,2), NUMERIC(18,6) and a text that
   looks like SQL arrive exactly;
+- the same values through the literal text a statement runs when the server cannot prepare its
+  marks (":B = :B"): exact, the text's "= NULL" and ":PARAM_1_" untouched, while the statement's
+  own "MARK = NULL" becomes an IS NULL test;
 - two connections: a block creates a database, opens a second named connection, inserts into
   each, commits one and rolls back the other; isql-fb sees exactly the committed row;
 - Firebird's example employee database (built by isql-fb): FOR SELECT, SELECT ... AS DATASET
@@ -37,6 +40,36 @@ EXPECTED = [
     ("NOTE", "O'Brien = NULL :PARAM_1_ ёж"),
     ("ID", "2"), ("BIG", "9007199254740992"), ("MONEY", "-1234567.89"), ("FINE", "246.913578"),
     ("NOTE", "O'Brien = NULL :PARAM_1_ ёж!"),
+]
+
+LITERALS = """SET SQL DIALECT 3;
+CREATE DATABASE '{db}' USER 'SYSDBA' PASSWORD 'masterkey' DEFAULT CHARACTER SET UTF8;
+CREATE TABLE T (ID INTEGER, BIG BIGINT, MONEY NUMERIC(9,2), FINE NUMERIC(18,6), NOTE VARCHAR(60),
+  MARK VARCHAR(20));
+INSERT INTO T (ID) VALUES (1);
+INSERT INTO T (ID) VALUES (2);
+COMMIT;
+EXECUTE UVABLOCK AS
+DECLARE B BIGINT = 9007199254740993;
+DECLARE M NUMERIC(9,2) = 1234567.89;
+DECLARE F NUMERIC(18,6) = 123.456789;
+DECLARE S VARCHAR(60) = 'O''Brien = NULL :PARAM_1_';
+DECLARE N INTEGER;
+BEGIN
+  UPDATE T SET BIG = :B, MONEY = :M, FINE = :F, NOTE = :S /* ? */, MARK = 'why? = NULL'
+    WHERE ID = 1 AND :B = :B AND MARK = NULL;
+  M = -M;
+  UPDATE T SET BIG = :B - 1, MONEY = :M - 0.01, MARK = 'null'
+    WHERE ID = 2 AND COALESCE(:N, :N) IS NULL;
+END;
+COMMIT;
+"""
+
+LITERAL_ROWS = [
+    ("ID", "1"), ("BIG", "9007199254740993"), ("MONEY", "1234567.89"), ("FINE", "123.456789"),
+    ("NOTE", "O'Brien = NULL :PARAM_1_"), ("MARK", "why? = NULL"),
+    ("ID", "2"), ("BIG", "9007199254740992"), ("MONEY", "-1234567.90"), ("FINE", "<null>"),
+    ("NOTE", "<null>"), ("MARK", "null"),
 ]
 
 
@@ -203,6 +236,12 @@ def main():
         if got != EXPECTED:
             failed += 1
             print(f"exact values: isql-fb shows {got}\nexpected {EXPECTED}")
+        literals = os.path.join(folder, "literals.fdb")
+        tarnwick_run(runner, folder, "literals.sql", LITERALS.format(db=literals), env)
+        got = isql_rows(literals, env)
+        if got != LITERAL_ROWS:
+            failed += 1
+            print(f"literal values: isql-fb shows {got}\nexpected {LITERAL_ROWS}")
         tarnwick_run(runner, folder, "two.sql", TWO_CONNECTIONS.format(folder=folder), env)
         main_rows, second_rows = isql_rows(os.path.join(folder, "main.fdb"), env), \
             isql_rows(os.path.join(folder, "second.fdb"), env)
@@ -210,7 +249,7 @@ def main():
             failed += 1
             print(f"two connections: main {main_rows}, second {second_rows}")
         failed += employee_dataset(runner, folder, env)
-    total = 2 + 2 + len(LOCATES)
+    total = 3 + 2 + len(LOCATES)
     print(f"{total - failed} passed, {failed} failed")
     sys.exit(1 if failed else 0)
 

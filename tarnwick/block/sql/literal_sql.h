@@ -1,0 +1,24 @@
+#pragma once
+// SQL text with block values written in as literals: what a block statement runs when the server
+// cannot prepare its text with parameter marks (SET GENERATOR G TO ?, ? IS NULL ...).
+#include "tarnwick/block/runtime/value.h"
+#include "tarnwick/block/var.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarnwick::block {
+
+// One value as an SQL literal: texts quoted with inner quotes doubled, numbers exactly as they are
+// held (BIGINT and NUMERIC never pass through a double), date-times cast from quoted texts, NULL
+// cast to the variable's declared type (`var` may be null).
+std::string SqlLiteral(const Value& v, const TVar* var);
+
+// The text in one pass that skips strings, quoted names and comments: each "?" takes the literal
+// of the next value (a "?" beyond them stays), and the statement's own comparisons with NULL are
+// rewritten ("= NULL" to "IS NULL", "NULL IS NULL" to "0 = 0", "NULL IS NOT NULL" to "0 <> 0").
+// Substituted values are never rewritten. `vars` runs beside `values` and may be shorter.
+std::string LiteralSql(std::string_view sql, const std::vector<Value>& values, const std::vector<const TVar*>& vars);
+
+}  // namespace tarnwick::block
