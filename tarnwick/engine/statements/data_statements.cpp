@@ -92,30 +92,28 @@ void RunSelect(TpFIBScript& script, TScriptStatement& st, const std::string& tex
     ++script.UncommittedCount;
 }
 
-void ExecSelect(TpFIBScript& script, TScriptStatement& st) {
-    const std::string text = RawText(script, st);
-    std::optional<fbapi::Statement> q;
+// Prepares the statement in the script's transaction; a failure is reported and gives none.
+std::optional<fbapi::Statement> PrepareOrReport(TpFIBScript& script, TScriptStatement& st, const std::string& text) {
     try {
         script.StartTransaction();
-        q.emplace(script.Transaction.Handle(), text, true);
+        return fbapi::Statement(script.Transaction.Handle(), text, true);
     } catch (const std::exception& e) {
         Failed(script, st, text, e);
-        return;
+        return std::nullopt;
     }
-    RunSelect(script, st, text, *q);
+}
+
+void ExecSelect(TpFIBScript& script, TScriptStatement& st) {
+    const std::string text = RawText(script, st);
+    std::optional<fbapi::Statement> q = PrepareOrReport(script, st, text);
+    if (q) RunSelect(script, st, text, *q);
 }
 
 // A block that returns rows runs as a SELECT, any other as a procedure.
 void ExecBlock(TpFIBScript& script, TScriptStatement& st) {
     const std::string text = RawText(script, st);
-    std::optional<fbapi::Statement> q;
-    try {
-        script.StartTransaction();
-        q.emplace(script.Transaction.Handle(), text, true);
-    } catch (const std::exception& e) {
-        Failed(script, st, text, e);
-        return;
-    }
+    std::optional<fbapi::Statement> q = PrepareOrReport(script, st, text);
+    if (!q) return;
     if (q->type() == fbapi::StatementType::SelectableBlock) {
         RunSelect(script, st, text, *q);
         return;
