@@ -1,5 +1,6 @@
 #include "fbapi/testing/temp_database.h"
 
+#include "fbapi/client.h"
 #include "fbapi/error.h"
 
 #include <cstdlib>
@@ -8,7 +9,25 @@
 
 namespace fbapi {
 
+namespace {
+
+// Ends the engine's threads before the leak checker stops the world at exit;
+// it can crash on a thread that the engine is still winding down.
+void shutDownEngineAtExit() {
+    // The entry is read now: the table of loaded libraries is a static that
+    // is gone by the time this handler runs.
+    static const auto shutdown = clientApi().fb_shutdown;
+    static const bool registered = [] {
+        std::atexit([] { shutdown(0, fb_shutrsn_app_stopped); });
+        return true;
+    }();
+    (void)registered;
+}
+
+}  // namespace
+
 TempDatabase::TempDatabase(const TempDatabaseOptions& options) : options_(options) {
+    shutDownEngineAtExit();
     std::string pattern = (std::filesystem::temp_directory_path() / "fbapi-XXXXXX").string();
     if (!mkdtemp(pattern.data())) throw Error("Cannot create a temporary folder");
     folder_ = pattern;

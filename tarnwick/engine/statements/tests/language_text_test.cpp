@@ -128,7 +128,7 @@ TEST(Shell, StatusErrorOutputAndDraining) {
     EXPECT_FALSE(missing.failure.empty());
 
     auto t0 = std::chrono::steady_clock::now();
-    ShellResult detached = RunShellCommand("/bin/sh", "sleep 3", false);
+    ShellResult detached = RunShellCommand("/bin/sh", "sleep 30", false);
     EXPECT_TRUE(detached.started);
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(15));
 }
