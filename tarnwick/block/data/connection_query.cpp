@@ -3,7 +3,7 @@
 #include "fbapi/statement.h"
 #include "tarnwick/block/data/odbc.h"
 #include "tarnwick/block/runtime/block_error.h"
-#include "tarnwick/block/runtime/utf8.h"
+#include "tarnwick/block/utf8.h"
 #include "tarnwick/block/runtime/value_firebird.h"
 #include "tarnwick/engine/db_helpers.h"
 #include "tarnwick/engine/engine_database.h"
@@ -157,7 +157,7 @@ public:
     }
     bool Eof() const override { return eof_; }
     int RecordCount() const override { return fetched_; }
-    std::int64_t RowsAffected() const override { return 0; }
+    std::int64_t RowsAffected() const override { return statement_ && open_ ? statement_->rowsAffected() : 0; }
     int FieldCount() const override { return statement_ ? static_cast<int>(statement_->columns().size()) : 0; }
     std::string FieldName(int i) const override { return column(i).name; }
     bool IsNull(int i) override { return FieldValue(i).isNull(); }

@@ -4,6 +4,7 @@
 // bound as parameters; only a text the server cannot prepare with marks gets them as literals.
 #include "tarnwick/block/sql/sql_statements.h"
 #include "tarnwick/block/sql/literal_sql.h"
+#include "tarnwick/block/sql/result_rows.h"
 
 #include "tarnwick/block/data/block_data.h"
 #include "tarnwick/block/data/bodies_data.h"
@@ -66,6 +67,20 @@ std::string StatementSql(TUVABlock& block, const TUVAProcStatement& s) {
     return sql;
 }
 
+// The values of the statement's read variables, in the order of its "?" marks.
+struct InputValues {
+    std::vector<Value> values;
+    std::vector<const TVar*> vars;
+};
+InputValues InputsOf(TUVABlock& block, const TUVAProcStatement& s) {
+    InputValues in;
+    for (const TVar* v : s.Inputs) {
+        in.values.push_back(block.Value(*v).value());
+        in.vars.push_back(v);
+    }
+    return in;
+}
+
 // Prepares the SQL in the transaction of the statement's connection and binds the statement's
 // read variables to its "?" marks in order. When `vars` is given and preparing or binding fails,
 // the values are written into the text as literals and that text runs instead.
@@ -93,21 +108,48 @@ std::unique_ptr<fbapi::Statement> Execute(TUVABlock& block, data::BlockConnectio
     return q;
 }
 
+// The same on a query of the connection's own layer, Firebird or ODBC; a select stands on its
+// first row.
+std::unique_ptr<data::ConnectionQuery> OpenQuery(TUVABlock& block, data::BlockConnection& c, const std::string& sql,
+                                                 const std::vector<Value>& values,
+                                                 const std::vector<const TVar*>* vars) {
+    std::unique_ptr<data::ConnectionQuery> q = c.NewQuery();
+    q->SetParamCheck(false);  // the block's own marks are "?" already
+    block.LastStatementText = sql;
+    try {
+        q->SetSql(sql);
+        q->Prepare();
+        for (int i = 0; i < q->ParamCount() && i < static_cast<int>(values.size()); ++i)
+            q->SetParamValue(i, values[static_cast<std::size_t>(i)]);
+    } catch (const std::exception&) {
+        if (!vars || values.empty()) throw;
+        q->SetSql(LiteralSql(sql, values, *vars));
+        q->Prepare();
+    }
+    q->Open();
+    return q;
+}
+
 // Prepares the SQL in the transaction of the statement's connection, binds the statement's read
 // variables to its "?" marks in order, and executes it.
 std::unique_ptr<fbapi::Statement> Prepared(TUVABlock& block, data::BlockConnection& c, const TUVAProcStatement& s,
                                            const std::string& sql) {
-    std::vector<Value> values;
-    for (const TVar* v : s.Inputs) values.push_back(block.Value(*v).value());
+    const InputValues in = InputsOf(block, s);
     // An INSERT whose values cannot be bound fails as it is.
-    if (s.Kind == sk::Insert) return Execute(block, c, sql, values);
-    const std::vector<const TVar*> vars(s.Inputs.begin(), s.Inputs.end());
-    return Execute(block, c, sql, values, &vars);
+    if (s.Kind == sk::Insert) return Execute(block, c, sql, in.values);
+    return Execute(block, c, sql, in.values, &in.vars);
+}
+
+// A statement the block wrote, on the connection's own layer with the literal fallback.
+std::unique_ptr<data::ConnectionQuery> PreparedQuery(TUVABlock& block, data::BlockConnection& c,
+                                                     const TUVAProcStatement& s, const std::string& sql) {
+    const InputValues in = InputsOf(block, s);
+    return OpenQuery(block, c, sql, in.values, s.Kind == sk::Insert ? nullptr : &in.vars);
 }
 
 // INSERT INTO T VALUES :A with one array variable: one marker per element, the text built anew
 // on every run so that it follows the array's size.
-std::unique_ptr<fbapi::Statement> InsertArray(TUVABlock& block, data::BlockConnection& c, const TUVAProcStatement& s) {
+std::string InsertArraySql(TUVABlock& block, const TUVAProcStatement& s, std::vector<Value>& values) {
     if (s.Inputs.size() != 1 || !s.Inputs.front()) Fail(s, "INSERT ... VALUES needs one array variable");
     const VarValue& array = block.Value(*s.Inputs.front());
     std::string head = s.Text;
@@ -115,61 +157,76 @@ std::unique_ptr<fbapi::Statement> InsertArray(TUVABlock& block, data::BlockConne
     if (mark == std::string::npos) Fail(s, "INSERT ... VALUES needs one array variable");
     head.erase(mark);
     std::string sql = "INSERT " + head + "(";
-    std::vector<Value> values;
     for (std::size_t i = 0; i < array.elementLength(); ++i) {
         sql += i ? ", ?" : "?";
         values.push_back(array.getElementAt(static_cast<std::int64_t>(i)));
     }
-    return Execute(block, c, sql + ")", values);
+    return sql + ")";
 }
 
-Value Column(const fbapi::Statement& q, int c) { return q.isNull(c) ? Value() : FromFirebird(q.value(c)); }
-
-// The current row into the written variables: column i into variable i; one variable and
-// several columns (or a whole row asked for) gives the variable every column as an element
-// named after its column.
-void FetchIntoVariables(TUVABlock& block, const TUVAProcStatement& s, const fbapi::Statement& q, bool wholeRow) {
-    const auto& columns = q.columns();
-    if (s.Targets.size() == 1 && (wholeRow || columns.size() > 1)) {
-        VarValue& v = block.Value(*s.Targets.front());
-        v.clearElements(false);
-        for (std::size_t i = 0; i < columns.size(); ++i) {
-            v.setElementAt(static_cast<std::int64_t>(i), Column(q, static_cast<int>(i)));
-            v.addElementKey(columns[i].alias.empty() ? columns[i].name : columns[i].alias, i);
-        }
-        v.Changed = true;
-        return;
-    }
-    for (std::size_t i = 0; i < s.Targets.size() && i < columns.size(); ++i)
-        if (s.Targets[i]) block.Value(*s.Targets[i]).assign(Column(q, static_cast<int>(i)));
-}
-
-// A statement on an ODBC connection through the connection's query: the read variables bound
-// in order, the first row of a result into the written variables.
+// A statement on an ODBC connection: the read variables bound in order, the first row of a
+// result into the written variables.
 void RunOdbc(TUVABlock& block, data::BlockConnection& c, const TUVAProcStatement& s, const std::string& sql) {
-    std::unique_ptr<data::ConnectionQuery> q = c.NewQuery();
-    block.LastStatementText = sql;
-    q->SetSql(sql);
-    q->Prepare();
-    for (int i = 0; i < q->ParamCount() && i < static_cast<int>(s.Inputs.size()); ++i)
-        q->SetParamValue(i, block.Value(*s.Inputs[static_cast<std::size_t>(i)]).value());
-    q->Open();
+    std::unique_ptr<data::ConnectionQuery> q;
+    if (s.Kind == sk::Insert && s.SecondName == "*") {
+        std::vector<Value> values;
+        const std::string text = InsertArraySql(block, s, values);
+        q = OpenQuery(block, c, text, values, nullptr);
+    } else {
+        q = PreparedQuery(block, c, s, sql);
+    }
     c.LastRowsAffected = q->RowsAffected();
     block.SetRowCount(c.LastRowsAffected);
-    if (s.Targets.empty() || q->FieldCount() == 0 || q->Eof()) return;
-    for (std::size_t i = 0; i < s.Targets.size() && static_cast<int>(i) < q->FieldCount(); ++i)
-        if (s.Targets[i]) block.Value(*s.Targets[i]).assign(q->FieldValue(static_cast<int>(i)));
+    if (!s.Targets.empty() && q->FieldCount() > 0 && !q->Eof())
+        FetchIntoVariables(block, s, RowOf(*q), s.Kind == sk::Select && s.Targets.size() == 1);
+}
+
+// EXECUTE STATEMENT with a text the server computes, and FOR EXECUTE STATEMENT, check the named
+// parameters of texts that begin with INSERT, UPDATE, DELETE or SELECT; other texts (an EXECUTE
+// BLOCK with its own :variables) go to the server as they stand.
+bool ChecksNamedParams(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && text[i] >= 1 && text[i] <= ' ') ++i;
+    std::size_t j = i;
+    while (j < text.size() && ((text[j] >= 'A' && text[j] <= 'Z') || (text[j] >= 'a' && text[j] <= 'z'))) ++j;
+    if (j == i || j >= text.size() || text[j] < 1 || text[j] > ' ') return false;
+    const std::string_view word = text.substr(i, j - i);
+    for (const char* k : {"INSERT", "UPDATE", "DELETE", "SELECT"})
+        if (SameTextNoCase(word, k)) return true;
+    return false;
+}
+
+std::string Trimmed(const std::string& text) {
+    const auto b = text.find_first_not_of(" \t\r\n");
+    if (b == std::string::npos) return {};
+    return text.substr(b, text.find_last_not_of(" \t\r\n") - b + 1);
+}
+
+// The parameters of a text the block did not write: with VALUES name, parameter i takes element
+// i of that array; else each named parameter takes the block variable of its name, and one
+// without such a variable stays unbound.
+void BindTextParams(TUVABlock& block, const TUVAProcStatement& s, data::ConnectionQuery& q) {
+    if (!s.SecondName.empty()) {
+        const VarValue* array = block.FindValue(s.SecondName);
+        if (!array) Fail(s, "Unknown variable " + s.SecondName);
+        for (int i = 0; i < q.ParamCount(); ++i) q.SetParamValue(i, array->getElementAt(i));
+        return;
+    }
+    for (int i = 0; i < q.ParamCount(); ++i) {
+        const std::string name = q.ParamName(i);
+        if (const VarValue* v = name.empty() ? nullptr : block.FindValue(name)) q.SetParamValue(i, v->value());
+    }
 }
 
 class BlockSqlRunner final : public TUVABlockSqlRunner {
 public:
     void Run(TUVABlock& block, TUVAProcStatement& s) override;
     bool Condition(TUVABlock& block, TUVAProcStatement& s) override {
-        auto q = Prepared(block, Connection(block, s), s, "SELECT COUNT(*) FROM RDB$DATABASE WHERE (" + s.Text + ")");
-        return q->fetch() && q->getInt64(0) > 0;
+        const Value v = ServerValue(block, s, "SELECT COUNT(*) FROM RDB$DATABASE WHERE (" + s.Text + ")");
+        return !v.isNull() && toInt64(v) > 0;
     }
     void Reset(TUVABlock&) override {
-        cursors_.clear();
+        own_.clear();
         data_.Clear();
     }
 
@@ -184,9 +241,26 @@ public:
     }
 
 private:
+    // The query a statement keeps between runs: the cursor of a FOR loop, the prepared text of
+    // EXECUTE STATEMENT.
+    struct OwnQuery {
+        std::int32_t connection = 0;  // by handle: the connection may be closed meanwhile
+        std::string text;
+        std::unique_ptr<data::ConnectionQuery> query;
+    };
+
     // The named connection of the statement's prefix (INSERT INTO C2.T ...), else the current one.
     data::BlockConnection& Connection(TUVABlock& block, const TUVAProcStatement& s);
-    void ForSelect(TUVABlock& block, TUVAProcStatement& s);
+    // The first column of the first row of a statement the block wrote, on the current connection.
+    Value ServerValue(TUVABlock& block, const TUVAProcStatement& s, const std::string& sql);
+    // The text EXECUTE STATEMENT and FOR EXECUTE STATEMENT run: computed by the block or by the server.
+    std::string ComputedText(TUVABlock& block, TUVAProcStatement& s);
+    // A new query of the computed text on the connection, its parameters bound.
+    std::unique_ptr<data::ConnectionQuery> TextQuery(TUVABlock& block, data::BlockConnection& c,
+                                                     const TUVAProcStatement& s, const std::string& text);
+    void ExecuteStatement(TUVABlock& block, TUVAProcStatement& s);
+    void ForLoop(TUVABlock& block, TUVAProcStatement& s);
+    void IntoDataset(TUVABlock& block, const TUVAProcStatement& s, data::ConnectionQuery& q);
     void ConnectionStatement(TUVABlock& block, TUVAProcStatement& s);
     void Finish(data::BlockConnection& c, TUVABlock& block, const fbapi::Statement& q) {
         c.LastRowsAffected = q.rowsAffected();
@@ -194,8 +268,8 @@ private:
     }
 
     data::BlockData data_;
-    // The open cursors of FOR SELECT loops, by statement (freed before the connections).
-    std::map<const TUVAProcStatement*, std::unique_ptr<fbapi::Statement>> cursors_;
+    // Freed before the connections they read from.
+    std::map<const TUVAProcStatement*, OwnQuery> own_;
 };
 
 data::BlockConnection& BlockSqlRunner::Connection(TUVABlock& block, const TUVAProcStatement& s) {
@@ -208,20 +282,109 @@ data::BlockConnection& BlockSqlRunner::Connection(TUVABlock& block, const TUVAPr
     return *c;
 }
 
-void BlockSqlRunner::ForSelect(TUVABlock& block, TUVAProcStatement& s) {
-    auto& cursor = cursors_[&s];
-    if (!cursor || block.EnteredFromOutside(s)) cursor = Prepared(block, Connection(block, s), s, "SELECT " + s.Text);
-    if (!cursor->fetch()) {
-        cursors_.erase(&s);
+Value BlockSqlRunner::ServerValue(TUVABlock& block, const TUVAProcStatement& s, const std::string& sql) {
+    data::BlockConnection& c = Connection(block, s);
+    if (c.IsFirebird()) {
+        auto q = Prepared(block, c, s, sql);
+        return q->fetch() ? data::ColumnValueOf(*q, 0) : Value();
+    }
+    auto q = PreparedQuery(block, c, s, sql);
+    return q->Eof() || q->FieldCount() == 0 ? Value() : q->FieldValue(0);
+}
+
+std::string BlockSqlRunner::ComputedText(TUVABlock& block, TUVAProcStatement& s) {
+    const Value text = s.IsLocallyEvaluated() ? EvaluateStatementCode(s, block.Eval())
+                                              : ServerValue(block, s, "SELECT " + s.Text + " FROM RDB$DATABASE");
+    if (text.isNull()) Fail(s, std::string(StatementKindKeyword(s.Kind)) + " with a NULL text");
+    return toText(text);
+}
+
+std::unique_ptr<data::ConnectionQuery> BlockSqlRunner::TextQuery(TUVABlock& block, data::BlockConnection& c,
+                                                                 const TUVAProcStatement& s, const std::string& text) {
+    std::unique_ptr<data::ConnectionQuery> q = c.NewQuery();
+    q->SetParamCheck(ChecksNamedParams(text));
+    q->SetSql(text);
+    block.LastStatementText = text;
+    q->Prepare();
+    BindTextParams(block, s, *q);
+    return q;
+}
+
+void BlockSqlRunner::IntoDataset(TUVABlock& block, const TUVAProcStatement& s, data::ConnectionQuery& q) {
+    data::BlockDataset& set = Data(block).GetOrCreateDataset(s.DatasetName);
+    set.FillFrom(q, true);
+    if (VarValue* v = block.FindValue(s.DatasetName)) v->assign(Value::int32(set.handle()));
+}
+
+void BlockSqlRunner::ExecuteStatement(TUVABlock& block, TUVAProcStatement& s) {
+    data::BlockConnection& c = Connection(block, s);
+    const std::string text = ComputedText(block, s);
+    if (!s.DatasetName.empty()) {
+        auto q = TextQuery(block, c, s, text);
+        q->Open();
+        IntoDataset(block, s, *q);
+        return;
+    }
+    // The statement keeps its query, prepared once while its text and connection stay the same.
+    OwnQuery& own = own_[&s];
+    if (!own.query || own.connection != c.handle() || own.text != Trimmed(text)) {
+        own.query.reset();
+        own.query = TextQuery(block, c, s, text);
+        own.connection = c.handle();
+        own.text = Trimmed(text);
+    } else {
+        block.LastStatementText = text;
+        BindTextParams(block, s, *own.query);
+    }
+    data::ConnectionQuery& q = *own.query;
+    q.Open();
+    c.LastRowsAffected = q.RowsAffected();
+    block.SetRowCount(c.LastRowsAffected);
+    if (s.Targets.empty() || q.FieldCount() == 0) return;
+    if (s.Targets.size() == 1 && s.Targets.front()) {
+        // One variable takes the whole row, also of a single column; no row leaves it NULL.
+        const ResultRow row = q.Eof() ? ResultRow() : RowOf(q);
+        RowIntoVariable(block.Value(*s.Targets.front()), q.Eof() ? nullptr : &row);
+    } else if (!q.Eof()) {
+        FetchIntoVariables(block, s, RowOf(q), false);
+    }
+}
+
+void BlockSqlRunner::ForLoop(TUVABlock& block, TUVAProcStatement& s) {
+    auto it = own_.find(&s);
+    // Entered anew, or its connection closed meanwhile: the loop starts a new query.
+    if (it != own_.end() && (block.EnteredFromOutside(s) ||
+                             !data_.Handles().find<data::BlockConnection>(Value::int32(it->second.connection)))) {
+        own_.erase(it);
+        it = own_.end();
+    }
+    if (it == own_.end()) {
+        data::BlockConnection& c = Connection(block, s);
+        OwnQuery own;
+        own.connection = c.handle();
+        if (s.Kind == sk::ForSelect) {
+            // FOR WITH ... SELECT keeps its WITH.
+            const char* keyword = s.SecondName == "WITH_STMT" ? "WITH " : "SELECT ";
+            own.query = PreparedQuery(block, c, s, keyword + s.Text);
+        } else {
+            own.query = TextQuery(block, c, s, ComputedText(block, s));
+            own.query->Open();
+        }
+        it = own_.emplace(&s, std::move(own)).first;
+    } else {
+        it->second.query->Next();
+    }
+    data::ConnectionQuery& q = *it->second.query;
+    if (q.Eof()) {
+        own_.erase(it);
         s.Outcome = false;
         block.GoOn(s);
         return;
     }
     s.Outcome = true;
-    FetchIntoVariables(block, s, *cursor, false);
+    FetchIntoVariables(block, s, RowOf(q), false);
     block.CurrentStatement = s.Branch1 ? s.Branch1 : &s;
 }
-
 void BlockSqlRunner::ConnectionStatement(TUVABlock& block, TUVAProcStatement& s) {
     data::BlockData& d = Data(block);
     switch (s.Kind) {
@@ -274,9 +437,8 @@ void BlockSqlRunner::ConnectionStatement(TUVABlock& block, TUVAProcStatement& s)
 void BlockSqlRunner::Run(TUVABlock& block, TUVAProcStatement& s) {
     switch (s.Kind) {
         case sk::Assignment: {
-            auto q = Prepared(block, Connection(block, s), s, "SELECT " + s.Text + " FROM RDB$DATABASE");
-            if (q->fetch() && !s.Targets.empty() && s.Targets.front())
-                block.Value(*s.Targets.front()).assign(Column(*q, 0));
+            const Value v = ServerValue(block, s, "SELECT " + s.Text + " FROM RDB$DATABASE");
+            if (!s.Targets.empty() && s.Targets.front()) block.Value(*s.Targets.front()).assign(v);
             break;
         }
         case sk::Insert: case sk::Update: case sk::Delete: case sk::UpdateOrInsert: case sk::Merge:
@@ -287,16 +449,27 @@ void BlockSqlRunner::Run(TUVABlock& block, TUVAProcStatement& s) {
                 RunOdbc(block, c, s, StatementSql(block, s));
                 break;
             }
-            auto q = s.Kind == sk::Insert && s.SecondName == "*" ? InsertArray(block, c, s)
-                                                                : Prepared(block, c, s, StatementSql(block, s));
+            std::unique_ptr<fbapi::Statement> q;
+            if (s.Kind == sk::Insert && s.SecondName == "*") {
+                std::vector<Value> values;
+                const std::string sql = InsertArraySql(block, s, values);
+                q = Execute(block, c, sql, values);
+            } else {
+                q = Prepared(block, c, s, StatementSql(block, s));
+            }
             Finish(c, block, *q);
-            if (!s.Targets.empty() && !q->columns().empty() && q->fetch()) FetchIntoVariables(block, s, *q, false);
+            if (!s.Targets.empty() && !q->columns().empty() && q->fetch()) FetchIntoVariables(block, s, RowOf(*q), false);
             break;
         }
         case sk::Select: {
             data::BlockConnection& c = Connection(block, s);
             if (!c.IsFirebird()) {
-                RunOdbc(block, c, s, "SELECT " + s.Text);
+                if (s.DatasetName.empty()) {
+                    RunOdbc(block, c, s, "SELECT " + s.Text);
+                } else {
+                    auto q = PreparedQuery(block, c, s, "SELECT " + s.Text);
+                    IntoDataset(block, s, *q);
+                }
                 break;
             }
             auto q = Prepared(block, c, s, "SELECT " + s.Text);
@@ -306,32 +479,24 @@ void BlockSqlRunner::Run(TUVABlock& block, TUVAProcStatement& s) {
                 set.FillFrom(*q, c.Database()->ConnectionDialect());
                 if (VarValue* v = block.FindValue(s.DatasetName)) v->assign(Value::int32(set.handle()));
             } else if (q->fetch()) {
-                FetchIntoVariables(block, s, *q, s.Targets.size() == 1);
+                FetchIntoVariables(block, s, RowOf(*q), s.Targets.size() == 1);
             }
             break;
         }
-        case sk::ForSelect: ForSelect(block, s); return;
+        case sk::ForSelect:
+        case sk::ForExecuteStatement: ForLoop(block, s); return;
         case sk::ExecuteProcedure: {
-            auto q = Prepared(block, Connection(block, s), s, "EXECUTE PROCEDURE " + s.Name + " " + s.Text);
-            if (!s.Targets.empty() && !q->columns().empty() && q->fetch()) FetchIntoVariables(block, s, *q, false);
-            break;
-        }
-        case sk::ExecuteStatement: {
-            if (!s.IsLocallyEvaluated()) Fail(s, "EXECUTE STATEMENT needs a text the block computes");
-            const Value text = EvaluateStatementCode(s, block.Eval());
-            if (text.isNull()) Fail(s, "EXECUTE STATEMENT with a NULL text");
             data::BlockConnection& c = Connection(block, s);
+            const std::string sql = "EXECUTE PROCEDURE " + s.Name + " " + s.Text;
             if (!c.IsFirebird()) {
-                TUVAProcStatement none(s.Context);  // the text's own parameters are not bound
-                RunOdbc(block, c, none, toText(text));
+                RunOdbc(block, c, s, sql);
                 break;
             }
-            auto q = Execute(block, c, toText(text), {});  // the text's own parameters are not bound
-            Finish(c, block, *q);
-            if (!s.Targets.empty() && !q->columns().empty() && q->fetch())
-                FetchIntoVariables(block, s, *q, s.Targets.size() == 1);
+            auto q = Prepared(block, c, s, sql);
+            if (!s.Targets.empty() && !q->columns().empty() && q->fetch()) FetchIntoVariables(block, s, RowOf(*q), false);
             break;
         }
+        case sk::ExecuteStatement: ExecuteStatement(block, s); break;
         default: ConnectionStatement(block, s);
     }
     block.GoOn(s);

@@ -77,7 +77,7 @@ TEST_F(OdbcData, InsertsRowsThatSqliteShowsAndReadsThemBack) {
     q->SetParamValue(2, Value());
     q->SetParamValue(3, Value::text("second"));
     q->Open();
-    EXPECT_EQ(q->RowsAffected(), 0);
+    EXPECT_EQ(q->RowsAffected(), 1);  // the rows its last run changed
 
     EXPECT_EQ(sqlite("SELECT id, big, amount, name FROM people ORDER BY id"),
               "1|9007199254740993|1234567.89|O'Brien = NULL\n2|||second\n");
