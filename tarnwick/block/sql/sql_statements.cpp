@@ -430,7 +430,8 @@ void BlockSqlRunner::ConnectionStatement(TUVABlock& block, TUVAProcStatement& s)
             break;
         }
         case sk::CloseDataset: d.RemoveDataset(s.DatasetName); break;
-        default: Fail(s, std::string(StatementKindKeyword(s.Kind)) + " is not available inside blocks yet");
+        case sk::SelectExport: Fail(s, "SELECT ... EXPORT is not available in this build");
+        default: Fail(s, std::string(StatementKindKeyword(s.Kind)) + " is not available inside blocks");
     }
 }
 
