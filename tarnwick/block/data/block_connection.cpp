@@ -5,7 +5,7 @@
 #include "tarnwick/block/runtime/block_error.h"
 #include "tarnwick/block/runtime/convert.h"
 #include "tarnwick/block/runtime/number_text.h"
-#include "tarnwick/block/runtime/utf8.h"
+#include "tarnwick/block/utf8.h"
 #include "tarnwick/engine/db_helpers.h"
 #include "tarnwick/engine/engine_database.h"
 

@@ -1,7 +1,7 @@
 #include "tarnwick/block/data/block_data.h"
 
 #include "tarnwick/block/runtime/block_error.h"
-#include "tarnwick/block/runtime/utf8.h"
+#include "tarnwick/block/utf8.h"
 
 #include <atomic>
 

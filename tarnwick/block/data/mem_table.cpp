@@ -3,7 +3,7 @@
 #include "tarnwick/block/runtime/block_error.h"
 #include "tarnwick/block/runtime/convert.h"
 #include "tarnwick/block/runtime/operators.h"
-#include "tarnwick/block/runtime/utf8.h"
+#include "tarnwick/block/utf8.h"
 
 #include <algorithm>
 #include <cmath>

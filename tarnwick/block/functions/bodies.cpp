@@ -1,6 +1,6 @@
 #include "tarnwick/block/functions/bodies.h"
 
-#include "tarnwick/block/runtime/utf8.h"
+#include "tarnwick/block/utf8.h"
 
 #include <algorithm>
 #include <vector>

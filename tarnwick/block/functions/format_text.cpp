@@ -3,7 +3,7 @@
 
 #include "tarnwick/block/runtime/block_error.h"
 #include "tarnwick/block/runtime/number_text.h"
-#include "tarnwick/block/runtime/utf8.h"
+#include "tarnwick/block/utf8.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -124,13 +124,13 @@ std::string formatText(std::string_view format, std::span<const FormatArg> args)
             break;
         case 's':
             if (a.kind != FormatArg::Kind::Text) invalid(spec());
-            piece = precision >= 0 ? std::string(utf8::substr(a.s, 0, static_cast<std::size_t>(precision))) : a.s;
+            piece = precision >= 0 ? std::string(CodePointSlice(a.s, 0, static_cast<std::size_t>(precision))) : a.s;
             break;
         default:
             invalid(spec());
         }
         ++i;
-        const std::size_t len = utf8::length(piece);
+        const std::size_t len = CodePointCount(piece);
         if (width > 0 && static_cast<std::size_t>(width) > len) {
             const std::string pad(static_cast<std::size_t>(width) - len, ' ');
             piece = left ? piece + pad : pad + piece;

@@ -5,7 +5,7 @@
 #include "tarnwick/block/functions/text_helpers.h"
 #include "tarnwick/block/runtime/block_error.h"
 #include "tarnwick/block/runtime/convert.h"
-#include "tarnwick/block/runtime/utf8.h"
+#include "tarnwick/block/utf8.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -23,7 +23,7 @@ void uvac_Copy(CallContext& c) {
         c.result = Value::text("");
         return;
     }
-    c.result = Value::text(std::string(utf8::substr(s, static_cast<std::size_t>(index - 1), static_cast<std::size_t>(count))));
+    c.result = Value::text(std::string(CodePointSlice(s, static_cast<std::size_t>(index - 1), static_cast<std::size_t>(count))));
 }
 
 void uvac_Trim(CallContext& c) {
@@ -47,7 +47,7 @@ void uvac_Ord(CallContext& c) {
 }
 
 void uvac_Length(CallContext& c) {
-    c.result = Value::integer(static_cast<std::int64_t>(utf8::length(toText(c.arg(0)))));
+    c.result = Value::integer(static_cast<std::int64_t>(CodePointCount(toText(c.arg(0)))));
 }
 
 void uvac_AnsiUpperCase(CallContext& c) { c.result = Value::text(utf8::toUpper(toText(c.arg(0)))); }

@@ -2,7 +2,7 @@
 
 #include "tarnwick/block/runtime/convert.h"
 #include "tarnwick/block/runtime/datetime.h"
-#include "tarnwick/block/runtime/utf8.h"
+#include "tarnwick/block/utf8.h"
 #include "tarnwick/engine/db_helpers.h"
 #include "tarnwick/engine/format_identifier.h"
 #include "tarnwick/engine/script_executor.h"
@@ -34,7 +34,7 @@ std::size_t TypeWidth(const TVar& v, char quoteChar) {
 }
 
 std::string Padded(const std::string& text, std::size_t width, bool left) {
-    const std::size_t n = utf8::length(text);
+    const std::size_t n = CodePointCount(text);
     if (n >= width) return text;
     return left ? text + std::string(width - n, ' ') : std::string(width - n, ' ') + text;
 }
@@ -97,7 +97,7 @@ TBlockOutputInfo::TBlockOutputInfo(TpFIBScript& script, OutputState& out, TUVABl
         const TVar& v = *columns_[i];
         std::size_t w = TypeWidth(v, s.quoteChar);
         if (w == 0) w = previous;
-        w = std::max(w, utf8::length(v.Name));
+        w = std::max(w, CodePointCount(v.Name));
         widths_.push_back(w);
         previous = w;
         if (s.delimiter) header += (i ? std::string(1, s.delimiter) : std::string()) + v.Name;

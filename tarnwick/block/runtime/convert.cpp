@@ -3,7 +3,7 @@
 #include "tarnwick/block/runtime/block_error.h"
 #include "tarnwick/block/runtime/datetime.h"
 #include "tarnwick/block/runtime/number_text.h"
-#include "tarnwick/block/runtime/utf8.h"
+#include "tarnwick/block/utf8.h"
 
 #include <cmath>
 #include <limits>

@@ -4,7 +4,7 @@
 #include "tarnwick/block/runtime/convert.h"
 #include "tarnwick/block/runtime/datetime.h"
 #include "tarnwick/block/runtime/number_text.h"
-#include "tarnwick/block/runtime/utf8.h"
+#include "tarnwick/block/utf8.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -79,7 +79,7 @@ Value VarValue::convertToDeclared(const Value& v) const {
         if (DeclaredLength <= 0) return v.type() == ValueType::Text ? v : Value::text(toText(v));
         if (v.type() == ValueType::Text && v.asText().size() <= static_cast<std::size_t>(DeclaredLength)) return v;
         const std::string t = toText(v);
-        return Value::text(std::string(utf8::substr(t, 0, static_cast<std::size_t>(DeclaredLength))));
+        return Value::text(std::string(CodePointSlice(t, 0, static_cast<std::size_t>(DeclaredLength))));
     }
     case declared_type::Blob:
         return v.type() == ValueType::Text ? v : Value::text(toText(v));
