@@ -1,5 +1,7 @@
 #include "corvane/app/core/date_time_text.h"
 
+#include "fbapi/calendar.h"
+
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -9,29 +11,6 @@
 namespace corvane {
 
 namespace {
-
-long long daysFromCivil(int y, unsigned m, unsigned d) {
-    y -= m <= 2;
-    const long long era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<long long>(doe) - 719468;
-}
-
-void civilFromDays(long long z, int& y, int& m, int& d) {
-    z += 719468;
-    const long long era = (z >= 0 ? z : z - 146096) / 146097;
-    const unsigned doe = static_cast<unsigned>(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    y = static_cast<int>(yoe + era * 400 + (m <= 2));
-}
-
-const long long kDelphiEpoch = daysFromCivil(1899, 12, 30);
 
 bool validDate(int y, int m, int d) {
     if (y < 1 || y > 9999 || m < 1 || m > 12 || d < 1) return false;
@@ -130,21 +109,23 @@ std::optional<LocalDateTime> parseDateTime(std::string_view text) {
 }
 
 double toDays(const LocalDateTime& dt) {
-    const long long days = daysFromCivil(dt.year, static_cast<unsigned>(dt.month), static_cast<unsigned>(dt.day)) -
-                           kDelphiEpoch;
+    const long days = fbapi::daysFromCivil(dt.year, dt.month, dt.day) + fbapi::kDateTimeEpochTo1970;
     return static_cast<double>(days) + (dt.hour * 3600 + dt.minute * 60 + dt.second) / 86400.0;
 }
 
 LocalDateTime fromDays(double value) {
     const double whole = std::floor(value);
     long long seconds = std::llround((value - whole) * 86400.0);
-    long long days = static_cast<long long>(whole);
+    long days = static_cast<long>(whole);
     if (seconds >= 86400) {
         seconds -= 86400;
         ++days;
     }
     LocalDateTime dt;
-    civilFromDays(days + kDelphiEpoch, dt.year, dt.month, dt.day);
+    const fbapi::Date date = fbapi::civilFromDays(days - fbapi::kDateTimeEpochTo1970);
+    dt.year = date.year;
+    dt.month = date.month;
+    dt.day = date.day;
     dt.hour = static_cast<int>(seconds / 3600);
     dt.minute = static_cast<int>(seconds / 60 % 60);
     dt.second = static_cast<int>(seconds % 60);
