@@ -13,6 +13,17 @@ long daysFromCivil(int year, int month, int day) {
     return era * 146097 + static_cast<long>(doe) - 719468;
 }
 
+bool isLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+int daysInMonth(int year, int month) {
+    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && isLeapYear(year) ? 29 : days[month - 1];
+}
+
+bool isValidDate(int year, int month, int day) {
+    return year >= 1 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 && day <= daysInMonth(year, month);
+}
+
 Date civilFromDays(long days) {
     const long z = days + 719468;
     const long era = (z >= 0 ? z : z - 146096) / 146097;

@@ -1,5 +1,7 @@
 #include "fbapi/value.h"
 
+#include "fbapi/calendar.h"
+
 #include "fbapi/error.h"
 #include "fbapi/text_util.h"
 
@@ -41,13 +43,6 @@ Error conversionError(const char* from, const char* to) {
 const char* kindName(Value::Kind k) {
     static const char* names[] = {"NULL", "boolean", "integer", "floating", "text", "binary", "date", "time", "timestamp", "array"};
     return names[static_cast<int>(k)];
-}
-
-bool validDate(const Date& d) {
-    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (d.year < 1 || d.year > 9999 || d.month < 1 || d.month > 12 || d.day < 1) return false;
-    const bool leap = (d.year % 4 == 0 && d.year % 100 != 0) || d.year % 400 == 0;
-    return d.day <= days[d.month - 1] + (d.month == 2 && leap ? 1 : 0);
 }
 
 // Reads digits [p, end) as a number of at most maxDigits digits.
@@ -151,7 +146,7 @@ std::optional<Date> parseDate(std::string_view text) {
     Date d;
     if (!readNumber(s, p, 1, 4, d.year) || p >= s.size() || s[p++] != '-') return std::nullopt;
     if (!readNumber(s, p, 1, 2, d.month) || p >= s.size() || s[p++] != '-') return std::nullopt;
-    if (!readNumber(s, p, 1, 2, d.day) || p != s.size() || !validDate(d)) return std::nullopt;
+    if (!readNumber(s, p, 1, 2, d.day) || p != s.size() || !isValidDate(d.year, d.month, d.day)) return std::nullopt;
     return d;
 }
 

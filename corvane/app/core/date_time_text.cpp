@@ -10,17 +10,6 @@
 
 namespace corvane {
 
-namespace {
-
-bool validDate(int y, int m, int d) {
-    if (y < 1 || y > 9999 || m < 1 || m > 12 || d < 1) return false;
-    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-    return d <= days[m - 1] + (m == 2 && leap ? 1 : 0);
-}
-
-}  // namespace
-
 LocalDateTime toLocal(std::time_t t) {
     std::tm tm{};
     localtime_r(&t, &tm);
@@ -95,7 +84,7 @@ std::optional<LocalDateTime> parseDateTime(std::string_view text) {
     }
     for (int k = 0; k < 2; ++k)
         if (seps[k] != '.' && seps[k] != '/' && seps[k] != '-') return std::nullopt;
-    if (!validDate(dt.year, dt.month, dt.day)) return std::nullopt;
+    if (!fbapi::isValidDate(dt.year, dt.month, dt.day)) return std::nullopt;
     if (parts.size() > 3) {
         if (seps[2] != ' ' && seps[2] != 'T') return std::nullopt;
         for (std::size_t k = 3; k < seps.size(); ++k)

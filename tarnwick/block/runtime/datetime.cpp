@@ -20,11 +20,6 @@ Date civilFromDays(long days) {
     return Date{d.year, d.month, d.day};
 }
 
-int daysInMonth(int year, int month) {
-    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return month == 2 && isLeapYear(year) ? 29 : days[month - 1];
-}
-
 // Whole days and milliseconds of the day, with a rounded-up midnight carried into the next day.
 void split(double dateTime, long& days, long& ms) {
     days = static_cast<long>(std::trunc(dateTime));
@@ -37,11 +32,10 @@ void split(double dateTime, long& days, long& ms) {
 
 }  // namespace
 
-bool isLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+bool isLeapYear(int year) { return fbapi::isLeapYear(year); }
 
 std::optional<double> encodeDate(int year, int month, int day) {
-    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month))
-        return std::nullopt;
+    if (!fbapi::isValidDate(year, month, day)) return std::nullopt;
     return static_cast<double>(fbapi::daysFromCivil(year, month, day) + kDaysTo1970);
 }
 
