@@ -1,6 +1,5 @@
 #include "tarnwick/block/data/dataset.h"
 
-#include "fbapi/statement.h"
 #include "tarnwick/block/data/connection_query.h"
 
 namespace tarnwick::block::data {
@@ -20,26 +19,6 @@ void BlockDataset::FillFrom(ConnectionQuery& query, bool firstRowFetched) {
         std::vector<Value> row;
         row.reserve(n);
         for (int i = 0; i < n; ++i) row.push_back(query.FieldValue(i));
-        Table.appendRow(std::move(row));
-    }
-    Table.first();
-}
-
-void BlockDataset::FillFrom(fbapi::Statement& statement, int dialect) {
-    std::vector<FieldDef> fields;
-    ColumnTypes.clear();
-    const auto& columns = statement.columns();
-    for (const fbapi::Column& c : columns) {
-        fields.push_back(FieldDefOf(c));
-        ColumnTypes.push_back(ColumnTypeTextOf(c, dialect));
-    }
-    Table.defineFields(std::move(fields));
-    Table.open();
-    const int n = static_cast<int>(columns.size());
-    while (statement.fetch()) {
-        std::vector<Value> row;
-        row.reserve(n);
-        for (int i = 0; i < n; ++i) row.push_back(ColumnValueOf(statement, i));
         Table.appendRow(std::move(row));
     }
     Table.first();

@@ -7,10 +7,6 @@
 #include <string>
 #include <vector>
 
-namespace fbapi {
-class Statement;
-}
-
 namespace tarnwick::block::data {
 
 class ConnectionQuery;
@@ -29,8 +25,6 @@ public:
     // Replaces structure and rows with the query's. The query is open; when it already stands on
     // its first row (fetched) that row is the first one taken. The table ends on its first row.
     void FillFrom(ConnectionQuery& query, bool firstRowFetched);
-    // The same from an executed fbapi statement of which no row was fetched yet.
-    void FillFrom(fbapi::Statement& statement, int dialect);
 };
 
 }  // namespace tarnwick::block::data

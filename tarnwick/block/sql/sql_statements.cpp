@@ -1,7 +1,8 @@
-// The SQL statements of a block on its current connection: DML and the statements a server runs
-// as they stand, SELECT ... INTO, FOR SELECT, EXECUTE PROCEDURE, EXECUTE STATEMENT, COMMIT,
-// ROLLBACK, and the assignments and conditions only a server can compute. Block variables are
-// bound as parameters; only a text the server cannot prepare with marks gets them as literals.
+// The SQL statements of a block on its current connection, Firebird or ODBC alike: DML and the
+// statements a server runs as they stand, SELECT ... INTO, FOR SELECT, EXECUTE PROCEDURE,
+// EXECUTE STATEMENT, COMMIT, ROLLBACK, and the assignments and conditions only a server can
+// compute. Block variables are bound as parameters; only a text the server cannot prepare with
+// marks gets them as literals.
 #include "tarnwick/block/sql/sql_statements.h"
 #include "tarnwick/block/sql/literal_sql.h"
 #include "tarnwick/block/sql/result_rows.h"
@@ -14,15 +15,11 @@
 #include "tarnwick/block/runtime/block_error.h"
 #include "tarnwick/block/runtime/convert.h"
 #include "tarnwick/block/runtime/statement_eval.h"
-#include "tarnwick/block/runtime/value_firebird.h"
 #include "tarnwick/block/utf8.h"
-#include "tarnwick/engine/engine_database.h"
-
-#include "fbapi/statement.h"
 
 #include <map>
-#include <vector>
 #include <memory>
+#include <vector>
 
 namespace tarnwick::block {
 
@@ -81,35 +78,9 @@ InputValues InputsOf(TUVABlock& block, const TUVAProcStatement& s) {
     return in;
 }
 
-// Prepares the SQL in the transaction of the statement's connection and binds the statement's
-// read variables to its "?" marks in order. When `vars` is given and preparing or binding fails,
-// the values are written into the text as literals and that text runs instead.
-std::unique_ptr<fbapi::Statement> Execute(TUVABlock& block, data::BlockConnection& c, const std::string& sql,
-                                          const std::vector<Value>& values,
-                                          const std::vector<const TVar*>* vars = nullptr) {
-    if (!c.IsFirebird() || !c.Transaction())
-        throw EUVABlockError("This statement runs on Firebird connections only", nullptr, sql);
-    c.StartTransaction();
-    ScriptTransaction& tr = *c.Transaction();
-    block.LastStatementText = sql;
-    std::unique_ptr<fbapi::Statement> q;
-    try {
-        q = std::make_unique<fbapi::Statement>(tr.Handle(), sql, false);
-        const std::size_t params = q->params().size();
-        for (std::size_t i = 0; i < params && i < values.size(); ++i) {
-            if (values[i].isNull()) q->setNull(static_cast<int>(i));
-            else q->set(static_cast<int>(i), ToFirebird(values[i]));
-        }
-    } catch (const std::exception&) {
-        if (!vars || values.empty()) throw;
-        q = std::make_unique<fbapi::Statement>(tr.Handle(), LiteralSql(sql, values, *vars), false);
-    }
-    q->execute(tr.Handle());
-    return q;
-}
-
-// The same on a query of the connection's own layer, Firebird or ODBC; a select stands on its
-// first row.
+// A query of the connection's own layer (Firebird or ODBC) with the values bound to its "?"
+// marks in order. When `vars` is given and preparing or binding fails, the values are written
+// into the text as literals and that text runs instead. Executed; a select stands on its first row.
 std::unique_ptr<data::ConnectionQuery> OpenQuery(TUVABlock& block, data::BlockConnection& c, const std::string& sql,
                                                  const std::vector<Value>& values,
                                                  const std::vector<const TVar*>* vars) {
@@ -130,17 +101,8 @@ std::unique_ptr<data::ConnectionQuery> OpenQuery(TUVABlock& block, data::BlockCo
     return q;
 }
 
-// Prepares the SQL in the transaction of the statement's connection, binds the statement's read
-// variables to its "?" marks in order, and executes it.
-std::unique_ptr<fbapi::Statement> Prepared(TUVABlock& block, data::BlockConnection& c, const TUVAProcStatement& s,
-                                           const std::string& sql) {
-    const InputValues in = InputsOf(block, s);
-    // An INSERT whose values cannot be bound fails as it is.
-    if (s.Kind == sk::Insert) return Execute(block, c, sql, in.values);
-    return Execute(block, c, sql, in.values, &in.vars);
-}
-
-// A statement the block wrote, on the connection's own layer with the literal fallback.
+// A statement the block wrote, its read variables bound; an INSERT whose values cannot be bound
+// fails as it is, any other statement falls back to literals.
 std::unique_ptr<data::ConnectionQuery> PreparedQuery(TUVABlock& block, data::BlockConnection& c,
                                                      const TUVAProcStatement& s, const std::string& sql) {
     const InputValues in = InputsOf(block, s);
@@ -162,23 +124,6 @@ std::string InsertArraySql(TUVABlock& block, const TUVAProcStatement& s, std::ve
         values.push_back(array.getElementAt(static_cast<std::int64_t>(i)));
     }
     return sql + ")";
-}
-
-// A statement on an ODBC connection: the read variables bound in order, the first row of a
-// result into the written variables.
-void RunOdbc(TUVABlock& block, data::BlockConnection& c, const TUVAProcStatement& s, const std::string& sql) {
-    std::unique_ptr<data::ConnectionQuery> q;
-    if (s.Kind == sk::Insert && s.SecondName == "*") {
-        std::vector<Value> values;
-        const std::string text = InsertArraySql(block, s, values);
-        q = OpenQuery(block, c, text, values, nullptr);
-    } else {
-        q = PreparedQuery(block, c, s, sql);
-    }
-    c.LastRowsAffected = q->RowsAffected();
-    block.SetRowCount(c.LastRowsAffected);
-    if (!s.Targets.empty() && q->FieldCount() > 0 && !q->Eof())
-        FetchIntoVariables(block, s, RowOf(*q), s.Kind == sk::Select && s.Targets.size() == 1);
 }
 
 // EXECUTE STATEMENT with a text the server computes, and FOR EXECUTE STATEMENT, check the named
@@ -262,8 +207,8 @@ private:
     void ForLoop(TUVABlock& block, TUVAProcStatement& s);
     void IntoDataset(TUVABlock& block, const TUVAProcStatement& s, data::ConnectionQuery& q);
     void ConnectionStatement(TUVABlock& block, TUVAProcStatement& s);
-    void Finish(data::BlockConnection& c, TUVABlock& block, const fbapi::Statement& q) {
-        c.LastRowsAffected = q.rowsAffected();
+    static void CountRows(data::BlockConnection& c, TUVABlock& block, const data::ConnectionQuery& q) {
+        c.LastRowsAffected = q.RowsAffected();
         block.SetRowCount(c.LastRowsAffected);
     }
 
@@ -283,12 +228,7 @@ data::BlockConnection& BlockSqlRunner::Connection(TUVABlock& block, const TUVAPr
 }
 
 Value BlockSqlRunner::ServerValue(TUVABlock& block, const TUVAProcStatement& s, const std::string& sql) {
-    data::BlockConnection& c = Connection(block, s);
-    if (c.IsFirebird()) {
-        auto q = Prepared(block, c, s, sql);
-        return q->fetch() ? data::ColumnValueOf(*q, 0) : Value();
-    }
-    auto q = PreparedQuery(block, c, s, sql);
+    auto q = PreparedQuery(block, Connection(block, s), s, sql);
     return q->Eof() || q->FieldCount() == 0 ? Value() : q->FieldValue(0);
 }
 
@@ -338,8 +278,7 @@ void BlockSqlRunner::ExecuteStatement(TUVABlock& block, TUVAProcStatement& s) {
     }
     data::ConnectionQuery& q = *own.query;
     q.Open();
-    c.LastRowsAffected = q.RowsAffected();
-    block.SetRowCount(c.LastRowsAffected);
+    CountRows(c, block, q);
     if (s.Targets.empty() || q.FieldCount() == 0) return;
     if (s.Targets.size() == 1 && s.Targets.front()) {
         // One variable takes the whole row, also of a single column; no row leaves it NULL.
@@ -446,55 +385,30 @@ void BlockSqlRunner::Run(TUVABlock& block, TUVAProcStatement& s) {
         case sk::With: case sk::SetGenerator: case sk::Savepoint: case sk::ReleaseSavepoint:
         case sk::PostEvent: {
             data::BlockConnection& c = Connection(block, s);
-            if (!c.IsFirebird()) {
-                RunOdbc(block, c, s, StatementSql(block, s));
-                break;
-            }
-            std::unique_ptr<fbapi::Statement> q;
+            std::unique_ptr<data::ConnectionQuery> q;
             if (s.Kind == sk::Insert && s.SecondName == "*") {
                 std::vector<Value> values;
                 const std::string sql = InsertArraySql(block, s, values);
-                q = Execute(block, c, sql, values);
+                q = OpenQuery(block, c, sql, values, nullptr);
             } else {
-                q = Prepared(block, c, s, StatementSql(block, s));
+                q = PreparedQuery(block, c, s, StatementSql(block, s));
             }
-            Finish(c, block, *q);
-            if (!s.Targets.empty() && !q->columns().empty() && q->fetch()) FetchIntoVariables(block, s, RowOf(*q), false);
+            CountRows(c, block, *q);
+            // RETURNING ... INTO
+            if (!s.Targets.empty() && q->FieldCount() > 0 && !q->Eof()) FetchIntoVariables(block, s, RowOf(*q), false);
             break;
         }
         case sk::Select: {
-            data::BlockConnection& c = Connection(block, s);
-            if (!c.IsFirebird()) {
-                if (s.DatasetName.empty()) {
-                    RunOdbc(block, c, s, "SELECT " + s.Text);
-                } else {
-                    auto q = PreparedQuery(block, c, s, "SELECT " + s.Text);
-                    IntoDataset(block, s, *q);
-                }
-                break;
-            }
-            auto q = Prepared(block, c, s, "SELECT " + s.Text);
-            if (!s.DatasetName.empty()) {
-                // AS DATASET name: every row into the block's dataset, which the variable names.
-                data::BlockDataset& set = Data(block).GetOrCreateDataset(s.DatasetName);
-                set.FillFrom(*q, c.Database()->ConnectionDialect());
-                if (VarValue* v = block.FindValue(s.DatasetName)) v->assign(Value::int32(set.handle()));
-            } else if (q->fetch()) {
-                FetchIntoVariables(block, s, RowOf(*q), s.Targets.size() == 1);
-            }
+            auto q = PreparedQuery(block, Connection(block, s), s, "SELECT " + s.Text);
+            if (!s.DatasetName.empty()) IntoDataset(block, s, *q);
+            else if (q->FieldCount() > 0 && !q->Eof()) FetchIntoVariables(block, s, RowOf(*q), s.Targets.size() == 1);
             break;
         }
         case sk::ForSelect:
         case sk::ForExecuteStatement: ForLoop(block, s); return;
         case sk::ExecuteProcedure: {
-            data::BlockConnection& c = Connection(block, s);
-            const std::string sql = "EXECUTE PROCEDURE " + s.Name + " " + s.Text;
-            if (!c.IsFirebird()) {
-                RunOdbc(block, c, s, sql);
-                break;
-            }
-            auto q = Prepared(block, c, s, sql);
-            if (!s.Targets.empty() && !q->columns().empty() && q->fetch()) FetchIntoVariables(block, s, RowOf(*q), false);
+            auto q = PreparedQuery(block, Connection(block, s), s, "EXECUTE PROCEDURE " + s.Name + " " + s.Text);
+            if (!s.Targets.empty() && q->FieldCount() > 0 && !q->Eof()) FetchIntoVariables(block, s, RowOf(*q), false);
             break;
         }
         case sk::ExecuteStatement: ExecuteStatement(block, s); break;

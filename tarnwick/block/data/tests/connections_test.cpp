@@ -149,12 +149,10 @@ TEST_F(FirebirdData, DatasetFromQueryKeepsTypesAndValues) {
     d.Table.next();
     EXPECT_TRUE(d.Table.value(1).isNull());
 
-    // From an fbapi statement of the interpreter's.
-    fbapi::Database db = temp.attach();
-    fbapi::Transaction tr(db);
-    fbapi::Statement st(tr, "SELECT NAME, ID FROM T WHERE ID > 1 ORDER BY ID DESC");
-    st.execute(tr);
-    d.FillFrom(st, 3);
+    // Filled again: the columns and rows of the new result replace the old ones.
+    q->SetSql("SELECT NAME, ID FROM T WHERE ID > 1 ORDER BY ID DESC");
+    q->Open();
+    d.FillFrom(*q, true);
     EXPECT_EQ(d.Table.fieldCount(), 2);
     EXPECT_EQ(d.Table.value(0).asText(), "three");
     EXPECT_EQ(d.Table.recordCount(), 2);
