@@ -16,6 +16,7 @@
 #include "tarnwick/block/runtime/convert.h"
 #include "tarnwick/block/runtime/statement_eval.h"
 #include "tarnwick/block/utf8.h"
+#include "tarnwick/engine/text_routines.h"
 
 #include <map>
 #include <memory>
@@ -126,9 +127,9 @@ std::string InsertArraySql(TUVABlock& block, const TUVAProcStatement& s, std::ve
     return sql + ")";
 }
 
-// EXECUTE STATEMENT with a text the server computes, and FOR EXECUTE STATEMENT, check the named
-// parameters of texts that begin with INSERT, UPDATE, DELETE or SELECT; other texts (an EXECUTE
-// BLOCK with its own :variables) go to the server as they stand.
+// The texts of EXECUTE STATEMENT and FOR EXECUTE STATEMENT have their :NAME parameters recognised
+// when they begin with INSERT, UPDATE, DELETE or SELECT; other texts (an EXECUTE BLOCK with its
+// own :variables) go to the server as they stand.
 bool ChecksNamedParams(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size() && text[i] >= 1 && text[i] <= ' ') ++i;
@@ -139,12 +140,6 @@ bool ChecksNamedParams(std::string_view text) {
     for (const char* k : {"INSERT", "UPDATE", "DELETE", "SELECT"})
         if (SameTextNoCase(word, k)) return true;
     return false;
-}
-
-std::string Trimmed(const std::string& text) {
-    const auto b = text.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return {};
-    return text.substr(b, text.find_last_not_of(" \t\r\n") - b + 1);
 }
 
 // The parameters of a text the block did not write: with VALUES name, parameter i takes element
@@ -267,11 +262,11 @@ void BlockSqlRunner::ExecuteStatement(TUVABlock& block, TUVAProcStatement& s) {
     }
     // The statement keeps its query, prepared once while its text and connection stay the same.
     OwnQuery& own = own_[&s];
-    if (!own.query || own.connection != c.handle() || own.text != Trimmed(text)) {
+    if (!own.query || own.connection != c.handle() || own.text != Trim(text)) {
         own.query.reset();
         own.query = TextQuery(block, c, s, text);
         own.connection = c.handle();
-        own.text = Trimmed(text);
+        own.text = Trim(text);
     } else {
         block.LastStatementText = text;
         BindTextParams(block, s, *own.query);
