@@ -24,6 +24,19 @@ struct Library {
     }
 };
 
+// The embedded engine's threads are ended at exit, before the client library's own clean-up runs
+// and while nothing else uses it: the client is loaded first, so this handler runs before the
+// client's destructors, and after the script library (closed at the end of main) let go of it.
+void EndEngineAtExit() {
+    void* client = dlopen("libfbclient.so.2", RTLD_NOW | RTLD_LOCAL);  // kept to the end
+    if (!client) return;  // the script library reports a missing client itself
+    using Shutdown = int (*)(unsigned int, int);
+    static Shutdown shutdown = nullptr;
+    shutdown = reinterpret_cast<Shutdown>(dlsym(client, "fb_shutdown"));
+    constexpr int kApplicationStopped = -3;
+    if (shutdown) std::atexit([] { shutdown(0, kApplicationStopped); });
+}
+
 int errorResult = 0, beforeResult = 0, afterResult = 0;
 int failures = 0;
 
@@ -115,6 +128,7 @@ int main(int argc, char** argv) {
     // Flushed before the leak checker's exit handler, which ends the process without flushing.
     std::atexit([] { std::fflush(stderr); });
 
+    EndEngineAtExit();
     Library lib;
     if (libPath.empty()) libPath = BesideExecutable("libtarnwick.so");
     lib.handle = dlopen(libPath.c_str(), RTLD_NOW | RTLD_LOCAL);
