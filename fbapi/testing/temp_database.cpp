@@ -9,11 +9,7 @@
 
 namespace fbapi {
 
-namespace {
-
-// Ends the engine's threads before the leak checker stops the world at exit;
-// it can crash on a thread that the engine is still winding down.
-void shutDownEngineAtExit() {
+void endEngineAtExit() {
     // The entry is read now: the table of loaded libraries is a static that
     // is gone by the time this handler runs.
     static const auto shutdown = clientApi().fb_shutdown;
@@ -24,10 +20,8 @@ void shutDownEngineAtExit() {
     (void)registered;
 }
 
-}  // namespace
-
 TempDatabase::TempDatabase(const TempDatabaseOptions& options) : options_(options) {
-    shutDownEngineAtExit();
+    endEngineAtExit();
     std::string pattern = (std::filesystem::temp_directory_path() / "fbapi-XXXXXX").string();
     if (!mkdtemp(pattern.data())) throw Error("Cannot create a temporary folder");
     folder_ = pattern;

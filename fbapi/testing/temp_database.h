@@ -9,6 +9,11 @@
 
 namespace fbapi {
 
+// Ends the embedded engine's threads at exit, before the leak checker stops
+// the world (it can crash on a thread the engine is still winding down).
+// Every TempDatabase calls it; tests that open databases otherwise call it once.
+void endEngineAtExit();
+
 struct TempDatabaseOptions {
     std::string charset = "UTF8";  // DEFAULT CHARACTER SET; "" = NONE
     std::string lcCtype = "UTF8";  // connection character set

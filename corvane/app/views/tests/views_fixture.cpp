@@ -1,6 +1,7 @@
 #include "views_fixture.h"
 
 #include "corvane/app/views/table_model.h"
+#include "fbapi/testing/temp_database.h"
 
 #include <QTableView>
 
@@ -103,6 +104,7 @@ QApplication& app() { return environment->get(); }
 
 void ViewsTest::SetUp() {
     ::setenv("CORVANE_NONINTERACTIVE", "1", 1);
+    fbapi::endEngineAtExit();
     app();
     std::filesystem::create_directories(folder_.file("db"));
     std::filesystem::copy_file(demoDatabase(), dbFile());
