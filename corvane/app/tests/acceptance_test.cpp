@@ -151,9 +151,11 @@ TEST_F(Acceptance, FirstStartSecondCopyAnotherFolderAndTheSessionEnd) {
     Program other(b.path(), {"x", "SQLLOG", "Lbs", "br"});
     ASSERT_TRUE(waitFor([&] { return logOf(b.path()).find("Удаление лог-файлов") != std::string::npos; }))
         << other.errors();
-    EXPECT_NE(other.errors().find("Не известный параметр x"), std::string::npos) << other.errors();
-    EXPECT_EQ(other.errors().find("Не известный параметр br"), std::string::npos);
     ASSERT_TRUE(waitFor([&] { return logOf(b.path()).find("cmkLimitedBufferSize enabled") != std::string::npos; }));
+    // The switches are read once the start-up has been logged.
+    EXPECT_TRUE(waitFor([&] { return other.errors().find("Не известный параметр x") != std::string::npos; }))
+        << other.errors();
+    EXPECT_EQ(other.errors().find("Не известный параметр br"), std::string::npos);
 
     // SIGTERM takes the path of the desktop session's end: no question, settings written.
     first.terminate();
