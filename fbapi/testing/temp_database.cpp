@@ -1,6 +1,7 @@
 #include "fbapi/testing/temp_database.h"
 
 #include "fbapi/client.h"
+#include "fbapi/engine_exit.h"
 #include "fbapi/error.h"
 
 #include <cstdlib>
@@ -9,16 +10,7 @@
 
 namespace fbapi {
 
-void endEngineAtExit() {
-    // The entry is read now: the table of loaded libraries is a static that
-    // is gone by the time this handler runs.
-    static const auto shutdown = clientApi().fb_shutdown;
-    static const bool registered = [] {
-        std::atexit([] { shutdown(0, fb_shutrsn_app_stopped); });
-        return true;
-    }();
-    (void)registered;
-}
+void endEngineAtExit() { endEngineAtExit(clientApi().fb_shutdown); }
 
 TempDatabase::TempDatabase(const TempDatabaseOptions& options) : options_(options) {
     endEngineAtExit();

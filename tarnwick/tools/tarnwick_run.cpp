@@ -3,6 +3,8 @@
 // Exit status 0 only when no statement failed.
 #include "tarnwick.h"
 
+#include "fbapi/engine_exit.h"
+
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -30,11 +32,7 @@ struct Library {
 void EndEngineAtExit() {
     void* client = dlopen("libfbclient.so.2", RTLD_NOW | RTLD_LOCAL);  // kept to the end
     if (!client) return;  // the script library reports a missing client itself
-    using Shutdown = int (*)(unsigned int, int);
-    static Shutdown shutdown = nullptr;
-    shutdown = reinterpret_cast<Shutdown>(dlsym(client, "fb_shutdown"));
-    constexpr int kApplicationStopped = -3;
-    if (shutdown) std::atexit([] { shutdown(0, kApplicationStopped); });
+    fbapi::endEngineAtExit(reinterpret_cast<fbapi::ShutdownEntry>(dlsym(client, "fb_shutdown")));
 }
 
 int errorResult = 0, beforeResult = 0, afterResult = 0;
