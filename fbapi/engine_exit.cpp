@@ -21,14 +21,14 @@ int threadCount() {
     return n;
 }
 
-// Returns once the thread count has not changed for 100 ms.
+// Returns once the thread count has not changed for 30 ms.
 void waitForEndingThreads() {
     using namespace std::chrono;
     const auto deadline = steady_clock::now() + seconds(2);
     int last = threadCount();
     int steady = 0;
-    while (steady < 10 && steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(milliseconds(10));
+    while (steady < 6 && steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(milliseconds(5));
         const int now = threadCount();
         steady = now == last ? steady + 1 : 0;
         last = now;

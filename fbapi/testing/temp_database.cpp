@@ -32,7 +32,8 @@ TempDatabase::TempDatabase(const TempDatabaseOptions& options) : options_(option
 
 TempDatabase::~TempDatabase() {
     try {
-        if (db_.attached()) db_.drop();
+        dropFromAFreshAttachment();
+        if (db_.attached()) db_.drop();  // no second attachment was allowed (a shut-down database)
     } catch (const Error&) {
         // Another attachment still open: the file goes with the folder below.
         try {
@@ -43,6 +44,21 @@ TempDatabase::~TempDatabase() {
     db_ = Database();
     std::error_code ec;
     std::filesystem::remove_all(folder_, ec);
+}
+
+// The engine joins its event thread while holding the dropping attachment's lock, and that
+// thread may still be finishing a delivery that needs the same lock when the dropping
+// attachment registered events: so the drop comes from an attachment that never did.
+void TempDatabase::dropFromAFreshAttachment() {
+    if (!db_.attached()) return;
+    Database dropper;
+    try {
+        dropper = attach();
+    } catch (const Error&) {
+        return;
+    }
+    db_.detach();
+    dropper.drop();
 }
 
 AttachParams TempDatabase::params() const {

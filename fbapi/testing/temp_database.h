@@ -39,6 +39,7 @@ public:
     void execute(std::string_view sql);
 
 private:
+    void dropFromAFreshAttachment();
     std::string folder_;
     std::string path_;
     TempDatabaseOptions options_;

@@ -75,10 +75,7 @@ TEST(Events, NamesAreChecked) {
     EXPECT_THROW(EventWatcher(temp.db(), {}), Error);
     sixteen.pop_back();
     EventWatcher fifteen(temp.db(), sixteen);
-    // The posting attachment stays until the end: the engine's event thread can still be
-    // handing the post on when a detach right after the commit comes.
-    Database other = temp.attach();
-    post(other, "post_event 'E14';");
+    post(temp.attach(), "post_event 'E14';");
     const auto got = fifteen.wait(5s);
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].name, "E14");
