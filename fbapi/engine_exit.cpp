@@ -1,6 +1,7 @@
 #include "fbapi/engine_exit.h"
 
 #include <dirent.h>
+#include <ibase.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -36,7 +37,7 @@ void waitForEndingThreads() {
 }
 
 void onExit() {
-    shutdownEntry(0, -3);  // fb_shutrsn_app_stopped
+    shutdownEntry(0, fb_shutrsn_app_stopped);
     waitForEndingThreads();
 }
 
