@@ -1,0 +1,74 @@
+#include "tarnwick/DBComparer/connection.h"
+
+#include "tarnwick/engine/text_routines.h"
+
+namespace tarnwick::dbc {
+
+TDBCConnection::TDBCConnection(fbapi::AttachParams params) : params_(std::move(params)) {
+    params_.lcCtype = "UTF8";
+}
+
+TDBCConnection::~TDBCConnection() {
+    try {
+        Disconnect();
+    } catch (const std::exception&) {
+        // Detaching a broken attachment: nothing more can be done here.
+    }
+}
+
+void TDBCConnection::Connect() {
+    if (Connected()) return;
+    db_ = fbapi::Database::attach(params_);
+}
+
+void TDBCConnection::Disconnect() {
+    if (tr_) {
+        if (tr_->active()) tr_->commit();
+        tr_.reset();
+    }
+    if (db_.attached()) db_.detach();
+}
+
+fbapi::Transaction& TDBCConnection::ReadTransaction() {
+    Connect();
+    if (!tr_) tr_ = std::make_unique<fbapi::Transaction>(db_, "read, concurrency");
+    return *tr_;
+}
+
+void TDBCConnection::CopyOptions(TConnectionOptions& conn, TIBServerOptions& ib) const {
+    conn.DatabaseName = params_.database;
+    conn.UserName = params_.user;
+    conn.RoleName = params_.role;
+    conn.ClientLibrary = params_.clientLibrary;
+    if (!db_.attached()) return;
+    const fbapi::DatabaseInfo info = db_.info();
+    TIBDatabaseOptions& d = ib.DatabaseOptions;
+    d.ServerVersion = info.serverVersion;
+    d.ODSMajor = info.odsMajor;
+    d.ODSMinor = info.odsMinor;
+    d.PageSize = info.pageSize;
+    d.SweepInterval = info.sweepInterval;
+    d.CachePages = info.buffers;
+    d.ForcedWrites = info.forcedWrites ? 1 : 0;
+    d.ReadOnly = info.readOnly;
+    ib.SQLDialect = info.sqlDialect;
+    ib.SQLServerVersion = VersionFromServerText(info.serverVersion);
+}
+
+void TDBCConnection::Query(const std::string& sql, const std::vector<std::string>& params,
+                           const std::function<void(const fbapi::Statement&)>& fn) {
+    fbapi::Transaction& tr = ReadTransaction();
+    fbapi::Statement st(tr, sql, false);
+    for (std::size_t i = 0; i < params.size(); ++i) st.setText(static_cast<int>(i), params[i]);
+    st.execute(tr);
+    while (st.fetch()) fn(st);
+}
+
+std::unique_ptr<fbapi::Statement> TDBCConnection::Prepare(const std::string& sql) {
+    fbapi::Transaction& tr = ReadTransaction();
+    return std::make_unique<fbapi::Statement>(tr, sql, false);
+}
+
+bool IsSelectStatement(const std::string& text) { return UpperCase(Trim(text)).rfind("SELECT", 0) == 0; }
+
+}  // namespace tarnwick::dbc

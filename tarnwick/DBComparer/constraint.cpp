@@ -1,0 +1,66 @@
+#include "tarnwick/DBComparer/constraint.h"
+
+#include "tarnwick/DBComparer/objs.h"
+
+namespace tarnwick::dbc {
+
+namespace {
+const char* RuleWord(int rule) {
+    switch (rule) {
+        case 1: return "RESTRICT";
+        case 2: return "CASCADE";
+        case 3: return "SET DEFAULT";
+        case 4: return "SET NULL";
+        default: return nullptr;
+    }
+}
+}  // namespace
+
+void TCtrData::SetKind(Kind k) {
+    kind_ = k;
+    static constexpr std::uint8_t kKinds[] = {ok::PrimaryKey, ok::Unique, ok::ForeignKey, ok::Check};
+    ObjectKind = kKinds[k];
+}
+
+std::string TCtrData::ColumnList(const TDbObj& quoter, const std::vector<std::string>& cols) {
+    std::string r = "(";
+    for (std::size_t i = 0; i < cols.size(); ++i) r += (i ? ", " : "") + quoter.QuoteName(cols[i]);
+    return r + ")";
+}
+
+std::string TCtrData::ConstraintText() const {
+    std::string r;
+    if (!Name.empty()) r = "CONSTRAINT " + GetQuotedName() + " ";
+    std::string usingText;
+    if (!IndexName.empty()) usingText = std::string(" USING ") + (DescIndex ? "DESC " : "") + "INDEX " + QuoteName(IndexName);
+    switch (kind_) {
+        case PrimaryKey: return r + "PRIMARY KEY " + ColumnList(*this, Columns) + usingText;
+        case Unique: return r + "UNIQUE " + ColumnList(*this, Columns) + usingText;
+        case Check: return r + "CHECK " + Source;
+        case ForeignKey: break;
+    }
+    r += "FOREIGN KEY " + ColumnList(*this, Columns) + " REFERENCES " + QuoteName(RefTable);
+    if (!RefColumns.empty()) r += " " + ColumnList(*this, RefColumns);
+    const int ods = Objs ? Objs->GetTargetODSMajor() : 0;
+    if (ods == 0 || ods >= 9) {
+        if (const char* w = RuleWord(UpdateRule)) r += std::string(" ON UPDATE ") + w;
+        if (const char* w = RuleWord(DeleteRule)) r += std::string(" ON DELETE ") + w;
+    }
+    return r + usingText;
+}
+
+std::string TCtrData::GetDDL() const {
+    return "ALTER TABLE " + QuoteName(TableName) + " ADD " + ConstraintText();
+}
+
+std::string TCtrData::GetKey() const {
+    if (!Name.empty()) return Name;
+    if (!Objs) return GetDDL();
+    const int dialect = Objs->IBServerOptions.SQLDialect;
+    Objs->IBServerOptions.SQLDialect = 1;
+    std::string key = GetDDL();
+    Objs->IBServerOptions.SQLDialect = dialect;
+    return key;
+}
+
+}  // namespace tarnwick::dbc

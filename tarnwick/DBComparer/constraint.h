@@ -1,0 +1,39 @@
+#pragma once
+// A table constraint: primary key, unique, foreign key or check.
+#include <string>
+#include <vector>
+
+#include "tarnwick/DBComparer/db_obj.h"
+
+namespace tarnwick::dbc {
+
+class TCtrData : public TDbObj {
+public:
+    enum Kind : std::uint8_t { PrimaryKey = 0, Unique = 1, ForeignKey = 2, Check = 3 };
+    explicit TCtrData(TObjs* objs) : TDbObj(objs, ok::ForeignKey) {}
+
+    Kind CtrKind() const { return kind_; }
+    void SetKind(Kind k);
+
+    std::string TableName;
+    std::vector<std::string> Columns;
+    std::string RefTable;
+    std::vector<std::string> RefColumns;
+    int UpdateRule = 0;  // 0 not set (NO ACTION), 1 RESTRICT, 2 CASCADE, 3 SET DEFAULT, 4 SET NULL
+    int DeleteRule = 0;
+    std::string IndexName;  // USING INDEX
+    bool DescIndex = false;
+
+    // "CONSTRAINT N PRIMARY KEY (A, B)" and the other forms, without ALTER TABLE.
+    std::string ConstraintText() const;
+    std::string GetDDL() const override;  // ALTER TABLE ... ADD ...
+    // Named constraints by name; unnamed ones by their text in dialect 1, so
+    // equal definitions meet.
+    std::string GetKey() const override;
+    static std::string ColumnList(const TDbObj& quoter, const std::vector<std::string>& cols);
+
+private:
+    Kind kind_ = ForeignKey;
+};
+
+}  // namespace tarnwick::dbc

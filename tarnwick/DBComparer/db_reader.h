@@ -1,0 +1,89 @@
+#pragma once
+// Fills a structure from the system tables of a Firebird database, through
+// the comparer's own attachment: probe, sixteen steps, then the bodies and
+// links. Objects of Firebird 3 kinds the model lacks (packages, PSQL
+// functions, DDL triggers, grants on or to other kinds) become "not
+// compared" warnings; identity generators belong to their column.
+#include <functional>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tarnwick/DBComparer/connection.h"
+#include "tarnwick/DBComparer/objs.h"
+
+namespace fbapi {
+class Statement;
+}
+
+namespace tarnwick::dbc {
+
+class TIBDBExtract {
+public:
+    TDBCConnection* DBCConnection = nullptr;
+    TDBStructure* DBStructure = nullptr;
+    TCmpObjSetType CompareObjects = kAllCmpObjTypes;
+    bool ShowFullLog = true;
+    TMsgManager Messages;
+    std::function<void(const std::string&)> OnLogNextLine;
+    std::function<void(const std::string&)> OnErrorMessage;
+    std::function<void(int value, int max)> OnProgressUpdate;
+
+    // True when every step ran; false with the error in Messages.
+    bool ExtractDatabase();
+
+private:
+    struct Capabilities {
+        bool HasFieldPrecision = false, HasRelationType = false, HasGeneratorDescription = false,
+             HasRoleDescription = false, HasRoleSystemFlag = false, HasRoles = false, HasUpdateRule = false,
+             HasDeleteRule = false, HasParameterMechanism = false, HasParameterDefault = false,
+             HasParameterCollation = false, HasArgumentPrecision = false, HasIdentity = false,
+             HasPackages = false, HasLegacyFlag = false, HasTypeOfColumn = false;
+    };
+
+    void Log(const std::string& text) const {
+        if (OnLogNextLine) OnLogNextLine(text);
+    }
+    void ObjectRead(const std::string& name) const {
+        if (ShowFullLog) Log("---" + name);
+    }
+    void DoErrorMessage(const std::string& text);
+    void NotCompared(const std::string& text);
+    void RunSteps();
+    void ReadServerCapabilities();
+    void LoadDimensions();
+    // The type of a row's RDB$FIELDS columns (aliases F_...) into def.
+    void ReadFieldType(const fbapi::Statement& st, TFldData& def) const;
+    std::string DefaultCharSet() const;
+
+    void ExtractFunctions();
+    void ExtractDomains();
+    void ExtractTables();
+    void ExtractColumns();
+    void ExtractViews();
+    void ExtractGenerators();
+    void ExtractProcedures();
+    void ExtractTriggers();
+    void ExtractIndices();
+    void ExtractExceptions();
+    void ExtractKeyConstraints(const char* type);
+    void ExtractForeignKeys();
+    void ExtractChecks();
+    void ExtractRoles();
+    void ExtractGrants();
+    void ParseBodies();
+    std::vector<std::string> IndexColumns(const std::string& index);
+
+    TObjs& Objs() { return DBStructure->Objs; }
+    TDBCConnection& Conn() { return *DBCConnection; }
+
+    Capabilities caps_;
+    std::map<std::string, std::vector<std::pair<int, int>>> dimensions_;
+    std::unique_ptr<fbapi::Statement> segments_;
+};
+
+// The text of RDB$DEFAULT_SOURCE without its comments and the word DEFAULT (or a leading "=").
+std::string CleanDefaultSource(const std::string& text);
+
+}  // namespace tarnwick::dbc

@@ -1,0 +1,245 @@
+// Domains, tables and their columns, procedures and their parameters.
+#include "fbapi/statement.h"
+#include "tarnwick/DBComparer/db_reader.h"
+#include "tarnwick/DBComparer/db_rows.h"
+#include "tarnwick/engine/text_routines.h"
+
+namespace tarnwick::dbc {
+
+using namespace rows;
+
+namespace {
+
+// The columns of RDB$FIELDS F (and its character set CS, collation CO) that ReadFieldType reads.
+const char* const kFieldColumns =
+    "f.rdb$field_type F_TYPE, f.rdb$field_sub_type F_SUB, f.rdb$field_length F_LEN, f.rdb$field_scale F_SCALE, "
+    "f.rdb$field_precision F_PREC, f.rdb$character_length F_CHARLEN, f.rdb$segment_length F_SEG, "
+    "trim(f.rdb$field_name) F_NAME, trim(cs.rdb$character_set_name) F_CS, "
+    "trim(cs.rdb$default_collate_name) F_CS_COLL, cs.rdb$bytes_per_character F_BPC, "
+    "trim(co.rdb$collation_name) F_COLL, f.rdb$computed_source F_COMPUTED, f.rdb$default_source F_DEFAULT, "
+    "f.rdb$null_flag F_NULL, f.rdb$validation_source F_CHECK, f.rdb$description F_DESC ";
+
+std::string FieldJoins(const std::string& ownCollation) {
+    return " join rdb$fields f on f.rdb$field_name = " + ownCollation.substr(0, ownCollation.find('|')) +
+           " left join rdb$character_sets cs on cs.rdb$character_set_id = f.rdb$character_set_id"
+           " left join rdb$collations co on co.rdb$character_set_id = f.rdb$character_set_id and "
+           "co.rdb$collation_id = coalesce(" + ownCollation.substr(ownCollation.find('|') + 1) +
+           "f.rdb$collation_id) ";
+}
+
+bool IsImplicitDomain(const std::string& name) {
+    if (name.rfind("RDB$", 0) != 0 || name.size() <= 4) return false;
+    for (std::size_t i = 4; i < name.size(); ++i)
+        if (name[i] < '0' || name[i] > '9') return false;
+    return true;
+}
+
+}  // namespace
+
+std::string TIBDBExtract::DefaultCharSet() const {
+    const std::string& cs = DBStructure->Objs.IBServerOptions.DBCharSet();
+    return cs.empty() ? "NONE" : cs;
+}
+
+void TIBDBExtract::LoadDimensions() {
+    dimensions_.clear();
+    Conn().Query(
+        "select trim(rdb$field_name) NAME, rdb$lower_bound LO, rdb$upper_bound HI from rdb$field_dimensions "
+        "order by rdb$field_name, rdb$dimension",
+        {}, [&](const fbapi::Statement& st) {
+            dimensions_[Text(st, "NAME")].emplace_back(static_cast<int>(Int(st, "LO")), static_cast<int>(Int(st, "HI")));
+        });
+}
+
+void TIBDBExtract::ReadFieldType(const fbapi::Statement& st, TFldData& def) const {
+    const int type = static_cast<int>(Int(st, "F_TYPE"));
+    const int sub = static_cast<int>(Int(st, "F_SUB"));
+    const int scale = static_cast<int>(Int(st, "F_SCALE"));
+    const int precision = static_cast<int>(Int(st, "F_PREC"));
+    def.SystemFieldType = type;
+    def.DataType = DataTypeFromIB(type, 0);
+    def.ByteLength = static_cast<int>(Int(st, "F_LEN"));
+    def.BlobSubType = type == 261 ? sub : 0;
+    def.SegmentSize = static_cast<int>(Int(st, "F_SEG"));
+    const bool numericStorage = type == 7 || type == 8 || type == 16 || type == 27;
+    if (numericStorage && (sub == 1 || sub == 2) && type != 27) {
+        def.NumericStorage = def.DataType;
+        def.DataType = sub == 1 ? dt::Numeric : dt::Decimal;
+        def.Precision = precision;
+        def.Scale = -scale;
+    } else if (numericStorage && scale < 0) {
+        def.NumericStorage = def.DataType;
+        def.DataType = dt::Numeric;
+        def.Precision = precision > 0 ? precision : type == 7 ? 4 : type == 8 ? 9 : type == 16 ? 18 : 15;
+        def.Scale = -scale;
+    }
+    if (def.DataType == dt::VarChar || def.DataType == dt::Char || def.DataType == dt::CString) {
+        const std::int64_t charLen = Int(st, "F_CHARLEN", -1);
+        const int bpc = std::max<int>(1, static_cast<int>(Int(st, "F_BPC", 1)));
+        def.CharLength = charLen >= 0 ? static_cast<int>(charLen) : def.ByteLength / bpc;
+    }
+    const bool text = def.DataType == dt::VarChar || def.DataType == dt::Char || def.DataType == dt::CString ||
+                      (def.DataType == dt::Blob && sub == 1);
+    if (text) {
+        const std::string cs = Text(st, "F_CS");
+        def.CharSet = cs.empty() || SameText(cs, DefaultCharSet()) ? std::string() : cs;
+        const std::string coll = Text(st, "F_COLL");
+        def.Collation = coll.empty() || coll == Text(st, "F_CS_COLL") || coll == cs ? std::string() : coll;
+    }
+    auto dims = dimensions_.find(Text(st, "F_NAME"));
+    if (dims != dimensions_.end()) def.ArrayBounds = dims->second;
+}
+
+void TIBDBExtract::ExtractDomains() {
+    Conn().Query(
+        std::string("select ") + kFieldColumns +
+            "from rdb$fields f left join rdb$character_sets cs on cs.rdb$character_set_id = f.rdb$character_set_id "
+            "left join rdb$collations co on co.rdb$character_set_id = f.rdb$character_set_id and "
+            "co.rdb$collation_id = f.rdb$collation_id "
+            "where coalesce(f.rdb$system_flag, 0) = 0 and f.rdb$field_name not starting with 'RDB$' "
+            "order by f.rdb$field_name",
+        {}, [&](const fbapi::Statement& st) {
+            auto d = std::make_unique<TDmnData>(&Objs());
+            d->Name = Text(st, "F_NAME");
+            d->Field->Name = d->Name;
+            d->Field->ParentName = d->Name;
+            ReadFieldType(st, *d->Field);
+            d->Field->DefaultSource = CleanDefaultSource(Text(st, "F_DEFAULT"));
+            d->Field->Nullable = Int(st, "F_NULL") == 0;
+            std::string check = Text(st, "F_CHECK");
+            if (UpperCase(check.substr(0, 5)) == "CHECK") check = Trim(check.substr(5));
+            d->CheckSource = check;
+            d->Description = Text(st, "F_DESC");
+            ObjectRead(d->Name);
+            Objs().Domains.Add(std::move(d));
+        });
+}
+
+void TIBDBExtract::ExtractTables() {
+    std::string sql = "select trim(rdb$relation_name) NAME, trim(rdb$external_file) EXT, rdb$description DESCR";
+    if (caps_.HasRelationType) sql += ", rdb$relation_type RTYPE";
+    sql += " from rdb$relations where rdb$view_blr is null and coalesce(rdb$system_flag, 0) = 0 "
+           "order by rdb$relation_name";
+    Conn().Query(sql, {}, [&](const fbapi::Statement& st) {
+        auto t = std::make_unique<TTblData>(&Objs());
+        t->Name = Text(st, "NAME");
+        t->ExternalFile = Text(st, "EXT");
+        t->Description = Text(st, "DESCR");
+        const std::int64_t type = Int(st, "RTYPE");
+        if (type == 4 || type == 5) {
+            t->GlobalTemporary = true;
+            t->OnCommit = type == 5 ? 1 : 2;
+        }
+        ObjectRead(t->Name);
+        Objs().Tables.Add(std::move(t));
+    });
+}
+
+void TIBDBExtract::ExtractColumns() {
+    std::string sql = std::string("select trim(rf.rdb$relation_name) REL, trim(rf.rdb$field_name) NAME, "
+                                  "trim(rf.rdb$field_source) SRC, rf.rdb$field_position POS, "
+                                  "rf.rdb$null_flag NOTNULL, rf.rdb$default_source DEF, rf.rdb$description DESCR, ") +
+                      (caps_.HasIdentity ? "rf.rdb$generator_name GEN, " : "") + kFieldColumns +
+                      "from rdb$relation_fields rf join rdb$relations r on r.rdb$relation_name = rf.rdb$relation_name" +
+                      FieldJoins("rf.rdb$field_source|rf.rdb$collation_id, ") +
+                      "where coalesce(r.rdb$system_flag, 0) = 0 order by rf.rdb$relation_name, rf.rdb$field_position";
+    Conn().Query(sql, {}, [&](const fbapi::Statement& st) {
+        const std::string relName = Text(st, "REL");
+        TTblData* table = Objs().FindTable(relName);
+        TViwData* view = table ? nullptr : Objs().FindView(relName);
+        if (!table && !view) return;
+        auto f = std::make_unique<TFldData>(&Objs());
+        f->Name = Text(st, "NAME");
+        f->Parent = table ? static_cast<TDbObj*>(table) : view;
+        f->ParentName = relName;
+        const std::string source = Text(st, "SRC");
+        const std::string computed = Text(st, "F_COMPUTED");
+        if (!computed.empty()) {
+            f->Source = computed;
+        } else if (IsImplicitDomain(source) || view) {
+            ReadFieldType(st, *f);
+        } else {
+            f->DataType = dt::Domain;
+            f->DomainName = source;
+            // A column of a domain names its own collation only when it differs.
+            const std::string coll = Text(st, "F_COLL");
+            if (const TDmnData* d = Objs().FindDomain(source); d && coll != d->Field->Collation &&
+                                                                coll != Text(st, "F_CS_COLL") && coll != Text(st, "F_CS"))
+                f->Collation = coll;
+        }
+        f->Identity = !IsNull(st, "GEN");
+        f->DefaultSource = CleanDefaultSource(Text(st, "DEF"));
+        f->Nullable = Int(st, "NOTNULL") == 0;
+        if (IsImplicitDomain(source) && Int(st, "F_NULL") != 0) f->Nullable = false;
+        f->Description = Text(st, "DESCR");
+        TFieldList& list = table ? table->Fields : view->Fields;
+        f->Position = static_cast<int>(list.Count());
+        list.Add(std::move(f));
+    });
+}
+
+void TIBDBExtract::ExtractProcedures() {
+    if (caps_.HasPackages) {
+        Conn().Query("select trim(rdb$package_name) NAME from rdb$packages where coalesce(rdb$system_flag, 0) = 0 "
+                     "order by rdb$package_name",
+                     {}, [&](const fbapi::Statement& st) { NotCompared("package " + Text(st, "NAME")); });
+    }
+    std::string sql = "select trim(rdb$procedure_name) NAME, rdb$procedure_source SRC, rdb$description DESCR";
+    if (caps_.HasPackages) sql += ", trim(rdb$package_name) PKG";
+    sql += " from rdb$procedures where coalesce(rdb$system_flag, 0) = 0 order by rdb$procedure_name";
+    Conn().Query(sql, {}, [&](const fbapi::Statement& st) {
+        const std::string name = Text(st, "NAME");
+        if (!IsNull(st, "PKG")) {
+            NotCompared("packaged procedure " + Text(st, "PKG") + "." + name);
+            return;
+        }
+        auto p = std::make_unique<TPrcData>(&Objs());
+        p->Name = name;
+        p->Source = Body(st, "SRC");
+        p->Description = Text(st, "DESCR");
+        ObjectRead(name);
+        Objs().Procedures.Add(std::move(p));
+    });
+    std::string params = std::string("select trim(pp.rdb$procedure_name) PROC, trim(pp.rdb$parameter_name) NAME, "
+                                     "pp.rdb$parameter_type PTYPE, trim(pp.rdb$field_source) SRC, "
+                                     "pp.rdb$description DESCR, ") +
+                         (caps_.HasParameterDefault ? "pp.rdb$default_source DEF, pp.rdb$null_flag NOTNULL, " : "") +
+                         (caps_.HasParameterMechanism ? "pp.rdb$parameter_mechanism MECH, " : "") +
+                         (caps_.HasTypeOfColumn ? "trim(pp.rdb$relation_name) OFREL, trim(pp.rdb$field_name) OFCOL, " : "") +
+                         (caps_.HasPackages ? "pp.rdb$package_name PKG, " : "") + kFieldColumns +
+                         "from rdb$procedure_parameters pp" +
+                         FieldJoins(caps_.HasParameterCollation ? "pp.rdb$field_source|pp.rdb$collation_id, "
+                                                                : "pp.rdb$field_source|") +
+                         "order by pp.rdb$procedure_name, pp.rdb$parameter_type, pp.rdb$parameter_number";
+    Conn().Query(params, {}, [&](const fbapi::Statement& st) {
+        if (!IsNull(st, "PKG")) return;
+        TPrcData* p = Objs().FindProcedure(Text(st, "PROC"));
+        if (!p) return;
+        auto f = std::make_unique<TFldData>(&Objs());
+        f->Name = Text(st, "NAME");
+        f->Parent = p;
+        f->ParentName = p->Name;
+        f->Output = Int(st, "PTYPE") == 1;
+        const std::string source = Text(st, "SRC");
+        f->TypeOf = Int(st, "MECH") == 1;
+        if (!Text(st, "OFREL").empty()) {
+            f->DataType = dt::Domain;
+            f->TypeOfTable = Text(st, "OFREL");
+            f->DomainName = Text(st, "OFCOL");
+            f->TypeOf = true;
+        } else if (IsImplicitDomain(source)) {
+            ReadFieldType(st, *f);
+        } else {
+            f->DataType = dt::Domain;
+            f->DomainName = source;
+        }
+        f->DefaultSource = CleanDefaultSource(Text(st, "DEF"));
+        f->Nullable = Int(st, "NOTNULL") == 0;
+        f->Description = Text(st, "DESCR");
+        TFieldList& list = f->Output ? p->OutputParams : p->InputParams;
+        f->Position = static_cast<int>(list.Count());
+        list.Add(std::move(f));
+    });
+}
+
+}  // namespace tarnwick::dbc

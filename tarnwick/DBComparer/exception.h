@@ -1,0 +1,17 @@
+#pragma once
+// An exception and its message.
+#include "tarnwick/DBComparer/db_obj.h"
+#include "tarnwick/DBComparer/reserved_words.h"
+
+namespace tarnwick::dbc {
+
+class TExcData : public TDbObj {
+public:
+    explicit TExcData(TObjs* objs) : TDbObj(objs, ok::Exception) {}
+    std::string Message;
+    std::string GetDDL() const override {
+        return "CREATE EXCEPTION " + GetQuotedName() + " " + QuoteLiteral(Message);
+    }
+};
+
+}  // namespace tarnwick::dbc

@@ -1,0 +1,41 @@
+#include "tarnwick/DBComparer/grant.h"
+
+namespace tarnwick::dbc {
+
+std::string TGntData::PrivilegeText() const {
+    if ((Privileges & priv::All) == priv::All && !(Privileges & priv::Execute)) return "ALL";
+    static const std::pair<int, const char*> kWords[] = {
+        {priv::Select, "SELECT"}, {priv::Insert, "INSERT"}, {priv::Update, "UPDATE"},
+        {priv::Delete, "DELETE"}, {priv::References, "REFERENCES"}, {priv::Execute, "EXECUTE"}};
+    std::string r;
+    for (const auto& [bit, word] : kWords)
+        if (Privileges & bit) r += (r.empty() ? "" : ", ") + std::string(word);
+    return r;
+}
+
+std::string TGntData::GetDDL() const {
+    std::string r = "GRANT ";
+    if (GrantObjectKind == 13) {
+        r += QuoteName(GrantObject) + " TO " + QuoteName(Grantee);
+        return GrantOption ? r + " WITH ADMIN OPTION" : r;
+    }
+    r += PrivilegeText();
+    if (!Columns.empty()) {
+        r += " (";
+        for (std::size_t i = 0; i < Columns.size(); ++i) r += (i ? ", " : "") + QuoteName(Columns[i]);
+        r += ")";
+    }
+    r += " ON ";
+    if (GrantObjectKind == 5) r += "PROCEDURE ";
+    r += QuoteName(GrantObject) + " TO ";
+    switch (GranteeKind) {
+        case 1: r += "VIEW "; break;
+        case 2: r += "TRIGGER "; break;
+        case 5: r += "PROCEDURE "; break;
+        default: break;
+    }
+    r += Grantee == "PUBLIC" ? Grantee : QuoteName(Grantee);
+    return GrantOption ? r + " WITH GRANT OPTION" : r;
+}
+
+}  // namespace tarnwick::dbc

@@ -1,0 +1,38 @@
+#pragma once
+// A grant: privileges on one object (or a role) to one grantee.
+#include <string>
+#include <vector>
+
+#include "tarnwick/DBComparer/db_obj.h"
+
+namespace tarnwick::dbc {
+
+namespace priv {
+constexpr int Insert = 2, Update = 4, Delete = 8, Select = 16, Execute = 32, References = 64;
+constexpr int All = Insert | Update | Delete | Select | References;
+}
+
+class TGntData : public TDbObj {
+public:
+    explicit TGntData(TObjs* objs) : TDbObj(objs, ok::Grant) {}
+    std::string GrantObject;   // the object granted on, or the role granted
+    int GrantObjectKind = -1;  // 0 table, 1 view, 2 trigger, 5 procedure, 13 role; -1 unknown
+    std::string Grantee;
+    int GranteeKind = 8;       // 1 view, 2 trigger, 5 procedure, 8 user, 13 role
+    int Privileges = 0;
+    bool GrantOption = false;
+    int Category = 10;         // 10 undetermined, 11 role grant, 12 user grant, 13 object grant
+    int Line = 0;
+    std::vector<std::string> Columns;  // a column privilege's columns
+
+    std::string PrivilegeText() const;  // "ALL", "SELECT, INSERT", "EXECUTE"
+    std::string GetDDL() const override;
+    std::string GetKey() const override { return GetDDL(); }
+    // Same object, grantee and option: the privileges of both can be one grant.
+    bool SameTarget(const TGntData& o) const {
+        return GrantObject == o.GrantObject && GrantObjectKind == o.GrantObjectKind && Grantee == o.Grantee &&
+               GranteeKind == o.GranteeKind && GrantOption == o.GrantOption && Columns == o.Columns;
+    }
+};
+
+}  // namespace tarnwick::dbc

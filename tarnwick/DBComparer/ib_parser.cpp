@@ -1,0 +1,506 @@
+#include "tarnwick/DBComparer/ib_parser.h"
+
+#include "tarnwick/engine/text_routines.h"
+
+namespace tarnwick::dbc {
+
+TIbParser::TIbParser(TObjs* objs) : Objs(objs) {
+    ServerOptions.SQLDialect = 1;
+    if (objs) ServerOptions.SQLServerVersion = objs->IBServerOptions.SQLServerVersion;
+}
+
+void TIbParser::ScanToken() {
+    if (Ch() == '_' && ((Peek() >= 'A' && Peek() <= 'Z') || (Peek() >= 'a' && Peek() <= 'z'))) {
+        Advance();
+        ReadIdent();
+        Token = IBIntroducerCode();
+        TokenText = "_" + UpperCase(TokenText);
+        return;
+    }
+    TCustomParser::ScanToken();
+    if (Token == tk::String && QuoteChar == '"' && Dialect == 3 && !TokenText.empty()) Token = tk::Ident;
+}
+
+void TIbParser::ParseScript(std::string_view text, const std::string& scriptName) {
+    ScriptName = scriptName;
+    Version = ServerOptions.SQLServerVersion;
+    AutoDDL = true;
+    ServerOptions.SQLDialect = 1;
+    Dialect = 1;
+    Load(text);
+    Log("Parse Script: " + scriptName);
+    ParseStatements();
+    if (Objs) {
+        Objs->ConnectionOptions = ConnectionOptions;
+        const TIBDatabaseOptions db = Objs->IBServerOptions.DatabaseOptions;
+        Objs->IBServerOptions = ServerOptions;
+        if (ServerOptions.DatabaseOptions.PageSize == 0) Objs->IBServerOptions.DatabaseOptions = db;
+    }
+}
+
+void TIbParser::Report(StmtKind kind, const std::string& name, std::uint8_t action, std::uint8_t type,
+                       const std::string& owner, bool fromSource, const std::string& description) {
+    if (!OnStatement) return;
+    ParsedStatement s;
+    s.Kind = kind;
+    s.Text = fromSource ? StatementText(StatementStart) : std::string();
+    s.Name = name;
+    s.Owner = owner;
+    s.Action = action;
+    s.ObjectType = type;
+    s.Description = description;
+    OnStatement(s);
+}
+
+void TIbParser::SkipStatement() { SkipUntil({tk::Terminator}); }
+
+void TIbParser::ParseStatements() {
+    NextToken();
+    while (Token != tk::Eof) {
+        StatementStart = TokenStart;
+        const int errors = ErrorCount();
+        if (Token == tk::Ident) {
+            if (IsWord("CONNECT")) {
+                NextToken();
+                if (IsKw("DATABASE")) NextToken();
+                ParseConnect(false);
+            } else if (IsWord("RECONNECT")) {
+                NextToken();
+                Report(StmtKind::ReConnect, {}, act::None, ot::None);
+                ExpectNext(tk::Terminator);
+            } else if (IsWord("DESCRIBE")) {
+                ParseDescribe();
+                ExpectNext(tk::Terminator);
+            } else if (IsWord("COMMENT")) {
+                ParseComment();
+                ExpectNext(tk::Terminator);
+            } else if (IsWord("REINSERT")) {
+                SkipStatement();
+                ExpectNext(tk::Terminator);
+            } else if (IsWord("RECREATE")) {
+                // Firebird's RECREATE defines like CREATE.
+                ParseCreate();
+            } else {
+                SyntaxError("Unknown statement: " + TokenText);
+                NextToken();
+            }
+        } else if (IsKw("DESCRIBE")) {
+            ParseDescribe();
+            ExpectNext(tk::Terminator);
+        } else if (IsKw("RECREATE")) {
+            ParseCreate();
+        } else if (IsKw("ALTER")) {
+            ParseAlter();
+        } else if (IsKw("COMMIT")) {
+            NextToken();
+            if (IsKw("WORK")) NextToken();
+            Expect(tk::Terminator);
+            NextToken();
+        } else if (IsKw("CREATE")) {
+            ParseCreate();
+        } else if (IsKw("DECLARE")) {
+            NextExpect(K("EXTERNAL"));
+            NextExpect(K("FUNCTION"));
+            ParseExternalFunction();
+        } else if (IsKw("DELETE")) {
+            NextExpect(K("FROM"));
+            NextExpect(tk::Ident);
+            const std::string t = TokenText;
+            SkipStatement();
+            Report(StmtKind::Delete, t, act::Delete, ot::Table);
+            if (Token == tk::Terminator) NextToken();
+        } else if (IsKw("DROP")) {
+            ParseDrop();
+        } else if (IsKw("GRANT")) {
+            ParseGrant();
+        } else if (IsKw("INSERT")) {
+            NextExpect(K("INTO"));
+            NextExpect(tk::Ident);
+            const std::string t = TokenText;
+            SkipStatement();
+            Report(StmtKind::Insert, t, act::Insert, ot::Table);
+            if (Token == tk::Terminator) NextToken();
+        } else if (IsKw("REVOKE")) {
+            ParseRevoke();
+        } else if (IsKw("SELECT")) {
+            SkipStatement();
+            Report(StmtKind::Select, {}, act::None, ot::None);
+            if (Token == tk::Terminator) NextToken();
+        } else if (IsKw("SET")) {
+            ParseSet();
+        } else if (IsKw("UPDATE")) {
+            NextExpect(tk::Ident);
+            const std::string t = TokenText;
+            SkipStatement();
+            Report(StmtKind::Update, t, act::Update, ot::Table);
+            if (Token == tk::Terminator) NextToken();
+        } else if (Token == tk::Terminator) {
+            NextToken();  // an empty statement
+        } else {
+            SyntaxError("Missing/unknown: DDL-statement: " + TokenName(Token));
+            NextToken();
+        }
+        // After an error the rest of the statement is skipped: one error per bad statement.
+        if (ErrorCount() > errors && Token != tk::Eof) {
+            SkipStatement();
+            if (Token == tk::Terminator) NextToken();
+        }
+    }
+}
+
+void TIbParser::ParseConnect(bool create) {
+    if (!Expect(tk::String)) return;
+    ConnectionOptions.DatabaseName = TokenText;
+    Log("Database connect: " + TokenText);
+    for (;;) {
+        NextToken();
+        if (IsKw("PAGE_SIZE")) {
+            NextToken();
+            if (Token == tk::Equal) NextToken();
+            if (Expect(tk::Integer)) ServerOptions.DatabaseOptions.PageSize = static_cast<int>(IntValue);
+        } else if (IsKw("DEFAULT")) {
+            NextExpect(K("CHARACTER"));
+            NextExpect(K("SET"));
+            NextExpect(tk::Ident);
+            ServerOptions.SetDBCharSet(TokenText);
+        } else if (IsKw("USER")) {
+            NextExpect(tk::String);
+            ConnectionOptions.UserName = TokenText;
+        } else if (IsKw("PASSWORD")) {
+            NextExpect(tk::String);
+            ConnectionOptions.Password = TokenText;
+        } else if (IsKw("ROLE") || IsWord("ROLE")) {
+            NextExpect(tk::String);
+            ConnectionOptions.RoleName = TokenText;
+        } else if (Token == tk::Terminator) {
+            Report(create ? StmtKind::CreateDb : StmtKind::Connect, ConnectionOptions.DatabaseName, act::Set, ot::None);
+            break;
+        } else if (Token == tk::Eof) {
+            break;
+        } else {
+            SyntaxError("Unknown token in DB-declaration.");
+            break;
+        }
+    }
+    NextToken();
+}
+
+void TIbParser::ParseSet() {
+    NextToken();
+    if (IsWord("AUTODDL")) {
+        NextToken();
+        if (IsKw("ON")) AutoDDL = true;
+        else if (IsWord("OFF")) AutoDDL = false;
+        else SyntaxError("Missing: ON/OFF in \"SET AUTODDL...\"");
+        NextToken();
+        Report(StmtKind::Set, {}, act::Set, ot::None);
+        ExpectNext(tk::Terminator);
+    } else if (IsWord("SQL")) {
+        NextToken();
+        MustBeWord("DIALECT");
+        NextToken();
+        if (Token == tk::Equal) NextToken();
+        if (Expect(tk::Integer)) {
+            ServerOptions.SQLDialect = static_cast<int>(IntValue);
+            Dialect = ServerOptions.SQLDialect;
+        }
+        NextToken();
+        Report(StmtKind::SqlDialect, std::to_string(ServerOptions.SQLDialect), act::Set, ot::None);
+        Expect(tk::Terminator);
+        NextToken();
+    } else if (IsWord("BLOBFILE")) {
+        NextExpect(tk::String);
+        const std::string f = TokenText;
+        NextToken();
+        Report(StmtKind::BlobFile, f, act::Set, ot::None);
+        ExpectNext(tk::Terminator);
+    } else if (IsWord("TERM")) {
+        // The new terminator: the characters up to a blank or the current terminator.
+        while (!AtEnd() && (Ch() == ' ' || Ch() == '\t' || Ch() == '\n' || Ch() == '\r')) Advance();
+        std::string term;
+        while (!AtEnd() && Ch() != ' ' && Ch() != '\t' && Ch() != '\n' && Ch() != '\r' &&
+               (terminator_.empty() || Ch() != terminator_[0]))
+            term += Ch(), Advance();
+        NextExpect(tk::Terminator);
+        if (term.empty()) SyntaxError("Missing: terminator in \"SET TERM...\"");
+        else SetTerm(term);
+        NextToken();
+    } else if (IsKw("GENERATOR")) {
+        NextExpect(tk::Ident);
+        const std::string name = TokenText;
+        Log("Generator: " + name);
+        NextExpect(K("TO"));
+        NextToken();
+        bool negative = false;
+        if (Token == tk::Minus || Token == tk::Plus) {
+            negative = Token == tk::Minus;
+            NextToken();
+        }
+        if (Expect(tk::Integer) && Objs)
+            if (TGnrData* g = Objs->FindGenerator(name)) g->Value = negative ? -IntValue : IntValue;
+        NextExpect(tk::Terminator);
+        Report(StmtKind::Statement, name, act::Alter, ot::Generator);
+        NextToken();
+    } else if (IsKw("NAMES")) {
+        NextExpect(tk::Ident);
+        ServerOptions.SetDBCharSet(TokenText);
+        NextToken();
+        Report(StmtKind::SetNames, ServerOptions.DBCharSet(), act::Set, ot::None);
+        Expect(tk::Terminator);
+        NextToken();
+    } else if (IsKw("STATISTICS")) {
+        NextExpect(K("INDEX"));
+        NextExpect(tk::Ident);
+        const std::string name = TokenText;
+        NextToken();
+        Report(StmtKind::Statement, name, act::Set, ot::Index);
+        Expect(tk::Terminator);
+        NextToken();
+    } else {
+        SkipStatement();
+        Report(StmtKind::Set, {}, act::Set, ot::None);
+        if (Token == tk::Terminator) NextToken();
+    }
+}
+
+void TIbParser::ParseDrop() {
+    NextToken();
+    std::uint8_t type = ot::None;
+    if (IsKw("DOMAIN")) type = ot::Domain;
+    else if (IsKw("EXCEPTION")) type = ot::Exception;
+    else if (IsKw("EXTERNAL")) { NextExpect(K("FUNCTION")); type = ot::Function; }
+    else if (IsKw("INDEX")) type = ot::Index;
+    else if (IsKw("PROCEDURE")) type = ot::Procedure;
+    else if (IsKw("ROLE") || IsWord("ROLE")) type = ot::Role;
+    else if (IsKw("TABLE")) type = ot::Table;
+    else if (IsKw("TRIGGER")) type = ot::Trigger;
+    else if (IsKw("VIEW")) type = ot::View;
+    else if (IsKw("GENERATOR") || IsWord("SEQUENCE")) type = ot::Generator;
+    else SyntaxError("Unknown DROP statement");
+    NextExpect(tk::Ident);
+    const std::string name = TokenText;
+    NextToken();
+    Report(StmtKind::Statement, name, act::Drop, type);
+    ExpectNext(tk::Terminator);
+}
+
+void TIbParser::ParseRevoke() {
+    SkipStatement();
+    Report(StmtKind::Statement, {}, act::Drop, ot::Grant);
+    if (Token == tk::Terminator) NextToken();
+}
+
+void TIbParser::ParseDescribe() {
+    NextToken();
+    TDbObj* obj = nullptr;
+    std::uint8_t type = ot::None;
+    std::string owner;
+    auto name = [this]() {
+        NextExpect(tk::Ident);
+        return TokenText;
+    };
+    if (IsWord("FIELD")) {
+        const std::string field = name();
+        NextToken();
+        type = ot::Field;
+        if (IsKw("TABLE") || IsKw("VIEW")) {
+            const bool table = IsKw("TABLE");
+            owner = name();
+            if (Objs) obj = table ? Objs->FindTableField(owner, field) : Objs->FindViewField(owner, field);
+        } else {
+            SyntaxError("Unknown DESCRIBE statement.");
+        }
+    } else if (IsKw("PARAMETER")) {
+        const std::string param = name();
+        NextExpect(K("PROCEDURE"));
+        owner = name();
+        type = ot::Parameter;
+        if (Objs) obj = Objs->FindProcedureParameter(owner, param);
+    } else if (Token == tk::Ident && !IsWord("ROLE") && !IsWord("SEQUENCE")) {
+        SyntaxError("Unknown DESCRIBE statement.");
+    } else if (Objs) {
+        const bool role = IsKw("ROLE") || IsWord("ROLE");
+        const bool gen = IsKw("GENERATOR") || IsWord("SEQUENCE");
+        const bool dom = IsKw("DOMAIN"), exc = IsKw("EXCEPTION"), fn = IsKw("FUNCTION"), idx = IsKw("INDEX"),
+                   prc = IsKw("PROCEDURE"), tbl = IsKw("TABLE"), trg = IsKw("TRIGGER"), vw = IsKw("VIEW");
+        const std::string n = name();
+        if (dom) { obj = Objs->FindDomain(n); type = ot::Domain; }
+        else if (exc) { obj = Objs->FindException(n); type = ot::Exception; }
+        else if (fn) { obj = Objs->FindExternalFunction(n); type = ot::Function; }
+        else if (gen) { obj = Objs->FindGenerator(n); type = ot::Generator; }
+        else if (idx) { obj = Objs->FindIndex(n); type = ot::Index; }
+        else if (prc) { obj = Objs->FindProcedure(n); type = ot::Procedure; }
+        else if (role) { obj = Objs->FindRole(n); type = ot::Role; }
+        else if (tbl) { obj = Objs->FindTable(n); type = ot::Table; }
+        else if (trg) { obj = Objs->FindTrigger(n); type = ot::Trigger; }
+        else if (vw) { obj = Objs->FindView(n); type = ot::View; }
+    }
+    const std::string objName = TokenText;
+    NextExpect(tk::String);
+    const std::string text = TokenText;
+    if (obj) obj->Description = text;
+    NextToken();
+    Report(StmtKind::Description, objName, act::Describe, type, owner, true, obj ? text : std::string());
+}
+
+void TIbParser::ParseComment() {
+    MustBeWord("COMMENT");
+    NextExpect(K("ON"));
+    NextToken();
+    TDbObj* obj = nullptr;
+    auto name = [this]() {
+        NextExpect(tk::Ident);
+        return TokenText;
+    };
+    auto qualified = [&](auto find) {
+        const std::string owner = name();
+        NextExpect(tk::Dot);
+        const std::string inner = name();
+        return find(owner, inner);
+    };
+    if (IsWord("COLUMN") || IsKw("COLUMN")) {
+        obj = qualified([this](const std::string& o, const std::string& n) -> TDbObj* {
+            if (!Objs) return nullptr;
+            if (TFldData* f = Objs->FindTableField(o, n)) return f;
+            return Objs->FindViewField(o, n);
+        });
+    } else if (IsKw("PARAMETER")) {
+        obj = qualified([this](const std::string& o, const std::string& n) -> TDbObj* {
+            return Objs ? Objs->FindProcedureParameter(o, n) : nullptr;
+        });
+    } else if (IsKw("EXTERNAL")) {
+        NextExpect(K("FUNCTION"));
+        const std::string n = name();
+        if (Objs) obj = Objs->FindExternalFunction(n);
+    } else if (IsKw("DATABASE")) {
+        // The database's own comment: nothing of the model holds it.
+    } else {
+        const bool role = IsKw("ROLE") || IsWord("ROLE");
+        const bool gen = IsKw("GENERATOR") || IsWord("SEQUENCE");
+        const bool dom = IsKw("DOMAIN"), exc = IsKw("EXCEPTION"), idx = IsKw("INDEX"), prc = IsKw("PROCEDURE"),
+                   tbl = IsKw("TABLE"), trg = IsKw("TRIGGER"), vw = IsKw("VIEW");
+        if (!(role || gen || dom || exc || idx || prc || tbl || trg || vw)) {
+            SyntaxError("Unknown Comment-statement");
+        } else {
+            const std::string n = name();
+            if (Objs) {
+                if (dom) obj = Objs->FindDomain(n);
+                else if (exc) obj = Objs->FindException(n);
+                else if (gen) obj = Objs->FindGenerator(n);
+                else if (idx) obj = Objs->FindIndex(n);
+                else if (prc) obj = Objs->FindProcedure(n);
+                else if (role) obj = Objs->FindRole(n);
+                else if (tbl) obj = Objs->FindTable(n);
+                else if (trg) obj = Objs->FindTrigger(n);
+                else obj = Objs->FindView(n);
+            }
+        }
+    }
+    NextExpect(K("IS"));
+    NextToken();
+    std::string text;
+    if (Token == tk::String) text = TokenText;
+    else if (!IsKw("NULL")) SyntaxError("Invalid comment text");
+    NextToken();
+    if (obj) obj->Description = text;
+}
+
+void TIbParser::ParseAlter() {
+    NextToken();
+    if (IsWord("SEQUENCE")) {
+        NextExpect(tk::Ident);
+        const std::string n = TokenText;
+        SkipStatement();
+        Report(StmtKind::Statement, n, act::Alter, ot::Generator);
+        if (Token == tk::Terminator) NextToken();
+    } else if (IsKw("DOMAIN")) {
+        NextExpect(tk::Ident);
+        const std::string n = TokenText;
+        SkipStatement();
+        Report(StmtKind::Statement, n, act::Alter, ot::Domain);
+        if (Token == tk::Terminator) NextToken();
+    } else if (IsKw("EXCEPTION")) {
+        NextToken();
+        ParseException(true);
+    } else if (IsKw("INDEX")) {
+        ParseAlterIndex();
+    } else if (IsKw("PROCEDURE")) {
+        ParseProcedure(true);
+    } else if (IsKw("TABLE")) {
+        ParseAlterTable();
+    } else if (IsKw("TRIGGER")) {
+        ParseTrigger(true);
+    } else if (Token == tk::Ident) {
+        SyntaxError("Unknown ALTER-statement.");
+    } else {
+        SyntaxError("Unknown ALTER statement.");
+    }
+}
+
+void TIbParser::ParseCreate() {
+    NextToken();
+    if (IsWord("SEQUENCE")) {
+        ParseGenerator();
+        ExpectNext(tk::Terminator);
+    } else if (IsWord("ROLE") || IsKw("ROLE")) {
+        ParseRole();
+        ExpectNext(tk::Terminator);
+    } else if ((IsWord("GLOBAL") && IsFirebird2x(Version)) || IsKw("GLOBAL")) {
+        NextToken();
+        if (!IsWord("TEMPORARY")) {
+            SyntaxError("TEMPORARY expected, but " + UpperCase(TokenText) + " found.");
+            return;
+        }
+        NextExpect(K("TABLE"));
+        ParseCreateTable(true);
+    } else if (IsWord("PACKAGE") || IsWord("FUNCTION") || IsKw("FUNCTION")) {
+        ParsePackageOrFunction(IsWord("PACKAGE") ? "package" : "function");
+    } else if (Token == tk::Ident) {
+        SyntaxError("Unknown CREATE statement.");
+    } else if (IsKw("ASC") || IsKw("DESC") || IsKw("INDEX") || IsKw("UNIQUE")) {
+        ParseCreateIndex();
+    } else if (IsKw("DATABASE")) {
+        NextToken();
+        ParseConnect(true);
+    } else if (IsKw("DOMAIN")) {
+        ParseDomain();
+    } else if (IsKw("EXCEPTION")) {
+        NextToken();
+        ParseException(false);
+    } else if (IsKw("GENERATOR")) {
+        ParseGenerator();
+        ExpectNext(tk::Terminator);
+    } else if (IsKw("OR")) {
+        NextExpect(K("ALTER"));
+        NextToken();
+        if (IsKw("PROCEDURE")) ParseProcedure(true);
+        else if (IsKw("TRIGGER")) ParseTrigger(true);
+        else if (IsKw("VIEW")) ParseView();
+        else if (IsKw("EXCEPTION")) { NextToken(); ParseException(true); }
+        else if (IsWord("PACKAGE") || IsKw("FUNCTION")) ParsePackageOrFunction(IsWord("PACKAGE") ? "package" : "function");
+        else SyntaxError("Unknown CREATE-statement");
+    } else if (IsKw("PROCEDURE")) {
+        ParseProcedure(false);
+    } else if (IsKw("TABLE")) {
+        ParseCreateTable(false);
+    } else if (IsKw("TRIGGER")) {
+        ParseTrigger(false);
+    } else if (IsKw("VIEW")) {
+        ParseView();
+    } else {
+        SyntaxError("Unknown CREATE-statement");
+    }
+}
+
+// Kinds the model lacks are read over and noted as not compared.
+void TIbParser::ParsePackageOrFunction(const char* kind) {
+    NextToken();
+    if (IsWord("BODY")) NextToken();
+    const std::string name = TokenText;
+    ReadBody();
+    ExpectNext(tk::Terminator);
+    if (Objs)
+        Objs->NotCompared.Add(std::string(kind) + " " + name + " not compared", TMsgManager::kWarning);
+}
+
+}  // namespace tarnwick::dbc

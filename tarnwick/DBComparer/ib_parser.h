@@ -1,0 +1,103 @@
+#pragma once
+// Reads an InterBase/Firebird DDL script into a container: statements,
+// object definitions, descriptions, and the links after the last script.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tarnwick/DBComparer/objs.h"
+#include "tarnwick/DBComparer/parser.h"
+
+namespace tarnwick::dbc {
+
+// One statement the parser reports (the script executor turns it into a
+// collected statement).
+struct ParsedStatement {
+    StmtKind Kind = StmtKind::Statement;
+    std::string Text;
+    std::string Name;
+    std::string Owner;
+    std::uint8_t Action = act::None;
+    std::uint8_t ObjectType = ot::None;
+    std::string Description;
+    int Line = 0;
+};
+
+class TIbParser : public TCustomParser {
+public:
+    explicit TIbParser(TObjs* objs);
+
+    TObjs* Objs;
+    TConnectionOptions ConnectionOptions;
+    TIBServerOptions ServerOptions;
+    bool AutoDDL = true;
+    std::function<void(const ParsedStatement&)> OnStatement;
+
+    // Parses one script into the container (lines as one text).
+    void ParseScript(std::string_view text, const std::string& scriptName);
+    // After the last script: grant categories, constraint indices, the
+    // links of indices, constraints, grants and domains.
+    void LinkDependencies();
+
+protected:
+    void ScanToken() override;
+
+private:
+    int K(const char* word) const { return IBKeywordCode(word); }
+    bool IsKw(const char* word) const { return Token == IBKeywordCode(word) && Token != tk::Ident; }
+    bool AtTerminatorOrEnd() const { return Token == tk::Terminator || Token == tk::Eof; }
+    void Report(StmtKind kind, const std::string& name, std::uint8_t action, std::uint8_t type,
+                const std::string& owner = {}, bool fromSource = true, const std::string& description = {});
+    void SkipStatement();
+
+    void ParseStatements();
+    void ParseConnect(bool create);
+    void ParseSet();
+    void ParseDrop();
+    void ParseRevoke();
+    void ParseDescribe();
+    void ParseComment();
+    void ParseAlter();
+    void ParseCreate();
+
+    // Definitions.
+    void ParseCreateTable(bool globalTemporary);
+    void ParseAlterTable();
+    void ParseCreateIndex();
+    void ParseAlterIndex();
+    void ParseDomain();
+    void ParseException(bool alter);
+    void ParseGenerator();
+    void ParseRole();
+    void ParseView();
+    void ParseProcedure(bool alter);
+    void ParseTrigger(bool alter);
+    void ParseExternalFunction();
+    void ParseGrant();
+    void ParsePackageOrFunction(const char* kind);
+
+    std::unique_ptr<TFldData> ParseColumn(TDbObj* owner);
+    void ReadDataType(TFldData& def, bool domain);
+    int ReadLength();
+    void ReadArrayBounds(TFldData& def);
+    void ReadColumnOptions(TFldData& def, bool domain, TTblData* table);
+    std::vector<std::string> ReadNameList();
+    void ParseConstraint(std::unique_ptr<TCtrData> ctr, TFldData* column, const std::string& tableName);
+    void ParseNamedConstraint(TFldData* column, const std::string& tableName);
+    void ParseForeignKey(TCtrData& ctr);
+    void ReadUsingIndex(TCtrData& ctr);
+    void ReadParameters(TPrcData& proc);
+    std::string ReadBody();
+    std::string ReadDefault();
+    void AddConstraint(std::unique_ptr<TCtrData> ctr);
+    bool IgnoreUVA(const std::string& name) const;
+
+    std::string tableName_, columnName_;
+    int bodyLine_ = 1, bodyColumn_ = 1;
+    // Constraints declared inside CREATE TABLE wait for the table.
+    bool collecting_ = false;
+    std::vector<std::unique_ptr<TCtrData>> collected_;
+};
+
+}  // namespace tarnwick::dbc

@@ -1,0 +1,975 @@
+// The statements that define objects.
+#include "tarnwick/DBComparer/ib_parser.h"
+#include "tarnwick/DBComparer/links.h"
+
+#include "tarnwick/engine/text_routines.h"
+
+namespace tarnwick::dbc {
+
+namespace {
+bool StartsWithUVA(const std::string& name) { return name.rfind("UVA$", 0) == 0; }
+}  // namespace
+
+bool TIbParser::IgnoreUVA(const std::string& name) const {
+    return Objs && Objs->IBServerOptions.IBCompareOptions.IgnoreUVAObjects && StartsWithUVA(name);
+}
+
+std::vector<std::string> TIbParser::ReadNameList() {
+    std::vector<std::string> names;
+    if (!Expect(tk::LParen)) return names;
+    do {
+        NextExpect(tk::Ident);
+        names.push_back(TokenText);
+        NextToken();
+    } while (Token == tk::Comma);
+    ExpectNext(tk::RParen);
+    return names;
+}
+
+std::string TIbParser::ReadBody() {
+    const std::size_t start = pos_;
+    const int line = line_, column = column_;
+    while (!AtEnd()) {
+        if (!terminator_.empty() && text_.compare(pos_, terminator_.size(), terminator_) == 0) break;
+        const char c = Ch();
+        if ((c == '-' && Peek() == '-') || (c == '/' && Peek() == '*')) {
+            SkipComment();
+        } else if (c == '\'' || c == '"') {
+            Advance();
+            while (!AtEnd() && Ch() != c) Advance();
+            Advance();
+        } else {
+            Advance();
+        }
+    }
+    std::string body = text_.substr(start, pos_ - start);
+    // The position of the body's first significant character, for messages of the body parser.
+    std::size_t lead = 0;
+    int bodyLine = line, bodyColumn = column;
+    while (lead < body.size() && IsBlankChar(static_cast<unsigned char>(body[lead]))) {
+        if (body[lead] == '\n') { ++bodyLine; bodyColumn = 1; } else { ++bodyColumn; }
+        ++lead;
+    }
+    bodyLine_ = bodyLine;
+    bodyColumn_ = bodyColumn;
+    NextToken();
+    return Trim(body);
+}
+
+std::string TIbParser::ReadDefault() {
+    std::string r;
+    if (Token == tk::LParen) {
+        pos_ = TokenStart;
+        r = ReadParenthesized();
+    } else if (Token == tk::Ident || Token == tk::Integer || Token == tk::Float || Token == tk::String ||
+               IsKw("USER") || IsKw("NULL") || IsKw("CURRENT_DATE") || IsWord("CURRENT_USER") ||
+               IsWord("CURRENT_ROLE") || IsWord("TRUE") || IsWord("FALSE") || IsWord("LOCALTIME") ||
+               IsWord("LOCALTIMESTAMP") || IsWord("NOW")) {
+        r = SourceRange(TokenStart, pos_);
+    } else if (Token == tk::Minus || Token == tk::Plus) {
+        const std::size_t from = TokenStart;
+        NextToken();
+        r = SourceRange(from, pos_);
+    } else if (Token == IBIntroducerCode()) {
+        const std::size_t from = TokenStart;
+        NextExpect(tk::String);
+        r = SourceRange(from, pos_);
+    } else if (IsKw("CURRENT_TIME") || IsKw("CURRENT_TIMESTAMP")) {
+        const std::size_t from = TokenStart;
+        std::size_t p = pos_;
+        while (p < text_.size() && (text_[p] == ' ' || text_[p] == '\t')) ++p;
+        if (p < text_.size() && text_[p] == '(') {
+            pos_ = p;
+            ReadParenthesized();
+        }
+        r = SourceRange(from, pos_);
+    } else {
+        SyntaxError("DEFAUT <value> error...");
+    }
+    NextToken();
+    return Trim(r);
+}
+
+int TIbParser::ReadLength() {
+    int len = 1;
+    if (Token == tk::LParen) {
+        NextExpect(tk::Integer);
+        len = static_cast<int>(IntValue);
+        NextExpect(tk::RParen);
+        NextToken();
+    }
+    return len;
+}
+
+void TIbParser::ReadArrayBounds(TFldData& def) {
+    if (Token != tk::LBracket) return;
+    do {
+        NextToken();
+        int sign = 1;
+        if (Token == tk::Minus) { sign = -1; NextToken(); }
+        Expect(tk::Integer);
+        int lower = 1, upper = static_cast<int>(IntValue) * sign;
+        NextToken();
+        if (Token == tk::Colon) {
+            lower = upper;
+            NextToken();
+            sign = 1;
+            if (Token == tk::Minus) { sign = -1; NextToken(); }
+            Expect(tk::Integer);
+            upper = static_cast<int>(IntValue) * sign;
+            NextToken();
+        }
+        def.ArrayBounds.emplace_back(lower, upper);
+    } while (Token == tk::Comma);
+    ExpectNext(tk::RBracket);
+}
+
+void TIbParser::ReadDataType(TFldData& def, bool domain) {
+    auto simple = [&](int code) {
+        def.DataType = code;
+        NextToken();
+    };
+    if (Token == tk::Ident || Token == tk::String) {
+        if (Token == tk::Ident && TokenText == "TYPE") {
+            NextExpect(K("OF"));
+            NextToken();
+            def.TypeOf = true;
+            ReadDataType(def, domain);
+            return;
+        }
+        def.DataType = dt::Domain;
+        def.DomainName = TokenText;
+        NextToken();
+    } else if (IsKw("TYPE")) {
+        NextExpect(K("OF"));
+        NextToken();
+        def.TypeOf = true;
+        if (IsKw("COLUMN")) {
+            // TYPE OF COLUMN table.column: the definition keeps its own name.
+            NextExpect(tk::Ident);
+            def.TypeOfTable = TokenText;
+            NextExpect(tk::Dot);
+            NextExpect(tk::Ident);
+            def.DataType = dt::Domain;
+            def.DomainName = TokenText;
+            NextToken();
+        } else {
+            ReadDataType(def, domain);
+            return;
+        }
+    } else if (IsKw("INTEGER")) {
+        simple(dt::Integer);
+    } else if (IsKw("BIGINT")) {
+        simple(dt::BigInt);
+    } else if (IsKw("SMALLINT")) {
+        simple(dt::SmallInt);
+    } else if (IsKw("FLOAT")) {
+        simple(dt::Float);
+    } else if (IsKw("REAL")) {
+        simple(dt::Real);
+    } else if (IsKw("BOOLEAN") || (IsWord("BOOLEAN") && Version == st_Firebird_30)) {
+        simple(dt::Boolean);
+    } else if (IsKw("DOUBLE")) {
+        NextExpect(K("PRECISION"));
+        simple(dt::Double);
+    } else if (IsKw("DATE")) {
+        simple(dt::Date);
+    } else if (IsKw("TIME")) {
+        simple(dt::Time);
+    } else if (IsKw("TIMESTAMP")) {
+        simple(dt::Timestamp);
+    } else if (IsKw("VARCHAR") || IsKw("CSTRING")) {
+        def.DataType = IsKw("VARCHAR") ? dt::VarChar : dt::CString;
+        NextToken();
+        def.CharLength = ReadLength();
+    } else if (IsKw("CHAR") || IsKw("NCHAR") || IsKw("NATIONAL")) {
+        const bool national = IsKw("NATIONAL") || IsKw("NCHAR");
+        if (IsKw("NATIONAL")) NextToken();  // NATIONAL CHAR
+        if (national) def.CharSet = "ISO8859_1";
+        def.DataType = dt::Char;
+        NextToken();
+        if (IsKw("VARYING")) {
+            def.DataType = dt::VarChar;
+            NextToken();
+        }
+        def.CharLength = ReadLength();
+    } else if (IsKw("NUMERIC") || IsKw("DECIMAL")) {
+        def.DataType = IsKw("NUMERIC") ? dt::Numeric : dt::Decimal;
+        NextToken();
+        def.Precision = 9;
+        def.Scale = 0;
+        if (Token == tk::LParen) {
+            NextExpect(tk::Integer);
+            def.Precision = static_cast<int>(IntValue);
+            NextToken();
+            if (Token == tk::Comma) {
+                NextExpect(tk::Integer);
+                def.Scale = static_cast<int>(IntValue);
+                NextToken();
+            }
+            ExpectNext(tk::RParen);
+        }
+    } else if (IsKw("BLOB")) {
+        def.DataType = dt::Blob;
+        def.SegmentSize = 80;
+        NextToken();
+        for (bool more = true; more;) {
+            more = false;
+            if (IsKw("SUB_TYPE")) {
+                NextToken();
+                if (IsWord("BINARY")) def.BlobSubType = 0;
+                else if (IsWord("TEXT")) def.BlobSubType = 1;
+                else if (IsWord("BLR")) def.BlobSubType = 2;
+                else {
+                    int sign = 1;
+                    if (Token == tk::Minus) { sign = -1; NextToken(); }
+                    if (Token == tk::Integer) def.BlobSubType = static_cast<int>(IntValue) * sign;
+                    else SyntaxError("Unknown blob-subtype.");
+                }
+                NextToken();
+                more = true;
+            } else if (IsKw("SEGMENT")) {
+                NextExpect(K("SIZE"));
+                NextExpect(tk::Integer);
+                def.SegmentSize = static_cast<int>(IntValue);
+                NextToken();
+                more = true;
+            }
+        }
+        if (Token == tk::LParen) {
+            NextExpect(tk::Integer);
+            def.SegmentSize = static_cast<int>(IntValue);
+            NextToken();
+            if (Token == tk::Comma) {
+                NextExpect(tk::Integer);
+                def.BlobSubType = static_cast<int>(IntValue);
+                NextToken();
+            }
+            ExpectNext(tk::RParen);
+        }
+    } else if (IsKw("COMPUTED")) {
+        NextToken();
+        if (IsKw("BY")) NextToken();
+        if (Expect(tk::LParen)) {
+            pos_ = TokenStart;
+            def.Source = ReadParenthesized();
+            def.SourceLine = TokenLine;
+            def.SourceScript = ScriptName;
+            def.SourceColumn = TokenColumn;
+            NextToken();
+        }
+    } else if (IsWord("GENERATED")) {
+        // GENERATED BY DEFAULT AS IDENTITY [(START WITH n)]
+        NextExpect(K("BY"));
+        NextExpect(K("DEFAULT"));
+        NextExpect(K("AS"));
+        NextToken();
+        MustBeWord("IDENTITY");
+        NextToken();
+        if (Token == tk::LParen) {
+            pos_ = TokenStart;
+            ReadParenthesized();
+            NextToken();
+        }
+        def.Identity = true;
+        def.DataType = def.DataType == dt::None ? dt::Integer : def.DataType;
+    }
+    ReadArrayBounds(def);
+    if (IsKw("CHARACTER")) {
+        NextExpect(K("SET"));
+        NextExpect(tk::Ident);
+        def.CharSet = SameText(TokenText, ServerOptions.DBCharSet().empty() ? "NONE" : ServerOptions.DBCharSet())
+                          ? std::string()
+                          : UpperCase(TokenText);
+        NextToken();
+    }
+    if (IsWord("GENERATED") && !def.Identity) {
+        NextExpect(K("BY"));
+        NextExpect(K("DEFAULT"));
+        NextExpect(K("AS"));
+        NextToken();
+        MustBeWord("IDENTITY");
+        NextToken();
+        if (Token == tk::LParen) {
+            pos_ = TokenStart;
+            ReadParenthesized();
+            NextToken();
+        }
+        def.Identity = true;
+    }
+    ReadColumnOptions(def, domain, nullptr);
+}
+
+void TIbParser::ReadColumnOptions(TFldData& def, bool domain, TTblData*) {
+    for (;;) {
+        if (IsKw("DEFAULT") || Token == tk::Equal) {
+            NextToken();
+            def.DefaultSource = ReadDefault();
+            if (def.DataType == dt::Domain && Objs)
+                if (const TDmnData* d = Objs->FindDomain(def.DomainName))
+                    if (d->Field->DefaultSource == def.DefaultSource) def.DefaultSource.clear();
+        } else if (IsKw("NOT")) {
+            NextExpect(K("NULL"));
+            def.Nullable = false;
+            NextToken();
+        } else if (IsKw("NULL")) {
+            NextToken();
+        } else if (IsKw("COLLATE")) {
+            NextExpect(tk::Ident);
+            def.Collation = TokenText;
+            NextToken();
+        } else if (IsKw("BY")) {
+            NextToken();
+            if (IsKw("DESCRIPTOR") || IsWord("DESCRIPTOR")) def.ByDescriptor = true;
+            else if (IsKw("VALUE")) def.ByValue = true;
+            else SyntaxError("Must be: BY DESCRIPTOR / BY VALUE");
+            NextToken();
+        } else if (IsKw("CONSTRAINT")) {
+            if (domain) {
+                NextExpect(K("CHECK"));
+            } else {
+                ParseNamedConstraint(&def, def.ParentName);
+            }
+        } else if (IsKw("CHECK")) {
+            if (domain) {
+                auto* dmn = dynamic_cast<TDmnData*>(def.Parent);
+                const std::string src = ReadParenthesized();
+                if (dmn) {
+                    dmn->CheckSource = src;
+                    dmn->SourceLine = TokenLine;
+                    dmn->SourceScript = ScriptName;
+                }
+                NextToken();
+            } else {
+                ParseConstraint(nullptr, &def, def.ParentName);
+            }
+        } else if (!domain && (IsKw("FOREIGN") || IsKw("PRIMARY") || IsKw("UNIQUE") || IsKw("REFERENCES"))) {
+            ParseConstraint(nullptr, &def, def.ParentName);
+        } else {
+            return;
+        }
+    }
+}
+
+std::unique_ptr<TFldData> TIbParser::ParseColumn(TDbObj* owner) {
+    Expect(tk::Ident);
+    auto f = std::make_unique<TFldData>(Objs);
+    f->Name = TokenText;
+    if (owner) {
+        f->Parent = owner;
+        f->ParentName = owner->Name;
+    }
+    columnName_ = f->Name;
+    NextToken();
+    ReadDataType(*f, false);
+    return f;
+}
+
+void TIbParser::AddConstraint(std::unique_ptr<TCtrData> ctr) {
+    if (IgnoreUVA(ctr->Name) || IgnoreUVA(ctr->TableName)) return;
+    if (collecting_) {
+        collected_.push_back(std::move(ctr));
+        return;
+    }
+    if (Objs) Objs->Constraints.Add(std::move(ctr));
+}
+
+void TIbParser::ReadUsingIndex(TCtrData& ctr) {
+    if (!(IsKw("USING") || IsWord("USING"))) return;
+    NextToken();
+    if (IsKw("ASC")) NextToken();
+    else if (IsKw("DESC")) { ctr.DescIndex = true; NextToken(); }
+    Expect(K("INDEX"));
+    NextExpect(tk::Ident);
+    ctr.IndexName = TokenText;
+    NextToken();
+}
+
+void TIbParser::ParseForeignKey(TCtrData& ctr) {
+    ctr.SetKind(TCtrData::ForeignKey);
+    if (IsKw("FOREIGN")) {
+        NextExpect(K("KEY"));
+        NextToken();
+        ctr.Columns = ReadNameList();
+    }
+    Expect(K("REFERENCES"));
+    NextExpect(tk::Ident);
+    ctr.RefTable = TokenText;
+    NextToken();
+    if (Token == tk::LParen) ctr.RefColumns = ReadNameList();
+    while (IsKw("ON")) {
+        NextToken();
+        const bool del = IsKw("DELETE");
+        if (!del && !IsKw("UPDATE")) {
+            SyntaxError("Missing: UPDATE/DELETE");
+            break;
+        }
+        NextToken();
+        int rule = 0;
+        if (IsKw("NO")) {
+            NextToken();
+            if (!IsKw("ACTION") && !IsWord("ACTION")) SyntaxError("Must be: ACTION");
+        } else if (IsKw("CASCADE") || IsWord("CASCADE")) {
+            rule = 2;
+        } else if (IsKw("SET")) {
+            NextToken();
+            if (IsKw("DEFAULT")) rule = 3;
+            else if (IsKw("NULL")) rule = 4;
+            else SyntaxError("Missing: DEFAULT/NULL");
+        } else if (IsWord("RESTRICT")) {
+            rule = 1;
+        } else {
+            SyntaxError("Unknown action into UPDATE/DELETE rule.");
+        }
+        (del ? ctr.DeleteRule : ctr.UpdateRule) = rule;
+        NextToken();
+    }
+    ReadUsingIndex(ctr);
+}
+
+void TIbParser::ParseConstraint(std::unique_ptr<TCtrData> ctr, TFldData* column, const std::string& tableName) {
+    if (!ctr) ctr = std::make_unique<TCtrData>(Objs);
+    ctr->TableName = tableName;
+    if (column) ctr->Columns.push_back(column->Name);
+    ctr->SourceLine = TokenLine;
+    ctr->SourceScript = ScriptName;
+    if (IsKw("CHECK")) {
+        ctr->SetKind(TCtrData::Check);
+        ctr->Columns.clear();
+        ctr->Source = ReadParenthesized();
+        ctr->SourceLine = TokenLine;
+        ctr->SourceScript = ScriptName;
+        ctr->SourceColumn = TokenColumn;
+        NextToken();
+        Log("Check: " + ctr->GetDDL());
+        Report(StmtKind::Statement, ctr->Name, act::Create, ot::Check, {}, false);
+    } else if (IsKw("FOREIGN") || IsKw("REFERENCES")) {
+        ParseForeignKey(*ctr);
+        Log("Foreign key 2: " + ctr->GetDDL());
+        Report(StmtKind::Statement, ctr->Name, act::Create, ot::ForeignKey, {}, false);
+    } else if (IsKw("PRIMARY")) {
+        ctr->SetKind(TCtrData::PrimaryKey);
+        NextExpect(K("KEY"));
+        NextToken();
+        if (Token == tk::LParen) ctr->Columns = ReadNameList();
+        ReadUsingIndex(*ctr);
+        Log("Primary key: " + ctr->GetDDL());
+        Report(StmtKind::Statement, ctr->Name, act::Create, ot::PrimaryKey, {}, false);
+        if (Objs)
+            for (const auto& [k, other] : Objs->Constraints)
+                if (other->CtrKind() == TCtrData::PrimaryKey && other->TableName == ctr->TableName) {
+                    AddWarning("Duplicate Primary Key, Table: " + QuoteObjectName(ctr->TableName, TDatabaseType::dbInterBase, Version, Dialect) + " (convert to Unique)");
+                    AddWarning(other->GetDDL());
+                    AddWarning(ctr->GetDDL());
+                    AddWarning("");
+                    return;
+                }
+    } else if (IsKw("UNIQUE")) {
+        ctr->SetKind(TCtrData::Unique);
+        NextToken();
+        if (Token == tk::LParen) ctr->Columns = ReadNameList();
+        ReadUsingIndex(*ctr);
+        Log("Unique: " + ctr->GetDDL());
+        Report(StmtKind::Statement, ctr->Name, act::Create, ot::Unique, {}, false);
+    } else {
+        SyntaxError("Missing: PRIMARY... or UNIQUE...");
+        return;
+    }
+    AddConstraint(std::move(ctr));
+}
+
+void TIbParser::ParseNamedConstraint(TFldData* column, const std::string& tableName) {
+    Expect(K("CONSTRAINT"));
+    auto ctr = std::make_unique<TCtrData>(Objs);
+    NextExpect(tk::Ident);
+    ctr->Name = TokenText;
+    NextToken();
+    ParseConstraint(std::move(ctr), column, tableName);
+}
+
+void TIbParser::ParseCreateTable(bool globalTemporary) {
+    Expect(K("TABLE"));
+    NextExpect(tk::Ident);
+    auto table = std::make_unique<TTblData>(Objs);
+    table->Name = TokenText;
+    table->GlobalTemporary = globalTemporary;
+    tableName_ = table->Name;
+    Log("Table: " + table->Name);
+    NextToken();
+    if (IsKw("EXTERNAL")) {
+        NextToken();
+        if (IsKw("FILE")) NextToken();
+        if (Expect(tk::String)) table->ExternalFile = TokenText;
+        NextToken();
+    }
+    ExpectNext(tk::LParen);
+    collecting_ = true;
+    for (;;) {
+        if (Token == tk::Ident) {
+            auto f = ParseColumn(table.get());
+            f->Position = static_cast<int>(table->Fields.Count());
+            table->Fields.Add(std::move(f));
+        } else if (IsKw("CONSTRAINT")) {
+            ParseNamedConstraint(nullptr, table->Name);
+        } else if (IsKw("PRIMARY") || IsKw("UNIQUE") || IsKw("FOREIGN") || IsKw("CHECK")) {
+            ParseConstraint(nullptr, nullptr, table->Name);
+        } else {
+            break;
+        }
+        if (Token != tk::Comma) break;
+        NextToken();
+    }
+    collecting_ = false;
+    ExpectNext(tk::RParen);
+    if (IsKw("ON")) {
+        NextExpect(K("COMMIT"));
+        NextToken();
+        if (IsKw("DELETE")) table->OnCommit = 1;
+        else if (IsKw("PRESERVE") || IsWord("PRESERVE")) table->OnCommit = 2;
+        else SyntaxError("Must be: DELETE ROWS / PRESERVE ROWS.");
+        NextToken();
+        if (IsKw("ROWS") || IsWord("ROWS")) NextToken();
+    }
+    Report(StmtKind::Statement, table->Name, act::Create, ot::Table);
+    // A table left out takes the constraints declared inside it along.
+    std::vector<std::unique_ptr<TCtrData>> constraints;
+    constraints.swap(collected_);
+    if (!IgnoreUVA(table->Name) && Objs) {
+        if (!Objs->Tables.Add(std::move(table))) SyntaxError("Table defined twice: " + tableName_);
+        for (auto& c : constraints) AddConstraint(std::move(c));
+    }
+    ExpectNext(tk::Terminator);
+    tableName_.clear();
+    columnName_.clear();
+}
+
+void TIbParser::ParseAlterTable() {
+    Expect(K("TABLE"));
+    NextExpect(tk::Ident);
+    const std::string name = TokenText;
+    TTblData* table = Objs ? Objs->FindTable(name) : nullptr;
+    NextToken();
+    while (!AtTerminatorOrEnd()) {
+        if (IsKw("ADD")) {
+            NextToken();
+            if (Token == tk::Ident) {
+                auto f = ParseColumn(table);
+                const std::string col = f->Name;
+                if (table) {
+                    f->Position = static_cast<int>(table->Fields.Count());
+                    table->Fields.Add(std::move(f));
+                }
+                Report(StmtKind::Statement, col, act::Create, ot::Field, name, false);
+                Expect(tk::Terminator);
+                break;
+            }
+            if (IsKw("CONSTRAINT")) ParseNamedConstraint(nullptr, name);
+            else if (IsKw("CHECK") || IsKw("FOREIGN") || IsKw("PRIMARY") || IsKw("UNIQUE"))
+                ParseConstraint(nullptr, nullptr, name);
+            else SyntaxError("Unknown symbol");
+        } else if (IsKw("ALTER")) {
+            NextToken();
+            if (IsKw("COLUMN")) NextToken();
+            const std::string col = TokenText;
+            SkipStatement();
+            Report(StmtKind::Statement, col, act::Alter, ot::Field, name);
+            break;
+        } else if (IsKw("DROP")) {
+            NextToken();
+            if (IsKw("CONSTRAINT")) {
+                NextExpect(tk::Ident);
+                Report(StmtKind::Statement, TokenText, act::Drop, ot::TableConstraint, name, false);
+            } else if (Token == tk::Ident) {
+                Report(StmtKind::Statement, TokenText, act::Drop, ot::Field, name, false);
+            } else {
+                SyntaxError("Unknown ALTER TABLE <table-name> DROP statement");
+            }
+            NextToken();
+        } else if (Token == tk::Comma) {
+            NextToken();
+        } else {
+            SyntaxError("Unknown symbol");
+            break;
+        }
+    }
+    Expect(tk::Terminator);
+    NextToken();
+}
+
+void TIbParser::ParseCreateIndex() {
+    auto idx = std::make_unique<TIdxData>(Objs);
+    if (IsKw("UNIQUE")) { idx->Unique = true; NextToken(); }
+    if (IsKw("ASC")) NextToken();
+    else if (IsKw("DESC")) { idx->Descending = true; NextToken(); }
+    Expect(K("INDEX"));
+    NextExpect(tk::Ident);
+    idx->Name = TokenText;
+    NextExpect(K("ON"));
+    NextExpect(tk::Ident);
+    idx->TableName = TokenText;
+    NextToken();
+    if (IsKw("COMPUTED")) {
+        NextToken();
+        if (IsKw("BY")) NextToken();
+        pos_ = TokenStart;
+        idx->ExpressionSource = ReadParenthesized();
+        idx->SourceLine = TokenLine;
+        idx->SourceScript = ScriptName;
+        NextToken();
+    } else {
+        idx->Columns = ReadNameList();
+    }
+    Log("Index: " + idx->GetDDL());
+    Report(StmtKind::Statement, idx->Name, act::Create, ot::Index);
+    if (Objs && !IgnoreUVA(idx->TableName) && !Objs->Indices.Add(std::move(idx)))
+        SyntaxError("Index defined twice");
+    ExpectNext(tk::Terminator);
+}
+
+void TIbParser::ParseAlterIndex() {
+    NextExpect(tk::Ident);
+    TIdxData* idx = Objs ? Objs->FindIndex(TokenText) : nullptr;
+    NextToken();
+    if (IsKw("ACTIVE") || IsKw("INACTIVE")) {
+        if (idx) idx->Active = IsKw("ACTIVE");
+    } else {
+        SyntaxError("Must be: ACTIVE/INACTIVE (ALTER INDEX... declaration)");
+    }
+    if (idx) Log("Alter index: " + idx->GetDDL());
+    NextExpect(tk::Terminator);
+    NextToken();
+}
+
+void TIbParser::ParseDomain() {
+    NextExpect(tk::Ident);
+    auto d = std::make_unique<TDmnData>(Objs);
+    d->Name = TokenText;
+    d->Field->Name = d->Name;
+    d->Field->ParentName = d->Name;
+    NextToken();
+    if (IsKw("AS")) NextToken();
+    ReadDataType(*d->Field, true);
+    Log("Domain: " + d->Name);
+    Report(StmtKind::Statement, d->Name, act::Create, ot::Domain);
+    if (Objs && !Objs->Domains.Add(std::move(d))) SyntaxError("Domain defined twice");
+    ExpectNext(tk::Terminator);
+}
+
+void TIbParser::ParseException(bool alter) {
+    Expect(tk::Ident);
+    const std::string name = TokenText;
+    TExcData* existing = alter && Objs ? Objs->FindException(name) : nullptr;
+    auto fresh = existing ? nullptr : std::make_unique<TExcData>(Objs);
+    TExcData& e = existing ? *existing : *fresh;
+    e.Name = name;
+    NextExpect(tk::String);
+    e.Message = TokenText;
+    NextToken();
+    Log("Exception: " + name);
+    Report(StmtKind::Statement, name, act::Create, ot::Exception);
+    if (fresh && Objs) Objs->Exceptions.Add(std::move(fresh));
+    ExpectNext(tk::Terminator);
+}
+
+void TIbParser::ParseGenerator() {
+    NextExpect(tk::Ident);
+    auto g = std::make_unique<TGnrData>(Objs);
+    g->Name = TokenText;
+    NextToken();
+    // CREATE SEQUENCE ... START WITH n
+    if (IsWord("START")) {
+        NextExpect(K("WITH"));
+        NextToken();
+        bool neg = Token == tk::Minus;
+        if (neg || Token == tk::Plus) NextToken();
+        if (Expect(tk::Integer)) g->Value = neg ? -IntValue : IntValue;
+        NextToken();
+    }
+    Log("Generator: " + g->Name);
+    Report(StmtKind::Statement, g->Name, act::Create, ot::Generator);
+    if (Objs) Objs->Generators.Add(std::move(g));
+}
+
+void TIbParser::ParseRole() {
+    NextExpect(tk::Ident);
+    auto r = std::make_unique<TRolData>(Objs);
+    r->Name = TokenText;
+    NextToken();
+    Report(StmtKind::Statement, r->Name, act::Create, ot::Role);
+    if (Objs) Objs->Roles.Add(std::move(r));
+}
+
+void TIbParser::ParseView() {
+    ExpectNext(K("VIEW"));
+    auto v = std::make_unique<TViwData>(Objs);
+    Expect(tk::Ident);
+    v->Name = TokenText;
+    NextToken();
+    if (Token == tk::LParen) {
+        v->ColumnListGiven = true;
+        for (const std::string& n : ReadNameList()) {
+            auto f = std::make_unique<TFldData>(Objs);
+            f->Name = n;
+            f->Parent = v.get();
+            f->ParentName = v->Name;
+            f->Position = static_cast<int>(v->Fields.Count());
+            v->Fields.Add(std::move(f));
+        }
+    }
+    Log("View: " + v->Name);
+    Expect(K("AS"));
+    v->Source = ReadBody();
+    v->SourceLine = bodyLine_;
+    v->SourceScript = ScriptName;
+    v->SourceColumn = bodyColumn_;
+    Report(StmtKind::Statement, v->Name, act::Create, ot::View);
+    if (Objs && !IgnoreUVA(v->Name) && !Objs->Views.Add(std::move(v))) SyntaxError("View defined twice");
+    ExpectNext(tk::Terminator);
+}
+
+void TIbParser::ReadParameters(TPrcData& proc) {
+    auto list = [&](TFieldList& into, bool output) {
+        if (Token != tk::LParen) return;
+        NextToken();
+        while (Token == tk::Ident) {
+            auto f = ParseColumn(&proc);
+            f->Output = output;
+            f->Position = static_cast<int>(into.Count());
+            into.Add(std::move(f));
+            if (Token != tk::Comma) break;
+            NextToken();
+        }
+        ExpectNext(tk::RParen);
+    };
+    list(proc.InputParams, false);
+    if (IsKw("RETURNS")) {
+        NextToken();
+        list(proc.OutputParams, true);
+    }
+    Expect(K("AS"));
+}
+
+void TIbParser::ParseProcedure(bool alter) {
+    Expect(K("PROCEDURE"));
+    NextExpect(tk::Ident);
+    const std::string name = TokenText;
+    TPrcData* existing = alter && Objs ? Objs->FindProcedure(name) : nullptr;
+    auto fresh = existing ? nullptr : std::make_unique<TPrcData>(Objs);
+    TPrcData& p = existing ? *existing : *fresh;
+    p.Name = name;
+    p.Source.clear();
+    Log("Procedure: " + name);
+    NextToken();
+    p.ClearParams();
+    ReadParameters(p);
+    p.Source = ReadBody();
+    p.SourceLine = bodyLine_;
+    p.SourceScript = ScriptName;
+    p.SourceColumn = bodyColumn_;
+    Report(StmtKind::Procedure, name, alter ? act::Alter : act::Create, ot::Procedure);
+    if (fresh && Objs && !Objs->Procedures.Add(std::move(fresh))) SyntaxError("Procedure defined twice");
+    ExpectNext(tk::Terminator);
+}
+
+void TIbParser::ParseTrigger(bool alter) {
+    Expect(K("TRIGGER"));
+    NextExpect(tk::Ident);
+    const std::string name = TokenText;
+    TTrgData* existing = alter && Objs ? Objs->FindTrigger(name) : nullptr;
+    auto fresh = existing ? nullptr : std::make_unique<TTrgData>(Objs);
+    TTrgData& t = existing ? *existing : *fresh;
+    const bool create = !existing;
+    t.Name = name;
+    NextToken();
+    if (IsKw("FOR")) {
+        NextExpect(tk::Ident);
+        t.TableName = TokenText;
+        t.Table = Objs ? Objs->FindRelation(t.TableName) : nullptr;
+        NextToken();
+    } else if (create) {
+        t.TableName = "DATABASE";
+    }
+    if (IsKw("ACTIVE") || IsKw("INACTIVE")) {
+        t.Active = IsKw("ACTIVE");
+        NextToken();
+    }
+    if (IsKw("ON")) {
+        NextToken();
+        if (IsWord("CONNECT")) t.DBEvent = "CONNECT";
+        else if (IsWord("DISCONNECT")) t.DBEvent = "DISCONNECT";
+        else if (IsWord("TRANSACTION")) {
+            NextToken();
+            if (IsWord("START") || IsKw("COMMIT") || IsWord("ROLLBACK")) t.DBEvent = "TRANSACTION " + UpperCase(TokenText);
+            else SyntaxError("Unknown event for database trigger");
+        } else {
+            SyntaxError("Unknown event for database trigger");
+        }
+        NextToken();
+        static const char* kEvents[] = {"CONNECT", "DISCONNECT", "TRANSACTION START", "TRANSACTION COMMIT",
+                                        "TRANSACTION ROLLBACK"};
+        for (int i = 0; i < 5; ++i)
+            if (t.DBEvent == kEvents[i]) t.TriggerType = 8192 + i;
+    } else if (create || IsKw("BEFORE") || IsKw("AFTER")) {
+        int type = 0;
+        if (IsKw("AFTER")) type = 1;
+        else if (!IsKw("BEFORE")) SyntaxError("Must be: BEFORE / AFTER");
+        NextToken();
+        for (int slot = 0; slot < 3; ++slot) {
+            int e = 0;
+            if (IsKw("INSERT")) e = 1;
+            else if (IsKw("UPDATE")) e = 2;
+            else if (IsKw("DELETE")) e = 3;
+            else { SyntaxError("Must be: INSERT / UPDATE / DELETE"); break; }
+            type += e << (1 + 2 * slot);
+            NextToken();
+            if (!IsKw("OR")) break;
+            NextToken();
+        }
+        t.TriggerType = type - 1;
+    }
+    if (IsKw("POSITION")) {
+        NextExpect(tk::Integer);
+        t.Position = static_cast<int>(IntValue);
+        NextToken();
+    }
+    Log("Trigger: " + name);
+    if (IsKw("AS")) {
+        t.Source = ReadBody();
+        t.SourceLine = bodyLine_;
+        t.SourceScript = ScriptName;
+        t.SourceColumn = bodyColumn_;
+    } else if (create) {
+        Expect(K("AS"));
+    }
+    Report(StmtKind::Trigger, name, create ? act::Create : act::Alter, ot::Trigger);
+    if (fresh && Objs && !Objs->Triggers.Add(std::move(fresh))) SyntaxError("Trigger defined twice");
+    ExpectNext(tk::Terminator);
+}
+
+void TIbParser::ParseExternalFunction() {
+    NextExpect(tk::Ident);
+    auto fn = std::make_unique<TUdfData>(Objs);
+    fn->Name = TokenText;
+    NextToken();
+    auto typeWord = [this] {
+        for (const char* w : {"BLOB", "CHAR", "CSTRING", "DATE", "DECIMAL", "DOUBLE", "FLOAT", "INTEGER", "NUMERIC",
+                              "REAL", "SMALLINT", "TIME", "TIMESTAMP", "VARCHAR", "NCHAR", "BIGINT", "BOOLEAN"})
+            if (IsKw(w)) return true;
+        return false;
+    };
+    while (typeWord()) {
+        auto a = std::make_unique<TFldData>(Objs);
+        a->Parent = fn.get();
+        a->ParentName = fn->Name;
+        ReadDataType(*a, false);
+        a->Position = static_cast<int>(fn->Arguments.Count());
+        fn->Arguments.Add(std::move(a));
+        if (Token == tk::Comma) NextToken();
+    }
+    ExpectNext(K("RETURNS"));
+    if (IsKw("PARAMETER")) {
+        NextExpect(tk::Integer);
+        fn->ReturnParam = static_cast<int>(IntValue);
+        NextToken();
+    } else if (typeWord()) {
+        ReadDataType(*fn->ReturnValue, false);
+    }
+    if (IsKw("FREE_IT") || IsWord("FREE_IT")) {
+        fn->FreeIt = true;
+        NextToken();
+    }
+    ExpectNext(K("ENTRY_POINT"));
+    if (Expect(tk::String)) fn->EntryPoint = TokenText;
+    NextToken();
+    ExpectNext(K("MODULE_NAME"));
+    if (Expect(tk::String)) fn->ModuleName = TokenText;
+    NextToken();
+    Log("External function: " + fn->Name);
+    Report(StmtKind::Statement, fn->Name, act::Create, ot::Function);
+    if (Objs) Objs->Functions.Add(std::move(fn));
+    ExpectNext(tk::Terminator);
+}
+
+void TIbParser::ParseGrant() {
+    auto g = std::make_unique<TGntData>(Objs);
+    g->Line = TokenLine;
+    NextToken();
+    bool privileges = false;
+    for (;;) {
+        int bit = 0;
+        if (IsKw("ALL")) bit = priv::All;
+        else if (IsKw("DELETE")) bit = priv::Delete;
+        else if (IsKw("EXECUTE")) bit = priv::Execute;
+        else if (IsKw("INSERT")) bit = priv::Insert;
+        else if (IsKw("REFERENCES")) bit = priv::References;
+        else if (IsKw("SELECT")) bit = priv::Select;
+        else if (IsKw("UPDATE")) bit = priv::Update;
+        else break;
+        privileges = true;
+        g->Privileges |= bit;
+        NextToken();
+        if (bit == priv::All && IsKw("PRIVILEGES")) NextToken();
+        if (Token == tk::LParen) ReadNameList();  // column privileges: the grant counts for the object
+        if (Token != tk::Comma) break;
+        NextToken();
+    }
+    if (privileges) {
+        ExpectNext(K("ON"));
+        if (IsKw("PROCEDURE")) { g->GrantObjectKind = 5; NextToken(); }
+        else if (IsKw("TABLE")) { g->GrantObjectKind = 0; NextToken(); }
+        else if (IsKw("TRIGGER")) { g->GrantObjectKind = 2; NextToken(); }
+        else if (IsKw("VIEW")) { g->GrantObjectKind = 1; NextToken(); }
+        Expect(tk::Ident);
+        g->GrantObject = TokenText;
+        if (g->GrantObjectKind < 0 && Objs) {
+            if (Objs->FindTable(g->GrantObject)) g->GrantObjectKind = 0;
+            else if (Objs->FindView(g->GrantObject)) g->GrantObjectKind = 1;
+            else if (SameText(g->GrantObject.substr(0, 4), "RDB$") && (g->Privileges & priv::Select)) g->GrantObjectKind = 0;
+        }
+    } else {
+        Expect(tk::Ident);
+        g->GrantObject = TokenText;
+        g->GrantObjectKind = 13;
+        g->Category = 11;
+    }
+    NextToken();
+    ExpectNext(K("TO"));
+    int kind = -1;
+    if (IsKw("PROCEDURE")) kind = 5;
+    else if (IsKw("TRIGGER")) kind = 2;
+    else if (IsKw("USER")) kind = 8;
+    else if (IsKw("VIEW")) kind = 1;
+    if (kind >= 0) {
+        g->Category = kind == 8 ? 12 : 13;
+        NextToken();
+    }
+    Expect(tk::Ident);
+    g->Grantee = TokenText;
+    if (kind < 0) kind = Objs && Objs->FindRole(g->Grantee) ? 13 : 8;
+    g->GranteeKind = kind;
+    NextToken();
+    if (IsKw("WITH")) {
+        NextToken();
+        if (IsKw("GRANT") || IsKw("ADMIN") || IsWord("GRANT") || IsWord("ADMIN")) {
+            g->GrantOption = true;
+            NextExpect(K("OPTION"));
+            NextToken();
+        } else {
+            SyntaxError("Must be: with GRANT/ADMIN option");
+        }
+    }
+    ExpectNext(tk::Terminator);
+    Log("Grant: " + g->GetDDL());
+    if (IgnoreUVA(g->GrantObject) || !Objs) return;
+    Objs->AddGrant(std::move(g));
+}
+
+}  // namespace tarnwick::dbc
+
+namespace tarnwick::dbc {
+
+void TIbParser::LinkDependencies() {
+    if (Objs) LinkStructure(*Objs, OnLogNextLine);
+}
+
+}  // namespace tarnwick::dbc

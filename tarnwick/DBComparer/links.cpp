@@ -1,0 +1,82 @@
+#include "tarnwick/DBComparer/links.h"
+
+namespace tarnwick::dbc {
+
+namespace {
+
+// A constraint's own index: same name, table and columns.
+bool SameIndex(const TIdxData& idx, const TCtrData& ctr) {
+    return ctr.CtrKind() != TCtrData::Check && !ctr.Name.empty() && ctr.Name == idx.Name &&
+           ctr.TableName == idx.TableName && ctr.Columns == idx.Columns;
+}
+
+void LinkToColumns(TDbObj* obj, TDbObj* relation, const std::vector<std::string>& columns) {
+    if (!relation) return;
+    AddDependency(obj, relation, {});
+    for (const std::string& c : columns)
+        if (relation->FieldByName(c)) AddDependency(obj, relation, c);
+}
+
+}  // namespace
+
+void LinkStructure(TObjs& o, const std::function<void(const std::string&)>& log) {
+    // 1. Grant categories.
+    for (const auto& [k, g] : o.Grants) {
+        if (g->Category != 10) continue;
+        if (o.FindRole(g->Grantee)) {
+            g->Category = 11;
+            g->GranteeKind = 13;
+        } else if (o.FindRelation(g->Grantee) || o.FindProcedure(g->Grantee) || o.FindTrigger(g->Grantee)) {
+            g->Category = 13;
+        } else {
+            g->Category = 12;
+        }
+    }
+    // 2. Indices that a constraint makes itself.
+    std::vector<const TIdxData*> surplus;
+    for (const auto& [k, idx] : o.Indices)
+        for (const auto& [ck, ctr] : o.Constraints)
+            if (SameIndex(*idx, *ctr)) {
+                if (log) log("Remove index: " + idx->GetDDL() + "\nfor constraint: " + ctr->GetDDL());
+                surplus.push_back(idx.get());
+                break;
+            }
+    for (const TIdxData* idx : surplus) o.Indices.Remove(idx);
+    // 3. Grants under their creation text.
+    o.Grants.Rekey();
+    // 4. Indices to tables and columns.
+    for (const auto& [k, idx] : o.Indices) LinkToColumns(idx.get(), o.FindTable(idx->TableName), idx->Columns);
+    // 5. Constraints to tables and columns; 6. foreign keys to the keys they reference.
+    for (const auto& [k, c] : o.Constraints) {
+        LinkToColumns(c.get(), o.FindTable(c->TableName), c->Columns);
+        if (c->CtrKind() != TCtrData::ForeignKey) continue;
+        LinkToColumns(c.get(), o.FindTable(c->RefTable), c->RefColumns);
+        for (const auto& [k2, key] : o.Constraints)
+            if ((key->CtrKind() == TCtrData::PrimaryKey || key->CtrKind() == TCtrData::Unique) &&
+                key->TableName == c->RefTable && (key->Columns == c->RefColumns ||
+                                                   (c->RefColumns.empty() && key->CtrKind() == TCtrData::PrimaryKey)))
+                AddDependency(c.get(), key.get(), {});
+    }
+    // 7. Grants to their object and grantee.
+    auto byKind = [&o](int kind, const std::string& name) -> TDbObj* {
+        switch (kind) {
+            case 0: return o.FindTable(name);
+            case 1: return o.FindView(name);
+            case 2: return o.FindTrigger(name);
+            case 5: return o.FindProcedure(name);
+            case 13: return o.FindRole(name);
+            default: return nullptr;
+        }
+    };
+    for (const auto& [k, g] : o.Grants) {
+        AddDependency(g.get(), byKind(g->GrantObjectKind, g->GrantObject), {});
+        AddDependency(g.get(), byKind(g->GranteeKind, g->Grantee), {});
+    }
+    // 9. Columns to their domains.
+    for (const auto& [k, t] : o.Tables)
+        for (const auto& f : t->Fields.Items())
+            if (f->DataType == dt::Domain && f->TypeOfTable.empty())
+                AddDependency(f.get(), o.FindDomain(f->DomainName), {});
+}
+
+}  // namespace tarnwick::dbc

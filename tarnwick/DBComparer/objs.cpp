@@ -1,0 +1,72 @@
+#include "tarnwick/DBComparer/objs.h"
+
+namespace tarnwick::dbc {
+
+void TObjs::Clear() {
+    // The records go first: objects are then freed in any order.
+    ForEachObject([](TDbObj* o) {
+        o->DependsOn.clear();
+        o->UsedBy.clear();
+    });
+    Grants.Clear();
+    Constraints.Clear();
+    Indices.Clear();
+    Triggers.Clear();
+    Procedures.Clear();
+    Views.Clear();
+    Tables.Clear();
+    Functions.Clear();
+    Domains.Clear();
+    Exceptions.Clear();
+    Generators.Clear();
+    Roles.Clear();
+    NotCompared.Clear();
+    StatementSeparator = ";";
+    SourceKind = 0;
+    IBServerOptions.ResetDatabaseOptions();
+}
+
+TFldData* TObjs::FindTableField(const std::string& table, const std::string& field) const {
+    const TTblData* t = FindTable(table);
+    return t ? t->Fields.Find(field) : nullptr;
+}
+
+TFldData* TObjs::FindViewField(const std::string& view, const std::string& field) const {
+    const TViwData* v = FindView(view);
+    return v ? v->Fields.Find(field) : nullptr;
+}
+
+TFldData* TObjs::FindProcedureParameter(const std::string& proc, const std::string& param) const {
+    const TPrcData* p = FindProcedure(proc);
+    return p ? p->FieldByName(param) : nullptr;
+}
+
+TRolData* TObjs::FindRole(const std::string& n) const {
+    for (const auto& [k, r] : Roles)
+        if (r->Name == n && r->RoleKind == 0) return r.get();
+    return nullptr;
+}
+
+TDbObj* TObjs::FindRelation(const std::string& n) const {
+    if (TDbObj* t = FindTable(n)) return t;
+    return FindView(n);
+}
+
+TGntData* TObjs::AddGrant(std::unique_ptr<TGntData> grant) {
+    for (const auto& [k, g] : Grants)
+        if (g->SameTarget(*grant)) {
+            TGntData* held = g.get();
+            held->Privileges |= grant->Privileges;
+            Grants.Rekey();
+            return held;
+        }
+    return Grants.Add(std::move(grant));
+}
+
+int TObjs::GetTargetODSMajor() const {
+    if (Side == 2) return IBServerOptions.DatabaseOptions.ODSMajor;
+    if (OtherObjs && OtherObjs->Side == 2) return OtherObjs->IBServerOptions.DatabaseOptions.ODSMajor;
+    return 0;
+}
+
+}  // namespace tarnwick::dbc

@@ -1,0 +1,115 @@
+#pragma once
+// The container of one database as the comparer sees it (one sorted list
+// per object kind, the option objects, the messages of what was not
+// compared) and the structure that owns it.
+#include <string>
+#include <vector>
+
+#include "tarnwick/DBComparer/constraint.h"
+#include "tarnwick/DBComparer/domain.h"
+#include "tarnwick/DBComparer/exception.h"
+#include "tarnwick/DBComparer/generator.h"
+#include "tarnwick/DBComparer/grant.h"
+#include "tarnwick/DBComparer/index.h"
+#include "tarnwick/DBComparer/msg_manager.h"
+#include "tarnwick/DBComparer/obj_list.h"
+#include "tarnwick/DBComparer/options.h"
+#include "tarnwick/DBComparer/procedure.h"
+#include "tarnwick/DBComparer/role.h"
+#include "tarnwick/DBComparer/table.h"
+#include "tarnwick/DBComparer/trigger.h"
+#include "tarnwick/DBComparer/udf.h"
+#include "tarnwick/DBComparer/view.h"
+
+namespace tarnwick::dbc {
+
+class TObjs {
+public:
+    TObjs() = default;
+    ~TObjs() { Clear(); }
+    TObjs(const TObjs&) = delete;
+    TObjs& operator=(const TObjs&) = delete;
+
+    TObjs* OtherObjs = nullptr;
+    std::string StatementSeparator = ";";
+    TCmpObjSetType CompareObjects = kAllCmpObjTypes;
+    TConnectionOptions ConnectionOptions;
+    TIBServerOptions IBServerOptions;
+    TScriptOptions ScriptOptions;
+    TDatabaseType DatabaseType = TDatabaseType::dbInterBase;
+    std::uint8_t Side = 0;        // 1 master, 2 target
+    std::uint8_t SourceKind = 0;  // 1 read from a database, 2 from scripts
+
+    TObjList<TDmnData> Domains;
+    TObjList<TUdfData> Functions;
+    TObjList<TTrgData> Triggers;
+    TObjList<TPrcData> Procedures;
+    TObjList<TTblData> Tables;
+    TObjList<TExcData> Exceptions;
+    TObjList<TGnrData> Generators;
+    TObjList<TIdxData> Indices;
+    TObjList<TViwData> Views;
+    TObjList<TRolData> Roles;
+    TObjList<TGntData> Grants;
+    TObjList<TCtrData> Constraints;
+
+    // Objects of kinds the model lacks (packages, PSQL functions, DDL
+    // triggers ...): one warning each, "not compared".
+    TMsgManager NotCompared;
+
+    void Clear();
+    // Calls fn for every object and every field, parameter and argument.
+    template <class Fn>
+    void ForEachObject(Fn fn) const;
+
+    TDmnData* FindDomain(const std::string& n) const { return Domains.Find(n); }
+    TTblData* FindTable(const std::string& n) const { return Tables.Find(n); }
+    TViwData* FindView(const std::string& n) const { return Views.Find(n); }
+    TPrcData* FindProcedure(const std::string& n) const { return Procedures.Find(n); }
+    TTrgData* FindTrigger(const std::string& n) const { return Triggers.Find(n); }
+    TGnrData* FindGenerator(const std::string& n) const { return Generators.Find(n); }
+    TExcData* FindException(const std::string& n) const { return Exceptions.Find(n); }
+    TIdxData* FindIndex(const std::string& n) const { return Indices.Find(n); }
+    TUdfData* FindExternalFunction(const std::string& n) const { return Functions.Find(n); }
+    TFldData* FindTableField(const std::string& table, const std::string& field) const;
+    TFldData* FindViewField(const std::string& view, const std::string& field) const;
+    TFldData* FindProcedureParameter(const std::string& proc, const std::string& param) const;
+    TRolData* FindRole(const std::string& n) const;
+    // The table or view of that name.
+    TDbObj* FindRelation(const std::string& n) const;
+
+    // Merges the grant into an equal one (same object, grantee and option) or
+    // files it; returns the grant that holds the privileges.
+    TGntData* AddGrant(std::unique_ptr<TGntData> grant);
+
+    TObjs* GetTargetObjs() { return Side == 2 ? this : OtherObjs && OtherObjs->Side == 2 ? OtherObjs : nullptr; }
+    int GetTargetODSMajor() const;
+};
+
+template <class Fn>
+void TObjs::ForEachObject(Fn fn) const {
+    auto fields = [&](const TFieldList& l) {
+        for (const auto& f : l.Items()) fn(f.get());
+    };
+    for (const auto& [k, o] : Domains) { fn(o.get()); fn(o->Field.get()); }
+    for (const auto& [k, o] : Functions) { fn(o.get()); fields(o->Arguments); fn(o->ReturnValue.get()); }
+    for (const auto& [k, o] : Tables) { fn(o.get()); fields(o->Fields); }
+    for (const auto& [k, o] : Views) { fn(o.get()); fields(o->Fields); }
+    for (const auto& [k, o] : Procedures) { fn(o.get()); fields(o->InputParams); fields(o->OutputParams); }
+    for (const auto& [k, o] : Triggers) fn(o.get());
+    for (const auto& [k, o] : Exceptions) fn(o.get());
+    for (const auto& [k, o] : Generators) fn(o.get());
+    for (const auto& [k, o] : Indices) fn(o.get());
+    for (const auto& [k, o] : Roles) fn(o.get());
+    for (const auto& [k, o] : Grants) fn(o.get());
+    for (const auto& [k, o] : Constraints) fn(o.get());
+}
+
+// One database read for a comparison.
+class TDBStructure {
+public:
+    TObjs Objs;
+    void Clear() { Objs.Clear(); }
+};
+
+}  // namespace tarnwick::dbc

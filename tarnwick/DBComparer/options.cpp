@@ -1,0 +1,46 @@
+#include "tarnwick/DBComparer/options.h"
+
+#include <cmath>
+
+
+
+namespace tarnwick::dbc {
+
+void TIBServerOptions::SetDBCharSet(const std::string& value) {
+    charSet_ = value;
+    for (char& c : charSet_)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+}
+
+TIBSQLServerVersionType VersionFromServerText(const std::string& text) {
+    const auto has = [&](const char* s) { return text.find(s) != std::string::npos; };
+    if (has("Firebird 3") || has("Firebird 4") || has("Firebird 5") || has("-V3.") || has("-V4."))
+        return st_Firebird_30;
+    if (has("Firebird 2.5") || has("-V2.5")) return st_Firebird_25;
+    if (has("Firebird 2.1") || has("-V2.1")) return st_Firebird_21;
+    if (has("Firebird 2.0") || has("-V2.0")) return st_Firebird_20;
+    if (has("Firebird 1.5") || has("-V1.5")) return st_FireBird_15;
+    if (has("Firebird")) return st_FireBird_1x;
+    return st_Firebird_30;
+}
+
+std::string GetServerInfo(const TConnectionOptions& conn, const TIBServerOptions& ib) {
+    const TIBDatabaseOptions& d = ib.DatabaseOptions;
+    if (d.ServerVersion.empty()) return {};
+    std::string r = d.ServerVersion + "\n";
+    if (!conn.ClientLibrary.empty()) r += "Client library: " + conn.ClientLibrary + "\n";
+    r += "Database name : " + conn.DatabaseName + "\n";
+    if (!ib.DBCharSet().empty()) r += "Character set : " + ib.DBCharSet() + "\n";
+    r += "ODS version   : " + std::to_string(d.ODSMajor) + "." + std::to_string(d.ODSMinor) + "\n";
+    r += "SQL Dialect   : " + std::to_string(ib.SQLDialect) + "\n";
+    r += "Sweep interval: " + std::to_string(d.SweepInterval) + "\n";
+    r += "Page size     : " + std::to_string(d.PageSize) + "\n";
+    r += std::string("Read-only     : ") + (d.ReadOnly ? "True" : "False") + "\n";
+    r += std::string("Forced writes : ") + (d.ForcedWrites == 1 ? "On" : "Off") + "\n";
+    const double kb = std::nearbyint(static_cast<double>(d.CachePages) * d.PageSize / 1024.0);
+    r += "Buffers       : " + std::to_string(d.CachePages) + " pages (" +
+         std::to_string(static_cast<long long>(kb)) + " Kb)\n";
+    return r;
+}
+
+}  // namespace tarnwick::dbc

@@ -1,0 +1,62 @@
+#pragma once
+// Option objects of the comparer: connection data, InterBase/Firebird
+// server options and script options. Plain values: copying is Assign.
+#include <string>
+
+#include "tarnwick/DBComparer/types.h"
+
+namespace tarnwick::dbc {
+
+struct TConnectionOptions {
+    std::string DatabaseName;
+    std::string UserName = "SYSDBA";
+    std::string Password;  // none by default: a built-in password would be a secret in code
+    std::string RoleName;
+    std::string ClientLibrary;
+    void Reset() { *this = TConnectionOptions{}; }
+};
+
+// What the database itself reports (ODS, page size ...).
+struct TIBDatabaseOptions {
+    std::string ServerVersion;
+    int ODSMajor = 0, ODSMinor = 0, PageSize = 0, SweepInterval = 0, CachePages = 0;
+    int ForcedWrites = -1;  // -1 unknown, 0 off, 1 on
+    bool ReadOnly = false;
+    void Reset() { *this = TIBDatabaseOptions{}; }
+};
+
+enum class TUpdateDescriptionMode : std::uint8_t { udSysTables, udDescribe, udComment };
+
+struct TIBCompareOptions {
+    bool IgnoreUVAObjects = false;
+    TUpdateDescriptionMode UpdateDescriptionMode = TUpdateDescriptionMode::udComment;
+};
+
+class TIBServerOptions {
+public:
+    int SQLDialect = 3;
+    TIBSQLServerVersionType SQLServerVersion = st_Firebird_30;
+    TIBCompareOptions IBCompareOptions;
+    TIBDatabaseOptions DatabaseOptions;
+
+    const std::string& DBCharSet() const { return charSet_; }
+    void SetDBCharSet(const std::string& value);  // stored in upper case
+    void ResetDatabaseOptions() { DatabaseOptions.Reset(); }
+
+private:
+    std::string charSet_;
+};
+
+struct TScriptOptions {
+    bool DBCharSet = true;
+    bool SQLDialect = true;
+    bool Connect = false;
+};
+
+// The server kind of a version text as Firebird reports it ("LI-V3.0.11 Firebird 3.0").
+TIBSQLServerVersionType VersionFromServerText(const std::string& text);
+
+// "Server version ... ODS ..." report of a database (empty without a version text).
+std::string GetServerInfo(const TConnectionOptions& conn, const TIBServerOptions& ib);
+
+}  // namespace tarnwick::dbc

@@ -1,0 +1,25 @@
+#pragma once
+// A stored procedure: input and output parameters and the body (Source,
+// from AS on).
+#include "tarnwick/DBComparer/fields_owner.h"
+
+namespace tarnwick::dbc {
+
+class TPrcData : public TDbObj {
+public:
+    explicit TPrcData(TObjs* objs) : TDbObj(objs, ok::Procedure) {}
+    ~TPrcData() override { ClearParams(); }
+    TFieldList InputParams, OutputParams;
+
+    void ClearParams() {
+        InputParams.Clear();
+        OutputParams.Clear();
+    }
+    TFldData* FieldByName(const std::string& name) const override {
+        if (TFldData* f = InputParams.Find(name)) return f;
+        return OutputParams.Find(name);
+    }
+    std::string GetDDL() const override;
+};
+
+}  // namespace tarnwick::dbc

@@ -1,0 +1,16 @@
+#pragma once
+// A role (kind 0), login (1) or user (2).
+#include "tarnwick/DBComparer/db_obj.h"
+
+namespace tarnwick::dbc {
+
+class TRolData : public TDbObj {
+public:
+    explicit TRolData(TObjs* objs) : TDbObj(objs, ok::Role) {}
+    std::uint8_t RoleKind = 0;
+    std::string Owner;
+    std::string LoginName;
+    std::string GetDDL() const override { return RoleKind == 0 ? "CREATE ROLE " + GetQuotedName() : std::string(); }
+};
+
+}  // namespace tarnwick::dbc

@@ -1,0 +1,31 @@
+#pragma once
+// Fills a structure from DDL script files: each mask expands through
+// glob(3) and its files are read in sorted order, one parser over all of
+// them; the links and bodies follow the last file. Any error, in a
+// statement or a body, makes the result false: a structure read in part is
+// never compared.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tarnwick/DBComparer/objs.h"
+
+namespace tarnwick::dbc {
+
+class TIBScriptExtract {
+public:
+    std::vector<std::string> ScriptFiles;  // names or masks
+    TDBStructure* DBStructure = nullptr;
+    TMsgManager Messages;
+    std::function<void(const std::string&)> OnLogNextLine;
+    std::function<void(const std::string&)> OnErrorMessage;
+
+    bool ExtractDatabase();
+    // The same from texts already in memory (name, text).
+    bool ExtractTexts(const std::vector<std::pair<std::string, std::string>>& scripts);
+};
+
+// The files a mask names, sorted; a name without wildcards as it stands.
+std::vector<std::string> ExpandMask(const std::string& mask);
+
+}  // namespace tarnwick::dbc

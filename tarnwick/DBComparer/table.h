@@ -1,0 +1,21 @@
+#pragma once
+// A table and its columns.
+#include "tarnwick/DBComparer/fields_owner.h"
+
+namespace tarnwick::dbc {
+
+class TTblData : public TDbObj {
+public:
+    explicit TTblData(TObjs* objs) : TDbObj(objs, ok::Table) {}
+    ~TTblData() override { Fields.Clear(); }
+    TFieldList Fields;
+    std::string ExternalFile;
+    bool GlobalTemporary = false;
+    int OnCommit = 0;  // 1 DELETE ROWS, 2 PRESERVE ROWS
+    bool WithoutComputed = false;
+
+    TFldData* FieldByName(const std::string& name) const override { return Fields.Find(name); }
+    std::string GetDDL() const override;
+};
+
+}  // namespace tarnwick::dbc

@@ -1,0 +1,27 @@
+#pragma once
+// A view: its columns and its SELECT (Source, the text after AS).
+#include "tarnwick/DBComparer/fields_owner.h"
+
+namespace tarnwick::dbc {
+
+class TViwData : public TDbObj {
+public:
+    explicit TViwData(TObjs* objs) : TDbObj(objs, ok::View) {}
+    ~TViwData() override { Fields.Clear(); }
+    TFieldList Fields;
+    bool ColumnListGiven = false;  // the statement named its columns
+
+    TFldData* FieldByName(const std::string& name) const override { return Fields.Find(name); }
+    std::string GetDDL() const override {
+        std::string r = "CREATE VIEW " + GetQuotedName();
+        if (Fields.Count() > 0) {
+            r += " (";
+            for (std::size_t i = 0; i < Fields.Count(); ++i)
+                r += (i ? ", " : "") + QuoteName(Fields.Items()[i]->Name);
+            r += ")";
+        }
+        return r + " AS\n" + Source;
+    }
+};
+
+}  // namespace tarnwick::dbc
