@@ -164,15 +164,16 @@ bool LinkBody(TObjs& objs, const BodyContext& ctx, TMsgManager& messages) {
     scanner.ScriptName = ctx.ScriptName;
     scanner.Load(ctx.Text, ctx.Line, ctx.Column);
     std::vector<Tok> toks;
-    int depth = 0, blocks = 0, cases = 0;
+    std::vector<std::pair<int, int>> open;  // where each unclosed "(" stands
+    int blocks = 0, cases = 0;
     for (scanner.NextToken(); scanner.Token != tk::Eof; scanner.NextToken()) {
         const bool word = scanner.Token == tk::Ident || scanner.Token >= tk::FirstKeyword;
         Tok t{scanner.Token, word && scanner.Token != tk::Ident ? UpperCase(scanner.TokenText) : scanner.TokenText,
               scanner.TokenLine, scanner.TokenColumn, word};
-        if (t.code == tk::LParen) ++depth;
-        if (t.code == tk::RParen && --depth < 0) {
-            scanner.SyntaxError("Unbalanced \")\" in the body of " + ctx.Owner->GetCaption());
-            depth = 0;
+        if (t.code == tk::LParen) open.emplace_back(t.line, t.column);
+        if (t.code == tk::RParen) {
+            if (open.empty()) scanner.SyntaxError("Unbalanced \")\" in the body of " + ctx.Owner->GetCaption());
+            else open.pop_back();
         }
         if (Is(t, "BEGIN")) ++blocks;
         if (Is(t, "CASE")) ++cases;
@@ -185,7 +186,9 @@ bool LinkBody(TObjs& objs, const BodyContext& ctx, TMsgManager& messages) {
         }
         toks.push_back(std::move(t));
     }
-    if (depth != 0) scanner.SyntaxError("Missing \")\" in the body of " + ctx.Owner->GetCaption());
+    if (!open.empty())
+        scanner.Messages.AddAt("Missing \")\" in the body of " + ctx.Owner->GetCaption(), ctx.ScriptName,
+                               open.front().second - 1, open.front().first, TMsgManager::kError);
     if (blocks != 0) scanner.SyntaxError("Missing END in the body of " + ctx.Owner->GetCaption());
     messages.AddFrom(&scanner.Messages);
     if (scanner.Messages.HasErrors()) return false;

@@ -72,6 +72,8 @@ void LinkStructure(TObjs& o, const std::function<void(const std::string&)>& log)
         AddDependency(g.get(), byKind(g->GrantObjectKind, g->GrantObject), {});
         AddDependency(g.get(), byKind(g->GranteeKind, g->Grantee), {});
     }
+    // A trigger uses its table or view.
+    for (const auto& [k, t] : o.Triggers) AddDependency(t.get(), o.FindRelation(t->TableName), {});
     // 9. Columns to their domains.
     for (const auto& [k, t] : o.Tables)
         for (const auto& f : t->Fields.Items())

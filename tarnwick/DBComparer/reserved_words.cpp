@@ -217,6 +217,17 @@ std::string TokenName(int code) {
     return it == names.end() ? "<\?\?\?>" : it->second;
 }
 
+std::vector<std::string> IBListedWords() {
+    WordSet all;
+    for (const auto& [w, code] : KeywordTable().codes)
+        if (w.front() != '_') all.insert(w);
+    for (int v = st_InterBase_4x; v <= st_Firebird_30; ++v) {
+        const WordSet& more = FurtherWords(static_cast<V>(v));
+        all.insert(more.begin(), more.end());
+    }
+    return {all.begin(), all.end()};
+}
+
 bool IBNeedsQuotes(std::string_view name, TIBSQLServerVersionType version) {
     if (name.empty()) return false;
     if (!Upper(name[0])) return true;

@@ -3,6 +3,7 @@
 // the quoting rule of object names, and the comparer's one literal routine.
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tarnwick/DBComparer/types.h"
 
@@ -33,6 +34,9 @@ bool IBNeedsQuotes(std::string_view name, TIBSQLServerVersionType version);
 // dialect 3, doubling inner double quotes.
 std::string QuoteObjectName(const std::string& name, TDatabaseType type, TIBSQLServerVersionType version,
                             int dialect);
+// Every word of the keyword table and of the versions' further lists.
+std::vector<std::string> IBListedWords();
+
 // A string literal for the database kind (Firebird: inner quotes doubled).
 std::string QuoteLiteral(std::string_view text, TDatabaseType type = TDatabaseType::dbInterBase);
 

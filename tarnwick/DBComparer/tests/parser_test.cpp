@@ -1,0 +1,278 @@
+// The tokenizer, the keyword sets by version and the DDL parser, without a database.
+#include <gtest/gtest.h>
+
+#include "tarnwick/DBComparer/body_parser.h"
+#include "tarnwick/DBComparer/dump.h"
+#include "tarnwick/DBComparer/ib_parser.h"
+#include "tarnwick/DBComparer/reserved_words.h"
+
+namespace tarnwick::dbc {
+namespace {
+
+struct Scanned {
+    int code;
+    std::string text;
+};
+
+std::vector<Scanned> Scan(const std::string& text, TIBSQLServerVersionType v = st_Firebird_30, int dialect = 3,
+                          const std::string& term = ";") {
+    TIbParser p(nullptr);
+    p.Version = v;
+    p.Dialect = dialect;
+    p.SetTerm(term);
+    p.Load(text);
+    std::vector<Scanned> r;
+    for (p.NextToken(); p.Token != tk::Eof; p.NextToken()) r.push_back({p.Token, p.TokenText});
+    return r;
+}
+
+TEST(Tokenizer, WordsNumbersStringsAndOperators) {
+    auto t = Scan("select my_table 1.5E+3 12 .5 . a||b 'it''s' \"Name\" -- note\n /* block */ x");
+    ASSERT_EQ(t.size(), 12u);
+    EXPECT_EQ(t[0].code, IBKeywordCode("SELECT"));
+    EXPECT_EQ(t[0].text, "select");  // a keyword keeps its text
+    EXPECT_EQ(t[1].code, tk::Ident);
+    EXPECT_EQ(t[1].text, "MY_TABLE");
+    EXPECT_EQ(t[2].code, tk::Float);
+    EXPECT_EQ(t[3].code, tk::Integer);
+    EXPECT_EQ(t[4].code, tk::Float);
+    EXPECT_EQ(t[5].code, tk::Dot);
+    EXPECT_EQ(t[7].code, tk::Concat);
+    EXPECT_EQ(t[9].code, tk::String);
+    EXPECT_EQ(t[9].text, "it's");
+    EXPECT_EQ(t[10].code, tk::Ident);  // dialect 3: a quoted name keeps its case
+    EXPECT_EQ(t[10].text, "Name");
+    EXPECT_EQ(t[11].text, "X");
+    EXPECT_EQ(Scan("\"Name\"", st_Firebird_30, 1)[0].code, tk::String);
+}
+
+TEST(Tokenizer, TerminatorAndSemicolon) {
+    auto t = Scan("a ^ ; b", st_Firebird_30, 3, "^");
+    EXPECT_EQ(t[1].code, tk::Terminator);
+    EXPECT_EQ(t[2].code, tk::Semicolon);
+}
+
+TEST(Tokenizer, IntegersAreSixtyFourBit) {
+    TIbParser p(nullptr);
+    p.Load("9223372036854775807 99999999999999999999");
+    p.NextToken();
+    EXPECT_EQ(p.IntValue, INT64_MAX);
+    p.NextToken();
+    EXPECT_TRUE(p.Messages.HasErrors());
+}
+
+TEST(Tokenizer, LoneExclamationIsAnInvalidCharacterNotTheEnd) {
+    TIbParser p(nullptr);
+    p.Load("a ! b");
+    p.NextToken();
+    p.NextToken();
+    EXPECT_EQ(p.TokenText, "B");  // the rest is read
+    ASSERT_TRUE(p.Messages.HasErrors());
+    EXPECT_EQ(p.Messages.Items()[0].Text, "Invalid char in source text: \"!\".");
+}
+
+TEST(Keywords, VersionSets) {
+    EXPECT_EQ(IBKeywordOf("BIGINT", st_InterBase_6x), tk::Ident);
+    EXPECT_NE(IBKeywordOf("BIGINT", st_FireBird_15), tk::Ident);
+    EXPECT_EQ(IBKeywordOf("DESCRIBE", st_Firebird_25), tk::Ident);
+    EXPECT_NE(IBKeywordOf("DESCRIBE", st_InterBase_75), tk::Ident);
+    // Firebird 3 scans as 2.5 and takes BOOLEAN as a type word.
+    EXPECT_EQ(IBKeywordOf("BOOLEAN", st_Firebird_25), tk::Ident);
+    EXPECT_NE(IBKeywordOf("BOOLEAN", st_Firebird_30), tk::Ident);
+    EXPECT_EQ(TokenName(IBKeywordCode("INT")), "INTEGER");
+    EXPECT_EQ(TokenName(tk::RParen), "<)>");
+}
+
+TEST(Quoting, IBNeedsQuotes) {
+    struct Case {
+        const char* name;
+        TIBSQLServerVersionType v;
+        bool quote;
+    } cases[] = {{"NAME", st_Firebird_25, false},   {"Name", st_Firebird_25, true},
+                 {"1ABC", st_Firebird_25, true},    {"A$B", st_Firebird_25, false},
+                 {"SELECT", st_Firebird_25, true},  {"DAY", st_InterBase_6x, true},
+                 {"DAY", st_InterBase_4x, false},   {"USING", st_Firebird_20, true},
+                 {"USING", st_FireBird_15, false},  {"", st_Firebird_25, false},
+                 {"TRUE", st_Firebird_25, false},   {"TRUE", st_Firebird_30, true},
+                 {"RETURN", st_Firebird_30, true},  {"OFFSET", st_Firebird_30, true},
+                 {"GLOBAL", st_Firebird_30, true},  {"OVER", st_Firebird_30, true}};
+    for (const Case& c : cases) EXPECT_EQ(IBNeedsQuotes(c.name, c.v), c.quote) << c.name << " " << int(c.v);
+    EXPECT_EQ(QuoteObjectName("a\"b", TDatabaseType::dbInterBase, st_Firebird_30, 3), "\"a\"\"b\"");
+    EXPECT_EQ(QuoteObjectName("Name", TDatabaseType::dbInterBase, st_Firebird_30, 1), "Name");
+    EXPECT_EQ(QuoteLiteral("it's"), "'it''s'");
+    EXPECT_EQ(QuoteLiteral("it's", TDatabaseType::dbMySQL), "'it\\'s'");
+    EXPECT_EQ(QuoteLiteral("\\", TDatabaseType::dbPostgreSQL), "'\\x5c'");
+    EXPECT_EQ(QuoteObjectName("emp", TDatabaseType::dbDB2, st_Firebird_30, 3), "\"emp\"");
+    EXPECT_EQ(QuoteObjectName("USER", TDatabaseType::dbDB2, st_Firebird_30, 3), "\"USER\"");
+    EXPECT_EQ(QuoteObjectName("A@B", TDatabaseType::dbOracle, st_Firebird_30, 3), "\"A@B\"");
+    EXPECT_EQ(QuoteObjectName("Table", TDatabaseType::dbMSSQL, st_Firebird_30, 3), "[Table]");
+    EXPECT_EQ(QuoteObjectName("#temp", TDatabaseType::dbMSSQL, st_Firebird_30, 3), "#temp");
+    EXPECT_EQ(QuoteObjectName("orders", TDatabaseType::dbPostgreSQL, st_Firebird_30, 3), "orders");
+    EXPECT_EQ(QuoteObjectName("user", TDatabaseType::dbPostgreSQL, st_Firebird_30, 3), "\"user\"");
+}
+
+struct Read {
+    TDBStructure s;
+    TIbParser parser{&s.Objs};
+    explicit Read(const std::string& script) {
+        parser.ParseScript(script, "t.sql");
+        parser.LinkDependencies();
+        LinkAllBodies(s.Objs, parser.Messages);
+    }
+    bool ok() const { return !parser.Messages.HasErrors(); }
+    std::string firstError() const {
+        for (const auto& m : parser.Messages.Items())
+            if (m.Kind == TMsgManager::kError) return TMsgManager::Format(m);
+        return {};
+    }
+};
+
+TEST(DdlParser, TablesConstraintsAndTypes) {
+    Read r("SET SQL DIALECT 3;\n"
+           "CREATE TABLE T (A INTEGER, B VARCHAR, C NUMERIC, D BLOB SUB_TYPE TEXT SEGMENT SIZE 100, E BLOB(80, 1),\n"
+           "  PRIMARY KEY (A), CONSTRAINT U1 UNIQUE (B), FOREIGN KEY (C) REFERENCES T (A) ON DELETE CASCADE,\n"
+           "  CHECK (A > 0));\n");
+    ASSERT_TRUE(r.ok()) << r.firstError();
+    const TTblData* t = r.s.Objs.FindTable("T");
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(t->Fields.Count(), 5u);
+    EXPECT_EQ(t->Fields.Items()[1]->TypeText(), "VARCHAR(1)");
+    EXPECT_EQ(t->Fields.Items()[2]->TypeText(), "NUMERIC(9,0)");
+    EXPECT_EQ(t->Fields.Items()[3]->TypeText(), "BLOB SUB_TYPE 1 SEGMENT SIZE 100");
+    EXPECT_EQ(t->Fields.Items()[4]->TypeText(), "BLOB SUB_TYPE 1 SEGMENT SIZE 80");
+    EXPECT_EQ(t->Fields.Items()[1]->Position, 1);
+    EXPECT_EQ(r.s.Objs.Constraints.Count(), 4u);
+    EXPECT_NE(r.s.Objs.Constraints.Find("U1"), nullptr);
+    EXPECT_EQ(r.s.Objs.IBServerOptions.SQLDialect, 3);
+}
+
+TEST(DdlParser, TriggerTypesAndTerminators) {
+    Read r("CREATE TABLE X (A INTEGER);\nSET TERM ^ ;\n"
+           "CREATE TRIGGER T1 FOR X AFTER INSERT OR UPDATE OR DELETE AS BEGIN END^\n"
+           "CREATE TRIGGER T2 FOR X BEFORE INSERT OR UPDATE OR DELETE AS BEGIN NEW.A = 1; END^\n"
+           "CREATE TRIGGER T3 FOR X BEFORE INSERT OR UPDATE POSITION 5 AS BEGIN END^\nSET TERM ; ^\n");
+    ASSERT_TRUE(r.ok()) << r.firstError();
+    EXPECT_EQ(r.s.Objs.FindTrigger("T1")->TriggerType, 114);
+    EXPECT_EQ(r.s.Objs.FindTrigger("T2")->TriggerType, 113);
+    EXPECT_EQ(r.s.Objs.FindTrigger("T3")->TriggerType, 17);
+    EXPECT_EQ(r.s.Objs.FindTrigger("T3")->EventText(), "BEFORE INSERT OR UPDATE");
+    EXPECT_EQ(r.s.Objs.FindTrigger("T3")->Position, 5);
+    EXPECT_TRUE(r.s.Objs.FindTrigger("T2")->DependsOnObj(r.s.Objs.FindTableField("X", "A"), {}));
+}
+
+TEST(DdlParser, GrantsMergeAndCategories) {
+    Read r("CREATE TABLE T (A INTEGER);\nCREATE ROLE R;\n"
+           "GRANT SELECT, INSERT ON T TO U;\nGRANT UPDATE ON T TO U;\nGRANT SELECT ON T TO R;\n"
+           "GRANT ALL PRIVILEGES ON T TO PUBLIC WITH GRANT OPTION;\nGRANT SELECT ON X TO U;\n");
+    ASSERT_TRUE(r.ok()) << r.firstError();
+    std::vector<std::string> grants;
+    for (const auto& [k, g] : r.s.Objs.Grants) grants.push_back(g->GetDDL() + " /" + std::to_string(g->Category));
+    EXPECT_EQ(grants, (std::vector<std::string>{"GRANT ALL ON T TO PUBLIC WITH GRANT OPTION /12",
+                                                "GRANT SELECT ON T TO R /11", "GRANT SELECT ON X TO U /12",
+                                                "GRANT SELECT, INSERT, UPDATE ON T TO U /12"}));
+}
+
+TEST(DdlParser, DescriptionsAndDomains) {
+    Read r("CREATE DOMAIN D AS INTEGER DEFAULT 0 CHECK (VALUE > 0);\n"
+           "CREATE TABLE T (A D DEFAULT 0, B D DEFAULT 1);\n"
+           "COMMENT ON COLUMN T.A IS 'the a';\nDESCRIBE TABLE T 'a table';\nCOMMENT ON DOMAIN D IS NULL;\n");
+    ASSERT_TRUE(r.ok()) << r.firstError();
+    const TTblData* t = r.s.Objs.FindTable("T");
+    EXPECT_EQ(t->Fields.Find("A")->DefaultSource, "");  // the domain supplies it
+    EXPECT_EQ(t->Fields.Find("B")->DefaultSource, "1");
+    EXPECT_EQ(t->Fields.Find("A")->Description, "the a");
+    EXPECT_EQ(t->Description, "a table");
+    EXPECT_EQ(r.s.Objs.FindDomain("D")->CheckSource, "(VALUE > 0)");
+    EXPECT_TRUE(t->Fields.Find("A")->DependsOnObj(r.s.Objs.FindDomain("D"), {}));
+}
+
+TEST(DdlParser, NamesAreExact) {
+    Read r("SET SQL DIALECT 3;\nCREATE TABLE \"Employee\" (\"id\" INTEGER);\nCREATE TABLE EMPLOYEE (ID INTEGER);\n");
+    ASSERT_TRUE(r.ok()) << r.firstError();
+    EXPECT_EQ(r.s.Objs.Tables.Count(), 2u);
+    EXPECT_NE(r.s.Objs.FindTable("Employee")->Fields.Find("id"), nullptr);
+    EXPECT_EQ(r.s.Objs.FindTable("Employee")->GetQuotedName(), "\"Employee\"");
+}
+
+TEST(DdlParser, UvaTableTakesItsConstraintsAlong) {
+    TDBStructure s;
+    s.Objs.IBServerOptions.IBCompareOptions.IgnoreUVAObjects = true;
+    TIbParser p(&s.Objs);
+    p.ParseScript("CREATE TABLE UVA$VERSION_HISTORY (ID INTEGER NOT NULL PRIMARY KEY, N INTEGER UNIQUE);\n", "t.sql");
+    EXPECT_FALSE(p.Messages.HasErrors());
+    EXPECT_EQ(s.Objs.Tables.Count(), 0u);
+    EXPECT_EQ(s.Objs.Constraints.Count(), 0u);
+}
+
+TEST(DdlParser, ConstraintIndexIsRemoved) {
+    Read r("CREATE TABLE T (ID INTEGER NOT NULL, CONSTRAINT PK_T PRIMARY KEY (ID));\n"
+           "CREATE UNIQUE INDEX PK_T ON T (ID);\nCREATE TABLE F (TID INTEGER REFERENCES T (ID));\n");
+    ASSERT_TRUE(r.ok()) << r.firstError();
+    EXPECT_EQ(r.s.Objs.Indices.Count(), 0u);
+    const TCtrData* fk = nullptr;
+    for (const auto& [k, c] : r.s.Objs.Constraints)
+        if (c->CtrKind() == TCtrData::ForeignKey) fk = c.get();
+    ASSERT_NE(fk, nullptr);
+    EXPECT_TRUE(fk->DependsOnObj(r.s.Objs.Constraints.Find("PK_T"), {}));
+    EXPECT_TRUE(fk->DependsOnObj(r.s.Objs.FindTableField("T", "ID"), {}));
+}
+
+TEST(DdlParser, ErrorsMakeTheReadingFail) {
+    struct Case {
+        const char* script;
+        const char* message;
+    } cases[] = {
+        {"CREAT TABLE T (A INTEGER);", "t.sql:1:1: error: Unknown statement: CREAT"},
+        {"CREATE TABLE T (A INTEGER;", "t.sql:1:26: error: Missing: <)> (<Terminator>)"},
+        {"EXECUTE PROCEDURE P;", "t.sql:1:1: error: Missing/unknown: DDL-statement: EXECUTE"},
+        {"SET TERM ^ ;\nCREATE PROCEDURE P AS BEGIN IF (1 = 1 THEN EXIT; END^",
+         "t.sql:2:32: error: Missing \")\" in the body of P"},
+        {"CREATE GENERATOR G;\nSET GENERATOR G TO 99999999999999999999;", "t.sql:2:20: error: Integer value out of range: 99999999999999999999"},
+    };
+    for (const Case& c : cases) {
+        Read r(c.script);
+        EXPECT_FALSE(r.ok()) << c.script;
+        EXPECT_EQ(r.firstError(), c.message) << c.script;
+    }
+}
+
+TEST(DdlParser, FirebirdThreeForms) {
+    Read r("CREATE TABLE T (ID INTEGER GENERATED BY DEFAULT AS IDENTITY, F BOOLEAN, C TYPE OF COLUMN T.ID);\n"
+           "SET TERM ^ ;\nCREATE PACKAGE PK AS BEGIN PROCEDURE P; END^\nCREATE FUNCTION F1 RETURNS INT AS BEGIN RETURN 1; END^\n"
+           "SET TERM ; ^\nCREATE SEQUENCE S START WITH 5;\n");
+    ASSERT_TRUE(r.ok()) << r.firstError();
+    const TTblData* t = r.s.Objs.FindTable("T");
+    EXPECT_TRUE(t->Fields.Find("ID")->Identity);
+    EXPECT_EQ(t->Fields.Find("F")->TypeText(), "BOOLEAN");
+    EXPECT_EQ(t->Fields.Find("C")->Name, "C");  // TYPE OF COLUMN keeps the definition's own name
+    EXPECT_EQ(t->Fields.Find("C")->TypeText(), "TYPE OF COLUMN T.ID");
+    EXPECT_EQ(r.s.Objs.NotCompared.Count(), 2u);
+    EXPECT_EQ(r.s.Objs.FindGenerator("S")->Value, 5);
+}
+
+TEST(BodyParser, LinksTablesColumnsAndObjects) {
+    Read r("CREATE TABLE A (ID INTEGER, N VARCHAR(10));\nCREATE TABLE B (ID INTEGER, AID INTEGER);\n"
+           "CREATE EXCEPTION E 'e';\nCREATE GENERATOR G;\nSET TERM ^ ;\n"
+           "CREATE PROCEDURE Q RETURNS (X INTEGER) AS BEGIN X = 1; SUSPEND; END^\n"
+           "CREATE PROCEDURE P (K INTEGER) AS DECLARE VARIABLE V INTEGER; BEGIN\n"
+           "  FOR SELECT b.id FROM a JOIN b ON b.aid = a.id WHERE a.n = 'x' INTO :v DO\n"
+           "    UPDATE b SET aid = GEN_ID(G, 1) WHERE id = :v;\n"
+           "  SELECT x FROM q INTO :v;\n"
+           "  IF (v IS NULL) THEN EXCEPTION e;\n"
+           "  v = CASE WHEN k > 0 THEN 1 ELSE 2 END;\nEND^\nSET TERM ; ^\n"
+           "CREATE VIEW W AS SELECT a.id, n FROM a;\n");
+    ASSERT_TRUE(r.ok()) << r.firstError();
+    std::vector<std::string> deps;
+    for (const std::string& l : DumpStructure(r.s.Objs))
+        if (l.rfind("DEPEND PROCEDURE P ", 0) == 0 || l.rfind("DEPEND VIEW W ", 0) == 0) deps.push_back(l);
+    EXPECT_EQ(deps, (std::vector<std::string>{
+                        "DEPEND PROCEDURE P -> COLUMN A.ID", "DEPEND PROCEDURE P -> COLUMN A.N",
+                        "DEPEND PROCEDURE P -> COLUMN B.AID", "DEPEND PROCEDURE P -> COLUMN B.ID",
+                        "DEPEND PROCEDURE P -> EXCEPTION E", "DEPEND PROCEDURE P -> GENERATOR G",
+                        "DEPEND PROCEDURE P -> PROCEDURE Q", "DEPEND PROCEDURE P -> TABLE A",
+                        "DEPEND PROCEDURE P -> TABLE B", "DEPEND VIEW W -> COLUMN A.ID", "DEPEND VIEW W -> COLUMN A.N",
+                        "DEPEND VIEW W -> TABLE A"}));
+}
+
+}  // namespace
+}  // namespace tarnwick::dbc
