@@ -22,6 +22,10 @@ void TDBCConnection::Connect() {
 }
 
 void TDBCConnection::Disconnect() {
+    if (wtr_) {
+        if (wtr_->active()) wtr_->commit();
+        wtr_.reset();
+    }
     if (tr_) {
         if (tr_->active()) tr_->commit();
         tr_.reset();
@@ -33,6 +37,32 @@ fbapi::Transaction& TDBCConnection::ReadTransaction() {
     Connect();
     if (!tr_) tr_ = std::make_unique<fbapi::Transaction>(db_, "read, concurrency");
     return *tr_;
+}
+
+fbapi::Transaction& TDBCConnection::WriteTransaction() {
+    Connect();
+    if (!wtr_) wtr_ = std::make_unique<fbapi::Transaction>(db_, "write, concurrency, wait");
+    else if (!wtr_->active()) wtr_->start();
+    return *wtr_;
+}
+
+void TDBCConnection::Commit() {
+    if (InTransaction()) wtr_->commit();
+}
+
+void TDBCConnection::Rollback() {
+    if (InTransaction()) wtr_->rollback();
+}
+
+void TDBCConnection::SetParams(const fbapi::AttachParams& params) {
+    Disconnect();
+    params_ = params;
+    params_.lcCtype = "UTF8";
+}
+
+void TDBCConnection::CreateDatabase(const std::string& statement, int dialect) {
+    Disconnect();
+    db_ = fbapi::Database::createBySql(params_.clientLibrary, statement, dialect);
 }
 
 void TDBCConnection::CopyOptions(TConnectionOptions& conn, TIBServerOptions& ib) const {

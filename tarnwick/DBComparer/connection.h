@@ -25,6 +25,15 @@ public:
     bool Connected() const { return db_.attached(); }
     fbapi::Database& Database() { return db_; }
     fbapi::Transaction& ReadTransaction();
+    // A writing transaction for executing statements (started when none is active).
+    fbapi::Transaction& WriteTransaction();
+    bool InTransaction() const { return wtr_ && wtr_->active(); }
+    void Commit();
+    void Rollback();
+    // Attaches to another database or as another user (CONNECT of a script).
+    void SetParams(const fbapi::AttachParams& params);
+    // Runs CREATE DATABASE and stays attached to the new database.
+    void CreateDatabase(const std::string& statement, int dialect);
     const fbapi::AttachParams& Params() const { return params_; }
 
     // The connection data (password never copied) and what the database reports.
@@ -40,6 +49,7 @@ private:
     fbapi::AttachParams params_;
     fbapi::Database db_;
     std::unique_ptr<fbapi::Transaction> tr_;
+    std::unique_ptr<fbapi::Transaction> wtr_;
 };
 
 // True when the text, trimmed and upper-cased, starts with SELECT.

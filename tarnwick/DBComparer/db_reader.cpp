@@ -230,7 +230,9 @@ void TIBDBExtract::ExtractFunctions() {
         "from rdb$function_arguments a left join rdb$character_sets cs "
         "on cs.rdb$character_set_id = a.rdb$character_set_id "
         "where a.rdb$function_name = ? order by a.rdb$argument_position";
-    for (const auto& [name, ret] : udfs) {
+    for (const auto& entry : udfs) {
+        const std::string& name = entry.first;
+        const int ret = entry.second;
         TUdfData* fn = Objs().FindExternalFunction(name);
         Conn().Query(argSql, {name}, [&](const fbapi::Statement& st) {
             const int pos = static_cast<int>(Int(st, "POS"));

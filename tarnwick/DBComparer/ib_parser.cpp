@@ -294,13 +294,14 @@ void TIbParser::ParseDescribe() {
     NextToken();
     TDbObj* obj = nullptr;
     std::uint8_t type = ot::None;
-    std::string owner;
+    std::string owner, objName;
     auto name = [this]() {
         NextExpect(tk::Ident);
         return TokenText;
     };
     if (IsWord("FIELD")) {
         const std::string field = name();
+        objName = field;
         NextToken();
         type = ot::Field;
         if (IsKw("TABLE") || IsKw("VIEW")) {
@@ -312,6 +313,7 @@ void TIbParser::ParseDescribe() {
         }
     } else if (IsKw("PARAMETER")) {
         const std::string param = name();
+        objName = param;
         NextExpect(K("PROCEDURE"));
         owner = name();
         type = ot::Parameter;
@@ -324,6 +326,7 @@ void TIbParser::ParseDescribe() {
         const bool dom = IsKw("DOMAIN"), exc = IsKw("EXCEPTION"), fn = IsKw("FUNCTION"), idx = IsKw("INDEX"),
                    prc = IsKw("PROCEDURE"), tbl = IsKw("TABLE"), trg = IsKw("TRIGGER"), vw = IsKw("VIEW");
         const std::string n = name();
+        objName = n;
         if (dom) { obj = Objs->FindDomain(n); type = ot::Domain; }
         else if (exc) { obj = Objs->FindException(n); type = ot::Exception; }
         else if (fn) { obj = Objs->FindExternalFunction(n); type = ot::Function; }
@@ -335,7 +338,7 @@ void TIbParser::ParseDescribe() {
         else if (trg) { obj = Objs->FindTrigger(n); type = ot::Trigger; }
         else if (vw) { obj = Objs->FindView(n); type = ot::View; }
     }
-    const std::string objName = TokenText;
+    if (objName.empty()) objName = TokenText;
     NextExpect(tk::String);
     const std::string text = TokenText;
     if (obj) obj->Description = text;
@@ -348,32 +351,30 @@ void TIbParser::ParseComment() {
     NextExpect(K("ON"));
     NextToken();
     TDbObj* obj = nullptr;
+    std::uint8_t type = ot::None;
+    std::string owner, objName;
     auto name = [this]() {
         NextExpect(tk::Ident);
         return TokenText;
     };
-    auto qualified = [&](auto find) {
-        const std::string owner = name();
+    if (IsWord("COLUMN") || IsKw("COLUMN") || IsKw("PARAMETER")) {
+        const bool column = !IsKw("PARAMETER");
+        owner = name();
         NextExpect(tk::Dot);
-        const std::string inner = name();
-        return find(owner, inner);
-    };
-    if (IsWord("COLUMN") || IsKw("COLUMN")) {
-        obj = qualified([this](const std::string& o, const std::string& n) -> TDbObj* {
-            if (!Objs) return nullptr;
-            if (TFldData* f = Objs->FindTableField(o, n)) return f;
-            return Objs->FindViewField(o, n);
-        });
-    } else if (IsKw("PARAMETER")) {
-        obj = qualified([this](const std::string& o, const std::string& n) -> TDbObj* {
-            return Objs ? Objs->FindProcedureParameter(o, n) : nullptr;
-        });
+        objName = name();
+        type = column ? ot::Field : ot::Parameter;
+        if (Objs) {
+            if (!column) obj = Objs->FindProcedureParameter(owner, objName);
+            else if (TFldData* f = Objs->FindTableField(owner, objName)) obj = f;
+            else obj = Objs->FindViewField(owner, objName);
+        }
     } else if (IsKw("EXTERNAL")) {
         NextExpect(K("FUNCTION"));
-        const std::string n = name();
-        if (Objs) obj = Objs->FindExternalFunction(n);
+        objName = name();
+        type = ot::Function;
+        if (Objs) obj = Objs->FindExternalFunction(objName);
     } else if (IsKw("DATABASE")) {
-        // The database's own comment: nothing of the model holds it.
+        type = ot::Database;  // the database's own comment: nothing of the model holds it
     } else {
         const bool role = IsKw("ROLE") || IsWord("ROLE");
         const bool gen = IsKw("GENERATOR") || IsWord("SEQUENCE");
@@ -382,7 +383,10 @@ void TIbParser::ParseComment() {
         if (!(role || gen || dom || exc || idx || prc || tbl || trg || vw)) {
             SyntaxError("Unknown Comment-statement");
         } else {
-            const std::string n = name();
+            objName = name();
+            const std::string& n = objName;
+            type = dom ? ot::Domain : exc ? ot::Exception : gen ? ot::Generator : idx ? ot::Index
+                 : prc ? ot::Procedure : role ? ot::Role : tbl ? ot::Table : trg ? ot::Trigger : ot::View;
             if (Objs) {
                 if (dom) obj = Objs->FindDomain(n);
                 else if (exc) obj = Objs->FindException(n);
@@ -403,6 +407,8 @@ void TIbParser::ParseComment() {
     else if (!IsKw("NULL")) SyntaxError("Invalid comment text");
     NextToken();
     if (obj) obj->Description = text;
+    // Reported like DESCRIBE, so a script run through the collector keeps its comments.
+    Report(StmtKind::Description, objName, act::Describe, type, owner, true, text);
 }
 
 void TIbParser::ParseAlter() {

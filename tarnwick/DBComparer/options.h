@@ -29,6 +29,8 @@ enum class TUpdateDescriptionMode : std::uint8_t { udSysTables, udDescribe, udCo
 
 struct TIBCompareOptions {
     bool IgnoreUVAObjects = false;
+    bool GenerateCOMMIT = false;
+    bool UseRECONNECT = false;
     TUpdateDescriptionMode UpdateDescriptionMode = TUpdateDescriptionMode::udComment;
 };
 

@@ -1,0 +1,146 @@
+// The statement collector: script text, isql-fb running it, and execution on a real database.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+
+#include "fbapi/statement.h"
+#include "fbapi/testing/temp_database.h"
+#include "tarnwick/DBComparer/objs.h"
+#include "tarnwick/DBComparer/sql_exec.h"
+
+namespace tarnwick::dbc {
+namespace {
+
+std::string RunCommand(const std::string& cmd) {
+    std::unique_ptr<FILE, int (*)(FILE*)> p(popen(cmd.c_str(), "r"), pclose);
+    std::string out;
+    std::array<char, 4096> buf;
+    std::size_t n;
+    while ((n = fread(buf.data(), 1, buf.size(), p.get())) > 0) out.append(buf.data(), n);
+    return out;
+}
+
+void Fill(TIBSQLExec& x) {
+    x.AddStatement({"CREATE DOMAIN D AS INTEGER", StmtKind::Statement, {}, {}, act::Create, ot::Domain, "D"});
+    x.AddStatement({"CREATE PROCEDURE P RETURNS (R D) AS\nBEGIN\n  R = 1;\n  SUSPEND;\nEND", StmtKind::Procedure, {}, {},
+                    act::Create, ot::Procedure, "P"});
+    x.AddComment("/* between */");
+    x.AddStatement({"CREATE TABLE T (A D)", StmtKind::Statement, {}, {}, act::Create, ot::Table, "T"});
+    x.AddStatement({"CREATE TRIGGER TR FOR T BEFORE INSERT AS\nBEGIN\n  NEW.A = 2;\nEND", StmtKind::Trigger, {}, {},
+                    act::Create, ot::Trigger, "TR"});
+    x.AddStatement({"INSERT INTO T (A) VALUES (5)", StmtKind::Insert, {}, {}, act::Insert, ot::Table, "T"});
+}
+
+TEST(Collector, ScriptTextAndLineNumbers) {
+    TIBSQLExec x;
+    Fill(x);
+    EXPECT_EQ(x.AddStatement({"", StmtKind::Statement, {}, {}, act::None, ot::None, {}}), nullptr);
+    ASSERT_NE(x.AddComment(""), nullptr);
+    std::vector<std::string> lines;
+    x.GetScript(lines, true);
+    const std::string text = x.GetScriptText();
+    EXPECT_EQ(text,
+              "CREATE DOMAIN D AS INTEGER;\n\nSET TERM ^ ;\n\nCREATE PROCEDURE P RETURNS (R D) AS\nBEGIN\n  R = 1;\n"
+              "  SUSPEND;\nEND^\n\n/* between */\nSET TERM ; ^\n\nCREATE TABLE T (A D);\n\nSET TERM ^ ;\n\n"
+              "CREATE TRIGGER TR FOR T BEFORE INSERT AS\nBEGIN\n  NEW.A = 2;\nEND^\n\nSET TERM ; ^\n\n"
+              "INSERT INTO T (A) VALUES (5);\n\n\n");
+    EXPECT_EQ(x.Statements()[1]->ScriptLine, 4);  // after "SET TERM ^ ;" and its empty line
+    x.IBServerOptions.IBCompareOptions.GenerateCOMMIT = true;
+    const std::string withCommits = x.GetScriptText();
+    EXPECT_NE(withCommits.find("END^\n\nCOMMIT WORK ^\n"), std::string::npos);
+    EXPECT_NE(withCommits.find("CREATE TABLE T (A D);\n\nCOMMIT WORK;\n"), std::string::npos);
+}
+
+TEST(Collector, ScriptRunsInIsql) {
+    fbapi::TempDatabase db;
+    TIBSQLExec x;
+    Fill(x);
+    const std::string path = db.folder() + "/script.sql";
+    std::ofstream(path) << "CONNECT '" << db.path() << "';\n" << x.GetScriptText() << "COMMIT;\n"
+                        << "SELECT A FROM T;\nSELECT R FROM P;\n";
+    db.db().detach();  // the embedded engine lets one process at a time open the file
+    const std::string out = RunCommand("/usr/bin/isql-fb -q -user SYSDBA -i '" + path + "' 2>&1");
+    EXPECT_EQ(out.find("Statement failed"), std::string::npos) << out;
+    EXPECT_NE(out.find("           2"), std::string::npos) << out;  // the trigger set A
+}
+
+TEST(Collector, ParseConnect) {
+    TIBSQLExec x;
+    x.ParseConnect("CONNECT 'host:/db/a.fdb' USER 'SYSDBA' PASSWORD 'secret' ROLE 'R1'");
+    EXPECT_EQ(x.ConnectionOptions.DatabaseName, "host:/db/a.fdb");
+    EXPECT_EQ(x.ConnectionOptions.UserName, "SYSDBA");
+    EXPECT_EQ(x.ConnectionOptions.Password, "secret");
+    EXPECT_EQ(x.ConnectionOptions.RoleName, "R1");
+    x.ParseConnect("CONNECT '/a.fdb' USER 'U'");
+    EXPECT_EQ(x.ConnectionOptions.RoleName, "");
+    x.ParseConnect("CONNECT nothing");
+    EXPECT_EQ(x.ConnectionOptions.DatabaseName, "");
+    EXPECT_EQ(x.ConnectionOptions.UserName, "");
+    // A generated CONNECT never shows the password.
+    x.ConnectionOptions = {"/a.fdb", "U", "secret", {}, {}};
+    EXPECT_EQ(x.AddConnect()->Text, "CONNECT '/a.fdb' USER 'U' PASSWORD '********'");
+}
+
+TEST(Collector, BlobReferences) {
+    std::uint64_t off = 0, len = 0;
+    EXPECT_TRUE(ParseBlobReference("H0000001A_00000010", off, len));
+    EXPECT_EQ(off, 26u);
+    EXPECT_EQ(len, 16u);
+    EXPECT_FALSE(ParseBlobReference("H000000ZZ_00000010", off, len));
+    EXPECT_FALSE(ParseBlobReference("H0000001A-00000010", off, len));
+}
+
+TEST(Collector, ExecuteOnTheComparerConnection) {
+    fbapi::TempDatabase db;
+    std::ofstream(db.folder() + "/data.lob", std::ios::binary) << "0123456789abcdefXYZ";
+    TIBSQLExec x;
+    EXPECT_TRUE(x.Execute());  // nothing to do
+    x.AddStatement({"CREATE TABLE Z (A INTEGER)", StmtKind::Statement, {}, {}, act::Create, ot::Table, "Z"});
+    EXPECT_FALSE(x.Execute());  // no connection
+    x.ScriptFileName = db.folder() + "/script.sql";
+    x.LoadScript("SET SQL DIALECT 3;\nCREATE TABLE T (A INTEGER, B BLOB SUB_TYPE 0);\nSET BLOBFILE 'data.lob';\n"
+                 "INSERT INTO T (A, B) VALUES (1, :h0000000A_00000006);\nCOMMENT ON TABLE T IS 'rows';\n"
+                 "DESCRIBE FIELD A TABLE T 'the a';\nSET TERM ^ ;\nCREATE PROCEDURE P AS BEGIN END^\nSET TERM ; ^\n");
+    ASSERT_FALSE(x.Messages.HasErrors());
+    TDBCConnection conn(db.params());
+    x.DBCConnection = &conn;
+    std::vector<std::string> log;
+    x.OnLogNextLine = [&](const std::string& s) { log.push_back(s); };
+    const bool ran = x.Execute();
+    EXPECT_TRUE(ran);
+    for (const auto& m : x.Messages.Items()) ADD_FAILURE() << m.Text;
+    fbapi::Transaction tr(db.db());
+    fbapi::Statement st(tr, "SELECT T.B, (SELECT RDB$DESCRIPTION FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'T'), "
+                            "(SELECT RDB$DESCRIPTION FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = 'T' AND "
+                            "RDB$FIELD_NAME = 'A') FROM T");
+    st.execute(tr);
+    ASSERT_TRUE(st.fetch());
+    EXPECT_EQ(st.getBytes(0), "abcdef");
+    EXPECT_EQ(st.getText(1), "rows");
+    EXPECT_EQ(st.getText(2), "the a");
+    EXPECT_EQ(log.back(), "< Script executed succesfully! >");
+    // Done statements are left out of a second run and of the script.
+    EXPECT_TRUE(x.Execute());
+    EXPECT_EQ(x.GetScriptText().find("CREATE TABLE"), std::string::npos);
+}
+
+TEST(Collector, FailedStatementKeepsItsError) {
+    fbapi::TempDatabase db;
+    TDBCConnection conn(db.params());
+    TIBSQLExec x;
+    x.DBCConnection = &conn;
+    x.BreakOnError = true;
+    TStatement* bad = x.AddStatement({"CREATE TABLE (", StmtKind::Statement, {}, {}, act::Create, ot::Table, "X"});
+    x.AddStatement({"CREATE TABLE Y (A INTEGER)", StmtKind::Statement, {}, {}, act::Create, ot::Table, "Y"});
+    EXPECT_FALSE(x.Execute());
+    EXPECT_EQ(x.ErrorCount, 1);
+    EXPECT_FALSE(bad->Done);
+    EXPECT_FALSE(bad->ErrorText.empty());
+    EXPECT_FALSE(x.Statements()[1]->Done);  // broken off
+}
+
+}  // namespace
+}  // namespace tarnwick::dbc
