@@ -103,23 +103,13 @@ void TIbParser::ParseStatements() {
             NextExpect(K("FUNCTION"));
             ParseExternalFunction();
         } else if (IsKw("DELETE")) {
-            NextExpect(K("FROM"));
-            NextExpect(tk::Ident);
-            const std::string t = TokenText;
-            SkipStatement();
-            Report(StmtKind::Delete, t, act::Delete, ot::Table);
-            if (Token == tk::Terminator) NextToken();
+            ParseDataStatement(StmtKind::Delete, act::Delete, "FROM");
         } else if (IsKw("DROP")) {
             ParseDrop();
         } else if (IsKw("GRANT")) {
             ParseGrant();
         } else if (IsKw("INSERT")) {
-            NextExpect(K("INTO"));
-            NextExpect(tk::Ident);
-            const std::string t = TokenText;
-            SkipStatement();
-            Report(StmtKind::Insert, t, act::Insert, ot::Table);
-            if (Token == tk::Terminator) NextToken();
+            ParseDataStatement(StmtKind::Insert, act::Insert, "INTO");
         } else if (IsKw("REVOKE")) {
             ParseRevoke();
         } else if (IsKw("SELECT")) {
@@ -129,11 +119,7 @@ void TIbParser::ParseStatements() {
         } else if (IsKw("SET")) {
             ParseSet();
         } else if (IsKw("UPDATE")) {
-            NextExpect(tk::Ident);
-            const std::string t = TokenText;
-            SkipStatement();
-            Report(StmtKind::Update, t, act::Update, ot::Table);
-            if (Token == tk::Terminator) NextToken();
+            ParseDataStatement(StmtKind::Update, act::Update, nullptr);
         } else if (Token == tk::Terminator) {
             NextToken();  // an empty statement
         } else {
@@ -146,6 +132,16 @@ void TIbParser::ParseStatements() {
             if (Token == tk::Terminator) NextToken();
         }
     }
+}
+
+// INSERT INTO t, UPDATE t, DELETE FROM t: reported with their table, read over.
+void TIbParser::ParseDataStatement(StmtKind kind, std::uint8_t action, const char* word) {
+    if (word) NextExpect(K(word));
+    NextExpect(tk::Ident);
+    const std::string table = TokenText;
+    SkipStatement();
+    Report(kind, table, action, ot::Table);
+    if (Token == tk::Terminator) NextToken();
 }
 
 void TIbParser::ParseConnect(bool create) {

@@ -52,6 +52,7 @@ private:
     void SkipStatement();
 
     void ParseStatements();
+    void ParseDataStatement(StmtKind kind, std::uint8_t action, const char* word);
     void ParseConnect(bool create);
     void ParseSet();
     void ParseDrop();
@@ -80,6 +81,9 @@ private:
     std::unique_ptr<TFldData> ParseColumn(TDbObj* owner);
     void ReadDataType(TFldData& def, bool domain);
     int ReadLength();
+    // "(" n ["," m] ")": m stays as it was when absent.
+    void ReadNumberPair(int& first, int& second);
+    void ReadIdentity(TFldData& def);
     void ReadArrayBounds(TFldData& def);
     void ReadColumnOptions(TFldData& def, bool domain, TTblData* table);
     std::vector<std::string> ReadNameList();

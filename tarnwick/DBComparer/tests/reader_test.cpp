@@ -90,6 +90,22 @@ TEST(DatabaseReader, ReportsAMissingDatabase) {
     EXPECT_EQ(unwired.Messages.Items()[0].Text, "TIBDBExtract.ExtractDatabase(): Connection property not assigned.");
 }
 
+TEST(DatabaseReader, ServerReport) {
+    fbapi::TempDatabase db;
+    TDBCConnection conn(db.params());
+    conn.Connect();
+    TConnectionOptions c;
+    TIBServerOptions ib;
+    EXPECT_EQ(GetServerInfo(c, ib), "");  // no version text: no report
+    conn.CopyOptions(c, ib);
+    EXPECT_EQ(ib.SQLServerVersion, st_Firebird_30);
+    EXPECT_EQ(ib.DatabaseOptions.ODSMajor, 12);
+    const std::string report = GetServerInfo(c, ib);
+    EXPECT_NE(report.find("ODS version   : 12.0\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("Database name : " + db.path() + "\n"), std::string::npos) << report;
+    EXPECT_EQ(c.Password, "");  // the comparer keeps no password of its own
+}
+
 TEST(DatabaseReader, CleanDefaultSource) {
     EXPECT_EQ(CleanDefaultSource("DEFAULT 'a /* b */' /* c */"), "'a /* b */'");
     EXPECT_EQ(CleanDefaultSource("= 0"), "0");
