@@ -56,6 +56,8 @@ std::optional<LocalDateTime> parseDateTime(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size() && text[i] == ' ') ++i;
     while (i < text.size()) {
+        // Every part is digits alone: no sign, so "-5" is no hour.
+        if (text[i] < '0' || text[i] > '9') return std::nullopt;
         int v = 0;
         const auto [p, ec] = std::from_chars(text.data() + i, text.data() + text.size(), v);
         if (ec != std::errc()) return std::nullopt;

@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cstdio>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 namespace corvane {
@@ -143,11 +144,17 @@ std::optional<std::int64_t> IniFile::parseInteger(std::string_view t) {
         base = 16;
         t.remove_prefix(2);
     }
-    if (t.empty()) return std::nullopt;
-    std::int64_t v = 0;
-    const auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), v, base);
+    // Digits only from here: the one sign is taken, and the magnitude is read unsigned so that the
+    // smallest value (-9223372036854775808) has one.
+    if (t.empty() || t.front() == '-' || t.front() == '+') return std::nullopt;
+    std::uint64_t magnitude = 0;
+    const auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), magnitude, base);
     if (ec != std::errc() || p != t.data() + t.size()) return std::nullopt;
-    return negative ? -v : v;
+    constexpr std::uint64_t kMaxPositive = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+    if (magnitude > kMaxPositive + (negative ? 1 : 0)) return std::nullopt;
+    if (!negative) return static_cast<std::int64_t>(magnitude);
+    return magnitude == kMaxPositive + 1 ? std::numeric_limits<std::int64_t>::min()
+                                         : -static_cast<std::int64_t>(magnitude);
 }
 
 std::int64_t IniFile::readInteger(std::string_view section, std::string_view key, std::int64_t def) const {

@@ -7,7 +7,9 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -51,6 +53,30 @@ TEST(IniFile, IntegersReadDecimalAndHexAndNothingElse) {
     EXPECT_EQ(ini.readInteger("S", "D"), 7);
     EXPECT_EQ(ini.readInteger("S", "E", 3), 3);
     EXPECT_EQ(ini.readInteger("секция", "КЛЮЧ"), 5);  // Cyrillic names fold too
+}
+
+TEST(IniFile, NumbersTakeOneSignAndTheWhole64BitRange) {
+    const struct {
+        const char* text;
+        std::optional<std::int64_t> value;
+    } cases[] = {
+        {"-9223372036854775808", INT64_MIN}, {"9223372036854775807", INT64_MAX}, {"+5", 5}, {"-$10", -16},
+        {"-0x10", -16}, {"$7FFFFFFFFFFFFFFF", INT64_MAX}, {"-0x8000000000000000", INT64_MIN},
+        {"9223372036854775808", std::nullopt}, {"-9223372036854775809", std::nullopt},
+        {"--9223372036854775808", std::nullopt}, {"--5", std::nullopt}, {"+-5", std::nullopt},
+        {"-0x-10", std::nullopt}, {"$-1", std::nullopt}, {"0x+1", std::nullopt}, {"-", std::nullopt},
+        {"$8000000000000000", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IniFile::parseInteger(c.text), c.value) << c.text;
+}
+
+TEST(IniFile, DateTimesWithSignedOrOutOfRangePartsGiveTheDefault) {
+    TempFolder dir;
+    writeFile(dir.file("a.ini"), "[S]\nA=01.02.2023 -5:-7:-9\nB=01.02.2023 05:07:09\nC=-01.02.2023\n"
+                                 "D=01.02.2023 24:00\nE=01.02.2023 +5:07\nF=01.-2.2023\n");
+    IniFile ini(dir.file("a.ini"));
+    EXPECT_DOUBLE_EQ(ini.readDateTime("S", "B", -1), 44958 + (5 * 3600 + 7 * 60 + 9) / 86400.0);
+    for (const char* key : {"A", "C", "D", "E", "F"}) EXPECT_EQ(ini.readDateTime("S", key, -1), -1) << key;
 }
 
 TEST(IniFile, LongTextsReadBackWholeAndLineBreaksStayInOneLine) {

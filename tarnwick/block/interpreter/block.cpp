@@ -190,6 +190,12 @@ void TUVABlock::ReportBlockError(const std::exception& e, std::exception_ptr ori
     state_ = 0;
 }
 
+void TUVABlock::ReportAndSkip(const std::exception& e, TUVAProcStatement& statement) {
+    ReportBlockError(e, nullptr, &statement, false);
+    state_ = 3;
+    GoOn(statement);
+}
+
 void TUVABlock::RunStatement(TUVAProcStatement& statement) {
     try {
         Dispatch(statement);

@@ -99,6 +99,9 @@ public:
     // Whether the run came to a loop statement from outside its body (a fresh start of the loop)
     // rather than from its body's end or a CONTINUE.
     bool EnteredFromOutside(const TUVAProcStatement& loop) const;
+    // Reports an error that skips its statement: the host hears of it and the run goes on with the
+    // statement that follows.
+    void ReportAndSkip(const std::exception& e, TUVAProcStatement& statement);
     TUVABlockErrorList& Errors() { return errors_; }
     bool ErrorPending() const { return errorPending_; }
     // The statement that was running before the current one.

@@ -34,9 +34,13 @@ void ExecUVABlock(TpFIBScript& script, TScriptStatement& st) {
 
     TUVABlock block;
     block.Tag = &st;
-    block.OnError = [&script, &st](TUVABlock&, const TUVAProcStatement* statement, const std::exception& e,
-                                   bool dontRaise) {
+    // The after-event says whether the block failed: an error that no EXCEPT part took. An error
+    // its own EXCEPT part handles leaves the block a success.
+    bool failed = false;
+    block.OnError = [&script, &st, &failed](TUVABlock&, const TUVAProcStatement* statement, const std::exception& e,
+                                            bool dontRaise) {
         if (dontRaise) return;
+        failed = true;
         script.ReportError(&st, e.what(), statement ? Trim(GetProcStatementText(*statement)) : std::string());
     };
     block.OnSuspend = [&](TUVABlock& sender) {
@@ -52,24 +56,27 @@ void ExecUVABlock(TpFIBScript& script, TScriptStatement& st) {
         block.Prepare();  // a DEFAULT value that does not fit its variable raises here
     } catch (const std::exception& e) {
         script.ReportError(&st, e.what(), text);
-        script.FireAfterExecute(st, text, true);
+        script.FireAfterExecute(st, text, false);
         return;
     }
     if (!block.IsPrepared()) {
         script.ReportError(&st, ParseErrorText(block), text);
-        script.FireAfterExecute(st, text, true);
+        script.FireAfterExecute(st, text, false);
         return;
     }
-    {
+    try {
         // The script's database and transaction serve the block only while it runs.
         ConnectionPlug plug(block.GetCurrentConnection(), script.Database(), &script.Transaction);
         block.Execute();
+    } catch (...) {
+        script.FireAfterExecute(st, text, false);
+        throw;
     }
     if (output.Active() && output.settings.format >= 1 && output.settings.format <= 4) {
         output.settings.stream->Seek(0, soEnd);
         output.settings.stream->WriteText(kCommitWork);
     }
-    script.FireAfterExecute(st, text, true);
+    script.FireAfterExecute(st, text, !failed);
 }
 
 }  // namespace

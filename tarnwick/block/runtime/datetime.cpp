@@ -1,6 +1,8 @@
 #include "tarnwick/block/runtime/datetime.h"
 
 #include "fbapi/calendar.h"
+#include "tarnwick/block/runtime/block_error.h"
+#include "tarnwick/block/runtime/number_text.h"
 
 #include <charconv>
 #include <cmath>
@@ -20,17 +22,41 @@ Date civilFromDays(long days) {
     return Date{d.year, d.month, d.day};
 }
 
-// Whole days and milliseconds of the day, with a rounded-up midnight carried into the next day.
-void split(double dateTime, long& days, long& ms) {
+// 0001-01-01 and 9999-12-31 as days since 1899-12-30.
+constexpr long kFirstDay = -693593;
+constexpr long kLastDay = 2958465;
+
+// Whole days and milliseconds of the day, with a rounded-up midnight carried into the next day;
+// false when the date-time is out of range (then nothing is converted, since a double far outside
+// the range does not fit a long).
+bool trySplit(double dateTime, long& days, long& ms) {
+    if (!(dateTime > static_cast<double>(kFirstDay) - 2 && dateTime < static_cast<double>(kLastDay) + 2)) return false;
     days = static_cast<long>(std::trunc(dateTime));
     ms = std::lround(std::fabs(dateTime - static_cast<double>(days)) * kMsPerDay);
     if (ms >= 86400000L) {
         ms -= 86400000L;
         days += dateTime < 0 ? -1 : 1;
     }
+    return days >= kFirstDay && days <= kLastDay;
+}
+
+void split(double dateTime, long& days, long& ms) {
+    if (!trySplit(dateTime, days, ms)) checked(dateTime);
 }
 
 }  // namespace
+
+bool inRange(double dateTime) {
+    long days, ms;
+    return trySplit(dateTime, days, ms);
+}
+
+double checked(double dateTime) {
+    if (!inRange(dateTime))
+        throw BlockError(BlockError::Kind::Overflow,
+                         "Date and time out of range (0001-01-01 to 9999-12-31): " + numtext::general(dateTime));
+    return dateTime;
+}
 
 bool isLeapYear(int year) { return fbapi::isLeapYear(year); }
 

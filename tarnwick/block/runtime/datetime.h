@@ -15,6 +15,12 @@ struct Time {
     int hour = 0, minute = 0, second = 0, millisecond = 0;
 };
 
+// Whether a date-time lies in 0001-01-01 00:00 .. 9999-12-31 23:59:59.999 (the server's range, the
+// time rounded to the millisecond); NaN and infinities do not.
+bool inRange(double dateTime);
+// The date-time itself; a BlockError (Overflow) that names it when it is not in that range.
+double checked(double dateTime);
+
 // Nothing when year (1 to 9999), month and day form no date.
 std::optional<double> encodeDate(int year, int month, int day);
 // Nothing when the parts are out of range (hour 0-23, minute and second 0-59, millisecond 0-999).
@@ -22,7 +28,8 @@ std::optional<double> encodeTime(int hour, int minute, int second, int milliseco
 // A date (whole days) and a time of day (fraction) joined into one date-time.
 double combine(double date, double time);
 
-// Split of a date-time, the time rounded to the millisecond.
+// Split of a date-time, the time rounded to the millisecond. These and the formats below raise the
+// error of checked() for a date-time out of range.
 Date decodeDate(double dateTime);
 Time decodeTime(double dateTime);
 // 1 for Sunday to 7 for Saturday.

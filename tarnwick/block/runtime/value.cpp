@@ -1,5 +1,7 @@
 #include "tarnwick/block/runtime/value.h"
 
+#include "tarnwick/block/runtime/datetime.h"
+
 #include <limits>
 
 namespace tarnwick::block {
@@ -8,6 +10,10 @@ Value Value::integer(std::int64_t v) {
     if (v >= std::numeric_limits<std::int32_t>::min() && v <= std::numeric_limits<std::int32_t>::max())
         return int32(static_cast<std::int32_t>(v));
     return int64(v);
+}
+
+Value Value::dateTime(double days) {
+    return Value(Storage(std::in_place_index<7>, DateTime{datetime::checked(days)}));
 }
 
 Value Value::array(ArrayValue v) {

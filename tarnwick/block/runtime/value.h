@@ -42,7 +42,8 @@ public:
     static Value decimal(Decimal v) { return Value(Storage(std::in_place_index<4>, v)); }
     static Value real(double v) { return Value(Storage(std::in_place_index<5>, v)); }
     static Value text(std::string v) { return Value(Storage(std::in_place_index<6>, std::move(v))); }
-    static Value dateTime(double days) { return Value(Storage(std::in_place_index<7>, DateTime{days})); }
+    // A BlockError (Overflow) when the date-time is outside 0001-01-01 .. 9999-12-31.
+    static Value dateTime(double days);
     static Value array(ArrayValue v);
 
     ValueType type() const noexcept { return static_cast<ValueType>(v_.index()); }

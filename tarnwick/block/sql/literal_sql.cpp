@@ -3,6 +3,7 @@
 #include "tarnwick/block/runtime/convert.h"
 #include "tarnwick/block/runtime/datetime.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -36,22 +37,28 @@ std::string NumericType(const TVar& v) {
     return "NUMERIC(" + std::to_string(v.Precision > 0 ? v.Precision : 18) + "," + std::to_string(-v.Scale) + ")";
 }
 
-std::string TypedNull(const TVar* v) {
-    if (!v) return "NULL";
+// The SQL type a variable is declared with, for a NULL of it; empty when it has none.
+std::string DeclaredSqlType(const TVar* v) {
+    if (!v) return {};
     if (v->Scale != 0 && (v->DeclaredType == dt::SmallInt || v->DeclaredType == dt::Integer ||
                           v->DeclaredType == dt::BigInt || v->DeclaredType == dt::Double))
-        return "CAST(NULL AS " + NumericType(*v) + ")";
+        return NumericType(*v);
     switch (v->DeclaredType) {
-        case dt::SmallInt: case dt::Integer: return "CAST(NULL AS INTEGER)";
-        case dt::BigInt: return "CAST(NULL AS BIGINT)";
-        case dt::Float: case dt::Double: return "CAST(NULL AS DOUBLE PRECISION)";
-        case dt::Date: return "CAST(NULL AS DATE)";
-        case dt::Time: return "CAST(NULL AS TIME)";
-        case dt::Timestamp: return "CAST(NULL AS TIMESTAMP)";
-        case dt::Char: case dt::VarChar: case dt::Blob: return "CAST(NULL AS CHAR)";
-        case dt::Boolean: return "CAST(NULL AS BOOLEAN)";
-        default: return "NULL";
+        case dt::SmallInt: case dt::Integer: return "INTEGER";
+        case dt::BigInt: return "BIGINT";
+        case dt::Float: case dt::Double: return "DOUBLE PRECISION";
+        case dt::Date: return "DATE";
+        case dt::Time: return "TIME";
+        case dt::Timestamp: return "TIMESTAMP";
+        case dt::Char: case dt::VarChar: case dt::Blob: return "CHAR";
+        case dt::Boolean: return "BOOLEAN";
+        default: return {};
     }
+}
+
+std::string TypedNull(const TVar* v) {
+    const std::string type = DeclaredSqlType(v);
+    return type.empty() ? "NULL" : "CAST(NULL AS " + type + ")";
 }
 
 bool IsWordChar(char ch) {
@@ -110,7 +117,62 @@ std::size_t QuotedEnd(std::string_view sql, std::size_t at) {
     return sql.size();
 }
 
+// The end of the string, quoted name or comment that starts at `at`; `at` when none starts there.
+std::size_t SkippedEnd(std::string_view sql, std::size_t at) {
+    const char ch = sql[at];
+    if (ch == '\'' || ch == '"') return QuotedEnd(sql, at);
+    if (ch == '/' && at + 1 < sql.size() && sql[at + 1] == '*') {
+        const std::size_t close = sql.find("*/", at + 2);
+        return close == std::string_view::npos ? sql.size() : close + 2;
+    }
+    if (ch == '-' && at + 1 < sql.size() && sql[at + 1] == '-') return std::min(sql.find('\n', at), sql.size());
+    return at;
+}
+
+// Texts up to this many bytes are cast to VARCHAR: the longest a UTF-8 VARCHAR may be.
+constexpr std::size_t kLongestVarChar = 8191;
+
 }  // namespace
+
+std::string MarkType(const Value& v, const TVar* var) {
+    const int type = var ? var->DeclaredType : dt::Variant;
+    switch (v.type()) {
+        case ValueType::Null: return DeclaredSqlType(var);
+        case ValueType::Boolean: return "BOOLEAN";
+        case ValueType::Int32: return "INTEGER";
+        case ValueType::Int64: return "BIGINT";
+        case ValueType::Decimal: return "NUMERIC(18," + std::to_string(v.asDecimal().scale) + ")";
+        case ValueType::Double: return "DOUBLE PRECISION";
+        case ValueType::DateTime: return type == dt::Date ? "DATE" : type == dt::Time ? "TIME" : "TIMESTAMP";
+        case ValueType::Text: {
+            const std::size_t bytes = v.asText().size();
+            return bytes > kLongestVarChar ? std::string() : "VARCHAR(" + std::to_string(bytes ? bytes : 1) + ")";
+        }
+        default: return {};
+    }
+}
+
+std::string TypedMarksSql(std::string_view sql, const std::vector<Value>& values, const std::vector<const TVar*>& vars) {
+    std::string out;
+    std::size_t next = 0;
+    std::size_t i = 0;
+    while (i < sql.size()) {
+        std::size_t end = SkippedEnd(sql, i);
+        if (end == i) {
+            end = i + 1;
+            if (sql[i] == '?' && next < values.size()) {
+                const std::string type = MarkType(values[next], next < vars.size() ? vars[next] : nullptr);
+                ++next;
+                out += type.empty() ? std::string("?") : "(CAST(? AS " + type + "))";
+                i = end;
+                continue;
+            }
+        }
+        out.append(sql.substr(i, end - i));
+        i = end;
+    }
+    return out;
+}
 
 std::string SqlLiteral(const Value& v, const TVar* var) {
     const int type = var ? var->DeclaredType : dt::Variant;
@@ -136,15 +198,10 @@ std::string LiteralSql(std::string_view sql, const std::vector<Value>& values, c
     std::size_t i = 0;
     while (i < sql.size()) {
         const char ch = sql[i];
-        std::size_t end = i + 1;
-        if (ch == '\'' || ch == '"') {
-            end = QuotedEnd(sql, i);
-        } else if (ch == '/' && i + 1 < sql.size() && sql[i + 1] == '*') {
-            const std::size_t close = sql.find("*/", i + 2);
-            end = close == std::string_view::npos ? sql.size() : close + 2;
-        } else if (ch == '-' && i + 1 < sql.size() && sql[i + 1] == '-') {
-            end = std::min(sql.find('\n', i), sql.size());
-        } else if (ch == '?' && next < values.size()) {
+        std::size_t end = SkippedEnd(sql, i);
+        if (end != i) {
+            // a string, quoted name or comment: as it stands
+        } else if (end = i + 1; ch == '?' && next < values.size()) {
             out += SqlLiteral(values[next], next < vars.size() ? vars[next] : nullptr);
             ++next;
             i = end;

@@ -80,22 +80,25 @@ InputValues InputsOf(TUVABlock& block, const TUVAProcStatement& s) {
 }
 
 // A query of the connection's own layer (Firebird or ODBC) with the values bound to its "?"
-// marks in order. When `vars` is given and preparing or binding fails, the values are written
-// into the text as literals and that text runs instead. Executed; a select stands on its first row.
+// marks in order. On Firebird each mark is cast to its value's own type and length first, so the
+// server never takes a shorter type from the other operand (`S STARTING WITH 'ab'` with a longer S).
+// With `literals` set, when preparing or binding fails, the values are written into the text as
+// literals and that text runs instead. Executed; a select stands on its first row.
 std::unique_ptr<data::ConnectionQuery> OpenQuery(TUVABlock& block, data::BlockConnection& c, const std::string& sql,
                                                  const std::vector<Value>& values,
-                                                 const std::vector<const TVar*>* vars) {
+                                                 const std::vector<const TVar*>& vars, bool literals) {
     std::unique_ptr<data::ConnectionQuery> q = c.NewQuery();
     q->SetParamCheck(false);  // the block's own marks are "?" already
+    const std::string typed = c.IsFirebird() && !values.empty() ? TypedMarksSql(sql, values, vars) : sql;
     block.LastStatementText = sql;
     try {
-        q->SetSql(sql);
+        q->SetSql(typed);
         q->Prepare();
         for (int i = 0; i < q->ParamCount() && i < static_cast<int>(values.size()); ++i)
             q->SetParamValue(i, values[static_cast<std::size_t>(i)]);
     } catch (const std::exception&) {
-        if (!vars || values.empty()) throw;
-        q->SetSql(LiteralSql(sql, values, *vars));
+        if (!literals || values.empty()) throw;
+        q->SetSql(LiteralSql(sql, values, vars));
         q->Prepare();
     }
     q->Open();
@@ -107,7 +110,7 @@ std::unique_ptr<data::ConnectionQuery> OpenQuery(TUVABlock& block, data::BlockCo
 std::unique_ptr<data::ConnectionQuery> PreparedQuery(TUVABlock& block, data::BlockConnection& c,
                                                      const TUVAProcStatement& s, const std::string& sql) {
     const InputValues in = InputsOf(block, s);
-    return OpenQuery(block, c, sql, in.values, s.Kind == sk::Insert ? nullptr : &in.vars);
+    return OpenQuery(block, c, sql, in.values, in.vars, s.Kind != sk::Insert);
 }
 
 // INSERT INTO T VALUES :A with one array variable: one marker per element, the text built anew
@@ -380,12 +383,21 @@ void BlockSqlRunner::Run(TUVABlock& block, TUVAProcStatement& s) {
         case sk::Insert: case sk::Update: case sk::Delete: case sk::UpdateOrInsert: case sk::Merge:
         case sk::With: case sk::SetGenerator: case sk::Savepoint: case sk::ReleaseSavepoint:
         case sk::PostEvent: {
+            if ((s.Kind == sk::Insert || s.Kind == sk::Update || s.Kind == sk::Delete) && !s.Alias.empty() &&
+                !Data(block).FindByName(s.Alias)) {
+                // A connection the block does not have: reported, and the statement is skipped (it
+                // must not run on another connection); the run goes on with the next statement.
+                block.ReportAndSkip(
+                    EUVABlockError("There is no connection with name " + data::NormalizeConnectionName(s.Alias), &s, s.Text),
+                    s);
+                return;
+            }
             data::BlockConnection& c = Connection(block, s);
             std::unique_ptr<data::ConnectionQuery> q;
             if (s.Kind == sk::Insert && s.SecondName == "*") {
                 std::vector<Value> values;
                 const std::string sql = InsertArraySql(block, s, values);
-                q = OpenQuery(block, c, sql, values, nullptr);
+                q = OpenQuery(block, c, sql, values, {}, false);
             } else {
                 q = PreparedQuery(block, c, s, StatementSql(block, s));
             }

@@ -66,8 +66,8 @@ void ExecSetBlobFile(TpFIBScript& script, TScriptStatement& st) {
         script.ReportError(&st, "Empty file name in SET BLOBFILE directive.", script.GetStatementText(st, true));
     } else if (!FileExists(name)) {
         data.blobFileName.clear();
-        // not fatal: the statements that refer to it fail on their own
-        script.ReportError(&st, "File \"" + name + "\" doesn't exist!", script.GetStatementText(st, true));
+        // Fatal: the statements that follow would run without their blob data.
+        script.ReportError(&st, "File \"" + name + "\" doesn't exist!", script.GetStatementText(st, true), 0, true);
     }
 }
 

@@ -141,6 +141,19 @@ const FlowCase kFlowCases[] = {
      "EXECUTE UVABLOCK AS BEGIN MERGE INTO T USING S ON T.A = S.A WHEN MATCHED THEN UPDATE SET B = 1; END",
      {}, {"SQL statements inside blocks are not available: MERGE INTO T USING S ON T.A = S.A WHEN MATCHED THEN "
           "UPDATE SET B = 1"}},
+    {"date-times outside 0001-01-01 .. 9999-12-31 are errors where they are made",
+     "EXECUTE UVABLOCK RETURNS (R VARCHAR(80)) AS DECLARE D TIMESTAMP; DECLARE V VARIANT; BEGIN "
+     "TRY D = 1e300; EXCEPT R = uvac_err_Message(); SUSPEND; END "
+     "TRY D = uvac_EncodeDate(9999, 12, 31); D = D + 1; EXCEPT R = uvac_err_Message(); SUSPEND; END "
+     "R = D || ''; SUSPEND; V = -1e300; TRY R = uvac_DayOfWeek(V); EXCEPT R = uvac_err_Message(); SUSPEND; END "
+     "D = 1e300; R = 'not here'; SUSPEND; END",
+     {"Date and time out of range (0001-01-01 to 9999-12-31): 1E300",
+      "Date and time out of range (0001-01-01 to 9999-12-31): 2958466", "9999-12-31",
+      "Date and time out of range (0001-01-01 to 9999-12-31): -1E300"},
+     {"handled: Date and time out of range (0001-01-01 to 9999-12-31): 1E300",
+      "handled: Date and time out of range (0001-01-01 to 9999-12-31): 2958466",
+      "handled: Date and time out of range (0001-01-01 to 9999-12-31): -1E300",
+      "Date and time out of range (0001-01-01 to 9999-12-31): 1E300"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Blocks, ControlFlowTest, ::testing::ValuesIn(kFlowCases),

@@ -1,6 +1,10 @@
 #include "tarnwick/block/runtime/datetime.h"
+#include "tarnwick/block/runtime/block_error.h"
+#include "tarnwick/block/runtime/value.h"
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 namespace tarnwick::block::datetime {
 namespace {
@@ -27,6 +31,25 @@ TEST(DateTime, DaysSince18991230) {
     EXPECT_FALSE(encodeDate(1900, 2, 29));
     EXPECT_FALSE(encodeDate(2005, 13, 1));
     EXPECT_FALSE(encodeDate(0, 1, 1));
+}
+
+TEST(DateTime, OutOfRangeIsAnErrorNeverAConversion) {
+    // The last millisecond of 9999-12-31 and the first of 0001-01-01 (negative: the fraction is the time).
+    const double last = combine(2958465, *encodeTime(23, 59, 59, 999));
+    const double first = -693593;
+    EXPECT_EQ(formatDateTime(last), "9999-12-31 23:59:59.999");
+    EXPECT_EQ(formatDateTime(combine(first, *encodeTime(23, 59, 59, 999))), "0001-01-01 23:59:59.999");
+    EXPECT_EQ(formatDate(first), "0001-01-01");
+    for (double bad : {2958466.0, last + 0.6 / 86400000.0, -693594.0, -693593.99999999999, 1e300, -1e300,
+                       9.3e18, std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()}) {
+        EXPECT_FALSE(inRange(bad)) << bad;
+        EXPECT_THROW(formatDateTime(bad), BlockError) << bad;
+        EXPECT_THROW(decodeDate(bad), BlockError) << bad;
+        EXPECT_THROW(dayOfWeek(bad), BlockError) << bad;
+        EXPECT_THROW(Value::dateTime(bad), BlockError) << bad;
+    }
+    EXPECT_TRUE(inRange(last));
+    EXPECT_TRUE(inRange(first));
 }
 
 TEST(DateTime, FractionsAreTheTimeOfDay) {

@@ -3,7 +3,7 @@
 - exact values: a BIGINT beyond a double's 53 bits, NUMERIC(9,2), NUMERIC(18,6) and a text that
   looks like SQL arrive exactly;
 - the same values through the literal text a statement runs when the server cannot prepare its
-  marks (":B = :B"): exact, the text's "= NULL" and ":PARAM_1_" untouched, while the statement's
+  marks (":V IS NOT DISTINCT FROM :V" of a NULL without a type): exact, the text's "= NULL" and ":PARAM_1_" untouched, while the statement's
   own "MARK = NULL" becomes an IS NULL test;
 - two connections: a block creates a database, opens a second named connection, inserts into
   each, commits one and rolls back the other; isql-fb sees exactly the committed row;
@@ -55,9 +55,10 @@ DECLARE M NUMERIC(9,2) = 1234567.89;
 DECLARE F NUMERIC(18,6) = 123.456789;
 DECLARE S VARCHAR(60) = 'O''Brien = NULL :PARAM_1_';
 DECLARE N INTEGER;
+DECLARE V VARIANT;
 BEGIN
   UPDATE T SET BIG = :B, MONEY = :M, FINE = :F, NOTE = :S /* ? */, MARK = 'why? = NULL'
-    WHERE ID = 1 AND :B = :B AND MARK = NULL;
+    WHERE ID = 1 AND :V IS NOT DISTINCT FROM :V AND MARK = NULL;
   M = -M;
   UPDATE T SET BIG = :B - 1, MONEY = :M - 0.01, MARK = 'null'
     WHERE ID = 2 AND COALESCE(:N, :N) IS NULL;

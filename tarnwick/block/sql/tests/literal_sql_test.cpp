@@ -63,5 +63,39 @@ TEST(LiteralSql, OnePassSkipsStringsNamesAndComments) {
     for (const Case& c : cases) EXPECT_EQ(LiteralSql(c.sql, values, vars), c.expected) << c.sql;
 }
 
+TEST(LiteralSql, MarksAreCastToTheirValuesOwnTypeAndLength) {
+    const TVar date = Typed(dt::Date);
+    const TVar integer = Typed(dt::Integer);
+    const TVar variant = Typed(dt::Variant);
+    const std::string longText(9000, 'x');
+    struct Case {
+        Value value;
+        const TVar* var;
+        std::string type;
+    } cases[] = {
+        {Value::text("abcdef"), nullptr, "VARCHAR(6)"},
+        {Value::text("Привет"), nullptr, "VARCHAR(12)"},  // bytes: enough whatever the character set
+        {Value::text(""), nullptr, "VARCHAR(1)"},
+        {Value::text(longText), nullptr, ""},
+        {Value::int32(-5), nullptr, "INTEGER"},
+        {Value::int64(9007199254740993), nullptr, "BIGINT"},
+        {Value::decimal(Decimal{125000, 4}), nullptr, "NUMERIC(18,4)"},
+        {Value::real(0.5), nullptr, "DOUBLE PRECISION"},
+        {Value::boolean(true), nullptr, "BOOLEAN"},
+        {Value::dateTime(45000), &date, "DATE"},
+        {Value::dateTime(45000.5), nullptr, "TIMESTAMP"},
+        {Value(), &integer, "INTEGER"},
+        {Value(), &variant, ""},
+        {Value(), nullptr, ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(MarkType(c.value, c.var), c.type) << c.type;
+
+    EXPECT_EQ(TypedMarksSql("SELECT COUNT(*) FROM RDB$DATABASE WHERE (? STARTING WITH '?' /* ? */ AND \"?\" = ? "
+                            "AND ? IS NULL AND ? = ?)",
+                            {Value::text("abc"), Value::int32(1), Value(), Value()}, {nullptr, nullptr, &integer}),
+              "SELECT COUNT(*) FROM RDB$DATABASE WHERE ((CAST(? AS VARCHAR(3))) STARTING WITH '?' /* ? */ AND \"?\" = "
+              "(CAST(? AS INTEGER)) AND (CAST(? AS INTEGER)) IS NULL AND ? = ?)");
+}
+
 }  // namespace
 }  // namespace tarnwick::block

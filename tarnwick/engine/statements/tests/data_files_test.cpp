@@ -60,11 +60,10 @@ TEST_F(DataFiles, MissingFilesAreErrorsNotNulls) {
     EXPECT_NE(h.errors[1].find("No blob file"), std::string::npos);
     EXPECT_EQ(h.Rows("SELECT ID FROM T"), (std::vector<std::string>{"1"}));
 
-    // A missing blob side file is reported; the references to it fail, other statements run.
+    // A missing blob side file ends the run: nothing after it runs without its blob data.
     h.Run("SET BLOBFILE 'gone.lob';\nINSERT INTO T (ID) VALUES (3);\nINSERT INTO T (ID, DATA) VALUES (4, :h0_1);\n");
-    ASSERT_EQ(h.errors.size(), 2u);
-    EXPECT_EQ(h.errors[0], "File \"" + h.Path("gone.lob") + "\" doesn't exist!");
-    EXPECT_EQ(h.Rows("SELECT ID FROM T WHERE ID > 2"), (std::vector<std::string>{"3"}));
+    EXPECT_EQ(h.errors, (std::vector<std::string>{"File \"" + h.Path("gone.lob") + "\" doesn't exist!"}));
+    EXPECT_EQ(h.Rows("SELECT ID FROM T WHERE ID > 2"), (std::vector<std::string>{}));
 
     h.Run("SET PARAMFILE ;\nSET BLOBFILE ;\n");
     EXPECT_EQ(h.errors, (std::vector<std::string>{"Empty file name in SET PARAMFILE directive.",

@@ -1,6 +1,7 @@
-// Writes values into any SQL text as literals. The input is the text, a NUL, then the values:
+// Writes values into any SQL text as literals, and casts its marks to the values' types. The input is the text, a NUL, then the values:
 // each a kind byte followed by eight bytes of payload (texts take the payload's bytes as UTF-8
 // or not, decimals its units with a scale from the kind byte).
+#include "tarnwick/block/runtime/datetime.h"
 #include "tarnwick/block/sql/literal_sql.h"
 
 #include <cstddef>
@@ -31,7 +32,7 @@ Value Decode(std::uint8_t kind, const std::uint8_t* payload) {
     case 4: return Value::decimal(Decimal{bits, (kind / 9) % (Decimal::kMaxScale + 1)});
     case 5: return Value::real(real);
     case 6: return Value::text(std::string(reinterpret_cast<const char*>(payload), 8));
-    case 7: return Value::dateTime(real);
+    case 7: return datetime::inRange(real) ? Value::dateTime(real) : Value::real(real);
     default: return Value::dateTime(static_cast<double>(bits % 4000000) / 97.0);
     }
 }
@@ -58,8 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < vars.size(); i += 2) varPointers.push_back(&vars[i]);
     try {
         (void)LiteralSql(sql, values, varPointers);
+        (void)TypedMarksSql(sql, values, varPointers);
     } catch (const std::exception&) {
-        // a value that has no literal (an out-of-range date-time) is an error of its statement
+        // a value that has no literal is an error of its statement
     }
     return 0;
 }
