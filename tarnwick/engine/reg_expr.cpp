@@ -5,6 +5,8 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <map>
 #include <mutex>
 
@@ -75,12 +77,17 @@ struct RegExpr::Impl {
     pcre2_code* code = nullptr;
     ~Impl() { pcre2_code_free(code); }
 
-    MatchData Match(std::string_view text, std::size_t from, int& rc) const {
-        MatchData data(pcre2_match_data_create_from_pattern(code, nullptr), pcre2_match_data_free);
+    // The ovector of the last match on this thread; reused, as a search loop calls this per match.
+    pcre2_match_data* Match(std::string_view text, std::size_t from, int& rc) const {
+        thread_local MatchData data(nullptr, pcre2_match_data_free);
+        std::uint32_t groups = 0;
+        pcre2_pattern_info(code, PCRE2_INFO_CAPTURECOUNT, &groups);
+        if (!data || pcre2_get_ovector_count(data.get()) < groups + 1)
+            data.reset(pcre2_match_data_create(std::max<std::uint32_t>(groups + 1, 16), nullptr));
         rc = from > text.size() ? PCRE2_ERROR_NOMATCH
                                 : pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), from, 0,
                                               data.get(), nullptr);
-        return data;
+        return data.get();
     }
 };
 
@@ -119,9 +126,9 @@ std::size_t RegExpr::GroupCount() const {
 RegMatch RegExpr::Find(std::string_view text, std::size_t from) const {
     RegMatch m;
     int rc = 0;
-    MatchData data = impl_->Match(text, from, rc);
+    pcre2_match_data* data = impl_->Match(text, from, rc);
     if (rc < 0) return m;
-    const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(data.get());
+    const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(data);
     m.found = true;
     m.start = ov[0];
     m.length = ov[1] - ov[0];
@@ -131,9 +138,9 @@ RegMatch RegExpr::Find(std::string_view text, std::size_t from) const {
 std::vector<RegMatch> RegExpr::FindGroups(std::string_view text, std::size_t from) const {
     std::vector<RegMatch> groups;
     int rc = 0;
-    MatchData data = impl_->Match(text, from, rc);
+    pcre2_match_data* data = impl_->Match(text, from, rc);
     if (rc < 0) return groups;
-    const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(data.get());
+    const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(data);
     const std::size_t count = GroupCount() + 1;
     for (std::size_t i = 0; i < count; ++i) {
         RegMatch g;

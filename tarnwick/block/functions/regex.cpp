@@ -127,15 +127,20 @@ void uvac_preg_Match(CallContext& c) {
     if (matches) matches->clearElements();
     const RegExpr& re = TemporaryPattern(pattern);
     c.result = Value::boolean(false);
-    std::int64_t stored = 0;
+    std::vector<std::string_view> found;
     for (std::size_t from = 0; from <= subject.size();) {
         const RegMatch m = re.Find(subject, from);
         if (!m.found) break;
         c.result = Value::boolean(true);
         if (!matches) break;
-        matches->setElementAt(stored++, Value::text(subject.substr(m.start, m.length)));
+        found.push_back(std::string_view(subject).substr(m.start, m.length));
         from = re.NextStart(subject, m);
     }
+    if (!matches || found.empty()) return;
+    // Sized once: a large text gives millions of matches.
+    matches->setElementAt(static_cast<std::int64_t>(found.size() - 1), Value());
+    for (std::size_t i = 0; i < found.size(); ++i)
+        matches->setElementAt(static_cast<std::int64_t>(i), Value::text(std::string(found[i])));
 }
 
 void uvac_preg_Replace(CallContext& c) {
