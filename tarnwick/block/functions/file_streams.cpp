@@ -118,9 +118,12 @@ public:
 private:
     void Flush() {
         if (write_.empty()) return;
-        std::string pending;
-        pending.swap(write_);
-        file_.WriteAt(writeStart_, pending);
+        // Emptied also when the write fails, so that closing does not try again; its capacity stays.
+        struct Emptied {
+            std::string& s;
+            ~Emptied() { s.clear(); }
+        } emptied{write_};
+        file_.WriteAt(writeStart_, write_);
     }
 
     PosixFile file_;
@@ -208,10 +211,9 @@ void uvac_fs_Writeln(CallContext& c) {
     if (v.isNull()) throwConversion(v, "text");
     if (v.type() != ValueType::Text)
         throw BlockError(BlockError::Kind::Operation, "uvac_fs_Writeln: the line " + displayText(v) + " is no text");
-    std::string line = v.asText();
-    line.push_back('\n');
-    s.Write(line);
-    c.result = Value::integer(static_cast<std::int64_t>(line.size()));
+    s.Write(v.asText());
+    s.Write("\n");
+    c.result = Value::integer(static_cast<std::int64_t>(v.asText().size() + 1));
 }
 
 void uvac_fs_Eof(CallContext& c) { c.result = Value::boolean(Stream(c, "uvac_fs_Eof").Eof()); }
