@@ -189,7 +189,7 @@ TEST(RegularExpressions, OneCallMatchesAndReplacements) {
     EXPECT_EQ(call("uvac_preg_Replace", {T("x*"), T("-"), T("жж")}).asText(), "-ж-ж-");
     EXPECT_EQ(call("uvac_preg_Replace", {T("\\d"), T("$1"), T("a1b2")}).asText(), "a$1b$1");
     // Bytes that are no UTF-8 are searched, not refused.
-    EXPECT_EQ(call("uvac_preg_Replace", {T("b"), T("B"), T(std::string("a\xffb"))}).asText(), std::string("a\xffB"));
+    EXPECT_EQ(call("uvac_preg_Replace", {T("b"), T("B"), T(std::string("a\xff" "b"))}).asText(), std::string("a\xff" "B"));
     EXPECT_THROW(call("uvac_preg_Match", {T("x"), T("x"), I(1)}), BlockError);  // Matches is no variable
     EXPECT_THROW(call("uvac_preg_Match", {Value(), T("x")}), BlockError);
     EXPECT_THROW(call("uvac_preg_Replace", {T("("), T(""), T("x")}), BlockError);
