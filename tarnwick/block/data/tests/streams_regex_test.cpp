@@ -1,5 +1,6 @@
 // File streams, regular expressions and user properties in a block's handle table.
 #include "data_fixture.h"
+#include "tarnwick/block/runtime/tests/temp_folder.h"
 
 #include "tarnwick/block/runtime/block_error.h"
 
@@ -14,24 +15,8 @@ namespace tarnwick::block::data::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-class TempFolder {
-public:
-    TempFolder() {
-        std::string t = (fs::temp_directory_path() / "tarnwick-streams-XXXXXX").string();
-        path = mkdtemp(t.data());
-    }
-    ~TempFolder() { fs::remove_all(path); }
-    std::string operator/(const std::string& name) const { return path + "/" + name; }
-    std::string path;
-};
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using block::testing::slurp;
+using block::testing::TempFolder;
 
 Value T(const std::string& s) { return Value::text(s); }
 Value I(std::int64_t v) { return Value::integer(v); }

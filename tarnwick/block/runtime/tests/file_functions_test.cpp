@@ -1,6 +1,7 @@
 // Whole files, folders, file names, copies, the environment, waits, conversions and global
 // variables, called as the evaluator calls them, on real files in a temporary folder.
 #include "call_helper.h"
+#include "temp_folder.h"
 
 #include "tarnwick/block/runtime/block_error.h"
 #include "tarnwick/block/runtime/datetime.h"
@@ -26,26 +27,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-class TempFolder {
-public:
-    TempFolder() {
-        std::string t = (fs::temp_directory_path() / "tarnwick-files-XXXXXX").string();
-        path = mkdtemp(t.data());
-    }
-    ~TempFolder() { fs::remove_all(path); }
-    std::string operator/(const std::string& name) const { return path + "/" + name; }
-    std::string path;
-};
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void spit(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 std::string shell(const std::string& command) {
     std::string out;
