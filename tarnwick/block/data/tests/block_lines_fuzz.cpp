@@ -2,6 +2,7 @@
 // uvac_fs_Readln until uvac_fs_Eof, and the lines with their line ends must give the file again.
 #include "tarnwick/block/data/block_data.h"
 #include "tarnwick/block/data/bodies_data.h"
+#include "tarnwick/block/runtime/convert.h"
 
 #include <unistd.h>
 
@@ -46,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string again;
     while (!Call("uvac_fs_Eof", {h}).asBoolean()) {
         const std::string line = Call("uvac_fs_Readln", {h}).asText();
-        const auto end = static_cast<std::size_t>(Call("uvac_fs_Position", {h}).asInt64());
+        const auto end = static_cast<std::size_t>(toInt64(Call("uvac_fs_Position", {h})));
         again += line;
         // What the line left out is its line end: LF, CR LF, or nothing at the end of the file.
         const std::string cut = input.substr(again.size(), end - again.size());
