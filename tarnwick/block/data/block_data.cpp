@@ -23,14 +23,13 @@ BlockData& DataOf(TUVABlock* block) {
 BlockConnection& BlockData::CreateDefault(ScriptDatabase* database, ScriptTransaction* transaction) {
     auto c = BlockConnection::Default(database, transaction);
     BlockConnection& ref = *c;
-    current_ = handles_.add(std::move(c));
+    current_ = default_ = handles_.add(std::move(c));
     return ref;
 }
 
 BlockConnection* BlockData::FindDefault() const {
-    const auto ids = handles_.handlesOf(HandleClass::Connection);
-    if (ids.empty()) return nullptr;
-    auto* c = handles_.find<BlockConnection>(Value::int32(ids.front()));
+    // Every built-in call asks for it: kept by handle, no walk through the table.
+    auto* c = default_ ? handles_.find<BlockConnection>(Value::int32(default_)) : nullptr;
     return c && c->IsDefault() ? c : nullptr;
 }
 
@@ -138,6 +137,7 @@ std::unique_ptr<OwnedObject> BlockData::RemoveOwnedObject(std::int32_t handle) {
 void BlockData::Clear() {
     handles_.clear();
     current_ = 0;
+    default_ = 0;
 }
 
 }  // namespace tarnwick::block::data

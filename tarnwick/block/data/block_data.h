@@ -80,6 +80,7 @@ public:
 private:
     HandleTable handles_;
     std::int32_t current_ = 0;
+    std::int32_t default_ = 0;  // the DEFAULT connection's handle
 };
 
 inline constexpr const char* kWrongCursor = "Wrong value specified as SQL cursor";

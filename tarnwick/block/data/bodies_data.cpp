@@ -7,6 +7,9 @@ void RegisterDataBodies() {
         AddBodyGroup(datasetBodies());
         AddBodyGroup(cursorBodies());
         AddBodyGroup(connectionBodies());
+        AddBodyGroup(fileStreamBodies());
+        AddBodyGroup(regexBodies());
+        AddBodyGroup(userPropBodies());
         return true;
     }();
     (void)once;

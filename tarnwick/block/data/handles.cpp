@@ -77,6 +77,12 @@ std::unique_ptr<HandleObject> HandleTable::release(std::int32_t handle) {
     return o;
 }
 
+std::unique_ptr<HandleObject> HandleTable::releaseAnywhere(std::int32_t handle) {
+    for (HandleTable* t = this; t; t = t->parent_)
+        if (auto o = t->release(handle)) return o;
+    return nullptr;
+}
+
 std::vector<std::int32_t> HandleTable::handlesOf(HandleClass cls) const {
     std::vector<std::int32_t> out;
     for (const auto& [id, o] : objects_)

@@ -23,7 +23,7 @@
 //     ArchiveHandle* a = table.find<ArchiveHandle>(value);             // nullptr when it is none
 //     ArchiveHandle& a = table.require<ArchiveHandle>(value, "uvac_arc_Open");
 //         // raises "uvac_arc_Open: 17 is no handle of an open archive"
-//     table.remove(a.handle());                                        // frees it (own table only)
+//     table.releaseAnywhere(a.handle());                              // frees it
 #include "tarnwick/block/runtime/value.h"
 
 #include <cstdint>
@@ -77,8 +77,8 @@ public:
     HandleTable& operator=(const HandleTable&) = delete;
 
     // The table lookups fall back to (nullptr: none). It must outlive this table's lookups.
-    void setParent(const HandleTable* parent) noexcept { parent_ = parent; }
-    const HandleTable* parent() const noexcept { return parent_; }
+    void setParent(HandleTable* parent) noexcept { parent_ = parent; }
+    HandleTable* parent() const noexcept { return parent_; }
 
     // Takes the object and gives its new handle.
     std::int32_t add(std::unique_ptr<HandleObject> object);
@@ -109,6 +109,9 @@ public:
     // Hands the object of this table back to the caller; nullptr when it is not in this table.
     std::unique_ptr<HandleObject> release(std::int32_t handle);
     bool remove(std::int32_t handle) { return release(handle) != nullptr; }
+    // As release, from this table or the parent's that holds the object (a nested block closing
+    // a stream of the block that runs it).
+    std::unique_ptr<HandleObject> releaseAnywhere(std::int32_t handle);
     // The handles of a class in this table, oldest first.
     std::vector<std::int32_t> handlesOf(HandleClass cls) const;
     // Frees every object of a class (or all) of this table, newest first.
@@ -122,7 +125,7 @@ public:
 private:
     [[noreturn]] static void wrongHandle(const Value& handle, std::string_view function, std::string_view kind);
     [[noreturn]] static void wrongHandle(const char* message);
-    const HandleTable* parent_ = nullptr;
+    HandleTable* parent_ = nullptr;
     std::map<std::int32_t, std::unique_ptr<HandleObject>> objects_;
 };
 

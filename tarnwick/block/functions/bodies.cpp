@@ -23,7 +23,7 @@ std::vector<std::span<const BodyEntry>>& addedGroups() {
 std::vector<BodyEntry> buildTable() {
     std::vector<BodyEntry> all;
     for (auto group : {textBodies(), formatBodies(), numberBodies(), compareBodies(), dateBodies(), randomBodies(),
-                       arrayBodies(), typeTextBodies()})
+                       arrayBodies(), typeTextBodies(), fileBodies(), fileNameBodies(), globalBodies()})
         all.insert(all.end(), group.begin(), group.end());
     for (auto group : addedGroups()) all.insert(all.end(), group.begin(), group.end());
     std::sort(all.begin(), all.end(), [](const BodyEntry& a, const BodyEntry& b) { return lessNoCase(a.name, b.name); });

@@ -31,5 +31,14 @@ std::span<const BodyEntry> dateBodies();
 std::span<const BodyEntry> randomBodies();
 std::span<const BodyEntry> arrayBodies();
 std::span<const BodyEntry> typeTextBodies();
+std::span<const BodyEntry> fileBodies();
+std::span<const BodyEntry> fileNameBodies();
+std::span<const BodyEntry> globalBodies();
+
+// Groups that need the block's handle table, built with the data side and added there through
+// AddBodyGroup (data/bodies_data.h).
+std::span<const BodyEntry> fileStreamBodies();
+std::span<const BodyEntry> regexBodies();
+std::span<const BodyEntry> userPropBodies();
 
 }  // namespace tarnwick::block

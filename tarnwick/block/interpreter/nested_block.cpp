@@ -9,14 +9,6 @@ namespace tarnwick::block {
 
 namespace {
 
-// An array variable's elements and names as one value, so that assigning it copies them all.
-Value ElementsOf(const VarValue& var) {
-    ArrayValue array;
-    for (std::size_t i = 0; i < var.slotCount(); ++i) array.items.push_back(var.getElementAt(static_cast<std::int64_t>(i)));
-    array.names = var.elementKeys();
-    return Value::array(std::move(array));
-}
-
 [[noreturn]] void ListIndexError(std::size_t index, const TUVAProcStatement& s) {
     throw EUVABlockError("List index out of bounds (" + std::to_string(index) + ")", &s, s.Text);
 }
@@ -56,7 +48,7 @@ void ControlFlow::NestedBlock(TUVABlock& block, TUVAProcStatement& s) {
         for (std::size_t i = 0; i < args.size(); ++i) {
             if (i >= inputs.size()) ListIndexError(i, s);
             const VarValue* from = args[i].source;
-            nested.Value(*inputs[i]).assign(from && from->slotCount() >= 2 ? ElementsOf(*from) : args[i].value);
+            nested.Value(*inputs[i]).assign(from && from->slotCount() >= 2 ? WholeValue(*from) : args[i].value);
         }
     }
     nested.Execute();

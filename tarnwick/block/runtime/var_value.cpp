@@ -250,4 +250,12 @@ void VarValue::rotateElements(std::int64_t n) {
     for (std::size_t i = 1; i < all.size(); ++i) rest_[i - 1] = std::move(all[i]);
 }
 
+Value WholeValue(const VarValue& var) {
+    if (var.slotCount() < 2) return var.value();
+    ArrayValue array;
+    for (std::size_t i = 0; i < var.slotCount(); ++i) array.items.push_back(var.getElementAt(static_cast<std::int64_t>(i)));
+    array.names = var.elementKeys();
+    return Value::array(std::move(array));
+}
+
 }  // namespace tarnwick::block

@@ -108,4 +108,8 @@ private:
     std::unordered_map<std::string, std::size_t> keyIndex_;  // upper-cased key -> position in keys_
 };
 
+// The variable as one value: an array of its elements and names when it has two or more, else its
+// value; assigning it elsewhere copies them all.
+Value WholeValue(const VarValue& var);
+
 }  // namespace tarnwick::block

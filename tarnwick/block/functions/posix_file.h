@@ -1,0 +1,46 @@
+#pragma once
+// An open file descriptor for the file functions of blocks: closed when it dies, sizes and
+// positions 64-bit, failures raised as block errors in the words the file functions use
+// ('Cannot open file "a.txt". No such file or directory').
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tarnwick::block {
+
+class PosixFile {
+public:
+    PosixFile() = default;
+    // Opens with open(2) flags (O_CLOEXEC added); raises on failure ("Cannot create file" when
+    // O_CREAT is among the flags, else "Cannot open file").
+    PosixFile(const std::string& path, int flags, mode_t mode = 0666);
+    ~PosixFile();
+    PosixFile(PosixFile&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+    PosixFile& operator=(PosixFile&& other) noexcept;
+
+    // nullopt-like: a file that could not be opened gives an object that is not open.
+    static PosixFile TryOpen(const std::string& path, int flags, mode_t mode = 0666) noexcept;
+
+    bool IsOpen() const noexcept { return fd_ >= 0; }
+    int Fd() const noexcept { return fd_; }
+    std::int64_t Size() const;
+    // Writes all bytes at the offset; raises on failure.
+    void WriteAt(std::int64_t offset, std::string_view bytes);
+    // Reads up to count bytes at the offset; fewer only at the end of the file.
+    std::size_t ReadAt(std::int64_t offset, char* into, std::size_t count);
+    // The whole file, read from its start.
+    std::string ReadAll();
+    void Truncate(std::int64_t size);
+    // Closes and raises when the close reports a failure (data not written).
+    void Close();
+
+private:
+    int fd_ = -1;
+};
+
+// The error of a failed call on a file: "<what>. <the system's text for errno>".
+[[noreturn]] void ThrowFileError(const std::string& what);
+
+}  // namespace tarnwick::block
