@@ -33,12 +33,15 @@ public:
     explicit CopyOptions(const std::string& text) { list_.SetOptionsText(text); }
 
     std::string Take(std::string_view name, bool& present) {
-        const int at = list_.IndexOfName(name);
-        present = at >= 0;
-        if (!present) return {};
-        const std::string item = list_[static_cast<std::size_t>(at)];
-        items_erase(at);
-        return item.find('=') == std::string::npos ? std::string("1") : TMyStringList::ValueOf(item);
+        for (std::size_t i = 0; i < list_.Count(); ++i) {
+            const std::string item = list_[i];
+            if (!SameText(Trim(TMyStringList::NameOf(item)), name)) continue;
+            present = true;
+            Erase(i);
+            return item.find('=') == std::string::npos ? std::string("1") : TMyStringList::ValueOf(item);
+        }
+        present = false;
+        return {};
     }
     bool Switch(std::string_view name) {
         bool present = false;
@@ -57,10 +60,10 @@ public:
     }
 
 private:
-    void items_erase(int at) {
+    void Erase(std::size_t at) {
         TMyStringList rest;
         for (std::size_t i = 0; i < list_.Count(); ++i)
-            if (static_cast<int>(i) != at) rest.Add(list_[i]);
+            if (i != at) rest.Add(list_[i]);
         list_ = std::move(rest);
     }
     TMyStringList list_;
