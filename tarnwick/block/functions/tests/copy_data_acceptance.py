@@ -36,8 +36,8 @@ BEGIN
     INSERT INTO SRC VALUES (:I, 9007199254740000 + :I, :I + 0.1234, 'Строка ' || :I || ' ёж', 'Заметка ' || :I);
   UPDATE SRC SET ID = 9007199254740005 WHERE POS = 1100;
   COMMIT;
-  S = uvac_CreateConnection(2, 'DBName={folder}/src.fdb;user=SYSDBA;password=secret;lc_ctype=UTF8');
-  D = uvac_CreateConnection(2, 'DBName={folder}/dst.fdb;user=SYSDBA;password=secret;lc_ctype=UTF8');
+  S = uvac_CreateConnection(2, 'DBName={folder}/src.fdb;user=SYSDBA;password=secret;NAMES=UTF8');
+  D = uvac_CreateConnection(2, 'DBName={folder}/dst.fdb;user=SYSDBA;password=secret;NAMES=UTF8');
   Q = uvac_CreateConnection(0, 'DRIVER={driver};Database={folder}/src.sqlite');
   N = uvac_CopyData(S, D, 'accounts', '-- every row but the planted one
     select ID, AMOUNT, NAME, NOTE from SRC where POS <> 1100 order by POS', NULL, NULL);
