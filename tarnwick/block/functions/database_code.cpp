@@ -10,6 +10,7 @@ void RegisterDatabaseCodeBodies() {
         AddBodyGroup(scriptBodies());
         AddBodyGroup(copyDataBodies());
         AddBodyGroup(recompileBodies());
+        AddBodyGroup(psqlBodies());
     });
 }
 
