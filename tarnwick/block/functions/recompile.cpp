@@ -146,6 +146,22 @@ std::vector<Parameter> ReadParameters(BlockConnection& connection, ScriptDatabas
     return params;
 }
 
+// The name and source of each object the catalogue query gives (one name bound when asked).
+using Sources = std::vector<std::pair<std::string, std::string>>;
+Sources ReadSources(BlockConnection& connection, ScriptDatabase& db, const std::string& sql, const std::string* name) {
+    Sources out;
+    ScriptTransaction tr(kReadParams);
+    tr.SetDatabase(&db);
+    auto q = data::NewFirebirdQuery(connection.Kind(), db, tr);
+    q->SetSql(sql);
+    q->Prepare();
+    if (name) q->SetParamValue(0, Value::text(*name));
+    for (q->Open(); !q->Eof(); q->Next()) out.emplace_back(Trim(Str(*q, 0)), Str(*q, 1));
+    q->Close();
+    tr.Commit();
+    return out;
+}
+
 void uvac_RecompileProcedure(CallContext& c) {
     c.result = Value::text("");
     BlockConnection* connection = RecompileConnection(c);
@@ -155,20 +171,12 @@ void uvac_RecompileProcedure(CallContext& c) {
     const bool one = !Trim(wanted).empty();
 
     // Packaged procedures are altered with their package, system ones never.
-    std::vector<std::pair<std::string, std::string>> procedures;
-    {
-        ScriptTransaction tr(kReadParams);
-        tr.SetDatabase(&db);
-        auto q = data::NewFirebirdQuery(connection->Kind(), db, tr);
-        q->SetSql(std::string("select rdb$procedure_name, rdb$procedure_source from rdb$procedures\r\n"
-                              "where rdb$package_name is null and coalesce(rdb$system_flag, 0) = 0") +
-                  (one ? " and rdb$procedure_name = ?" : "\r\norder by rdb$procedure_name"));
-        q->Prepare();
-        if (one) q->SetParamValue(0, Value::text(wanted));
-        for (q->Open(); !q->Eof(); q->Next()) procedures.emplace_back(Trim(Str(*q, 0)), Str(*q, 1));
-        q->Close();
-        tr.Commit();
-    }
+    const Sources procedures = ReadSources(
+        *connection, db,
+        std::string("select rdb$procedure_name, rdb$procedure_source from rdb$procedures\r\n"
+                    "where rdb$package_name is null and coalesce(rdb$system_flag, 0) = 0") +
+            (one ? " and rdb$procedure_name = ?" : "\r\norder by rdb$procedure_name"),
+        one ? &wanted : nullptr);
 
     std::string result;
     for (const auto& [name, source] : procedures) {
@@ -219,22 +227,14 @@ void uvac_RecompileTrigger(CallContext& c) {
     const std::string wanted = c.arg(1).isNull() ? std::string() : toText(c.arg(1));
     const bool one = !Trim(wanted).empty();
 
-    std::vector<std::pair<std::string, std::string>> triggers;
-    {
-        ScriptTransaction tr(kReadParams);
-        tr.SetDatabase(&db);
-        auto q = data::NewFirebirdQuery(connection->Kind(), db, tr);
-        q->SetSql(one ? "select rdb$trigger_name, rdb$trigger_source from rdb$triggers where rdb$trigger_name = ?"
-                      : "select T.RDB$TRIGGER_NAME, T.RDB$TRIGGER_SOURCE\r\nfrom RDB$TRIGGERS T\r\n"
-                        "left join RDB$CHECK_CONSTRAINTS C ON C.RDB$TRIGGER_NAME = T.RDB$TRIGGER_NAME\r\n"
-                        "where ((T.RDB$SYSTEM_FLAG = 0) or (T.RDB$SYSTEM_FLAG is null)) and (c.rdb$trigger_name is "
-                        "null)\r\norder by T.RDB$TRIGGER_NAME");
-        q->Prepare();
-        if (one) q->SetParamValue(0, Value::text(wanted));
-        for (q->Open(); !q->Eof(); q->Next()) triggers.emplace_back(Trim(Str(*q, 0)), Trim(Str(*q, 1)));
-        q->Close();
-        tr.Commit();
-    }
+    const Sources triggers = ReadSources(
+        *connection, db,
+        one ? "select rdb$trigger_name, rdb$trigger_source from rdb$triggers where rdb$trigger_name = ?"
+            : "select T.RDB$TRIGGER_NAME, T.RDB$TRIGGER_SOURCE\r\nfrom RDB$TRIGGERS T\r\n"
+              "left join RDB$CHECK_CONSTRAINTS C ON C.RDB$TRIGGER_NAME = T.RDB$TRIGGER_NAME\r\n"
+              "where ((T.RDB$SYSTEM_FLAG = 0) or (T.RDB$SYSTEM_FLAG is null)) and (c.rdb$trigger_name is null)\r\n"
+              "order by T.RDB$TRIGGER_NAME",
+        one ? &wanted : nullptr);
 
     std::string result;
     for (const auto& [name, source] : triggers) {
@@ -242,7 +242,7 @@ void uvac_RecompileTrigger(CallContext& c) {
         tr.SetDatabase(&db);
         try {
             tr.Start();
-            tr.ExecuteImmediate("ALTER TRIGGER " + connection->FormatName(name) + kCrLf + source);
+            tr.ExecuteImmediate("ALTER TRIGGER " + connection->FormatName(name) + kCrLf + Trim(source));
             tr.Commit();
         } catch (const std::exception& e) {
             if (tr.Active()) tr.Rollback();
