@@ -37,7 +37,7 @@ THxAbout::THxAbout(QWidget* parent) : QDialog(parent) {
     lbAppName_ = new QLabel(this);
     lbAppName_->setObjectName("lbAppName");
     lbAppName_->setGeometry(56, 12, 240, 16);
-    auto* author = new QLabel("Автор: разработчики Корвейн.Велмар©", this);
+    auto* author = new QLabel("Автор: команда Велмар", this);
     author->setObjectName("Label1");
     author->setGeometry(56, 34, 240, 16);
 

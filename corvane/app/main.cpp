@@ -62,7 +62,7 @@ int programMain(int argc, char** argv) {
     });
     AppModule module(programFile(), messages);
     window.attachModule(module);
-    app.exceptionHandler = [&window](const std::exception& e) { window.showException(e); };
+    app.exceptionHandler = [&window](const std::exception& e) { window.applicationException(e); };
     if (!module.start(window)) return 1;
 
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &window, [&window](QSessionManager&) {

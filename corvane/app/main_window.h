@@ -92,8 +92,10 @@ public:
     void showRecordCount(const std::string& table);
     long long getRecordCount(const std::string& table);
     void openViewAsync(THxViewMngr* mngr);
-    // An exception nobody handled: logged with its stack trace and shown in the error dialog.
+    // A failure a command or the dataset worker reports: logged and shown in a message box.
     void showException(const std::exception& e);
+    // An exception nobody handled: logged with its stack trace and shown in the error dialog.
+    void applicationException(const std::exception& e);
     // Ends the program at once, without the exit question (the error dialog's Ctrl+Alt+T).
     void terminateProgram();
     // The settings dialog; true when it was closed with OK (its values are then written).

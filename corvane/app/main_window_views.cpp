@@ -291,9 +291,13 @@ void MainWindow::openViewAsync(THxViewMngr* mngr) {
 }
 
 void MainWindow::showException(const std::exception& e) {
+    if (module_) module_->logException(e);
+    messages_.show(e.what(), MessageIcon::Error);
+}
+
+void MainWindow::applicationException(const std::exception& e) {
     if (!module_ || (!dialogRunner && !messages_.interactive())) {
-        if (module_) module_->logException(e);
-        messages_.show(e.what(), MessageIcon::Error);
+        showException(e);
         return;
     }
     const auto lines = LogFile::exceptionLines(e);

@@ -83,9 +83,11 @@ THxAppParamsDlg::THxAppParamsDlg(QWidget* parent, AppModule& module, std::string
       autoStartPath_("\"" + programFile + "\"") {
     setObjectName("THxAppParamsDlg");
     setWindowTitle("Параметры");
-    setFixedSize(415, 334);
+    setMinimumSize(415, 334);
     pageControl_ = new QTabWidget(this);
     pageControl_->setObjectName("PageControl");
+    // All five tabs readable at once: the dialog grows to its texts rather than scrolling them.
+    pageControl_->setUsesScrollButtons(false);
     buildMainPage();
     buildNetPage();
     buildColoursPage();
@@ -198,7 +200,9 @@ void THxAppParamsDlg::buildColoursPage() {
     restore->setObjectName("btnRestore");
     connect(restore, &QPushButton::clicked, this, [this] { btnRestoreClick(); });
     layout->addWidget(restore);
-    layout->addWidget(new QLabel("(*) для вступления изменений в силу требуется перезапуск программы", page));
+    auto* note = new QLabel("(*) для вступления изменений в силу требуется перезапуск программы", page);
+    note->setWordWrap(true);
+    layout->addWidget(note);
     layout->addStretch();
     pageControl_->addTab(page, "Цвета");
 }

@@ -264,7 +264,7 @@ TEST_F(DialogsTest, ErrorDialogShowsTheTraceAndMailsThePackedLog) {
         d.hide();
         return static_cast<int>(QDialog::Rejected);
     });
-    window_->showException(Error("Поставщик не найден"));
+    window_->applicationException(Error("Поставщик не найден"));
     ASSERT_EQ(mail.size(), 9u);
     EXPECT_EQ(mail[3], std::string(kProductTitle) + " error log");
     EXPECT_NE(mail[5].find("Version: 1.0.0.0\r\n"), std::string::npos);
