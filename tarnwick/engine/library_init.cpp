@@ -1,5 +1,6 @@
 #include "tarnwick/engine/library_init.h"
 
+#include "tarnwick/block/functions/database_code.h"
 #include "tarnwick/block/interpreter/execute_uvablock.h"
 #include "tarnwick/block/sql/sql_statements.h"
 
@@ -14,6 +15,7 @@ void InitLibraryExtensions() {
     std::call_once(once, [] {
         block::RegisterBlockStatements();
         block::RegisterBlockSql();
+        block::RegisterDatabaseCodeBodies();
     });
 }
 

@@ -6,7 +6,9 @@ namespace tarnwick {
 
 std::string MaskPasswords(const std::string& text) {
     if (text.find_first_of("pP") == std::string::npos) return text;
-    const std::string literals = CachedRegExpr(R"([\x01-\x20]*(?i)PASSWORD[\x01-\x20]+'([^']|'')*')")
+    // The literal may itself stand inside a quoted text (a script in a block's string), its
+    // quotes doubled: the closing run of quotes matches the opening one.
+    const std::string literals = CachedRegExpr(R"([\x01-\x20]*(?i)PASSWORD[\x01-\x20]+('+)(?:[^']|\1\1)*?\1(?!'))")
                                      .ReplaceAll(text, " PASSWORD '********'");
     // Connection texts (uvac_CreateConnection, ODBC strings) carry password=value items: the value
     // runs to ";", a quote or the line end. A quoted value is SQL (SET password = 'x') and stays.

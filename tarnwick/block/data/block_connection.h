@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace tarnwick::block::data {
 
@@ -66,6 +67,21 @@ public:
     void Rollback();
     // A new query of the connection's kind on its database (and transaction).
     std::unique_ptr<ConnectionQuery> NewQuery() const;
+
+    // Catalogue helpers of the Firebird kinds, each in a transaction of its own (ODBC: false,
+    // empty). Errors count as "no": false, an empty list.
+    bool TableExists(const std::string& name) const;
+    struct TableField {
+        std::string name;  // in double quotes (inner ones doubled) when asked, else upper-cased
+        int fieldType = 0;  // RDB$FIELD_TYPE
+    };
+    // The table's columns in position order, computed ones left out when asked.
+    std::vector<TableField> GetTableFields(const std::string& table, bool skipComputed, bool quoteNames) const;
+    // CREATE TABLE from the result columns of an open query of any kind; column names
+    // upper-cased when asked (or in dialect 1), else quoted. True when it ran and was committed.
+    bool CreateTableFromQuery(const std::string& table, ConnectionQuery& query, bool upperCaseNames) const;
+    // The name as it must stand in this database's SQL (FormatIdentifier).
+    std::string FormatName(const std::string& name) const;
 
     // Rows affected by the connection's last statement, as the interpreter records it.
     std::int64_t LastRowsAffected = 0;

@@ -26,6 +26,7 @@ CallbackBlock::CallbackBlock(TUVABlock& caller, const std::string& text, RaiseEr
     if (Trim(text).empty()) return;
     block_ = std::make_unique<TUVABlock>();
     block_->Dialect = caller.Dialect;
+    block_->Parent = &caller;  // the caller's handles stay reachable
     block_->OnProgress = [&caller](TUVABlock&, const std::string& message) { caller.ReportProgress(message); };
     block_->SetText(text);
     block_->Prepare();

@@ -93,6 +93,9 @@ TEST(MaskPasswords, ConnectionTextItems) {
               "uvac_CreateConnection(2, 'DBName=f.fdb;user=SYSDBA;password=********')");
     EXPECT_EQ(MaskPasswords("DRIVER=x;UID=u;PWD = my secret;DATABASE=d"), "DRIVER=x;UID=u;PWD = ********;DATABASE=d");
     EXPECT_EQ(MaskPasswords("Password=a\nuser=b"), "Password=********\nuser=b");
+    EXPECT_EQ(MaskPasswords("x = 'CONNECT ''d'' PASSWORD ''se''''cret'';'"),
+              "x = 'CONNECT ''d'' PASSWORD '********';'");
+    EXPECT_EQ(MaskPasswords("PASSWORD '' ROLE 'r'"), " PASSWORD '********' ROLE 'r'");
     // Not an item: a longer name, an empty value, a quoted SQL value.
     EXPECT_EQ(MaskPasswords("isc_dpb_password=x;password=;SET PASSWORD = 'p'"),
               "isc_dpb_password=x;password=;SET PASSWORD = 'p'");

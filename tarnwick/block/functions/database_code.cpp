@@ -1,0 +1,17 @@
+#include "tarnwick/block/functions/database_code.h"
+
+#include <mutex>
+
+namespace tarnwick::block {
+
+void RegisterDatabaseCodeBodies() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        AddBodyGroup(scriptBodies());
+        AddBodyGroup(copyDataBodies());
+        AddBodyGroup(recompileBodies());
+        AddBodyGroup(psqlBodies());
+    });
+}
+
+}  // namespace tarnwick::block

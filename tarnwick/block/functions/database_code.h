@@ -1,0 +1,20 @@
+#pragma once
+// The built-ins that work on database code and bulk data: running SQL scripts
+// (uvac_ExecSQLScript), copying table data (uvac_CopyData), recompiling procedures and triggers
+// (uvac_RecompileProcedure, uvac_RecompileTrigger, uvac_IBTriggerTypeToStr) and parsing PSQL
+// sources (uvac_psql_). They reach the calling block's connections through its BlockData.
+#include "tarnwick/block/functions/bodies.h"
+
+#include <span>
+
+namespace tarnwick::block {
+
+std::span<const BodyEntry> scriptBodies();
+std::span<const BodyEntry> copyDataBodies();
+std::span<const BodyEntry> recompileBodies();
+std::span<const BodyEntry> psqlBodies();
+
+// Adds the four groups to the runtime's lookup; call once before the first block runs.
+void RegisterDatabaseCodeBodies();
+
+}  // namespace tarnwick::block
