@@ -44,13 +44,13 @@ std::optional<std::string> DifNumber(std::string text) {
     return text;
 }
 
-// A SYLK string: quotes doubled, ";" doubled, line breaks as the escape LibreOffice writes (ESC " :").
+// A SYLK string as LibreOffice writes and reads it: ";" doubled, a line break as ESC " :", double
+// quotes as they stand.
 std::string SylkString(std::string_view s) {
     std::string out = "\"";
     for (std::size_t i = 0; i < s.size(); ++i) {
         const char c = s[i];
-        if (c == '"') out += "\"\"";
-        else if (c == ';') out += ";;";
+        if (c == ';') out += ";;";
         else if (c == '\r' || c == '\n') {
             if (c == '\r' && i + 1 < s.size() && s[i + 1] == '\n') ++i;
             out += "\x1b :";

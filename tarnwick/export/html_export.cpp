@@ -27,6 +27,21 @@ std::string CssNameOf(const std::string& fileName) {
     return fileName.substr(0, dot) + ".css";
 }
 
+// A line break of a cell text as <br>, which a reader keeps (white space in a cell collapses).
+std::string LineBreaks(const std::string& s) {
+    if (s.find_first_of("\r\n") == std::string::npos) return s;
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\r' || s[i] == '\n') {
+            if (s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n') ++i;
+            out += "<br>";
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 HtmlExport::HtmlExport() {
@@ -156,7 +171,7 @@ void HtmlExport::run(RowSource& source) {
             const ExportField& f = fields[p];
             std::string text = f.kind == FieldKind::Date || f.kind == FieldKind::Time ? PlainText(f, row_[p])
                                                                                       : valueText(f, row_[p], f.name);
-            text = text.empty() ? "&nbsp" : encodeText(text);
+            text = text.empty() ? "&nbsp" : LineBreaks(encodeText(text));
             t += std::string("    <td class=") + (odd ? "\"TrOdd\"" : "\"TrRows\"") + kAlign[align[i]] + ">" + text + "</td>\r\n";
         }
         t += "  </tr>\r\n";
