@@ -168,9 +168,7 @@ void AsciiExport::runTxt(RowSource& source) {
         out.write(kCrLf);
         for (const std::string& f : footer) out.write(f + "\r\n");
     }
-    if (stopped && onStopExport) onStopExport();
-    if (!stopped && onEndExport) onEndExport();
-    out.commit();
+    finishRun(out, stopped);
 }
 
 void AsciiExport::runCsv(RowSource& source) {
@@ -204,9 +202,7 @@ void AsciiExport::runCsv(RowSource& source) {
             break;
         }
     }
-    if (stopped && onStopExport) onStopExport();
-    if (!stopped && onEndExport) onEndExport();
-    out.commit();
+    finishRun(out, stopped);
 }
 
 void AsciiExport::runDif(RowSource& source) {
@@ -244,9 +240,7 @@ void AsciiExport::runDif(RowSource& source) {
     out.write("DATA\r\n0,0\r\n\"\"\r\n");
     out.append(body);
     out.write("-1,0\r\nEOD\r\n");
-    if (stopped && onStopExport) onStopExport();
-    if (!stopped && onEndExport) onEndExport();
-    out.commit();
+    finishRun(out, stopped);
 }
 
 void AsciiExport::runSylk(RowSource& source) {
@@ -275,9 +269,7 @@ void AsciiExport::runSylk(RowSource& source) {
         }
     }
     out.write("E\r\n");
-    if (stopped && onStopExport) onStopExport();
-    if (!stopped && onEndExport) onEndExport();
-    out.commit();
+    finishRun(out, stopped);
 }
 
 }  // namespace tarnwick::exporting

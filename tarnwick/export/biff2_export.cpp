@@ -215,9 +215,7 @@ void Biff2Export::run(RowSource& source) {
     Add16(dims, static_cast<unsigned>(n));  // one past the last column
     Add16(dims, 0);
     out.patch(dimensionsAt, dims);
-    if (stopped && onStopExport) onStopExport();
-    out.commit();
-    if (!stopped && onEndExport) onEndExport();
+    finishRun(out, stopped);
 }
 
 }  // namespace tarnwick::exporting

@@ -106,10 +106,22 @@ void DbfExport::run(RowSource& source) {
     DbfFile table(fileName, defs, mark);
     const auto& made = table.fields();
     const auto tooWide = [&](const ExportField& f, std::int64_t row, const std::string& text, const DbfField& d) {
-        std::string type = std::string(1, d.type) + "(" + std::to_string(d.length);
-        if (d.decimals) type += "," + std::to_string(d.decimals);
-        return ExportError("Field " + f.name + ", row " + std::to_string(row) + ": the value " + text +
-                           " does not fit the dBASE field " + type + ")");
+        std::string m = "Field ";
+        m += f.name;
+        m += ", row ";
+        m += std::to_string(row);
+        m += ": the value ";
+        m += text;
+        m += " does not fit the dBASE field ";
+        m += d.type;
+        m += '(';
+        m += std::to_string(d.length);
+        if (d.decimals) {
+            m += ',';
+            m += std::to_string(d.decimals);
+        }
+        m += ')';
+        return ExportError(m);
     };
     while (source.next(row_)) {
         const std::int64_t recNo = source.recNo();

@@ -1,11 +1,13 @@
 #include "tarnwick/export/export_base.h"
 #include "tarnwick/export/export_error.h"
+#include "tarnwick/export/output_file.h"
 
 #include "tarnwick/engine/date_format.h"
 #include "tarnwick/engine/number_format.h"
 #include "tarnwick/engine/number_text.h"
 #include "tarnwick/engine/text_routines.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace tarnwick::exporting {
@@ -28,6 +30,24 @@ std::int64_t DaysFromCivil(int y, int m, int d) {
 
 }  // namespace
 
+std::string EscapeMarkup(std::string_view s, bool controls) {
+    std::string out;
+    out.reserve(s.size());
+    for (const char c : s) {
+        switch (c) {
+            case '"': out += "&quot;"; break;
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '\t': out += controls ? "&#x9;" : "\t"; break;
+            case '\n': out += controls ? "&#xA;" : "\n"; break;
+            case '\r': out += controls ? "&#xD;" : "\r"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
 bool SplitItem(const std::string& line, std::string& key, std::string& value) {
     const auto eq = line.find('=');
     if (eq == std::string::npos) return false;
@@ -47,11 +67,17 @@ std::string ExactText(std::int64_t units, int scale) {
     const bool minus = units < 0;
     const std::uint64_t u = minus ? 0 - static_cast<std::uint64_t>(units) : static_cast<std::uint64_t>(units);
     std::string digits = std::to_string(u);
-    if (scale > 0) {
-        if (digits.size() <= static_cast<std::size_t>(scale)) digits.insert(0, scale + 1 - digits.size(), '0');
-        digits.insert(digits.size() - scale, ".");
+    const auto places = static_cast<std::size_t>(std::max(scale, 0));
+    if (places > 0 && digits.size() <= places) digits = std::string(places + 1 - digits.size(), '0') + digits;
+    std::string out;
+    out.reserve(digits.size() + 2);
+    if (minus) out += '-';
+    out.append(digits, 0, digits.size() - places);
+    if (places > 0) {
+        out += '.';
+        out.append(digits, digits.size() - places, places);
     }
-    return minus ? "-" + digits : digits;
+    return out;
 }
 
 double NumberOf(const ExportValue& v) {
@@ -127,6 +153,12 @@ bool Export::recordDone(RowSource& source) {
     if (!stopRequested) return false;
     stopRequested = false;
     return true;
+}
+
+void Export::finishRun(OutputFile& out, bool stopped) {
+    if (stopped && onStopExport) onStopExport();
+    out.commit();
+    if (!stopped && onEndExport) onEndExport();
 }
 
 std::optional<std::string> Export::userFormat(const std::string& name) const {

@@ -61,6 +61,9 @@ protected:
     // After a written record: the event, then the stop test. True when the run must stop.
     bool recordDone(RowSource& source);
 
+    // The end of a run: OnStopExport after a stop, else OnEndExport once the output is in place.
+    void finishRun(class OutputFile& out, bool stopped);
+
     // The first user format whose key equals the name without regard to case; null when none.
     std::optional<std::string> userFormat(const std::string& name) const;
     // The value's text: NULL empty; numbers by the field's user format (looked up by `key`) or
@@ -80,6 +83,9 @@ double SerialOf(const fbapi::Date& d, const fbapi::Time& t);
 std::string DateTimeText(FieldKind kind, const std::string& mask, const fbapi::Date& d, const fbapi::Time& t);
 // Characters (code points) of a UTF-8 text.
 std::size_t Utf8Length(std::string_view s);
+// "&", "<", ">" and the double quote as entities; with `controls` also tab, line feed and carriage
+// return as character references (attribute values that must keep them).
+std::string EscapeMarkup(std::string_view s, bool controls);
 // "key=value" split and trimmed; false when the line has no "=".
 bool SplitItem(const std::string& line, std::string& key, std::string& value);
 

@@ -68,20 +68,7 @@ void HtmlExport::setTemplate(HtmlTemplate t) {
     style.oddBg = c.oddBg;
 }
 
-std::string HtmlExport::encodeText(std::string_view s) {
-    std::string out;
-    out.reserve(s.size());
-    for (const char c : s) {
-        switch (c) {
-            case '"': out += "&quot;"; break;
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            default: out += c;
-        }
-    }
-    return out;
-}
+std::string HtmlExport::encodeText(std::string_view s) { return EscapeMarkup(s, false); }
 
 std::vector<std::string> HtmlExport::styleLines() const {
     std::vector<std::string> l;

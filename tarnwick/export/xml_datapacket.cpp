@@ -46,23 +46,7 @@ bool PlainControlFree(std::string_view s) {
 
 }  // namespace
 
-std::string XmlDatapacket::escape(std::string_view s) {
-    std::string out;
-    out.reserve(s.size());
-    for (const char c : s) {
-        switch (c) {
-            case '\t': out += "&#x9;"; break;
-            case '\n': out += "&#xA;"; break;
-            case '\r': out += "&#xD;"; break;
-            case '"': out += "&quot;"; break;
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            default: out += c;
-        }
-    }
-    return out;
-}
+std::string XmlDatapacket::escape(std::string_view s) { return EscapeMarkup(s, true); }
 
 std::string XmlDatapacket::base64Lines(std::string_view bytes) {
     std::string out;

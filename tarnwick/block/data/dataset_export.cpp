@@ -62,31 +62,48 @@ ex::ExportValue ExportValueOf(const Value& v) {
     }
 }
 
-class QueryRows final : public ex::RowSource {
+// Rows of a block source read once, forward: `advance` moves to the first row, then to the next,
+// and says whether a row is there.
+class BlockRows : public ex::RowSource {
 public:
-    explicit QueryRows(ConnectionQuery& q) : q_(q) {
-        for (int i = 0; i < q.FieldCount(); ++i) fields_.push_back(ExportFieldOf(q.FieldDefinition(i), q.ColumnTypeText(i)));
-    }
     const std::vector<ex::ExportField>& fields() const override { return fields_; }
     bool next(std::vector<ex::ExportValue>& row) override {
-        if (started_) q_.Next();
+        if (!advance(!started_)) return false;
         started_ = true;
-        if (q_.Eof()) return false;
         row.resize(fields_.size());
-        for (std::size_t i = 0; i < fields_.size(); ++i) row[i] = ExportValueOf(q_.FieldValue(static_cast<int>(i)));
+        for (std::size_t i = 0; i < fields_.size(); ++i) row[i] = ExportValueOf(valueAt(static_cast<int>(i)));
         ++recNo_;
         return true;
     }
     std::int64_t recNo() const override { return recNo_; }
 
-private:
-    ConnectionQuery& q_;
+protected:
+    virtual bool advance(bool first) = 0;
+    virtual Value valueAt(int field) = 0;
     std::vector<ex::ExportField> fields_;
+
+private:
     bool started_ = false;
     std::int64_t recNo_ = 0;
 };
 
-class TableRows final : public ex::RowSource {
+// An open query already stands on its first row.
+class QueryRows final : public BlockRows {
+public:
+    explicit QueryRows(ConnectionQuery& q) : q_(q) {
+        for (int i = 0; i < q.FieldCount(); ++i) fields_.push_back(ExportFieldOf(q.FieldDefinition(i), q.ColumnTypeText(i)));
+    }
+
+private:
+    bool advance(bool first) override {
+        if (!first) q_.Next();
+        return !q_.Eof();
+    }
+    Value valueAt(int field) override { return q_.FieldValue(field); }
+    ConnectionQuery& q_;
+};
+
+class TableRows final : public BlockRows {
 public:
     explicit TableRows(BlockDataset& d) : t_(d.Table) {
         for (int i = 0; i < t_.fieldCount(); ++i) {
@@ -94,24 +111,15 @@ public:
             fields_.push_back(ExportFieldOf(t_.field(i), u < d.ColumnTypes.size() ? d.ColumnTypes[u] : std::string()));
         }
     }
-    const std::vector<ex::ExportField>& fields() const override { return fields_; }
-    bool next(std::vector<ex::ExportValue>& row) override {
-        if (started_) t_.next();
-        else t_.first();
-        started_ = true;
-        if (t_.eof()) return false;
-        row.resize(fields_.size());
-        for (std::size_t i = 0; i < fields_.size(); ++i) row[i] = ExportValueOf(t_.value(static_cast<int>(i)));
-        ++recNo_;
-        return true;
-    }
-    std::int64_t recNo() const override { return recNo_; }
 
 private:
+    bool advance(bool first) override {
+        if (first) t_.first();
+        else t_.next();
+        return !t_.eof();
+    }
+    Value valueAt(int field) override { return t_.value(field); }
     MemTable& t_;
-    std::vector<ex::ExportField> fields_;
-    bool started_ = false;
-    std::int64_t recNo_ = 0;
 };
 
 void Run(ex::RowSource& rows, const std::string& fileName, const std::string& type, const std::string& options) {
