@@ -57,19 +57,27 @@ int main(int argc, char** argv) {
         std::printf("export bench: %d rows of (%s)\n", rows, kColumns);
 
         // The reference: every value of every row fetched through fbapi, nothing written.
-        double fetch = 1e9;
-        for (int run = 0; run < 3; ++run) {
-            fbapi::Transaction tr(temp.db());
-            fbapi::Statement sel(tr, std::string("SELECT ") + kColumns + " FROM FX");
-            const auto t0 = Clock::now();
-            sel.execute(tr);
-            long long checksum = 0;
-            while (sel.fetch())
-                for (int c = 0; c < 10; ++c) checksum += sel.value(c).isNull() ? 0 : 1;
-            fetch = std::min(fetch, Seconds(t0));
-            if (checksum == 0) std::printf("no rows\n");
-        }
-        std::printf("%-6s %9.3f s\n", "fetch", fetch);
+        const auto fetchTime = [&](const std::string& sql) {
+            double best = 1e9;
+            for (int run = 0; run < 3; ++run) {
+                fbapi::Transaction tr(temp.db());
+                fbapi::Statement sel(tr, sql);
+                const auto t0 = Clock::now();
+                sel.execute(tr);
+                long long checksum = 0;
+                while (sel.fetch())
+                    for (int c = 0; c < 10; ++c) checksum += sel.value(c).isNull() ? 0 : 1;
+                best = std::min(best, Seconds(t0));
+                if (checksum == 0) std::printf("no rows\n");
+            }
+            return best;
+        };
+        const std::string all = std::string("SELECT ") + kColumns + " FROM FX";
+        // The spreadsheet holds 65,535 rows below its caption row: it is timed on those.
+        const std::string sheet = all + " ROWS 65535";
+        const double fetch = fetchTime(all);
+        const double fetchSheet = fetchTime(sheet);
+        std::printf("%-6s %9.3f s   (65,535 rows: %.3f s)\n", "fetch", fetch, fetchSheet);
 
         const std::string params = "db_name=" + temp.path() + ";user_name=SYSDBA;password=masterkey;lc_ctype=UTF8;disconnect=MANUAL";
         if (connect(params.c_str(), nullptr) != 0) throw std::runtime_error("Connect failed");
@@ -77,8 +85,10 @@ int main(int argc, char** argv) {
         double worst = 0;
         for (const char* type : {"TXT", "CSV", "DIF", "SYLK", "HTML", "XLS", "XML", "DBF"}) {
             const std::string file = folder + "/out." + type;
-            const std::string script = std::string("EXECUTE UVABLOCK AS BEGIN SELECT ") + kColumns +
-                                       " FROM FX EXPORT AS " + type + " INTO '" + file + "' OPTIONS ''; END;";
+            const bool xls = std::string(type) == "XLS";
+            const std::string script = "EXECUTE UVABLOCK AS BEGIN " + (xls ? sheet : all) + " EXPORT AS " + type +
+                                       " INTO '" + file + "' OPTIONS ''; END;";
+            const double reference = xls ? fetchSheet : fetch;
             double best = 1e9;
             for (int run = 0; run < 2; ++run) {
                 const auto t0 = Clock::now();
@@ -88,8 +98,8 @@ int main(int argc, char** argv) {
             std::error_code ec;
             const auto size = std::filesystem::file_size(std::string(type) == "DBF" ? folder + "/out.DBF" : file, ec);
             std::printf("%-6s %9.3f s   %6.1f MB   ratio to fetch %.2f (goal <= 2)\n", type, best,
-                        static_cast<double>(ec ? 0 : size) / 1e6, best / fetch);
-            worst = std::max(worst, best / fetch);
+                        static_cast<double>(ec ? 0 : size) / 1e6, best / reference);
+            worst = std::max(worst, best / reference);
         }
         disconnect();
         std::printf("worst ratio %.2f\n", worst);

@@ -224,8 +224,15 @@ void AsciiExport::runDif(RowSource& source) {
             std::string value = valueText(f, row_[p], f.name);
             std::optional<std::string> number;
             if (f.isNumber() && !row_[p].isNull()) number = DifNumber(value);
-            if (number) text += "0," + *number + "\r\nV\r\n";
-            else text += "1,0\r\n" + Quoted(value) + "\r\n";
+            if (number) {
+                text += "0,";
+                text += *number;
+                text += "\r\nV\r\n";
+            } else {
+                text += "1,0\r\n";
+                text += Quoted(value);
+                text += "\r\n";
+            }
         }
         body.write(text);
         ++count;
@@ -253,13 +260,18 @@ void AsciiExport::runSylk(RowSource& source) {
     out.write(text);
     std::int64_t rowNo = 2;
     bool stopped = false;
+    std::vector<std::string> prefixes;  // "C;X<column>;Y"
+    for (std::size_t i = 0; i < n; ++i) prefixes.push_back("C;X" + std::to_string(i + 1) + ";Y");
     while (source.next(row_)) {
         text.clear();
+        const std::string y = std::to_string(rowNo) + ";K";
         for (std::size_t i = 0; i < n; ++i) {
             const auto p = static_cast<std::size_t>(exported_[i]);
             if (row_[p].isNull()) continue;  // an empty cell
-            text += "C;X" + std::to_string(i + 1) + ";Y" + std::to_string(rowNo) + ";K" +
-                    SylkString(valueText(fields[p], row_[p], fields[p].name)) + "\r\n";
+            text += prefixes[i];
+            text += y;
+            text += SylkString(valueText(fields[p], row_[p], fields[p].name));
+            text += "\r\n";
         }
         out.write(text);
         ++rowNo;

@@ -8,16 +8,12 @@
 #include "tarnwick/engine/text_routines.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 namespace tarnwick::exporting {
 
 namespace {
-
-std::string Two(int v) {
-    std::string s = std::to_string(v);
-    return s.size() < 2 ? "0" + s : s;
-}
 
 std::int64_t DaysFromCivil(int y, int m, int d) {
     y -= m <= 2;
@@ -100,12 +96,15 @@ double SerialOf(const fbapi::Date& d, const fbapi::Time& t) {
 
 std::string DateTimeText(FieldKind kind, const std::string& mask, const fbapi::Date& d, const fbapi::Time& t) {
     if (!mask.empty()) return FormatDateTime(mask, d, t);
-    const std::string date = std::to_string(d.year) + "-" + Two(d.month) + "-" + Two(d.day);
-    const std::string time = Two(t.hour) + ":" + Two(t.minute) + ":" + Two(t.second);
-    if (kind == FieldKind::Date) return date;
-    if (kind == FieldKind::Time) return time;
-    if (t.hour == 0 && t.minute == 0 && t.second == 0 && t.fraction == 0) return date;
-    return date + " " + time;
+    char b[40];
+    int n;
+    if (kind == FieldKind::Date || (kind == FieldKind::DateTime && t.hour == 0 && t.minute == 0 && t.second == 0 && t.fraction == 0))
+        n = std::snprintf(b, sizeof b, "%04d-%02d-%02d", d.year, d.month, d.day);
+    else if (kind == FieldKind::Time)
+        n = std::snprintf(b, sizeof b, "%02d:%02d:%02d", t.hour, t.minute, t.second);
+    else
+        n = std::snprintf(b, sizeof b, "%04d-%02d-%02d %02d:%02d:%02d", d.year, d.month, d.day, t.hour, t.minute, t.second);
+    return std::string(b, static_cast<std::size_t>(std::max(n, 0)));
 }
 
 std::string PlainText(const ExportField& f, const ExportValue& v) {

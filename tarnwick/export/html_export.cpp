@@ -142,6 +142,11 @@ void HtmlExport::run(RowSource& source) {
         page->write(t);
     };
     static const char* const kAlign[] = {"", " align=Left", " align=Right", " align=Center"};
+    std::vector<std::string> oddCells, evenCells;  // each column's cell start in the two row classes
+    for (std::size_t i = 0; i < n; ++i) {
+        oddCells.push_back(std::string("    <td class=\"TrOdd\"") + kAlign[align[i]] + ">");
+        evenCells.push_back(std::string("    <td class=\"TrRows\"") + kAlign[align[i]] + ">");
+    }
     std::int64_t count = 0;
     bool stopped = false;
     std::string t;
@@ -159,7 +164,9 @@ void HtmlExport::run(RowSource& source) {
             std::string text = f.kind == FieldKind::Date || f.kind == FieldKind::Time ? PlainText(f, row_[p])
                                                                                       : valueText(f, row_[p], f.name);
             text = text.empty() ? "&nbsp" : LineBreaks(encodeText(text));
-            t += std::string("    <td class=") + (odd ? "\"TrOdd\"" : "\"TrRows\"") + kAlign[align[i]] + ">" + text + "</td>\r\n";
+            t += odd ? oddCells[i] : evenCells[i];
+            t += text;
+            t += "</td>\r\n";
         }
         t += "  </tr>\r\n";
         page->write(t);

@@ -75,18 +75,22 @@ void XmlDatapacket::saveToFile(RowSource* source, const std::string& fileName) {
     std::vector<ExportValue> row;
     std::vector<std::string> names;
     for (const ExportField& f : fields) names.push_back(escape(enc(f.name, f.name, 0)));
+    std::vector<std::string> heads;  // "<field name=\"N\""
+    for (const std::string& n : names) heads.push_back("<field name=\"" + n + "\"");
     std::string t;
     while (source->next(row)) {
         const std::int64_t recNo = source->recNo();
-        t = "<row>\r\n";
+        t.assign("<row>\r\n");
         for (std::size_t i = 0; i < fields.size(); ++i) {
             const ExportField& f = fields[i];
             const ExportValue& v = row[i];
-            const std::string n = "field name=\"" + names[i] + "\"";
+            t += heads[i];
             if (v.isNull()) {
-                t += "<" + n + " size=\"-1\"/>\r\n";
+                t += " size=\"-1\"/>\r\n";
             } else if (f.isNumber() || f.kind == FieldKind::Boolean) {
-                t += "<" + n + " value=\"" + escape(PlainText(f, v)) + "\"/>\r\n";
+                t += " value=\"";
+                t += escape(PlainText(f, v));
+                t += "\"/>\r\n";
             } else {
                 const std::string text = f.kind == FieldKind::Blob ? v.text : enc(PlainText(f, v), f.name, recNo);
                 const bool asText = !cp ? false
@@ -95,10 +99,18 @@ void XmlDatapacket::saveToFile(RowSource* source, const std::string& fileName) {
                                     : f.isDateTime()              ? (options & xmloDateTimeFieldsAsText) != 0
                                                                   : false;
                 if (asText && PlainControlFree(text)) {
-                    t += "<" + n + " value=\"" + escape(text) + "\"/>\r\n";
+                    t += " value=\"";
+                    t += escape(text);
+                    t += "\"/>\r\n";
                 } else {
-                    t += "<" + n + " size=\"" + std::to_string(text.size()) + "\">\r\n";
-                    if (!text.empty()) t += "<![CDATA[\r\n" + base64Lines(text) + "\r\n]]>\r\n";
+                    t += " size=\"";
+                    t += std::to_string(text.size());
+                    t += "\">\r\n";
+                    if (!text.empty()) {
+                        t += "<![CDATA[\r\n";
+                        t += base64Lines(text);
+                        t += "\r\n]]>\r\n";
+                    }
                     t += "</field>\r\n";
                 }
             }
