@@ -2,10 +2,12 @@
 // is the variable that refers to the dataset by handle.
 #include "tarnwick/block/data/block_data.h"
 #include "tarnwick/block/data/bodies_data.h"
+#include "tarnwick/block/data/dataset_export.h"
 #include "tarnwick/block/runtime/block_error.h"
 #include "tarnwick/block/runtime/convert.h"
 #include "tarnwick/block/runtime/number_text.h"
 #include "tarnwick/block/utf8.h"
+#include "tarnwick/export/export_file.h"
 
 #include <optional>
 #include <string>
@@ -248,11 +250,21 @@ void uvac_ds_Locate(CallContext& c) {
     c.result = Value::boolean(d.Table.locate(fields, keys, options));
 }
 
+// Any number but 0 to 7 names the spreadsheet format; the result is 0.
+void uvac_ds_Export(CallContext& c) {
+    BlockDataset& d = requireDataset(c, "uvac_ds_Export");
+    const std::string type = tarnwick::exporting::ExportTypeName(c.arg(1).isNull() ? 0 : toInt64(c.arg(1)));
+    ExportDatasetToFile(d, c.arg(2).isNull() ? std::string() : toText(c.arg(2)), type,
+                        c.arg(3).isNull() ? std::string() : toText(c.arg(3)));
+    c.result = Value::int32(0);
+}
+
 constexpr BodyEntry kBodies[] = {
     {"uvac_ds_Append", uvac_ds_Append},       {"uvac_ds_Bof", uvac_ds_Bof},
     {"uvac_ds_Cancel", uvac_ds_Cancel},       {"uvac_ds_Close", uvac_ds_Close},
     {"uvac_ds_Delete", uvac_ds_Delete},       {"uvac_ds_Edit", uvac_ds_Edit},
-    {"uvac_ds_Eof", uvac_ds_Eof},             {"uvac_ds_FieldCount", uvac_ds_FieldCount},
+    {"uvac_ds_Eof", uvac_ds_Eof},             {"uvac_ds_Export", uvac_ds_Export},
+    {"uvac_ds_FieldCount", uvac_ds_FieldCount},
     {"uvac_ds_FieldName", uvac_ds_FieldName}, {"uvac_ds_FieldType", uvac_ds_FieldType},
     {"uvac_ds_FieldTypeN", uvac_ds_FieldTypeN}, {"uvac_ds_First", uvac_ds_First},
     {"uvac_ds_GetField", uvac_ds_GetField},   {"uvac_ds_Insert", uvac_ds_Insert},

@@ -1,6 +1,7 @@
 #pragma once
 // The formatting of uvac_Format and uvac_FormatFloat, independent of the process locale.
 #include "tarnwick/block/runtime/call.h"
+#include "tarnwick/engine/number_format.h"
 
 #include <cstdint>
 #include <span>
@@ -26,9 +27,6 @@ struct FormatArg {
 // A specifier that does not fit its argument or lacks one raises BlockError(Format).
 std::string formatText(std::string_view format, std::span<const FormatArg> args);
 
-// A number by a pattern of 0 # . , E+ E- 'text' "text" and up to three sections (positive;
-// negative; zero). An empty pattern gives the general form with up to 15 significant digits.
-std::string formatFloat(std::string_view pattern, double value);
 
 void uvac_FormatFloat(CallContext& c);
 

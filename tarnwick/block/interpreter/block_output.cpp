@@ -3,6 +3,7 @@
 #include "tarnwick/block/runtime/convert.h"
 #include "tarnwick/block/runtime/datetime.h"
 #include "tarnwick/block/utf8.h"
+#include "tarnwick/engine/date_format.h"
 #include "tarnwick/engine/db_helpers.h"
 #include "tarnwick/engine/format_identifier.h"
 #include "tarnwick/engine/script_executor.h"

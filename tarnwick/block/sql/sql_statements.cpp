@@ -10,6 +10,7 @@
 #include "tarnwick/block/data/block_data.h"
 #include "tarnwick/block/data/bodies_data.h"
 #include "tarnwick/block/data/connection_query.h"
+#include "tarnwick/block/data/dataset_export.h"
 
 #include "tarnwick/block/interpreter/block.h"
 #include "tarnwick/block/runtime/block_error.h"
@@ -17,6 +18,7 @@
 #include "tarnwick/block/runtime/statement_eval.h"
 #include "tarnwick/block/utf8.h"
 #include "tarnwick/engine/text_routines.h"
+#include "tarnwick/export/export_file.h"
 
 #include <map>
 #include <memory>
@@ -206,6 +208,7 @@ private:
     void ForLoop(TUVABlock& block, TUVAProcStatement& s);
     void IntoDataset(TUVABlock& block, const TUVAProcStatement& s, data::ConnectionQuery& q);
     void ConnectionStatement(TUVABlock& block, TUVAProcStatement& s);
+    void SelectExport(TUVABlock& block, TUVAProcStatement& s);
     static void CountRows(data::BlockConnection& c, TUVABlock& block, const data::ConnectionQuery& q) {
         c.LastRowsAffected = q.RowsAffected();
         block.SetRowCount(c.LastRowsAffected);
@@ -323,6 +326,18 @@ void BlockSqlRunner::ForLoop(TUVABlock& block, TUVAProcStatement& s) {
     FetchIntoVariables(block, s, RowOf(q), false);
     block.CurrentStatement = s.Branch1 ? s.Branch1 : &s;
 }
+// SELECT ... EXPORT AS type INTO file OPTIONS options: the query's rows go to the file as they
+// are fetched, forward only.
+void BlockSqlRunner::SelectExport(TUVABlock& block, TUVAProcStatement& s) {
+    const std::string type = AsciiUpper(Trim(s.DatasetName));
+    if (!exporting::IsExportType(type)) Fail(s, "Unknown export type: " + type);
+    const Value file = EvaluateStatementCode(s, block.Eval());
+    const Value options = EvaluateStatementCode(s, block.Eval(), &s.ValueCode);
+    auto q = PreparedQuery(block, Connection(block, s), s, "SELECT " + s.Text);
+    data::ExportQueryToFile(*q, file.isNull() ? std::string() : toText(file), type,
+                            options.isNull() ? std::string() : toText(options));
+}
+
 void BlockSqlRunner::ConnectionStatement(TUVABlock& block, TUVAProcStatement& s) {
     data::BlockData& d = Data(block);
     switch (s.Kind) {
@@ -368,7 +383,7 @@ void BlockSqlRunner::ConnectionStatement(TUVABlock& block, TUVAProcStatement& s)
             break;
         }
         case sk::CloseDataset: d.RemoveDataset(s.DatasetName); break;
-        case sk::SelectExport: Fail(s, "SELECT ... EXPORT is not available in this build");
+        case sk::SelectExport: SelectExport(block, s); break;
         default: Fail(s, std::string(StatementKindKeyword(s.Kind)) + " is not available inside blocks");
     }
 }

@@ -66,9 +66,6 @@ void WriteTextRow(TpFIBScript& script, OutputState& out, const fbapi::Statement&
 void WriteStatementRow(TpFIBScript& script, OutputState& out, const fbapi::Statement& row);
 // Appends bytes to the side file; the reference ":h<offset>_<length>".
 std::string WriteValueToSideFile(OutputState& out, const std::string& bytes);
-// The text of DATEFORMAT and TIMEFORMAT patterns: yyyy yy mm m dd d hh h nn n ss s zzz; text in
-// double or single quotes and other characters are copied.
-std::string FormatDateTime(const std::string& pattern, const fbapi::Date& d, const fbapi::Time& t);
 // What follows the last row of a SELECT in the statement formats.
 inline constexpr const char* kCommitWork = "\r\nCOMMIT WORK;\r\n\r\n";
 

@@ -2,6 +2,7 @@
 // statements that insert the rows again, with blobs in a side file.
 #include "tarnwick/engine/statements/output.h"
 
+#include "tarnwick/engine/date_format.h"
 #include "tarnwick/engine/db_helpers.h"
 #include "tarnwick/engine/format_identifier.h"
 #include "tarnwick/engine/script_executor.h"
@@ -185,39 +186,6 @@ std::vector<bool> ComputedColumns(TpFIBScript& script, const std::vector<fbapi::
 }
 
 }  // namespace
-
-std::string FormatDateTime(const std::string& pattern, const fbapi::Date& d, const fbapi::Time& t) {
-    std::string out;
-    for (std::size_t i = 0; i < pattern.size();) {
-        char c = static_cast<char>(std::tolower(static_cast<unsigned char>(pattern[i])));
-        std::size_t run = 1;
-        while (i + run < pattern.size() && std::tolower(static_cast<unsigned char>(pattern[i + run])) == c) ++run;
-        auto number = [&](int v) { out += run >= 2 ? Two(v) : std::to_string(v); };
-        if (pattern[i] == '"' || pattern[i] == '\'') {
-            std::size_t end = pattern.find(pattern[i], i + 1);
-            if (end == std::string::npos) end = pattern.size();
-            out += pattern.substr(i + 1, end - i - 1);
-            i = end + 1;
-            continue;
-        }
-        switch (c) {
-            case 'y': out += run >= 3 ? std::to_string(d.year) : Two(d.year % 100); break;
-            case 'm': number(d.month); break;
-            case 'd': number(d.day); break;
-            case 'h': number(t.hour); break;
-            case 'n': number(t.minute); break;
-            case 's': number(t.second); break;
-            case 'z': {
-                std::string ms = std::to_string((t.fraction / 10) % 1000);
-                out += std::string(3 - ms.size(), '0') + ms;
-                break;
-            }
-            default: out.append(pattern, i, run); break;
-        }
-        i += run;
-    }
-    return out;
-}
 
 std::string WriteValueToSideFile(OutputState& out, const std::string& bytes) {
     OutputSettings& s = out.settings;

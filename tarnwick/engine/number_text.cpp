@@ -1,10 +1,10 @@
-#include "tarnwick/block/runtime/number_text.h"
+#include "tarnwick/engine/number_text.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 
-namespace tarnwick::block::numtext {
+namespace tarnwick::numtext {
 
 namespace {
 
@@ -161,4 +161,4 @@ std::optional<double> parseDouble(std::string_view text) {
     return v;
 }
 
-}  // namespace tarnwick::block::numtext
+}  // namespace tarnwick::numtext

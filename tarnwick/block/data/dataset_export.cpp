@@ -1,0 +1,148 @@
+#include "tarnwick/block/data/dataset_export.h"
+#include "tarnwick/block/data/connection_query.h"
+#include "tarnwick/block/data/dataset.h"
+
+#include "tarnwick/block/runtime/block_error.h"
+#include "tarnwick/block/runtime/convert.h"
+#include "tarnwick/block/runtime/datetime.h"
+#include "tarnwick/export/export_error.h"
+#include "tarnwick/export/export_file.h"
+
+#include <cstdlib>
+
+namespace tarnwick::block::data {
+
+namespace {
+
+namespace ex = tarnwick::exporting;
+
+ex::ExportField ExportFieldOf(const FieldDef& d, const std::string& typeText) {
+    ex::ExportField f;
+    f.name = d.name;
+    f.displayLabel = d.displayLabel;
+    f.size = d.size;
+    f.sqlType = typeText;
+    switch (d.kind) {
+        case FieldKind::String: f.kind = ex::FieldKind::String; break;
+        case FieldKind::Integer:
+            f.kind = typeText.rfind("SMALLINT", 0) == 0 ? ex::FieldKind::SmallInt : ex::FieldKind::Integer;
+            break;
+        case FieldKind::LargeInt: f.kind = ex::FieldKind::LargeInt; break;
+        case FieldKind::Boolean: f.kind = ex::FieldKind::Boolean; break;
+        case FieldKind::Float: f.kind = ex::FieldKind::Float; break;
+        case FieldKind::Bcd: f.kind = ex::FieldKind::Bcd; break;
+        case FieldKind::Date: f.kind = ex::FieldKind::Date; break;
+        case FieldKind::Time: f.kind = ex::FieldKind::Time; break;
+        case FieldKind::DateTime: f.kind = ex::FieldKind::DateTime; break;
+        case FieldKind::Blob: f.kind = ex::FieldKind::Blob; break;
+        case FieldKind::Memo: f.kind = ex::FieldKind::Memo; break;
+        default: f.kind = ex::FieldKind::String; break;
+    }
+    // NUMERIC(18,4): the scale is the number after the comma.
+    if (const auto comma = typeText.find(','); comma != std::string::npos && f.kind == ex::FieldKind::Bcd)
+        f.scale = std::atoi(typeText.c_str() + comma + 1);
+    return f;
+}
+
+ex::ExportValue ExportValueOf(const Value& v) {
+    switch (v.type()) {
+        case ValueType::Null: return {};
+        case ValueType::Boolean: return ex::ExportValue::ofBool(v.asBoolean());
+        case ValueType::Int32: return ex::ExportValue::ofInt(v.asInt32());
+        case ValueType::Int64: return ex::ExportValue::ofInt(v.asInt64());
+        case ValueType::Decimal: return ex::ExportValue::ofExact(v.asDecimal().units, v.asDecimal().scale);
+        case ValueType::Double: return ex::ExportValue::ofReal(v.asDouble());
+        case ValueType::Text: return ex::ExportValue::ofText(v.asText());
+        case ValueType::DateTime: {
+            const datetime::Date d = datetime::decodeDate(v.asDateTime());
+            const datetime::Time t = datetime::decodeTime(v.asDateTime());
+            return ex::ExportValue::ofDateTime({d.year, d.month, d.day}, {t.hour, t.minute, t.second, t.millisecond * 10});
+        }
+        default: return ex::ExportValue::ofText(toText(v));
+    }
+}
+
+// Rows of a block source read once, forward: `advance` moves to the first row, then to the next,
+// and says whether a row is there.
+class BlockRows : public ex::RowSource {
+public:
+    const std::vector<ex::ExportField>& fields() const override { return fields_; }
+    bool next(std::vector<ex::ExportValue>& row) override {
+        if (!advance(!started_)) return false;
+        started_ = true;
+        row.resize(fields_.size());
+        for (std::size_t i = 0; i < fields_.size(); ++i) row[i] = ExportValueOf(valueAt(static_cast<int>(i)));
+        ++recNo_;
+        return true;
+    }
+    std::int64_t recNo() const override { return recNo_; }
+
+protected:
+    virtual bool advance(bool first) = 0;
+    virtual Value valueAt(int field) = 0;
+    std::vector<ex::ExportField> fields_;
+
+private:
+    bool started_ = false;
+    std::int64_t recNo_ = 0;
+};
+
+// An open query already stands on its first row.
+class QueryRows final : public BlockRows {
+public:
+    explicit QueryRows(ConnectionQuery& q) : q_(q) {
+        for (int i = 0; i < q.FieldCount(); ++i) fields_.push_back(ExportFieldOf(q.FieldDefinition(i), q.ColumnTypeText(i)));
+    }
+
+private:
+    bool advance(bool first) override {
+        if (!first) q_.Next();
+        return !q_.Eof();
+    }
+    Value valueAt(int field) override { return q_.FieldValue(field); }
+    ConnectionQuery& q_;
+};
+
+class TableRows final : public BlockRows {
+public:
+    explicit TableRows(BlockDataset& d) : t_(d.Table) {
+        for (int i = 0; i < t_.fieldCount(); ++i) {
+            const auto u = static_cast<std::size_t>(i);
+            fields_.push_back(ExportFieldOf(t_.field(i), u < d.ColumnTypes.size() ? d.ColumnTypes[u] : std::string()));
+        }
+    }
+
+private:
+    bool advance(bool first) override {
+        if (first) t_.first();
+        else t_.next();
+        return !t_.eof();
+    }
+    Value valueAt(int field) override { return t_.value(field); }
+    MemTable& t_;
+};
+
+void Run(ex::RowSource& rows, const std::string& fileName, const std::string& type, const std::string& options) {
+    try {
+        ex::ExportDatasetToFile(rows, fileName, type, options);
+    } catch (const ex::ExportError& e) {
+        throw BlockError(BlockError::Kind::Operation, e.what());
+    }
+}
+
+}  // namespace
+
+void ExportQueryToFile(ConnectionQuery& query, const std::string& fileName, const std::string& type,
+                       const std::string& options) {
+    QueryRows rows(query);
+    Run(rows, fileName, type, options);
+}
+
+void ExportDatasetToFile(BlockDataset& dataset, const std::string& fileName, const std::string& type,
+                         const std::string& options) {
+    if (!dataset.Table.active()) throw BlockError(BlockError::Kind::Operation, "Dataset not active!");
+    TableRows rows(dataset);
+    Run(rows, fileName, type, options);
+}
+
+}  // namespace tarnwick::block::data

@@ -1,0 +1,176 @@
+#include "tarnwick/export/dbf_export.h"
+#include "tarnwick/export/code_page.h"
+#include "tarnwick/export/dbf_file.h"
+#include "tarnwick/export/export_error.h"
+
+#include "tarnwick/engine/number_format.h"
+#include "tarnwick/engine/text_routines.h"
+
+#include <cmath>
+#include <cstdio>
+#include <set>
+
+namespace tarnwick::exporting {
+
+namespace {
+
+std::string RightAligned(const std::string& s, std::size_t width) {
+    return s.size() >= width ? s : std::string(width - s.size(), ' ') + s;
+}
+
+// A number with `decimals` places at most, trailing zeros dropped ("12.5"); exact decimals stay exact.
+std::string NumberText(const ExportValue& v, int decimals) {
+    if (v.kind == ExportValue::Kind::Integer) return std::to_string(v.integer);
+    if (v.kind == ExportValue::Kind::Exact) {
+        std::int64_t units = v.integer;
+        int scale = v.scale;
+        while (scale > decimals) {  // round half away from zero, one digit at a time
+            const std::int64_t rest = units % 10;
+            units /= 10;
+            if (rest >= 5) ++units;
+            else if (rest <= -5) --units;
+            --scale;
+        }
+        std::string t = ExactText(units, scale);
+        if (t.find('.') != std::string::npos) {
+            while (t.back() == '0') t.pop_back();
+            if (t.back() == '.') t.pop_back();
+        }
+        return t == "-0" ? "0" : t;
+    }
+    return formatFloat("0." + std::string(static_cast<std::size_t>(decimals), '#'), NumberOf(v));
+}
+
+std::string DateText(const fbapi::Date& d) {
+    char b[16];
+    std::snprintf(b, sizeof b, "%04d%02d%02d", d.year, d.month, d.day);
+    return b;
+}
+
+}  // namespace
+
+DbfExport::DbfExport() {
+    formats.integerFormat.clear();
+    formats.floatFormat.clear();
+    formats.currencyFormat.clear();
+}
+
+void DbfExport::run(RowSource& source) {
+    const auto& fields = source.fields();
+    CodePage cp(convertToDOS ? "CP866" : "CP1251");
+    const DbfCodePage mark = convertToDOS ? DbfCodePage::CP866 : DbfCodePage::CP1251;
+    // Every visible field, blobs and memos included.
+    std::vector<std::size_t> positions;
+    std::vector<DbfField> defs;
+    std::set<std::string> names;
+    for (std::size_t p = 0; p < fields.size(); ++p) {
+        const ExportField& f = fields[p];
+        if (!f.visible) continue;
+        DbfField d;
+        switch (f.kind) {
+            case FieldKind::String:
+                if (f.size >= 254 && longStringsToMemo) d.type = 'M';
+                else d.length = std::min(254, std::max(1, f.size));
+                break;
+            case FieldKind::SmallInt: d.type = 'N'; d.length = 6; break;
+            case FieldKind::Integer:
+            case FieldKind::LargeInt: d.type = 'N'; d.length = 20; break;
+            case FieldKind::Float:
+            case FieldKind::Bcd:
+                d.type = 'N';
+                d.length = 15;
+                d.decimals = std::min(getDecimals(p), 14);
+                break;
+            case FieldKind::Date: d.type = 'D'; break;
+            case FieldKind::Time: d.length = 15; break;
+            case FieldKind::DateTime:
+                if (dateTimeAsDate) d.type = 'D';
+                else d.length = 25;
+                break;
+            case FieldKind::Boolean: d.type = 'L'; break;
+            case FieldKind::Memo:
+            case FieldKind::Blob: d.type = 'M'; break;
+        }
+        // Unique after the cut to 10 bytes: a repeated name would hide a column from readers.
+        std::string base = DbfFile::upper(cp.convertValue(Trim(f.displayName()), f.displayName(), 0), mark).substr(0, 10);
+        std::string name = base;
+        for (int k = 1; names.count(name); ++k) {
+            const std::string suffix = "_" + std::to_string(k);
+            name = base.substr(0, 10 - suffix.size()) + suffix;
+        }
+        names.insert(name);
+        d.name = name;
+        defs.push_back(d);
+        positions.push_back(p);
+    }
+    DbfFile table(fileName, defs, mark);
+    const auto& made = table.fields();
+    const auto tooWide = [&](const ExportField& f, std::int64_t row, const std::string& text, const DbfField& d) {
+        std::string m = "Field ";
+        m += f.name;
+        m += ", row ";
+        m += std::to_string(row);
+        m += ": the value ";
+        m += text;
+        m += " does not fit the dBASE field ";
+        m += d.type;
+        m += '(';
+        m += std::to_string(d.length);
+        if (d.decimals) {
+            m += ',';
+            m += std::to_string(d.decimals);
+        }
+        m += ')';
+        return ExportError(m);
+    };
+    while (source.next(row_)) {
+        const std::int64_t recNo = source.recNo();
+        table.beginRecord();
+        for (std::size_t i = 0; i < positions.size(); ++i) {
+            const ExportField& f = fields[positions[i]];
+            const ExportValue& v = row_[positions[i]];
+            const DbfField& d = made[i];
+            const auto width = static_cast<std::size_t>(d.length);
+            if (v.isNull()) {
+                if (d.type == 'L') table.writeValue(i, "?");
+                else table.writeBlank(i);
+                continue;
+            }
+            std::string text;
+            switch (d.type) {
+                case 'M':
+                    text = f.kind == FieldKind::Blob ? v.text : cp.convertValue(PlainText(f, v), f.name, recNo);
+                    if (text.find('\x1A') != std::string::npos)
+                        throw ExportError("Field " + f.name + ", row " + std::to_string(recNo) +
+                                          ": a dBASE memo cannot hold the byte 0x1A");
+                    table.writeValue(i, text);
+                    continue;
+                case 'L': text = v.kind == ExportValue::Kind::Boolean ? (v.boolean ? "T" : "F") : "?"; break;
+                case 'D': text = v.kind == ExportValue::Kind::DateTime ? DateText(v.date) : std::string(8, ' '); break;
+                case 'N':
+                    text = NumberText(v, d.decimals);
+                    if (text.size() > width) throw tooWide(f, recNo, text, d);
+                    text = RightAligned(text, width);
+                    break;
+                default: {
+                    const std::string mask = f.kind == FieldKind::Time ? formats.timeFormat
+                                           : f.kind == FieldKind::DateTime ? formats.dateTimeFormat
+                                                                           : std::string();
+                    const std::string utf8 = f.isDateTime() && v.kind == ExportValue::Kind::DateTime
+                                                 ? DateTimeText(f.kind, mask, v.date, v.time)
+                                                 : PlainText(f, v);
+                    text = cp.convertValue(utf8, f.name, recNo);
+                    if (text.size() > width) throw tooWide(f, recNo, "\"" + utf8 + "\"", d);
+                }
+            }
+            table.writeValue(i, text);
+        }
+        if (recordDone(source)) {
+            if (onStopExport) onStopExport();
+            break;
+        }
+    }
+    table.finish();
+}
+
+}  // namespace tarnwick::exporting

@@ -1,0 +1,136 @@
+#include "tarnwick/export/output_file.h"
+#include "tarnwick/export/export_error.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tarnwick::exporting {
+
+namespace {
+
+constexpr std::size_t kBuffer = 1 << 20;
+
+void WriteAll(int fd, const char* p, std::size_t n, const std::string& name) {
+    while (n > 0) {
+        const ssize_t w = ::write(fd, p, n);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            ThrowFileError("Cannot write", name);
+        }
+        p += w;
+        n -= static_cast<std::size_t>(w);
+    }
+}
+
+int MakeTemp(const std::string& target, std::string& name) {
+    name = target + ".tmp-XXXXXX";
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0) ThrowFileError("Cannot create file", target);
+    return fd;
+}
+
+}  // namespace
+
+void ThrowFileError(const std::string& what, const std::string& name) {
+    throw ExportError(what + " " + name + ": " + std::strerror(errno));
+}
+
+OutputFile::OutputFile(std::string target) : target_(std::move(target)) {
+    if (target_.empty()) throw ExportError("Invalid file name!");
+    fd_ = MakeTemp(target_, temp_);
+    buffer_.reserve(kBuffer);
+}
+
+OutputFile::~OutputFile() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!committed_) ::unlink(temp_.c_str());
+}
+
+void OutputFile::flush() {
+    WriteAll(fd_, buffer_.data(), buffer_.size(), target_);
+    buffer_.clear();
+}
+
+void OutputFile::write(std::string_view bytes) {
+    if (buffer_.size() + bytes.size() > kBuffer) flush();
+    if (bytes.size() > kBuffer) WriteAll(fd_, bytes.data(), bytes.size(), target_);
+    else buffer_.append(bytes);
+    written_ += static_cast<std::int64_t>(bytes.size());
+}
+
+void OutputFile::u16(unsigned v) {
+    const char b[2] = {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)};
+    write(std::string_view(b, 2));
+}
+
+void OutputFile::u32(std::uint32_t v) {
+    const char b[4] = {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF),
+                       static_cast<char>((v >> 16) & 0xFF), static_cast<char>((v >> 24) & 0xFF)};
+    write(std::string_view(b, 4));
+}
+
+void OutputFile::patch(std::int64_t offset, std::string_view bytes) {
+    flush();
+    if (::pwrite(fd_, bytes.data(), bytes.size(), offset) != static_cast<ssize_t>(bytes.size()))
+        ThrowFileError("Cannot write", target_);
+}
+
+void OutputFile::append(ScratchFile& scratch) {
+    scratch.flush();
+    flush();
+    if (::lseek(scratch.fd_, 0, SEEK_SET) < 0) ThrowFileError("Cannot read", target_);
+    std::string chunk(kBuffer, '\0');
+    for (;;) {
+        const ssize_t r = ::read(scratch.fd_, chunk.data(), chunk.size());
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            ThrowFileError("Cannot read", target_);
+        }
+        if (r == 0) break;
+        WriteAll(fd_, chunk.data(), static_cast<std::size_t>(r), target_);
+        written_ += r;
+    }
+}
+
+void OutputFile::commit() {
+    flush();
+    // mkstemp makes the file 0600; an export is an ordinary file of its user.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd_, 0666 & ~mask);
+    if (::close(fd_) != 0) {
+        fd_ = -1;
+        ThrowFileError("Cannot write", target_);
+    }
+    fd_ = -1;
+    if (::rename(temp_.c_str(), target_.c_str()) != 0) ThrowFileError("Cannot create file", target_);
+    committed_ = true;
+}
+
+ScratchFile::ScratchFile(const std::string& besideTarget) {
+    std::string name;
+    fd_ = MakeTemp(besideTarget, name);
+    ::unlink(name.c_str());
+    buffer_.reserve(kBuffer);
+}
+
+ScratchFile::~ScratchFile() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+void ScratchFile::flush() {
+    WriteAll(fd_, buffer_.data(), buffer_.size(), "temporary file");
+    buffer_.clear();
+}
+
+void ScratchFile::write(std::string_view bytes) {
+    if (buffer_.size() + bytes.size() > kBuffer) flush();
+    if (bytes.size() > kBuffer) WriteAll(fd_, bytes.data(), bytes.size(), "temporary file");
+    else buffer_.append(bytes);
+}
+
+}  // namespace tarnwick::exporting

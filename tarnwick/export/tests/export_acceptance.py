@@ -1,0 +1,229 @@
+#!/usr/bin/python3
+"""SELECT ... EXPORT and uvac_ds_Export run by tarnwick-run on a fixture table, each file read back
+by an independent reader: xlrd (BIFF 2.1), dbfread (dBASE with memo), csv, xmllint, and
+LibreOffice for DIF, SYLK and HTML when soffice is installed."""
+import base64
+import csv
+import datetime
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+import dbfread
+import xlrd
+
+TEXT = 'Привет "q";x&<>\r\ny'
+FIELDS = ["ID", "SI", "I", "B", "N", "D", "S", "DT", "TM", "TS", "BL", "M"]
+
+SETUP = """SET SQL DIALECT 3;
+SET NAMES UTF8;
+CREATE DATABASE '{folder}/fx.fdb' USER 'SYSDBA' PASSWORD 'masterkey' DEFAULT CHARACTER SET UTF8;
+CREATE TABLE FX (ID INTEGER, SI SMALLINT, I INTEGER, B BIGINT, N NUMERIC(18,4), D DOUBLE PRECISION,
+  S VARCHAR(40), DT DATE, TM TIME, TS TIMESTAMP, BL BOOLEAN, M BLOB SUB_TYPE TEXT);
+INSERT INTO FX VALUES (1, -32768, -7, 9007199254740993, 12345.6789, 3.25,
+  'Привет "q";x&<>' || ASCII_CHAR(13) || ASCII_CHAR(10) || 'y',
+  '2024-02-29', '13:14:15', '2024-02-29 23:59:58.1234', TRUE, 'memo Привет');
+INSERT INTO FX VALUES (2, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL);
+INSERT INTO FX VALUES (3, 5, 0, -1, -0.5, -1.5, 'plain', '1999-01-01', '00:00:00', '2000-01-01 00:00:00', FALSE, '');
+CREATE TABLE BIG (ID INTEGER);
+CREATE TABLE LONGTEXT (S VARCHAR(400));
+INSERT INTO LONGTEXT VALUES ('{long}');
+CREATE TABLE MONEY (N NUMERIC(18,2));
+INSERT INTO MONEY VALUES (10000000000000000);
+COMMIT;
+EXECUTE UVABLOCK AS
+DECLARE I INTEGER;
+BEGIN
+  I = 0;
+  WHILE (I < 70000) DO BEGIN INSERT INTO BIG VALUES (:I); I = I + 1; END
+  COMMIT;
+END;
+"""
+
+EXPORTS = """EXECUTE UVABLOCK AS
+DECLARE F VARCHAR(200);
+DECLARE R INTEGER;
+BEGIN
+  F = '{folder}/out/fx';
+  SELECT * FROM FX ORDER BY ID EXPORT AS CSV INTO F || '.csv' OPTIONS '';
+  SELECT * FROM FX ORDER BY ID EXPORT AS csv INTO F || '_q.csv' OPTIONS 'OmitCaptions;QuoteStrings;Delimiter=,';
+  SELECT * FROM FX ORDER BY ID EXPORT AS CSV INTO F || '_o.csv' OPTIONS 'OmitCaptions=1';
+  SELECT * FROM FX ORDER BY ID EXPORT AS TXT INTO F || '.txt' OPTIONS '';
+  SELECT * FROM FX ORDER BY ID EXPORT AS DIF INTO F || '.dif' OPTIONS '';
+  SELECT * FROM FX ORDER BY ID EXPORT AS SYLK INTO F || '.slk' OPTIONS '';
+  SELECT * FROM FX ORDER BY ID EXPORT AS HTML INTO F || '.html' OPTIONS 'ColorShema=Gray;FontFace=Verdana';
+  SELECT * FROM FX ORDER BY ID EXPORT AS XLS INTO F || '.xls' OPTIONS '';
+  SELECT * FROM FX ORDER BY ID EXPORT AS XML INTO F || '.xml' OPTIONS '';
+  SELECT * FROM FX ORDER BY ID EXPORT AS XML INTO F || '_t.xml' OPTIONS 'Encoding=UTF-8;StringAsText;DateTimeAsText=1';
+  SELECT * FROM FX ORDER BY ID EXPORT AS DBF INTO F || '_dos.dbf' OPTIONS 'ConvertToDOS';
+  SELECT * FROM FX ORDER BY ID EXPORT AS DBF INTO F || '_win' OPTIONS 'DateTimeAsDate';
+  SELECT ID, S FROM FX X AS DATASET D;
+  uvac_ds_Sort(D, 'ID DESC');
+  R = uvac_ds_Export(D, 9, F || '_sorted.xls', '');
+END;
+"""
+
+FAILURES = [
+    ("pdf", "SELECT * FROM FX EXPORT AS PDF INTO '{folder}/out/fx.pdf' OPTIONS '';", "fx.pdf", "PDF"),
+    ("folder", "SELECT * FROM FX EXPORT AS CSV INTO '{folder}/missing/fx.csv' OPTIONS '';", None, "missing"),
+    ("rows", "SELECT * FROM BIG EXPORT AS XLS INTO '{folder}/out/big.xls' OPTIONS '';", "big.xls", "65536"),
+    ("long", "SELECT * FROM LONGTEXT EXPORT AS XLS INTO '{folder}/out/long.xls' OPTIONS '';", "long.xls", "255"),
+    ("money", "SELECT * FROM MONEY EXPORT AS DBF INTO '{folder}/out/money.dbf' OPTIONS '';", "money.dbf", "N(15,2)"),
+    ("nods", "X = uvac_ds_Export(X, 0, '{folder}/out/x.xls', '');", "x.xls", "no dataset"),
+]
+
+failed = 0
+passed = 0
+
+
+def check(name, ok, detail=""):
+    global failed, passed
+    if ok:
+        passed += 1
+    else:
+        failed += 1
+        print("FAILED:", name, detail)
+
+
+def run(runner, folder, text):
+    path = os.path.join(folder, "s.sql")
+    with open(path, "w", encoding="utf-8") as f:
+        f.write("CONNECT '%s/fx.fdb' USER 'SYSDBA' PASSWORD 'masterkey';\n" % folder + text)
+    return subprocess.run([runner, path], cwd=folder, capture_output=True, text=True, timeout=300)
+
+
+def check_csv(out):
+    with open(os.path.join(out, "fx.csv"), newline="", encoding="utf-8") as f:
+        rows = list(csv.reader(f, delimiter=";"))
+    check("csv captions", rows[0] == FIELDS[:-1], rows[0])
+    check("csv text exact", rows[1][6] == TEXT, rows[1])
+    check("csv values", rows[1][:6] == ["1", "-32768", "-7", "9007199254740993", "12345.6789", "3.25"], rows[1])
+    check("csv dates keep time", rows[1][7:] == ["2024-02-29", "13:14:15", "2024-02-29 23:59:58", "True"], rows[1])
+    check("csv nulls empty", rows[2] == ["2"] + [""] * 10, rows[2])
+    check("csv midnight", rows[3][9] == "2000-01-01", rows[3])
+    with open(os.path.join(out, "fx_q.csv"), newline="", encoding="utf-8") as f:
+        raw = f.read()
+    check("csv quoted strings", '"plain"' in raw and raw.startswith("1,"), raw[:40])
+    rows = list(csv.reader(raw.splitlines(True), delimiter=","))
+    check("csv quoted exact", rows[0][6] == TEXT, rows[0])
+    with open(os.path.join(out, "fx_o.csv"), encoding="utf-8") as f:
+        check("OmitCaptions=1 is no flag", f.readline().startswith("ID;"))
+
+
+def check_xls(out):
+    book = xlrd.open_workbook(os.path.join(out, "fx.xls"))
+    check("xls is BIFF 2.1", book.biff_version == 21, book.biff_version)
+    sheet = book.sheet_by_index(0)
+    check("xls captions", sheet.row_values(0) == FIELDS[:-1], sheet.row_values(0))
+    row = sheet.row(1)
+    check("xls text", row[6].value == TEXT, row[6].value)
+    check("xls bigint as text", row[4 - 1].value == "9007199254740993" and row[3].ctype == xlrd.XL_CELL_TEXT)
+    check("xls numbers", [c.value for c in row[:6] if c.ctype == xlrd.XL_CELL_NUMBER] == [1, -32768, -7, 12345.6789, 3.25])
+    dt = [c for c in row[7:10]]
+    check("xls date cells", all(c.ctype == xlrd.XL_CELL_DATE for c in dt), dt)
+    check("xls date value", xlrd.xldate_as_datetime(dt[0].value, 0) == datetime.datetime(2024, 2, 29))
+    ts = xlrd.xldate_as_datetime(dt[2].value, 0)
+    check("xls timestamp keeps time", ts.replace(microsecond=0) == datetime.datetime(2024, 2, 29, 23, 59, 58), ts)
+    check("xls null number empty text", sheet.cell(2, 1).ctype == xlrd.XL_CELL_TEXT and sheet.cell(2, 1).value == "")
+    sorted_book = xlrd.open_workbook(os.path.join(out, "fx_sorted.xls"))
+    s = sorted_book.sheet_by_index(0)
+    check("uvac_ds_Export keeps the sort", s.col_values(0)[1:] == [3, 2, 1], s.col_values(0))
+
+
+def check_dbf(out):
+    rows = list(dbfread.DBF(os.path.join(out, "fx_dos.dbf"), encoding="cp866"))
+    r = rows[0]
+    check("dbf fields", list(r.keys()) == FIELDS, list(r.keys()))
+    check("dbf values", (r["ID"], r["SI"], r["I"], r["B"], r["N"], r["D"]) ==
+          (1, -32768, -7, 9007199254740993, 12345.6789, 3.25), r)
+    check("dbf text cp866", r["S"] == TEXT, r["S"])
+    check("dbf memo", r["M"] == "memo Привет", r["M"])
+    check("dbf date", r["DT"] == datetime.date(2024, 2, 29) and r["TS"] == "2024-02-29 23:59:58", r)
+    check("dbf logical", r["BL"] is True and rows[1]["BL"] is None and rows[2]["BL"] is False, rows)
+    check("dbf nulls", rows[1]["N"] is None and rows[1]["DT"] is None, rows[1])
+    with open(os.path.join(out, "fx_dos.dbf"), "rb") as f:
+        head = f.read(32)
+    check("dbf header", head[0] == 0x83 and int.from_bytes(head[4:8], "little") == 3 and head[29] == 0x65, head)
+    win = list(dbfread.DBF(os.path.join(out, "fx_win.DBF"), encoding="cp1251"))
+    check("dbf cp1251 and DateTimeAsDate", win[0]["S"] == TEXT and win[0]["TS"] == datetime.date(2024, 2, 29), win[0])
+
+
+def check_xml(out):
+    for name in ("fx.xml", "fx_t.xml"):
+        p = subprocess.run(["xmllint", "--noout", os.path.join(out, name)], capture_output=True, text=True)
+        check("xmllint " + name, p.returncode == 0, p.stderr)
+    with open(os.path.join(out, "fx.xml"), encoding="utf-8", newline="") as f:
+        xml = f.read()
+    blocks = re.findall(r'<field name="S" size="(\d+)">\r\n<!\[CDATA\[\r\n(.*?)\r\n\]\]>', xml, re.S)
+    check("xml base64", blocks and base64.b64decode(blocks[0][1]).decode("utf-8") == TEXT, blocks)
+    memo = re.findall(r'<field name="M" size="\d+">\r\n<!\[CDATA\[\r\n(.*?)\r\n\]\]>', xml, re.S)
+    check("xml memo", memo and base64.b64decode(memo[0]).decode("utf-8") == "memo Привет", memo)
+    check("xml null", '<field name="I" size="-1"/>' in xml and 'recorddata count="3"' in xml)
+    with open(os.path.join(out, "fx_t.xml"), encoding="utf-8", newline="") as f:
+        t = f.read()
+    check("xml value attribute", 'value="Привет &quot;q&quot;;x&amp;&lt;&gt;&#xD;&#xA;y"' in t, t[:200])
+
+
+def check_text_forms(out):
+    with open(os.path.join(out, "fx.dif"), encoding="utf-8", newline="") as f:
+        dif = f.read()
+    check("dif head", dif.startswith('TABLE\r\n0,1\r\n""\r\nVECTORS\r\n0,11\r\n""\r\nTUPLES\r\n0,4\r\n'), dif[:80])
+    check("dif null number", "-1,0\r\nBOT\r\n0,2\r\nV\r\n1,0\r\n\"\"\r\n" in dif)
+    with open(os.path.join(out, "fx.html"), encoding="utf-8") as f:
+        html = f.read()
+    check("html escapes", "Привет &quot;q&quot;;x&amp;&lt;&gt;<br>y" in html and "charset=utf-8" in html)
+    check("html template and font", "background: #FFFFFF" in html and "#808080" in html and "Verdana" in html)
+    with open(os.path.join(out, "fx.slk"), encoding="utf-8", newline="") as f:
+        slk = f.read()
+    check("sylk escapes", 'K"Привет "q";;x&<>\x1b :y"' in slk, slk)
+    soffice = shutil.which("soffice")
+    if not soffice:
+        print("LibreOffice is not installed: DIF, SYLK and HTML not read back by it")
+        return
+    for name, infilter in (("fx.dif", "DIF:76"), ("fx.slk", "SYLK"), ("fx.html", "HTML (StarCalc)")):
+        conv = os.path.join(out, "lo")
+        subprocess.run([soffice, "-env:UserInstallation=file://" + os.path.join(out, "profile"), "--headless",
+                        "--infilter=" + infilter, "--convert-to", 'csv:Text - txt - csv (StarCalc):44,34,76',
+                        "--outdir", conv, os.path.join(out, name)], capture_output=True, timeout=180)
+        target = os.path.join(conv, os.path.splitext(name)[0] + ".csv")
+        with open(target, encoding="utf-8", newline="") as f:
+            rows = list(csv.reader(f))
+        check("LibreOffice reads " + name, any(TEXT.replace("\r\n", "\n") == c.replace("\r\n", "\n") for r in rows for c in r), rows)
+        os.remove(target)
+
+
+def main():
+    runner = os.path.abspath(sys.argv[1])
+    with tempfile.TemporaryDirectory(prefix="tw_export_") as folder:
+        out = os.path.join(folder, "out")
+        os.mkdir(out)
+        with open(os.path.join(folder, "setup.sql"), "w", encoding="utf-8") as f:
+            f.write(SETUP.format(folder=folder, long="x" * 300))
+        p = subprocess.run([runner, "setup.sql"], cwd=folder, capture_output=True, text=True, timeout=300)
+        if p.returncode != 0:
+            print(p.stdout, p.stderr)
+            sys.exit(1)
+        p = run(runner, folder, EXPORTS.format(folder=folder))
+        check("exports run", p.returncode == 0, p.stdout + p.stderr)
+        check_csv(out)
+        check_xls(out)
+        check_dbf(out)
+        check_xml(out)
+        check_text_forms(out)
+        for name, statement, leftover, word in FAILURES:
+            p = run(runner, folder, "EXECUTE UVABLOCK AS DECLARE X INTEGER; BEGIN X = 1; %s END;\n"
+                    % statement.format(folder=folder))
+            messages = p.stdout + p.stderr
+            check("fails: " + name, p.returncode != 0 and word in messages, messages[-600:])
+            names = os.listdir(out)
+            check("nothing left: " + name, (leftover is None or leftover not in names) and
+                  not any(".tmp-" in n for n in names), names)
+    print(f"{passed} passed, {failed} failed")
+    sys.exit(1 if failed else 0)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,319 @@
+// The export components on rows held in memory: layouts, escapes, limits and the promise that a
+// failed export leaves no file behind.
+#include "tarnwick/export/ascii_export.h"
+#include "tarnwick/export/biff2_export.h"
+#include "tarnwick/export/dbf_export.h"
+#include "tarnwick/export/dbf_file.h"
+#include "tarnwick/export/export_error.h"
+#include "tarnwick/export/export_file.h"
+#include "tarnwick/export/html_export.h"
+#include "tarnwick/export/xml_datapacket.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace tarnwick::exporting {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ExportTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("tw_export_test_" + std::to_string(::getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    std::string path(const std::string& name) const { return (dir_ / name).string(); }
+    static std::string read(const std::string& p) {
+        std::ifstream f(p, std::ios::binary);
+        std::stringstream s;
+        s << f.rdbuf();
+        return s.str();
+    }
+    std::vector<std::string> files() const {
+        std::vector<std::string> out;
+        for (const auto& e : fs::directory_iterator(dir_)) out.push_back(e.path().filename().string());
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    fs::path dir_;
+};
+
+ExportField Field(std::string name, FieldKind kind, int size = 0, int scale = 0) {
+    ExportField f;
+    f.name = std::move(name);
+    f.kind = kind;
+    f.size = size;
+    f.scale = scale;
+    return f;
+}
+
+// Two fields (an integer ID and a string NAME) and `n` rows.
+VectorRowSource People(int n, const std::string& name = "Ann") {
+    std::vector<std::vector<ExportValue>> rows;
+    for (int i = 1; i <= n; ++i) rows.push_back({ExportValue::ofInt(i), ExportValue::ofText(name)});
+    return VectorRowSource({Field("ID", FieldKind::Integer), Field("NAME", FieldKind::String, 20)}, rows);
+}
+
+TEST_F(ExportTest, BaseChecksAndCaptionChain) {
+    AsciiExport e;
+    auto rows = People(1);
+    EXPECT_THROW(
+        {
+            try {
+                e.execute(nullptr);
+            } catch (const ExportError& x) {
+                EXPECT_STREQ(x.what(), "Invalid file name!");
+                throw;
+            }
+        },
+        ExportError);
+    e.fileName = path("a.csv");
+    EXPECT_THROW(e.execute(nullptr), ExportError);
+    e.exportType = AsciiType::Csv;
+    e.captions = {"no equals sign", " name = B ", "b=C"};
+    e.execute(&rows);
+    EXPECT_EQ(e.outputCaptions(), (std::vector<std::string>{"ID", "C"}));
+    EXPECT_EQ(read(path("a.csv")), "ID;C\r\n1;Ann\r\n");
+}
+
+TEST_F(ExportTest, CsvQuotesWhatTheSeparatorOrALineBreakWouldBreak) {
+    VectorRowSource rows({Field("A;B", FieldKind::String, 10), Field("N", FieldKind::Float)},
+                         {{ExportValue::ofText("x;y"), ExportValue::null()},
+                          {ExportValue::ofText("say \"hi\"\nnow"), ExportValue::ofReal(2.5)},
+                          {ExportValue::ofText("plain"), ExportValue::ofReal(-1)}});
+    AsciiExport e;
+    e.exportType = AsciiType::Csv;
+    e.fileName = path("q.csv");
+    e.execute(&rows);
+    EXPECT_EQ(read(path("q.csv")), "\"A;B\";N\r\n\"x;y\";\r\n\"say \"\"hi\"\"\nnow\";2.50\r\nplain;-1.00\r\n");
+}
+
+TEST_F(ExportTest, DifCountsTuplesAndWritesNumbersWithoutGrouping) {
+    VectorRowSource rows({Field("S", FieldKind::String, 10), Field("N", FieldKind::Float)},
+                         {{ExportValue::ofText("a\"b"), ExportValue::ofReal(1234567.5)},
+                          {ExportValue::null(), ExportValue::null()},
+                          {ExportValue::ofText("c"), ExportValue::ofReal(-2)}});
+    AsciiExport e;
+    e.exportType = AsciiType::Dif;
+    e.fileName = path("t.dif");
+    e.title = "T";
+    e.userFormats = {"N=#,##0.00"};
+    e.execute(&rows);
+    EXPECT_EQ(read(path("t.dif")),
+              "TABLE\r\n0,1\r\n\"T\"\r\nVECTORS\r\n0,2\r\n\"\"\r\nTUPLES\r\n0,4\r\n\"\"\r\nDATA\r\n0,0\r\n\"\"\r\n"
+              "-1,0\r\nBOT\r\n1,0\r\n\"S\"\r\n1,0\r\n\"N\"\r\n"
+              "-1,0\r\nBOT\r\n1,0\r\n\"a\"\"b\"\r\n0,1234567.50\r\nV\r\n"
+              "-1,0\r\nBOT\r\n1,0\r\n\"\"\r\n1,0\r\n\"\"\r\n"
+              "-1,0\r\nBOT\r\n1,0\r\n\"c\"\r\n0,-2.00\r\nV\r\n"
+              "-1,0\r\nEOD\r\n");
+}
+
+TEST_F(ExportTest, TextTableWidthsAlignmentAndNoLineEndAfterTheLastRow) {
+    VectorRowSource rows({Field("NAME", FieldKind::String, 5), Field("QTY", FieldKind::Integer)},
+                         {{ExportValue::ofText("Ёж"), ExportValue::ofInt(7)},
+                          {ExportValue::ofText("Slon"), ExportValue::null()}});
+    AsciiExport e;
+    e.fileName = path("t.txt");
+    e.txtOptions.autoCalc = false;
+    e.title = "List";
+    e.execute(&rows);
+    EXPECT_EQ(read(path("t.txt")), "List\r\n\r\nNAME   QTY\r\nЁж       7 \r\nSlon       ");
+    auto again = People(2, "Bo");
+    e.txtOptions.autoCalc = true;
+    e.title.clear();
+    e.footer = {"end"};
+    e.execute(&again);
+    EXPECT_EQ(read(path("t.txt")), "ID NAME\r\n 1 Bo   \r\n 2 Bo   \r\nend\r\n");
+}
+
+TEST_F(ExportTest, SylkEscapesAsLibreOfficeWritesAndLeavesNullCellsOut) {
+    VectorRowSource rows({Field("S", FieldKind::String, 10), Field("N", FieldKind::Integer)},
+                         {{ExportValue::ofText("a;b\r\nc"), ExportValue::null()}});
+    AsciiExport e;
+    e.exportType = AsciiType::Sylk;
+    e.fileName = path("t.slk");
+    e.execute(&rows);
+    EXPECT_EQ(read(path("t.slk")), "ID;PVASCIIEXPORT\r\nC;X1;Y1;K\"S\"\r\nC;X2;Y1;K\"N\"\r\nC;X1;Y2;K\"a;;b\x1b :c\"\r\nE\r\n");
+}
+
+TEST_F(ExportTest, HtmlPagesEachCompleteWithOneStyleSheet) {
+    auto rows = People(5, "<b>&\"");
+    HtmlExport e;
+    e.fileName = path("out.html");
+    e.maxRecords = 2;
+    e.externalCss = true;
+    e.title = "A & B";
+    e.columnsAlign = {"name=RIGHT"};
+    e.execute(&rows);
+    EXPECT_EQ(files(), (std::vector<std::string>{"out.css", "out1.html", "out2.html", "out3.html"}));
+    const std::string p1 = read(path("out1.html"));
+    EXPECT_NE(p1.find("<Title>A &amp; B</Title>"), std::string::npos);
+    EXPECT_NE(p1.find("href=\"" + path("out.css") + "\""), std::string::npos);
+    EXPECT_NE(p1.find("<td class=\"TrOdd\" align=Right>&lt;b&gt;&amp;&quot;</td>"), std::string::npos);
+    EXPECT_NE(p1.find("<td class=\"TrRows\">2</td>"), std::string::npos);
+    EXPECT_EQ(read(path("out3.html")).find("<td class=\"TrRows\""), std::string::npos);
+    for (const char* page : {"out1.html", "out2.html", "out3.html"}) {
+        const std::string t = read(path(page));
+        EXPECT_EQ(t.find("</HTML>"), t.size() - 9) << page;
+        EXPECT_NE(t.find("<br>\r\n</BODY>"), std::string::npos) << page;
+    }
+    EXPECT_NE(read(path("out.css")).find("BODY { background: #333399; color: #FFFFFF;"), std::string::npos);
+    e.setTemplate(HtmlTemplate::BW);
+    e.style.link = "#123456";
+    e.setTemplate(HtmlTemplate::BW);
+    EXPECT_EQ(e.style.link, "#123456");
+}
+
+// The records of a BIFF file as (type, data).
+std::vector<std::pair<unsigned, std::string>> Records(const std::string& bytes) {
+    std::vector<std::pair<unsigned, std::string>> out;
+    for (std::size_t i = 0; i + 4 <= bytes.size();) {
+        const unsigned type = static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8;
+        const unsigned len = static_cast<unsigned char>(bytes[i + 2]) | static_cast<unsigned char>(bytes[i + 3]) << 8;
+        out.emplace_back(type, bytes.substr(i + 4, len));
+        i += 4 + len;
+    }
+    return out;
+}
+
+TEST_F(ExportTest, SpreadsheetSharesFormatsAndRecordsItsRealRange) {
+    std::vector<ExportField> fields;
+    std::vector<ExportValue> row;
+    for (int i = 0; i < 100; ++i) {  // more columns than cell formats: fields with one mask share one
+        fields.push_back(Field("C" + std::to_string(i), i % 2 ? FieldKind::Integer : FieldKind::DateTime));
+        row.push_back(i % 2 ? ExportValue::ofInt(i) : ExportValue::ofDateTime({2024, 1, 2}, {3, 4, 5, 0}));
+    }
+    VectorRowSource rows(fields, {row, row, row});
+    Biff2Export e;
+    e.fileName = path("t.xls");
+    e.execute(&rows);
+    const auto recs = Records(read(path("t.xls")));
+    std::vector<std::string> formats;
+    int xfs = 0;
+    for (const auto& [type, data] : recs) {
+        if (type == 0x001E) formats.push_back(data.substr(1));
+        if (type == 0x0043) ++xfs;
+    }
+    EXPECT_EQ(formats, (std::vector<std::string>{"General", "yyyy-mm-dd hh:mm:ss", "0"}));
+    EXPECT_EQ(xfs, 4);
+    EXPECT_EQ(recs[1].first, 0x0042u);
+    EXPECT_EQ(recs[1].second, std::string("\xE3\x04", 2));
+    EXPECT_EQ(recs[2].first, 0x0200u);
+    EXPECT_EQ(recs[2].second, std::string("\0\0\x04\0\0\0\x64\0\0\0", 10));
+    EXPECT_EQ(recs.back().first, 0x000Au);
+}
+
+TEST_F(ExportTest, SpreadsheetRefusesWhatItWouldCut) {
+    fs::path earlier = path("t.xls");
+    std::ofstream(earlier) << "earlier";
+    auto longText = People(1, std::string(300, 'x'));
+    Biff2Export e;
+    e.fileName = earlier.string();
+    try {
+        e.execute(&longText);
+        FAIL();
+    } catch (const ExportError& x) {
+        EXPECT_NE(std::string(x.what()).find("Field NAME, row 1"), std::string::npos) << x.what();
+    }
+    auto chinese = People(1, "汉");
+    EXPECT_THROW(e.execute(&chinese), ExportError);
+    auto many = People(65536);
+    EXPECT_THROW(e.execute(&many), ExportError);
+    EXPECT_EQ(read(earlier.string()), "earlier");
+    EXPECT_EQ(files(), std::vector<std::string>{"t.xls"});
+    e.omitCaptions = true;
+    e.execute(&many);  // without the caption row they fit
+}
+
+TEST_F(ExportTest, DbfLayoutNamesAndMemo) {
+    VectorRowSource rows({Field("LONG_NAME_ONE", FieldKind::String, 10), Field("LONG_NAME_TWO", FieldKind::Integer),
+                          Field("N", FieldKind::Bcd, 0, 2), Field("F", FieldKind::Float), Field("B", FieldKind::Boolean),
+                          Field("M", FieldKind::Memo)},
+                         {{ExportValue::ofText("ab"), ExportValue::ofInt(-5), ExportValue::ofExact(1250, 2),
+                           ExportValue::ofReal(12.5), ExportValue::ofBool(true), ExportValue::ofText(std::string(600, 'm'))},
+                          {ExportValue::null(), ExportValue::null(), ExportValue::null(), ExportValue::null(),
+                           ExportValue::null(), ExportValue::ofText("x")}});
+    ExportDatasetToFile(rows, path("t.txt"), "DBF", "");
+    const std::string t = read(path("t.DBF"));
+    ASSERT_GE(t.size(), 32u + 6 * 32 + 1);
+    EXPECT_EQ(static_cast<unsigned char>(t[0]), 0x83);
+    EXPECT_EQ(t[4], 2);
+    EXPECT_EQ(static_cast<unsigned char>(t[29]), 0xC9);
+    EXPECT_EQ(t.substr(32, 11), std::string("LONG_NAME_\0", 11));
+    EXPECT_EQ(t.substr(64, 11), std::string("LONG_NAM_1\0", 11));
+    EXPECT_EQ(t[64 + 11], 'N');
+    EXPECT_EQ(t[96 + 16], 15);  // N(15,2)
+    EXPECT_EQ(t[96 + 17], 2);
+    EXPECT_EQ(t[128 + 17], 4);  // a float gets 4 places
+    const std::size_t data = 32 + 6 * 32 + 1;
+    EXPECT_EQ(t.substr(data, 1 + 10 + 20 + 15 + 15 + 1 + 10),
+              " ab        " + std::string(18, ' ') + "-5" + std::string(11, ' ') + "12.5" + std::string(11, ' ') +
+                  "12.5" + "T" + "         1");
+    EXPECT_EQ(t.substr(data + 72 + 46, 15), std::string(15, ' '));
+    EXPECT_EQ(t.substr(data + 72 + 61, 11), "?         3");
+    const std::string memo = read(path("t.dbt"));
+    EXPECT_EQ(memo.size(), 4u * 512);
+    EXPECT_EQ(memo[0], 4);
+    EXPECT_EQ(memo.substr(512 + 600, 2), "\x1A\x1A");
+}
+
+TEST_F(ExportTest, DbfRefusesValuesItWouldCut) {
+    VectorRowSource wide({Field("N", FieldKind::Bcd, 0, 2)}, {{ExportValue::ofExact(1000000000000000000, 2)}});
+    VectorRowSource eof({Field("M", FieldKind::Memo)}, {{ExportValue::ofText("a\x1A")}});
+    VectorRowSource greek({Field("S", FieldKind::String, 5)}, {{ExportValue::ofText("ok")}, {ExportValue::ofText("λ")}});
+    for (auto* rows : {&wide, &eof, &greek}) EXPECT_THROW(ExportDatasetToFile(*rows, path("t"), "DBF", "ConvertToDOS"), ExportError);
+    try {
+        VectorRowSource again({Field("S", FieldKind::String, 5)}, {{ExportValue::ofText("ok")}, {ExportValue::ofText("λ")}});
+        ExportDatasetToFile(again, path("t"), "DBF", "");
+    } catch (const ExportError& x) {
+        EXPECT_NE(std::string(x.what()).find("Field S, row 2"), std::string::npos) << x.what();
+    }
+    EXPECT_TRUE(files().empty());
+}
+
+TEST_F(ExportTest, XmlBase64LinesAndEscapedValues) {
+    VectorRowSource rows({Field("M", FieldKind::Memo), Field("S", FieldKind::String, 10)},
+                         {{ExportValue::ofText(std::string(100, 'a')), ExportValue::ofText("a\x01")},
+                          {ExportValue::ofText(""), ExportValue::ofText("x\n<y>")}});
+    ExportDatasetToFile(rows, path("t.xml"), "XML", "Encoding=CP1251;StringAsText");
+    const std::string t = read(path("t.xml"));
+    EXPECT_NE(t.find("<?xml version=\"1.0\"\r\n encoding=\"CP1251\"\r\n standalone=\"yes\"?>"), std::string::npos);
+    const auto cdata = t.find("<![CDATA[\r\n");
+    ASSERT_NE(cdata, std::string::npos);
+    const auto first = t.find("\r\n", cdata + 11);
+    EXPECT_EQ(first - (cdata + 11), 76u);
+    EXPECT_EQ(t.find("\r\n", first + 2) - (first + 2), 60u);
+    EXPECT_NE(t.find("<field name=\"S\" size=\"2\">"), std::string::npos);  // a control character: Base64
+    EXPECT_NE(t.find("<field name=\"M\" size=\"0\">\r\n</field>"), std::string::npos);
+    EXPECT_NE(t.find("<field name=\"S\" value=\"x&#xA;&lt;y&gt;\"/>"), std::string::npos);
+    EXPECT_NE(t.find("<recorddata count=\"2\">"), std::string::npos);
+}
+
+TEST_F(ExportTest, OptionsTypesAndStop) {
+    EXPECT_EQ(ExportTypeName(9), "XLS");
+    EXPECT_EQ(ExportTypeName(7), "DBF");
+    EXPECT_FALSE(IsExportType("PDF"));
+    auto rows = People(1);
+    EXPECT_THROW(ExportDatasetToFile(rows, path("t.pdf"), "PDF", ""), ExportError);
+    EXPECT_THROW(ExportDatasetToFile(rows, path("missing/t.csv"), "CSV", ""), ExportError);
+    auto three = People(3);
+    AsciiExport e;
+    e.exportType = AsciiType::Csv;
+    e.fileName = path("s.csv");
+    bool stopped = false;
+    e.onRecordExported = [&](std::int64_t recNo) { e.stopRequested = recNo == 2; };
+    e.onStopExport = [&] { stopped = true; };
+    EXPECT_TRUE(e.execute(&three));
+    EXPECT_TRUE(stopped);
+    EXPECT_FALSE(e.stopRequested);
+    EXPECT_EQ(read(path("s.csv")), "ID;NAME\r\n1;Ann\r\n2;Ann\r\n");
+}
+
+}  // namespace
+}  // namespace tarnwick::exporting
