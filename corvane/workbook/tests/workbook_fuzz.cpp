@@ -1,0 +1,17 @@
+// Any bytes given to the workbook reader (compound file or plain records) end in
+// a model or a WorkbookError, never in a crash, a hang or a leak.
+#include "corvane/workbook/ms_excel.h"
+#include "corvane/workbook/workbook_error.h"
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    corvane::workbook::MSExcel book;
+    book.loadNulls = size > 0 && (data[size - 1] & 1);
+    try {
+        book.loadFromMemory(data, size);
+    } catch (const corvane::workbook::WorkbookError&) {
+    }
+    return 0;
+}
