@@ -40,7 +40,9 @@ std::string takeError(GError* err, const char* fallback) {
 GsfStream GsfStream::openFile(const std::string& path) {
     initGsf();
     GError* err = nullptr;
-    GsfInput* in = gsf_input_stdio_new(path.c_str(), &err);
+    // A mapped file spares a copy of every block the compound file reads; stdio where mapping fails.
+    GsfInput* in = gsf_input_mmap_new(path.c_str(), nullptr);
+    if (!in) in = gsf_input_stdio_new(path.c_str(), &err);
     if (!in) throw WorkbookError(takeError(err, "File cannot be opened."));
     if (err) g_error_free(err);
     return GsfStream(GsfRef<GsfInput>(in));

@@ -15,13 +15,15 @@ const SMICell* SpreadSheetRow::cell(std::int32_t column) const {
 }
 
 void SpreadSheetCells::setCell(std::int32_t column, std::int32_t row, CellType type, std::int32_t formatIndex,
-                               Alignment alignment, const CellValue& value) {
+                               Alignment alignment, CellValue value) {
     if (isUnassigned(value) || isNull(value) || row < 0 || column < 0) return;
     while (static_cast<std::int64_t>(rows_.size()) <= row) {
         rows_.emplace_back();
         rows_.back().rowNumber = static_cast<std::int32_t>(rows_.size() - 1);
     }
     auto& cols = rows_[static_cast<std::size_t>(row)].cols;
+    // The dimensions reported for the sheet spare a row its regrowth.
+    if (cols.empty()) cols.reserve(static_cast<std::size_t>(std::clamp(dimensionColCount, 1, 256)));
     SMICell* target;
     if (cols.empty() || cols.back().first < column) {
         target = &cols.emplace_back(column, SMICell{}).second;
@@ -31,7 +33,7 @@ void SpreadSheetCells::setCell(std::int32_t column, std::int32_t row, CellType t
         if (it == cols.end() || it->first != column) it = cols.emplace(it, column, SMICell{});
         target = &it->second;
     }
-    target->value = value;
+    target->value = std::move(value);
     target->alignment = alignment;
     target->formatIndex = formatIndex;
     target->cellType = type;
@@ -50,6 +52,11 @@ const SMICell* SpreadSheetCells::cell(std::int32_t column, std::int32_t row) con
 CellValue SpreadSheetCells::getCellValue(std::int32_t column, std::int32_t row) const {
     const SMICell* c = cell(column, row);
     return c ? c->value : CellValue{};
+}
+
+void SpreadSheetCells::reserveRows(std::int32_t count) {
+    // A binary sheet has at most 65,536 rows; a larger count is not believed.
+    if (count > 0 && count <= 65536) rows_.reserve(static_cast<std::size_t>(count));
 }
 
 void SpreadSheetCells::clear() {
@@ -78,16 +85,17 @@ void SpreadSheetFile::clear() {
             SpreadSheetCells& cells = sheets_.getSheet(sheetNo).cells;
             cells.dimensionRowCount = lastRow;
             cells.dimensionColCount = std::min(lastCol, range.lastCol);
+            cells.reserveRows(lastRow);
             if (!cells.autoCount) {
                 cells.rowCount = cells.dimensionRowCount;
                 cells.colCount = cells.dimensionColCount;
             }
         };
     if (!onCellValue)
-        onCellValue = [this](int sheetNo, int row, int column, int formatIndex, const CellValue& value,
+        onCellValue = [this](int sheetNo, int row, int column, int formatIndex, CellValue& value,
                              Alignment alignment, CellType type) {
             if (column > range.lastCol || row > range.lastRow) return;
-            sheets_.getSheet(sheetNo).cells.setCell(column, row, type, formatIndex, alignment, value);
+            sheets_.getSheet(sheetNo).cells.setCell(column, row, type, formatIndex, alignment, std::move(value));
         };
     if (!onGetCellValue)
         onGetCellValue = [this](int sheetNo, int row, int column, CellValue& value) {

@@ -35,11 +35,12 @@ class SpreadSheetCells {
 public:
     // A Null or unassigned value stores nothing; a cell stored again is overwritten.
     void setCell(std::int32_t column, std::int32_t row, CellType type, std::int32_t formatIndex,
-                 Alignment alignment, const CellValue& value);
+                 Alignment alignment, CellValue value);
     // Unassigned outside the stored rows and cells; a negative row is a caller error (std::out_of_range).
     CellValue getCellValue(std::int32_t column, std::int32_t row) const;
     const SMICell* cell(std::int32_t column, std::int32_t row) const;
     void clear();
+    void reserveRows(std::int32_t count);
 
     const std::vector<SpreadSheetRow>& rows() const { return rows_; }
     std::int32_t dimensionColCount = 0;
@@ -90,8 +91,9 @@ public:
     using ColumnWidthEvent = std::function<void(int sheetNo, int column, int width)>;
     using RowHeightEvent = std::function<void(int sheetNo, int row, int height)>;
     using DimensionsEvent = std::function<void(int sheetNo, int firstRow, int lastRow, int firstCol, int lastCol)>;
+    // The value is the handler's to keep (a text is moved, not copied, into the model).
     using CellValueEvent = std::function<void(int sheetNo, int row, int column, int formatIndex,
-                                              const CellValue& value, Alignment alignment, CellType type)>;
+                                              CellValue& value, Alignment alignment, CellType type)>;
     using GetCellValueEvent = std::function<void(int sheetNo, int row, int column, CellValue& value)>;
     using SheetEvent = std::function<void(const std::string& caption, int index, bool& skip)>;
     using RecordEvent = std::function<void(BIFFRecordHeader header, const std::uint8_t* body)>;

@@ -247,7 +247,7 @@ TEST(BiffReader, BlankCellsReachTheEventButNotTheModel) {
     int blanks = 0;
     auto store = book.onCellValue;
     book.clear();
-    book.onCellValue = [&](int s, int r, int c, int f, const CellValue& v, Alignment a, CellType t) {
+    book.onCellValue = [&](int s, int r, int c, int f, CellValue& v, Alignment a, CellType t) {
         if (t == CellType::ictEmpty && isUnassigned(v)) ++blanks;
         SpreadSheetCells& cells = book.sheets().getSheet(s).cells;
         cells.setCell(c, r, t, f, a, v);
