@@ -57,6 +57,16 @@ void bindText(fbapi::Statement& st, int param, const CellValue& v, std::size_t l
     st.setText(param, leftCodePoints(trimmed(*s), length));
 }
 
+// A task's start in the log and the status bar; the status is emptied however the task ends.
+struct TaskStatus {
+    const OrderTaskContext& ctx;
+    TaskStatus(const OrderTaskContext& c, const std::string& logLine, const std::string& text) : ctx(c) {
+        ctx.module.writeLog(logLine, LogStart);
+        ctx.setStatus(text);
+    }
+    ~TaskStatus() { ctx.setStatus(""); }
+};
+
 void rollback(StorageDatabase& storage) {
     fbapi::Transaction& tr = storage.writeTransaction();
     if (tr.active()) tr.rollback();
@@ -66,12 +76,7 @@ void rollback(StorageDatabase& storage) {
 
 ImportResult importOrder(const OrderTaskContext& ctx, const std::string& path) {
     ImportResult result;
-    ctx.module.writeLog("Импорт заказа из файла " + path, LogStart);
-    ctx.setStatus("Импорт заказа...");
-    struct StatusReset {
-        const OrderTaskContext& ctx;
-        ~StatusReset() { ctx.setStatus(""); }
-    } reset{ctx};
+    const TaskStatus status(ctx, "Импорт заказа из файла " + path, "Импорт заказа...");
     if (!ctx.storage.connected()) {
         result.outcome = OrderTaskOutcome::NotConnected;
         return result;
@@ -142,12 +147,7 @@ bool cancelRunningStatement(StorageDatabase& storage) {
 
 RebuildResult rebuildResult(const OrderTaskContext& ctx) {
     RebuildResult result;
-    ctx.module.writeLog("Перестройка результата...", LogStart);
-    ctx.setStatus("Идет поиск данных...");
-    struct StatusReset {
-        const OrderTaskContext& ctx;
-        ~StatusReset() { ctx.setStatus(""); }
-    } reset{ctx};
+    const TaskStatus status(ctx, "Перестройка результата...", "Идет поиск данных...");
     if (!ctx.storage.connected()) {
         result.outcome = OrderTaskOutcome::NotConnected;
         return result;

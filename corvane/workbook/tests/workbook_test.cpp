@@ -50,8 +50,6 @@ Bytes label5(unsigned row, unsigned col, const std::string& bytes) {
 Bytes book8(std::initializer_list<Bytes> globals, std::initializer_list<Bytes> sheet, const char* stream = "Workbook") {
     Bytes g = bof8(0x0005);
     for (const auto& r : globals) g.insert(g.end(), r.begin(), r.end());
-    const Bytes boundsheet = record(0x0085, Fields().u32(0).u16(0).u8(4).u8(0).bytes("Лист"));
-    (void)boundsheet;
     g = join({g, record(0x0085, Fields().u32(0).u16(0).u8(2).u8(0).bytes("S1")), eof(), bof8(0x0010)});
     for (const auto& r : sheet) g.insert(g.end(), r.begin(), r.end());
     g = join({g, eof()});
