@@ -25,7 +25,7 @@ OrderCommands::OrderCommands(MainWindow& main)
     cancelRetry_->setInterval(200);
     // A cancel that came before the procedure started finds nothing to stop: try again while the task runs.
     connect(cancelRetry_, &QTimer::timeout, this, [this] {
-        if (running()) cancelRunningStatement(main_.storage());
+        if (!running() || cancelRunningStatement(main_.storage())) cancelRetry_->stop();
     });
 }
 
@@ -103,8 +103,7 @@ void OrderCommands::pressCancel() {
     if (main_.busyState() == bsRebuild) {
         if (!main_.module().messages().ask("Остановить поиск данных?")) return;
         cancelled_ = true;
-        cancelRunningStatement(main_.storage());
-        cancelRetry_->start();
+        if (!cancelRunningStatement(main_.storage())) cancelRetry_->start();
         return;
     }
     cancelled_ = true;

@@ -153,8 +153,21 @@ RebuildResult rebuildResult(const OrderTaskContext& ctx) {
         return result;
     }
     const long long maxErrors = ctx.module.settings().readInteger("AppSettings", "MinNumberErrorInWord", 2);
+    // A cancel that reaches a statement other than the procedure (the user pressed Cancel just as it
+    // ended) stops that one instead: such a statement is run once more.
+    const auto again = [&](const auto& fn) {
+        try {
+            return fn();
+        } catch (const fbapi::Error&) {
+            if (!ctx.cancelled) throw;
+            return fn();
+        }
+    };
     const auto cancelled = [&] {
-        rollback(ctx.storage);
+        again([&] {
+            rollback(ctx.storage);
+            return 0;
+        });
         ctx.module.writeLog("Перестройка результата прервана пользователем", LogCancel);
         result.outcome = OrderTaskOutcome::Cancelled;
         return result;
@@ -178,8 +191,8 @@ RebuildResult rebuildResult(const OrderTaskContext& ctx) {
         st.execute(ctx.storage.readTransaction());
         return st.fetch() && !st.isNull(0) ? st.getInt64(0) : 0;
     };
-    result.orders = count("select count(id) from orders");
-    result.found = count("select count(id) from preorder");
+    result.orders = again([&] { return count("select count(id) from orders"); });
+    result.found = again([&] { return count("select count(id) from preorder"); });
     result.elapsed = elapsedText(seconds);
     result.resultText = "Время поиска данных " + result.elapsed + ".\r\nКол-во записей в заказе " +
                         std::to_string(result.orders) + ".\r\nНайдено позиций в каталоге " +

@@ -44,7 +44,8 @@ struct RebuildResult {
 RebuildResult rebuildResult(const OrderTaskContext& ctx);
 
 // Stops the running ORDERBOOKS (fbapi's cancel of the attachment's running statement).
-// False when nothing was running yet; the caller tries again while the task lasts.
+// False when nothing was running yet: the caller tries again until it is true once, and then
+// stops, so that no later statement of the task is cancelled as well.
 bool cancelRunningStatement(StorageDatabase& storage);
 
 // "hh:nn:ss" of a duration in seconds (hours past 24 keep counting).

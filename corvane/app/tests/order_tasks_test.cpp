@@ -154,10 +154,7 @@ TEST_F(OrderTasks, CancelledRebuildLeavesTheResultAsItWas) {
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     cancelled_ = true;
-    while (!done) {
-        cancelRunningStatement(db_);
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    while (!done && !cancelRunningStatement(db_)) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     worker.join();
     EXPECT_EQ(result.outcome, OrderTaskOutcome::Cancelled);
     EXPECT_EQ(storage_->rows("select * from PREORDER"), before);
