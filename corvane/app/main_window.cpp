@@ -7,6 +7,7 @@
 #include "corvane/app/core/password_cipher.h"
 #include "corvane/app/core/settings_defaults.h"
 #include "corvane/app/core/user_messages.h"
+#include "corvane/app/order_commands.h"
 #include "corvane/app/settings_dialog.h"
 #include "corvane/app/views/table_model.h"
 #include "corvane/app/views/thread_data_set.h"
@@ -82,6 +83,11 @@ std::string MainWindow::sqlLogFileName() const {
 
 void MainWindow::buildActions() {
     auto* fileMenu = menuBar()->addMenu("Файл");
+    orderCommands_ = std::make_unique<OrderCommands>(*this);
+    auto* importOrder = fileMenu->addAction("Импорт заказа...", this,
+                                            [this] { guarded([this] { orderCommands_->importOrderCommand(); }); });
+    importOrder->setObjectName("acFileImportOrder");
+    importOrder->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     auto* exitAction = fileMenu->addAction("Выход");
     exitAction->setObjectName("acFileExit");
     connect(exitAction, &QAction::triggered, this, [this] {
@@ -127,6 +133,11 @@ void MainWindow::buildActions() {
     auto* edit = editMenu->addAction("Изменить", this, [this] { guarded([this] { editCurrent(); }); });
     edit->setObjectName("acEditEdit");
     edit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
+    auto* rebuild = editMenu->addAction("Перестроить", this, [this] { guarded([this] { orderCommands_->rebuildCommand(); }); });
+    rebuild->setObjectName("acEditRebuild");
+    connect(editMenu, &QMenu::aboutToShow, rebuild, [this, rebuild] {
+        rebuild->setEnabled(module_ && module_->currentView() == 6 && busy_ == bsIdle);
+    });
     auto* serviceMenu = menuBar()->addMenu("Сервис");
     auto* params = serviceMenu->addAction("Параметры...", this, [this] { guarded([this] { ShowSettingsDialog(false); }); });
     params->setObjectName("acFileParams");

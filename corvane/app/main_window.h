@@ -33,6 +33,7 @@ class THxViewMngr;
 class TableModel;
 class MultiSortHeader;
 class TThreadDataSet;
+class OrderCommands;
 
 // What the main window is doing: idle, import, rebuild or opening a dataset.
 enum BusyState { bsIdle = 0, bsImport = 1, bsRebuild = 3, bsOpening = 4 };
@@ -86,6 +87,8 @@ public:
     void setGridCellClick(std::function<void(int row, const std::string& field)> handler);
     void setControlsEnabled(bool enabled);
     BusyState busyState() const { return busy_; }
+    void setBusyState(BusyState state) { busy_ = state; }
+    OrderCommands& orderCommands() { return *orderCommands_; }
     void setStatusText(const std::string& text);
     std::string statusText() const;
     std::string recordCountText() const;
@@ -168,6 +171,8 @@ private:
     // Destroyed before the storage: the worker first, then the managers and their datasets.
     std::vector<std::unique_ptr<THxViewMngr>> viewMngrs_;
     std::unique_ptr<TThreadDataSet> worker_;
+    // The import and rebuild: their worker ends before the storage goes.
+    std::unique_ptr<OrderCommands> orderCommands_;
 };
 
 }  // namespace corvane

@@ -7,6 +7,7 @@
 #include "corvane/app/core/user_messages.h"
 #include "corvane/app/error_dialog.h"
 #include "corvane/app/main_window.h"
+#include "corvane/app/order_commands.h"
 #include "corvane/app/views/multi_sort_header.h"
 #include "corvane/app/views/table_model.h"
 #include "corvane/app/views/thread_data_set.h"
@@ -338,7 +339,7 @@ void MainWindow::startRebuildResult() {
         rebuildResult();
         return;
     }
-    if (module_) module_->writeLog("Перестроение результата недоступно", LogInfo);
+    orderCommands_->startRebuildResult();
 }
 
 }  // namespace corvane

@@ -1,0 +1,141 @@
+#include "corvane/app/order_commands.h"
+
+#include "corvane/app/core/app_module.h"
+#include "corvane/app/core/error.h"
+#include "corvane/app/core/order_tasks.h"
+#include "corvane/app/core/user_messages.h"
+#include "corvane/app/main_window.h"
+#include "corvane/app/thread_simple_dialog.h"
+#include "corvane/app/views/view_mngr.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QTimer>
+
+namespace corvane {
+
+namespace {
+constexpr int kWantedList = 5;
+constexpr int kResult = 6;
+}  // namespace
+
+OrderCommands::OrderCommands(MainWindow& main)
+    : main_(main), dialog_(new ThreadSimpleDialog(&main)), cancelRetry_(new QTimer(this)) {
+    connect(dialog_, &ThreadSimpleDialog::cancelPressed, this, &OrderCommands::pressCancel);
+    cancelRetry_->setInterval(200);
+    // A cancel that came before the procedure started finds nothing to stop: try again while the task runs.
+    connect(cancelRetry_, &QTimer::timeout, this, [this] {
+        if (!running() || cancelRunningStatement(main_.storage())) cancelRetry_->stop();
+    });
+}
+
+OrderCommands::~OrderCommands() {
+    if (worker_.joinable()) {
+        cancelled_ = true;
+        cancelRunningStatement(main_.storage());
+        worker_.join();
+    }
+}
+
+void OrderCommands::setStatusAnyThread(const std::string& text) {
+    QMetaObject::invokeMethod(&main_, [main = &main_, text] { main->setStatusText(text); }, Qt::QueuedConnection);
+}
+
+void OrderCommands::importOrderCommand() {
+    if (running()) return;
+    QFileDialog dialog(&main_, "Открыть заказ...");
+    dialog.setNameFilter("Excel файлы (*.xls)");
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    if (main_.runDialog(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    importOrder(dialog.selectedFiles().front().toStdString());
+}
+
+void OrderCommands::importOrder(const std::string& path) {
+    if (running()) return;
+    main_.setBusyState(bsImport);
+    dialog_->setCancelVisible(true);
+    start(
+        "Импорт заказа",
+        [this, path] {
+            const OrderTaskContext ctx{main_.module(), main_.storage(),
+                                       [this](const std::string& s) { setStatusAnyThread(s); }, cancelled_};
+            try {
+                corvane::importOrder(ctx, path);
+            } catch (const std::exception& e) {
+                return std::string(*e.what() ? e.what() : "Ошибка при импорте!");
+            }
+            return std::string();
+        },
+        [this] { main_.switchView(kWantedList, true); });
+}
+
+void OrderCommands::rebuildCommand() {
+    if (running()) return;
+    if (main_.module().messages().ask(
+            "Перестроение результата может занять длительное время.\r\nВы уверены что хотите перестроить?"))
+        startRebuildResult();
+}
+
+void OrderCommands::startRebuildResult() {
+    if (running()) return;
+    main_.setBusyState(bsRebuild);
+    dialog_->setCancelVisible(true);
+    start(
+        "Идет поиск данных...",
+        [this] {
+            const OrderTaskContext ctx{main_.module(), main_.storage(),
+                                       [this](const std::string& s) { setStatusAnyThread(s); }, cancelled_};
+            try {
+                resultText_ = rebuildResult(ctx).resultText;
+            } catch (const std::exception& e) {
+                return std::string(*e.what() ? e.what() : "Ошибка при перестройке результата!");
+            }
+            return std::string();
+        },
+        [this] {
+            if (THxViewMngr* result = main_.getViewMngr(kResult)) main_.guarded([result] { result->Refresh(); });
+        });
+}
+
+void OrderCommands::pressCancel() {
+    if (!running() || cancelled_) return;
+    if (main_.busyState() == bsRebuild) {
+        if (!main_.module().messages().ask("Остановить поиск данных?")) return;
+        cancelled_ = true;
+        if (!cancelRunningStatement(main_.storage())) cancelRetry_->start();
+        return;
+    }
+    cancelled_ = true;
+}
+
+void OrderCommands::start(const QString& info, std::function<std::string()> body, std::function<void()> finish) {
+    cancelled_ = false;
+    resultText_.clear();
+    finish_ = std::move(finish);
+    main_.setStatusText("");
+    dialog_->setInfo(info);
+    dialog_->show();
+    worker_ = std::thread([this, body = std::move(body)] {
+        std::string error;
+        try {
+            error = body();
+        } catch (...) {
+            error = "Неизвестная ошибка";
+        }
+        QMetaObject::invokeMethod(this, [this, error] { finished(error); }, Qt::QueuedConnection);
+    });
+}
+
+void OrderCommands::finished(const std::string& error) {
+    worker_.join();
+    cancelRetry_->stop();
+    dialog_->hide();
+    if (!error.empty()) main_.showException(Error(error));
+    if (finish_) finish_();
+    finish_ = nullptr;
+    if (!resultText_.empty()) main_.setStatusText(resultText_);
+    main_.setBusyState(bsIdle);
+}
+
+}  // namespace corvane

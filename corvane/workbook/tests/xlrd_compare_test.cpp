@@ -1,0 +1,41 @@
+// wbdump beside an independent reader (python3-xlrd) on workbooks made by LibreOffice
+// (BIFF8), Gnumeric (BIFF5) and Perl's Spreadsheet::WriteExcel, in both date systems.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace {
+
+std::string run(const std::string& command) {
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
+    std::string out;
+    std::array<char, 65536> buf{};
+    std::size_t n;
+    while (pipe && (n = std::fread(buf.data(), 1, buf.size(), pipe.get())) > 0) out.append(buf.data(), n);
+    return out;
+}
+
+class XlrdCompare : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(XlrdCompare, SameCellsAsXlrd) {
+    const std::string file = std::string(TESTDATA_DIR "/workbooks/") + GetParam();
+    const std::string ours = run(std::string(WBDUMP) + " '" + file + "' 2>/dev/null");
+    const std::string theirs = run("/usr/bin/python3 " XLRD_DUMP " '" + file + "'");
+    ASSERT_GT(theirs.size(), 1000u);
+    // The first line that differs, rather than two whole dumps.
+    std::size_t at = 0;
+    while (at < ours.size() && at < theirs.size() && ours[at] == theirs[at]) ++at;
+    const std::size_t line = ours.rfind('\n', at == 0 ? 0 : at - 1);
+    const std::size_t from = line == std::string::npos ? 0 : line + 1;
+    EXPECT_EQ(ours.substr(from, 300), theirs.substr(from, 300)) << "sizes " << ours.size() << " " << theirs.size();
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, XlrdCompare,
+                         ::testing::Values("biff8.xls", "biff8_1904.xls", "biff5.xls", "biff5_1904.xls",
+                                           "writeexcel.xls", "writeexcel_1904.xls"));
+
+}  // namespace
