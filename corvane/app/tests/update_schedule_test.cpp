@@ -13,9 +13,9 @@
 #include <gtest/gtest.h>
 
 namespace corvane {
-namespace {
+namespace testing {
 
-QApplication& app() {
+QApplication& testApplication() {
     static int argc = 1;
     static char name[] = "update_schedule_test";
     static char* argv[] = {name, nullptr};
@@ -23,6 +23,12 @@ QApplication& app() {
     static QApplication instance(argc, argv);
     return instance;
 }
+
+}  // namespace testing
+
+namespace {
+
+QApplication& app() { return testing::testApplication(); }
 
 LocalDateTime at(int day, int hour, int minute) { return LocalDateTime{2026, 12, day, hour, minute, 0}; }
 
@@ -127,5 +133,5 @@ TEST(UpdateProgressWindow, TransferFiguresAndProgress) {
 }  // namespace
 }  // namespace corvane
 
-// Qt's GLib event loop keeps its per-thread state until exit, as in the view tests.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libglib-2.0.so\n"; }
+// Qt's GLib event loop and OpenSSL (loaded with libcurl) keep per-thread state until exit.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libglib-2.0.so\nleak:libcrypto.so\n"; }
