@@ -226,10 +226,7 @@ void ServiceProtocol::clearUpdatesFolder(UpdaterHost& host) {
     }
 }
 
-bool ServiceProtocol::downloadPackages() {
-    progress_.setProgress(-1, 0);
-    host_.log("Получение пакетов с сервера", LogStart);
-    progress_.addTaskLine("Получение пакетов с сервера...");
+bool ServiceProtocol::withSession(const std::string& failureText, const std::function<bool()>& steps) {
     task("Подключение к серверу...");
     if (!client_.connect(kProductTitle)) {
         host_.log("Ошибка при подключению к серверу", LogError);
@@ -238,42 +235,46 @@ bool ServiceProtocol::downloadPackages() {
     bool ok = false;
     try {
         task("Авторизация на сервере...");
-        if (logon()) {
-            task("Получение параметров сервера...");
-            if (getServerSetup()) {
-                task("Получение параметров обновления...");
-                if (initUpdate()) {
-                    clearUpdatesFolder(host_);
-                    progress_.addTaskLine("Получение пакетов...");
-                    progress_.setProgress(0, state_.packageCount);
-                    ok = true;
-                    for (int i = 0; i < state_.packageCount && ok; ++i) {
-                        progress_.setStatusText("Получено пакетов " + std::to_string(i + 1) + " из " +
-                                                std::to_string(state_.packageCount) + "...");
-                        progress_.setProgress(i, state_.packageCount);
-                        if (host_.sessionEnding()) {
-                            ok = false;
-                        } else if (state_.cancelled) {
-                            host_.log("___Прекращено пользователем", LogCancel);
-                            ok = false;
-                        } else {
-                            std::string file;
-                            ok = downloadPackage(i, file);
-                        }
-                    }
-                    if (ok) progress_.setProgress(-1, 0);
-                }
-            }
-        }
+        ok = logon() && steps();
     } catch (const std::exception& e) {
-        host_.log(std::string("Ошибка при получение пакетов с сервера: ") + e.what(), LogError);
+        host_.log(failureText + e.what(), LogError);
         state_.result = UpdateResult::Error;
         host_.logException(e);
         ok = false;
     }
+    // The session is released whatever happened (nothing is sent once fix ended it).
     endSession(false);
     client_.close();
     return ok;
+}
+
+bool ServiceProtocol::downloadPackages() {
+    progress_.setProgress(-1, 0);
+    host_.log("Получение пакетов с сервера", LogStart);
+    progress_.addTaskLine("Получение пакетов с сервера...");
+    return withSession("Ошибка при получение пакетов с сервера: ", [this] {
+        task("Получение параметров сервера...");
+        if (!getServerSetup()) return false;
+        task("Получение параметров обновления...");
+        if (!initUpdate()) return false;
+        clearUpdatesFolder(host_);
+        progress_.addTaskLine("Получение пакетов...");
+        progress_.setProgress(0, state_.packageCount);
+        for (int i = 0; i < state_.packageCount; ++i) {
+            progress_.setStatusText("Получено пакетов " + std::to_string(i + 1) + " из " +
+                                    std::to_string(state_.packageCount) + "...");
+            progress_.setProgress(i, state_.packageCount);
+            if (host_.sessionEnding()) return false;
+            if (state_.cancelled) {
+                host_.log("___Прекращено пользователем", LogCancel);
+                return false;
+            }
+            std::string file;
+            if (!downloadPackage(i, file)) return false;
+        }
+        progress_.setProgress(-1, 0);
+        return true;
+    });
 }
 
 bool ServiceProtocol::endSession(bool fix) {
@@ -299,27 +300,10 @@ bool ServiceProtocol::endSession(bool fix) {
 }
 
 bool ServiceProtocol::commitServerSession() {
-    task("Подключение к серверу...");
-    if (!client_.connect(kProductTitle)) {
-        host_.log("Ошибка при подключению к серверу", LogError);
-        return false;
-    }
-    bool ok = false;
-    try {
-        task("Авторизация на сервере...");
-        if (logon()) {
-            task("Фиксация данных на сервере...");
-            ok = endSession(true);
-        }
-    } catch (const std::exception& e) {
-        host_.log(std::string("Ошибка при получение обновления с сервера: ") + e.what(), LogError);
-        state_.result = UpdateResult::Error;
-        host_.logException(e);
-        ok = false;
-    }
-    endSession(false);
-    client_.close();
-    return ok;
+    return withSession("Ошибка при получение обновления с сервера: ", [this] {
+        task("Фиксация данных на сервере...");
+        return endSession(true);
+    });
 }
 
 bool ServiceProtocol::testConnection(const std::string& hostName, const std::string& user, const std::string& password,

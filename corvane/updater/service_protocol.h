@@ -8,6 +8,7 @@
 #include "corvane/updater/run_state.h"
 #include "corvane/updater/service_client.h"
 
+#include <functional>
 #include <string>
 
 namespace corvane::updater {
@@ -34,6 +35,9 @@ public:
     static void clearUpdatesFolder(UpdaterHost& host);
 
 private:
+    // Connects and logs on, runs steps, and always releases the session;
+    // an exception of the steps is logged after failureText.
+    bool withSession(const std::string& failureText, const std::function<bool()>& steps);
     bool readCollTime(const std::string& answer, std::string* collTime);
     void task(const std::string& text);
 
