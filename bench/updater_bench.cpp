@@ -5,8 +5,9 @@
 //
 // Builds a storage database from corvane/db, writes one package of catalogue
 // rows (one supplier block, one insert block, texts in windows-1251 as the
-// service sends them), and times in the same run, each on an empty catalogue
-// with the catalogue indexes switched off:
+// service sends them), and times in the same run, each side on its own copy
+// of the empty catalogue with the catalogue indexes switched off, the two
+// taking turns over four equal parts of the rows:
 //   loader     reading and parsing the package file and loading it with the
 //              package loader inside one transaction, committed;
 //   reference  one prepared INSERT into ITEMS executed once per row with the
@@ -34,6 +35,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using namespace corvane::updater;
+
+constexpr int kChunks = 4;
+
+std::size_t chunkBegin(std::size_t count, int chunk) { return count * static_cast<std::size_t>(chunk) / kChunks; }
 
 double seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
@@ -132,14 +137,21 @@ int main(int argc, char** argv) {
     std::printf("updater_bench: %d catalogue rows, database %s\n", count, dbFile.c_str());
 
     const auto offers = makeOffers(count);
-    std::string xml = "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n<p>\r\n<s><r i=\"501\" l=\"Bench\" a=\"\" b=\"\" c=\"\" o=\"\"/></s>\r\n<i>\r\n";
-    for (const auto& o : offers)
-        xml += "<r s=\"501\" a=\"" + escapeXml(o.title) + "\" b=\"" + escapeXml(o.author) + "\" c=\"" + o.publisher +
-               "\" d=\"" + std::to_string(o.year) + "\" f=\"" + o.price + "\" g=\"" + o.isbn + "\" i=\"" +
-               std::to_string(o.altId) + "\"/>\r\n";
-    xml += "</i>\r\n</p>\r\n";
-    const std::string packageFile = folder + "/pkg0.udb";
-    std::ofstream(packageFile, std::ios::binary) << toCp1251(xml);
+    // The rows go in kChunks packages; the two sides take turns chunk by
+    // chunk, so a change of the machine's load falls on both alike.
+    std::vector<std::string> packageFiles;
+    for (int chunk = 0; chunk < kChunks; ++chunk) {
+        std::string xml = "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n<p>\r\n<s><r i=\"501\" l=\"Bench\" a=\"\" b=\"\" c=\"\" o=\"\"/></s>\r\n<i>\r\n";
+        for (std::size_t k = chunkBegin(offers.size(), chunk); k < chunkBegin(offers.size(), chunk + 1); ++k) {
+            const auto& o = offers[k];
+            xml += "<r s=\"501\" a=\"" + escapeXml(o.title) + "\" b=\"" + escapeXml(o.author) + "\" c=\"" +
+                   o.publisher + "\" d=\"" + std::to_string(o.year) + "\" f=\"" + o.price + "\" g=\"" + o.isbn +
+                   "\" i=\"" + std::to_string(o.altId) + "\"/>\r\n";
+        }
+        xml += "</i>\r\n</p>\r\n";
+        packageFiles.push_back(folder + "/pkg" + std::to_string(chunk) + ".udb");
+        std::ofstream(packageFiles.back(), std::ios::binary) << toCp1251(xml);
+    }
 
     // Each side runs on its own copy of the fresh database.
     const std::string loaderFile = folder + "/LOADER.FDB";
@@ -147,13 +159,15 @@ int main(int argc, char** argv) {
     fbapi::AttachParams params;
     params.database = dbFile;
     params.lcCtype = "UTF8";
+    fbapi::Database refDb = fbapi::Database::attach(params);
+    params.database = loaderFile;
     fbapi::Database db = fbapi::Database::attach(params);
+    switchIndexes(refDb, false);
     switchIndexes(db, false);
 
-    // Reference: one prepared INSERT, values ready in memory.
     std::int64_t supplierId = 0;
     {
-        fbapi::Transaction tr(db);
+        fbapi::Transaction tr(refDb);
         tr.executeImmediate("INSERT INTO SUPPLIERS (ALT_ID, NAME) VALUES (501, 'Bench')");
         fbapi::Statement q(tr, "SELECT ID FROM SUPPLIERS WHERE ALT_ID = 501");
         q.execute(tr);
@@ -162,48 +176,50 @@ int main(int argc, char** argv) {
         q.close();
         tr.commit();
     }
-    auto start = Clock::now();
-    {
-        fbapi::Transaction tr(db, "write, nowait, read_committed, rec_version");
-        fbapi::Statement st(tr,
-                            "insert into items(supplier_id,title,author,publisher,ryear,price,isbn,alt_id) "
-                            "values(?,?,?,?,?,?,?,?)",
-                            false);
-        for (const auto& o : offers) {
-            st.setInt64(0, supplierId);
-            st.setText(1, o.title);
-            st.setText(2, o.author);
-            st.setText(3, o.publisher);
-            st.setInt64(4, o.year);
-            st.setDecimal(5, *fbapi::Decimal::parse(o.price));
-            st.setText(6, o.isbn);
-            st.setInt64(7, o.altId);
-            st.execute(tr);
-        }
-        tr.commit();
-    }
-    const double reference = seconds(start);
-    db.detach();
-    params.database = loaderFile;
-    db = fbapi::Database::attach(params);
-    switchIndexes(db, false);
-
-    // The loader: file read, parsed and loaded as an update loads it.
     BenchHost host(db);
     ProgressSink progress;
     RunState state;
-    start = Clock::now();
+    double reference = 0, ours = 0;
     std::int64_t loaded = 0;
-    {
-        fbapi::Transaction tr(db, "write, nowait, read_committed, rec_version");
-        tr.executeImmediate("DELETE FROM SUPPLIERS_TMP");
-        PackageLoader loader(tr, host, progress, state);
-        loader.loadPackageFile(packageFile);
-        loader.applySuppliers(true);
-        loaded = loader.rowsProcessed();
-        tr.commit();
+    for (int chunk = 0; chunk < kChunks; ++chunk) {
+        // Reference: one prepared INSERT, values ready in memory.
+        auto start = Clock::now();
+        {
+            fbapi::Transaction tr(refDb, "write, nowait, read_committed, rec_version");
+            fbapi::Statement st(tr,
+                                "insert into items(supplier_id,title,author,publisher,ryear,price,isbn,alt_id) "
+                                "values(?,?,?,?,?,?,?,?)",
+                                false);
+            for (std::size_t k = chunkBegin(offers.size(), chunk); k < chunkBegin(offers.size(), chunk + 1); ++k) {
+                const auto& o = offers[k];
+                st.setInt64(0, supplierId);
+                st.setText(1, o.title);
+                st.setText(2, o.author);
+                st.setText(3, o.publisher);
+                st.setInt64(4, o.year);
+                st.setDecimal(5, *fbapi::Decimal::parse(o.price));
+                st.setText(6, o.isbn);
+                st.setInt64(7, o.altId);
+                st.execute(tr);
+            }
+            tr.commit();
+        }
+        reference += seconds(start);
+
+        // The loader: the package file read, parsed and loaded as an update loads it.
+        start = Clock::now();
+        {
+            fbapi::Transaction tr(db, "write, nowait, read_committed, rec_version");
+            tr.executeImmediate("DELETE FROM SUPPLIERS_TMP");
+            PackageLoader loader(tr, host, progress, state);
+            loader.loadPackageFile(packageFiles[static_cast<std::size_t>(chunk)]);
+            loader.applySuppliers(true);
+            loaded += loader.rowsProcessed();
+            tr.commit();
+        }
+        ours += seconds(start);
     }
-    const double ours = seconds(start);
+    refDb.detach();
     switchIndexes(db, true);
     fbapi::Transaction check(db);
     fbapi::Statement c(check, "SELECT COUNT(*) FROM ITEMS");
