@@ -226,16 +226,17 @@ void ServiceProtocol::clearUpdatesFolder(UpdaterHost& host) {
     }
 }
 
-bool ServiceProtocol::withSession(const std::string& failureText, const std::function<bool()>& steps) {
+bool ServiceProtocol::withSession(const std::string& failureText, const std::function<bool()>& steps,
+                                  const std::string& hostOverride, bool ownLogon) {
     task("Подключение к серверу...");
-    if (!client_.connect(kProductTitle)) {
+    if (!client_.connect(kProductTitle, hostOverride)) {
         host_.log("Ошибка при подключению к серверу", LogError);
         return false;
     }
     bool ok = false;
     try {
-        task("Авторизация на сервере...");
-        ok = logon() && steps();
+        if (!ownLogon) task("Авторизация на сервере...");
+        ok = (ownLogon || logon()) && steps();
     } catch (const std::exception& e) {
         host_.log(failureText + e.what(), LogError);
         state_.result = UpdateResult::Error;
@@ -321,13 +322,9 @@ bool ServiceProtocol::testConnection(const std::string& hostName, const std::str
         return false;
     }
     host_.log("Подключение к серверу...", LogStep);
-    if (!client_.connect(kProductTitle, hostName)) {
-        host_.log("Ошибка при подключению к серверу", LogError);
-        return false;
-    }
-    bool ok = false;
-    try {
-        ok = [&] {
+    return withSession(
+        "Ошибка при проверке подключения к серверу: ",
+        [&] {
             host_.log("Авторизация на сервере...", LogStep);
             std::string answer;
             const bool sent = client_.sendRequest(kCheckAuth, logonBody(user, password), answer);
@@ -374,16 +371,8 @@ bool ServiceProtocol::testConnection(const std::string& hostName, const std::str
                 return false;
             }
             return readCollTime(answer, &collTime);
-        }();
-    } catch (const std::exception& e) {
-        host_.log(std::string("Ошибка при проверке подключения к серверу: ") + e.what(), LogError);
-        state_.result = UpdateResult::Error;
-        host_.logException(e);
-        ok = false;
-    }
-    endSession(false);
-    client_.close();
-    return ok;
+        },
+        hostName, true);
 }
 
 }  // namespace corvane::updater

@@ -35,9 +35,10 @@ public:
     static void clearUpdatesFolder(UpdaterHost& host);
 
 private:
-    // Connects and logs on, runs steps, and always releases the session;
-    // an exception of the steps is logged after failureText.
-    bool withSession(const std::string& failureText, const std::function<bool()>& steps);
+    // Connects and logs on (unless the steps log on themselves), runs steps,
+    // and always releases the session; an exception is logged after failureText.
+    bool withSession(const std::string& failureText, const std::function<bool()>& steps,
+                     const std::string& hostOverride = {}, bool ownLogon = false);
     bool readCollTime(const std::string& answer, std::string* collTime);
     void task(const std::string& text);
 
