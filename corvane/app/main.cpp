@@ -11,6 +11,7 @@
 #include "corvane/app/main_window.h"
 #include "corvane/app/message_boxes.h"
 #include "corvane/app/signal_watch.h"
+#include "corvane/app/update_controller.h"
 
 #include <QApplication>
 #include <QSessionManager>
@@ -80,6 +81,8 @@ int programMain(int argc, char** argv) {
     for (const auto& arg : commandLine.unknown) messages.show(CommandLine::unknownMessage(arg), MessageIcon::Stop);
 
     window.showAtStart(hidden);
+    UpdateController updates(window, module);
+    updates.start();
     return QApplication::exec();
 }
 

@@ -146,7 +146,10 @@ TEST_F(Acceptance, FirstStartSecondCopyAnotherFolderAndTheSessionEnd) {
     EXPECT_EQ(second.wait(), 1);
     EXPECT_NE(second.errors().find("Программа из каталога " + a.path() + " уже запущена!"), std::string::npos)
         << second.errors();
-    EXPECT_EQ(logOf(a.path()), log);  // the second copy writes no log
+    // The second copy writes no log (the first one goes on logging its update schedule).
+    const std::string after = logOf(a.path());
+    EXPECT_EQ(after.substr(0, log.size()), log);
+    EXPECT_EQ(after.find("Запуск программы", log.size()), std::string::npos) << after;
 
     Program other(b.path(), {"x", "SQLLOG", "Lbs", "br"});
     ASSERT_TRUE(waitFor([&] { return logOf(b.path()).find("Удаление лог-файлов") != std::string::npos; }))

@@ -1,0 +1,137 @@
+// The update schedule: the rules, the alarms of the scheduler and the
+// figures of the progress window.
+#include "corvane/app/core/app_module.h"
+#include "corvane/app/core/user_messages.h"
+#include "corvane/app/update_progress_window.h"
+#include "corvane/app/update_schedule_rules.h"
+#include "corvane/app/update_scheduler.h"
+
+#include "temp_folder.h"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+namespace corvane {
+namespace testing {
+
+QApplication& testApplication() {
+    static int argc = 1;
+    static char name[] = "update_schedule_test";
+    static char* argv[] = {name, nullptr};
+    if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication instance(argc, argv);
+    return instance;
+}
+
+}  // namespace testing
+
+namespace {
+
+QApplication& app() { return testing::testApplication(); }
+
+LocalDateTime at(int day, int hour, int minute) { return LocalDateTime{2026, 12, day, hour, minute, 0}; }
+
+TEST(UpdateScheduleRules, UpdateDueAtStart) {
+    const LocalDateTime now = at(13, 12, 0);
+    struct Case {
+        const char* date;
+        const char* time;
+        bool due;
+    } cases[] = {
+        {"", "", true},
+        {"13.12.2026", "00:01:00", false},   // 11 hours 59 minutes ago
+        {"13.12.2026", "00:00:00", true},    // 12 hours
+        {"14.12.2026", "01:00:00", true},    // 13 hours in the future (clock turned back)
+        {"not a date", "", true},
+        {"13.12.2026", "01:00:00", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(updateDueAtStart(c.date, c.time, now), c.due) << c.date << " " << c.time;
+    EXPECT_EQ(hoursSinceUpdate("14.12.2026", "01:00:00", now), 13);
+}
+
+TEST(UpdateScheduleRules, DailyAlarmTime) {
+    const auto tomorrow = nextDailyAlarm("03:00", at(13, 10, 0));
+    ASSERT_TRUE(tomorrow);
+    EXPECT_EQ(formatDateTime(*tomorrow), "14.12.2026 03:00:00");
+    const auto today = nextDailyAlarm("3:00:30", at(13, 2, 0));
+    ASSERT_TRUE(today);
+    EXPECT_EQ(formatDateTime(*today), "13.12.2026 03:00:30");
+    EXPECT_FALSE(nextDailyAlarm("25:00", at(13, 2, 0)));
+    EXPECT_FALSE(nextDailyAlarm("", at(13, 2, 0)));
+}
+
+TEST(UpdateScheduleRules, FourShortRetriesThenALongOne) {
+    int failedTries = 1;  // as at program start
+    std::vector<long long> delays;
+    for (int i = 0; i < 11; ++i) delays.push_back(retryDelaySeconds(failedTries, 5, 60, 60));
+    const std::vector<long long> expected{60, 60, 60, 60, 3600, 60, 60, 60, 60, 60, 3600};
+    EXPECT_EQ(delays, expected);
+}
+
+TEST(UpdateScheduler, AlarmsAndRetries) {
+    app();
+    corvane::testing::TempFolder dir;
+    UserMessages messages;
+    AppModule module(dir.file("Corvane"), messages);
+    module.settings().writeInteger("AutoConnectParams", "TimeInterval1Sec", 60);
+    module.settings().writeInteger("AutoConnectParams", "TimeInterval2Min", 60);
+    module.settings().writeInteger("AutoConnectParams", "NumberIteration", 5);
+    UpdateScheduler scheduler(module);
+    std::vector<std::string> balloons;
+    scheduler.balloon = [&balloons](const std::string& text, int) { balloons.push_back(text); };
+
+    EXPECT_FALSE(scheduler.setAutoUpdateTime("later"));
+    EXPECT_FALSE(scheduler.dailyAlarmActive());
+    EXPECT_TRUE(scheduler.setAutoUpdateTime("03:00"));
+    EXPECT_TRUE(scheduler.dailyAlarmActive());
+    EXPECT_EQ(scheduler.dailyAlarmTime().hour, 3);
+
+    // Nothing recorded: an update is armed about 5 seconds after start.
+    scheduler.start();
+    EXPECT_EQ(scheduler.pendingRetries(), 1);
+    scheduler.handleUpdateResult(UpdateScheduler::Failure);
+    EXPECT_EQ(scheduler.pendingRetries(), 2);
+    EXPECT_EQ(scheduler.failedTries(), 2);
+    scheduler.handleUpdateResult(UpdateScheduler::Failure);
+    EXPECT_EQ(scheduler.pendingRetries(), 2);  // the second retry is moved, not added
+
+    // Cancelled, and the user stops automatic updating: the retries end.
+    scheduler.askStopAutoUpdate = [](const std::string&) { return true; };
+    scheduler.handleUpdateResult(UpdateScheduler::Cancelled);
+    EXPECT_EQ(scheduler.pendingRetries(), 0);
+    EXPECT_EQ(balloons.back(), "Процесс обновления отменен пользователем");
+    scheduler.askStopAutoUpdate = [](const std::string&) { return false; };
+    scheduler.handleUpdateResult(UpdateScheduler::Cancelled);
+    EXPECT_EQ(scheduler.pendingRetries(), 1);
+    EXPECT_EQ(balloons.back(), "Процесс обновления запуститься через 60 секунд");
+}
+
+TEST(UpdateProgressWindow, TransferFiguresAndProgress) {
+    app();
+    EXPECT_EQ(UpdateProgressWindow::speedText(2048).toStdString(), "Скорость 2 Кб/с");
+    EXPECT_EQ(UpdateProgressWindow::speedText(1000).toStdString(), "Скорость 1000 б/с");
+    UpdateProgressBridge bridge;
+    std::vector<int> shown;
+    QObject::connect(&bridge, &UpdateProgressBridge::progress, [&shown](int p) { shown.push_back(p); });
+    bridge.setProgress(5, 0);  // no row count: no bar
+    EXPECT_TRUE(shown.empty());
+    bridge.setProgress(1, 3);
+    bridge.setProgress(1, 3);
+    bridge.setProgress(-1, 0);
+    EXPECT_EQ(shown, (std::vector<int>{33, -1}));
+
+    UpdateProgressWindow window(nullptr);
+    window.connectBridge(bridge);
+    bridge.addTaskLine("Получение пакетов...");
+    bridge.setStatusText("Получено пакетов 1 из 2...");
+    QApplication::processEvents();
+    EXPECT_EQ(window.taskCount(), 1);
+    EXPECT_EQ(window.statusText().toStdString(), "Получено пакетов 1 из 2...");
+}
+
+}  // namespace
+}  // namespace corvane
+
+// Qt's GLib event loop and OpenSSL (loaded with libcurl) keep per-thread state until exit.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libglib-2.0.so\nleak:libcrypto.so\n"; }

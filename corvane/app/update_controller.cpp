@@ -1,0 +1,193 @@
+#include "corvane/app/update_controller.h"
+
+#include "corvane/app/core/app_module.h"
+#include "corvane/app/core/user_messages.h"
+#include "corvane/app/core/version_text.h"
+#include "corvane/app/main_window.h"
+#include "corvane/app/update_host.h"
+#include "corvane/app/update_progress_window.h"
+#include "corvane/app/update_scheduler.h"
+#include "corvane/app/views/view_mngr.h"
+#include "corvane/updater/data_updater.h"
+#include "corvane/updater/database_optimizer.h"
+#include "corvane/updater/version_check.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QSystemTrayIcon>
+#include <QVBoxLayout>
+
+#include <cstdlib>
+
+namespace corvane {
+
+namespace {
+
+QMenu* menuNamed(MainWindow& window, const QString& title) {
+    for (QAction* action : window.menuBar()->actions())
+        if (action->menu() && action->text() == title) return action->menu();
+    return nullptr;
+}
+
+}  // namespace
+
+UpdateController::UpdateController(MainWindow& window, AppModule& module)
+    : window_(window), module_(module), scheduler_(new UpdateScheduler(module, this)) {
+    scheduler_->startUpdate = [this](int kind) { runDataUpdate(kind, true); };
+    scheduler_->updateRunning = [this] { return running_; };
+    scheduler_->windowBusy = [this] { return window_.busyState() != bsIdle; };
+    scheduler_->catalogueEmpty = [this] { return window_.isCatalogueEmpty(); };
+    scheduler_->checkNewVersion = [this] { checkNewVersion(false); };
+    scheduler_->askStopAutoUpdate = [this](const std::string& text) { return module_.messages().ask(text); };
+    scheduler_->balloon = [this](const std::string& text, int icon) { balloon(text, icon); };
+}
+
+UpdateController::~UpdateController() {
+    if (versionThread_.joinable()) versionThread_.join();
+}
+
+void UpdateController::start() {
+    for (QAction* action : window_.findChildren<QAction*>())
+        if (action->text() == "Обновить каталог") {
+            action->setEnabled(true);
+            connect(action, &QAction::triggered, this, [this] { runDataUpdate(window_.isCatalogueEmpty() ? 2 : 1, false); });
+        }
+    if (QMenu* service = menuNamed(window_, "Сервис")) {
+        service->addAction("Обновить каталог", this, [this] { runDataUpdate(window_.isCatalogueEmpty() ? 2 : 1, false); });
+        service->addAction("Полное обновление каталога", this, [this] { runDataUpdate(2, false); });
+        service->addAction("Оптимизация базы данных", this, [this] {
+            if (module_.messages().ask("Выполнить оптимизацию базы данных?")) runDatabaseOptimization();
+        });
+    }
+    if (QMenu* help = menuNamed(window_, "Справка"))
+        help->addAction("Проверить наличие обновлений", this, [this] { checkNewVersion(true); });
+    scheduler_->start();
+}
+
+void UpdateController::balloon(const std::string& text, int icon) {
+    auto* tray = window_.findChild<QSystemTrayIcon*>();
+    if (!tray) return;
+    const auto kind = icon == 3 ? QSystemTrayIcon::Critical : icon == 2 ? QSystemTrayIcon::Warning
+                                                                        : QSystemTrayIcon::Information;
+    tray->showMessage(QString::fromUtf8(kProductTitle), QString::fromStdString(text), kind, 10000);
+}
+
+updater::UpdateResult UpdateController::runDataUpdate(int kind, bool scheduled) {
+    using updater::UpdateResult;
+    if (running_) return UpdateResult::None;
+    // Without an account (and without a local package folder) a scheduled
+    // update could only fail and retry for ever.
+    IniFile& ini = module_.settings();
+    if (scheduled && ini.readString("KWService", "ServiceUser").empty() &&
+        !ini.readBool("KWService", "GetPackgesFromLocalDir")) {
+        module_.writeLog("Учетная запись сервиса обновлений не задана: обновление по расписанию пропущено", LogInfo);
+        return UpdateResult::None;
+    }
+    running_ = true;
+    if (THxViewMngr* current = window_.currentViewMngr()) current->GetDataSet().close();
+    UpdateProgressBridge bridge;
+    UpdateProgressWindow progress(&window_);
+    progress.connectBridge(bridge);
+    AppUpdaterHost host(module_, window_, *scheduler_);
+    updater::DataUpdater updater(link_, host, bridge);
+    progress.onCancel = [this, &updater] {
+        if (module_.messages().ask("Отменить обновление данных?")) updater.cancel();
+    };
+    std::thread worker([&] {
+        updater.run(kind == 2 ? updater::UpdateKind::Full : updater::UpdateKind::Incremental);
+        QMetaObject::invokeMethod(&progress, [&progress] { progress.finish(); }, Qt::QueuedConnection);
+    });
+    progress.exec();
+    worker.join();
+    running_ = false;
+    const UpdateResult result = updater.result();
+    if (result == UpdateResult::None) return result;
+    if (result == UpdateResult::Done) {
+        window_.switchView(4, true);
+        if (THxViewMngr* suppliers = window_.getViewMngr(0)) suppliers->GetDataSet().close();
+    } else {
+        window_.switchView(module_.currentView() < 0 ? 4 : module_.currentView(), false);
+    }
+    if (scheduled) {
+        scheduler_->handleUpdateResult(result == UpdateResult::Done        ? UpdateScheduler::Success
+                                       : result == UpdateResult::Cancelled ? UpdateScheduler::Cancelled
+                                                                           : UpdateScheduler::Failure);
+    } else if (result == UpdateResult::Done) {
+        balloon("Обновление данных завершено успешно", 1);
+    } else if (result == UpdateResult::Cancelled) {
+        balloon("Обновление данных прервано пользователем!", 2);
+    } else {
+        balloon("Обновление данных завершено с ошибками!\r\nПодробности в файле протокола.", 3);
+    }
+    return result;
+}
+
+void UpdateController::checkNewVersion(bool interactive) {
+    if (versionThread_.joinable()) versionThread_.join();
+    versionThread_ = std::thread([this, interactive] {
+        AppUpdaterHost host(module_, window_, *scheduler_);
+        updater::VersionCheck check(link_, host);
+        const bool ok = check.query();
+        const bool newer = check.newVersionFound();
+        const std::string message = check.serverMessage(), version = check.serverVersion();
+        QMetaObject::invokeMethod(
+            this, [=, this] { versionCheckDone(interactive, ok, newer, message, version); }, Qt::QueuedConnection);
+    });
+}
+
+void UpdateController::versionCheckDone(bool interactive, bool succeeded, bool newer, const std::string& message,
+                                        const std::string& version) {
+    module_.writeLog("*Завершение поиска обновления программы", LogStart);
+    if (interactive && !succeeded) {
+        module_.messages().show("Не удалось проверить наличие обновления.", MessageIcon::Error);
+        return;
+    }
+    if (newer) {
+        if (!interactive) module_.writeLog("*****Доступна новая версия программы", LogInfo);
+        std::string text = "Доступно обновление на сайте для скачивания";
+        if (!version.empty()) text += "\n\nТекущая версия: " + fileVersionString() + "   Новая версия: " + version;
+        if (!message.empty()) text += "\n\n" + message;
+        module_.messages().show(text, MessageIcon::Information);
+    } else if (interactive) {
+        module_.messages().show("Обновления отсутствуют.", MessageIcon::Information);
+    }
+    scheduler_->versionCheckEnded();
+}
+
+void UpdateController::runDatabaseOptimization() {
+    window_.storage().close();
+    QDialog dialog(&window_);
+    dialog.setWindowTitle("Оптимизация базы данных");
+    auto* label = new QLabel(&dialog);
+    auto* bar = new QProgressBar(&dialog);
+    bar->setRange(0, 0);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(label);
+    layout->addWidget(bar);
+    AppUpdaterHost host(module_, window_, *scheduler_);
+    bool ok = false;
+    std::thread worker([&] {
+        updater::DatabaseOptimizer optimizer(host, [label](const std::string& text) {
+            QMetaObject::invokeMethod(label, [label, text] { label->setText(QString::fromStdString(text)); },
+                                      Qt::QueuedConnection);
+        });
+        try {
+            ok = optimizer.run();
+        } catch (const std::exception& e) {
+            module_.logException(e);
+        }
+        QMetaObject::invokeMethod(&dialog, [&dialog] { dialog.accept(); }, Qt::QueuedConnection);
+    });
+    dialog.exec();
+    worker.join();
+    module_.messages().show(ok ? "Оптимизация базы данных завершена успешно!" : "Ошибка при оптимизация базы данных!",
+                            ok ? MessageIcon::Information : MessageIcon::Error);
+    window_.openDatabase();
+    window_.switchView(4, false);
+}
+
+}  // namespace corvane

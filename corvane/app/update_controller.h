@@ -1,0 +1,51 @@
+#pragma once
+// Ties the data updater into the program: the commands "Обновить каталог"
+// (menu "Сервис" and the tray menu), "Оптимизация базы данных" and
+// "Проверить наличие обновлений", the schedule of automatic updates, the
+// modal progress window of a run and the report of its result. Lives on the
+// main thread for the program's life, with the update service's transports.
+#include "corvane/updater/http_transport.h"
+#include "corvane/updater/run_state.h"
+
+#include <QObject>
+
+#include <memory>
+#include <thread>
+
+namespace corvane {
+
+class AppModule;
+class MainWindow;
+class UpdateScheduler;
+
+class UpdateController : public QObject {
+    Q_OBJECT
+public:
+    UpdateController(MainWindow& window, AppModule& module);
+    ~UpdateController() override;
+
+    // Adds the commands to the menus and makes the decision at start.
+    void start();
+
+    // One data update (kind 1 incremental, 2 full); returns when it has ended.
+    updater::UpdateResult runDataUpdate(int kind, bool scheduled);
+    void checkNewVersion(bool interactive);
+    void runDatabaseOptimization();
+
+    bool updateRunning() const { return running_; }
+    UpdateScheduler& scheduler() { return *scheduler_; }
+
+private:
+    void balloon(const std::string& text, int icon);
+    void versionCheckDone(bool interactive, bool succeeded, bool newer, const std::string& message,
+                          const std::string& version);
+
+    MainWindow& window_;
+    AppModule& module_;
+    updater::ServiceLink link_;
+    UpdateScheduler* scheduler_;
+    bool running_ = false;
+    std::thread versionThread_;
+};
+
+}  // namespace corvane

@@ -1,0 +1,87 @@
+#include "corvane/app/update_host.h"
+
+#include "corvane/app/core/app_folders.h"
+#include "corvane/app/core/app_module.h"
+#include "corvane/app/core/http_status_text.h"
+#include "corvane/app/core/version_text.h"
+#include "corvane/app/main_window.h"
+#include "corvane/app/update_schedule_rules.h"
+#include "corvane/app/update_scheduler.h"
+#include "corvane/updater/database_optimizer.h"
+
+#include <QMetaObject>
+
+namespace corvane {
+
+AppUpdaterHost::AppUpdaterHost(AppModule& module, MainWindow& window, UpdateScheduler& scheduler)
+    : module_(module), window_(window), scheduler_(scheduler) {}
+
+std::string AppUpdaterHost::readString(std::string_view section, std::string_view key) {
+    return module_.settings().readString(section, key);
+}
+
+std::int64_t AppUpdaterHost::readInteger(std::string_view section, std::string_view key) {
+    return module_.settings().readInteger(section, key);
+}
+
+void AppUpdaterHost::writeString(std::string_view section, std::string_view key, std::string_view value) {
+    module_.settings().write(section, key, value);
+}
+
+void AppUpdaterHost::writeInteger(std::string_view section, std::string_view key, std::int64_t value) {
+    module_.settings().writeInteger(section, key, value);
+}
+
+std::string AppUpdaterHost::decryptPassword(std::string_view stored) { return module_.cryptPassword(stored, false); }
+
+void AppUpdaterHost::log(std::string_view message, int level) { module_.writeLog(message, level); }
+
+void AppUpdaterHost::logException(const std::exception& e) { module_.logException(e); }
+
+std::string AppUpdaterHost::dateText() { return formatDate(nowLocal()); }
+
+std::string AppUpdaterHost::timeText() { return formatTime(nowLocal()); }
+
+std::string AppUpdaterHost::httpStatusText(std::string_view code) { return corvane::httpStatusText(code); }
+
+std::string AppUpdaterHost::programVersion() { return fileVersionString(); }
+
+std::string AppUpdaterHost::updatesFolder() {
+    return module_.getAppFolder(static_cast<int>(AppFolder::Updates));
+}
+
+std::string AppUpdaterHost::databaseFolder() { return module_.getAppFolder(static_cast<int>(AppFolder::Db)); }
+
+bool AppUpdaterHost::setAutoUpdateTime(const std::string& time) {
+    if (!nextDailyAlarm(time, nowLocal())) {
+        module_.writeLog("Неверный формат времени: " + time, LogError);
+        return false;
+    }
+    // The alarm is a timer of the main thread.
+    QMetaObject::invokeMethod(&scheduler_, [this, time] { scheduler_.setAutoUpdateTime(time); }, Qt::QueuedConnection);
+    return true;
+}
+
+bool AppUpdaterHost::sessionEnding() { return module_.closing.load(); }
+
+fbapi::Database& AppUpdaterHost::database() { return window_.storage().database(); }
+
+void AppUpdaterHost::disconnectDatabase() { window_.storage().close(); }
+
+void AppUpdaterHost::connectDatabase() {
+    IniFile& ini = module_.settings();
+    const auto stored = ini.read("Database", "DatabasePassword");
+    const std::string password =
+        stored ? module_.cryptPassword(*stored, false) : std::string(updater::kDefaultAdminPassword);
+    const auto found = StorageDatabase::findDatabaseFile(module_.programFolder());
+    window_.storage().open(found ? *found : StorageDatabase::databaseFile(module_.programFolder()),
+                           ini.readString("Database", "DatabaseUser", "sysdba"), password);
+}
+
+std::string AppUpdaterHost::catalogueSql() { return "SELECT * FROM ITEMS"; }
+
+void AppUpdaterHost::updateTrayHint() {
+    QMetaObject::invokeMethod(&window_, [this] { window_.updateTrayHint({}); }, Qt::QueuedConnection);
+}
+
+}  // namespace corvane

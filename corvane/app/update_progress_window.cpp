@@ -1,0 +1,128 @@
+#include "corvane/app/update_progress_window.h"
+
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace corvane {
+
+void UpdateProgressBridge::setProgress(std::int64_t position, std::int64_t max) {
+    int percent = -1;
+    if (position >= 0) {
+        if (max <= 0) return;  // no known end: nothing changes
+        percent = static_cast<int>(std::lround(static_cast<double>(position) * 100.0 / static_cast<double>(max)));
+    }
+    // Rows arrive by the hundred thousand: only a changed figure crosses threads.
+    if (percent == lastPercent_) return;
+    lastPercent_ = percent;
+    emit progress(percent);
+}
+
+UpdateProgressWindow::UpdateProgressWindow(QWidget* parent) : QDialog(parent) {
+    setWindowTitle("Обновление данных");
+    setMinimumSize(390, 200);
+    resize(390, 200);
+    setWindowFlag(Qt::WindowCloseButtonHint, false);
+    tasks_ = new QTreeWidget(this);
+    tasks_->setHeaderLabels({"Время", "Сообщение"});
+    tasks_->setColumnWidth(0, 80);
+    tasks_->setRootIsDecorated(false);
+    tasks_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    tasks_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tasks_->header()->setSectionsClickable(false);
+    message_ = new QLabel("Обновление данных...", this);
+    bar_ = new QProgressBar(this);
+    bar_->setRange(0, 100);
+    bar_->hide();
+    cancel_ = new QPushButton("Отмена", this);
+    connect(cancel_, &QPushButton::clicked, this, [this] {
+        if (onCancel) onCancel();
+    });
+    speed_ = new QLabel(this);
+    speed_->setMinimumWidth(150);
+    bytes_ = new QLabel(this);
+    auto* status = new QStatusBar(this);
+    status->addWidget(speed_);
+    status->addWidget(bytes_, 1);
+    status->setSizeGripEnabled(false);
+    auto* bottom = new QHBoxLayout;
+    auto* texts = new QVBoxLayout;
+    texts->addWidget(message_);
+    texts->addWidget(bar_);
+    bottom->addLayout(texts, 1);
+    bottom->addWidget(cancel_, 0, Qt::AlignBottom);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(tasks_, 1);
+    layout->addLayout(bottom);
+    layout->addWidget(status);
+}
+
+void UpdateProgressWindow::connectBridge(UpdateProgressBridge& bridge) {
+    connect(&bridge, &UpdateProgressBridge::statusText, this, [this](const QString& t) { message_->setText(t); });
+    connect(&bridge, &UpdateProgressBridge::taskLine, this, [this](const QString& t) { addTask(t); });
+    connect(&bridge, &UpdateProgressBridge::progress, this, [this](int p) { showProgress(p); });
+    connect(&bridge, &UpdateProgressBridge::cancelEnabled, cancel_, &QPushButton::setEnabled);
+    connect(&bridge, &UpdateProgressBridge::marquee, this, [this](bool on) {
+        bar_->setRange(0, on ? 0 : 100);  // a range of 0..0 is Qt's running bar
+        bar_->setVisible(on);
+    });
+    connect(&bridge, &UpdateProgressBridge::transfer, this, [this](qint64 total, double speed) {
+        bytes_->setText(QString("Получено %L1 байт").arg(static_cast<double>(total), 0, 'f', 2));
+        speed_->setText(speedText(speed));
+    });
+}
+
+QString UpdateProgressWindow::speedText(double bytesPerSecond) {
+    if (bytesPerSecond >= 1024) return QString("Скорость %1 Кб/с").arg(std::lround(bytesPerSecond / 1024));
+    return QString("Скорость %1 б/с").arg(std::lround(bytesPerSecond));
+}
+
+QString UpdateProgressWindow::statusText() const { return message_->text(); }
+
+int UpdateProgressWindow::taskCount() const { return tasks_->topLevelItemCount(); }
+
+void UpdateProgressWindow::addTask(const QString& text) {
+    auto* item = new QTreeWidgetItem(tasks_, {QTime::currentTime().toString("HH:mm:ss"), text});
+    tasks_->setCurrentItem(item);
+    tasks_->scrollToItem(item);
+}
+
+void UpdateProgressWindow::showProgress(int percent) {
+    if (percent < 0) {
+        bar_->hide();
+        setWindowTitle("Обновление данных");
+        return;
+    }
+    bar_->setRange(0, 100);
+    bar_->show();
+    bar_->setValue(percent);
+    setWindowTitle(isMinimized() ? QString("%1% выполнено").arg(percent) : QString("Обновление данных"));
+}
+
+void UpdateProgressWindow::finish() {
+    closable_ = true;
+    accept();
+}
+
+void UpdateProgressWindow::closeEvent(QCloseEvent* event) {
+    if (closable_)
+        event->accept();
+    else
+        event->ignore();
+}
+
+void UpdateProgressWindow::reject() {
+    // Escape does not close the window: only the end of the run does.
+    if (closable_) QDialog::reject();
+}
+
+}  // namespace corvane

@@ -1,0 +1,80 @@
+#pragma once
+// The progress window of a data update: the task list (time and message),
+// the status text, a progress bar, the transfer figures and the Cancel
+// button. The update's worker thread reaches it only through
+// UpdateProgressBridge, whose signals are queued to the window's thread.
+#include "corvane/updater/updater_host.h"
+
+#include <QDialog>
+#include <QObject>
+
+#include <functional>
+
+class QLabel;
+class QListWidget;
+class QProgressBar;
+class QPushButton;
+class QTreeWidget;
+class QTimer;
+
+namespace corvane {
+
+class UpdateProgressBridge : public QObject, public updater::ProgressSink {
+    Q_OBJECT
+public:
+    void setStatusText(const std::string& text) override { emit statusText(QString::fromStdString(text)); }
+    void addTaskLine(const std::string& text) override { emit taskLine(QString::fromStdString(text)); }
+    void setProgress(std::int64_t position, std::int64_t max) override;
+    void setCancelEnabled(bool enabled) override { emit cancelEnabled(enabled); }
+    void setMarquee(bool on) override { emit marquee(on); }
+    void setTransfer(std::int64_t totalBytes, double bytesPerSecond) override {
+        emit transfer(static_cast<qint64>(totalBytes), bytesPerSecond);
+    }
+
+signals:
+    void statusText(const QString& text);
+    void taskLine(const QString& text);
+    void progress(int percent);  // -1 hides the bar
+    void cancelEnabled(bool enabled);
+    void marquee(bool on);
+    void transfer(qint64 totalBytes, double bytesPerSecond);
+
+private:
+    int lastPercent_ = -2;
+};
+
+class UpdateProgressWindow : public QDialog {
+    Q_OBJECT
+public:
+    explicit UpdateProgressWindow(QWidget* parent);
+    void connectBridge(UpdateProgressBridge& bridge);
+
+    // The Cancel button (after the window's own question, if any).
+    std::function<void()> onCancel;
+
+    static QString speedText(double bytesPerSecond);
+    QString statusText() const;
+    int taskCount() const;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
+
+private:
+    void addTask(const QString& text);
+    void showProgress(int percent);
+
+    QTreeWidget* tasks_;
+    QLabel* message_;
+    QProgressBar* bar_;
+    QPushButton* cancel_;
+    QLabel* speed_;
+    QLabel* bytes_;
+    bool closable_ = false;
+
+public:
+    // Closes for good (the run ended); the user cannot close it otherwise.
+    void finish();
+};
+
+}  // namespace corvane

@@ -1,0 +1,261 @@
+#include "corvane/updater/data_updater.h"
+
+#include "corvane/updater/database_optimizer.h"
+#include "corvane/updater/package_loader.h"
+#include "corvane/updater/service_protocol.h"
+#include "corvane/updater/updater_error.h"
+
+#include "fbapi/error.h"
+#include "fbapi/statement.h"
+#include "fbapi/transaction.h"
+
+#include <filesystem>
+
+namespace corvane::updater {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kLoadTransactionParams = "write, nowait, read_committed, rec_version";
+constexpr const char* kIndexes[] = {"SUPPLIERS_IDX1", "ITEMS_IDX1", "ITEMS_IDX2", "ITEMS_IDX3", "ITEMS_IDX4"};
+
+}  // namespace
+
+DataUpdater::DataUpdater(ServiceLink& link, UpdaterHost& host, ProgressSink& progress, const UpdaterTimes& times)
+    : link_(link),
+      host_(host),
+      progress_(progress),
+      client_(link, host, progress, state_.cancelled, times),
+      protocol_(std::make_unique<ServiceProtocol>(client_, host, progress, state_)) {}
+
+DataUpdater::~DataUpdater() = default;
+
+void DataUpdater::cancel() {
+    state_.result = UpdateResult::Cancelled;
+    state_.cancelled = true;
+    progress_.setStatusText("Отмена процесса обновления...");
+    host_.log("Отмена процесса обновления", LogStart);
+    state_.handleClosedByCancel = true;
+}
+
+void DataUpdater::loadServiceSettings() {
+    state_.user = host_.readString("KWService", "ServiceUser");
+    state_.password = host_.decryptPassword(host_.readString("KWService", "ServicePassword"));
+    state_.logonAttempts = static_cast<int>(host_.readInteger("KWService", "LogonAttemps"));
+    if (state_.logonAttempts <= 0) {
+        state_.logonAttempts = 6;
+        host_.writeInteger("KWService", "LogonAttemps", 6);
+    }
+    state_.logonSleepSeconds = static_cast<int>(host_.readInteger("KWService", "LogonSleepDuration"));
+    if (state_.logonSleepSeconds <= 0) {
+        state_.logonSleepSeconds = 10;
+        host_.writeInteger("KWService", "LogonSleepDuration", 10);
+    }
+    state_.loggedOn = false;
+    state_.cancelled = false;
+    state_.packageCount = 0;
+    state_.rowCount = 0;
+    state_.result = UpdateResult::Error;
+}
+
+UpdateResult DataUpdater::run(UpdateKind kind) {
+    state_.kind = kind;
+    state_.handleClosedByCancel = false;
+    loadServiceSettings();
+    progress_.setProgress(0, 0);
+    try {
+        // Script mode loads through the same bound statements: package
+        // values never become SQL text.
+        if (host_.readBool("KWService", "UseScript")) host_.log("Загрузка пакетов с параметрами (UseScript)", LogInfo);
+        state_.localMode = host_.readBool("KWService", "GetPackgesFromLocalDir");
+        const std::string localFolder = host_.readString("KWService", "LocalDirForPackages");
+        std::error_code ec;
+        if (localFolder.empty() || !fs::is_directory(localFolder, ec)) state_.localMode = false;
+        const bool obtained = state_.localMode ? copyLocalPackages(localFolder) : protocol_->downloadPackages();
+        if (!obtained || !loadPackages()) return state_.result;
+        reopenCatalogue();
+        host_.writeString("KWService", "LastUpdateDate", host_.dateText());
+        host_.writeString("KWService", "LastUpdateTime", host_.timeText());
+        host_.writeInteger("Database", "CountUpdates", host_.readInteger("Database", "CountUpdates") + 1);
+        if (isOptimizationDue()) {
+            progress_.addTaskLine("Оптимизация базы данных...");
+            progress_.setProgress(-1, 0);
+            progress_.setMarquee(true);
+            progress_.setCancelEnabled(false);
+            host_.disconnectDatabase();
+            DatabaseOptimizer optimizer(host_, [this](const std::string& text) { progress_.setStatusText(text); });
+            optimizer.setAutomatic(true);
+            optimizer.run();
+            host_.connectDatabase();
+            progress_.setMarquee(false);
+            progress_.setCancelEnabled(true);
+        }
+        host_.updateTrayHint();
+        state_.result = UpdateResult::Done;
+        host_.log("Обновление данных RUP_SUCCESSFUL", LogInfo);
+    } catch (const std::exception& e) {
+        host_.log(std::string("Ошибка при получение обновления с сервера: ") + e.what(), LogError);
+        host_.logException(e);
+        state_.result = UpdateResult::Error;
+    }
+    return state_.result;
+}
+
+bool DataUpdater::copyLocalPackages(const std::string& folder) {
+    ServiceProtocol::clearUpdatesFolder(host_);
+    host_.log("Копирование пакетов", LogStart);
+    host_.log("Из каталога " + folder, LogInfo);
+    host_.log("В каталог " + host_.updatesFolder(), LogInfo);
+    progress_.setStatusText("Копирование пакетов из каталога...");
+    progress_.addTaskLine("Копирование пакетов из каталога " + folder);
+    int copied = 0;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (!entry.is_regular_file() || entry.path().extension() != ".udb") continue;
+        std::error_code ec;
+        if (!fs::copy_file(entry.path(), host_.updatesFolder() + entry.path().filename().string(),
+                           fs::copy_options::none, ec)) {
+            host_.log("Ошибка при копировании файла " + entry.path().filename().string() + ": " + ec.message(),
+                      LogError);
+            throw Error("Ошибка при копировании файлов пакетов в каталог обноволения");
+        }
+        ++copied;
+        progress_.setStatusText("Скопировано пакетов " + std::to_string(copied) + " ...");
+        if (host_.sessionEnding()) return false;
+        if (state_.cancelled) {
+            host_.log("___Прекращено пользователем", LogCancel);
+            return false;
+        }
+    }
+    state_.packageCount = copied;
+    host_.log("Скопировано файлов " + std::to_string(copied), LogStart);
+    return true;
+}
+
+void DataUpdater::switchIndexes(bool active) {
+    for (const char* index : kIndexes) {
+        const std::string sql = std::string("ALTER INDEX ") + index + (active ? " ACTIVE" : " INACTIVE");
+        host_.log(sql, LogStart);
+        try {
+            fbapi::Transaction tr(host_.database());
+            tr.executeImmediate(sql);
+            tr.commit();
+        } catch (const fbapi::Error& e) {
+            // The next index is still switched; the load does not depend on it.
+            host_.log(sql + ": " + e.what(), LogStart);
+        }
+    }
+}
+
+bool DataUpdater::loadPackages() {
+    progress_.addTaskLine("Отключение индексации данных...");
+    progress_.setStatusText("Отключение индексации данных...");
+    switchIndexes(false);
+    bool ok = false;
+    try {
+        ok = loadInTransaction();
+    } catch (const std::exception& e) {
+        host_.log(std::string("Ошибка при обработке пакетов: ") + e.what(), LogError);
+        state_.result = UpdateResult::Error;
+        host_.logException(e);
+        ok = false;
+    }
+    progress_.setCancelEnabled(false);
+    progress_.setProgress(-1, 0);
+    progress_.setMarquee(true);
+    progress_.addTaskLine("Индексация данных...");
+    progress_.setStatusText("Индексация данных...");
+    switchIndexes(true);
+    host_.log("Индексациы данных завершена", LogStart);
+    progress_.setCancelEnabled(true);
+    progress_.setMarquee(false);
+    return ok;
+}
+
+bool DataUpdater::loadInTransaction() {
+    progress_.setProgress(-1, 0);
+    progress_.setStatusText("Обработка полученных пакетов...");
+    progress_.addTaskLine("Обработка полученных пакетов...");
+    host_.closeDatasets();
+    fbapi::Transaction tr(host_.database(), kLoadTransactionParams);
+    host_.log("StartTransaction", LogStart);
+    {
+        progress_.setStatusText("Подготовка данных...");
+        progress_.addTaskLine("Подготовка данных...");
+        host_.log("___SUPPLIERS_TMP", LogInfo);
+        tr.executeImmediate("DELETE FROM SUPPLIERS_TMP");
+        host_.log("___ITEMS_TMP", LogInfo);
+        tr.executeImmediate("DELETE FROM ITEMS_TMP");
+        if (state_.kind == UpdateKind::Full) {
+            progress_.setStatusText("Подготовка данных (каталог)...");
+            progress_.addTaskLine("Подготовка данных (каталог)...");
+            host_.log("___ITEMS", LogInfo);
+            tr.executeImmediate("DELETE FROM ITEMS");
+        }
+        progress_.addTaskLine("Обработка пакетов...");
+        PackageLoader loader(tr, host_, progress_, state_);
+        for (int i = 0; i < state_.packageCount; ++i) {
+            if (host_.sessionEnding()) return false;
+            if (state_.cancelled) {
+                host_.log("___Прекращено пользователем", LogCancel);
+                return false;
+            }
+            progress_.setStatusText("Обработано пакетов " + std::to_string(i + 1) + " из " +
+                                    std::to_string(state_.packageCount) + "...");
+            if (!loader.loadPackageFile(ServiceProtocol::packageFileName(host_.updatesFolder(), i))) return false;
+        }
+        loader.applySuppliers(true);
+    }
+    if (!state_.localMode && !protocol_->commitServerSession()) {
+        host_.log("ModTransaction.Rollback", LogStart);
+        tr.rollback();
+        state_.result = UpdateResult::Error;
+        return false;
+    }
+    progress_.setStatusText("Фиксация данных...");
+    progress_.addTaskLine("Фиксация данных...");
+    host_.log("CommitTransaction", LogStart);
+    tr.commit();
+    state_.result = UpdateResult::Done;
+    return true;
+}
+
+void DataUpdater::reopenCatalogue() {
+    host_.log("Применение изменений...", LogStart);
+    progress_.setProgress(-1, 0);
+    progress_.setMarquee(true);
+    progress_.setCancelEnabled(false);
+    try {
+        host_.disconnectDatabase();
+        host_.connectDatabase();
+        fbapi::Transaction tr(host_.database(), kLoadTransactionParams);
+        progress_.setStatusText("Применение изменений...");
+        progress_.addTaskLine("Применение изменений...");
+        fbapi::Statement st(tr, host_.catalogueSql());
+        st.execute(tr);
+        st.close();
+        tr.commit();
+    } catch (const std::exception& e) {
+        // The data are committed; a view that does not reopen is only logged.
+        host_.log(std::string("Ошибка при переоткрытии базы данных: ") + e.what(), LogError);
+        host_.logException(e);
+    }
+    progress_.setMarquee(false);
+    progress_.setCancelEnabled(true);
+}
+
+bool DataUpdater::isOptimizationDue() {
+    if (!host_.readBool("Database", "AutoOptimizationDDB")) return false;
+    if (state_.kind != UpdateKind::Full &&
+        host_.readInteger("Database", "CountUpdates") < host_.readInteger("Database", "NumberUpdates"))
+        return false;
+    host_.writeInteger("Database", "CountUpdates", 0);
+    return true;
+}
+
+bool DataUpdater::testConnection(const std::string& hostName, const std::string& user, const std::string& password,
+                                 const std::string& valueName, std::string& collTime, std::string& message) {
+    return protocol_->testConnection(hostName, user, password, valueName, collTime, message);
+}
+
+}  // namespace corvane::updater

@@ -1,0 +1,42 @@
+#pragma once
+// Reading an update package: an XML document whose root "p" holds blocks
+// ("s" suppliers, "i" insert, "d" delete, "u" update catalogue rows), whose
+// "r" children are rows, whose fields are the row's attributes and child
+// elements in document order. Texts come out as UTF-8: a document declared in
+// an 8-bit encoding (windows-1251, koi8-r ...) is converted with iconv first.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace corvane::updater {
+
+struct PackageField {
+    std::string name;
+    std::string text;
+};
+
+struct PackageRow {
+    std::vector<PackageField> fields;
+    const PackageField* find(std::string_view name) const;  // name compared without case
+};
+
+struct PackageBlock {
+    std::string name;
+    std::vector<PackageRow> rows;
+};
+
+struct Package {
+    std::string rootName;  // the caller rejects any root but "p"
+    std::vector<PackageBlock> blocks;
+};
+
+// Raises updater::Error for malformed XML or an encoding iconv does not know.
+Package readPackage(std::string_view bytes);
+Package readPackageFile(const std::string& path);
+
+// The encoding named by the XML declaration at the start of bytes ("" when none).
+std::string declaredEncoding(std::string_view bytes);
+// Converts text from an 8-bit encoding to UTF-8; raises updater::Error.
+std::string convertToUtf8(std::string_view bytes, const std::string& encoding);
+
+}  // namespace corvane::updater

@@ -1,0 +1,26 @@
+#pragma once
+// The state of one data-update run that its parts share.
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+namespace corvane::updater {
+
+enum class UpdateKind { Incremental = 1, Full = 2 };
+enum class UpdateResult { None = 0, Done = 1, Cancelled = 2, Error = 3 };
+
+struct RunState {
+    UpdateKind kind = UpdateKind::Incremental;
+    std::atomic<UpdateResult> result{UpdateResult::None};
+    std::atomic<bool> cancelled{false};
+    bool handleClosedByCancel = false;
+    bool loggedOn = false;
+    std::string user, password;
+    int logonAttempts = 6;
+    int logonSleepSeconds = 10;
+    int packageCount = 0;
+    std::int64_t rowCount = 0;
+    bool localMode = false;
+};
+
+}  // namespace corvane::updater

@@ -1,0 +1,233 @@
+// A whole data update against the fake update service and a real storage database.
+#include "corvane/updater/data_updater.h"
+#include "corvane/updater/package_loader.h"
+
+#include "fake_update_service.h"
+#include "updater_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace corvane::updater::testing {
+namespace {
+
+const std::string kPackage1 =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<p>\n"
+    " <s><r i=\"501\" l=\"Книжный двор\" a=\"111-22-33\" b=\"\" c=\"dvor@example.com\" o=\"2026-12-01 10:00:00\"/>\n"
+    "    <r i=\"502\" l=\"O'Brien &amp; Co\" a=\"\" b=\"\" c=\"\" o=\"\"/></s>\n"
+    " <i><r s=\"501\" a=\"Война и мир\" b=\"Толстой Л.Н.\" c=\"Эксмо\" d=\"2020\" e=\"твёрдая\" f=\"512.50\" "
+    "g=\"978-5-04-116491-5\" h=\"K1\" i=\"9001\" j=\"3\" o=\"2026-12-01 10:00:00\"/>\n"
+    "    <r s=\"501\"><a>Title'); DELETE FROM ITEMS; --</a><b>Doe</b><f>12,5</f><i>9002</i><d>19x</d></r></i>\n"
+    "</p>\n";
+
+const std::string kPackage2 =
+    "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n"
+    "<p><i><r s=\"502\" a=\"\xCC\xE0\xF1\xF2\xE5\xF0 \xE8 \xCC\xE0\xF0\xE3\xE0\xF0\xE8\xF2\xE0\" "
+    "b=\"\xC1\xF3\xEB\xE3\xE0\xEA\xEE\xE2\" f=\"300\" i=\"9003\"/>\n"
+    "  <r s=\"999\" a=\"unknown supplier\" i=\"1\"/></i>\n"
+    "<u><r s=\"501\" i=\"9001\" f=\"600.00\" j=\"4\"/></u></p>\n";
+
+struct UpdateFixture : ::testing::Test {
+    FakeUpdateService service;
+    TestHost host;
+    TestProgress progress;
+    ServiceLink link;
+    UpdaterTimes times{.sendRetryPauseMs = 10, .busyStepMs = 1, .maxSessionRecoveries = 2};
+
+    UpdateFixture() {
+        service.packages = {kPackage1, kPackage2};
+        host.set("KWService/DMode", service.hostPort());
+        host.set("KWService/ServiceUser", service.user);
+        host.set("KWService/ServicePassword", service.password);
+        host.set("Database/CountUpdates", "0");
+    }
+
+    Rows items() { return host.rows("SELECT SUPPLIER_ID, ALT_ID, TITLE, AUTHOR, RYEAR, PRICE, NUM FROM ITEMS ORDER BY ALT_ID"); }
+    Rows suppliers() { return host.rows("SELECT ID, ALT_ID, NAME, PHONE, EMAIL FROM SUPPLIERS ORDER BY ALT_ID"); }
+    Rows inactiveIndexes() {
+        return host.rows("SELECT TRIM(RDB$INDEX_NAME) FROM RDB$INDICES WHERE RDB$INDEX_INACTIVE = 1");
+    }
+};
+
+TEST_F(UpdateFixture, FullUpdateLoadsExactlyThePackagesRowsAndCommitsAfterFix) {
+    DataUpdater updater(link, host, progress, times);
+    ASSERT_EQ(updater.run(UpdateKind::Full), UpdateResult::Done);
+
+    const std::vector<std::string> order{"checkauth", "setup", "init", "query0", "query1", "end", "checkauth", "fix"};
+    EXPECT_EQ(service.requests(), order);
+    // The first session id is kept and sent with every request but check-auth.
+    const auto cookies = service.sessionCookies();
+    for (std::size_t i = 1; i < cookies.size(); ++i) {
+        if (order[i] != "checkauth") {
+            EXPECT_NE(cookies[i].find("fake1x0123456789"), std::string::npos) << order[i];
+        }
+    }
+    EXPECT_EQ(service.lastLogonBody(), "user=shop&pass=p%26ss+word");
+
+    const auto s = suppliers();
+    ASSERT_EQ(s.size(), 2u);
+    EXPECT_EQ(s[0][1], "501");
+    EXPECT_EQ(s[0][2], "Книжный двор");
+    EXPECT_EQ(s[0][4], "dvor@example.com");
+    EXPECT_EQ(s[1][2], "O'Brien & Co");
+    const std::string id501 = s[0][0], id502 = s[1][0];
+
+    const Rows expected{
+        {id501, "9001", "Война и мир", "Толстой Л.Н.", "2020", "600.00", "4"},
+        {id501, "9002", "Title'); DELETE FROM ITEMS; --", "Doe", "<null>", "12.50", "<null>"},
+        {id502, "9003", "Мастер и Маргарита", "Булгаков", "<null>", "300.00", "<null>"},
+    };
+    EXPECT_EQ(items(), expected);
+    EXPECT_TRUE(inactiveIndexes().empty());
+    EXPECT_TRUE(host.logHas("local supplier id not found, skip record"));
+    EXPECT_FALSE(host.logHas("fake1x0123456789"));  // the session id is masked in the log
+
+    EXPECT_EQ(host.get("KWService/LastUpdateDate"), "13.12.2026");
+    EXPECT_EQ(host.get("KWService/LastUpdateTime"), "10:11:12");
+    EXPECT_EQ(host.get("Database/CountUpdates"), "1");
+    EXPECT_EQ(host.get("KWService/LogonAttemps"), "6");
+    EXPECT_EQ(host.alarmTime, "03:00");
+}
+
+TEST_F(UpdateFixture, RefusedFixLeavesTheDatabaseUnchanged) {
+    host.exec("INSERT INTO SUPPLIERS (ALT_ID, NAME) VALUES (7, 'old')");
+    host.exec("INSERT INTO ITEMS (SUPPLIER_ID, ALT_ID, TITLE) SELECT ID, 1, 'old offer' FROM SUPPLIERS");
+    const auto itemsBefore = items();
+    const auto suppliersBefore = suppliers();
+    service.refuseFix = true;
+    DataUpdater updater(link, host, progress, times);
+    EXPECT_EQ(updater.run(UpdateKind::Full), UpdateResult::Error);
+    EXPECT_EQ(items(), itemsBefore);
+    EXPECT_EQ(suppliers(), suppliersBefore);
+    EXPECT_TRUE(inactiveIndexes().empty());
+    const std::vector<std::string> order{"checkauth", "setup", "init", "query0", "query1", "end", "checkauth", "fix", "end"};
+    EXPECT_EQ(service.requests(), order);
+    EXPECT_EQ(host.get("KWService/LastUpdateDate"), "<none>");
+}
+
+TEST_F(UpdateFixture, CancelDuringThePackage2LoadRollsBackAndReactivatesIndexes) {
+    host.exec("INSERT INTO SUPPLIERS (ALT_ID, NAME) VALUES (7, 'old')");
+    const auto itemsBefore = items();
+    const auto suppliersBefore = suppliers();
+    DataUpdater updater(link, host, progress, times);
+    progress.onStatus = [&updater](const std::string& text) {
+        if (text.rfind("Обработано пакетов 2 из 2", 0) == 0) updater.cancel();
+    };
+    // The cancel comes while package 2 is being loaded: its blocks are not handled.
+    EXPECT_EQ(updater.run(UpdateKind::Full), UpdateResult::Cancelled);
+    EXPECT_EQ(items(), itemsBefore);
+    EXPECT_EQ(suppliers(), suppliersBefore);
+    EXPECT_TRUE(inactiveIndexes().empty());
+    EXPECT_EQ(service.requests().back(), "end");  // no fix was sent
+    EXPECT_TRUE(host.logHas("___Прекращено пользователем"));
+}
+
+TEST_F(UpdateFixture, CancelDuringTheDownloadEndsTheSession) {
+    DataUpdater updater(link, host, progress, times);
+    service.onRequest = [&updater](const std::string& action) {
+        if (action == "query1") updater.cancel();
+    };
+    EXPECT_EQ(updater.run(UpdateKind::Incremental), UpdateResult::Cancelled);
+    EXPECT_TRUE(items().empty());
+    EXPECT_EQ(service.requests().back(), "end");
+}
+
+TEST_F(UpdateFixture, MalformedValuesRefuseThePackageAndRollBack) {
+    for (const std::string bad : {"<d><r s=\"501\" i=\"1 OR 1=1\"/></d>", "<u><r s=\"501\" i=\"9001\" d=\"x\"/></u>",
+                                  "<u><r s=\"501\" i=\"9001\"/></u>", "<u><r s=\"501\" i=\"9001\" z=\"1\"/></u>",
+                                  "<s><r i=\"5x\"/></s>"}) {
+        service.packages = {kPackage1, "<p>" + bad + "</p>"};
+        DataUpdater updater(link, host, progress, times);
+        EXPECT_EQ(updater.run(UpdateKind::Full), UpdateResult::Error) << bad;
+        EXPECT_TRUE(items().empty()) << bad;
+        EXPECT_TRUE(suppliers().empty()) << bad;
+        EXPECT_TRUE(inactiveIndexes().empty()) << bad;
+        EXPECT_TRUE(host.logHas("Ошибка при обработке пакетов: ")) << bad;
+    }
+}
+
+TEST_F(UpdateFixture, DeleteRowsAndWrongRootAndLongTitles) {
+    const std::string title(600, 'T');
+    service.packages = {kPackage1,
+                        "<p><i><r s=\"501\" i=\"1\" a=\"" + title + "\"/><r s=\"502\" i=\"2\"/></i>"
+                        "<x><r s=\"501\"/></x><i><row s=\"501\" i=\"77\"/></i>"
+                        "<d><r s=\"501\" i=\"9002\"/><r s=\"502\"/></d><i><r s=\"502\" i=\"3\"/></i></p>"};
+    DataUpdater updater(link, host, progress, times);
+    ASSERT_EQ(updater.run(UpdateKind::Full), UpdateResult::Done);
+    const auto r = host.rows("SELECT ALT_ID, CHAR_LENGTH(TITLE) FROM ITEMS ORDER BY ALT_ID");
+    const Rows expected{{"1", "512"}, {"3", "<null>"}, {"9001", "11"}};
+    EXPECT_EQ(r, expected);
+
+    service.packages = {"<P><i/></P>"};
+    DataUpdater second(link, host, progress, times);
+    EXPECT_EQ(second.run(UpdateKind::Incremental), UpdateResult::Error);
+    EXPECT_TRUE(host.logHas("XML root is not <p>"));
+    EXPECT_EQ(host.rows("SELECT COUNT(*) FROM ITEMS")[0][0], "3");
+}
+
+TEST_F(UpdateFixture, BusyServiceIsRetriedUpToTheLogonAttempts) {
+    host.set("KWService/LogonAttemps", "2");
+    host.set("KWService/LogonSleepDuration", "1");
+    service.busyAnswers = 5;
+    DataUpdater updater(link, host, progress, times);
+    EXPECT_EQ(updater.run(UpdateKind::Incremental), UpdateResult::Error);
+    EXPECT_EQ(service.requests(), (std::vector<std::string>{"checkauth", "checkauth"}));
+    EXPECT_TRUE(host.logHas("Попытка авторизации 2 из 2"));
+    EXPECT_TRUE(host.logHas("Сервер в данный момент занят. Повторите попытку подключения позже."));
+
+    service.busyAnswers = 1;
+    DataUpdater second(link, host, progress, times);
+    EXPECT_EQ(second.run(UpdateKind::Full), UpdateResult::Done);
+}
+
+TEST_F(UpdateFixture, AlreadyConnectedRecoveryIsBounded) {
+    service.alreadyConnectedAnswers = 1;
+    DataUpdater updater(link, host, progress, times);
+    EXPECT_EQ(updater.run(UpdateKind::Full), UpdateResult::Done);
+    EXPECT_EQ(service.requests()[0], "checkauth");
+    EXPECT_EQ(service.requests()[1], "end");
+    EXPECT_EQ(service.requests()[2], "checkauth");
+
+    service.alreadyConnectedAnswers = 100;
+    DataUpdater second(link, host, progress, times);
+    EXPECT_EQ(second.run(UpdateKind::Full), UpdateResult::Error);
+    EXPECT_TRUE(host.logHas("Открытый сеанс не удалось завершить"));
+}
+
+TEST_F(UpdateFixture, LocalFolderPackagesCommitWithoutTheService) {
+    TempFolder local;
+    writeFile(local.path() + "/pkg0.udb", kPackage1);
+    host.set("KWService/GetPackgesFromLocalDir", "1");
+    host.set("KWService/LocalDirForPackages", local.path());
+    DataUpdater updater(link, host, progress, times);
+    EXPECT_EQ(updater.run(UpdateKind::Full), UpdateResult::Done);
+    EXPECT_TRUE(service.requests().empty());
+    EXPECT_EQ(items().size(), 2u);
+}
+
+TEST_F(UpdateFixture, UnreachableServiceRetriesThreeSends) {
+    host.set("KWService/DMode", "127.0.0.1:1");
+    DataUpdater updater(link, host, progress, times);
+    EXPECT_EQ(updater.run(UpdateKind::Full), UpdateResult::Error);
+    int retries = 0;
+    for (const auto& line : host.logLines())
+        if (line.find("Повтор отправки запроса на сервер") != std::string::npos) ++retries;
+    EXPECT_EQ(retries, 2);
+}
+
+TEST_F(UpdateFixture, ConnectionTest) {
+    DataUpdater updater(link, host, progress, times);
+    std::string collTime, message;
+    EXPECT_TRUE(updater.testConnection(service.hostPort(), "shop", "p&ss word", "coll_time", collTime, message));
+    EXPECT_EQ(collTime, "03:00");
+    EXPECT_EQ(service.requests(), (std::vector<std::string>{"checkauth", "init", "setup", "end"}));
+
+    service.packages.clear();
+    EXPECT_FALSE(updater.testConnection(service.hostPort(), "shop", "p&ss word", "coll_time", collTime, message));
+    EXPECT_NE(message.find("как поставщик товара"), std::string::npos);
+    EXPECT_FALSE(updater.testConnection("", "shop", "x", "coll_time", collTime, message));
+    EXPECT_EQ(message, "Проверьте параметры подключения к удаленному сервису");
+}
+
+}  // namespace
+}  // namespace corvane::updater::testing

@@ -1,0 +1,198 @@
+#pragma once
+// Test set-up of the data updater: a program folder in a temporary folder
+// with db/STORAGE.FDB (copied from one storage database made per test
+// program by make-storage-db), an updates folder, settings in memory, the
+// log collected, and a host that attaches the database as the program does.
+#include "corvane/updater/updater_host.h"
+
+#include "fbapi/database.h"
+#include "fbapi/statement.h"
+#include "fbapi/testing/temp_database.h"
+#include "fbapi/transaction.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <stdlib.h>
+
+namespace corvane::updater::testing {
+
+using Rows = std::vector<std::vector<std::string>>;
+
+class TempFolder {
+public:
+    TempFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "corvane-updater-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+        path_ = pattern;
+    }
+    ~TempFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// One storage database per test program (with or without the demo data), copied by every test.
+inline const std::string& templateDatabase(bool demo) {
+    static TempFolder folder;
+    static std::map<bool, std::string> made;
+    auto& path = made[demo];
+    if (path.empty()) {
+        path = folder.path() + (demo ? "/demo.fdb" : "/empty.fdb");
+        std::string command = std::string(CORVANE_DB_DIR) + "/make-storage-db '" + path + "'";
+        if (demo) command += std::string(" '") + CORVANE_DB_DIR + "/demo.sql'";
+        command += " >/dev/null";
+        if (std::system(command.c_str()) != 0) throw std::runtime_error("make-storage-db failed");
+    }
+    return path;
+}
+
+inline std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void writeFile(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+class TestHost : public UpdaterHost {
+public:
+    explicit TestHost(bool demo = false) {
+        fbapi::endEngineAtExit();
+        std::filesystem::create_directories(folder_.path() + "/db");
+        std::filesystem::create_directories(folder_.path() + "/updates");
+        std::filesystem::copy_file(templateDatabase(demo), databaseFile());
+        connectDatabase();
+    }
+    ~TestHost() override { disconnectDatabase(); }
+
+    std::string databaseFile() const { return folder_.path() + "/db/STORAGE.FDB"; }
+    const std::string& programFolder() const { return folder_.path(); }
+
+    std::string readString(std::string_view section, std::string_view key) override {
+        std::lock_guard lock(mutex_);
+        const auto it = settings.find(std::string(section) + "/" + std::string(key));
+        return it == settings.end() ? std::string() : it->second;
+    }
+    std::int64_t readInteger(std::string_view section, std::string_view key) override {
+        const std::string v = readString(section, key);
+        return v.empty() ? 0 : std::strtoll(v.c_str(), nullptr, 10);
+    }
+    void writeString(std::string_view section, std::string_view key, std::string_view value) override {
+        std::lock_guard lock(mutex_);
+        settings[std::string(section) + "/" + std::string(key)] = std::string(value);
+    }
+    void writeInteger(std::string_view section, std::string_view key, std::int64_t value) override {
+        writeString(section, key, std::to_string(value));
+    }
+    void set(const std::string& name, const std::string& value) {
+        std::lock_guard lock(mutex_);
+        settings[name] = value;
+    }
+    std::string get(const std::string& name) {
+        std::lock_guard lock(mutex_);
+        return settings.count(name) ? settings[name] : "<none>";
+    }
+    std::string decryptPassword(std::string_view stored) override { return std::string(stored); }
+
+    void log(std::string_view message, int level) override {
+        std::lock_guard lock(mutex_);
+        logLines_.push_back(std::to_string(level) + " " + std::string(message));
+    }
+    std::vector<std::string> logLines() {
+        std::lock_guard lock(mutex_);
+        return logLines_;
+    }
+    bool logHas(const std::string& text) {
+        for (const auto& line : logLines())
+            if (line.find(text) != std::string::npos) return true;
+        return false;
+    }
+
+    std::string dateText() override { return "13.12.2026"; }
+    std::string timeText() override { return "10:11:12"; }
+    std::string httpStatusText(std::string_view code) override { return "(" + std::string(code) + ") STATUS"; }
+    std::string programVersion() override { return version; }
+    std::string updatesFolder() override { return folder_.path() + "/updates/"; }
+    std::string databaseFolder() override { return folder_.path() + "/db/"; }
+    bool setAutoUpdateTime(const std::string& time) override {
+        alarmTime = time;
+        return true;
+    }
+    fbapi::Database& database() override { return db_; }
+    void disconnectDatabase() override {
+        if (db_.attached()) db_.detach();
+    }
+    void connectDatabase() override {
+        fbapi::AttachParams params;
+        params.database = databaseFile();
+        params.lcCtype = "UTF8";
+        db_ = fbapi::Database::attach(params);
+    }
+
+    Rows rows(const std::string& sql) {
+        fbapi::Transaction tr(db_, "read, read_committed, rec_version, nowait");
+        fbapi::Statement st(tr, sql);
+        st.execute(tr);
+        Rows out;
+        while (st.fetch()) {
+            std::vector<std::string> row;
+            for (int c = 0; c < static_cast<int>(st.columns().size()); ++c)
+                row.push_back(st.isNull(c) ? "<null>" : st.getText(c));
+            out.push_back(row);
+        }
+        tr.commit();
+        return out;
+    }
+    void exec(const std::string& sql) {
+        fbapi::Transaction tr(db_);
+        tr.executeImmediate(sql);
+        tr.commit();
+    }
+
+    std::map<std::string, std::string> settings;
+    std::string version = "1.0.0.0";
+    std::string alarmTime;
+
+private:
+    TempFolder folder_;
+    std::mutex mutex_;
+    std::vector<std::string> logLines_;
+    fbapi::Database db_;
+};
+
+// Collects what the progress display was told; onStatus may act on a status text.
+class TestProgress : public ProgressSink {
+public:
+    void setStatusText(const std::string& text) override {
+        {
+            std::lock_guard lock(mutex_);
+            statuses.push_back(text);
+        }
+        if (onStatus) onStatus(text);
+    }
+    void addTaskLine(const std::string& text) override {
+        std::lock_guard lock(mutex_);
+        tasks.push_back(text);
+    }
+    std::function<void(const std::string&)> onStatus;
+    std::vector<std::string> statuses, tasks;
+
+private:
+    std::mutex mutex_;
+};
+
+}  // namespace corvane::updater::testing
