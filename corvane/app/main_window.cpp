@@ -166,6 +166,7 @@ void MainWindow::buildTray() {
 
 void MainWindow::toggleVisible() {
     if (isVisible()) {
+        saveFormPlacement();  // as the close box does: an end while hidden keeps it
         hide();
         trayShowHide_->setText("Показать");
     } else {
