@@ -41,6 +41,15 @@ protected:
         emit grid->doubleClicked(at);
         waitIdle();
     }
+    // Switches as the user does: the view's button on the toolbar "Представления".
+    void pick(int kind) {
+        QToolBar* bar = window_->findChild<QToolBar*>("tbMainToolbar");
+        ASSERT_NE(bar, nullptr);
+        QAction* action = bar->actions().at(kind);
+        action->trigger();
+        waitIdle();
+        ASSERT_TRUE(action->isChecked());
+    }
     std::string settingsText() {
         std::ifstream in(folder_.file("Corvane.ini"));
         return {std::istreambuf_iterator<char>(in), {}};
@@ -64,24 +73,19 @@ std::function<int(QDialog&)> expectEditor(std::vector<std::string>& seen) {
 TEST_F(WindowTest, DoubleClickOpensTheEditorOfTheViewOnScreenAlsoAfterTheCatalogue) {
     start();
     std::vector<std::string> seen;
+    const std::vector<std::pair<int, std::function<int(QDialog&)>>> views = {
+        {0, expectEditor<THxEditEntSuppliers>(seen)}, {1, expectEditor<THxEditEntPublisher>(seen)},
+        {2, expectEditor<THxEditEntSynonym>(seen)},   {3, expectEditor<THxEditEntDiscount>(seen)},
+        {5, expectEditor<THxEditEntOrder>(seen)},
+    };
     for (int round = 0; round < 2; ++round) {
         // The second round after the catalogue has been shown: its handler must have gone with it.
-        if (round == 1) show(4);
-        show(0);
-        expectDialog(expectEditor<THxEditEntSuppliers>(seen));
-        doubleClickRow(1);
-        show(1);
-        expectDialog(expectEditor<THxEditEntPublisher>(seen));
-        doubleClickRow(0);
-        show(2);
-        expectDialog(expectEditor<THxEditEntSynonym>(seen));
-        doubleClickRow(0);
-        show(3);
-        expectDialog(expectEditor<THxEditEntDiscount>(seen));
-        doubleClickRow(0);
-        show(5);
-        expectDialog(expectEditor<THxEditEntOrder>(seen));
-        doubleClickRow(0);
+        if (round == 1) pick(4);
+        for (const auto& [kind, editor] : views) {
+            pick(kind);
+            expectDialog(editor);
+            doubleClickRow(0);
+        }
     }
     const std::vector<std::string> once = {"Поставщик", "Издательство", "Синоним", "Скидка", "Заказ"};
     std::vector<std::string> twice = once;
@@ -132,8 +136,8 @@ TEST_F(WindowTest, ColumnWidthOrderAndVisibilitySurviveASwitchAndARestart) {
                std::to_string(hh->isSectionHidden(mdl.columnOf("CODE")));
     };
     EXPECT_EQ(layout(), "333|0|1");
-    show(0);
-    show(4);
+    pick(0);
+    pick(4);
     EXPECT_EQ(layout(), "333|0|1");
     stop();
     EXPECT_NE(settingsText().find("TITLE:333"), std::string::npos) << settingsText();
