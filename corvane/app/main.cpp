@@ -1,6 +1,7 @@
 // The program's start: one copy per folder, the database file required, the
 // main window and then the application module, the command-line switches,
 // and the message loop.
+#include "corvane/app/application.h"
 #include "corvane/app/core/app_folders.h"
 #include "corvane/app/core/app_module.h"
 #include "corvane/app/core/command_line.h"
@@ -36,7 +37,7 @@ int main(int argc, char** argv) {
 namespace {
 
 int programMain(int argc, char** argv) {
-    QApplication app(argc, argv);  // first, so that even the guard's message can be shown
+    CorvaneApplication app(argc, argv);  // first, so that even the guard's message can be shown
     QApplication::setApplicationName("Corvane");
     QApplication::setDesktopFileName("corvane");
     QApplication::setWindowIcon(programIcon());
@@ -66,6 +67,7 @@ int programMain(int argc, char** argv) {
     });
     AppModule module(programFile(), messages);
     window.attachModule(module);
+    app.exceptionHandler = [&window](const std::exception& e) { window.applicationException(e); };
     if (!module.start(window)) return 1;
 
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &window, [&window](QSessionManager&) {

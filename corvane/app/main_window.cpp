@@ -1,5 +1,6 @@
 #include "corvane/app/main_window.h"
 
+#include "corvane/app/about_dialog.h"
 #include "corvane/app/core/app_module.h"
 #include "corvane/app/core/date_time_text.h"
 #include "corvane/app/core/log_file.h"
@@ -7,6 +8,7 @@
 #include "corvane/app/core/settings_defaults.h"
 #include "corvane/app/core/user_messages.h"
 #include "corvane/app/program_icon.h"
+#include "corvane/app/settings_dialog.h"
 #include "corvane/app/views/table_model.h"
 #include "corvane/app/views/thread_data_set.h"
 #include "corvane/app/views/view_mngr.h"
@@ -34,6 +36,8 @@ constexpr const char* kTitle = "Корвейн.Велмар©";
 constexpr const char* kCountHint = "Кол-во записей: (кликнуть для извлечения)";
 // The designed default of the database password; a setting may replace it.
 constexpr const char* kDefaultDatabasePassword = "quartzfig";
+// The update service's host when KWService/DMode names none.
+constexpr const char* kDefaultServiceHost = "update.velmar.example";
 
 const char* const kViewCaptions[7] = {"Поставщики", "Издательства", "Синонимы", "Скидки", "Каталог", "Поиск", "Итог"};
 
@@ -125,8 +129,12 @@ void MainWindow::buildActions() {
     auto* edit = editMenu->addAction("Изменить", this, [this] { guarded([this] { editCurrent(); }); });
     edit->setObjectName("acEditEdit");
     edit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
-    menuBar()->addMenu("Сервис");
-    menuBar()->addMenu("Справка");
+    auto* serviceMenu = menuBar()->addMenu("Сервис");
+    auto* params = serviceMenu->addAction("Параметры...", this, [this] { guarded([this] { ShowSettingsDialog(false); }); });
+    params->setObjectName("acFileParams");
+    auto* helpMenu = menuBar()->addMenu("Справка");
+    auto* about = helpMenu->addAction("О программе...", this, [this] { guarded([this] { showAbout(); }); });
+    about->setObjectName("acHelpAbout");
 }
 
 void MainWindow::buildStatusBar() {
@@ -179,8 +187,31 @@ void MainWindow::toggleVisible() {
     }
 }
 
-void MainWindow::showSettingsDialog(bool) {
-    // The settings dialog arrives with its own change; the first run goes on with the defaults.
+void MainWindow::showSettingsDialog(bool firstRun) {
+    // Without a user to answer (tests, scripts) the first run goes on with the defaults.
+    if (!dialogRunner && !messages_.interactive()) return;
+    ShowSettingsDialog(firstRun);
+}
+
+bool MainWindow::ShowSettingsDialog(bool firstRun) {
+    if (!module_) return false;
+    THxAppParamsDlg dialog(this, *module_, serviceHost(), module_->programFile());
+    dialog.testService = serviceTest;
+    dialog.setAutoUpdateTime = setAutoUpdateTime;
+    if (firstRun) dialog.setFirstRun();
+    if (runDialog(dialog) != QDialog::Accepted) return false;
+    dialog.writeSettings();
+    return true;
+}
+
+std::string MainWindow::serviceHost() const {
+    const std::string host = module_ ? module_->settings().readString("KWService", "DMode") : std::string();
+    return host.empty() ? kDefaultServiceHost : host;
+}
+
+void MainWindow::showAbout() {
+    THxAbout about(this);
+    runDialog(about);
 }
 
 void MainWindow::restoreFormPlacement() {

@@ -92,7 +92,17 @@ public:
     void showRecordCount(const std::string& table);
     long long getRecordCount(const std::string& table);
     void openViewAsync(THxViewMngr* mngr);
+    // A failure a command or the dataset worker reports: logged and shown in a message box.
     void showException(const std::exception& e);
+    // An exception nobody handled: logged with its stack trace and shown in the error dialog.
+    void applicationException(const std::exception& e);
+    // Ends the program at once, without the exit question (the error dialog's Ctrl+Alt+T).
+    void terminateProgram();
+    // The settings dialog; true when it was closed with OK (its values are then written).
+    bool ShowSettingsDialog(bool firstRun);
+    void showAbout();
+    // The update-service host shown in the settings dialog: KWService/DMode, else the built-in host.
+    std::string serviceHost() const;
     // Runs fn; an exception is logged and shown, never passed on.
     void guarded(const std::function<void()>& fn);
     int runDialog(QDialog& dialog);
@@ -105,6 +115,11 @@ public:
     std::function<int(QDialog&)> dialogRunner;
     std::function<int(const std::string&)> questionRunner;
     std::function<void()> rebuildResult;
+    // The account test of the update service and the re-arming of its daily alarm (the updater sets them).
+    std::function<bool(const std::string& host, const std::string& user, const std::string& password,
+                       std::string& answer, std::string& value)>
+        serviceTest;
+    std::function<void(const std::string& time)> setAutoUpdateTime;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -3,7 +3,9 @@
 #include "corvane/app/core/app_module.h"
 #include "corvane/app/core/date_time_text.h"
 #include "corvane/app/core/error.h"
+#include "corvane/app/core/log_file.h"
 #include "corvane/app/core/user_messages.h"
+#include "corvane/app/error_dialog.h"
 #include "corvane/app/main_window.h"
 #include "corvane/app/views/column_fit.h"
 #include "corvane/app/views/multi_sort_header.h"
@@ -313,6 +315,25 @@ void MainWindow::openViewAsync(THxViewMngr* mngr) {
 void MainWindow::showException(const std::exception& e) {
     if (module_) module_->logException(e);
     messages_.show(e.what(), MessageIcon::Error);
+}
+
+void MainWindow::applicationException(const std::exception& e) {
+    if (!module_ || (!dialogRunner && !messages_.interactive())) {
+        showException(e);
+        return;
+    }
+    const auto lines = LogFile::exceptionLines(e);
+    module_->log().logExceptionDetails(exceptionClassName(e), lines);
+    TShowErrorDlg dialog(this, module_->log().fileName(), module_->settingsFileName(), [this] { terminateProgram(); });
+    dialog.setDetails(lines);
+    dialog.setErrorText(e.what());
+    runDialog(dialog);
+}
+
+void MainWindow::terminateProgram() {
+    if (module_) module_->closing = true;
+    close();
+    QApplication::quit();
 }
 
 void MainWindow::guarded(const std::function<void()>& fn) {

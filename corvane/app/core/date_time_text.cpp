@@ -122,3 +122,38 @@ LocalDateTime fromDays(double value) {
 }
 
 }  // namespace corvane
+
+namespace corvane {
+
+std::optional<LocalDateTime> parseTimeOfDay(std::string_view text) {
+    int parts[3] = {0, 0, 0};
+    int count = 0;
+    std::size_t i = 0;
+    while (i < text.size() && text[i] == ' ') ++i;
+    while (count < 3) {
+        std::size_t digits = 0;
+        int v = 0;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9' && digits < 2) {
+            v = v * 10 + (text[i] - '0');
+            ++i;
+            ++digits;
+        }
+        if (digits == 0) return std::nullopt;
+        parts[count++] = v;
+        if (i < text.size() && text[i] == ':' && count < 3) {
+            ++i;
+            continue;
+        }
+        break;
+    }
+    while (i < text.size() && text[i] == ' ') ++i;
+    if (i != text.size() || count < 2) return std::nullopt;
+    if (parts[0] > 23 || parts[1] > 59 || parts[2] > 59) return std::nullopt;
+    LocalDateTime dt;
+    dt.hour = parts[0];
+    dt.minute = parts[1];
+    dt.second = parts[2];
+    return dt;
+}
+
+}  // namespace corvane

@@ -26,6 +26,10 @@ std::string formatDateKey(const LocalDateTime& dt);   // yyyymmdd
 // between the date's parts, and "yyyy-mm-dd" forms); nothing when it is no date.
 std::optional<LocalDateTime> parseDateTime(std::string_view text);
 
+// "hh:nn" or "hh:nn:ss" with a valid time of day (hour 0-23); nothing otherwise.
+// Only the hour, minute and second of the answer are set.
+std::optional<LocalDateTime> parseTimeOfDay(std::string_view text);
+
 double toDays(const LocalDateTime& dt);   // days since 1899-12-30
 LocalDateTime fromDays(double days);
 

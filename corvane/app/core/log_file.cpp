@@ -41,14 +41,14 @@ bool makeFolder(const std::string& path) {
     return ::mkdir(path.c_str(), 0755) == 0 || (errno == EEXIST && isFolder(path));
 }
 
-std::string className(const std::exception& e) {
+}  // namespace
+
+std::string exceptionClassName(const std::exception& e) {
     int status = 0;
     std::unique_ptr<char, decltype(&std::free)> name(abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &status),
                                                      &std::free);
     return status == 0 && name ? std::string(name.get()) : typeid(e).name();
 }
-
-}  // namespace
 
 LogFile::~LogFile() {
     if (fd_ >= 0) ::close(fd_);
@@ -118,17 +118,19 @@ void LogFile::logExceptionDetails(std::string_view name, const std::vector<std::
     for (const auto& line : lines) write(replaceAll(line, "\r\n", "-"), LogTrace);
 }
 
-void LogFile::logException(const std::exception& e) {
+std::vector<std::string> LogFile::exceptionLines(const std::exception& e) {
     std::vector<std::string> lines{e.what()};
     if (const auto* own = dynamic_cast<const Error*>(&e)) {
         lines.insert(lines.end(), own->trace().begin(), own->trace().end());
     } else {
-        // Foreign exceptions carry no trace of their own: the place that logs them stands in.
-        const auto here = captureStackTrace(1);
+        // Foreign exceptions carry no trace of their own: the place that reports them stands in.
+        const auto here = captureStackTrace(2);
         lines.insert(lines.end(), here.begin(), here.end());
     }
-    logExceptionDetails(className(e), lines);
+    return lines;
 }
+
+void LogFile::logException(const std::exception& e) { logExceptionDetails(exceptionClassName(e), exceptionLines(e)); }
 
 void LogFile::logSystemError(int code, std::string_view message) {
     if (!message.empty()) write(message, LogError);

@@ -16,6 +16,9 @@ namespace corvane {
 
 class UserMessages;
 
+// The demangled class name of an exception, as the log names it.
+std::string exceptionClassName(const std::exception& e);
+
 enum LogLevel { LogStep = 0, LogInfo = 1, LogError = 2, LogException = 3, LogCancel = 4, LogStart = 5, LogTrace = 6 };
 
 class LogFile {
@@ -39,6 +42,8 @@ public:
     void writeLines(std::string_view text);  // one level-1 record per line
     void logExceptionDetails(std::string_view className, const std::vector<std::string>& lines);
     void logException(const std::exception& e);  // message and stack trace
+    // The message, then one line per frame: the error's own trace, else the caller's.
+    static std::vector<std::string> exceptionLines(const std::exception& e);
     void logSystemError(int code, std::string_view message);
 
     // Deletes *.log files of the log's folder last written before today

@@ -1,5 +1,7 @@
 #include "corvane/app/views/view_mngr_preorder.h"
 
+#include "corvane/app/views/colour_setting.h"
+
 #include "corvane/app/core/app_module.h"
 #include "corvane/app/core/storage_database.h"
 #include "corvane/app/main_window.h"
@@ -65,11 +67,7 @@ THxViewMngrPreorder::THxViewMngrPreorder(MainWindow& main) : THxViewMngr(main) {
     IniFile& ini = module().settings();
     for (std::size_t i = 0; i < colours_.size(); ++i) {
         const Litera& l = kLiteras[i];
-        const auto stored = ini.readInteger("PreorderColors", l.key);
-        // Red in the low byte, then green, then blue.
-        colours_[i] = stored == 0 ? QColor(l.r, l.g, l.b)
-                                  : QColor(static_cast<int>(stored & 0xFF), static_cast<int>((stored >> 8) & 0xFF),
-                                           static_cast<int>((stored >> 16) & 0xFF));
+        colours_[i] = colourFromSetting(ini.readInteger("PreorderColors", l.key), QColor(l.r, l.g, l.b));
     }
 }
 

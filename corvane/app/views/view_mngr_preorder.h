@@ -6,6 +6,7 @@
 #include <QColor>
 
 #include <array>
+#include <optional>
 
 namespace corvane {
 
@@ -27,7 +28,7 @@ public:
     void SelectItem(int row);
 
 private:
-    std::array<QColor, 5> colours_;  // E, A, H, M, S
+    std::array<std::optional<QColor>, 5> colours_;  // E, A, H, M, S; nullopt: no colour
 };
 
 }  // namespace corvane

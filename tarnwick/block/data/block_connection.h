@@ -25,7 +25,7 @@ struct NamedConnectionParams {
     std::string user;
 };
 
-class BlockConnection final : public HandleObject {
+class BlockConnection final : public BlockObject {
 public:
     static constexpr HandleClass kClass = HandleClass::Connection;
     static constexpr const char* kDefaultName = "DEFAULT";

@@ -11,7 +11,7 @@ namespace tarnwick::block::data {
 
 class ConnectionQuery;
 
-class BlockDataset final : public HandleObject {
+class BlockDataset final : public BlockObject {
 public:
     static constexpr HandleClass kClass = HandleClass::Dataset;
     HandleClass handleClass() const override { return kClass; }

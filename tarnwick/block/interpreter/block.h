@@ -40,6 +40,9 @@ public:
     bool DebugMode = false;          // kept for the host
     const TUVABlockError* LastError() const { return errors_.Last(); }
     void* Tag = nullptr;             // the caller's (the script statement)
+    // The block that runs this one (a nested or callback block): its objects' handles are
+    // found from here too. Set before Execute; nullptr for a block the script runs.
+    TUVABlock* Parent = nullptr;
     int Dialect = 3;
 
     std::function<void(TUVABlock& sender)> OnSuspend;

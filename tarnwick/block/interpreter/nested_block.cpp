@@ -33,6 +33,7 @@ void ControlFlow::NestedBlock(TUVABlock& block, TUVAProcStatement& s) {
     if (!slot) {
         slot = std::make_unique<TUVABlock>();
         slot->Dialect = block.Dialect;
+        slot->Parent = &block;
         slot->SetText(text);
         slot->Prepare();
         slot->OnProgress = [&block](TUVABlock&, const std::string& message) { block.ReportProgress(message); };

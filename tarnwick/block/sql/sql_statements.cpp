@@ -177,6 +177,7 @@ public:
             TUVABlockConnection* lent = block.GetCurrentConnection();
             data_.CreateDefault(lent ? lent->Database : nullptr, lent ? lent->Transaction : nullptr);
         }
+        data_.Handles().setParent(block.Parent ? &data::DataOf(block.Parent).Handles() : nullptr);
         return data_;
     }
 

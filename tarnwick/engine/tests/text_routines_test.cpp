@@ -88,6 +88,16 @@ TEST(MaskPasswords, WholeLiteralsAnyCase) {
     EXPECT_EQ(MaskPasswords("UPDATE T SET password = 'x'"), "UPDATE T SET password = 'x'");
 }
 
+TEST(MaskPasswords, ConnectionTextItems) {
+    EXPECT_EQ(MaskPasswords("uvac_CreateConnection(2, 'DBName=f.fdb;user=SYSDBA;password=secret')"),
+              "uvac_CreateConnection(2, 'DBName=f.fdb;user=SYSDBA;password=********')");
+    EXPECT_EQ(MaskPasswords("DRIVER=x;UID=u;PWD = my secret;DATABASE=d"), "DRIVER=x;UID=u;PWD = ********;DATABASE=d");
+    EXPECT_EQ(MaskPasswords("Password=a\nuser=b"), "Password=********\nuser=b");
+    // Not an item: a longer name, an empty value, a quoted SQL value.
+    EXPECT_EQ(MaskPasswords("isc_dpb_password=x;password=;SET PASSWORD = 'p'"),
+              "isc_dpb_password=x;password=;SET PASSWORD = 'p'");
+}
+
 TEST(OptionLists, OptionsText) {
     TMyStringList l;
     l.SetOptionsText("A=1; B = 2;C");

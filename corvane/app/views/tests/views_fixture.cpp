@@ -77,12 +77,12 @@ namespace {
 // that would otherwise destroy it after Qt's own statics.
 class AppEnvironment : public ::testing::Environment {
 public:
-    QApplication& get() {
+    CorvaneApplication& get() {
         if (!app_) {
             // Offscreen unless the caller gave a display platform (xcb under Xvfb for screenshots).
             ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
             ::setenv("QT_NO_GLIB", "1", 1);
-            app_ = std::make_unique<QApplication>(argc_, argv_);
+            app_ = std::make_unique<CorvaneApplication>(argc_, argv_);
         }
         return *app_;
     }
@@ -92,7 +92,7 @@ private:
     int argc_ = 1;
     char name_[16] = "views_test";
     char* argv_[2] = {name_, nullptr};
-    std::unique_ptr<QApplication> app_;
+    std::unique_ptr<CorvaneApplication> app_;
 };
 
 AppEnvironment* const environment =
@@ -100,7 +100,7 @@ AppEnvironment* const environment =
 
 }  // namespace
 
-QApplication& app() { return environment->get(); }
+CorvaneApplication& app() { return environment->get(); }
 
 void ViewsTest::SetUp() {
     ::setenv("CORVANE_NONINTERACTIVE", "1", 1);

@@ -3,6 +3,7 @@
 // built result), in a temporary program folder. Dialogs are driven by the
 // test through the window's dialog runner; isql-fb reads the file after the
 // window has let it go.
+#include "corvane/app/application.h"
 #include "corvane/app/core/app_module.h"
 #include "corvane/app/core/user_messages.h"
 #include "corvane/app/main_window.h"
@@ -31,7 +32,7 @@ const std::string& demoDatabase();
 // Runs isql-fb on a database file and returns what it prints.
 std::string isql(const std::string& dbFile, const std::string& sql);
 
-QApplication& app();
+CorvaneApplication& app();
 
 class ViewsTest : public ::testing::Test {
 protected:

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace tarnwick::block::data {
@@ -51,6 +52,51 @@ TEST(HandleTable, LooksUpByIdAndClassAndFreesNewestFirst) {
         back.reset();
     }
     EXPECT_EQ(freed, (std::vector<int>{1, 3, 4}));
+}
+
+struct Stream : HandleObject {
+    static constexpr const char* kKind = "file stream";
+};
+struct Pattern : HandleObject {
+    static constexpr const char* kKind = "regular expression";
+};
+
+TEST(HandleTable, TellsKindsApartNumbersOnceInTheProcessAndFindsTheRunningBlocksObjects) {
+    HandleTable outer;
+    auto inner = std::make_unique<HandleTable>();
+    inner->setParent(&outer);
+    const auto s = outer.add(std::make_unique<Stream>());
+    const auto p = inner->add(std::make_unique<Pattern>());
+    // Two tables never hand out one number.
+    EXPECT_NE(s, p);
+    // Each kind is a class of its own, though both are "owned" objects of functions.
+    EXPECT_NE(outer.find<Stream>(Value::int32(s)), nullptr);
+    EXPECT_EQ(inner->find<Stream>(Value::int32(p)), nullptr);
+    try {
+        inner->require<Stream>(Value::int32(p), "uvac_fs_Eof");
+        FAIL();
+    } catch (const BlockError& e) {
+        EXPECT_EQ(std::string(e.what()), "uvac_fs_Eof: " + std::to_string(p) + " is no handle of an open file stream");
+    }
+    // The nested block finds the stream of the block that runs it; not the other way round.
+    EXPECT_NE(inner->find<Stream>(Value::int32(s)), nullptr);
+    EXPECT_EQ(outer.find<Pattern>(Value::int32(p)), nullptr);
+    // Freeing works on the own table only.
+    EXPECT_FALSE(inner->remove(s));
+    inner.reset();
+    // A number of a freed object stays dead: the next object gets a new one.
+    HandleTable again;
+    EXPECT_GT(again.add(std::make_unique<Pattern>()), p);
+    EXPECT_EQ(again.find<Pattern>(Value::int32(p)), nullptr);
+}
+
+TEST(UserProperties, NamesWithoutRegardToCaseValuesCopied) {
+    UserProperties props;
+    EXPECT_TRUE(props.Get("x").isNull());
+    props.Set("Colour", Value::text("red"));
+    EXPECT_EQ(props.Get("COLOUR").asText(), "red");
+    props.Set("colour", Value::int32(2));
+    EXPECT_EQ(props.Get("Colour").asInt32(), 2);
 }
 
 }  // namespace

@@ -1,0 +1,320 @@
+// The settings dialog, the error dialog with its report, the about box and
+// the application's exception path, on the real main window.
+#include "views_fixture.h"
+
+#include "corvane/app/about_dialog.h"
+#include "corvane/app/core/error.h"
+#include "corvane/app/core/password_cipher.h"
+#include "corvane/app/error_dialog.h"
+#include "corvane/app/settings_dialog.h"
+#include "corvane/app/views/colour_setting.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTimer>
+
+#include <cstdlib>
+
+namespace corvane::testing {
+namespace {
+
+template <class T>
+T* child(QDialog& d, const char* name) {
+    T* w = d.findChild<T*>(name);
+    if (!w) throw std::runtime_error(std::string("no control ") + name);
+    return w;
+}
+
+std::string run(const std::string& cmd) {
+    std::string out;
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+        char buf[4096];
+        std::size_t n = 0;
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+        pclose(p);
+    }
+    return out;
+}
+
+class DialogsTest : public ViewsTest {
+protected:
+    void SetUp() override {
+        ViewsTest::SetUp();
+        const char* old = std::getenv("XDG_CONFIG_HOME");
+        oldConfig_ = old ? std::optional<std::string>(old) : std::nullopt;
+        ::setenv("XDG_CONFIG_HOME", folder_.file("config").c_str(), 1);
+    }
+    void TearDown() override {
+        ViewsTest::TearDown();
+        if (oldConfig_) ::setenv("XDG_CONFIG_HOME", oldConfig_->c_str(), 1);
+        else ::unsetenv("XDG_CONFIG_HOME");
+    }
+    IniFile& ini() { return module_->settings(); }
+    std::string autostartFile() const { return folder_.file("config/autostart/corvane.desktop"); }
+    std::optional<std::string> oldConfig_;
+};
+
+TEST_F(DialogsTest, SettingsDialogShowsTheStoredValuesAndWritesWhatTheUserChanges) {
+    start();
+    ini().writeInteger("AppSettings", "DeleteLogsOldDays", 30);
+    ini().writeInteger("AppSettings", "MinNumberErrorInWord", 4);
+    ini().writeInteger("Proxy", "ProxyService", 2);
+    ini().write("Proxy", "ProxyHost", "proxy.local");
+    ini().writeInteger("Proxy", "ProxyPort", 3128);
+    ini().write("Proxy", "ProxyPassword", module_->cryptPassword("pp", true));
+    ini().write("KWService", "ServiceUser", "buyer@x");
+    ini().write("KWService", "ServicePassword", module_->cryptPassword("sp", true));
+    ini().write("KWService", "AutoStartTime", "03:15");
+    ini().writeInteger("PreorderColors", "LiteraH", 0x00112233);
+    ini().writeBool("Database", "AutoOptimizationDDB", false);
+    ini().writeInteger("Database", "NumberUpdates", 5);
+    ini().writeInteger("AppSettings", "StartPageDialog", 1);
+
+    expectDialog([&](QDialog& d) {
+        d.show();  // the dialog reads the settings as it is shown
+        EXPECT_EQ(child<QTabWidget>(d, "PageControl")->currentIndex(), 1);
+        EXPECT_EQ(child<QSpinBox>(d, "edDaysForDelFiles")->value(), 30);
+        EXPECT_EQ(child<QSpinBox>(d, "edMinCounError")->value(), 4);
+        EXPECT_EQ(child<QComboBox>(d, "cbProxy")->currentIndex(), 2);
+        EXPECT_TRUE(child<QLineEdit>(d, "edProxyHost")->isEnabled());
+        EXPECT_EQ(child<QLineEdit>(d, "edProxyHost")->text(), "proxy.local");
+        EXPECT_EQ(child<QLineEdit>(d, "edProxyPort")->text(), "3128");
+        EXPECT_EQ(child<QLineEdit>(d, "edProxyPass")->text(), "pp");
+        EXPECT_EQ(child<QLineEdit>(d, "edServiceUser")->text(), "buyer@x");
+        EXPECT_EQ(child<QLineEdit>(d, "edServicePass")->text(), "sp");
+        EXPECT_EQ(child<QLineEdit>(d, "edServicePass1")->text(), "sp");
+        EXPECT_EQ(child<QLineEdit>(d, "tedtAutoStartTime")->text(), "03:15:00");
+        EXPECT_EQ(child<QLineEdit>(d, "edServiceName")->text(), "update.velmar.example");
+        auto& dlg = static_cast<THxAppParamsDlg&>(d);
+        EXPECT_EQ(dlg.colour(2), 0x00112233);
+        EXPECT_EQ(dlg.colour(0), colourToSetting(QColor(0, 220, 0)));  // never written: the default
+        EXPECT_FALSE(child<QSpinBox>(d, "edNumUpdates")->isEnabled());
+
+        child<QComboBox>(d, "cbProxy")->setCurrentIndex(0);
+        EXPECT_FALSE(child<QLineEdit>(d, "edProxyHost")->isEnabled());
+        child<QSpinBox>(d, "edMinCounError")->setValue(7);
+        child<QLineEdit>(d, "edProxyUser")->setText("  pu  ");
+        dlg.setColour(4, kColourNone);
+        child<QCheckBox>(d, "cbAutoOptimizeDB")->setChecked(true);
+        EXPECT_TRUE(child<QSpinBox>(d, "edNumUpdates")->isEnabled());
+        child<QTabWidget>(d, "PageControl")->setCurrentIndex(4);
+        d.done(QDialog::Accepted);
+        return static_cast<int>(QDialog::Accepted);
+    });
+    ASSERT_TRUE(window_->ShowSettingsDialog(false));
+    EXPECT_EQ(ini().readInteger("AppSettings", "MinNumberErrorInWord"), 7);
+    EXPECT_EQ(ini().readInteger("Proxy", "ProxyService"), 0);
+    EXPECT_EQ(ini().readString("Proxy", "ProxyUser"), "pu");
+    EXPECT_EQ(module_->cryptPassword(ini().readString("Proxy", "ProxyPassword"), false), "pp");
+    EXPECT_EQ(module_->cryptPassword(ini().readString("KWService", "ServicePassword"), false), "sp");
+    EXPECT_EQ(ini().readInteger("PreorderColors", "LiteraS"), kColourNone);
+    EXPECT_TRUE(ini().readBool("Database", "AutoOptimizationDDB"));
+    EXPECT_EQ(ini().readInteger("Database", "NumberUpdates"), 5);
+    EXPECT_EQ(ini().readInteger("AppSettings", "StartPageDialog"), 4);
+
+    // Opened again: the page that was active when it closed.
+    expectDialog([&](QDialog& d) {
+        d.show();
+        EXPECT_EQ(child<QTabWidget>(d, "PageControl")->currentIndex(), 4);
+        return static_cast<int>(QDialog::Rejected);
+    });
+    EXPECT_FALSE(window_->ShowSettingsDialog(false));
+}
+
+TEST_F(DialogsTest, AFieldInErrorWritesNothingAndDifferentPasswordsAreRefused) {
+    start();
+    const std::string before = readFile(module_->settingsFileName());
+    expectDialog([&](QDialog& d) {
+        d.show();
+        auto& dlg = static_cast<THxAppParamsDlg&>(d);
+        child<QSpinBox>(d, "edMinCounError")->setValue(9);
+        child<QLineEdit>(d, "edProxyPort")->setText("80x");
+        EXPECT_FALSE(dlg.btnApplyClick());
+        child<QLineEdit>(d, "edProxyPort")->setText("70000");
+        EXPECT_FALSE(dlg.btnApplyClick());
+        EXPECT_EQ(readFile(module_->settingsFileName()), before);
+        child<QLineEdit>(d, "edProxyPort")->setText("8080");
+        child<QLineEdit>(d, "edServicePass")->setText("one");
+        child<QLineEdit>(d, "edServicePass1")->setText("two");
+        EXPECT_FALSE(dlg.btnApplyClick());
+        dlg.btnOkClick();  // stays open
+        EXPECT_EQ(dlg.result(), 0);
+        EXPECT_EQ(dlg.testsRun(), 0);
+        child<QLineEdit>(d, "edServicePass1")->setText("one");
+        EXPECT_TRUE(dlg.btnApplyClick());
+        EXPECT_EQ(ini().readInteger("Proxy", "ProxyPort"), 8080);
+        EXPECT_EQ(ini().readInteger("AppSettings", "MinNumberErrorInWord"), 9);
+        return static_cast<int>(QDialog::Rejected);
+    });
+    window_->ShowSettingsDialog(false);
+}
+
+TEST_F(DialogsTest, ServiceTestRunsOnceWhenTheAccountChangedAndStoresTheUpdateTime) {
+    start();
+    int tests = 0;
+    std::string armed;
+    window_->serviceTest = [&](const std::string& host, const std::string& user, const std::string& password,
+                               std::string& answer, std::string& value) {
+        ++tests;
+        EXPECT_EQ(host, "update.velmar.example");
+        EXPECT_EQ(user, "new@x");
+        EXPECT_EQ(password, "pw");
+        answer = "success";
+        value = "04:30:00";
+        return true;
+    };
+    window_->setAutoUpdateTime = [&](const std::string& t) { armed = t; };
+    expectDialog([&](QDialog& d) {
+        d.show();
+        auto& dlg = static_cast<THxAppParamsDlg&>(d);
+        child<QLineEdit>(d, "edServiceUser")->setText("new@x");
+        child<QLineEdit>(d, "edServicePass")->setText("pw");
+        child<QLineEdit>(d, "edServicePass1")->setText("pw");
+        EXPECT_TRUE(dlg.serviceChanged());
+        dlg.btnTestConnectClick();
+        EXPECT_TRUE(dlg.serviceTested());
+        EXPECT_EQ(child<QLineEdit>(d, "tedtAutoStartTime")->text(), "04:30:00");
+        dlg.btnOkClick();  // tested already: no second test
+        EXPECT_EQ(dlg.result(), static_cast<int>(QDialog::Accepted));
+        return dlg.result();
+    });
+    ASSERT_TRUE(window_->ShowSettingsDialog(false));
+    EXPECT_EQ(tests, 1);
+    EXPECT_EQ(armed, "04:30:00");
+    EXPECT_EQ(ini().readString("KWService", "AutoStartTime"), "04:30:00");
+    EXPECT_EQ(ini().readString("KWService", "ServiceUser"), "new@x");
+
+    // A failed test still lets OK close; the account is written by the window.
+    window_->serviceTest = [&](const std::string&, const std::string&, const std::string&, std::string& answer,
+                               std::string&) {
+        ++tests;
+        answer = "Access denied";
+        return false;
+    };
+    expectDialog([&](QDialog& d) {
+        d.show();
+        auto& dlg = static_cast<THxAppParamsDlg&>(d);
+        child<QLineEdit>(d, "edServiceUser")->setText("other@x");
+        dlg.btnOkClick();
+        EXPECT_FALSE(dlg.serviceTested());
+        return dlg.result();
+    });
+    ASSERT_TRUE(window_->ShowSettingsDialog(false));
+    EXPECT_EQ(tests, 2);
+    EXPECT_EQ(ini().readString("KWService", "ServiceUser"), "other@x");
+}
+
+TEST_F(DialogsTest, FirstRunFormAndStartWithTheDesktop) {
+    start();
+    expectDialog([&](QDialog& d) {
+        d.show();
+        auto* pages = child<QTabWidget>(d, "PageControl");
+        EXPECT_EQ(pages->currentIndex(), 3);
+        EXPECT_FALSE(pages->isTabVisible(0));
+        EXPECT_FALSE(pages->isTabVisible(2));
+        EXPECT_TRUE(pages->isTabVisible(3));
+        child<QCheckBox>(d, "cbAutoStartApp")->setChecked(true);
+        return static_cast<int>(QDialog::Accepted);
+    });
+    window_->showSettingsDialog(true);
+    const std::string entry = readFile(autostartFile());
+    EXPECT_NE(entry.find("Exec=\"" + module_->programFile() + "\""), std::string::npos) << entry;
+    EXPECT_EQ(run("desktop-file-validate '" + autostartFile() + "' 2>&1; echo rc=$?"), "rc=0\n");
+
+    expectDialog([&](QDialog& d) {
+        d.show();
+        EXPECT_TRUE(child<QCheckBox>(d, "cbAutoStartApp")->isChecked());
+        child<QCheckBox>(d, "cbAutoStartApp")->setChecked(false);
+        return static_cast<int>(QDialog::Accepted);
+    });
+    window_->ShowSettingsDialog(false);
+    EXPECT_FALSE(std::filesystem::exists(autostartFile()));
+}
+
+TEST_F(DialogsTest, ErrorDialogShowsTheTraceAndMailsThePackedLog) {
+    start();
+    std::vector<std::string> mail;
+    expectDialog([&](QDialog& d) {
+        auto& dlg = static_cast<TShowErrorDlg&>(d);
+        dlg.show();
+        EXPECT_EQ(d.windowTitle().toStdString(), kProductTitle);
+        EXPECT_EQ(child<QPlainTextEdit>(d, "edError")->toPlainText(), "Поставщик не найден");
+        EXPECT_FALSE(child<QLabel>(d, "JvLabel1")->isVisible());
+        EXPECT_EQ(d.height(), 101);
+        dlg.btnShowInfoClick();
+        EXPECT_EQ(d.height(), 400);
+        EXPECT_EQ(child<QPushButton>(d, "btnShowInfo")->text(), "Скрыть <<");
+        EXPECT_TRUE(child<QLabel>(d, "JvLabel1")->isVisible());
+        const std::string details = child<QPlainTextEdit>(d, "MemoError")->toPlainText().toStdString();
+        EXPECT_EQ(details.rfind("Поставщик не найден\n", 0), 0u) << details;
+        EXPECT_GT(std::count(details.begin(), details.end(), '\n'), 2);
+        dlg.mailRunner = [&](const std::vector<std::string>& cmd) {
+            mail = cmd;
+            return true;
+        };
+        dlg.JvLabel1Click();
+        dlg.btnShowInfoClick();
+        EXPECT_EQ(child<QPushButton>(d, "btnShowInfo")->text(), "Подробно >>");
+        d.hide();
+        return static_cast<int>(QDialog::Rejected);
+    });
+    window_->applicationException(Error("Поставщик не найден"));
+    ASSERT_EQ(mail.size(), 9u);
+    EXPECT_EQ(mail[3], std::string(kProductTitle) + " error log");
+    EXPECT_NE(mail[5].find("Version: 1.0.0.0\r\n"), std::string::npos);
+    EXPECT_EQ(mail[7], folder_.file("Logs/LastLogFile.7z"));
+    EXPECT_TRUE(std::filesystem::exists(mail[7]));
+    EXPECT_NE(readFile(module_->log().fileName()).find("Exception: corvane::Error"), std::string::npos);
+}
+
+TEST_F(DialogsTest, ExceptionsOfSlotsReachTheHandlerAndAReportFailureShowsASecondDialog) {
+    start();
+    std::vector<std::string> caught;
+    app().exceptionHandler = [&](const std::exception& e) { caught.emplace_back(e.what()); };
+    QTimer::singleShot(0, [] { throw Error("из обработчика"); });
+    QApplication::processEvents();
+    QApplication::processEvents();
+    app().exceptionHandler = nullptr;
+    EXPECT_EQ(caught, std::vector<std::string>{"из обработчика"});
+
+    // The copy of the log cannot be made: the report's own error is what the handler gets.
+    std::filesystem::create_directories(folder_.file("Logs/LastLogFile.log"));
+    TShowErrorDlg dlg(window_.get(), module_->log().fileName(), module_->settingsFileName(), nullptr);
+    dlg.mailRunner = [](const std::vector<std::string>&) { return true; };
+    try {
+        dlg.JvLabel1Click();
+        ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "Ошибка при упаковке лог файла: невозможно скопировать файл " + module_->log().fileName());
+    }
+}
+
+TEST_F(DialogsTest, AboutBoxShowsTheVersionAndOpensItsLinks) {
+    start();
+    std::vector<std::string> opened;
+    expectDialog([&](QDialog& d) {
+        auto& about = static_cast<THxAbout&>(d);
+        about.show();
+        EXPECT_EQ(child<QLabel>(d, "lbAppName")->text().toStdString(), std::string(kProductTitle) + " v.1.0.0.0");
+        about.openUrl = [&](const std::string& url) { opened.push_back(url); };
+        about.JvLabel1Click();
+        about.JvLabel2Click();
+        about.JvLabel3Click();
+        about.hide();
+        return static_cast<int>(QDialog::Accepted);
+    });
+    window_->showAbout();
+    ASSERT_EQ(opened.size(), 3u);
+    EXPECT_EQ(opened[0].rfind("mailto:author@velmar.example?subject=%D0%9A", 0), 0u) << opened[0];
+    EXPECT_EQ(opened[2], "https://www.velmar.example/feedback.x?product=Velmar");
+}
+
+}  // namespace
+}  // namespace corvane::testing

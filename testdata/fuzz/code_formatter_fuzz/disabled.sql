@@ -1,0 +1,2 @@
+CREATE TRIGGER T FOR X AS BEGIN /*$$UVA$$  a = 1;  $$UVA$$*/ POST_EVENT '$$UVA$$';
+END
