@@ -10,6 +10,7 @@
 #include "corvane/app/core/user_messages.h"
 #include "corvane/app/main_window.h"
 #include "corvane/app/message_boxes.h"
+#include "corvane/app/program_icon.h"
 #include "corvane/app/signal_watch.h"
 #include "corvane/app/update_controller.h"
 
@@ -39,6 +40,9 @@ namespace {
 int programMain(int argc, char** argv) {
     CorvaneApplication app(argc, argv);  // first, so that even the guard's message can be shown
     QApplication::setApplicationName("Corvane");
+    QApplication::setDesktopFileName("corvane");
+    QApplication::setWindowIcon(programIcon());
+    installQtTranslations();
     QApplication::setQuitOnLastWindowClosed(false);
     UserMessages messages;
     installMessageBoxes(messages);
@@ -46,7 +50,7 @@ int programMain(int argc, char** argv) {
     const std::string folder = programFolder();
     const SingleInstance guard(folder);
     if (!guard.acquired()) {
-        messages.show("Программа из каталога " + folder + " уже запущена!", MessageIcon::Stop);
+        messages.show(guard.refusalMessage(folder), MessageIcon::Stop);
         return 1;
     }
     if (!StorageDatabase::findDatabaseFile(folder)) {
@@ -54,7 +58,8 @@ int programMain(int argc, char** argv) {
         return 1;
     }
 
-    QApplication::setApplicationDisplayName(kProductTitle);
+    // No application display name: the desktop would add it to every window title,
+    // which already begins with the product title.
     SignalWatch signalWatch;
     MainWindow window(messages, folder);
     QObject::connect(&signalWatch, &SignalWatch::terminationRequested, &window, [&window] {

@@ -8,6 +8,7 @@
 #include "corvane/app/core/settings_defaults.h"
 #include "corvane/app/core/user_messages.h"
 #include "corvane/app/order_commands.h"
+#include "corvane/app/program_icon.h"
 #include "corvane/app/settings_dialog.h"
 #include "corvane/app/views/table_model.h"
 #include "corvane/app/views/thread_data_set.h"
@@ -59,6 +60,7 @@ MainWindow::MainWindow(const UserMessages& messages, std::string programFolder)
     : messages_(messages), programFolder_(std::move(programFolder)) {
     setObjectName("THxMainView");
     setWindowTitle(kTitle);
+    setWindowIcon(programIcon());
     resize(765, 536);
     buildGrid();
     buildActions();
@@ -163,7 +165,7 @@ void MainWindow::buildStatusBar() {
 
 void MainWindow::buildTray() {
     tray_ = new QSystemTrayIcon(this);
-    tray_->setIcon(QApplication::windowIcon());
+    tray_->setIcon(programIcon());
     auto* menu = new QMenu(this);
     trayShowHide_ = menu->addAction("Скрыть окно приложения", this, [this] { toggleVisible(); });
     auto* update = menu->addAction("Обновить каталог");
@@ -183,10 +185,14 @@ void MainWindow::buildTray() {
 
 void MainWindow::toggleVisible() {
     if (isVisible()) {
+        saveFormPlacement();  // as the close box does: an end while hidden keeps it
         hide();
         trayShowHide_->setText("Показать");
     } else {
-        showNormal();
+        // Back in the state it was hidden in (maximised stays maximised), never minimised.
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+        show();
+        raise();
         activateWindow();
         trayShowHide_->setText("Скрыть");
     }
@@ -223,14 +229,16 @@ void MainWindow::restoreFormPlacement() {
     if (!module_) return;
     IniFile& ini = module_->settings();
     const char* s = kMainWindowPlacementSection;
-    const auto left = ini.readInteger(s, "NormalPositionL");
-    const auto top = ini.readInteger(s, "NormalPositionT");
-    const auto right = ini.readInteger(s, "NormalPositionR");
-    const auto bottom = ini.readInteger(s, "NormalPositionB");
-    if (ini.readInteger(s, "Pixels") == logicalDpiX() && left < right)
+    // A missing or unreadable key takes its designed value.
+    auto read = [&](const char* key) { return ini.readInteger(s, key, placementDefault(key)); };
+    const auto left = read("NormalPositionL");
+    const auto top = read("NormalPositionT");
+    const auto right = read("NormalPositionR");
+    const auto bottom = read("NormalPositionB");
+    if (read("Pixels") == logicalDpiX() && left < right)
         setGeometry(static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
                     static_cast<int>(bottom - top));
-    switch (ini.readInteger(s, "ShowCmd")) {
+    switch (read("ShowCmd")) {
         case 2: case 6: case 7: restoreState_ = Qt::WindowMinimized; break;
         case 3: restoreState_ = Qt::WindowMaximized; break;
         default: restoreState_ = Qt::WindowNoState; break;
@@ -295,9 +303,10 @@ void MainWindow::switchView(int kind, bool reopen) {
     guarded([&] {
         // A hand-edited view number beyond the seven counts as the first view.
         if (kind < 0 || kind > 6) kind = 0;
-        int previous = -1;
-        for (int i = 0; i < 7; ++i)
-            if (viewActions_[static_cast<std::size_t>(i)]->isChecked()) previous = i;
+        // The exclusive action group ticks the new action before its handler runs,
+        // so the view left is the one activated last, not the ticked action.
+        const int previous = shownView_;
+        shownView_ = kind;
         for (auto* action : viewActions_) action->setChecked(false);
         viewActions_[static_cast<std::size_t>(kind)]->setChecked(true);
         if (module_) module_->setCurrentView(kind);
@@ -334,23 +343,41 @@ void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (!module_) return;
     IniFile& ini = module_->settings();
-    const bool statusOn = ini.readBool("View", "StatusBar");
+    // Shown unless the user hid them: a missing or damaged key counts as shown.
+    const bool statusOn = ini.readBool("View", "StatusBar", true);
     statusBar()->setVisible(statusOn);
     statusBarAction_->setChecked(statusOn);
-    mainToolbar_->setVisible(ini.readBool("View", "ToolbarMain"));
-    dataToolbar_->setVisible(ini.readBool("View", "ToolbarData"));
+    mainToolbar_->setVisible(ini.readBool("View", "ToolbarMain", true));
+    dataToolbar_->setVisible(ini.readBool("View", "ToolbarData", true));
     QTimer::singleShot(0, this, [this] { switchView(module_->currentView(), false); });
+}
+
+namespace {
+
+// Writes a view flag only when it differs from what the file gives (its default
+// included), so a key the user never changed is not written.
+void writeFlag(IniFile& ini, const char* section, const char* key, bool value, bool def) {
+    if (ini.readBool(section, key, def) != value) ini.writeBool(section, key, value);
+}
+
+}  // namespace
+
+void MainWindow::writeBars() {
+    IniFile& ini = module_->settings();
+    writeFlag(ini, "View", "StatusBar", statusBar()->isVisible(), true);
+    writeFlag(ini, "View", "ToolbarMain", mainToolbar_->isVisible(), true);
+    writeFlag(ini, "View", "ToolbarData", dataToolbar_->isVisible(), true);
 }
 
 void MainWindow::writeViewSettings() {
     if (!module_) return;
     IniFile& ini = module_->settings();
-    ini.writeBool("View", "StatusBar", statusBar()->isVisible());
+    // The last view shown even when it is hidden in the tray.
+    const bool visible = isVisible();
+    writeBars();
     ini.writeInteger("ViewDB", "CurrentView", module_->currentView());
-    ini.writeBool("View", "ToolbarMain", mainToolbar_->isVisible());
-    ini.writeBool("View", "ToolbarData", dataToolbar_->isVisible());
-    ini.writeBool("View", "HideAppOnStart", !isVisible());
-    ini.writeBool("AppSettings", "IncSearch", ini.readBool("AppSettings", "IncSearch"));
+    ini.writeBool("View", "HideAppOnStart", !visible);
+    deactivateShownView();
 }
 
 void MainWindow::exitRequested() {
@@ -395,10 +422,11 @@ void MainWindow::queryEndSession() {
     IniFile& ini = module_->settings();
     ini.writeInteger("ViewDB", "CurrentView", module_->currentView());
     if (isVisible()) {
-        ini.writeBool("View", "StatusBar", statusBar()->isVisible());
-        ini.writeBool("View", "ToolbarMain", mainToolbar_->isVisible());
-        ini.writeBool("View", "ToolbarData", dataToolbar_->isVisible());
+        writeBars();
+        // Placement too: a session end or SIGTERM passes no close box.
+        saveFormPlacement();
     }
+    deactivateShownView();
 }
 
 void MainWindow::endSession() {

@@ -136,6 +136,9 @@ private:
     void applySort();
     bool eventFilter(QObject* watched, QEvent* event) override;
     void writeViewSettings();
+    void writeBars();
+    // Leaves the view on screen (its filter flag and column layout are stored) as the program ends.
+    void deactivateShownView();
     void exitRequested();
     void toggleVisible();
     std::string sqlLogFileName() const;
@@ -150,6 +153,7 @@ private:
     std::mutex sqlLogMutex_;
     bool exitRequested_ = false;
     int restoreState_ = 0;  // Qt::WindowStates from the stored placement
+    int shownView_ = -1;    // the view activated last, -1 before the first
 
     std::array<QAction*, 7> viewActions_{};
     QAction* statusBarAction_ = nullptr;

@@ -8,6 +8,7 @@
 #include "corvane/app/error_dialog.h"
 #include "corvane/app/main_window.h"
 #include "corvane/app/order_commands.h"
+#include "corvane/app/views/column_fit.h"
 #include "corvane/app/views/multi_sort_header.h"
 #include "corvane/app/views/table_model.h"
 #include "corvane/app/views/thread_data_set.h"
@@ -20,6 +21,7 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -52,6 +54,7 @@ void MainWindow::buildGrid() {
     model_ = new TableModel(this);
     grid_->setModel(model_);
     setCentralWidget(grid_);
+    grid_->installEventFilter(this);
     connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
                 if (bound_ && current.isValid()) bound_->GetDataSet().setCurrent(current.row());
@@ -106,14 +109,8 @@ void MainWindow::bindGrid(THxViewMngr* mngr) {
     }
     model_->setFetchRows(bound_->GetDataSet().limitedBuffer() ? 100 : 256);
     model_->bind(&bound_->GetDataSet(), &bound_->fields(), bound_->rowColour());
-    const QFontMetrics fm = grid_->fontMetrics();
-    for (int c = 0; c < model_->columnCount(); ++c) {
-        const FieldDef* f = model_->fieldAt(c);
-        const QString title = model_->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
-        const int byTitle = fm.horizontalAdvance(title) + 24;
-        grid_->setColumnWidth(c, f->width > 0 ? std::max(fm.averageCharWidth() * f->width + 12, byTitle)
-                                              : std::max(byTitle, 60));
-    }
+    // A stored layout (restored after the binding) overrides these.
+    fitColumnsToContent(*grid_);
     syncGridToCurrent();
 }
 
@@ -127,8 +124,9 @@ void MainWindow::syncGridToCurrent() {
     grid_->scrollTo(at);
 }
 
-// Layout keys: "Columns" lists field names in shown order with widths
-// ("NAME:120,..."), "Sort" the markers ("ORIGIN:marker:index;...").
+// Layout keys: "Columns" lists field names in shown order with widths, a
+// hidden column marked ("NAME:120,CODE:80:h,..."), "Sort" the markers
+// ("ORIGIN:marker:index;...").
 void MainWindow::saveGridLayout(const std::string& table) {
     if (!module_ || table.empty() || !bound_) return;
     IniFile& ini = module_->settings();
@@ -141,6 +139,7 @@ void MainWindow::saveGridLayout(const std::string& table) {
         if (!f) continue;
         if (!columns.empty()) columns += ",";
         columns += f->name + ":" + std::to_string(h->sectionSize(logical));
+        if (h->isSectionHidden(logical)) columns += ":h";
     }
     ini.write(section, "Columns", columns);
     std::string sort;
@@ -163,7 +162,11 @@ void MainWindow::restoreGridLayout(const std::string& table, bool withSort) {
         const int logical = model_->columnOf(parts[0].toStdString());
         if (logical < 0) continue;
         h->moveSection(h->visualIndex(logical), visual++);
-        if (parts.size() > 1 && parts[1].toInt() > 0) h->resizeSection(logical, parts[1].toInt());
+        const int width = parts.size() > 1 ? parts[1].toInt() : 0;
+        const bool hidden = parts.size() > 2 && parts[2] == "h";
+        // A hidden section reports size 0; its width before hiding is kept by the header.
+        if (width > 0) h->resizeSection(logical, width);
+        h->setSectionHidden(logical, hidden);
     }
     std::vector<SortMarker> markers;
     if (withSort) {
@@ -173,6 +176,18 @@ void MainWindow::restoreGridLayout(const std::string& table, bool withSort) {
         }
     }
     header_->setMarkers(markers);
+}
+
+void MainWindow::deactivateShownView() {
+    if (shownView_ < 0) return;
+    const int kind = shownView_;
+    shownView_ = -1;
+    // The program is ending: a failure here must not stop it.
+    try {
+        if (THxViewMngr* m = getViewMngr(kind)) m->Deactivate();
+    } catch (const std::exception& e) {
+        if (module_) module_->logException(e);
+    }
 }
 
 void MainWindow::applySort() {
@@ -258,6 +273,13 @@ void MainWindow::showRecordCount(const std::string& table) {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == grid_ && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        // The grid's own Ctrl+End stops at the last row read so far.
+        if (key->key() == Qt::Key_End && (key->modifiers() & Qt::ControlModifier))
+            guarded([this] { model_->fetchAllRows(); });
+        return false;
+    }
     if (watched == countPanel_ && event->type() == QEvent::MouseButtonRelease) {
         guarded([this] {
             THxViewMngr* m = currentViewMngr();

@@ -2,9 +2,23 @@
 
 #include "corvane/app/core/user_messages.h"
 
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
+#include <QTranslator>
+
+#include <memory>
 
 namespace corvane {
+
+bool installQtTranslations() {
+    auto translator = std::make_unique<QTranslator>();
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    if (!translator->load(QLocale(QLocale::Russian), "qtbase", "_", folder)) return false;
+    translator->setParent(QCoreApplication::instance());  // lives as long as the application
+    return QCoreApplication::installTranslator(translator.release());
+}
 
 void installMessageBoxes(UserMessages& messages) {
     messages.setBoxes(

@@ -116,7 +116,9 @@ BEGIN
         END
       END
       IF (W = 1) THEN WORD = UPPER(LEFT(WORD, 1)) || SUBSTRING(WORD FROM 2);
-      TITLE = TITLE || IIF(W = 1, '', ' ') || WORD;
+      /* IIF of '' and ' ' is CHAR(1): the empty branch would come back as a blank */
+      IF (W > 1) THEN TITLE = TITLE || ' ';
+      TITLE = TITLE || WORD;
     END
 
     X = MOD(X * 1103515245 + 12345, 2147483648);

@@ -25,6 +25,13 @@ AppModule::AppModule(std::string programFile, const UserMessages& messages)
     programFolder_ = slash == std::string::npos ? std::string(".") : programFile_.substr(0, slash);
     if (programFolder_.empty()) programFolder_ = "/";
     settings_ = std::make_unique<IniFile>(settingsFileName());
+    // A settings file that cannot be written (a read-only folder) is logged and told once.
+    settings_->onWriteFailed([this](const std::string& reason) {
+        if (settingsWriteReported_.exchange(true)) return;
+        const std::string text = "Не удалось записать файл настроек " + settingsFileName() + ": " + reason;
+        writeLog(text, LogError);
+        messages_.show(text + "\nИзменения настроек не будут сохранены.", MessageIcon::Warning);
+    });
 }
 
 AppModule::~AppModule() = default;
@@ -65,7 +72,7 @@ bool AppModule::start(StartupHost& host) {
 }
 
 void AppModule::deleteOldLogs() {
-    log_.deleteOldLogs(settings_->readBool("AppSettings", "DeleteLogsFiles"),
+    log_.deleteOldLogs(settings_->readBool("AppSettings", "DeleteLogsFiles", true),
                        static_cast<int>(settings_->readInteger("AppSettings", "DeleteLogsOldDays")), nowLocal());
 }
 

@@ -72,6 +72,7 @@ private:
     bool firstRun_ = false;
     bool limitedBuffer_ = false;
     int currentView_ = -1;
+    std::atomic<bool> settingsWriteReported_{false};
 };
 
 }  // namespace corvane

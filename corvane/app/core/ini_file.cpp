@@ -7,8 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -108,7 +110,11 @@ bool IniFile::saveLines(const std::vector<std::string>& lines) const {
     }
     if (::close(fd) != 0) ok = false;
     if (ok && ::rename(tmp.c_str(), path_.c_str()) != 0) ok = false;
-    if (!ok) ::unlink(tmp.c_str());
+    if (!ok) {
+        const int reason = errno;  // the caller reports it
+        ::unlink(tmp.c_str());
+        errno = reason;
+    }
     return ok;
 }
 
@@ -186,7 +192,22 @@ double IniFile::readDateTime(std::string_view section, std::string_view key, dou
     return dt ? toDays(*dt) : def;
 }
 
+bool IniFile::reported(bool ok) const {
+    if (!ok && onWriteFailed_) onWriteFailed_(std::strerror(errno));
+    return ok;
+}
+
 bool IniFile::write(std::string_view section, std::string_view key, std::string_view value) {
+    return reported(writeLocked(section, key, value));
+}
+
+bool IniFile::eraseKey(std::string_view section, std::string_view key) {
+    return reported(eraseKeyLocked(section, key));
+}
+
+bool IniFile::eraseSection(std::string_view section) { return reported(eraseSectionLocked(section)); }
+
+bool IniFile::writeLocked(std::string_view section, std::string_view key, std::string_view value) {
     std::lock_guard lock(mutex_);
     auto lines = loadLines();
     const std::string line = std::string(key) + "=" + oneLine(value);
@@ -228,7 +249,7 @@ bool IniFile::writeDateTime(std::string_view section, std::string_view key, doub
     return write(section, key, formatDateTime(fromDays(days)));
 }
 
-bool IniFile::eraseKey(std::string_view section, std::string_view key) {
+bool IniFile::eraseKeyLocked(std::string_view section, std::string_view key) {
     std::lock_guard lock(mutex_);
     auto lines = loadLines();
     const auto [b, e] = findSection(lines, section);
@@ -243,7 +264,7 @@ bool IniFile::eraseKey(std::string_view section, std::string_view key) {
     return true;
 }
 
-bool IniFile::eraseSection(std::string_view section) {
+bool IniFile::eraseSectionLocked(std::string_view section) {
     std::lock_guard lock(mutex_);
     auto lines = loadLines();
     const auto [b, e] = findSection(lines, section);

@@ -6,9 +6,11 @@
 // goes to a temporary file beside it that is then renamed over it, so a reader
 // (or a crash) never sees half a file. One lock per object serialises the
 // calls of several threads. A file that cannot be written loses the write; the
-// writers answer false and raise nothing. Values keep their whole length;
+// writers answer false, raise nothing and call the write-failure handler with
+// the system's reason (outside the lock, on the writer's thread). Values keep their whole length;
 // line breaks inside a written value become blanks, since a value is one line.
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -42,6 +44,9 @@ public:
     bool eraseKey(std::string_view section, std::string_view key);
     bool eraseSection(std::string_view section);
 
+    using WriteFailed = std::function<void(const std::string& reason)>;
+    void onWriteFailed(WriteFailed handler) { onWriteFailed_ = std::move(handler); }
+
     std::vector<std::string> sections() const;
     std::vector<std::string> keys(std::string_view section) const;
     bool sectionHasKeys(std::string_view section) const;
@@ -50,10 +55,15 @@ public:
 
 private:
     std::vector<std::string> loadLines() const;
-    bool saveLines(const std::vector<std::string>& lines) const;
+    bool saveLines(const std::vector<std::string>& lines) const;  // errno tells why it failed
+    bool writeLocked(std::string_view section, std::string_view key, std::string_view value);
+    bool eraseKeyLocked(std::string_view section, std::string_view key);
+    bool eraseSectionLocked(std::string_view section);
+    bool reported(bool ok) const;
 
     std::string path_;
     mutable std::mutex mutex_;
+    WriteFailed onWriteFailed_;
 };
 
 }  // namespace corvane

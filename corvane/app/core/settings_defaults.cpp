@@ -2,6 +2,8 @@
 
 #include "corvane/app/core/ini_file.h"
 
+#include <string_view>
+
 namespace corvane {
 
 void writeFirstRunDefaults(IniFile& ini) {
@@ -13,12 +15,7 @@ void writeFirstRunDefaults(IniFile& ini) {
     ini.writeBool("AppSettings", "DeleteLogsFiles", true);
     ini.writeInteger("AppSettings", "DeleteLogsOldDays", 7);
     ini.writeInteger("AppSettings", "MinNumberErrorInWord", 2);
-    // ShowCmd 3: the first start is maximised.
-    const char* placementKeys[] = {"Flags", "ShowCmd", "Pixels", "MinPositionX", "MinPositionY", "MaxPositionX",
-                                   "MaxPositionY", "NormalPositionL", "NormalPositionT", "NormalPositionR",
-                                   "NormalPositionB"};
-    const int placementValues[] = {2, 3, 96, -1, -1, -1, -1, 74, 206, 832, 737};
-    for (int i = 0; i < 11; ++i) ini.writeInteger(kMainWindowPlacementSection, placementKeys[i], placementValues[i]);
+    for (const auto& d : kMainWindowPlacementDefaults) ini.writeInteger(kMainWindowPlacementSection, d.key, d.value);
     ini.writeBool("KWService", "GetFullUpdate", true);
     ini.writeInteger("AutoConnectParams", "TimeInterval1Sec", 60);
     ini.writeInteger("AutoConnectParams", "TimeInterval2Min", 60);
@@ -29,6 +26,12 @@ void writeFirstRunDefaults(IniFile& ini) {
     ini.writeInteger("Proxy", "ProxyService", 1);
     ini.writeBool("Database", "AutoOptimizationDDB", true);
     ini.writeInteger("Database", "NumberUpdates", 3);
+}
+
+int placementDefault(const char* key) {
+    for (const auto& d : kMainWindowPlacementDefaults)
+        if (std::string_view(d.key) == key) return d.value;
+    return 0;
 }
 
 void writeDatabaseDefaultsWhenEmpty(IniFile& ini) {

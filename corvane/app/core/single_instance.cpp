@@ -2,6 +2,9 @@
 
 #include "corvane/app/core/text_util.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -19,8 +22,13 @@ std::string SingleInstance::guardName(std::string_view folder) {
 SingleInstance::SingleInstance(const std::string& folder) : lockFile_(folder + "/Corvane.lock") {
     int fd = ::open(lockFile_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) fd = ::open(lockFile_.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return;
+    if (fd < 0) {
+        // Not another copy: the file cannot be made (a read-only folder, for one).
+        failure_ = std::strerror(errno);
+        return;
+    }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK) failure_ = std::strerror(errno);
         ::close(fd);
         return;
     }
@@ -29,6 +37,11 @@ SingleInstance::SingleInstance(const std::string& folder) : lockFile_(folder + "
     if (::ftruncate(fd_, 0) == 0) {
         [[maybe_unused]] const ssize_t n = ::pwrite(fd_, text.data(), text.size(), 0);
     }
+}
+
+std::string SingleInstance::refusalMessage(const std::string& folder) const {
+    if (failure_.empty()) return "Программа из каталога " + folder + " уже запущена!";
+    return "Не удалось создать файл блокировки " + lockFile_ + " в каталоге " + folder + ": " + failure_;
 }
 
 SingleInstance::~SingleInstance() {

@@ -14,8 +14,13 @@ public:
     SingleInstance(const SingleInstance&) = delete;
     SingleInstance& operator=(const SingleInstance&) = delete;
 
-    // False when another copy from the same folder holds the lock (or the lock file cannot be opened).
+    // False when another copy from the same folder holds the lock, or the lock could not be taken.
     bool acquired() const { return fd_ >= 0; }
+    // Why the lock could not be taken when no other copy holds it (the system's reason);
+    // empty when it was taken or another copy holds it.
+    const std::string& failure() const { return failure_; }
+    // What the user is told when the lock was not taken.
+    std::string refusalMessage(const std::string& folder) const;
     const std::string& lockFile() const { return lockFile_; }
 
     // The folder with every "/", "\" and blank removed, cut to its rightmost
@@ -24,6 +29,7 @@ public:
 
 private:
     std::string lockFile_;
+    std::string failure_;
     int fd_ = -1;
 };
 

@@ -191,3 +191,16 @@ TEST_F(Acceptance, WithoutTheDatabaseFileTheProgramSaysSoAndEnds) {
     EXPECT_FALSE(fs::exists(c.file("Logs")));
     EXPECT_FALSE(fs::exists(c.file("Corvane.ini")));
 }
+
+TEST_F(Acceptance, ALockFileThatCannotBeMadeIsNamedWithTheReasonNotTakenForAnotherCopy) {
+    TempFolder d;
+    install(d, true);
+    // A link into a missing folder: the lock file cannot be made, as in a read-only folder, even for root.
+    fs::create_symlink(d.file("no/such/folder/Corvane.lock"), d.file("Corvane.lock"));
+    Program program(d.path());
+    EXPECT_EQ(program.wait(), 1);
+    const std::string errors = program.errors();
+    EXPECT_NE(errors.find("Не удалось создать файл блокировки " + d.file("Corvane.lock")), std::string::npos) << errors;
+    EXPECT_NE(errors.find("No such file or directory"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("уже запущена"), std::string::npos) << errors;
+}

@@ -1,4 +1,5 @@
 #include "corvane/app/core/app_module.h"
+#include "corvane/app/core/ini_file.h"
 #include "corvane/app/core/startup_host.h"
 #include "corvane/app/core/user_messages.h"
 #include "temp_folder.h"
@@ -101,4 +102,36 @@ TEST(AppModule, PasswordsTrayHintAndLimitedBuffer) {
     EXPECT_NE(readFile(module.log().fileName()).find("+ "), std::string::npos);
     EXPECT_NE(readFile(module.log().fileName()).find("Items.CacheModel.cmkLimitedBufferSize enabled"),
               std::string::npos);
+}
+
+TEST(AppModule, SettingsThatCannotBeWrittenAreLoggedAndToldOnce) {
+    TempFolder dir;
+    // A directory in the settings file's place: every write fails, whoever runs the test.
+    std::filesystem::create_directory(dir.file("Corvane.ini"));
+    UserMessages messages;
+    AppModule shown(dir.file("Corvane"), messages);
+    FakeHost host;
+    ASSERT_TRUE(shown.start(host));
+    EXPECT_FALSE(shown.settings().writeBool("View", "StatusBar", false));
+    EXPECT_FALSE(shown.settings().writeInteger("ViewDB", "CurrentView", 2));
+    const std::string log = readFile(shown.log().fileName());
+    const auto first = log.find("Не удалось записать файл настроек " + dir.file("Corvane.ini") + ": ");
+    ASSERT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find("Не удалось записать файл настроек", first + 1), std::string::npos) << log;
+}
+
+TEST(IniFile, AFailedWriteCallsTheHandlerWithTheReason) {
+    TempFolder dir;
+    std::filesystem::create_directory(dir.file("s.ini"));
+    IniFile ini(dir.file("s.ini"));
+    std::vector<std::string> reasons;
+    ini.onWriteFailed([&](const std::string& reason) { reasons.push_back(reason); });
+    EXPECT_FALSE(ini.write("A", "b", "c"));
+    EXPECT_TRUE(ini.eraseKey("A", "b"));  // nothing to erase: nothing written
+    ASSERT_EQ(reasons.size(), 1u);
+    EXPECT_FALSE(reasons[0].empty());
+    IniFile good(dir.file("t.ini"));
+    good.onWriteFailed([&](const std::string& reason) { reasons.push_back(reason); });
+    EXPECT_TRUE(good.write("A", "b", "c"));
+    EXPECT_EQ(reasons.size(), 1u);
 }

@@ -30,7 +30,7 @@ THxEditEntOrder::THxEditEntOrder(QWidget* owner) : THxObjectEditor(owner) {
     edYear = new NumberEdit(0, this);
     edYear->setObjectName("edYear");
     edYear->setZeroEmpty(true);
-    edYear->setMaxLength(4);
+    edYear->setUnsignedDigits(4);  // 0 to 9999
     edCount = new NumberEdit(0, this);
     edCount->setObjectName("edCount");
     edCount->setValue(1);

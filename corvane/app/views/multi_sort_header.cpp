@@ -4,6 +4,7 @@
 
 #include <QGuiApplication>
 #include <QPainter>
+#include <QStyleOptionHeader>
 
 #include <algorithm>
 
@@ -40,20 +41,45 @@ std::string MultiSortHeader::originOf(int section) const {
     return model()->headerData(section, Qt::Horizontal, TableModel::OriginRole).toString().toStdString();
 }
 
+int MultiSortHeader::markerRoom() const { return fontMetrics().horizontalAdvance(QString::fromUtf8("▼99")) + 6; }
+
+QSize MultiSortHeader::sectionSizeFromContents(int logicalIndex) const {
+    QSize size = QHeaderView::sectionSizeFromContents(logicalIndex);
+    size.rwidth() += markerRoom();
+    return size;
+}
+
 void MultiSortHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const {
-    painter->save();
-    QHeaderView::paintSection(painter, rect, logicalIndex);
-    painter->restore();
     const std::string origin = originOf(logicalIndex);
-    for (std::size_t i = 0; i < markers_.size(); ++i) {
-        if (markers_[i].origin != origin || origin.empty()) continue;
-        QString mark = markers_[i].marker == 2 ? QString::fromUtf8("▼") : QString::fromUtf8("▲");
+    QString mark;
+    for (std::size_t i = 0; i < markers_.size() && !origin.empty(); ++i) {
+        if (markers_[i].origin != origin) continue;
+        mark = markers_[i].marker == 2 ? QString::fromUtf8("▼") : QString::fromUtf8("▲");
         if (markers_.size() > 1) mark += QString::number(i + 1);
-        painter->save();
-        painter->setPen(palette().color(QPalette::ButtonText));
-        painter->drawText(rect.adjusted(2, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter, mark);
-        painter->restore();
     }
+    if (mark.isEmpty()) {
+        painter->save();
+        QHeaderView::paintSection(painter, rect, logicalIndex);
+        painter->restore();
+        return;
+    }
+    // The section's face over the whole rectangle, its title left of the marker.
+    const int room = std::min(fontMetrics().horizontalAdvance(mark) + 8, rect.width() / 2);
+    QStyleOptionHeader opt;
+    initStyleOption(&opt);
+    opt.rect = rect;
+    opt.section = logicalIndex;
+    opt.textAlignment = defaultAlignment();
+    opt.text = model() ? model()->headerData(logicalIndex, Qt::Horizontal, Qt::DisplayRole).toString() : QString();
+    painter->save();
+    style()->drawControl(QStyle::CE_HeaderSection, &opt, painter, this);
+    QStyleOptionHeader label = opt;
+    label.rect = rect.adjusted(0, 0, -room, 0);
+    label.text = fontMetrics().elidedText(opt.text, Qt::ElideRight, label.rect.width() - 6);
+    style()->drawControl(QStyle::CE_HeaderLabel, &label, painter, this);
+    painter->setPen(palette().color(QPalette::ButtonText));
+    painter->drawText(rect.adjusted(rect.width() - room, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter, mark);
+    painter->restore();
 }
 
 void MultiSortHeader::sectionClickedWith(int section, bool ctrl) {

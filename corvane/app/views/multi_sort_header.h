@@ -33,9 +33,12 @@ signals:
 
 protected:
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
+    // Every title keeps room for a marker, so a marker never covers its text.
+    QSize sectionSizeFromContents(int logicalIndex) const override;
 
 private:
     std::string originOf(int section) const;
+    int markerRoom() const;
 
     std::vector<SortMarker> markers_;
 };

@@ -14,6 +14,10 @@ NumberEdit::NumberEdit(int decimals, QWidget* parent) : QLineEdit(parent), decim
     setValidator(new QRegularExpressionValidator(QRegularExpression(pattern), this));
 }
 
+void NumberEdit::setUnsignedDigits(int digits) {
+    setValidator(new QRegularExpressionValidator(QRegularExpression(QString("\\d{0,%1}").arg(digits)), this));
+}
+
 double NumberEdit::value() const {
     std::string t = text().trimmed().replace(',', '.').toStdString();
     double v = 0;

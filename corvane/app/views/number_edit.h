@@ -15,6 +15,8 @@ public:
     int intValue() const;
     void setValue(double v);
     void setZeroEmpty(bool on) { zeroEmpty_ = on; }
+    // Whole numbers of at most this many digits, no sign (a year: 4).
+    void setUnsignedDigits(int digits);
 
 private:
     int decimals_;

@@ -42,7 +42,9 @@ QLabel* THxObjectEditor::addRow(const QString& label, QWidget* field) {
 
 void THxObjectEditor::btnOkClick() {
     lastBalloon_.clear();
-    if (!OnValidate || OnValidate(*this)) accept();
+    if (OnValidate && !OnValidate(*this)) return;
+    if (OnSave && !OnSave()) return;
+    accept();
 }
 
 void THxObjectEditor::ShowBalloon(QWidget* control, const QString& text, int displayMs, int iconKind,

@@ -18,10 +18,14 @@ class THxObjectEditor : public QDialog {
     Q_OBJECT
 public:
     using Validate = std::function<bool(THxObjectEditor&)>;
+    // Writes what the editor holds; false when the database refused it (the
+    // failure has been reported) so the editor stays open with the user's input.
+    using Save = std::function<bool()>;
 
     explicit THxObjectEditor(QWidget* owner);
 
     Validate OnValidate;
+    Save OnSave;
     QPushButton* btnOk;
     QPushButton* btnCancel;
 

@@ -117,6 +117,18 @@ bool TableModel::canFetchMore(const QModelIndex& parent) const {
     return !parent.isValid() && dataSet_ && dataSet_->isOpen() && !dataSet_->allFetched();
 }
 
+void TableModel::fetchAllRows() {
+    if (!canFetchMore({})) return;
+    const int before = dataSet_->fetchedCount();
+    dataSet_->fetchAll();
+    const int after = dataSet_->fetchedCount();
+    if (after > before) {
+        beginInsertRows({}, before, after - 1);
+        rows_ = after;
+        endInsertRows();
+    }
+}
+
 void TableModel::fetchMore(const QModelIndex& parent) {
     if (!canFetchMore(parent)) return;
     const int before = dataSet_->fetchedCount();

@@ -41,6 +41,8 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     bool canFetchMore(const QModelIndex& parent) const override;
     void fetchMore(const QModelIndex& parent) override;
+    // Reads the rest of the rows (Ctrl+End goes to the very last row).
+    void fetchAllRows();
 
     // The dataset changed under the model (a record written, a reopen).
     void reload();

@@ -175,6 +175,18 @@ void THxViewMngr::SetColumnHints() {
 
 int THxViewMngr::runEditor(QDialog& editor) { return main_.runDialog(editor); }
 
+std::function<bool()> THxViewMngr::saveWith(std::function<void()> write) {
+    return [this, write = std::move(write)] {
+        try {
+            write();
+            return true;
+        } catch (const std::exception& e) {
+            main_.showException(e);
+            return false;
+        }
+    };
+}
+
 void THxViewMngr::inWriteTransaction(const std::function<void(fbapi::Transaction&)>& fn) {
     fbapi::Transaction& tr = storage().writeTransaction();
     try {

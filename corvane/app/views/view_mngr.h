@@ -85,6 +85,8 @@ public:
 protected:
     // Runs an editor modally through the main window (tests drive it there).
     int runEditor(QDialog& editor);
+    // An editor's save: runs write when OK is accepted; a failure is reported and keeps the editor open.
+    std::function<bool()> saveWith(std::function<void()> write);
     // Runs fn on the write transaction (started when needed) and commits; rolls back and raises on failure.
     void inWriteTransaction(const std::function<void(fbapi::Transaction&)>& fn);
     // Executes one statement on the write transaction and commits; rolls back and raises on failure.

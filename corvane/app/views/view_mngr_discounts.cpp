@@ -97,13 +97,15 @@ void THxViewMngrDiscounts::EditRecord() {
     editor.setPublisher(oldPublisherId_, QString::fromStdString(valueText(dataSet_.field("PUBLISHER_NAME"))));
     const auto& discount = dataSet_.field("DISCOUNT");
     editor.edDiscount->setValue(discount.isNull() ? 0 : discount.asDouble());
+    editor.OnSave = saveWith([&] {
+        executeWrite(
+            "update DISCOUNTS set SUPPLIER_ID = ?, PUBLISHER_ID = ?, DISCOUNT = ? where SUPPLIER_ID = ? and "
+            "PUBLISHER_ID = ?",
+            {fbapi::Value::integer(editor.supplierId), fbapi::Value::integer(editor.publisherId),
+             percent(editor.edDiscount->value()), fbapi::Value::integer(oldSupplierId_),
+             fbapi::Value::integer(oldPublisherId_)});
+    });
     if (runEditor(editor) != QDialog::Accepted) return;
-    executeWrite(
-        "update DISCOUNTS set SUPPLIER_ID = ?, PUBLISHER_ID = ?, DISCOUNT = ? where SUPPLIER_ID = ? and "
-        "PUBLISHER_ID = ?",
-        {fbapi::Value::integer(editor.supplierId), fbapi::Value::integer(editor.publisherId),
-         percent(editor.edDiscount->value()), fbapi::Value::integer(oldSupplierId_),
-         fbapi::Value::integer(oldPublisherId_)});
     rememberKey({std::to_string(editor.supplierId), std::to_string(editor.publisherId)});
     reloadAt();
 }
@@ -114,10 +116,12 @@ void THxViewMngrDiscounts::AfterInsert() {
     connectChoosers(editor);
     oldSupplierId_ = -1;
     oldPublisherId_ = -1;
+    editor.OnSave = saveWith([&] {
+        executeWrite("insert into DISCOUNTS (SUPPLIER_ID, PUBLISHER_ID, DISCOUNT) values (?, ?, ?)",
+                     {fbapi::Value::integer(editor.supplierId), fbapi::Value::integer(editor.publisherId),
+                      percent(editor.edDiscount->value())});
+    });
     if (runEditor(editor) != QDialog::Accepted) return;
-    executeWrite("insert into DISCOUNTS (SUPPLIER_ID, PUBLISHER_ID, DISCOUNT) values (?, ?, ?)",
-                 {fbapi::Value::integer(editor.supplierId), fbapi::Value::integer(editor.publisherId),
-                  percent(editor.edDiscount->value())});
     rememberKey({std::to_string(editor.supplierId), std::to_string(editor.publisherId)});
     reloadAt();
     THxViewMngr::AfterInsert();

@@ -2,6 +2,7 @@
 
 #include "corvane/app/core/app_module.h"
 #include "corvane/app/main_window.h"
+#include "corvane/app/views/column_fit.h"
 #include "corvane/app/views/table_model.h"
 #include "corvane/app/views/view_mngr.h"
 
@@ -94,6 +95,7 @@ void THxViewMngrDlg::setViewMngr(THxViewMngr* mngr) {
         if (!ds.locate({keyField_}, {keyValue_})) ds.setCurrent(0);
     }
     model_->reload();
+    fitColumnsToContent(*Grid);
     if (ds.hasCurrent()) {
         const QModelIndex at = model_->index(ds.current(), 0);
         Grid->setCurrentIndex(at);

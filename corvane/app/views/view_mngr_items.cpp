@@ -83,17 +83,19 @@ void THxViewMngrItems::OrderItem(int row) {
     for (const auto& line : OfferLines()) memo += QString::fromStdString(line) + "\n";
     memo.chop(1);
     editor.MemoInfo->setPlainText(memo);
-    if (runEditor(editor) != QDialog::Accepted) return;
-    const char* sql = "EXECUTE PROCEDURE ORDER_ITEM(:SUPPLIER_ID, :ALT_ID, :CNT)";
-    main_.logSql("Execute", sql);
-    inWriteTransaction([&](fbapi::Transaction& tr) {
-        fbapi::Statement st(tr, sql);
-        st.set("SUPPLIER_ID", dataSet_.field("SUPPLIER_ID"));
-        st.set("ALT_ID", dataSet_.field("ALT_ID"));
-        st.set("CNT", fbapi::Value::integer(editor.edCount->value()));
-        st.execute(tr);
-        st.close();
+    editor.OnSave = saveWith([&] {
+        const char* sql = "EXECUTE PROCEDURE ORDER_ITEM(:SUPPLIER_ID, :ALT_ID, :CNT)";
+        main_.logSql("Execute", sql);
+        inWriteTransaction([&](fbapi::Transaction& tr) {
+            fbapi::Statement st(tr, sql);
+            st.set("SUPPLIER_ID", dataSet_.field("SUPPLIER_ID"));
+            st.set("ALT_ID", dataSet_.field("ALT_ID"));
+            st.set("CNT", fbapi::Value::integer(editor.edCount->value()));
+            st.execute(tr);
+            st.close();
+        });
     });
+    if (runEditor(editor) != QDialog::Accepted) return;
     // The result reloads with the ordered title when it is next shown.
     if (THxViewMngr* result = main_.getViewMngr(vkPreorder)) result->GetDataSet().close();
 }

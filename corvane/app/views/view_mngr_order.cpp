@@ -14,6 +14,10 @@ namespace {
 
 std::string t(const QLineEdit* e) { return trimmed(e->text().toStdString()); }
 std::int64_t intOf(const fbapi::Value& v) { return v.isNull() ? 0 : v.asInt64(); }
+fbapi::Value yearOrNull(const NumberEdit& e) {
+    const int year = e.intValue();
+    return year > 0 ? fbapi::Value::integer(year) : fbapi::Value::null();
+}
 
 }  // namespace
 
@@ -73,22 +77,26 @@ void THxViewMngrOrder::EditRecord() {
     editor.edQuery->setText(QString::fromStdString(text("QUERY")));
     editor.edCover->setText(QString::fromStdString(text("COVER")));
     editor.edISBN->setText(QString::fromStdString(text("ISBN")));
-    if (runEditor(editor) != QDialog::Accepted) return;
-    const bool same = num == editor.edNum->intValue() && text("TITLE") == t(editor.edName) &&
-                      text("AUTHOR") == t(editor.edAuthor) && text("PUBLISHER") == t(editor.edPublisher) &&
-                      text("QUERY") == t(editor.edQuery) && text("COVER") == t(editor.edCover) &&
-                      text("ISBN") == t(editor.edISBN) && year == editor.edYear->intValue() &&
-                      count == editor.edCount->intValue();
-    if (same) return;
+    bool written = false;
+    editor.OnSave = saveWith([&] {
+        const bool same = num == editor.edNum->intValue() && text("TITLE") == t(editor.edName) &&
+                          text("AUTHOR") == t(editor.edAuthor) && text("PUBLISHER") == t(editor.edPublisher) &&
+                          text("QUERY") == t(editor.edQuery) && text("COVER") == t(editor.edCover) &&
+                          text("ISBN") == t(editor.edISBN) && year == editor.edYear->intValue() &&
+                          count == editor.edCount->intValue();
+        if (same) return;
+        // An empty year stays empty (NULL), as a new title's does.
+        executeWrite(
+            "update ORDERS set NUM = ?, TITLE = ?, AUTHOR = ?, PUBLISHER = ?, RYEAR = ?, CNT = ?, QUERY = ?, "
+            "COVER = ?, ISBN = ? where ID = ?",
+            {fbapi::Value::integer(editor.edNum->intValue()), textOrNull(t(editor.edName)),
+             textOrNull(t(editor.edAuthor)), textOrNull(t(editor.edPublisher)), yearOrNull(*editor.edYear),
+             fbapi::Value::integer(editor.edCount->intValue()), textOrNull(t(editor.edQuery)),
+             textOrNull(t(editor.edCover)), textOrNull(t(editor.edISBN)), dataSet_.field("ID")});
+        written = true;
+    });
+    if (runEditor(editor) != QDialog::Accepted || !written) return;
     module().orderChanged = true;
-    executeWrite(
-        "update ORDERS set NUM = ?, TITLE = ?, AUTHOR = ?, PUBLISHER = ?, RYEAR = ?, CNT = ?, QUERY = ?, COVER = ?, "
-        "ISBN = ? where ID = ?",
-        {fbapi::Value::integer(editor.edNum->intValue()), textOrNull(t(editor.edName)),
-         textOrNull(t(editor.edAuthor)), textOrNull(t(editor.edPublisher)),
-         fbapi::Value::integer(editor.edYear->intValue()), fbapi::Value::integer(editor.edCount->intValue()),
-         textOrNull(t(editor.edQuery)), textOrNull(t(editor.edCover)), textOrNull(t(editor.edISBN)),
-         dataSet_.field("ID")});
     SaveCurrentRecord(false);
     reloadAt();
 }
@@ -100,16 +108,16 @@ void THxViewMngrOrder::AfterInsert() {
     const auto count = intOf(readValue("select count(id) from orders"));
     editor.edNum->setValue(static_cast<double>(count + 1));
     editor.edCount->setValue(1);
+    editor.OnSave = saveWith([&] {
+        executeWrite(
+            "insert into ORDERS (ID, NUM, TITLE, AUTHOR, PUBLISHER, RYEAR, CNT, QUERY, COVER, ISBN) "
+            "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+            {fbapi::Value::integer(maxId + 1), fbapi::Value::integer(editor.edNum->intValue()),
+             textOrNull(t(editor.edName)), textOrNull(t(editor.edAuthor)), textOrNull(t(editor.edPublisher)),
+             yearOrNull(*editor.edYear), fbapi::Value::integer(editor.edCount->intValue()),
+             textOrNull(t(editor.edQuery)), textOrNull(t(editor.edCover)), textOrNull(t(editor.edISBN))});
+    });
     if (runEditor(editor) != QDialog::Accepted) return;
-    const int year = editor.edYear->intValue();
-    executeWrite(
-        "insert into ORDERS (ID, NUM, TITLE, AUTHOR, PUBLISHER, RYEAR, CNT, QUERY, COVER, ISBN) "
-        "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-        {fbapi::Value::integer(maxId + 1), fbapi::Value::integer(editor.edNum->intValue()),
-         textOrNull(t(editor.edName)), textOrNull(t(editor.edAuthor)), textOrNull(t(editor.edPublisher)),
-         year > 0 ? fbapi::Value::integer(year) : fbapi::Value::null(),
-         fbapi::Value::integer(editor.edCount->intValue()), textOrNull(t(editor.edQuery)),
-         textOrNull(t(editor.edCover)), textOrNull(t(editor.edISBN))});
     module().orderChanged = true;
     rememberKey({std::to_string(maxId + 1)});
     reloadAt();

@@ -38,9 +38,11 @@ void THxViewMngrPublishers::EditRecord() {
     THxEditEntPublisher editor(&main_);
     editor.OnValidate = [this](THxObjectEditor& ed) { return Validate(static_cast<THxEditEntPublisher&>(ed)); };
     editor.edName->setText(QString::fromStdString(valueText(dataSet_.field("NAME"))));
+    editor.OnSave = saveWith([&] {
+        executeWrite("update PUBLISHERS set NAME = ? where ID = ?",
+                     {fbapi::Value::text(trimmed(editor.edName->text().toStdString())), dataSet_.field("ID")});
+    });
     if (runEditor(editor) != QDialog::Accepted) return;
-    executeWrite("update PUBLISHERS set NAME = ? where ID = ?",
-                 {fbapi::Value::text(trimmed(editor.edName->text().toStdString())), dataSet_.field("ID")});
     SaveCurrentRecord(false);
     reloadAt();
     // The synonyms and discounts show the new name when next shown.
@@ -51,9 +53,11 @@ void THxViewMngrPublishers::EditRecord() {
 void THxViewMngrPublishers::AfterInsert() {
     THxEditEntPublisher editor(&main_);
     editor.OnValidate = [this](THxObjectEditor& ed) { return Validate(static_cast<THxEditEntPublisher&>(ed)); };
+    editor.OnSave = saveWith([&] {
+        executeWrite("insert into PUBLISHERS (ID, NAME) values (NULL, ?)",
+                     {fbapi::Value::text(trimmed(editor.edName->text().toStdString()))});
+    });
     if (runEditor(editor) != QDialog::Accepted) return;
-    const std::string name = trimmed(editor.edName->text().toStdString());
-    executeWrite("insert into PUBLISHERS (ID, NAME) values (NULL, ?)", {fbapi::Value::text(name)});
     const auto id = readValue("select max(ID) from PUBLISHERS");
     rememberKey({valueText(id)});
     reloadAt();

@@ -93,7 +93,8 @@ void THxViewMngrSuppliers::ToggleStatus(int row, const std::string& fieldName) {
 }
 
 bool THxViewMngrSuppliers::Validate(THxEditEntSuppliers& e) {
-    if (e.supplierType != 1) return true;
+    // The discount edit is limited to 0-100 for every supplier; the other checks are for type 1 only.
+    if (e.supplierType != 1) return checkDiscount(e);
     const std::string name = t(e.edName);
     if (name.empty()) {
         e.warn(e.edName, "Проверьте имя поставщика!");
@@ -124,6 +125,10 @@ bool THxViewMngrSuppliers::Validate(THxEditEntSuppliers& e) {
             return false;
         }
     }
+    return checkDiscount(e);
+}
+
+bool THxViewMngrSuppliers::checkDiscount(THxEditEntSuppliers& e) {
     const double discount = e.edDiscount->value();
     if (discount < 0 || discount > 100) {
         e.warn(e.edDiscount, "Скидка должна быть от 0 до 100!");
@@ -151,20 +156,23 @@ void THxViewMngrSuppliers::EditRecord() {
         const auto& type = dataSet_.field("SUPPLIER_TYPE");
         editor.supplierType = type.isNull() ? 0 : static_cast<int>(type.asInt64());
         editor.prepare();
+        editor.OnSave = saveWith([&] {
+            const auto status = fbapi::Value::integer(editor.cbStatus->isChecked() ? 1 : 0);
+            const auto id = dataSet_.field("ID");
+            if (editor.supplierType == 2) {
+                executeWrite("update SUPPLIERS set STATUS = ?, DISCOUNT = ? where ID = ?",
+                             {status, decimal(editor.edDiscount->value()), id});
+            } else {
+                executeWrite(
+                    "update SUPPLIERS set NAME = ?, PRICEFILE = ?, TEMPLATEFILE = ?, DISCOUNT = ?, STATUS = ?, "
+                    "LABEL = ?, PHONE = ?, PHONE2 = ? where ID = ?",
+                    {textOrNull(t(editor.edName)), textOrNull(t(editor.edPriceFilename)),
+                     textOrNull(t(editor.edSchemeFilename)), decimal(editor.edDiscount->value()), status,
+                     textOrNull(t(editor.edLabel)), textOrNull(t(editor.edPhone)), textOrNull(t(editor.edPhone2)),
+                     id});
+            }
+        });
         if (runEditor(editor) != QDialog::Accepted) return;
-        const auto status = fbapi::Value::integer(editor.cbStatus->isChecked() ? 1 : 0);
-        const auto id = dataSet_.field("ID");
-        if (editor.supplierType == 2) {
-            executeWrite("update SUPPLIERS set STATUS = ?, DISCOUNT = ? where ID = ?",
-                         {status, decimal(editor.edDiscount->value()), id});
-        } else {
-            executeWrite(
-                "update SUPPLIERS set NAME = ?, PRICEFILE = ?, TEMPLATEFILE = ?, DISCOUNT = ?, STATUS = ?, "
-                "LABEL = ?, PHONE = ?, PHONE2 = ? where ID = ?",
-                {textOrNull(t(editor.edName)), textOrNull(t(editor.edPriceFilename)),
-                 textOrNull(t(editor.edSchemeFilename)), decimal(editor.edDiscount->value()), status,
-                 textOrNull(t(editor.edLabel)), textOrNull(t(editor.edPhone)), textOrNull(t(editor.edPhone2)), id});
-        }
         SaveCurrentRecord(false);
         reloadAt();
         return;
@@ -180,19 +188,22 @@ void THxViewMngrSuppliers::EditRecord() {
     }
     editor.statusState = sum == 0 ? 0 : sum == static_cast<std::int64_t>(selected.size()) ? 1 : 2;
     editor.prepare();
+    editor.OnSave = saveWith([&] {
+        if (editor.cbStatus->checkState() == Qt::PartiallyChecked) return;
+        const auto status = fbapi::Value::integer(editor.cbStatus->isChecked() ? 1 : 0);
+        main_.logSql("Execute", "update SUPPLIERS set STATUS = ? where ID = ?");
+        inWriteTransaction([&](fbapi::Transaction& tr) {
+            fbapi::Statement st(tr, "update SUPPLIERS set STATUS = ? where ID = ?");
+            for (const auto& id : ids) {
+                st.set(0, status);
+                st.set(1, id);
+                st.execute(tr);
+            }
+            st.close();
+        });
+    });
     if (runEditor(editor) != QDialog::Accepted) return;
     if (editor.cbStatus->checkState() == Qt::PartiallyChecked) return;
-    const auto status = fbapi::Value::integer(editor.cbStatus->isChecked() ? 1 : 0);
-    main_.logSql("Execute", "update SUPPLIERS set STATUS = ? where ID = ?");
-    inWriteTransaction([&](fbapi::Transaction& tr) {
-        fbapi::Statement st(tr, "update SUPPLIERS set STATUS = ? where ID = ?");
-        for (const auto& id : ids) {
-            st.set(0, status);
-            st.set(1, id);
-            st.execute(tr);
-        }
-        st.close();
-    });
     SaveCurrentRecord(false);
     reloadAt();
 }

@@ -20,6 +20,7 @@ public:
     // The status cell's click: connects or disconnects the supplier of the row.
     void ToggleStatus(int row, const std::string& fieldName);
     bool Validate(THxEditEntSuppliers& editor);
+    bool checkDiscount(THxEditEntSuppliers& editor);
 };
 
 }  // namespace corvane

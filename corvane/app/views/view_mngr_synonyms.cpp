@@ -75,11 +75,14 @@ void THxViewMngrSynonyms::EditRecord() {
     oldSynonym_ = valueText(dataSet_.field("SYNONYM"));
     editor.setPublisher(oldPublisherId_, QString::fromStdString(valueText(dataSet_.field("NAME"))));
     editor.edSynonym->setText(QString::fromStdString(oldSynonym_));
+    editor.OnSave = saveWith([&] {
+        executeWrite("update PUB_SYN set PUBLISHER_ID = ?, SYNONYM = ? where PUBLISHER_ID = ? and SYNONYM = ?",
+                     {fbapi::Value::integer(editor.publisherId),
+                      fbapi::Value::text(trimmed(editor.edSynonym->text().toStdString())),
+                      fbapi::Value::integer(oldPublisherId_), fbapi::Value::text(oldSynonym_)});
+    });
     if (runEditor(editor) != QDialog::Accepted) return;
     const std::string synonym = trimmed(editor.edSynonym->text().toStdString());
-    executeWrite("update PUB_SYN set PUBLISHER_ID = ?, SYNONYM = ? where PUBLISHER_ID = ? and SYNONYM = ?",
-                 {fbapi::Value::integer(editor.publisherId), fbapi::Value::text(synonym),
-                  fbapi::Value::integer(oldPublisherId_), fbapi::Value::text(oldSynonym_)});
     rememberKey({std::to_string(editor.publisherId), synonym});
     reloadAt();
 }
@@ -90,10 +93,13 @@ void THxViewMngrSynonyms::AfterInsert() {
     connectChooser(editor);
     oldPublisherId_ = 0;
     oldSynonym_.clear();
+    editor.OnSave = saveWith([&] {
+        executeWrite("insert into PUB_SYN (PUBLISHER_ID, SYNONYM) values (?, ?)",
+                     {fbapi::Value::integer(editor.publisherId),
+                      fbapi::Value::text(trimmed(editor.edSynonym->text().toStdString()))});
+    });
     if (runEditor(editor) != QDialog::Accepted) return;
     const std::string synonym = trimmed(editor.edSynonym->text().toStdString());
-    executeWrite("insert into PUB_SYN (PUBLISHER_ID, SYNONYM) values (?, ?)",
-                 {fbapi::Value::integer(editor.publisherId), fbapi::Value::text(synonym)});
     rememberKey({std::to_string(editor.publisherId), synonym});
     reloadAt();
     THxViewMngr::AfterInsert();

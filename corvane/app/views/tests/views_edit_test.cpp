@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QTableView>
 #include <QToolButton>
+#include <QValidator>
 
 namespace corvane::testing {
 namespace {
@@ -205,7 +206,7 @@ TEST_F(EditorsTest, WantedTitleEditorNumbersChecksAndMarksTheOrderChanged) {
     expectDialog(ok<E>([](E&) {}));
     window_->editCurrent();
     EXPECT_FALSE(module_->orderChanged);
-    // The letter case of the title is a change; a cleared year is stored as 0.
+    // The letter case of the title is a change; a cleared year is stored empty.
     goTo(m, "ID", "1");
     expectDialog(ok<E>([](E& e) {
         EXPECT_EQ(e.edYear->text().toStdString(), "2019");
@@ -214,11 +215,23 @@ TEST_F(EditorsTest, WantedTitleEditorNumbersChecksAndMarksTheOrderChanged) {
     }));
     window_->editCurrent();
     EXPECT_TRUE(module_->orderChanged);
+    // A title without a year keeps it empty when another field is edited; the year takes no sign.
+    goTo(m, "ID", "8");
+    expectDialog(ok<E>([](E& e) {
+        EXPECT_EQ(e.edYear->text().toStdString(), "");
+        QString negative = "-12";
+        int at = 0;
+        EXPECT_EQ(e.edYear->validator()->validate(negative, at), QValidator::Invalid);
+        e.edAuthor->setText("Автор");
+    }));
+    window_->editCurrent();
     stop();
+    EXPECT_NE(query("select ID from ORDERS where ID = 8 and AUTHOR = 'Автор' and RYEAR is null;").find("8"),
+              std::string::npos);
     EXPECT_NE(query("select ID, NUM, RYEAR, CNT from ORDERS where TITLE = 'Новая книга' and RYEAR is null;").find("8"),
               std::string::npos);
     const std::string first = query("select TITLE || '|' || RYEAR from ORDERS where ID = 1;");
-    EXPECT_NE(first.find("ВОЙНА И МИР. ТОМ 1|0"), std::string::npos) << first;
+    EXPECT_NE(first.find("<null>"), std::string::npos) << first;
 }
 
 TEST_F(EditorsTest, SupplierEditorChecksOnlyWhatItsTypeShows) {
@@ -226,16 +239,24 @@ TEST_F(EditorsTest, SupplierEditorChecksOnlyWhatItsTypeShows) {
     start();
     THxViewMngr& m = show(0);
     using E = THxEditEntSuppliers;
-    // A service supplier (type 2): only the status and the discount are written, unchecked.
+    // A service supplier (type 2): only the status and the discount are written; the discount's range is checked.
     goTo(m, "ID", "1");
-    expectDialog(ok<E>([](E& e) {
+    expectDialog([this](QDialog& d) {
+        auto& e = dynamic_cast<E&>(d);
         EXPECT_TRUE(e.edName->isReadOnly());
         e.edName->setText("Другое имя");
-        e.edDiscount->setText("150");
         e.cbStatus->setChecked(false);
-    }));
+        for (const char* discount : {"500", "-3", "50"}) {
+            e.edDiscount->setText(discount);
+            e.btnOkClick();
+            balloons_.push_back(e.balloonText().toStdString());
+        }
+        return e.result();
+    });
     window_->editCurrent();
-    EXPECT_EQ(balloons_.back(), "");
+    EXPECT_EQ(balloons_, (std::vector<std::string>{"Скидка должна быть от 0 до 100!",
+                                                   "Скидка должна быть от 0 до 100!", ""}));
+    balloons_ = {""};
     // A supplier of type 1 is checked.
     goTo(m, "ID", "3");
     expectDialog([this](QDialog& d) {
@@ -271,7 +292,7 @@ TEST_F(EditorsTest, SupplierEditorChecksOnlyWhatItsTypeShows) {
     stop();
     const std::string rows =
         query("select ID || '|' || NAME || '|' || STATUS || '|' || DISCOUNT || '|' || LABEL from SUPPLIERS order by ID;");
-    EXPECT_NE(rows.find("1|Книжный двор|0|150.00|ООО Книжный двор"), std::string::npos) << rows;
+    EXPECT_NE(rows.find("1|Книжный двор|0|50.00|ООО Книжный двор"), std::string::npos) << rows;
     EXPECT_NE(rows.find("3|Город книг|1|15.00|ООО Город"), std::string::npos) << rows;
 }
 

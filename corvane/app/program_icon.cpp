@@ -1,0 +1,15 @@
+#include "corvane/app/program_icon.h"
+
+// Outside the namespace: the resource's initialiser is a global function.
+static void initProgramResources() { Q_INIT_RESOURCE(corvane); }
+
+namespace corvane {
+
+QIcon programIcon() {
+    // The resource lives in a static library: the program asks for it by name so that it is linked in.
+    static const bool loaded = (initProgramResources(), true);
+    (void)loaded;
+    return QIcon(QStringLiteral(":/corvane.svg"));
+}
+
+}  // namespace corvane
