@@ -34,13 +34,14 @@ INSERT INTO LONGTEXT VALUES ('{long}');
 CREATE TABLE MONEY (N NUMERIC(18,2));
 INSERT INTO MONEY VALUES (10000000000000000);
 COMMIT;
-EXECUTE UVABLOCK AS
-DECLARE I INTEGER;
+SET TERM ^ ;
+EXECUTE BLOCK AS
+DECLARE I INTEGER = 0;
 BEGIN
-  I = 0;
   WHILE (I < 70000) DO BEGIN INSERT INTO BIG VALUES (:I); I = I + 1; END
-  COMMIT;
-END;
+END^
+SET TERM ; ^
+COMMIT;
 """
 
 EXPORTS = """EXECUTE UVABLOCK AS
@@ -88,11 +89,11 @@ def check(name, ok, detail=""):
         print("FAILED:", name, detail)
 
 
-def run(runner, folder, text):
+def run(runner, folder, text, options=()):
     path = os.path.join(folder, "s.sql")
     with open(path, "w", encoding="utf-8") as f:
         f.write("CONNECT '%s/fx.fdb' USER 'SYSDBA' PASSWORD 'masterkey';\n" % folder + text)
-    return subprocess.run([runner, path], cwd=folder, capture_output=True, text=True, timeout=300)
+    return subprocess.run([runner, *options, path], cwd=folder, capture_output=True, text=True, timeout=300)
 
 
 def check_csv(out):
@@ -213,14 +214,16 @@ def main():
         check_dbf(out)
         check_xml(out)
         check_text_forms(out)
-        for name, statement, leftover, word in FAILURES:
-            p = run(runner, folder, "EXECUTE UVABLOCK AS DECLARE X INTEGER; BEGIN X = 1; %s END;\n"
-                    % statement.format(folder=folder))
-            messages = p.stdout + p.stderr
+        # Each failing export in a block of its own, in one run that goes on after errors (-E 2).
+        script = "".join("EXECUTE UVABLOCK AS DECLARE X INTEGER; BEGIN X = 1; %s END;\n" % statement.format(folder=folder)
+                         for _, statement, _, _ in FAILURES)
+        p = run(runner, folder, script, ["-E", "2"])
+        messages = p.stdout + p.stderr
+        names = os.listdir(out)
+        for name, _, leftover, word in FAILURES:
             check("fails: " + name, p.returncode != 0 and word in messages, messages[-600:])
-            names = os.listdir(out)
-            check("nothing left: " + name, (leftover is None or leftover not in names) and
-                  not any(".tmp-" in n for n in names), names)
+            check("nothing left: " + name, leftover is None or leftover not in names, names)
+        check("no temporary left", not any(".tmp-" in n for n in names), names)
     print(f"{passed} passed, {failed} failed")
     sys.exit(1 if failed else 0)
 
