@@ -12,6 +12,7 @@
 #include "corvane/app/settings_dialog.h"
 #include "corvane/app/views/table_model.h"
 #include "corvane/app/views/thread_data_set.h"
+#include "corvane/updater/service_client.h"
 #include "corvane/app/views/view_mngr.h"
 
 #include <QActionGroup>
@@ -37,8 +38,6 @@ constexpr const char* kTitle = "Корвейн.Велмар©";
 constexpr const char* kCountHint = "Кол-во записей: (кликнуть для извлечения)";
 // The designed default of the database password; a setting may replace it.
 constexpr const char* kDefaultDatabasePassword = "quartzfig";
-// The update service's host when KWService/DMode names none.
-constexpr const char* kDefaultServiceHost = "update.velmar.example";
 
 const char* const kViewCaptions[7] = {"Поставщики", "Издательства", "Синонимы", "Скидки", "Каталог", "Поиск", "Итог"};
 
@@ -217,7 +216,7 @@ bool MainWindow::ShowSettingsDialog(bool firstRun) {
 
 std::string MainWindow::serviceHost() const {
     const std::string host = module_ ? module_->settings().readString("KWService", "DMode") : std::string();
-    return host.empty() ? kDefaultServiceHost : host;
+    return host.empty() ? updater::kDefaultServiceHost : host;
 }
 
 void MainWindow::showAbout() {

@@ -65,6 +65,15 @@ void UpdateController::start() {
     }
     if (QMenu* help = menuNamed(window_, "Справка"))
         help->addAction("Проверить наличие обновлений", this, [this] { checkNewVersion(true); });
+    // The settings dialog tests the account on the same link, and re-arms the daily alarm.
+    window_.serviceTest = [this](const std::string& hostName, const std::string& user, const std::string& password,
+                                 std::string& answer, std::string& value) {
+        UpdateProgressBridge bridge;
+        AppUpdaterHost host(module_, window_, *scheduler_);
+        updater::DataUpdater updater(link_, host, bridge);
+        return updater.testConnection(hostName, user, password, "coll_time", value, answer);
+    };
+    window_.setAutoUpdateTime = [this](const std::string& time) { scheduler_->setAutoUpdateTime(time); };
     scheduler_->start();
 }
 

@@ -90,7 +90,7 @@ TEST_F(DialogsTest, SettingsDialogShowsTheStoredValuesAndWritesWhatTheUserChange
         EXPECT_EQ(child<QLineEdit>(d, "edServicePass")->text(), "sp");
         EXPECT_EQ(child<QLineEdit>(d, "edServicePass1")->text(), "sp");
         EXPECT_EQ(child<QLineEdit>(d, "tedtAutoStartTime")->text(), "03:15:00");
-        EXPECT_EQ(child<QLineEdit>(d, "edServiceName")->text(), "update.velmar.example");
+        EXPECT_EQ(child<QLineEdit>(d, "edServiceName")->text(), "localhost");
         auto& dlg = static_cast<THxAppParamsDlg&>(d);
         EXPECT_EQ(dlg.colour(2), 0x00112233);
         EXPECT_EQ(dlg.colour(0), colourToSetting(QColor(0, 220, 0)));  // never written: the default
@@ -162,7 +162,7 @@ TEST_F(DialogsTest, ServiceTestRunsOnceWhenTheAccountChangedAndStoresTheUpdateTi
     window_->serviceTest = [&](const std::string& host, const std::string& user, const std::string& password,
                                std::string& answer, std::string& value) {
         ++tests;
-        EXPECT_EQ(host, "update.velmar.example");
+        EXPECT_EQ(host, "localhost");
         EXPECT_EQ(user, "new@x");
         EXPECT_EQ(password, "pw");
         answer = "success";
