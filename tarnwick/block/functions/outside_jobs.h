@@ -1,0 +1,15 @@
+#pragma once
+// The built-ins that hand a value or a job to an outside format: raw deflate of values
+// (uvac_CompressVar, uvac_DecompressVar).
+#include "tarnwick/block/functions/bodies.h"
+
+#include <span>
+
+namespace tarnwick::block {
+
+std::span<const BodyEntry> compressionBodies();
+
+// Adds the groups to the runtime's lookup; call once before the first block runs.
+void RegisterOutsideJobBodies();
+
+}  // namespace tarnwick::block
