@@ -8,6 +8,7 @@ void RegisterOutsideJobBodies() {
     static std::once_flag once;
     std::call_once(once, [] {
         AddBodyGroup(compressionBodies());
+        AddBodyGroup(reportBodies());
     });
 }
 

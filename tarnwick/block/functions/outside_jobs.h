@@ -1,6 +1,6 @@
 #pragma once
 // The built-ins that hand a value or a job to an outside format: raw deflate of values
-// (uvac_CompressVar, uvac_DecompressVar).
+// (uvac_CompressVar, uvac_DecompressVar) and the report functions, which this platform refuses.
 #include "tarnwick/block/functions/bodies.h"
 
 #include <span>
@@ -8,6 +8,7 @@
 namespace tarnwick::block {
 
 std::span<const BodyEntry> compressionBodies();
+std::span<const BodyEntry> reportBodies();
 
 // Adds the groups to the runtime's lookup; call once before the first block runs.
 void RegisterOutsideJobBodies();
