@@ -9,6 +9,7 @@ void RegisterOutsideJobBodies() {
     std::call_once(once, [] {
         AddBodyGroup(compressionBodies());
         AddBodyGroup(reportBodies());
+        AddBodyGroup(archiveBodies());
     });
 }
 
