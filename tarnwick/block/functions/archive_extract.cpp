@@ -2,6 +2,7 @@
 // Extraction is safe: every entry is checked before anything is written, and an entry that
 // names a path outside TargetDir ("..", an absolute name), a link, a device or a fifo refuses
 // the whole archive. Files are created without following links in the target.
+#include "tarnwick/block/functions/archive_common.h"
 #include "tarnwick/block/functions/outside_jobs.h"
 #include "tarnwick/block/runtime/block_error.h"
 #include "tarnwick/block/runtime/convert.h"
@@ -11,8 +12,6 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <fcntl.h>
-#include <fnmatch.h>
-#include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,42 +25,10 @@ namespace tarnwick::block {
 
 namespace {
 
-[[noreturn]] void fail(const std::string& message, const std::string& fileName = {}) {
-    throw BlockError(BlockError::Kind::Operation,
-                     fileName.empty() ? message : message + "\r\nFile name: " + fileName);
-}
-
-// libarchive refuses names outside ASCII in the C locale: the calls run in C.UTF-8 on this
-// thread only, the process locale is left alone.
-class Utf8Locale {
-public:
-    Utf8Locale() : locale_(newlocale(LC_ALL_MASK, "C.UTF-8", nullptr)) {
-        if (locale_) previous_ = uselocale(locale_);
-    }
-    ~Utf8Locale() {
-        if (!locale_) return;
-        uselocale(previous_);
-        freelocale(locale_);
-    }
-    Utf8Locale(const Utf8Locale&) = delete;
-    Utf8Locale& operator=(const Utf8Locale&) = delete;
-
-private:
-    locale_t locale_;
-    locale_t previous_ = nullptr;
-};
-
 struct ReaderFree {
     void operator()(archive* a) const { archive_read_free(a); }
 };
 using Reader = std::unique_ptr<archive, ReaderFree>;
-
-struct Fd {
-    int fd = -1;
-    ~Fd() {
-        if (fd >= 0) ::close(fd);
-    }
-};
 
 Reader openReader(const std::string& name) {
     Reader a(archive_read_new());
@@ -71,8 +38,8 @@ Reader openReader(const std::string& name) {
     archive_read_support_filter_gzip(a.get());
     archive_read_support_filter_bzip2(a.get());
     if (archive_read_open_filename(a.get(), name.c_str(), 65536) != ARCHIVE_OK) {
-        if (access(name.c_str(), R_OK) != 0) fail(std::strerror(errno), name);
-        fail("Unsupported archive type");
+        if (access(name.c_str(), R_OK) != 0) archiveFail(std::strerror(errno), name);
+        archiveFail("Unsupported archive type");
     }
     return a;
 }
@@ -102,41 +69,6 @@ std::string unsafeReason(archive_entry* e, const std::string& name) {
     }
 }
 
-// FileSpec and ExcludeFileSpec items: names or masks, by commas or blanks, quotes holding both.
-std::vector<std::string> specItems(const std::string& text) {
-    std::vector<std::string> items;
-    std::string item;
-    bool quoted = false;
-    for (char ch : text) {
-        if (ch == '"') quoted = !quoted;
-        else if (!quoted && (ch == ',' || ch == ' ' || ch == '\t')) {
-            if (!item.empty()) items.push_back(std::move(item));
-            item.clear();
-        } else item += ch;
-    }
-    if (!item.empty()) items.push_back(std::move(item));
-    return items;
-}
-
-// An item with a folder matches the stored name, others the file's own name; "*.*" is every
-// file, as on Windows.
-bool matches(const std::vector<std::string>& items, const std::string& name) {
-    const std::string base = name.substr(name.rfind('/') + 1);
-    for (const std::string& item : items) {
-        if (item == "*.*" || item == "*") return true;
-        const std::string& subject = item.find('/') != std::string::npos ? name : base;
-        if (fnmatch(item.c_str(), subject.c_str(), 0) == 0) return true;
-    }
-    return false;
-}
-
-bool flagValue(const std::string& value, const char* property) {
-    const std::string v = UpperCase(Trim(value));
-    if (v.empty() || v == "1" || v == "TRUE" || v == "YES") return true;
-    if (v == "0" || v == "FALSE" || v == "NO") return false;
-    fail(std::string("Unknown value for ") + property + " property: " + value);
-}
-
 struct ExtractOptions {
     bool overwrite = false;
     bool useStoredDirs = false;
@@ -152,14 +84,14 @@ ExtractOptions readOptions(const std::string& text) {
         const std::size_t eq = item.find('=');
         const std::string key = UpperCase(Trim(item.substr(0, eq)));
         const std::string value = eq == std::string::npos ? std::string() : item.substr(eq + 1);
-        if (key == "COMPRESSMETHOD") fail("CompressMethod property is supported only for compress function");
-        if (key == "PARTSIZE") fail("PartSize property can be used only for zip-archives");
-        if (key == "USESTOREDDIRS") o.useStoredDirs = flagValue(value, "UseStoredDirs");
+        if (key == "COMPRESSMETHOD") archiveFail("CompressMethod property is supported only for compress function");
+        if (key == "PARTSIZE") archiveFail("PartSize property can be used only for zip-archives");
+        if (key == "USESTOREDDIRS") o.useStoredDirs = archiveFlag(value, "UseStoredDirs");
         else if (key == "OVERWRITEMODE") {
             const std::string v = UpperCase(value);
             if (v == "OVERWRITE") o.overwrite = true;
             else if (v == "SKIP") o.overwrite = false;
-            else fail("Unknown value for OverwriteMode property: " + value);
+            else archiveFail("Unknown value for OverwriteMode property: " + value);
         }
     }
     return o;
@@ -174,9 +106,9 @@ void makeFolders(const std::string& target, const std::string& relative) {
         path += "/" + relative.substr(start, slash - start);
         struct stat st {};
         if (::lstat(path.c_str(), &st) == 0) {
-            if (!S_ISDIR(st.st_mode)) fail("A folder in the target is a link or a file", path);
+            if (!S_ISDIR(st.st_mode)) archiveFail("A folder in the target is a link or a file", path);
         } else if (::mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) {
-            fail(std::strerror(errno), path);
+            archiveFail(std::strerror(errno), path);
         }
     }
 }
@@ -186,11 +118,11 @@ bool writeEntry(archive* a, archive_entry* e, const std::string& path, bool over
     struct stat st {};
     if (::lstat(path.c_str(), &st) == 0) {
         if (!overwrite) return false;
-        if (S_ISDIR(st.st_mode)) fail("A folder stands where the file goes", path);
+        if (S_ISDIR(st.st_mode)) archiveFail("A folder stands where the file goes", path);
         ::unlink(path.c_str());  // a link is removed, never followed
     }
-    Fd out{::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666)};
-    if (out.fd < 0) fail(std::strerror(errno), path);
+    ArchiveFd out{::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666)};
+    if (out.fd < 0) archiveFail(std::strerror(errno), path);
     const bool sized = archive_entry_size_is_set(e);
     const la_int64_t declared = archive_entry_size(e);
     la_int64_t total = 0;
@@ -198,18 +130,18 @@ bool writeEntry(archive* a, archive_entry* e, const std::string& path, bool over
     size_t size = 0;
     la_int64_t offset = 0;
     for (int r; (r = archive_read_data_block(a, &buffer, &size, &offset)) != ARCHIVE_EOF;) {
-        if (r < ARCHIVE_WARN) fail(archive_error_string(a) ? archive_error_string(a) : "Read error", path);
+        if (r < ARCHIVE_WARN) archiveFail(archive_error_string(a) ? archive_error_string(a) : "Read error", path);
         total = offset + static_cast<la_int64_t>(size);
-        if (sized && total > declared) fail("The entry holds more than its declared size", path);
+        if (sized && total > declared) archiveFail("The entry holds more than its declared size", path);
         for (const char* p = static_cast<const char*>(buffer); size > 0;) {
             const ssize_t n = ::pwrite(out.fd, p, size, offset);
-            if (n <= 0) fail(std::strerror(errno), path);  // a full file system stops here
+            if (n <= 0) archiveFail(std::strerror(errno), path);  // a full file system stops here
             p += n;
             offset += n;
             size -= static_cast<size_t>(n);
         }
     }
-    if (::ftruncate(out.fd, total) != 0) fail(std::strerror(errno), path);
+    if (::ftruncate(out.fd, total) != 0) archiveFail(std::strerror(errno), path);
     return true;
 }
 
@@ -217,39 +149,39 @@ bool writeEntry(archive* a, archive_entry* e, const std::string& path, bool over
 void uvac_DecompressFile(CallContext& c) {
     c.result = Value();
     const std::string arcName = toText(c.arg(0));
-    std::vector<std::string> include = specItems(c.arg(1).isNull() ? std::string() : toText(c.arg(1)));
+    std::vector<std::string> include = archiveSpecItems(c.arg(1).isNull() ? std::string() : toText(c.arg(1)));
     if (include.empty()) include.push_back("*.*");
-    const std::vector<std::string> exclude = specItems(c.arg(2).isNull() ? std::string() : toText(c.arg(2)));
+    const std::vector<std::string> exclude = archiveSpecItems(c.arg(2).isNull() ? std::string() : toText(c.arg(2)));
     std::string target = c.arg(3).isNull() ? std::string() : toText(c.arg(3));
     if (target.empty()) target = ".";
     while (target.size() > 1 && target.back() == '/') target.pop_back();
     const ExtractOptions options = readOptions(c.arg(4).isNull() ? std::string() : toText(c.arg(4)));
 
-    Utf8Locale utf8;
+    ArchiveUtf8Locale utf8;
     // First pass: every entry checked before anything is written.
     {
         Reader a = openReader(arcName);
         archive_entry* e = nullptr;
         for (int r; (r = archive_read_next_header(a.get(), &e)) != ARCHIVE_EOF;) {
-            if (r < ARCHIVE_WARN) fail(archive_error_string(a.get()) ? archive_error_string(a.get()) : "Read error", arcName);
+            if (r < ARCHIVE_WARN) archiveFail(archive_error_string(a.get()) ? archive_error_string(a.get()) : "Read error", arcName);
             const std::string name = entryName(e);
             const std::string reason = unsafeReason(e, name);
-            if (!reason.empty()) fail("Unsafe archive entry refused (" + reason + ")", name);
+            if (!reason.empty()) archiveFail("Unsafe archive entry refused (" + reason + ")", name);
         }
     }
     // TargetDir is created when missing, level by level.
     for (std::size_t slash = target.find('/', 1);; slash = target.find('/', slash + 1)) {
         const std::string level = target.substr(0, slash);
-        if (::mkdir(level.c_str(), 0777) != 0 && errno != EEXIST) fail(std::strerror(errno), level);
+        if (::mkdir(level.c_str(), 0777) != 0 && errno != EEXIST) archiveFail(std::strerror(errno), level);
         if (slash == std::string::npos) break;
     }
     std::int64_t count = 0;
     Reader a = openReader(arcName);
     archive_entry* e = nullptr;
     for (int r; (r = archive_read_next_header(a.get(), &e)) != ARCHIVE_EOF;) {
-        if (r < ARCHIVE_WARN) fail(archive_error_string(a.get()) ? archive_error_string(a.get()) : "Read error", arcName);
+        if (r < ARCHIVE_WARN) archiveFail(archive_error_string(a.get()) ? archive_error_string(a.get()) : "Read error", arcName);
         std::string name = entryName(e);
-        if (archive_entry_filetype(e) != AE_IFREG || !matches(include, name) || matches(exclude, name)) continue;
+        if (archive_entry_filetype(e) != AE_IFREG || !archiveMatches(include, name) || archiveMatches(exclude, name)) continue;
         if (!options.useStoredDirs) name = name.substr(name.rfind('/') + 1);
         makeFolders(target, name);
         if (writeEntry(a.get(), e, target + "/" + name, options.overwrite)) ++count;

@@ -10,6 +10,7 @@ void RegisterOutsideJobBodies() {
         AddBodyGroup(compressionBodies());
         AddBodyGroup(reportBodies());
         AddBodyGroup(archiveBodies());
+        AddBodyGroup(archiveCreateBodies());
     });
 }
 
