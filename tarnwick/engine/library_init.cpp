@@ -1,6 +1,7 @@
 #include "tarnwick/engine/library_init.h"
 
 #include "tarnwick/block/functions/database_code.h"
+#include "tarnwick/block/functions/outside_jobs.h"
 #include "tarnwick/block/interpreter/execute_uvablock.h"
 #include "tarnwick/block/sql/sql_statements.h"
 
@@ -16,6 +17,7 @@ void InitLibraryExtensions() {
         block::RegisterBlockStatements();
         block::RegisterBlockSql();
         block::RegisterDatabaseCodeBodies();
+        block::RegisterOutsideJobBodies();
     });
 }
 

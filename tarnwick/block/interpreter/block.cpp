@@ -196,6 +196,11 @@ void TUVABlock::ReportAndSkip(const std::exception& e, TUVAProcStatement& statem
     GoOn(statement);
 }
 
+void TUVABlock::ReportRuntimeError(const std::exception& e) {
+    if (OnError) OnError(*this, CurrentStatement, e, true);
+    errors_.Add(std::make_unique<TUVABlockError>(e, nullptr, CurrentStatement));
+}
+
 void TUVABlock::RunStatement(TUVAProcStatement& statement) {
     try {
         Dispatch(statement);
