@@ -11,6 +11,7 @@
 #include "tarnwick/block/data/bodies_data.h"
 #include "tarnwick/block/data/connection_query.h"
 
+#include "tarnwick/block/functions/services.h"
 #include "tarnwick/block/interpreter/block.h"
 #include "tarnwick/block/runtime/block_error.h"
 #include "tarnwick/block/runtime/convert.h"
@@ -417,6 +418,7 @@ void BlockSqlRunner::Run(TUVABlock& block, TUVAProcStatement& s) {
 
 void RegisterBlockSql() {
     data::RegisterDataBodies();
+    RegisterServiceBodies();
     data::RegisterBlockDataResolver([](TUVABlock* block) -> data::BlockData* {
         auto* runner = block ? dynamic_cast<BlockSqlRunner*>(&block->SqlRunner()) : nullptr;
         return runner ? &runner->Data(*block) : nullptr;
