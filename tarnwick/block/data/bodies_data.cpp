@@ -7,6 +7,7 @@ void RegisterDataBodies() {
         AddBodyGroup(datasetBodies());
         AddBodyGroup(cursorBodies());
         AddBodyGroup(connectionBodies());
+        AddBodyGroup(eventBodies());
         return true;
     }();
     (void)once;
