@@ -240,9 +240,103 @@ void uvac_OnlineDatabase(CallContext& c) {
     });
 }
 
+// ConnectParams of the user functions: ServerName (else Server) and Protocol, SecurityDatabase
+// (a security database of its own, e.g. for the embedded engine), then the log-in items.
+fbapi::ServiceParams securityServiceOf(const std::string& connectParams) {
+    const TMyStringList o = optionList(connectParams);
+    std::string server = valueOf(o, "ServerName");
+    if (server.empty()) server = valueOf(o, "Server");
+    if (!server.empty()) {
+        const std::string protocol = valueOf(o, "Protocol");
+        if (utf8::equalNoCase(protocol, "NamedPipe") || utf8::equalNoCase(protocol, "SPX"))
+            fail("The protocol " + protocol + " is not supported on this system: use TCP or Local");
+        // Any other value than TCP (or none) keeps the local services manager.
+        if (!protocol.empty() && !utf8::equalNoCase(protocol, "TCP")) server.clear();
+    }
+    fbapi::ServiceParams p = loginOf(o, server);
+    p.securityDatabase = valueOf(o, "SecurityDatabase");
+    return p;
+}
+
+fbapi::UserInfo userDataOf(const std::string& text) {
+    const TMyStringList o = optionList(text);
+    fbapi::UserInfo u;
+    u.name = o.ReadString("UserName", "");
+    u.password = o.ReadString("Password", "");
+    u.firstName = o.ReadString("FirstName", "");
+    u.middleName = o.ReadString("MiddleName", "");
+    u.lastName = o.ReadString("LastName", "");
+    u.userId = static_cast<int>(wholeNumber(valueOf(o, "UserID")).value_or(0));
+    u.groupId = static_cast<int>(wholeNumber(valueOf(o, "GroupID")).value_or(0));
+    return u;
+}
+
+void uvac_CreateUser(CallContext& c) {
+    guarded(c, [&] {
+        const fbapi::UserInfo user = userDataOf(textOf(c.arg(1)));
+        fbapi::ServiceManager(securityServiceOf(textOf(c.arg(0)))).addUser(user);
+    });
+}
+
+void uvac_AlterUser(CallContext& c) {
+    guarded(c, [&] {
+        const fbapi::UserInfo user = userDataOf(textOf(c.arg(1)));
+        fbapi::ServiceManager(securityServiceOf(textOf(c.arg(0)))).changeUser(user);
+    });
+}
+
+void uvac_DropUser(CallContext& c) {
+    guarded(c, [&] { fbapi::ServiceManager(securityServiceOf(textOf(c.arg(0)))).deleteUser(textOf(c.arg(1))); });
+}
+
+// Deletes the user when the server lists it (any case), then adds it; the add is tried also when
+// the first part failed, and its failure, when it fails, is the one reported.
+void uvac_RecreateUser(CallContext& c) {
+    const fbapi::UserInfo* user = nullptr;
+    fbapi::UserInfo data;
+    guarded(c, [&] {
+        data = userDataOf(textOf(c.arg(1)));
+        user = &data;
+        fbapi::ServiceManager service(securityServiceOf(textOf(c.arg(0))));
+        for (const fbapi::UserInfo& listed : service.users())
+            if (utf8::equalNoCase(listed.name, data.name)) service.deleteUser(listed.name);
+    });
+    const Value first = c.result;
+    guarded(c, [&] {
+        if (!user) return;
+        fbapi::ServiceManager(securityServiceOf(textOf(c.arg(0)))).addUser(*user);
+    });
+    if (c.result.isNull()) c.result = first;
+}
+
+void uvac_GetUsers(CallContext& c) {
+    VarValue& names = c.requireVar(1, "uvac_GetUsers");
+    VarValue* full = c.count() > 2 ? &c.requireVar(2, "uvac_GetUsers") : nullptr;
+    names.clearElements();
+    if (full) full->clearElements();
+    guarded(c, [&] {
+        const auto users = fbapi::ServiceManager(securityServiceOf(textOf(c.arg(0)))).users();
+        for (std::size_t i = 0; i < users.size(); ++i) {
+            const fbapi::UserInfo& u = users[i];
+            const auto index = static_cast<std::int64_t>(i);
+            names.setElementAt(index, Value::text(u.name));
+            if (full)
+                full->setElementAt(index, Value::text("[UserData]\r\nUserName=" + u.name + "\r\nFirstName=" + u.firstName +
+                                                      "\r\nMiddleName=" + u.middleName + "\r\nLastName=" + u.lastName +
+                                                      "\r\nUserID=" + std::to_string(u.userId) +
+                                                      "\r\nGroupID=" + std::to_string(u.groupId)));
+        }
+    });
+}
+
 constexpr BodyEntry kBodies[] = {
+    {"uvac_AlterUser", uvac_AlterUser},
     {"uvac_BackupDatabase", uvac_BackupDatabase},
+    {"uvac_CreateUser", uvac_CreateUser},
+    {"uvac_DropUser", uvac_DropUser},
+    {"uvac_GetUsers", uvac_GetUsers},
     {"uvac_OnlineDatabase", uvac_OnlineDatabase},
+    {"uvac_RecreateUser", uvac_RecreateUser},
     {"uvac_RestoreDatabase", uvac_RestoreDatabase},
     {"uvac_ShutdownDatabase", uvac_ShutdownDatabase},
 };

@@ -1,6 +1,6 @@
 #pragma once
 // The database service built-ins: backup and restore (with a log file and a callback block per
-// output line), shutdown and online. Each call attaches to the services manager of its own, runs
+// output line), shutdown and online, and the users of a security database. Each call attaches to the services manager of its own, runs
 // one action and gives NULL, or the failure's whole message; nothing raises.
 #include "tarnwick/block/functions/bodies.h"
 

@@ -8,7 +8,10 @@ database (built by isql-fb), judged by gbak, fbstat and isql-fb:
 - restore with REPLACE_DATABASE and PageSize=16384 (fbstat -h shows it); without it onto an
   existing file the result holds the server's "already exists" and the file stays as it was;
 - shutdown 'DenyAttachment; WAIT=5' (fbstat -h shows it), online brings it back; a shutdown while
-  the script itself is attached gives the server's refusal; a missing database gives its error."""
+  the script itself is attached gives the server's refusal; a missing database gives its error;
+- users of a security database of its own (SecurityDatabase) on the embedded engine, checked with
+  fbsvcmgr: create, alter, list (names and full data), recreate, drop; a second drop returns the
+  server's message; no result holds a password."""
 import gzip
 import os
 import re
@@ -22,6 +25,8 @@ LOGIN = "USER=SYSDBA;PASSWORD=masterkey"
 BLOCK = """CONNECT '{folder}/lines.fdb' USER 'SYSDBA' PASSWORD 'masterkey';
 OUTPUT 'results.txt' DELIMITER '|' NULLS;
 EXECUTE UVABLOCK RETURNS (WHAT VARCHAR(20), R VARCHAR(4000)) AS
+DECLARE N VARIANT;
+DECLARE F VARIANT;
 BEGIN
 {calls}
 END;
@@ -70,6 +75,49 @@ def schema(db, env):
 
 def header(db, env):
     return run(["fbstat", "-h", db], env).stdout
+
+
+def users(runner, folder, env):
+    """The user functions against an empty security database of the test's own."""
+    sec = os.path.join(folder, "security.fdb")
+    isql("", env, f"create database '{sec}';")
+    cp = f"SecurityDatabase={sec};USER=SYSDBA;PASSWORD=masterkey"
+    r = tarnwick_run(runner, folder, [
+        ("create", f"uvac_CreateUser('{cp}', 'UserName=bob;Password=secret1;FirstName=Bob;UserID=7;GroupID=x')"),
+        ("alter", f"uvac_AlterUser('{cp}', 'UserName=BOB;LastName=Smith;Password=secret2')"),
+        ("list", f"uvac_GetUsers('{cp}', N, F)"),
+        ("names", "N[0]"),
+        ("full", "F[0]"),
+        ("recreate", f"uvac_RecreateUser('{cp}', 'UserName=Bob;Password=secret3;MiddleName=Q')"),
+        ("new", f"uvac_RecreateUser('{cp}', 'UserName=carol;Password=secret4')"),
+        ("drop", f"uvac_DropUser('{cp}', 'CAROL')"),
+        ("again", f"uvac_DropUser('{cp}', 'CAROL')"),
+        ("nopass", f"uvac_CreateUser('{cp}', 'UserName=dave')"),
+        ("pipe", f"uvac_GetUsers('ServerName=far;Protocol=namedpipe;{cp}', N)"),
+        ("emptied", "N[0]"),
+    ], env)
+    failed = []
+
+    def check(ok, what):
+        if not ok:
+            failed.append(what)
+
+    for name in ("create", "alter", "list", "recreate", "new", "drop"):
+        check(r.get(name) == "<null>", f"{name} gave {r.get(name)}")
+    check(r.get("names") == "BOB", f"GetUsers names {r.get('names')}")
+    full = r.get("full", "").replace("\r", "")
+    check(full == "[UserData]\nUserName=BOB\nFirstName=Bob\nMiddleName=\nLastName=Smith\nUserID=7\nGroupID=0",
+          f"GetUsers full data {full!r}")
+    check("not found" in r.get("again", ""), f"a second drop gave {r.get('again')}")
+    check(r.get("nopass", "<null>") != "<null>", "a user without a password was created")
+    check("namedpipe" in r.get("pipe", "").lower(), f"a named pipe gave {r.get('pipe')}")
+    check(r.get("emptied") == "<null>", "a failed GetUsers left names in its array")
+    check(not any("secret" in v for v in r.values()), "a result holds a password")
+    p = run(["fbsvcmgr", "service_mgr", "-user", "SYSDBA", "action_display_user", "dbname", sec], env)
+    shown = p.stdout + p.stderr
+    rows = [l.split() for l in shown.splitlines()[1:] if l.strip()]
+    check([row[0] for row in rows] == ["BOB"] and "Q" in shown, f"fbsvcmgr shows {shown}")
+    return failed
 
 
 def main():
@@ -133,6 +181,7 @@ def main():
         check(not re.search(r"Attributes.*(shutdown|maintenance)", header(copy, env)), "fbstat -h still shows a shutdown")
         check(r.get("own", "<null>") != "<null>", "a shutdown with the script attached succeeded")
         check("none.fdb" in r.get("missing", ""), f"a missing database gave {r.get('missing')}")
+        failures += users(runner, folder, env)
     for f in failures:
         print("FAILED:", f)
     print(f"{len(failures)} failed")
