@@ -105,7 +105,12 @@ public:
             std::fwrite(masked.data(), 1, masked.size(), log_.get());
             std::fputc('\n', log_.get());
         }
-        if (callback_) callback_->Notify(Value::text(masked));
+        if (!callback_) return;
+        try {
+            callback_->Notify(Value::text(masked));
+        } catch (const std::exception&) {
+            // The callback's errors are its own (its error list); the service goes on.
+        }
     }
     void Close() {
         if (log_ && std::fclose(log_.release()) != 0) fail("Cannot write the log file");

@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """The database service built-ins run by tarnwick-run on a copy of Firebird's example employee
 database (built by isql-fb), judged by gbak, fbstat and isql-fb:
+- a callback block that fails on every line does not stop the backup;
 - backup into 'a.fbk=64K; b.fbk' with a log file and a callback block that stores each line:
   a.fbk is 65,536 bytes, gbak restores both files to a database whose isql-fb -x equals the
   original's, the log (LF line ends, no password) has as many lines as the callback stored;
@@ -34,6 +35,8 @@ OUTPUT;
 COMMIT;
 """
 
+# A callback whose every run fails: the backup still completes.
+FAILING = "EXECUTE UVABLOCK (L VARCHAR(1000)) AS DECLARE X INTEGER; BEGIN X = 1 / 0; END"
 COUNTER = "EXECUTE UVABLOCK (L VARCHAR(1000)) AS BEGIN INSERT INTO LINES VALUES (:L); END"
 
 
@@ -144,6 +147,7 @@ def main():
         run(["gbak", "-c", os.path.join(folder, "plain.fbk"), copy], env)
         r = tarnwick_run(runner, folder, [
             ("backup", f"uvac_BackupDatabase('{emp}', '{a}=64K; {b}', '{LOGIN};LogFile={log}', '{COUNTER}')"),
+            ("failingcb", f"uvac_BackupDatabase('{emp}', '{folder}/e.fbk', '{LOGIN}', '{FAILING}')"),
             ("huge", f"uvac_BackupDatabase('{emp}', '{folder}/c.fbk=3G; {folder}/d.fbk', '{LOGIN}', '')"),
             ("badsize", f"uvac_BackupDatabase('{emp}', '{folder}/c.fbk=12X; {folder}/d.fbk', '{LOGIN}', '')"),
             ("replace", f"uvac_RestoreDatabase('{a}; {b}', '{copy}', '{LOGIN};REPLACE_DATABASE;PageSize=16384', '')"),
@@ -161,6 +165,8 @@ def main():
         check(b"\r" not in raw and b"masterkey" not in raw, "the log has CR or the password")
         lines = raw.count(b"\n")
         check(counted[-1] == str(lines) and lines > 50, f"log lines {lines}, callback lines {counted}")
+        check(r.get("failingcb") == "<null>" and os.path.getsize(f"{folder}/e.fbk") > 65536,
+              f"a backup with a failing callback gave {r.get('failingcb')}")
         check("2147483647" in r.get("huge", "") and "c.fbk" in r["huge"], f"3G gave {r.get('huge')}")
         check("12X" in r.get("badsize", ""), f"12X gave {r.get('badsize')}")
         check(not os.path.exists(f"{folder}/c.fbk"), "a refused backup wrote a file")
