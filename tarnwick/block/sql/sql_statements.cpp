@@ -12,6 +12,7 @@
 #include "tarnwick/block/data/connection_query.h"
 #include "tarnwick/block/data/dataset_export.h"
 
+#include "tarnwick/block/functions/services.h"
 #include "tarnwick/block/interpreter/block.h"
 #include "tarnwick/block/runtime/block_error.h"
 #include "tarnwick/block/runtime/convert.h"
@@ -444,6 +445,7 @@ void BlockSqlRunner::Run(TUVABlock& block, TUVAProcStatement& s) {
 
 void RegisterBlockSql() {
     data::RegisterDataBodies();
+    RegisterServiceBodies();
     data::RegisterBlockDataResolver([](TUVABlock* block) -> data::BlockData* {
         auto* runner = block ? dynamic_cast<BlockSqlRunner*>(&block->SqlRunner()) : nullptr;
         return runner ? &runner->Data(*block) : nullptr;
