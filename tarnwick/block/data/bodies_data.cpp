@@ -10,6 +10,7 @@ void RegisterDataBodies() {
         AddBodyGroup(fileStreamBodies());
         AddBodyGroup(regexBodies());
         AddBodyGroup(userPropBodies());
+        AddBodyGroup(httpBodies());
         return true;
     }();
     (void)once;
