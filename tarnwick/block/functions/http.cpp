@@ -61,21 +61,21 @@ void uvac_http_CloseSession(CallContext& c) {
 
 void uvac_http_Get(CallContext& c) {
     if (HttpSession* s = Session(c, "uvac_http_Get")) {
-        CheckHttpUrl(s->Options().url);
+        CheckHttpUrl(s->Options().url, "uvac_http_Get");
         s->Get();
     }
 }
 
 void uvac_http_GetAsync(CallContext& c) {
     if (HttpSession* s = Session(c, "uvac_http_GetAsync")) {
-        CheckHttpUrl(s->Options().url);
+        CheckHttpUrl(s->Options().url, "uvac_http_GetAsync");
         s->GetAsync();
     }
 }
 
 void uvac_http_GetHeader(CallContext& c) {
     if (HttpSession* s = Session(c, "uvac_http_GetHeader")) {
-        CheckHttpUrl(s->Options().url);
+        CheckHttpUrl(s->Options().url, "uvac_http_GetHeader");
         c.result = Value::boolean(s->GetHeader());
     }
 }

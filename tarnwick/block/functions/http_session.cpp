@@ -38,12 +38,12 @@ struct CurlInit {
 
 }  // namespace
 
-void CheckHttpUrl(std::string_view url) {
+void CheckHttpUrl(std::string_view url, std::string_view function) {
     for (unsigned char ch : url)
         if (ch < 32 || ch == 127)
-            throw BlockError(BlockError::Kind::Argument, "uvac_http: the URL holds a control character");
+            throw BlockError(BlockError::Kind::Argument, std::string(function) + ": the URL holds a control character");
     if (!StartsWithNoCase(url, "http://") && !StartsWithNoCase(url, "https://"))
-        throw BlockError(BlockError::Kind::Argument, "uvac_http: only http and https URLs are fetched: " + std::string(url));
+        throw BlockError(BlockError::Kind::Argument, std::string(function) + ": only http and https URLs are fetched: " + std::string(url));
 }
 
 struct HttpSession::Curl {

@@ -78,6 +78,6 @@ private:
 };
 
 // Raises an argument error for a URL that is no http or https URL or holds a control character.
-void CheckHttpUrl(std::string_view url);
+void CheckHttpUrl(std::string_view url, std::string_view function);
 
 }  // namespace tarnwick::block

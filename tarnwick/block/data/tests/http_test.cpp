@@ -18,15 +18,6 @@ namespace {
 
 Value T(const std::string& s) { return Value::text(s); }
 
-std::string errorOf(const char* name, std::vector<Arg> args) {
-    try {
-        call(name, std::move(args));
-    } catch (const BlockError& e) {
-        return e.what();
-    }
-    return "no error";
-}
-
 std::string Payload() {
     std::string s;
     for (int i = 0; i < 5000; ++i) s += static_cast<char>(i * 7 % 256);
@@ -78,8 +69,8 @@ private:
 Value Open(const std::string& options) { return call("uvac_http_OpenSession", {T(options)}); }
 
 TEST(HttpSessions, GetKeepsEveryBodyAndTheHeaderLines) {
+    Server server;  // outlives the sessions and their kept-alive connections
     DataScope scope;
-    Server server;
     const Value h = Open("URL=" + server.Url("/file.bin"));
     ASSERT_EQ(h.type(), ValueType::Int32);
     EXPECT_EQ(call("uvac_http_Data", {h}).asText(), "");
@@ -109,8 +100,8 @@ TEST(HttpSessions, GetKeepsEveryBodyAndTheHeaderLines) {
 }
 
 TEST(HttpSessions, RangeAsksForThoseBytes) {
+    Server server;  // outlives the sessions and their kept-alive connections
     DataScope scope;
-    Server server;
     const Value h = Open("URL=" + server.Url("/file.bin") + ";ContentRangeBegin=10;ContentRangeEnd=19");
     call("uvac_http_Get", {h});
     EXPECT_EQ(call("uvac_http_StatusCode", {h}).asInt32(), 206);
@@ -120,8 +111,8 @@ TEST(HttpSessions, RangeAsksForThoseBytes) {
 }
 
 TEST(HttpSessions, FailedAnswersAndRefusedUrls) {
+    Server server;  // outlives the sessions and their kept-alive connections
     DataScope scope;
-    Server server;
     const Value h = Open("URL=" + server.Url("/missing"));
     EXPECT_FALSE(call("uvac_http_GetHeader", {h}).asBoolean());
     EXPECT_NE(call("uvac_http_Header", {h}).asText().find("404"), std::string::npos);
@@ -130,7 +121,8 @@ TEST(HttpSessions, FailedAnswersAndRefusedUrls) {
     EXPECT_EQ(call("uvac_http_Data", {h}).asText(), "gone");
     EXPECT_TRUE(call("uvac_http_GetHeader", {Open("URL=" + server.Url("/file.bin"))}).asBoolean());
 
-    EXPECT_NE(errorOf("uvac_http_Get", {Open("URL=file:///etc/passwd")}).find("only http and https"), std::string::npos);
+    EXPECT_EQ(errorOf("uvac_http_Get", {Open("URL=file:///etc/passwd")}),
+              "uvac_http_Get: only http and https URLs are fetched: file:///etc/passwd");
     EXPECT_NE(errorOf("uvac_http_Get", {Open("URL=" + server.Url("/to-file"))}), "no error");
     EXPECT_EQ(errorOf("uvac_http_OpenSession", {T("URL=\"" + server.Url("/file.bin") + "\r\nX-A: b\"")}),
               "uvac_http_OpenSession: the option URL holds a control character");
@@ -142,8 +134,8 @@ TEST(HttpSessions, FailedAnswersAndRefusedUrls) {
 }
 
 TEST(HttpSessions, GetAsyncRunsWhileTheBlockWaitsAndAbortEndsIt) {
+    Server server;  // outlives the sessions and their kept-alive connections
     DataScope scope;
-    Server server;
     const Value h = Open("URL=" + server.Url("/slow"));
     call("uvac_http_GetAsync", {h});
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
