@@ -48,6 +48,12 @@ public:
                 return true;
             });
         });
+        server_.Get("/auth", [](const httplib::Request& req, httplib::Response& res) {
+            res.set_content("[" + req.get_header_value("Authorization") + "]", "text/plain");
+        });
+        server_.Get("/elsewhere", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_redirect("http://localhost:" + std::to_string(port_) + "/auth");
+        });
         server_.Get("/to-file", [](const httplib::Request&, httplib::Response& res) {
             res.set_redirect("file:///etc/passwd");
         });
@@ -131,6 +137,22 @@ TEST(HttpSessions, FailedAnswersAndRefusedUrls) {
     EXPECT_TRUE(call("uvac_http_StatusCode", {Value::int32(0)}).isNull());
     EXPECT_EQ(call("uvac_http_GetProperty", {Value::int32(0), T("URL")}).asText(), "untouched");
     EXPECT_NE(errorOf("uvac_http_Data", {Value::int32(0)}), "no error");
+}
+
+TEST(HttpSessions, CredentialsStayWithTheirHostAndProxyVariablesAreIgnored) {
+    Server server;
+    DataScope scope;
+    setenv("http_proxy", "http://127.0.0.1:1", 1);
+    setenv("HTTP_PROXY", "http://127.0.0.1:1", 1);
+    const Value h = Open("URL=" + server.Url("/auth") + ";UserName=u;Password=p");
+    call("uvac_http_Get", {h});
+    EXPECT_EQ(call("uvac_http_Data", {h}).asText(), "[Basic dTpw]");
+    const Value r = Open("URL=" + server.Url("/elsewhere") + ";UserName=u;Password=p");
+    call("uvac_http_Get", {r});
+    EXPECT_EQ(call("uvac_http_Data", {r}).asText(), "[]");
+    EXPECT_EQ(call("uvac_http_StatusCode", {r}).asInt32(), 200);
+    unsetenv("http_proxy");
+    unsetenv("HTTP_PROXY");
 }
 
 TEST(HttpSessions, GetAsyncRunsWhileTheBlockWaitsAndAbortEndsIt) {
