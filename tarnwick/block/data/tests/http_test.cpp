@@ -54,6 +54,7 @@ public:
         server_.Get("/elsewhere", [this](const httplib::Request&, httplib::Response& res) {
             res.set_redirect("http://localhost:" + std::to_string(port_) + "/auth");
         });
+        server_.Get("/loop", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/loop"); });
         server_.Get("/to-file", [](const httplib::Request&, httplib::Response& res) {
             res.set_redirect("file:///etc/passwd");
         });
@@ -130,6 +131,7 @@ TEST(HttpSessions, FailedAnswersAndRefusedUrls) {
     EXPECT_EQ(errorOf("uvac_http_Get", {Open("URL=file:///etc/passwd")}),
               "uvac_http_Get: only http and https URLs are fetched: file:///etc/passwd");
     EXPECT_NE(errorOf("uvac_http_Get", {Open("URL=" + server.Url("/to-file"))}), "no error");
+    EXPECT_NE(errorOf("uvac_http_Get", {Open("URL=" + server.Url("/loop"))}).find("redirect"), std::string::npos);
     EXPECT_EQ(errorOf("uvac_http_OpenSession", {T("URL=\"" + server.Url("/file.bin") + "\r\nX-A: b\"")}),
               "uvac_http_OpenSession: the option URL holds a control character");
     // Handles: NULL gives NULL; the class-testing functions answer anything else with NULL.
