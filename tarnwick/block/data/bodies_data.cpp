@@ -11,6 +11,7 @@ void RegisterDataBodies() {
         AddBodyGroup(regexBodies());
         AddBodyGroup(userPropBodies());
         AddBodyGroup(eventBodies());
+        AddBodyGroup(httpBodies());
         return true;
     }();
     (void)once;

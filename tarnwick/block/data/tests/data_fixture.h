@@ -47,6 +47,16 @@ inline Value call(const char* name, std::vector<Arg> args, Value start = Value::
     return result;
 }
 
+// The message of the error a call raises; "no error" when it raises none.
+inline std::string errorOf(const char* name, std::vector<Arg> args) {
+    try {
+        call(name, std::move(args));
+    } catch (const BlockError& e) {
+        return e.what();
+    }
+    return "no error";
+}
+
 // The standard output of a shell command.
 inline std::string run(const std::string& command) {
     std::string out;

@@ -21,15 +21,6 @@ using block::testing::TempFolder;
 Value T(const std::string& s) { return Value::text(s); }
 Value I(std::int64_t v) { return Value::integer(v); }
 
-std::string errorOf(const char* name, std::vector<Arg> args) {
-    try {
-        call(name, std::move(args));
-    } catch (const BlockError& e) {
-        return e.what();
-    }
-    return "no error";
-}
-
 TEST(FileStreams, WriteSeekReadAndLinesWithLf) {
     DataScope scope;
     TempFolder dir;
