@@ -10,6 +10,7 @@ void RegisterDataBodies() {
         AddBodyGroup(fileStreamBodies());
         AddBodyGroup(regexBodies());
         AddBodyGroup(userPropBodies());
+        AddBodyGroup(iniFileBodies());
         return true;
     }();
     (void)once;

@@ -40,5 +40,6 @@ std::span<const BodyEntry> globalBodies();
 std::span<const BodyEntry> fileStreamBodies();
 std::span<const BodyEntry> regexBodies();
 std::span<const BodyEntry> userPropBodies();
+std::span<const BodyEntry> iniFileBodies();
 
 }  // namespace tarnwick::block
