@@ -28,12 +28,6 @@ struct IniSection {
     std::vector<IniLine> lines;
 };
 
-std::string_view TrimBlanks(std::string_view s) {
-    while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
-    while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
-    return s;
-}
-
 class IniFile final : public data::HandleObject {
 public:
     static constexpr const char* kKind = "ini file";
@@ -50,17 +44,17 @@ public:
         std::vector<IniLine>* into = &head_;
         while (!text.empty()) {
             const std::size_t end = text.find_first_of("\r\n");
-            std::string_view line = TrimBlanks(text.substr(0, end));
+            const std::string line = Trim(text.substr(0, end));
             text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
             if (line.empty()) continue;
             if (line.front() == '[' && line.back() == ']') {
-                sections_.push_back({std::string(line.substr(1, line.size() - 2)), {}});
+                sections_.push_back({line.substr(1, line.size() - 2), {}});
                 into = &sections_.back().lines;
-            } else if (line.front() == ';' || line.front() == '#' || line.find('=') == std::string_view::npos) {
-                into->push_back({false, {}, std::string(line)});
+            } else if (line.front() == ';' || line.front() == '#' || line.find('=') == std::string::npos) {
+                into->push_back({false, {}, line});
             } else {
                 const std::size_t eq = line.find('=');
-                into->push_back({true, std::string(TrimBlanks(line.substr(0, eq))), std::string(TrimBlanks(line.substr(eq + 1)))});
+                into->push_back({true, Trim(line.substr(0, eq)), Trim(line.substr(eq + 1))});
             }
         }
     }

@@ -14,6 +14,8 @@ import sys
 import tempfile
 import time
 
+from acceptance_checks import Checks, run_script
+
 PRINT = "EXECUTE UVABLOCK (L VARIANT) AS BEGIN uvac_Progress(''line ['' || L || '']''); END"
 
 SCRIPT = """EXECUTE UVABLOCK AS
@@ -44,25 +46,13 @@ END;
 """
 
 
-def run(runner, folder, name, text):
-    path = os.path.join(folder, name)
-    with open(path, "w") as f:
-        f.write(text)
-    p = subprocess.run([runner, path], capture_output=True, text=True, timeout=120, cwd=folder)
-    return [l[10:] for l in (p.stdout + p.stderr).splitlines() if l.startswith("progress: ")]
-
-
 def main():
     runner = os.path.abspath(sys.argv[1])
-    failed = 0
-
-    def check(name, ok, detail=""):
-        nonlocal failed
-        print(("ok   " if ok else "FAIL ") + name + ("" if ok else ": " + str(detail)[:3000]))
-        failed += 0 if ok else 1
+    checks = Checks()
+    check = checks.check
 
     with tempfile.TemporaryDirectory(prefix="tw_exec_") as folder:
-        progress = run(runner, folder, "a.sql", SCRIPT.format(folder=folder, PRINT=PRINT))
+        progress, _ = run_script(runner, folder, "a.sql", SCRIPT.format(folder=folder, PRINT=PRINT))
         seq = subprocess.run(["seq", "1", "100000"], capture_output=True).stdout
         with open(os.path.join(folder, "o.txt"), "rb") as f:
             check("OutFile equals seq's output", f.read() == seq)
@@ -81,13 +71,12 @@ def main():
               "fds: 0" in progress and set(fds) <= {"line [0]", "line [1]", "line [2]", "line [3]"}, fds)
 
         start = time.monotonic()
-        progress = run(runner, folder, "b.sql", FAILING)
+        progress, _ = run_script(runner, folder, "b.sql", FAILING)
         took = time.monotonic() - start
         check("a failing callback: exit code 3", "failing: 3" in progress, progress)
         check("the callback ran once", sum(p.startswith("seen ") for p in progress) == 1, progress[:5])
         check("in seconds", took < 60, took)
-    print("FAILED: %d" % failed if failed else "all passed")
-    return 1 if failed else 0
+    return checks.finish()
 
 
 if __name__ == "__main__":

@@ -7,9 +7,10 @@
   CR LF lines; Close of NULL or 0 does nothing; a handle of another kind is an error."""
 import configparser
 import os
-import subprocess
 import sys
 import tempfile
+
+from acceptance_checks import Checks, run_script
 
 SCRIPT = """EXECUTE UVABLOCK AS
 DECLARE H VARIANT;
@@ -50,22 +51,13 @@ A=1
 
 def main():
     runner = os.path.abspath(sys.argv[1])
-    failed = 0
-
-    def check(name, ok, detail=""):
-        nonlocal failed
-        print(("ok   " if ok else "FAIL ") + name + ("" if ok else ": " + str(detail)[:3000]))
-        failed += 0 if ok else 1
+    checks = Checks()
+    check = checks.check
 
     with tempfile.TemporaryDirectory(prefix="tw_ini_") as folder:
         with open(os.path.join(folder, "a.ini"), "w") as f:
             f.write(INI)
-        path = os.path.join(folder, "s.sql")
-        with open(path, "w") as f:
-            f.write(SCRIPT.format(folder=folder))
-        p = subprocess.run([runner, path], capture_output=True, text=True, timeout=120)
-        out = p.stdout + p.stderr
-        progress = [l[10:] for l in out.splitlines() if l.startswith("progress: ")]
+        progress, out = run_script(runner, folder, "s.sql", SCRIPT.format(folder=folder))
         check("read ignores case", "read: first" in progress, progress)
         check("a missing name gives Default", "missing: def" in progress, progress)
         check("GetStrings as CR LF lines",
@@ -83,8 +75,7 @@ def main():
               cp.sections() == ["S"] and cp.get("S", "k") == "v", open(os.path.join(folder, "new.ini")).read())
         check("no temporary file left", sorted(os.listdir(folder)) == ["a.ini", "new.ini", "s.sql"], os.listdir(folder))
         check("a file stream handle is no ini handle", "is no handle of an open ini file" in out, out[-2000:])
-    print("FAILED: %d" % failed if failed else "all passed")
-    return 1 if failed else 0
+    return checks.finish()
 
 
 if __name__ == "__main__":
