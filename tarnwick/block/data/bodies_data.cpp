@@ -11,6 +11,7 @@ void RegisterDataBodies() {
         AddBodyGroup(regexBodies());
         AddBodyGroup(userPropBodies());
         AddBodyGroup(iniFileBodies());
+        AddBodyGroup(registryBodies());
         return true;
     }();
     (void)once;
