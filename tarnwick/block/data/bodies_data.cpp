@@ -12,6 +12,8 @@ void RegisterDataBodies() {
         AddBodyGroup(userPropBodies());
         AddBodyGroup(eventBodies());
         AddBodyGroup(httpBodies());
+        AddBodyGroup(iniFileBodies());
+        AddBodyGroup(registryBodies());
         return true;
     }();
     (void)once;

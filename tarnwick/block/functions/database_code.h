@@ -13,8 +13,10 @@ std::span<const BodyEntry> scriptBodies();
 std::span<const BodyEntry> copyDataBodies();
 std::span<const BodyEntry> recompileBodies();
 std::span<const BodyEntry> psqlBodies();
+// uvac_Exec: programs run with their output read line by line.
+std::span<const BodyEntry> processBodies();
 
-// Adds the four groups to the runtime's lookup; call once before the first block runs.
+// Adds the groups to the runtime's lookup; call once before the first block runs.
 void RegisterDatabaseCodeBodies();
 
 }  // namespace tarnwick::block

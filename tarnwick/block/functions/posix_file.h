@@ -23,6 +23,12 @@ public:
     // nullopt-like: a file that could not be opened gives an object that is not open.
     static PosixFile TryOpen(const std::string& path, int flags, mode_t mode = 0666) noexcept;
 
+    // Takes over a descriptor opened elsewhere.
+    static PosixFile Adopt(int fd) noexcept {
+        PosixFile f;
+        f.fd_ = fd;
+        return f;
+    }
     bool IsOpen() const noexcept { return fd_ >= 0; }
     int Fd() const noexcept { return fd_; }
     std::int64_t Size() const;
@@ -39,6 +45,11 @@ public:
 private:
     int fd_ = -1;
 };
+
+// Replaces the file's contents as a whole: written to a temporary file beside it, then renamed over
+// it, so that readers see the old contents or the new, never a part. An existing file keeps its
+// permission bits; a new one gets 0644. Raises 'Cannot create file "name". ...' on failure.
+void ReplaceFileContents(const std::string& path, std::string_view bytes);
 
 // The error of a failed call on a file: "<what>. <the system's text for errno>".
 [[noreturn]] void ThrowFileError(const std::string& what);

@@ -5,6 +5,7 @@
 #include "tarnwick/engine/reg_expr.h"
 #include "tarnwick/engine/script_executor.h"
 #include "tarnwick/engine/statement_kinds.h"
+#include "tarnwick/engine/statements/child_process.h"
 #include "tarnwick/engine/statements/families.h"
 #include "tarnwick/engine/statements/script_files.h"
 #include "tarnwick/engine/statements/shell_command.h"
@@ -22,8 +23,7 @@ void ExecShell(TpFIBScript& script, TScriptStatement& st) {
     const RegExpr& nowait = CachedRegExpr(R"([\x01-\x20]+(?i)NOWAIT$)");
     bool wait = !nowait.Matches(command);
     if (!wait) command = Trim(nowait.ReplaceAll(command, ""));
-    const char* comspec = std::getenv("ComSpec");
-    std::string interpreter = comspec && *comspec ? comspec : "/bin/sh";
+    const std::string interpreter = CommandInterpreter();
 
     ShellResult r = RunShellCommand(interpreter, command, wait, script.BaseDir);
     bool succeeded = r.started && r.exitStatus == 0;

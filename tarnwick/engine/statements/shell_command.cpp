@@ -1,91 +1,21 @@
 #include "tarnwick/engine/statements/shell_command.h"
 
+#include "tarnwick/engine/statements/child_process.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <vector>
-
-extern char** environ;
 
 namespace tarnwick {
 
 namespace {
 
 constexpr std::size_t kMaxErrorOutput = 10000;
-
-class Fd {
-public:
-    Fd() = default;
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() { Close(); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int Get() const { return fd_; }
-    void Reset(int fd) {
-        Close();
-        fd_ = fd;
-    }
-    void Close() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-
-private:
-    int fd_ = -1;
-};
-
-struct Pipe {
-    Fd read, write;
-    bool Open() {
-        int fds[2];
-        if (::pipe2(fds, O_CLOEXEC) != 0) return false;
-        read.Reset(fds[0]);
-        write.Reset(fds[1]);
-        return true;
-    }
-};
-
-class SpawnActions {
-public:
-    SpawnActions() { posix_spawn_file_actions_init(&a_); }
-    ~SpawnActions() { posix_spawn_file_actions_destroy(&a_); }
-    posix_spawn_file_actions_t* Get() { return &a_; }
-
-private:
-    posix_spawn_file_actions_t a_;
-};
-
-int ExitStatus(int status) {
-    if (WIFEXITED(status)) return WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-    return 1;
-}
-
-pid_t Spawn(const std::vector<std::string>& args, posix_spawn_file_actions_t* actions, std::string& failure) {
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    int rc = posix_spawnp(&pid, argv[0], actions, nullptr, argv.data(), environ);
-    if (rc != 0) {
-        failure = std::strerror(rc);
-        return -1;
-    }
-    return pid;
-}
-
-int WaitFor(pid_t pid) {
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return status;
-}
 
 }  // namespace
 
@@ -100,10 +30,14 @@ ShellResult RunShellCommand(const std::string& interpreter, const std::string& c
         posix_spawn_file_actions_addopen(actions.Get(), 0, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_addopen(actions.Get(), 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(actions.Get(), 2, "/dev/null", O_WRONLY, 0);
-        pid_t pid = Spawn({"/bin/sh", "-c", "\"$0\" -c \"$1\" &", interpreter, command}, actions.Get(), r.failure);
-        if (pid < 0) return r;
+        int error = 0;
+        pid_t pid = SpawnProcess({"/bin/sh", "-c", "\"$0\" -c \"$1\" &", interpreter, command}, actions.Get(), error);
+        if (pid < 0) {
+            r.failure = std::strerror(error);
+            return r;
+        }
         r.started = true;
-        WaitFor(pid);
+        WaitForExit(pid);
         return r;
     }
     Pipe out, err;
@@ -114,10 +48,14 @@ ShellResult RunShellCommand(const std::string& interpreter, const std::string& c
     posix_spawn_file_actions_addopen(actions.Get(), 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(actions.Get(), out.write.Get(), 1);
     posix_spawn_file_actions_adddup2(actions.Get(), err.write.Get(), 2);
-    pid_t pid = Spawn({interpreter, "-c", command}, actions.Get(), r.failure);
+    int error = 0;
+    pid_t pid = SpawnProcess({interpreter, "-c", command}, actions.Get(), error);
     out.write.Close();
     err.write.Close();
-    if (pid < 0) return r;
+    if (pid < 0) {
+        r.failure = std::strerror(error);
+        return r;
+    }
     r.started = true;
 
     pollfd fds[2] = {{out.read.Get(), POLLIN, 0}, {err.read.Get(), POLLIN, 0}};
@@ -141,7 +79,7 @@ ShellResult RunShellCommand(const std::string& interpreter, const std::string& c
                                                                    kMaxErrorOutput - r.errorOutput.size()));
         }
     }
-    r.exitStatus = ExitStatus(WaitFor(pid));
+    r.exitStatus = WaitForExit(pid);
     while (!r.errorOutput.empty() && (r.errorOutput.back() == '\n' || r.errorOutput.back() == '\r'))
         r.errorOutput.pop_back();
     return r;

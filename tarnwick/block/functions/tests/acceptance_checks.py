@@ -1,0 +1,27 @@
+"""Shared pieces of the acceptance scripts run by tarnwick-run: a checker that prints each result
+and counts failures, and a run of one script file whose progress lines are returned."""
+import os
+import subprocess
+
+
+class Checks:
+    def __init__(self):
+        self.failed = 0
+
+    def check(self, name, ok, detail=""):
+        print(("ok   " if ok else "FAIL ") + name + ("" if ok else ": " + str(detail)[:3000]))
+        self.failed += 0 if ok else 1
+
+    def finish(self):
+        print("FAILED: %d" % self.failed if self.failed else "all passed")
+        return 1 if self.failed else 0
+
+
+def run_script(runner, folder, name, text):
+    """Writes the script into folder, runs it there; (its progress lines, the whole output)."""
+    path = os.path.join(folder, name)
+    with open(path, "w") as f:
+        f.write(text)
+    p = subprocess.run([runner, path], capture_output=True, text=True, timeout=120, cwd=folder)
+    out = p.stdout + p.stderr
+    return [l[10:] for l in out.splitlines() if l.startswith("progress: ")], out
