@@ -1,5 +1,5 @@
 #pragma once
-// What the archive built-ins share: their errors, option flags, file specifications and the
+// What the archive built-ins share: their errors, option flags, FileSpec masks and the
 // locale their libarchive calls run in.
 #include <clocale>
 #include <locale.h>
