@@ -1,6 +1,7 @@
 #include "tarnwick/engine/engine_state.h"
 
 #include "tarnwick/engine/keyword_list.h"
+#include "tarnwick/engine/script_error.h"
 #include "tarnwick/engine/text_routines.h"
 
 #include "fbapi/client.h"
@@ -44,7 +45,8 @@ void THackClass::ScriptError(EScriptError& error) {
 
 void THackClass::ScriptProgress(const std::string& message) {
     Engine& e = Engine::Instance();
-    if (e.onProgress) e.onProgress(message.c_str());
+    // A block's own progress text may carry a connection text: its password never leaves in the clear.
+    if (e.onProgress) e.onProgress(MaskPasswords(message).c_str());
 }
 
 std::string UnquoteConnectValue(const std::string& value) {
