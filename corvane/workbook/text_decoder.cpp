@@ -10,6 +10,21 @@ namespace corvane::workbook {
 
 namespace {
 
+constexpr std::uint32_t kReplacement = 0xFFFD;
+
+std::string iconvName(unsigned number) {
+    switch (number) {
+        case 367: return "ASCII";
+        case 1200: return "UTF-16LE";
+        case 10000:
+        case 32768: return "MACINTOSH";
+        case 32769: return "CP1252";
+        default: return "CP" + std::to_string(number);
+    }
+}
+
+}  // namespace
+
 void appendCodePoint(std::string& out, std::uint32_t cp) {
     if (cp < 0x80) {
         out.push_back(static_cast<char>(cp));
@@ -27,21 +42,6 @@ void appendCodePoint(std::string& out, std::uint32_t cp) {
         out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
     }
 }
-
-constexpr std::uint32_t kReplacement = 0xFFFD;
-
-std::string iconvName(unsigned number) {
-    switch (number) {
-        case 367: return "ASCII";
-        case 1200: return "UTF-16LE";
-        case 10000:
-        case 32768: return "MACINTOSH";
-        case 32769: return "CP1252";
-        default: return "CP" + std::to_string(number);
-    }
-}
-
-}  // namespace
 
 void appendUtf16le(std::string& out, const std::uint8_t* bytes, std::size_t units) {
     for (std::size_t i = 0; i < units; ++i) {

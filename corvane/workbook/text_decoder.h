@@ -10,6 +10,8 @@
 
 namespace corvane::workbook {
 
+// One code point as UTF-8 (shared by every text routine of the program).
+void appendCodePoint(std::string& out, std::uint32_t cp);
 void appendUtf16le(std::string& out, const std::uint8_t* bytes, std::size_t units);
 void appendLatin1(std::string& out, const std::uint8_t* bytes, std::size_t count);
 
