@@ -3,6 +3,7 @@
 // temporary folder, with helpers to run statements and read rows as text.
 #include "fbapi/database.h"
 #include "fbapi/statement.h"
+#include "fbapi/testing/query_rows.h"
 #include "fbapi/transaction.h"
 #include "temp_folder.h"
 
@@ -13,7 +14,7 @@
 
 namespace corvane::testing {
 
-using Rows = std::vector<std::vector<std::string>>;
+using fbapi::testing::Rows;
 
 class StorageFixture {
 public:
@@ -49,20 +50,7 @@ public:
         tr.commit();
     }
 
-    Rows rows(const std::string& sql) {
-        fbapi::Transaction tr(db_, "read, read_committed, rec_version, nowait");
-        fbapi::Statement st(tr, sql);
-        st.execute(tr);
-        Rows out;
-        while (st.fetch()) {
-            std::vector<std::string> row;
-            for (int c = 0; c < static_cast<int>(st.columns().size()); ++c)
-                row.push_back(st.isNull(c) ? "<null>" : st.getText(c));
-            out.push_back(row);
-        }
-        tr.commit();
-        return out;
-    }
+    Rows rows(const std::string& sql) { return fbapi::testing::queryRows(db_, sql); }
 
     std::string value(const std::string& sql) {
         const auto r = rows(sql);

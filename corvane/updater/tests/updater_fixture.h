@@ -7,7 +7,9 @@
 
 #include "fbapi/database.h"
 #include "fbapi/statement.h"
+#include "fbapi/testing/query_rows.h"
 #include "fbapi/testing/temp_database.h"
+#include "fbapi/testing/temp_folder.h"
 #include "fbapi/transaction.h"
 
 #include <cstdlib>
@@ -23,26 +25,11 @@
 
 namespace corvane::updater::testing {
 
-using Rows = std::vector<std::vector<std::string>>;
+using fbapi::testing::Rows;
 
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "corvane-updater-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
+using fbapi::testing::readFile;
+using fbapi::testing::TempFolder;
+using fbapi::testing::writeFile;
 
 // One storage database per test program (with or without the demo data), copied by every test.
 inline const std::string& templateDatabase(bool demo) {
@@ -57,15 +44,6 @@ inline const std::string& templateDatabase(bool demo) {
         if (std::system(command.c_str()) != 0) throw std::runtime_error("make-storage-db failed");
     }
     return path;
-}
-
-inline std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void writeFile(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
 }
 
 class TestHost : public UpdaterHost {
@@ -143,20 +121,7 @@ public:
         db_ = fbapi::Database::attach(params);
     }
 
-    Rows rows(const std::string& sql) {
-        fbapi::Transaction tr(db_, "read, read_committed, rec_version, nowait");
-        fbapi::Statement st(tr, sql);
-        st.execute(tr);
-        Rows out;
-        while (st.fetch()) {
-            std::vector<std::string> row;
-            for (int c = 0; c < static_cast<int>(st.columns().size()); ++c)
-                row.push_back(st.isNull(c) ? "<null>" : st.getText(c));
-            out.push_back(row);
-        }
-        tr.commit();
-        return out;
-    }
+    Rows rows(const std::string& sql) { return fbapi::testing::queryRows(db_, sql); }
     void exec(const std::string& sql) {
         fbapi::Transaction tr(db_);
         tr.executeImmediate(sql);
