@@ -301,9 +301,10 @@ private:
     bool renamed_ = false;
 };
 
+// An existing archive whose entries ACTION=ADD keeps; an empty file holds none.
 bool exists(const std::string& path) {
     struct stat st {};
-    return ::stat(path.c_str(), &st) == 0;
+    return ::stat(path.c_str(), &st) == 0 && st.st_size > 0;
 }
 
 // FileSpec, ExcludeFileSpec, ArcType, ArcName, Options, CallbackBlock: NULL.

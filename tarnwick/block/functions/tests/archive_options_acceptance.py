@@ -22,7 +22,7 @@ import tempfile
 import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from acceptance_checks import Checks, run_script  # noqa: E402
+from acceptance_checks import Checks, guarded_calls, run_script, write_tree  # noqa: E402
 
 TREE = {"папка/файл.txt": "Привет\n" * 100, "папка/вложенная/данные.bin": None, "корень.txt": "root\n"}
 EVENTS = ("EXECUTE UVABLOCK (P VARIANT) AS BEGIN uvac_Progress(''event '' || P[''ACTION''] || '' '' || "
@@ -35,22 +35,12 @@ def data_of(text):
     return text.encode("utf-8") if text is not None else bytes(range(256)) * 40
 
 
-def block(calls):
-    body = "".join(
-        "  TRY\n    R = {1};\n    IF (R IS NULL) THEN R = 'NULL';\n    uvac_Progress('{0}: ' || R);\n  EXCEPT\n"
-        "    uvac_Progress('{0} failed: ' || uvac_err_Message());\n  END\n".format(label, call) for label, call in calls)
-    return "EXECUTE UVABLOCK AS\nDECLARE R VARIANT;\nBEGIN\n" + body + "END;\n"
-
-
 def main():
     runner = os.path.abspath(sys.argv[1])
     c = Checks()
     with tempfile.TemporaryDirectory() as d:
         src = os.path.join(d, "src")
-        for name, text in TREE.items():
-            os.makedirs(os.path.dirname(os.path.join(src, name)), exist_ok=True)
-            with open(os.path.join(src, name), "wb") as f:
-                f.write(data_of(text))
+        write_tree(src, TREE, data_of)
         want = {n: data_of(t) for n, t in TREE.items()}
         one = os.path.join(src, "корень.txt")
         # Archives to read, made by Python.
@@ -122,7 +112,7 @@ def main():
             ("cab", "uvac_CompressFile('{one}', '', 6, '{d}/p.cab', '', NULL)"),
             ("blakhole", "uvac_CompressFile('{one}', '', 7, '{d}/p.bh', '', NULL)"),
         ]
-        text = block([(label, call.format(s=src, d=d, r=rel, one=one, ev=EVENTS)) for label, call in calls])
+        text = guarded_calls([(label, call.format(s=src, d=d, r=rel, one=one, ev=EVENTS)) for label, call in calls])
         lines, out = run_script(runner, d, "run.sql", text)
 
         def said(line):
