@@ -116,6 +116,15 @@ def main():
             c.check("reported: " + message, message in err, err[-3000:])
         c.check("nothing written for a failed cube", not [n for n in os.listdir(folder) if n.startswith("bad")])
 
+        lone = os.path.join(folder, "lone.sql")
+        with open(lone, "w", encoding="utf-8") as f:
+            f.write("EXECUTE UVABLOCK AS\nDECLARE R VARIANT;\nBEGIN\n  R = uvac_BuildCube('%s/lone.xml', "
+                    "'SELECT 1 FROM RDB$DATABASE', 'FieldName=X', 'FieldName=Y', NULL);\n"
+                    "  uvac_Progress('no connection: ' || R);\nEND;\n" % folder)
+        run = subprocess.run([runner, lone], env=env, capture_output=True, text=True, timeout=60)
+        c.check("without a connection nothing happens", "progress: no connection: -1" in run.stderr.splitlines()
+                and not os.path.exists(os.path.join(folder, "lone.xml")), run.stderr)
+
         xml_path = os.path.join(folder, "cube.XML")
         lint = subprocess.run(["xmllint", "--noout", "--schema", XSD, xml_path], capture_output=True, text=True)
         c.check("xmllint --schema cube.xsd", lint.returncode == 0, lint.stderr)
