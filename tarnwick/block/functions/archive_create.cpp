@@ -204,7 +204,10 @@ public:
             size_t size = 0;
             la_int64_t offset = 0;
             for (int r; (r = archive_read_data_block(reader.Handle(), &buffer, &size, &offset)) != ARCHIVE_EOF;) {
-                if (r < ARCHIVE_WARN) archiveFail(archive_error_string(reader.Handle()) ?: "Read error", oldArchive);
+                if (r < ARCHIVE_WARN) {
+                    const char* message = archive_error_string(reader.Handle());
+                    archiveFail(message ? message : "Read error", oldArchive);
+                }
                 if (archive_write_data(w_.get(), buffer, size) < 0) check(w_.get(), ARCHIVE_FATAL, name);
             }
         }

@@ -67,6 +67,14 @@ bool writeEntry(archive* a, archive_entry* e, const std::string& path, const Arc
     }
     ArchiveFd out{::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666)};
     if (out.fd < 0) archiveFail(std::strerror(errno), path);
+    // A file left half written (a wrong password, damaged data, a full disk) is removed.
+    struct Partial {
+        const std::string& path;
+        bool done = false;
+        ~Partial() {
+            if (!done) ::unlink(path.c_str());
+        }
+    } partial{path};
     const bool sized = archive_entry_size_is_set(e);
     const la_int64_t declared = archive_entry_size(e);
     la_int64_t total = 0;
@@ -88,6 +96,7 @@ bool writeEntry(archive* a, archive_entry* e, const std::string& path, const Arc
         if (sized && declared > 0) events.Progress(total * 100 / declared, byArchive);
     }
     if (::ftruncate(out.fd, total) != 0) archiveFail(std::strerror(errno), path);
+    partial.done = true;
     if (o.restoreAttributes) {
         // Modes and times only: owners and set-id bits never come from an archive.
         ::fchmod(out.fd, archive_entry_perm(e) & 0777);
@@ -138,6 +147,8 @@ std::int64_t ExtractArchive(const ExtractRequest& request, ArchiveEvents& events
             const std::string name = reader.Name(e);
             const std::string reason = unsafeReason(e, name);
             if (!reason.empty()) archiveFail("Unsafe archive entry refused (" + reason + ")", name);
+            if (o.password.empty() && archive_entry_is_encrypted(e) && selected(request, e, name))
+                archiveFail("The entry is encrypted: the PASSWORD option is needed", name);
             if (selected(request, e, name)) ++wanted;
         }
     }

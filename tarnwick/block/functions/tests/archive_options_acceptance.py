@@ -90,6 +90,8 @@ def main():
             ("read", "uvac_CompressFile('{d}/m2.txt', '', 1, '{d}/read.zip', 'ACTION=READ', '{ev}')"),
             ("move", "uvac_CompressFile('{d}/m2.txt', '', 4, '{d}/move.tar', 'ACTION=MOVE;STOREDDIRNAMES=NONE', '{ev}')"),
             ("back", "uvac_DecompressFile('{d}/enc.zip', '', '', '{d}/back', 'USESTOREDDIRS;PASSWORD=Секрет1', '{ev}')"),
+            ("x nopass", "uvac_DecompressFile('{d}/enc.zip', '', '', '{d}/nopass', 'USESTOREDDIRS', NULL)"),
+            ("x wrongpass", "uvac_DecompressFile('{d}/enc.zip', '', '', '{d}/wrongpass', 'PASSWORD=wrong', NULL)"),
             ("x lone", "uvac_DecompressFile('{d}/lone.txt.gz', '', '', '{d}/x', '', NULL)"),
             ("x uue", "uvac_DecompressFile('{d}/a.uue', '', '', '{d}/x', '', NULL)"),
             ("x b64", "uvac_DecompressFile('{d}/a.b64', '', '', '{d}/x', '', NULL)"),
@@ -158,6 +160,12 @@ def main():
                 with open(os.path.join(root, name), "rb") as f:
                     back[os.path.relpath(os.path.join(root, name), os.path.join(d, "back"))] = f.read()
         c.check("encrypted zip extracts with the password", back == expect, sorted(back))
+        c.check("an encrypted zip without PASSWORD is refused",
+                any(l.startswith("x nopass failed: The entry is encrypted: the PASSWORD option is needed") for l in lines),
+                "\n".join(lines))
+        c.check("a wrong password fails", any(l.startswith("x wrongpass failed: ") for l in lines), "\n".join(lines))
+        left = [f for sub in ("nopass", "wrongpass") for _, _, files in os.walk(os.path.join(d, sub)) for f in files]
+        c.check("no file is left half written", not left, left)
         x = os.path.join(d, "x")
         for name, data in (("lone.txt", b"lone\n" * 50), ("a", b"uuencoded\n"), ("b64.txt", b"base64 zip\n"),
                            ("sfx.txt", b"self-extracting\n"), ("фай.txt", b"dos\n")):
