@@ -1,17 +1,19 @@
-// uvac_CompressFile on libarchive: zip (STORE, DEFLATE) and tar (TARRED, TARGZIP). The archive
-// is written to a temporary file beside ArcName and renamed over it once complete.
+// uvac_CompressFile on libarchive: zip and jar (STORE, DEFLATE, traditional encryption), gzip and
+// bzip2 (one file, or a tar of several with TARGZIP and TARBZIP), tar (TARRED, TARGZIP, TARBZIP).
+// The archive is written to a temporary file beside ArcName and renamed over it once complete;
+// ACTION=ADD keeps an existing archive's other entries, MOVE deletes the sources once the archive
+// is in place, DELETE drops entries, READ only reports the files.
 #include "tarnwick/block/functions/archive_common.h"
+#include "tarnwick/block/functions/archive_reader.h"
 #include "tarnwick/block/functions/outside_jobs.h"
-#include "tarnwick/block/runtime/block_error.h"
+#include "tarnwick/block/interpreter/callback_block.h"
 #include "tarnwick/block/runtime/convert.h"
-#include "tarnwick/engine/option_lists.h"
 #include "tarnwick/engine/text_routines.h"
 
 #include <archive.h>
 #include <archive_entry.h>
 #include <dirent.h>
 #include <fcntl.h>
-#include <fnmatch.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +21,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,63 +29,20 @@ namespace tarnwick::block {
 
 namespace {
 
-enum class StoredDirs { None, Absolute, AbsoluteNoRoot, Relative, RelativeStoreStart };
-
-struct CreateOptions {
-    std::string method;  // empty: the kind's own default
-    StoredDirs dirs = StoredDirs::Absolute;
-    bool recurse = false;
-};
-
-CreateOptions readOptions(const std::string& text) {
-    CreateOptions o;
-    TMyStringList list;
-    list.SetOptionsText(text);
-    for (std::size_t i = 0; i < list.Count(); ++i) {
-        const std::string item = Trim(list[i]);
-        if (item.empty()) continue;
-        const std::size_t eq = item.find('=');
-        const std::string key = UpperCase(Trim(item.substr(0, eq)));
-        const std::string value = eq == std::string::npos ? std::string() : item.substr(eq + 1);
-        const std::string v = UpperCase(value);
-        if (key == "COMPRESSMETHOD") {
-            static const char* const kKnown[] = {"STORE", "DEFLATE", "FUSE", "FROZEN5", "FROZEN6",
-                                                 "MSZIP", "LZX", "QUANTUM", "UUENCODE", "XXENCODE",
-                                                 "BASE64", "TARRED", "TARGZIP", "TARBZIP", "BZIP2"};
-            if (std::find(std::begin(kKnown), std::end(kKnown), v) == std::end(kKnown))
-                archiveFail("Unknown compress method: " + value);
-            o.method = v;
-        } else if (key == "STOREDDIRNAMES" || key == "STOREDDIRS") {
-            if (v == "NONE") o.dirs = StoredDirs::None;
-            else if (v == "ABSOLUTE" || v == "ABSOLUTENODRV") o.dirs = StoredDirs::Absolute;
-            else if (v == "ABSOLUTENOROOT") o.dirs = StoredDirs::AbsoluteNoRoot;
-            else if (v == "RELATIVE") o.dirs = StoredDirs::Relative;
-            else if (v == "RELATIVESTORESTART" || v == "EXPLORERAUTO") o.dirs = StoredDirs::RelativeStoreStart;
-            else archiveFail("Unknown value for StoredDirNames property: " + value);
-        } else if (key == "RECURSEDIRS") {
-            o.recurse = archiveFlag(value, "RecurseDirs");
-        } else if (key == "OVERWRITEMODE") {
-            archiveFail("OverwriteMode property is supported only for decompress function");
-        } else if (key == "CONFIRMOVERWRITES") {
-            archiveFail("ConfirmOverwrites property is supported only for decompress function");
-        } else if (key == "RESTOREFILEATTRIBUTES" || key == "RESTOREFILEATTR") {
-            archiveFail("RestoreFileAttributes property is supported only for decompress function");
-        } else if (key == "USESTOREDDIRS") {
-            archiveFail("UseStoredDirs property is supported only for decompress function");
-        }
-    }
-    return o;
-}
-
 struct Source {
     std::string path;    // as found on disk
-    std::string stored;  // the name in the archive
+    std::string stored;  // the name in the archive (a folder's ends in "/")
+    bool folder = false;
 };
+
+std::string currentFolder() {
+    char cwd[4096];
+    return getcwd(cwd, sizeof cwd) ? cwd : "";
+}
 
 std::string absolute(const std::string& path) {
     if (!path.empty() && path.front() == '/') return path;
-    char cwd[4096];
-    return std::string(getcwd(cwd, sizeof cwd) ? cwd : ".") + "/" + path;
+    return currentFolder() + "/" + path;
 }
 
 std::string storedName(const std::string& path, const std::string& startFolder, StoredDirs dirs) {
@@ -95,8 +55,7 @@ std::string storedName(const std::string& path, const std::string& startFolder, 
             return second == std::string::npos ? full.substr(1) : full.substr(second + 1);
         }
         case StoredDirs::Relative: {
-            char cwd[4096];
-            const std::string here = std::string(getcwd(cwd, sizeof cwd) ? cwd : "") + "/";
+            const std::string here = currentFolder() + "/";
             return full.compare(0, here.size(), here) == 0 ? full.substr(here.size()) : full.substr(1);
         }
         case StoredDirs::RelativeStoreStart: {
@@ -108,7 +67,7 @@ std::string storedName(const std::string& path, const std::string& startFolder, 
 }
 
 // The regular files a FileSpec item names: a file, or a mask in its folder (and below it).
-void collect(const std::string& folder, const std::string& mask, const std::string& start, const CreateOptions& o,
+void collect(const std::string& folder, const std::string& mask, const std::string& start, const ArchiveOptions& o,
              const std::vector<std::string>& exclude, std::vector<Source>& out) {
     std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
     if (!dir) return;
@@ -116,6 +75,10 @@ void collect(const std::string& folder, const std::string& mask, const std::stri
     while (dirent* d = ::readdir(dir.get()))
         if (std::strcmp(d->d_name, ".") != 0 && std::strcmp(d->d_name, "..") != 0) names.push_back(d->d_name);
     std::sort(names.begin(), names.end());
+    if (names.empty() && o.storeEmptyDirs && o.dirs != StoredDirs::None && folder != start) {
+        const std::string stored = storedName(folder, start, o.dirs);
+        if (!stored.empty()) out.push_back({folder, stored + "/", true});
+    }
     for (const std::string& name : names) {
         const std::string path = folder == "/" ? "/" + name : folder + "/" + name;
         struct stat st {};
@@ -128,49 +91,223 @@ void collect(const std::string& folder, const std::string& mask, const std::stri
     }
 }
 
+// What is written for an ArcType and a method.
+struct Layout {
+    enum class Format { Zip, Tar, Raw } format = Format::Zip;
+    enum class Filter { None, Gzip, Bzip2 } filter = Filter::None;
+    bool store = false;
+    const char* kind = "zip";
+};
+
+Layout layoutOf(int arcType, const std::string& method) {
+    const auto unsupported = [&] { archiveFail("Unsupported compress method: " + method); };
+    Layout l;
+    switch (arcType) {
+        case 1:
+        case 8:
+            if (!method.empty() && method != "STORE" && method != "DEFLATE") unsupported();
+            l.store = method == "STORE";
+            l.kind = arcType == 1 ? "zip" : "jar";
+            break;
+        case 2:
+            if (!method.empty() && method != "DEFLATE" && method != "TARGZIP") unsupported();
+            l.format = method == "TARGZIP" ? Layout::Format::Tar : Layout::Format::Raw;
+            l.filter = Layout::Filter::Gzip;
+            l.kind = "gzip";
+            break;
+        case 3:
+            if (!method.empty() && method != "BZIP2" && method != "TARBZIP") unsupported();
+            l.format = method == "TARBZIP" ? Layout::Format::Tar : Layout::Format::Raw;
+            l.filter = Layout::Filter::Bzip2;
+            l.kind = "bzip2";
+            break;
+        case 4:
+            if (!method.empty() && method != "TARRED" && method != "TARGZIP" && method != "TARBZIP") unsupported();
+            l.format = Layout::Format::Tar;
+            l.filter = method == "TARGZIP"   ? Layout::Filter::Gzip
+                       : method == "TARBZIP" ? Layout::Filter::Bzip2
+                                             : Layout::Filter::None;
+            l.kind = "tar";
+            break;
+        case 5: archiveFail("LHA archives are not supported on this platform");
+        case 6: archiveFail("CAB archives are not supported on this platform");
+        default: archiveFail("BlakHole archives are not supported on this platform");
+    }
+    return l;
+}
+
 struct WriterFree {
     void operator()(archive* a) const { archive_write_free(a); }
 };
+using Writer = std::unique_ptr<archive, WriterFree>;
+using Entry = std::unique_ptr<archive_entry, void (*)(archive_entry*)>;
 
 void check(archive* a, int r, const std::string& fileName) {
     if (r < ARCHIVE_WARN) archiveFail(archive_error_string(a) ? archive_error_string(a) : "Write error", fileName);
 }
 
-void writeArchive(const std::string& tempName, int arcType, const std::string& method, const std::vector<Source>& files) {
-    std::unique_ptr<archive, WriterFree> a(archive_write_new());
-    if (arcType == 1) {
-        if (!method.empty() && method != "STORE" && method != "DEFLATE")
-            archiveFail("Unsupported compress method: " + method);
-        check(a.get(), archive_write_set_format_zip(a.get()), tempName);
-        check(a.get(), archive_write_set_options(a.get(), method == "STORE" ? "zip:compression=store,zip:hdrcharset=UTF-8"
-                                                                         : "zip:compression=deflate,zip:hdrcharset=UTF-8"),
-              tempName);
-    } else {
-        if (!method.empty() && method != "TARRED" && method != "TARGZIP")
-            archiveFail("Unsupported compress method: " + method);
-        check(a.get(), archive_write_set_format_pax_restricted(a.get()), tempName);
-        if (method == "TARGZIP") check(a.get(), archive_write_add_filter_gzip(a.get()), tempName);
+Writer openWriter(int fd, const Layout& l, const ArchiveOptions& o, const std::string& tempName) {
+    Writer w(archive_write_new());
+    archive* a = w.get();
+    switch (l.format) {
+        case Layout::Format::Zip: {
+            check(a, archive_write_set_format_zip(a), tempName);
+            std::string zip = l.store ? "zip:compression=store" : "zip:compression=deflate";
+            zip += ",zip:hdrcharset=UTF-8";
+            if (o.deflateLevel >= 0 && !l.store) zip += ",zip:compression-level=" + std::to_string(o.deflateLevel);
+            if (!o.password.empty()) zip += ",zip:encryption=zipcrypt";
+            check(a, archive_write_set_options(a, zip.c_str()), tempName);
+            if (!o.password.empty()) check(a, archive_write_set_passphrase(a, o.password.c_str()), tempName);
+            break;
+        }
+        case Layout::Format::Tar: check(a, archive_write_set_format_pax_restricted(a), tempName); break;
+        case Layout::Format::Raw: check(a, archive_write_set_format_raw(a), tempName); break;
     }
-    check(a.get(), archive_write_open_filename(a.get(), tempName.c_str()), tempName);
-    std::vector<char> buffer(65536);
-    for (const Source& f : files) {
-        ArchiveFd in{::open(f.path.c_str(), O_RDONLY | O_CLOEXEC)};
-        struct stat st {};
-        if (in.fd < 0 || ::fstat(in.fd, &st) != 0) archiveFail(std::strerror(errno), f.path);
-        std::unique_ptr<archive_entry, void (*)(archive_entry*)> e(archive_entry_new(), archive_entry_free);
+    if (l.filter == Layout::Filter::Gzip) {
+        check(a, archive_write_add_filter_gzip(a), tempName);
+        if (o.deflateLevel >= 0)
+            check(a, archive_write_set_filter_option(a, "gzip", "compression-level", std::to_string(o.deflateLevel).c_str()),
+                  tempName);
+    } else if (l.filter == Layout::Filter::Bzip2) {
+        check(a, archive_write_add_filter_bzip2(a), tempName);
+    }
+    archive_write_set_bytes_in_last_block(a, 1);
+    check(a, archive_write_open_fd(a, fd), tempName);
+    return w;
+}
+
+std::string upperExtension(const std::string& name) {
+    const std::size_t dot = name.rfind('.');
+    const std::size_t slash = name.rfind('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+    return UpperCase(name.substr(dot + 1));
+}
+
+// Writes the new archive into fd: the entries of the old one that stay, then the sources.
+class ArchiveWriter {
+public:
+    ArchiveWriter(int fd, const Layout& layout, const ArchiveOptions& o, std::string tempName, ArchiveEvents& events)
+        : w_(openWriter(fd, layout, o, tempName)), layout_(layout), o_(o), tempName_(std::move(tempName)), events_(events) {}
+
+    // Copies the entries of an existing archive for which keep(name) holds.
+    template <typename Keep>
+    void CopyFrom(const std::string& oldArchive, Keep keep) {
+        ArchiveReader reader(oldArchive, o_.password);
+        while (archive_entry* e = reader.Next()) {
+            const std::string name = reader.Name(e);
+            if (!keep(name)) continue;
+            Entry copy(archive_entry_clone(e), archive_entry_free);
+            archive_entry_set_pathname_utf8(copy.get(), name.c_str());
+            setCompression(name);
+            check(w_.get(), archive_write_header(w_.get(), copy.get()), name);
+            const void* buffer = nullptr;
+            size_t size = 0;
+            la_int64_t offset = 0;
+            for (int r; (r = archive_read_data_block(reader.Handle(), &buffer, &size, &offset)) != ARCHIVE_EOF;) {
+                if (r < ARCHIVE_WARN) {
+                    const char* message = archive_error_string(reader.Handle());
+                    archiveFail(message ? message : "Read error", oldArchive);
+                }
+                if (archive_write_data(w_.get(), buffer, size) < 0) check(w_.get(), ARCHIVE_FATAL, name);
+            }
+        }
+    }
+
+    void Add(const Source& f, std::int64_t index, std::int64_t totalBytes, std::int64_t& doneBytes) {
+        events_.FileBegin(f.path, index);
+        Entry e(archive_entry_new(), archive_entry_free);
         archive_entry_set_pathname_utf8(e.get(), f.stored.c_str());
+        struct stat st {};
+        if (f.folder) {
+            if (::stat(f.path.c_str(), &st) != 0) archiveFail(std::strerror(errno), f.path);
+            archive_entry_set_filetype(e.get(), AE_IFDIR);
+            archive_entry_set_perm(e.get(), st.st_mode & 0777);
+            archive_entry_set_mtime(e.get(), st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+            check(w_.get(), archive_write_header(w_.get(), e.get()), f.path);
+            return;
+        }
+        ArchiveFd in{::open(f.path.c_str(), O_RDONLY | O_CLOEXEC)};
+        if (in.fd < 0 || ::fstat(in.fd, &st) != 0) archiveFail(std::strerror(errno), f.path);
         archive_entry_set_filetype(e.get(), AE_IFREG);
         archive_entry_set_perm(e.get(), st.st_mode & 0777);
         archive_entry_set_size(e.get(), st.st_size);
         archive_entry_set_mtime(e.get(), st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
-        check(a.get(), archive_write_header(a.get(), e.get()), f.path);
-        for (ssize_t n; (n = ::read(in.fd, buffer.data(), buffer.size())) != 0;) {
+        newest_ = std::max<std::int64_t>(newest_, st.st_mtim.tv_sec);
+        setCompression(f.stored);
+        check(w_.get(), archive_write_header(w_.get(), e.get()), f.path);
+        events_.Fire("READ");
+        std::int64_t done = 0;
+        for (ssize_t n; (n = ::read(in.fd, buffer_.data(), buffer_.size())) != 0;) {
             if (n < 0) archiveFail(std::strerror(errno), f.path);
-            if (archive_write_data(a.get(), buffer.data(), static_cast<size_t>(n)) < 0)
-                check(a.get(), ARCHIVE_FATAL, f.path);
+            if (archive_write_data(w_.get(), buffer_.data(), static_cast<size_t>(n)) < 0) check(w_.get(), ARCHIVE_FATAL, f.path);
+            done += n;
+            doneBytes += n;
+        }
+        events_.Progress(st.st_size > 0 ? done * 100 / st.st_size : 100,
+                         totalBytes > 0 ? std::min<std::int64_t>(doneBytes * 100 / totalBytes, 100) : 100);
+    }
+
+    void Close() { check(w_.get(), archive_write_close(w_.get()), tempName_); }
+    std::int64_t Newest() const { return newest_; }
+
+private:
+    // STOREFILESOFTYPE: those extensions go into a zip uncompressed.
+    void setCompression(const std::string& name) {
+        if (layout_.format != Layout::Format::Zip || layout_.store || o_.storedTypes.empty()) return;
+        const std::string ext = upperExtension(name);
+        if (std::find(o_.storedTypes.begin(), o_.storedTypes.end(), ext) != o_.storedTypes.end())
+            archive_write_zip_set_compression_store(w_.get());
+        else
+            archive_write_zip_set_compression_deflate(w_.get());
+    }
+
+    Writer w_;
+    Layout layout_;
+    const ArchiveOptions& o_;
+    std::string tempName_;
+    ArchiveEvents& events_;
+    std::vector<char> buffer_ = std::vector<char>(1 << 20);
+    std::int64_t newest_ = 0;
+};
+
+// The temporary file beside the archive, removed unless it was renamed into place.
+class TempArchive {
+public:
+    explicit TempArchive(const std::string& arcName) : name_(arcName + ".XXXXXX") {
+        fd_.fd = ::mkostemp(name_.data(), O_CLOEXEC);
+        if (fd_.fd < 0) archiveFail(std::strerror(errno), arcName);
+        struct stat st {};
+        if (::stat(arcName.c_str(), &st) == 0) {
+            ::fchmod(fd_.fd, st.st_mode & 0777);
+        } else {
+            const mode_t mask = ::umask(0);
+            ::umask(mask);
+            ::fchmod(fd_.fd, 0666 & ~mask);
         }
     }
-    check(a.get(), archive_write_close(a.get()), tempName);
+    ~TempArchive() {
+        if (!renamed_) ::unlink(name_.c_str());
+    }
+    int Fd() const { return fd_.fd; }
+    const std::string& Name() const { return name_; }
+    void RenameTo(const std::string& arcName, ArchiveEvents& events) {
+        events.Fire("TMP_FILE_MOVE_BEGIN", {{"ARCHIVE", Value::text(arcName)}, {"TEMP_FILE_NAME", Value::text(name_)}});
+        if (::fsync(fd_.fd) != 0 || ::rename(name_.c_str(), arcName.c_str()) != 0) archiveFail(std::strerror(errno), arcName);
+        renamed_ = true;
+        events.Progress(100, 100, "TMP_FILE_PROGRESS");
+        events.Fire("TMP_FILE_MOVE_END");
+    }
+
+private:
+    std::string name_;
+    ArchiveFd fd_;
+    bool renamed_ = false;
+};
+
+// An existing archive whose entries ACTION=ADD keeps; an empty file holds none.
+bool exists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && st.st_size > 0;
 }
 
 // FileSpec, ExcludeFileSpec, ArcType, ArcName, Options, CallbackBlock: NULL.
@@ -181,29 +318,71 @@ void uvac_CompressFile(CallContext& c) {
     const std::int64_t arcType = toInt64(c.arg(2));
     const std::string arcName = toText(c.arg(3));
     if (arcType < 1 || arcType > 8) return;
-    if (arcType != 1 && arcType != 4)
-        archiveFail("Only zip and tar archives are written on this platform so far");
-    const CreateOptions options = readOptions(c.arg(4).isNull() ? std::string() : toText(c.arg(4)));
+    const ArchiveOptions o = readArchiveOptions(c.arg(4).isNull() ? std::string() : toText(c.arg(4)), true,
+                                                static_cast<int>(arcType));
+    if (o.partSize > 0) archiveFail("Split zip archives are not supported on this platform");
+    const Layout layout = layoutOf(static_cast<int>(arcType), o.method);
+    CallbackBlock callback(*c.block, c.arg(5).isNull() ? std::string() : toText(c.arg(5)));
+    ArchiveEvents events("COMPRESS", callback);
 
     std::vector<Source> files;
-    for (const std::string& item : include) {
-        const std::size_t slash = item.rfind('/');
-        const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : item.substr(0, slash));
-        collect(folder, item.substr(slash + 1), folder, options, exclude, files);
+    if (o.action != ArchiveAction::Delete) {
+        for (const std::string& item : include) {
+            const std::size_t slash = item.rfind('/');
+            const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : item.substr(0, slash));
+            collect(folder, item.substr(slash + 1), folder, o, exclude, files);
+        }
     }
+    if (o.action == ArchiveAction::Read) {
+        std::int64_t index = 0;
+        for (const Source& f : files) {
+            events.FileBegin(f.path, ++index);
+            events.Fire("READ");
+        }
+        return;
+    }
+    if (layout.format == Layout::Format::Raw && files.size() > 1)
+        archiveFail(std::string("A ") + layout.kind + " file holds one file: COMPRESSMETHOD=" +
+                    (layout.filter == Layout::Filter::Gzip ? "TARGZIP" : "TARBZIP") + " packs several");
+
     ArchiveUtf8Locale utf8;
-    const std::string tempName = arcName + ".tmp" + std::to_string(::getpid());
-    try {
-        writeArchive(tempName, static_cast<int>(arcType), options.method, files);
-    } catch (...) {
-        ::unlink(tempName.c_str());
-        throw;
+    const bool old = exists(arcName);
+    if (o.action == ArchiveAction::Delete && !old) archiveFail(std::strerror(ENOENT), arcName);
+    TempArchive temp(arcName);
+    {
+        ArchiveWriter writer(temp.Fd(), layout, o, temp.Name(), events);
+        if (old && layout.format != Layout::Format::Raw) {
+            if (o.action == ArchiveAction::Delete) {
+                std::int64_t index = 0;
+                writer.CopyFrom(arcName, [&](const std::string& name) {
+                    const bool drop = archiveMatches(include, name) && !archiveMatches(exclude, name);
+                    if (drop) events.FileBegin(name, ++index);
+                    return !drop;
+                });
+            } else {
+                std::set<std::string> replaced;
+                for (const Source& f : files) replaced.insert(f.stored);
+                writer.CopyFrom(arcName, [&](const std::string& name) { return replaced.count(name) == 0; });
+            }
+        }
+        std::int64_t totalBytes = 0;
+        for (const Source& f : files) {
+            struct stat st {};
+            if (!f.folder && ::stat(f.path.c_str(), &st) == 0) totalBytes += st.st_size;
+        }
+        std::int64_t doneBytes = 0;
+        std::int64_t index = 0;
+        for (const Source& f : files) writer.Add(f, ++index, totalBytes, doneBytes);
+        writer.Close();
+        if (o.date == DateAttribute::MaxFileDate && writer.Newest() > 0) {
+            const timespec times[2] = {{0, UTIME_OMIT}, {writer.Newest(), 0}};
+            ::futimens(temp.Fd(), times);
+        }
     }
-    if (::rename(tempName.c_str(), arcName.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(tempName.c_str());
-        archiveFail(std::strerror(error), arcName);
-    }
+    temp.RenameTo(arcName, events);
+    if (o.action == ArchiveAction::Move)
+        for (const Source& f : files)
+            if (!f.folder && ::unlink(f.path.c_str()) != 0) archiveFail(std::strerror(errno), f.path);
 }
 
 const BodyEntry kBodies[] = {

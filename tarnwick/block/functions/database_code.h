@@ -2,7 +2,7 @@
 // The built-ins that work on database code and bulk data: running SQL scripts
 // (uvac_ExecSQLScript), copying table data (uvac_CopyData), recompiling procedures and triggers
 // (uvac_RecompileProcedure, uvac_RecompileTrigger, uvac_IBTriggerTypeToStr) and parsing PSQL
-// sources (uvac_psql_). They reach the calling block's connections through its BlockData.
+// sources (uvac_psql_), building cubes (uvac_BuildCube). They reach the calling block's connections through its BlockData.
 #include "tarnwick/block/functions/bodies.h"
 
 #include <span>
@@ -15,6 +15,8 @@ std::span<const BodyEntry> recompileBodies();
 std::span<const BodyEntry> psqlBodies();
 // uvac_Exec: programs run with their output read line by line.
 std::span<const BodyEntry> processBodies();
+// uvac_BuildCube: a cube of a query's rows saved to a file.
+std::span<const BodyEntry> cubeBodies();
 
 // Adds the groups to the runtime's lookup; call once before the first block runs.
 void RegisterDatabaseCodeBodies();

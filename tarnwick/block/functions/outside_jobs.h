@@ -1,7 +1,7 @@
 #pragma once
 // The built-ins that hand a value or a job to an outside format: raw deflate of values
-// (uvac_CompressVar, uvac_DecompressVar), zip and tar archives written and safely
-// extracted (uvac_CompressFile, uvac_DecompressFile) and the report functions, which this platform refuses.
+// (uvac_CompressVar, uvac_DecompressVar), archives written and safely extracted
+// (uvac_CompressFile, uvac_DecompressFile) and the report functions, which this platform refuses.
 #include "tarnwick/block/functions/bodies.h"
 
 #include <span>

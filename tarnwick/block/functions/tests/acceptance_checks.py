@@ -25,3 +25,21 @@ def run_script(runner, folder, name, text):
     p = subprocess.run([runner, path], capture_output=True, text=True, timeout=120, cwd=folder)
     out = p.stdout + p.stderr
     return [l[10:] for l in out.splitlines() if l.startswith("progress: ")], out
+
+
+def write_tree(root, tree, data_of):
+    """Writes {relative name: content} below root, data_of turning each content into bytes."""
+    for name, content in tree.items():
+        path = os.path.join(root, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(data_of(content))
+
+
+def guarded_calls(calls):
+    """A block running each (label, call) in TRY: progress "label: result" ("NULL" for NULL) or
+    "label failed: message"."""
+    body = "".join(
+        "  TRY\n    R = {1};\n    IF (R IS NULL) THEN R = 'NULL';\n    uvac_Progress('{0}: ' || R);\n  EXCEPT\n"
+        "    uvac_Progress('{0} failed: ' || uvac_err_Message());\n  END\n".format(label, call) for label, call in calls)
+    return "EXECUTE UVABLOCK AS\nDECLARE R VARIANT;\nBEGIN\n" + body + "END;\n"

@@ -12,6 +12,9 @@ import tarfile
 import tempfile
 import zipfile
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from acceptance_checks import guarded_calls, write_tree  # noqa: E402
+
 TREE = {"папка/файл.txt": "Привет\n" * 100, "папка/вложенная/данные.bin": None, "корень.txt": "root\n",
         "пропуск.log": "skip me\n"}
 
@@ -31,10 +34,7 @@ def main():
 
     with tempfile.TemporaryDirectory() as d:
         src = os.path.join(d, "src")
-        for name, text in TREE.items():
-            os.makedirs(os.path.dirname(os.path.join(src, name)), exist_ok=True)
-            with open(os.path.join(src, name), "wb") as f:
-                f.write(data_of(text))
+        write_tree(src, TREE, data_of)
         want = {n: data_of(t) for n, t in TREE.items() if not n.endswith(".log")}
         rel = "RECURSEDIRS;STOREDDIRNAMES=RELATIVESTORESTART"
         calls = [
@@ -48,13 +48,9 @@ def main():
             ("unknown", "uvac_CompressFile('{s}/*.*', '', 1, '{d}/e.zip', 'COMPRESSMETHOD=ZAP', NULL)"),
             ("unsupported", "uvac_CompressFile('{s}/*.*', '', 4, '{d}/e.tar', 'COMPRESSMETHOD=DEFLATE', NULL)"),
         ]
-        body = "".join(
-            "  TRY\n    R = {1};\n    IF (R IS NULL) THEN R = 'NULL';\n    uvac_Progress('{0}: ' || R);\n  EXCEPT\n"
-            "    uvac_Progress('{0} failed: ' || uvac_err_Message());\n  END\n"
-            .format(label, call.format(s=src, d=d, r=rel)) for label, call in calls)
         script = os.path.join(d, "run.sql")
         with open(script, "w", encoding="utf-8") as f:
-            f.write("EXECUTE UVABLOCK AS\nDECLARE R VARIANT;\nBEGIN\n" + body + "END;\n")
+            f.write(guarded_calls([(label, call.format(s=src, d=d, r=rel)) for label, call in calls]))
         p = subprocess.run([runner, script], capture_output=True, text=True, timeout=120)
         out = p.stdout + p.stderr
         lines = out.splitlines()

@@ -1,0 +1,94 @@
+#include "tarnwick/block/functions/archive_reader.h"
+
+#include "tarnwick/block/functions/archive_common.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace tarnwick::block {
+
+namespace {
+
+[[noreturn]] void unsupported(const std::string& fileName) {
+    const std::string kind = unreadableArchiveKind(fileName);
+    archiveFail(kind.empty() ? "Unsupported archive type" : kind + " archives are not supported on this platform");
+}
+
+}  // namespace
+
+std::string unreadableArchiveKind(const std::string& fileName) {
+    unsigned char head[32] = {};
+    ArchiveFd in{::open(fileName.c_str(), O_RDONLY | O_CLOEXEC)};
+    if (in.fd < 0) return {};
+    const ssize_t n = ::read(in.fd, head, sizeof head);
+    if (n < 4) return {};
+    if (n >= 14 && std::memcmp(head + 7, "**ACE**", 7) == 0) return "ACE";
+    if (head[0] == 0x60 && head[1] == 0xEA) return "ARJ";
+    if (n >= 24 && std::memcmp(head, "ZOO ", 4) == 0 && head[20] == 0xDC && head[21] == 0xA7 && head[22] == 0xC4 &&
+        head[23] == 0xFD)
+        return "ZOO";
+    if (head[0] == 'B' && head[1] == 'H' && head[2] == 0x05 && head[3] == 0x07) return "BH";
+    // ARC: a marker byte, a method from 1 to 9 and a NUL-ended name in the first 13 bytes.
+    if (head[0] == 0x1A && head[1] >= 1 && head[1] <= 9 && n >= 15 && std::memchr(head + 2, 0, 13)) return "ARC";
+    return {};
+}
+
+ArchiveReader::ArchiveReader(const std::string& fileName, const std::string& password)
+    : a_(archive_read_new()), fileName_(fileName) {
+    archive* a = a_.get();
+    archive_read_support_format_zip(a);
+    archive_read_support_format_tar(a);
+    archive_read_support_format_gnutar(a);
+    archive_read_support_format_cab(a);
+    archive_read_support_format_lha(a);
+    archive_read_support_format_rar(a);
+    archive_read_support_format_rar5(a);
+    archive_read_support_format_raw(a);
+    archive_read_support_filter_gzip(a);
+    archive_read_support_filter_bzip2(a);
+    archive_read_support_filter_uu(a);
+    archive_read_set_format_option(a, "zip", "hdrcharset", "CP866");
+    if (!password.empty()) archive_read_add_passphrase(a, password.c_str());
+    if (::access(fileName.c_str(), R_OK) != 0) archiveFail(std::strerror(errno), fileName);
+    if (archive_read_open_filename(a, fileName.c_str(), 65536) != ARCHIVE_OK) unsupported(fileName);
+}
+
+archive_entry* ArchiveReader::Next() {
+    archive_entry* e = nullptr;
+    const int r = archive_read_next_header(a_.get(), &e);
+    if (first_) {
+        first_ = false;
+        // The raw format takes any file: only a compressed one counts as an archive.
+        if (r < ARCHIVE_WARN || (archive_format(a_.get()) == ARCHIVE_FORMAT_RAW && archive_filter_count(a_.get()) < 2))
+            unsupported(fileName_);
+    }
+    if (r == ARCHIVE_EOF) return nullptr;
+    if (r < ARCHIVE_WARN) {
+        const char* message = archive_error_string(a_.get());
+        archiveFail(message ? message : "Read error", fileName_);
+    }
+    return e;
+}
+
+std::string ArchiveReader::Name(archive_entry* e) const {
+    if (archive_format(a_.get()) == ARCHIVE_FORMAT_RAW) {
+        std::string base = fileName_.substr(fileName_.rfind('/') + 1);
+        const std::size_t dot = base.rfind('.');
+        if (dot != std::string::npos && dot > 0) {
+            const std::string suffix = base.substr(dot);
+            base.erase(dot);
+            if (suffix == ".tgz" || suffix == ".tbz" || suffix == ".tbz2") base += ".tar";
+        } else {
+            base += ".out";
+        }
+        return base;
+    }
+    const char* utf8 = archive_entry_pathname_utf8(e);
+    const char* raw = utf8 ? utf8 : archive_entry_pathname(e);
+    return raw ? raw : "";
+}
+
+}  // namespace tarnwick::block
