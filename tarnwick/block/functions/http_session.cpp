@@ -1,11 +1,11 @@
 #include "tarnwick/block/functions/http_session.h"
 
+#include "tarnwick/block/functions/net_limit.h"
 #include "tarnwick/block/functions/text_helpers.h"
 #include "tarnwick/block/runtime/block_error.h"
 
 #include <curl/curl.h>
 
-#include <cstdlib>
 #include <strings.h>
 
 namespace tarnwick::block {
@@ -13,16 +13,7 @@ namespace tarnwick::block {
 namespace {
 
 constexpr const char* kUserAgent = "Mozilla/4.0 (compatible; MSIE 5.0; Windows 98)";
-constexpr long kLimitSeconds = 30;
 constexpr std::size_t kSectionMax = 10000;
-
-long LimitSeconds() {
-    if (const char* v = std::getenv("TARNWICK_NET_TIMEOUT")) {
-        const long s = std::strtol(v, nullptr, 10);
-        if (s > 0) return s;
-    }
-    return kLimitSeconds;
-}
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() && strncasecmp(text.data(), prefix.data(), prefix.size()) == 0;
@@ -69,13 +60,8 @@ struct HttpCallbacks {
     static std::size_t HeaderLine(char* p, std::size_t size, std::size_t n, void* user) {
         auto* s = static_cast<HttpSession*>(user);
         if (s->abort_) return 0;
-        std::string_view line(p, size * n);
-        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
         std::lock_guard lock(s->mutex_);
-        if (!line.empty()) {
-            s->header_ += "\r\n";
-            s->header_ += line;
-        }
+        AppendHeaderLine(s->header_, std::string_view(p, size * n));
         return size * n;
     }
     static int Progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
@@ -109,7 +95,7 @@ void HttpSession::CheckIdle() const {
 HttpSession::Result HttpSession::Perform(bool head, long totalSeconds) {
     CURL* e = curl_->easy;
     curl_easy_reset(e);
-    const long limit = LimitSeconds();
+    const long limit = NetLimitSeconds();
     curl_easy_setopt(e, CURLOPT_URL, options_.url.c_str());
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
@@ -202,7 +188,7 @@ bool HttpSession::GetHeader() {
     CheckIdle();
     Wait();
     abort_ = false;
-    const Result r = Perform(true, LimitSeconds());
+    const Result r = Perform(true, NetLimitSeconds());
     return r.code == CURLE_OK && StatusCode() == 200;
 }
 
@@ -236,9 +222,17 @@ std::string HttpSession::Header() const {
     return std::string(trimControls(header_));
 }
 
-std::string HttpSession::HeaderSection(std::string_view name) const {
+std::string HttpSession::HeaderSection(std::string_view name) const { return FindHeaderSection(Header(), name); }
+
+void AppendHeaderLine(std::string& header, std::string_view line) {
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+    if (line.empty()) return;
+    header += "\r\n";
+    header += line;
+}
+
+std::string FindHeaderSection(std::string_view text, std::string_view name) {
     if (name.empty()) return {};
-    const std::string text = Header();
     std::size_t end = text.size();
     for (;;) {
         const std::size_t nl = end == 0 ? std::string::npos : text.rfind('\n', end - 1);
