@@ -56,8 +56,17 @@ int main(int argc, char** argv) {
         t0 = Clock::now();
         if (std::system(("curl -s -o /dev/null " + url).c_str()) != 0) status = 1;
         const double curl = Seconds(t0);
-        std::printf("round %d: uvac_http_Get %.3f s, curl -o /dev/null %.3f s, ratio %.2f\n", round + 1, ours, curl,
-                    ours / curl);
+        // What keeping the body costs at least: the same bytes appended to fresh memory, no network.
+        t0 = Clock::now();
+        {
+            std::string kept;
+            kept.reserve(total);
+            for (std::size_t done = 0; done < total; done += 16384) kept.append(block.data(), std::min<std::size_t>(16384, total - done));
+            if (kept.size() != total) status = 1;
+        }
+        const double memory = Seconds(t0);
+        std::printf("round %d: uvac_http_Get %.3f s, curl -o /dev/null %.3f s, ratio %.2f; the bytes appended to fresh "
+                    "memory alone %.3f s\n", round + 1, ours, curl, ours / curl, memory);
         best_ours = std::min(best_ours, ours);
         best_curl = std::min(best_curl, curl);
     }

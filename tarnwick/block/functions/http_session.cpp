@@ -6,7 +6,11 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
+#include <cstdint>
+
 #include <strings.h>
+#include <sys/mman.h>
 
 namespace tarnwick::block {
 
@@ -14,12 +18,24 @@ namespace {
 
 constexpr const char* kUserAgent = "Mozilla/4.0 (compatible; MSIE 5.0; Windows 98)";
 constexpr std::size_t kSectionMax = 10000;
+constexpr std::size_t kReserveMax = std::size_t{1} << 31;  // an announced length beyond this is not trusted
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() && strncasecmp(text.data(), prefix.data(), prefix.size()) == 0;
 }
 
 void Fail(const std::string& message) { throw BlockError(BlockError::Kind::Operation, message); }
+
+// A large receive buffer is touched page by page as the body arrives; huge pages make that far
+// fewer page faults (a cost that dominates a fast download on a virtual machine).
+void AdviseHugePages(std::string& buffer) {
+    constexpr std::uintptr_t kHuge = std::uintptr_t{1} << 21;
+    if (buffer.capacity() < 4 * kHuge) return;
+    const auto begin = reinterpret_cast<std::uintptr_t>(buffer.data());
+    const std::uintptr_t first = (begin + kHuge - 1) & ~(kHuge - 1);
+    const std::uintptr_t last = (begin + buffer.capacity()) & ~(kHuge - 1);
+    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
 
 struct CurlInit {
     CurlInit() { curl_global_init(CURL_GLOBAL_DEFAULT); }
@@ -52,6 +68,16 @@ struct HttpCallbacks {
         auto* s = static_cast<HttpSession*>(user);
         if (s->abort_) return 0;
         std::lock_guard lock(s->mutex_);
+        if (s->data_.capacity() - s->data_.size() < size * n) {
+            // Room for the announced rest of the body at once, not step by step.
+            curl_off_t length = -1;
+            curl_easy_getinfo(s->curl_->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+            const auto rest = static_cast<std::size_t>(std::max<curl_off_t>(length - s->rcvd_, 0));
+            if (rest <= kReserveMax) {
+                s->data_.reserve(s->data_.size() + std::max(rest, size * n));
+                AdviseHugePages(s->data_);
+            }
+        }
         s->data_.append(p, size * n);
         s->rcvd_ += static_cast<std::int64_t>(size * n);
         s->state_ = HttpSession::WaitingBody;
@@ -106,6 +132,7 @@ HttpSession::Result HttpSession::Perform(bool head, long totalSeconds) {
     curl_easy_setopt(e, CURLOPT_USERAGENT, kUserAgent);
     curl_easy_setopt(e, CURLOPT_HTTPHEADER, curl_->headers);
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, curl_->error);
+    curl_easy_setopt(e, CURLOPT_BUFFERSIZE, 256L * 1024);  // fewer, larger pieces of a big body
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, limit);
     curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, limit);
