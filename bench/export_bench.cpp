@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 
@@ -21,6 +22,14 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 double Seconds(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+
+// The process's CPU seconds: steadier than the wall clock on a shared machine (the engine is
+// embedded, so its work counts too).
+double CpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
 
 const char* const kColumns = "SI, I, B, N, D, S, DT, TM, TS, BL";
 
@@ -57,17 +66,23 @@ int main(int argc, char** argv) {
         std::printf("export bench: %d rows of (%s)\n", rows, kColumns);
 
         // The reference: every value of every row fetched through fbapi, nothing written.
+        // Each measure keeps the best of its runs: wall seconds and CPU seconds.
+        struct Times {
+            double wall = 1e9, cpu = 1e9;
+        };
         const auto fetchTime = [&](const std::string& sql) {
-            double best = 1e9;
+            Times best;
             for (int run = 0; run < 3; ++run) {
                 fbapi::Transaction tr(temp.db());
                 fbapi::Statement sel(tr, sql);
                 const auto t0 = Clock::now();
+                const double c0 = CpuSeconds();
                 sel.execute(tr);
                 long long checksum = 0;
                 while (sel.fetch())
                     for (int c = 0; c < 10; ++c) checksum += sel.value(c).isNull() ? 0 : 1;
-                best = std::min(best, Seconds(t0));
+                best.wall = std::min(best.wall, Seconds(t0));
+                best.cpu = std::min(best.cpu, CpuSeconds() - c0);
                 if (checksum == 0) std::printf("no rows\n");
             }
             return best;
@@ -75,34 +90,39 @@ int main(int argc, char** argv) {
         const std::string all = std::string("SELECT ") + kColumns + " FROM FX";
         // The spreadsheet holds 65,535 rows below its caption row: it is timed on those.
         const std::string sheet = all + " ROWS 65535";
-        const double fetch = fetchTime(all);
-        const double fetchSheet = fetchTime(sheet);
-        std::printf("%-6s %9.3f s   (65,535 rows: %.3f s)\n", "fetch", fetch, fetchSheet);
+        const Times fetch = fetchTime(all);
+        const Times fetchSheet = fetchTime(sheet);
+        std::printf("%-6s %9.3f s (cpu %.3f s)   (65,535 rows: %.3f s, cpu %.3f s)\n", "fetch", fetch.wall, fetch.cpu,
+                    fetchSheet.wall, fetchSheet.cpu);
 
         const std::string params = "db_name=" + temp.path() + ";user_name=SYSDBA;password=masterkey;lc_ctype=UTF8;disconnect=MANUAL";
         if (connect(params.c_str(), nullptr) != 0) throw std::runtime_error("Connect failed");
         const std::string folder = temp.folder();
-        double worst = 0;
+        double worst = 0, worstCpu = 0;
         for (const char* type : {"TXT", "CSV", "DIF", "SYLK", "HTML", "XLS", "XML", "DBF"}) {
             const std::string file = folder + "/out." + type;
             const bool xls = std::string(type) == "XLS";
             const std::string script = "EXECUTE UVABLOCK AS BEGIN " + (xls ? sheet : all) + " EXPORT AS " + type +
                                        " INTO '" + file + "' OPTIONS ''; END;";
-            const double reference = xls ? fetchSheet : fetch;
-            double best = 1e9;
+            const Times reference = xls ? fetchSheet : fetch;
+            Times best;
             for (int run = 0; run < 2; ++run) {
                 const auto t0 = Clock::now();
+                const double c0 = CpuSeconds();
                 exec(script.c_str(), OnError, nullptr, nullptr);
-                best = std::min(best, Seconds(t0));
+                best.wall = std::min(best.wall, Seconds(t0));
+                best.cpu = std::min(best.cpu, CpuSeconds() - c0);
             }
             std::error_code ec;
             const auto size = std::filesystem::file_size(std::string(type) == "DBF" ? folder + "/out.DBF" : file, ec);
-            std::printf("%-6s %9.3f s   %6.1f MB   ratio to fetch %.2f (goal <= 2)\n", type, best,
-                        static_cast<double>(ec ? 0 : size) / 1e6, best / reference);
-            worst = std::max(worst, best / reference);
+            std::printf("%-6s %9.3f s   %6.1f MB   ratio to fetch %.2f (goal <= 2)   cpu %.3f s, ratio %.2f\n", type,
+                        best.wall, static_cast<double>(ec ? 0 : size) / 1e6, best.wall / reference.wall, best.cpu,
+                        best.cpu / reference.cpu);
+            worst = std::max(worst, best.wall / reference.wall);
+            worstCpu = std::max(worstCpu, best.cpu / reference.cpu);
         }
         disconnect();
-        std::printf("worst ratio %.2f\n", worst);
+        std::printf("worst ratio %.2f (cpu %.2f)\n", worst, worstCpu);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

@@ -21,14 +21,34 @@ void Blanks(std::string& out, std::int64_t n) {
     if (n > 0) out.append(static_cast<std::size_t>(n), ' ');
 }
 
-// Quoted with inner double quotes doubled (CSV, DIF).
-std::string Quoted(std::string_view s) {
-    std::string out = "\"";
-    for (const char c : s) {
-        if (c == '"') out += '"';
-        out += c;
+// Quoted with inner double quotes doubled (CSV, DIF), appended to out.
+void AppendQuoted(std::string& out, std::string_view s) {
+    out += '"';
+    for (std::size_t from = 0;;) {
+        const std::size_t q = s.find('"', from);
+        if (q == std::string_view::npos) {
+            out.append(s, from, s.size() - from);
+            break;
+        }
+        out.append(s, from, q + 1 - from);
+        out += '"';
+        from = q + 1;
     }
-    return out + "\"";
+    out += '"';
+}
+
+std::string Quoted(std::string_view s) {
+    std::string out;
+    AppendQuoted(out, s);
+    return out;
+}
+
+// The value's text: a text value of a string field as it stands, else valueText's, kept in `made`.
+template <class ValueText>
+std::string_view CellText(const ExportField& f, const ExportValue& v, std::string& made, ValueText&& valueText) {
+    if (f.kind == FieldKind::String && v.kind == ExportValue::Kind::Text) return v.text;
+    made = valueText();
+    return made;
 }
 
 bool NeedsCsvQuotes(std::string_view s, char comma) {
@@ -45,18 +65,29 @@ std::optional<std::string> DifNumber(std::string text) {
 }
 
 // A SYLK string as LibreOffice writes and reads it: ";" doubled, a line break as ESC " :", double
-// quotes as they stand.
-std::string SylkString(std::string_view s) {
-    std::string out = "\"";
+// quotes as they stand; appended to out.
+void AppendSylkString(std::string& out, std::string_view s) {
+    out += '"';
+    std::size_t from = 0;
     for (std::size_t i = 0; i < s.size(); ++i) {
         const char c = s[i];
+        if (c != ';' && c != '\r' && c != '\n') continue;
+        out.append(s, from, i - from);
         if (c == ';') out += ";;";
-        else if (c == '\r' || c == '\n') {
+        else {
             if (c == '\r' && i + 1 < s.size() && s[i + 1] == '\n') ++i;
             out += "\x1b :";
-        } else out += c;
+        }
+        from = i + 1;
     }
-    return out + "\"";
+    out.append(s, from, s.size() - from);
+    out += '"';
+}
+
+std::string SylkString(std::string_view s) {
+    std::string out;
+    AppendSylkString(out, s);
+    return out;
 }
 
 }  // namespace
@@ -104,7 +135,8 @@ void AsciiExport::runTxt(RowSource& source) {
         texts.resize(n);
         for (std::size_t i = 0; i < n; ++i) {
             const auto p = static_cast<std::size_t>(exported_[i]);
-            texts[i] = valueText(fields[p], row_[p], outputCaptions_[i]);
+            if (fields[p].kind == FieldKind::String && row_[p].kind == ExportValue::Kind::Text) texts[i].assign(row_[p].text);
+            else texts[i] = valueText(fields[p], row_[p], outputCaptions_[i]);
         }
     };
     const auto writeRow = [&](const std::vector<std::string>& texts, bool first) {
@@ -185,14 +217,17 @@ void AsciiExport::runCsv(RowSource& source) {
         out.write(line);
     }
     bool stopped = false;
+    std::string made;
     while (source.next(row_)) {
         line.clear();
         for (std::size_t i = 0; i < n; ++i) {
             const auto p = static_cast<std::size_t>(exported_[i]);
-            const std::string text = valueText(fields[p], row_[p], fields[p].name);
+            const std::string_view text =
+                CellText(fields[p], row_[p], made, [&] { return valueText(fields[p], row_[p], fields[p].name); });
             const bool quote = (quoteStrings && fields[p].kind == FieldKind::String && !row_[p].isNull()) ||
                                NeedsCsvQuotes(text, csvComma);
-            line += quote ? Quoted(text) : text;
+            if (quote) AppendQuoted(line, text);
+            else line += text;
             if (i + 1 < n) line += csvComma;
         }
         line += kCrLf;
@@ -216,21 +251,22 @@ void AsciiExport::runDif(RowSource& source) {
     body.write(text);
     std::int64_t count = 0;
     bool stopped = false;
+    std::string made;
     while (source.next(row_)) {
         text = "-1,0\r\nBOT\r\n";
         for (std::size_t i = 0; i < n; ++i) {
             const auto p = static_cast<std::size_t>(exported_[i]);
             const ExportField& f = fields[p];
-            std::string value = valueText(f, row_[p], f.name);
+            const std::string_view value = CellText(f, row_[p], made, [&] { return valueText(f, row_[p], f.name); });
             std::optional<std::string> number;
-            if (f.isNumber() && !row_[p].isNull()) number = DifNumber(value);
+            if (f.isNumber() && !row_[p].isNull()) number = DifNumber(std::string(value));
             if (number) {
                 text += "0,";
                 text += *number;
                 text += "\r\nV\r\n";
             } else {
                 text += "1,0\r\n";
-                text += Quoted(value);
+                AppendQuoted(text, value);
                 text += "\r\n";
             }
         }
@@ -262,6 +298,7 @@ void AsciiExport::runSylk(RowSource& source) {
     bool stopped = false;
     std::vector<std::string> prefixes;  // "C;X<column>;Y"
     for (std::size_t i = 0; i < n; ++i) prefixes.push_back("C;X" + std::to_string(i + 1) + ";Y");
+    std::string made;
     while (source.next(row_)) {
         text.clear();
         const std::string y = std::to_string(rowNo) + ";K";
@@ -270,7 +307,7 @@ void AsciiExport::runSylk(RowSource& source) {
             if (row_[p].isNull()) continue;  // an empty cell
             text += prefixes[i];
             text += y;
-            text += SylkString(valueText(fields[p], row_[p], fields[p].name));
+            AppendSylkString(text, CellText(fields[p], row_[p], made, [&] { return valueText(fields[p], row_[p], fields[p].name); }));
             text += "\r\n";
         }
         out.write(text);

@@ -1,8 +1,10 @@
 #pragma once
 // UTF-8 texts converted into an 8-bit code page (CP1251, CP866) or another encoding with iconv.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace tarnwick::exporting {
 
@@ -21,8 +23,15 @@ public:
     std::string convertValue(std::string_view utf8, const std::string& field, std::int64_t row);
 
 private:
+    // Through iconv: the reference, and the way for encodings without a table.
+    std::optional<std::string> convertSlow(std::string_view utf8);
+
     std::string name_;
     void* cd_ = nullptr;  // iconv_t
+    // For an 8-bit code page that keeps ASCII (CP1251, CP866): the byte of each code point the
+    // page has, learnt from iconv once; texts then convert without a call per value.
+    bool asciiCompatible_ = false;
+    std::unordered_map<std::uint32_t, char> bytes_;
 };
 
 }  // namespace tarnwick::exporting

@@ -7,19 +7,19 @@
 #include "tarnwick/engine/text_routines.h"
 
 #include <cmath>
-#include <cstdio>
 #include <set>
 
 namespace tarnwick::exporting {
 
 namespace {
 
-std::string RightAligned(const std::string& s, std::size_t width) {
-    return s.size() >= width ? s : std::string(width - s.size(), ' ') + s;
+void RightAlign(std::string& s, std::size_t width) {
+    if (s.size() < width) s.insert(0, width - s.size(), ' ');
 }
 
-// A number with `decimals` places at most, trailing zeros dropped ("12.5"); exact decimals stay exact.
-std::string NumberText(const ExportValue& v, int decimals) {
+// A number with `decimals` places at most, trailing zeros dropped ("12.5"); exact decimals stay
+// exact. `mask` is "0." and `decimals` times "#".
+std::string NumberText(const ExportValue& v, int decimals, const std::string& mask) {
     if (v.kind == ExportValue::Kind::Integer) return std::to_string(v.integer);
     if (v.kind == ExportValue::Kind::Exact) {
         std::int64_t units = v.integer;
@@ -38,13 +38,15 @@ std::string NumberText(const ExportValue& v, int decimals) {
         }
         return t == "-0" ? "0" : t;
     }
-    return formatFloat("0." + std::string(static_cast<std::size_t>(decimals), '#'), NumberOf(v));
+    return formatFloat(mask, NumberOf(v));
 }
 
+// yyyymmdd
 std::string DateText(const fbapi::Date& d) {
-    char b[16];
-    std::snprintf(b, sizeof b, "%04d%02d%02d", d.year, d.month, d.day);
-    return b;
+    char b[8];
+    int v = d.year * 10000 + d.month * 100 + d.day;
+    for (int i = 7; i >= 0; --i, v /= 10) b[i] = static_cast<char>('0' + v % 10);
+    return std::string(b, 8);
 }
 
 }  // namespace
@@ -105,6 +107,10 @@ void DbfExport::run(RowSource& source) {
     }
     DbfFile table(fileName, defs, mark);
     const auto& made = table.fields();
+    std::vector<std::string> masks;  // the number mask of each field
+    for (const DbfField& d : made) masks.push_back("0." + std::string(static_cast<std::size_t>(std::max(d.decimals, 0)), '#'));
+    std::string text;
+    const std::string timeMask = formats.timeFormat, dateTimeMask = formats.dateTimeFormat;
     const auto tooWide = [&](const ExportField& f, std::int64_t row, const std::string& text, const DbfField& d) {
         std::string m = "Field ";
         m += f.name;
@@ -136,31 +142,40 @@ void DbfExport::run(RowSource& source) {
                 else table.writeBlank(i);
                 continue;
             }
-            std::string text;
             switch (d.type) {
                 case 'M':
-                    text = f.kind == FieldKind::Blob ? v.text : cp.convertValue(PlainText(f, v), f.name, recNo);
+                    text = f.kind == FieldKind::Blob ? v.text
+                           : v.kind == ExportValue::Kind::Text ? cp.convertValue(v.text, f.name, recNo)
+                                                               : cp.convertValue(PlainText(f, v), f.name, recNo);
                     if (text.find('\x1A') != std::string::npos)
                         throw ExportError("Field " + f.name + ", row " + std::to_string(recNo) +
                                           ": a dBASE memo cannot hold the byte 0x1A");
                     table.writeValue(i, text);
                     continue;
-                case 'L': text = v.kind == ExportValue::Kind::Boolean ? (v.boolean ? "T" : "F") : "?"; break;
-                case 'D': text = v.kind == ExportValue::Kind::DateTime ? DateText(v.date) : std::string(8, ' '); break;
+                case 'L':
+                    table.writeValue(i, v.kind == ExportValue::Kind::Boolean ? (v.boolean ? "T" : "F") : "?");
+                    continue;
+                case 'D':
+                    if (v.kind == ExportValue::Kind::DateTime) table.writeValue(i, DateText(v.date));
+                    else table.writeBlank(i);
+                    continue;
                 case 'N':
-                    text = NumberText(v, d.decimals);
+                    text = NumberText(v, d.decimals, masks[i]);
                     if (text.size() > width) throw tooWide(f, recNo, text, d);
-                    text = RightAligned(text, width);
+                    RightAlign(text, width);
                     break;
                 default: {
-                    const std::string mask = f.kind == FieldKind::Time ? formats.timeFormat
-                                           : f.kind == FieldKind::DateTime ? formats.dateTimeFormat
-                                                                           : std::string();
-                    const std::string utf8 = f.isDateTime() && v.kind == ExportValue::Kind::DateTime
-                                                 ? DateTimeText(f.kind, mask, v.date, v.time)
-                                                 : PlainText(f, v);
+                    static const std::string kNoMask;
+                    const std::string& mask = f.kind == FieldKind::Time       ? timeMask
+                                              : f.kind == FieldKind::DateTime ? dateTimeMask
+                                                                              : kNoMask;
+                    std::string made;
+                    std::string_view utf8;
+                    if (f.isDateTime() && v.kind == ExportValue::Kind::DateTime) utf8 = made = DateTimeText(f.kind, mask, v.date, v.time);
+                    else if (v.kind == ExportValue::Kind::Text) utf8 = v.text;
+                    else utf8 = made = PlainText(f, v);
                     text = cp.convertValue(utf8, f.name, recNo);
-                    if (text.size() > width) throw tooWide(f, recNo, "\"" + utf8 + "\"", d);
+                    if (text.size() > width) throw tooWide(f, recNo, "\"" + std::string(utf8) + "\"", d);
                 }
             }
             table.writeValue(i, text);

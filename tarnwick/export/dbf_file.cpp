@@ -15,6 +15,12 @@ std::string Le32(std::uint32_t v) {
             static_cast<char>((v >> 24) & 0xFF)};
 }
 
+void Blanks(OutputFile& out, std::size_t n) {
+    static const std::string kBlanks(256, ' ');
+    for (; n > kBlanks.size(); n -= kBlanks.size()) out.write(kBlanks);
+    out.write(std::string_view(kBlanks).substr(0, n));
+}
+
 }  // namespace
 
 std::string DbfFile::tablePath(const std::string& fileName) {
@@ -114,9 +120,10 @@ void DbfFile::writeValue(std::size_t field, std::string_view bytes) {
     if (field >= fields_.size()) throw ExportError("Invalid Field Number!");
     const DbfField& f = fields_[field];
     if (f.type != 'M') {
-        std::string v(bytes.substr(0, static_cast<std::size_t>(f.length)));
-        v.resize(static_cast<std::size_t>(f.length), ' ');
+        const auto width = static_cast<std::size_t>(f.length);
+        const std::string_view v = bytes.substr(0, width);
         table_->write(v);
+        Blanks(*table_, width - v.size());
         return;
     }
     std::string block = std::to_string(nextBlock_);
@@ -132,7 +139,7 @@ void DbfFile::writeValue(std::size_t field, std::string_view bytes) {
 
 void DbfFile::writeBlank(std::size_t field) {
     if (field >= fields_.size()) throw ExportError("Invalid Field Number!");
-    table_->write(std::string(static_cast<std::size_t>(fields_[field].length), ' '));
+    Blanks(*table_, static_cast<std::size_t>(fields_[field].length));
 }
 
 void DbfFile::finish() {

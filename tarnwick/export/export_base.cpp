@@ -8,7 +8,6 @@
 #include "tarnwick/engine/text_routines.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 
 namespace tarnwick::exporting {
@@ -26,21 +25,32 @@ std::int64_t DaysFromCivil(int y, int m, int d) {
 
 }  // namespace
 
+void AppendEscapedMarkup(std::string& out, std::string_view s, bool controls) {
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const char* entity;
+        switch (s[i]) {
+            case '"': entity = "&quot;"; break;
+            case '&': entity = "&amp;"; break;
+            case '<': entity = "&lt;"; break;
+            case '>': entity = "&gt;"; break;
+            case '\t': entity = controls ? "&#x9;" : nullptr; break;
+            case '\n': entity = controls ? "&#xA;" : nullptr; break;
+            case '\r': entity = controls ? "&#xD;" : nullptr; break;
+            default: entity = nullptr;
+        }
+        if (!entity) continue;
+        out.append(s, from, i - from);
+        out += entity;
+        from = i + 1;
+    }
+    out.append(s, from, s.size() - from);
+}
+
 std::string EscapeMarkup(std::string_view s, bool controls) {
     std::string out;
     out.reserve(s.size());
-    for (const char c : s) {
-        switch (c) {
-            case '"': out += "&quot;"; break;
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '\t': out += controls ? "&#x9;" : "\t"; break;
-            case '\n': out += controls ? "&#xA;" : "\n"; break;
-            case '\r': out += controls ? "&#xD;" : "\r"; break;
-            default: out += c;
-        }
-    }
+    AppendEscapedMarkup(out, s, controls);
     return out;
 }
 
@@ -94,17 +104,47 @@ double SerialOf(const fbapi::Date& d, const fbapi::Time& t) {
     return days + seconds / 86400.0;
 }
 
+namespace {
+
+char* Digits(char* p, int v, int width) {
+    if (v < 0) {  // not from Firebird; kept readable
+        *p++ = '-';
+        v = -v;
+    }
+    char b[12];
+    int n = 0;
+    do {
+        b[n++] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v > 0);
+    for (int i = n; i < width; ++i) *p++ = '0';
+    while (n > 0) *p++ = b[--n];
+    return p;
+}
+
+}  // namespace
+
 std::string DateTimeText(FieldKind kind, const std::string& mask, const fbapi::Date& d, const fbapi::Time& t) {
     if (!mask.empty()) return FormatDateTime(mask, d, t);
-    char b[40];
-    int n;
-    if (kind == FieldKind::Date || (kind == FieldKind::DateTime && t.hour == 0 && t.minute == 0 && t.second == 0 && t.fraction == 0))
-        n = std::snprintf(b, sizeof b, "%04d-%02d-%02d", d.year, d.month, d.day);
-    else if (kind == FieldKind::Time)
-        n = std::snprintf(b, sizeof b, "%02d:%02d:%02d", t.hour, t.minute, t.second);
-    else
-        n = std::snprintf(b, sizeof b, "%04d-%02d-%02d %02d:%02d:%02d", d.year, d.month, d.day, t.hour, t.minute, t.second);
-    return std::string(b, static_cast<std::size_t>(std::max(n, 0)));
+    char b[64];
+    char* p = b;
+    const bool midnight = t.hour == 0 && t.minute == 0 && t.second == 0 && t.fraction == 0;
+    if (kind != FieldKind::Time) {
+        p = Digits(p, d.year, 4);
+        *p++ = '-';
+        p = Digits(p, d.month, 2);
+        *p++ = '-';
+        p = Digits(p, d.day, 2);
+    }
+    if (kind == FieldKind::Time || (kind != FieldKind::Date && !midnight)) {
+        if (kind != FieldKind::Time) *p++ = ' ';
+        p = Digits(p, t.hour, 2);
+        *p++ = ':';
+        p = Digits(p, t.minute, 2);
+        *p++ = ':';
+        p = Digits(p, t.second, 2);
+    }
+    return std::string(b, p);
 }
 
 std::string PlainText(const ExportField& f, const ExportValue& v) {

@@ -86,6 +86,8 @@ std::size_t Utf8Length(std::string_view s);
 // "&", "<", ">" and the double quote as entities; with `controls` also tab, line feed and carriage
 // return as character references (attribute values that must keep them).
 std::string EscapeMarkup(std::string_view s, bool controls);
+// As EscapeMarkup, appended to out.
+void AppendEscapedMarkup(std::string& out, std::string_view s, bool controls);
 // "key=value" split and trimmed; false when the line has no "=".
 bool SplitItem(const std::string& line, std::string& key, std::string& value);
 

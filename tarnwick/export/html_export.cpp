@@ -27,19 +27,26 @@ std::string CssNameOf(const std::string& fileName) {
     return fileName.substr(0, dot) + ".css";
 }
 
-// A line break of a cell text as <br>, which a reader keeps (white space in a cell collapses).
-std::string LineBreaks(const std::string& s) {
-    if (s.find_first_of("\r\n") == std::string::npos) return s;
-    std::string out;
+// A cell's text appended to out: markup characters escaped, each line break (CR, LF or CR LF) a <br>.
+void AppendCellText(std::string& out, std::string_view s) {
+    std::size_t from = 0;
     for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '\r' || s[i] == '\n') {
-            if (s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n') ++i;
-            out += "<br>";
-        } else {
-            out += s[i];
+        const char* put;
+        switch (s[i]) {
+            case '"': put = "&quot;"; break;
+            case '&': put = "&amp;"; break;
+            case '<': put = "&lt;"; break;
+            case '>': put = "&gt;"; break;
+            case '\r':
+            case '\n': put = "<br>"; break;
+            default: continue;
         }
+        out.append(s, from, i - from);
+        out += put;
+        if (s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n') ++i;
+        from = i + 1;
     }
-    return out;
+    out.append(s, from, s.size() - from);
 }
 
 }  // namespace
@@ -149,7 +156,7 @@ void HtmlExport::run(RowSource& source) {
     }
     std::int64_t count = 0;
     bool stopped = false;
-    std::string t;
+    std::string t, cell;
     bool more = source.next(row_);
     startPage();
     while (more) {
@@ -161,11 +168,16 @@ void HtmlExport::run(RowSource& source) {
         for (std::size_t i = 0; i < n; ++i) {
             const auto p = static_cast<std::size_t>(exported_[i]);
             const ExportField& f = fields[p];
-            std::string text = f.kind == FieldKind::Date || f.kind == FieldKind::Time ? PlainText(f, row_[p])
-                                                                                      : valueText(f, row_[p], f.name);
-            text = text.empty() ? "&nbsp" : LineBreaks(encodeText(text));
+            const ExportValue& v = row_[p];
             t += odd ? oddCells[i] : evenCells[i];
-            t += text;
+            if (v.kind == ExportValue::Kind::Text && f.kind == FieldKind::String) {
+                if (v.text.empty()) t += "&nbsp";
+                else AppendCellText(t, v.text);
+            } else {
+                cell = f.kind == FieldKind::Date || f.kind == FieldKind::Time ? PlainText(f, v) : valueText(f, v, f.name);
+                if (cell.empty()) t += "&nbsp";
+                else AppendCellText(t, cell);
+            }
             t += "</td>\r\n";
         }
         t += "  </tr>\r\n";

@@ -82,7 +82,15 @@ void OutputFile::patch(std::int64_t offset, std::string_view bytes) {
 void OutputFile::append(ScratchFile& scratch) {
     scratch.flush();
     flush();
-    if (::lseek(scratch.fd_, 0, SEEK_SET) < 0) ThrowFileError("Cannot read", target_);
+    // Copied by the kernel where it can (no pass through this process); else read and written.
+    loff_t from = 0;
+    for (;;) {
+        const ssize_t r = ::copy_file_range(scratch.fd_, &from, fd_, nullptr, 1 << 30, 0);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        written_ += r;
+    }
+    if (::lseek(scratch.fd_, from, SEEK_SET) < 0) ThrowFileError("Cannot read", target_);
     std::string chunk(kBuffer, '\0');
     for (;;) {
         const ssize_t r = ::read(scratch.fd_, chunk.data(), chunk.size());

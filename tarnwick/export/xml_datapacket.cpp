@@ -50,6 +50,11 @@ std::string XmlDatapacket::escape(std::string_view s) { return EscapeMarkup(s, t
 
 std::string XmlDatapacket::base64Lines(std::string_view bytes) {
     std::string out;
+    appendBase64Lines(out, bytes);
+    return out;
+}
+
+void XmlDatapacket::appendBase64Lines(std::string& out, std::string_view bytes) {
     unsigned char line[80];
     for (std::size_t i = 0; i < bytes.size(); i += 57) {
         const std::size_t n = std::min<std::size_t>(57, bytes.size() - i);
@@ -57,7 +62,6 @@ std::string XmlDatapacket::base64Lines(std::string_view bytes) {
         if (i) out += "\r\n";
         out.append(reinterpret_cast<const char*>(line), static_cast<std::size_t>(len));
     }
-    return out;
 }
 
 void XmlDatapacket::saveToFile(RowSource* source, const std::string& fileName) {
@@ -77,7 +81,7 @@ void XmlDatapacket::saveToFile(RowSource* source, const std::string& fileName) {
     for (const ExportField& f : fields) names.push_back(escape(enc(f.name, f.name, 0)));
     std::vector<std::string> heads;  // "<field name=\"N\""
     for (const std::string& n : names) heads.push_back("<field name=\"" + n + "\"");
-    std::string t;
+    std::string t, plain, converted;
     while (source->next(row)) {
         const std::int64_t recNo = source->recNo();
         t.assign("<row>\r\n");
@@ -89,10 +93,18 @@ void XmlDatapacket::saveToFile(RowSource* source, const std::string& fileName) {
                 t += " size=\"-1\"/>\r\n";
             } else if (f.isNumber() || f.kind == FieldKind::Boolean) {
                 t += " value=\"";
-                t += escape(PlainText(f, v));
+                AppendEscapedMarkup(t, PlainText(f, v), true);
                 t += "\"/>\r\n";
             } else {
-                const std::string text = f.kind == FieldKind::Blob ? v.text : enc(PlainText(f, v), f.name, recNo);
+                // The value's bytes: a blob's or a text's own, else its plain text; converted with an encoding.
+                std::string_view text;
+                if (f.kind == FieldKind::Blob || (v.kind == ExportValue::Kind::Text && !cp)) text = v.text;
+                else {
+                    if (v.kind != ExportValue::Kind::Text) plain = PlainText(f, v);
+                    const std::string& utf8 = v.kind == ExportValue::Kind::Text ? v.text : plain;
+                    if (cp) text = converted = cp->convertValue(utf8, f.name, recNo);
+                    else text = utf8;
+                }
                 const bool asText = !cp ? false
                                     : f.kind == FieldKind::String ? (options & xmloStringFieldsAsText) != 0
                                     : f.kind == FieldKind::Memo   ? (options & xmloMemoFieldsAsText) != 0
@@ -100,7 +112,7 @@ void XmlDatapacket::saveToFile(RowSource* source, const std::string& fileName) {
                                                                   : false;
                 if (asText && PlainControlFree(text)) {
                     t += " value=\"";
-                    t += escape(text);
+                    AppendEscapedMarkup(t, text, true);
                     t += "\"/>\r\n";
                 } else {
                     t += " size=\"";
@@ -108,7 +120,7 @@ void XmlDatapacket::saveToFile(RowSource* source, const std::string& fileName) {
                     t += "\">\r\n";
                     if (!text.empty()) {
                         t += "<![CDATA[\r\n";
-                        t += base64Lines(text);
+                        appendBase64Lines(t, text);
                         t += "\r\n]]>\r\n";
                     }
                     t += "</field>\r\n";

@@ -26,6 +26,7 @@ public:
     static std::string escape(std::string_view s);
     // MIME Base64 in lines of 76 characters separated by CR LF.
     static std::string base64Lines(std::string_view bytes);
+    static void appendBase64Lines(std::string& out, std::string_view bytes);
 
 private:
     std::int64_t recordsSaved_ = 0;

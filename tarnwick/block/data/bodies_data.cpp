@@ -12,6 +12,7 @@ void RegisterDataBodies() {
         AddBodyGroup(userPropBodies());
         AddBodyGroup(eventBodies());
         AddBodyGroup(httpBodies());
+        AddBodyGroup(pop3Bodies());
         AddBodyGroup(iniFileBodies());
         AddBodyGroup(registryBodies());
         return true;

@@ -44,21 +44,30 @@ ex::ExportField ExportFieldOf(const FieldDef& d, const std::string& typeText) {
     return f;
 }
 
-ex::ExportValue ExportValueOf(const Value& v) {
+// Fills e in place: a text keeps the buffer of the row before.
+void FillExportValue(ex::ExportValue& e, const Value& v) {
+    using K = ex::ExportValue::Kind;
     switch (v.type()) {
-        case ValueType::Null: return {};
-        case ValueType::Boolean: return ex::ExportValue::ofBool(v.asBoolean());
-        case ValueType::Int32: return ex::ExportValue::ofInt(v.asInt32());
-        case ValueType::Int64: return ex::ExportValue::ofInt(v.asInt64());
-        case ValueType::Decimal: return ex::ExportValue::ofExact(v.asDecimal().units, v.asDecimal().scale);
-        case ValueType::Double: return ex::ExportValue::ofReal(v.asDouble());
-        case ValueType::Text: return ex::ExportValue::ofText(v.asText());
+        case ValueType::Null: e.kind = K::Null; return;
+        case ValueType::Boolean: e.kind = K::Boolean; e.boolean = v.asBoolean(); return;
+        case ValueType::Int32: e.kind = K::Integer; e.integer = v.asInt32(); return;
+        case ValueType::Int64: e.kind = K::Integer; e.integer = v.asInt64(); return;
+        case ValueType::Decimal:
+            e.kind = K::Exact;
+            e.integer = v.asDecimal().units;
+            e.scale = v.asDecimal().scale;
+            return;
+        case ValueType::Double: e.kind = K::Real; e.real = v.asDouble(); return;
+        case ValueType::Text: e.kind = K::Text; e.text.assign(v.asText()); return;
         case ValueType::DateTime: {
             const datetime::Date d = datetime::decodeDate(v.asDateTime());
             const datetime::Time t = datetime::decodeTime(v.asDateTime());
-            return ex::ExportValue::ofDateTime({d.year, d.month, d.day}, {t.hour, t.minute, t.second, t.millisecond * 10});
+            e.kind = K::DateTime;
+            e.date = {d.year, d.month, d.day};
+            e.time = {t.hour, t.minute, t.second, t.millisecond * 10};
+            return;
         }
-        default: return ex::ExportValue::ofText(toText(v));
+        default: e.kind = K::Text; e.text = toText(v); return;
     }
 }
 
@@ -71,7 +80,7 @@ public:
         if (!advance(!started_)) return false;
         started_ = true;
         row.resize(fields_.size());
-        for (std::size_t i = 0; i < fields_.size(); ++i) row[i] = ExportValueOf(valueAt(static_cast<int>(i)));
+        for (std::size_t i = 0; i < fields_.size(); ++i) FillExportValue(row[i], valueAt(static_cast<int>(i)));
         ++recNo_;
         return true;
     }

@@ -41,6 +41,7 @@ std::span<const BodyEntry> fileStreamBodies();
 std::span<const BodyEntry> regexBodies();
 std::span<const BodyEntry> userPropBodies();
 std::span<const BodyEntry> httpBodies();
+std::span<const BodyEntry> pop3Bodies();
 std::span<const BodyEntry> iniFileBodies();
 std::span<const BodyEntry> registryBodies();
 

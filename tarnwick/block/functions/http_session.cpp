@@ -1,34 +1,41 @@
 #include "tarnwick/block/functions/http_session.h"
 
+#include "tarnwick/block/functions/net_limit.h"
 #include "tarnwick/block/functions/text_helpers.h"
 #include "tarnwick/block/runtime/block_error.h"
 
 #include <curl/curl.h>
 
-#include <cstdlib>
+#include <algorithm>
+#include <cstdint>
+
 #include <strings.h>
+#include <sys/mman.h>
 
 namespace tarnwick::block {
 
 namespace {
 
 constexpr const char* kUserAgent = "Mozilla/4.0 (compatible; MSIE 5.0; Windows 98)";
-constexpr long kLimitSeconds = 30;
 constexpr std::size_t kSectionMax = 10000;
-
-long LimitSeconds() {
-    if (const char* v = std::getenv("TARNWICK_NET_TIMEOUT")) {
-        const long s = std::strtol(v, nullptr, 10);
-        if (s > 0) return s;
-    }
-    return kLimitSeconds;
-}
+constexpr std::size_t kReserveMax = std::size_t{1} << 31;  // an announced length beyond this is not trusted
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() && strncasecmp(text.data(), prefix.data(), prefix.size()) == 0;
 }
 
 void Fail(const std::string& message) { throw BlockError(BlockError::Kind::Operation, message); }
+
+// A large receive buffer is touched page by page as the body arrives; huge pages make that far
+// fewer page faults (a cost that dominates a fast download on a virtual machine).
+void AdviseHugePages(std::string& buffer) {
+    constexpr std::uintptr_t kHuge = std::uintptr_t{1} << 21;
+    if (buffer.capacity() < 4 * kHuge) return;
+    const auto begin = reinterpret_cast<std::uintptr_t>(buffer.data());
+    const std::uintptr_t first = (begin + kHuge - 1) & ~(kHuge - 1);
+    const std::uintptr_t last = (begin + buffer.capacity()) & ~(kHuge - 1);
+    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
 
 struct CurlInit {
     CurlInit() { curl_global_init(CURL_GLOBAL_DEFAULT); }
@@ -61,6 +68,16 @@ struct HttpCallbacks {
         auto* s = static_cast<HttpSession*>(user);
         if (s->abort_) return 0;
         std::lock_guard lock(s->mutex_);
+        if (s->data_.capacity() - s->data_.size() < size * n) {
+            // Room for the announced rest of the body at once, not step by step.
+            curl_off_t length = -1;
+            curl_easy_getinfo(s->curl_->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+            const auto rest = static_cast<std::size_t>(std::max<curl_off_t>(length - s->rcvd_, 0));
+            if (rest <= kReserveMax) {
+                s->data_.reserve(s->data_.size() + std::max(rest, size * n));
+                AdviseHugePages(s->data_);
+            }
+        }
         s->data_.append(p, size * n);
         s->rcvd_ += static_cast<std::int64_t>(size * n);
         s->state_ = HttpSession::WaitingBody;
@@ -69,13 +86,8 @@ struct HttpCallbacks {
     static std::size_t HeaderLine(char* p, std::size_t size, std::size_t n, void* user) {
         auto* s = static_cast<HttpSession*>(user);
         if (s->abort_) return 0;
-        std::string_view line(p, size * n);
-        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
         std::lock_guard lock(s->mutex_);
-        if (!line.empty()) {
-            s->header_ += "\r\n";
-            s->header_ += line;
-        }
+        AppendHeaderLine(s->header_, std::string_view(p, size * n));
         return size * n;
     }
     static int Progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
@@ -109,7 +121,7 @@ void HttpSession::CheckIdle() const {
 HttpSession::Result HttpSession::Perform(bool head, long totalSeconds) {
     CURL* e = curl_->easy;
     curl_easy_reset(e);
-    const long limit = LimitSeconds();
+    const long limit = NetLimitSeconds();
     curl_easy_setopt(e, CURLOPT_URL, options_.url.c_str());
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
@@ -120,6 +132,7 @@ HttpSession::Result HttpSession::Perform(bool head, long totalSeconds) {
     curl_easy_setopt(e, CURLOPT_USERAGENT, kUserAgent);
     curl_easy_setopt(e, CURLOPT_HTTPHEADER, curl_->headers);
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, curl_->error);
+    curl_easy_setopt(e, CURLOPT_BUFFERSIZE, 256L * 1024);  // fewer, larger pieces of a big body
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, limit);
     curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, limit);
@@ -202,7 +215,7 @@ bool HttpSession::GetHeader() {
     CheckIdle();
     Wait();
     abort_ = false;
-    const Result r = Perform(true, LimitSeconds());
+    const Result r = Perform(true, NetLimitSeconds());
     return r.code == CURLE_OK && StatusCode() == 200;
 }
 
@@ -236,9 +249,17 @@ std::string HttpSession::Header() const {
     return std::string(trimControls(header_));
 }
 
-std::string HttpSession::HeaderSection(std::string_view name) const {
+std::string HttpSession::HeaderSection(std::string_view name) const { return FindHeaderSection(Header(), name); }
+
+void AppendHeaderLine(std::string& header, std::string_view line) {
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+    if (line.empty()) return;
+    header += "\r\n";
+    header += line;
+}
+
+std::string FindHeaderSection(std::string_view text, std::string_view name) {
     if (name.empty()) return {};
-    const std::string text = Header();
     std::size_t end = text.size();
     for (;;) {
         const std::size_t nl = end == 0 ? std::string::npos : text.rfind('\n', end - 1);

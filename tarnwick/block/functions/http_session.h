@@ -77,6 +77,12 @@ private:
     friend struct HttpCallbacks;
 };
 
+// The header text as it grows: a received line without its line end, after CR LF (blank lines dropped).
+void AppendHeaderLine(std::string& header, std::string_view line);
+// The value of the last header line "name: value" (name without regard to case), at most 10,000
+// characters, trimmed; empty when there is none or the name is empty.
+std::string FindHeaderSection(std::string_view header, std::string_view name);
+
 // Raises an argument error for a URL that is no http or https URL or holds a control character.
 void CheckHttpUrl(std::string_view url, std::string_view function);
 

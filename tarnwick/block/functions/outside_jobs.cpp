@@ -11,6 +11,7 @@ void RegisterOutsideJobBodies() {
         AddBodyGroup(reportBodies());
         AddBodyGroup(archiveBodies());
         AddBodyGroup(archiveCreateBodies());
+        AddBodyGroup(smtpBodies());
     });
 }
 
