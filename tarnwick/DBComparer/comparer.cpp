@@ -568,7 +568,12 @@ void TDBComparer::Grants() {
             if (Gone(d->RefObject)) return true;
         return false;
     };
-    auto wanted = [this](const TGntData&) { return Has(coGrant); };
+    auto wanted = [this](const TGntData& g) {
+        if (!Has(coGrant)) return false;
+        if (g.Category == 11) return Options.RoleGrants;
+        if (g.Category == 13) return Options.ObjectGrants;
+        return Options.UserGrants;
+    };
     for (const auto& [k, g] : T().Grants) {
         if (g->Counterpart || goneWith(*g) || !wanted(*g)) continue;
         const std::string text = g->GetDDL();

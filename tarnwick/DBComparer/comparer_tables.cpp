@@ -51,6 +51,13 @@ int TextLength(const TFldData& f) {
     }
 }
 
+// A computed column with the type the master's server gave it: the script's own connection
+// character set would otherwise make another.
+std::string ComputedText(const TFldData& f) {
+    if (f.DataType == dt::None || f.DataType == dt::Domain) return f.GetDDL();
+    return f.QuoteName(f.Name) + " " + f.TypeText() + " COMPUTED BY " + f.Source;
+}
+
 // The type without the column's own options, as ALTER ... TYPE writes it.
 std::string TypeOnly(const TFldData& f) { return f.TypeText(); }
 
@@ -234,8 +241,8 @@ void TDBComparer::AlterTables() {
             }
         }
         for (const auto& mf : mt->Fields.Items())
-                if (mf->IsComputed() && (ToCreate(mt.get()) || !mf->Counterpart || dropField_.count(mf->Counterpart)))
-                    Add("ALTER TABLE " + q + " ADD " + mf->GetDDL(), ot::Field, act::Create, mf->Name);
+            if (mf->IsComputed() && (ToCreate(mt.get()) || !mf->Counterpart || dropField_.count(mf->Counterpart)))
+                Add("ALTER TABLE " + q + " ADD " + ComputedText(*mf), ot::Field, act::Create, mf->Name);
     }
 }
 
