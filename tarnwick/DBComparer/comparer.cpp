@@ -420,7 +420,8 @@ std::string TDBComparer::EmptyProcedureText(const TPrcData& p, bool create) cons
     text = TrimRight(text.substr(0, text.size() - p.Source.size()));
     if (text.ends_with("AS")) text.resize(text.size() - 2);
     text.replace(0, 6, create ? "CREATE" : "ALTER");
-    return TrimRight(text) + "\nAS\nBEGIN\n  EXIT;\nEND";
+    // A procedure that returns rows stays selectable while empty.
+    return TrimRight(text) + (p.OutputParams.Count() > 0 ? "\nAS\nBEGIN\n  SUSPEND;\nEND" : "\nAS\nBEGIN\n  EXIT;\nEND");
 }
 
 void TDBComparer::EmptyProcedures() {

@@ -4,6 +4,12 @@
 
 namespace tarnwick::dbc {
 
+bool StartsWithAs(const std::string& source) {
+    const std::string body = TrimLeft(source);
+    return body.size() >= 2 && (body[0] == 'A' || body[0] == 'a') && (body[1] == 'S' || body[1] == 's') &&
+           (body.size() == 2 || IsBlankChar(static_cast<unsigned char>(body[2])));
+}
+
 namespace {
 std::string ParamList(const TFieldList& l) {
     std::string r = "(";
@@ -21,9 +27,7 @@ std::string TPrcData::GetDDL() const {
     if (InputParams.Count() > 0) r += " " + ParamList(InputParams);
     if (OutputParams.Count() > 0) r += "\nRETURNS " + ParamList(OutputParams);
     // The body is stored without the AS that opens it.
-    const std::string body = TrimLeft(Source);
-    const bool hasAs = body.size() >= 2 && (body[0] == 'A' || body[0] == 'a') && (body[1] == 'S' || body[1] == 's') &&
-                       (body.size() == 2 || IsBlankChar(static_cast<unsigned char>(body[2])));
+    const bool hasAs = StartsWithAs(Source);
     return r + (hasAs ? "\n" : "\nAS\n") + Source;
 }
 
