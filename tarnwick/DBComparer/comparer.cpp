@@ -26,11 +26,6 @@ void MatchFields(const TFieldList& master, const TFieldList& target) {
     }
 }
 
-template <class List>
-void ClearMatches(const List& l) {
-    for (const auto& [k, o] : l) o->Counterpart = nullptr;
-}
-
 }  // namespace
 
 void TDBComparer::Error(const std::string& text) {
