@@ -168,6 +168,17 @@ void TDBComparer::WriteScriptHeader() {
     const std::string info = GetServerInfo(SQLExec->ConnectionOptions, ib);
     if (!Trim(info).empty()) Comment("/*\n" + info + "*/\n");
     std::string notCompared;
+    static constexpr std::pair<TCmpObjType, const char*> kKinds[] = {
+        {coDomain, "domains"}, {coTable, "tables"}, {coView, "views"}, {coProcedure, "procedures"},
+        {coTrigger, "triggers"}, {coGenerator, "generators"}, {coException, "exceptions"},
+        {coFunction, "external functions"}, {coIndex, "indices"}, {coPrimaryKey, "primary keys"},
+        {coForeignKey, "foreign keys"}, {coUnique, "unique constraints"}, {coCheck, "check constraints"},
+        {coRole, "roles"}, {coGrant, "grants"}, {coDescription, "descriptions"}};
+    for (const auto& [kind, words] : kKinds)
+        if (!Has(kind)) notCompared += std::string(words) + " (left out)\n";
+    if (!Options.RoleGrants && Has(coGrant)) notCompared += "grants to roles (left out)\n";
+    if (!Options.UserGrants && Has(coGrant)) notCompared += "grants to users (left out)\n";
+    if (!Options.ObjectGrants && Has(coGrant)) notCompared += "grants to objects (left out)\n";
     for (const TObjs* o : {&M(), &T()})
         for (const TMsgData& msg : o->NotCompared.Items())
             notCompared += std::string(o == &M() ? "master: " : "target: ") + msg.Text + "\n";

@@ -21,7 +21,7 @@ struct TComparerOptions {
     bool DbCharsetCompare = false;
     bool FldCharsetCompare = false;
     bool UpdateFieldPosition = true;
-    // Grants by grantee kind: to roles' members, to users, to objects.
+    // Grants by grantee kind: to roles, to users, to objects.
     bool RoleGrants = true, UserGrants = true, ObjectGrants = true;
 };
 

@@ -92,13 +92,14 @@ void ApplyOptions(const std::string& text, TDBComparer& cmp) {
 
 // One side as the call found it.
 struct Side {
-    const char* label;
+    const char* label = "";
     std::string file;                      // an existing script file
     data::BlockConnection* connection = nullptr;
 };
 
 Side Resolve(CallContext& c, std::size_t arg, const char* label) {
-    Side side{label};
+    Side side;
+    side.label = label;
     const Value& v = c.arg(arg);
     if (!v.isNull() && !v.isNumber() && IsExistingFile(toText(v))) {
         side.file = toText(v);
