@@ -15,34 +15,11 @@
 #include "fbapi/engine_exit.h"
 #include "fbapi/transaction.h"
 #include "tarnwick/DBComparer/db_reader.h"
+#include "schema_maker.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-void MakeSchema(const std::string& path, int tables) {
-    fbapi::AttachParams p;
-    p.database = path;
-    p.user = "SYSDBA";
-    p.lcCtype = "UTF8";
-    p.defaultCharset = "UTF8";
-    fbapi::Database db = fbapi::Database::create(p);
-    fbapi::Transaction tr(db);
-    for (int i = 0; i < tables; ++i) {
-        const std::string t = "T_" + std::to_string(i);
-        std::string sql = "CREATE TABLE " + t + " (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(40), REF_ID INTEGER";
-        if (i > 0) sql += ", CONSTRAINT FK_" + std::to_string(i) + " FOREIGN KEY (REF_ID) REFERENCES T_" + std::to_string(i - 1) + " (ID)";
-        tr.executeImmediate(sql + ")");
-        tr.executeImmediate("CREATE INDEX IX_" + std::to_string(i) + " ON " + t + " (NAME)");
-        tr.commitRetaining();
-        tr.executeImmediate("CREATE TRIGGER TR_" + std::to_string(i) + " FOR " + t +
-                            " BEFORE INSERT AS BEGIN IF (NEW.NAME IS NULL) THEN NEW.NAME = 'x'; END");
-        tr.executeImmediate("CREATE PROCEDURE P_" + std::to_string(i) + " (K INTEGER) RETURNS (N VARCHAR(40)) AS "
-                            "BEGIN FOR SELECT NAME FROM " + t + " WHERE ID = :K INTO :N DO SUSPEND; END");
-        if (i % 50 == 49) tr.commitRetaining();
-    }
-    tr.commit();
-}
 
 }  // namespace
 
@@ -60,7 +37,7 @@ int main(int argc, char** argv) {
     }
     if (!std::filesystem::exists(path)) {
         std::printf("making %d tables in %s ...\n", tables, path.c_str());
-        MakeSchema(path, tables);
+        bench::MakeSchema(path, tables);
     }
 
     fbapi::AttachParams p;

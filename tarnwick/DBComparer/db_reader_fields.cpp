@@ -156,6 +156,7 @@ void TIBDBExtract::ExtractColumns() {
         const std::string computed = Text(st, "F_COMPUTED");
         if (!computed.empty()) {
             f->Source = computed;
+            ReadFieldType(st, *f);  // the type the server gave it, written when it is created again
         } else if (IsImplicitDomain(source) || view) {
             ReadFieldType(st, *f);
         } else {

@@ -28,8 +28,10 @@ const char* KindWord(std::uint8_t kind, bool comment) {
 std::string GetDescriptionStatement(const TDbObj& obj) {
     if (!obj.Objs || !HasKind(obj.Objs->CompareObjects, coDescription)) return {};
     if (obj.GetDatabaseType() != TDatabaseType::dbInterBase) return {};
+    // The script language has no DESCRIBE INDEX: an index's description is always COMMENT ON.
     const bool comment = obj.Objs->IBServerOptions.IBCompareOptions.UpdateDescriptionMode !=
-                         TUpdateDescriptionMode::udDescribe;
+                             TUpdateDescriptionMode::udDescribe ||
+                         obj.ObjectKind == ok::Index;
     const std::string text = QuoteLiteral(obj.Description);
     if (obj.ObjectKind == ok::Database) return comment ? "COMMENT ON DATABASE IS\n" + text : std::string();
     if (const auto* f = dynamic_cast<const TFldData*>(&obj)) {

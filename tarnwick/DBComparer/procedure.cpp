@@ -1,6 +1,14 @@
 #include "tarnwick/DBComparer/procedure.h"
 
+#include "tarnwick/engine/text_routines.h"
+
 namespace tarnwick::dbc {
+
+bool StartsWithAs(const std::string& source) {
+    const std::string body = TrimLeft(source);
+    return body.size() >= 2 && (body[0] == 'A' || body[0] == 'a') && (body[1] == 'S' || body[1] == 's') &&
+           (body.size() == 2 || IsBlankChar(static_cast<unsigned char>(body[2])));
+}
 
 namespace {
 std::string ParamList(const TFieldList& l) {
@@ -18,7 +26,9 @@ std::string TPrcData::GetDDL() const {
     std::string r = "CREATE PROCEDURE " + GetQuotedName();
     if (InputParams.Count() > 0) r += " " + ParamList(InputParams);
     if (OutputParams.Count() > 0) r += "\nRETURNS " + ParamList(OutputParams);
-    return r + "\n" + Source;
+    // The body is stored without the AS that opens it.
+    const bool hasAs = StartsWithAs(Source);
+    return r + (hasAs ? "\n" : "\nAS\n") + Source;
 }
 
 }  // namespace tarnwick::dbc

@@ -5,6 +5,9 @@
 
 namespace tarnwick::dbc {
 
+// Whether a module's body text opens with the word AS (a trigger's does, a procedure's may not).
+bool StartsWithAs(const std::string& source);
+
 class TPrcData : public TDbObj {
 public:
     explicit TPrcData(TObjs* objs) : TDbObj(objs, ok::Procedure) {}

@@ -1,5 +1,7 @@
 #include "tarnwick/DBComparer/trigger.h"
 
+#include "tarnwick/DBComparer/procedure.h"
+
 namespace tarnwick::dbc {
 
 std::string TTrgData::EventText() const {
@@ -21,7 +23,7 @@ std::string TTrgData::GetDDL() const {
     std::string r = "CREATE TRIGGER " + GetQuotedName();
     if (DBEvent.empty()) r += " FOR " + QuoteName(TableName);
     r += Active ? " ACTIVE " : " INACTIVE ";
-    r += EventText() + " POSITION " + std::to_string(Position) + "\n" + Source;
+    r += EventText() + " POSITION " + std::to_string(Position) + (StartsWithAs(Source) ? "\n" : "\nAS\n") + Source;
     return r;
 }
 

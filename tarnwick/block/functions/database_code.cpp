@@ -13,6 +13,7 @@ void RegisterDatabaseCodeBodies() {
         AddBodyGroup(psqlBodies());
         AddBodyGroup(processBodies());
         AddBodyGroup(cubeBodies());
+        AddBodyGroup(compareMetadataBodies());
     });
 }
 

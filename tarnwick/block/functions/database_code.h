@@ -18,6 +18,9 @@ std::span<const BodyEntry> processBodies();
 // uvac_BuildCube: a cube of a query's rows saved to a file.
 std::span<const BodyEntry> cubeBodies();
 
+// uvac_CompareMetadata: the schema comparer's script.
+std::span<const BodyEntry> compareMetadataBodies();
+
 // Adds the groups to the runtime's lookup; call once before the first block runs.
 void RegisterDatabaseCodeBodies();
 

@@ -1,0 +1,649 @@
+#include "tarnwick/DBComparer/comparer.h"
+
+#include "tarnwick/DBComparer/dump.h"
+#include "tarnwick/DBComparer/reserved_words.h"
+#include "tarnwick/engine/text_routines.h"
+
+namespace tarnwick::dbc {
+
+namespace {
+
+template <class List>
+void MatchList(const List& master, const List& target) {
+    for (const auto& [k, m] : master) {
+        m->Counterpart = nullptr;
+        if (auto* t = target.Find(k)) {
+            m->Counterpart = t;
+            t->Counterpart = m.get();
+        }
+    }
+}
+
+void MatchFields(const TFieldList& master, const TFieldList& target) {
+    for (const auto& f : master.Items()) {
+        f->Counterpart = target.Find(f->Name);
+        if (f->Counterpart) f->Counterpart->Counterpart = f.get();
+    }
+}
+
+}  // namespace
+
+void TDBComparer::Error(const std::string& text) {
+    MessageLog.Add(text, TMsgManager::kError);
+    if (OnErrorMessage) OnErrorMessage(text);
+}
+
+void TDBComparer::NotSupported(const std::string& text) {
+    Comment("/* " + text + ": not supported by DDL, left as it is */");
+    Error(text + ": not supported by DDL, left as it is");
+}
+
+void TDBComparer::Add(const std::string& text, std::uint8_t objType, std::uint8_t action, const std::string& name,
+                      StmtKind kind) {
+    SQLExec->AddStatement({text, kind, {}, {}, action, objType, name});
+}
+
+void TDBComparer::Comment(const std::string& text) { SQLExec->AddComment(text); }
+
+bool TDBComparer::Same(const TDbObj* m) const {
+    return m->Counterpart && NormalizeSpace(m->GetDDL()) == NormalizeSpace(m->Counterpart->GetDDL());
+}
+
+bool TDBComparer::ExtractStructures() {
+    MessageLog.Clear();
+    if (!DBStructureTarget || !ExtractTarget) {
+        Error("TDBComparer(): property DBStructureTarget not assigned.");
+        return false;
+    }
+    if (!DBStructureMaster || !ExtractMaster) {
+        Error("TDBComparer(): property DBStructureMaster not assigned.");
+        return false;
+    }
+    CanCompare = true;
+    TMsgManager log;
+    DBStructureTarget->Clear();
+    if (!ExtractTarget(*DBStructureTarget, log) || log.HasErrors()) CanCompare = false;
+    if (CanCompare) {
+        DBStructureMaster->Clear();
+        if (!ExtractMaster(*DBStructureMaster, log) || log.HasErrors()) CanCompare = false;
+    }
+    MessageLog.AddFrom(&log);
+    // Every side here is InterBase/Firebird: a master of another kind would be converted to the
+    // target's kind at this point.
+    ConnectionOptions = T().ConnectionOptions;
+    IBServerOptions.DatabaseOptions = T().IBServerOptions.DatabaseOptions;
+    IBServerOptions.SQLDialect = T().IBServerOptions.SQLDialect;
+    IBServerOptions.SetDBCharSet(T().IBServerOptions.DBCharSet());
+    MatchObjects();
+    return CanCompare;
+}
+
+void TDBComparer::MatchObjects() {
+    TObjs& m = M();
+    TObjs& t = T();
+    m.Side = 1;
+    t.Side = 2;
+    m.OtherObjs = &t;
+    t.OtherObjs = &m;
+    t.ForEachObject([](TDbObj* o) { o->Counterpart = nullptr; });
+    m.ForEachObject([](TDbObj* o) { o->Counterpart = nullptr; });
+    MatchList(m.Domains, t.Domains);
+    MatchList(m.Functions, t.Functions);
+    MatchList(m.Triggers, t.Triggers);
+    MatchList(m.Procedures, t.Procedures);
+    MatchList(m.Tables, t.Tables);
+    MatchList(m.Exceptions, t.Exceptions);
+    MatchList(m.Generators, t.Generators);
+    MatchList(m.Indices, t.Indices);
+    MatchList(m.Views, t.Views);
+    MatchList(m.Roles, t.Roles);
+    MatchList(m.Grants, t.Grants);
+    MatchList(m.Constraints, t.Constraints);
+    for (const auto& [k, o] : m.Tables)
+        if (auto* c = static_cast<TTblData*>(o->Counterpart)) MatchFields(o->Fields, c->Fields);
+    for (const auto& [k, o] : m.Views)
+        if (auto* c = static_cast<TViwData*>(o->Counterpart)) MatchFields(o->Fields, c->Fields);
+    for (const auto& [k, o] : m.Procedures)
+        if (auto* c = static_cast<TPrcData*>(o->Counterpart)) {
+            MatchFields(o->InputParams, c->InputParams);
+            MatchFields(o->OutputParams, c->OutputParams);
+        }
+    for (const auto& [k, o] : m.Domains)
+        if (o->Counterpart) {
+            o->Field->Counterpart = static_cast<TDmnData*>(o->Counterpart)->Field.get();
+            o->Field->Counterpart->Counterpart = o->Field.get();
+        }
+}
+
+void TDBComparer::Prepare() {
+    MessageLog.Clear();
+    dropped_.clear();
+    emptied_.clear();
+    newHeader_.clear();
+    retyped_.clear();
+    dropField_.clear();
+    viewDropOrder_.clear();
+    MatchObjects();
+}
+
+void TDBComparer::Compare() {
+    if (!CanCompare) return;
+    if (!DBStructureTarget) {
+        Error("TDBComparer(): property DBStructureTarget not assigned.");
+        return;
+    }
+    if (!DBStructureMaster) {
+        Error("TDBComparer(): property DBStructureMaster not assigned.");
+        return;
+    }
+    if (!SQLExec) {
+        Error("TDBComparer(): property SQLExec not assigned.");
+        return;
+    }
+    Prepare();
+    SQLExec->Clear();
+    SQLExec->IBServerOptions = T().IBServerOptions;
+    SQLExec->IBServerOptions.IBCompareOptions = IBServerOptions.IBCompareOptions;
+    SQLExec->ConnectionOptions = T().ConnectionOptions;
+    SQLExec->ConnectionOptions.Password.clear();
+    for (TObjs* o : {&M(), &T()}) {
+        o->IBServerOptions.IBCompareOptions = IBServerOptions.IBCompareOptions;
+        o->IBServerOptions.SQLServerVersion = IBServerOptions.SQLServerVersion;
+        o->CompareObjects = CompareObjects;
+        o->DatabaseType = TDatabaseType::dbInterBase;
+    }
+    ConnectionOptions = SQLExec->ConnectionOptions;
+    Log("Comparing databases...");
+    Plan();
+    WriteScriptHeader();
+    CharsetPhase();
+    RunPhases();
+    // The containers keep no pointers into the other side once the run is over.
+    M().ForEachObject([](TDbObj* o) { o->Counterpart = nullptr; });
+    T().ForEachObject([](TDbObj* o) { o->Counterpart = nullptr; });
+}
+
+void TDBComparer::WriteScriptHeader() {
+    const TIBServerOptions& ib = T().IBServerOptions;
+    const std::string info = GetServerInfo(SQLExec->ConnectionOptions, ib);
+    if (!Trim(info).empty()) Comment("/*\n" + info + "*/\n");
+    std::string notCompared;
+    static constexpr std::pair<TCmpObjType, const char*> kKinds[] = {
+        {coDomain, "domains"}, {coTable, "tables"}, {coView, "views"}, {coProcedure, "procedures"},
+        {coTrigger, "triggers"}, {coGenerator, "generators"}, {coException, "exceptions"},
+        {coFunction, "external functions"}, {coIndex, "indices"}, {coPrimaryKey, "primary keys"},
+        {coForeignKey, "foreign keys"}, {coUnique, "unique constraints"}, {coCheck, "check constraints"},
+        {coRole, "roles"}, {coGrant, "grants"}, {coDescription, "descriptions"}};
+    for (const auto& [kind, words] : kKinds)
+        if (!Has(kind)) notCompared += std::string(words) + " (left out)\n";
+    if (!Options.RoleGrants && Has(coGrant)) notCompared += "grants to roles (left out)\n";
+    if (!Options.UserGrants && Has(coGrant)) notCompared += "grants to users (left out)\n";
+    if (!Options.ObjectGrants && Has(coGrant)) notCompared += "grants to objects (left out)\n";
+    for (const TObjs* o : {&M(), &T()})
+        for (const TMsgData& msg : o->NotCompared.Items())
+            notCompared += std::string(o == &M() ? "master: " : "target: ") + msg.Text + "\n";
+    if (!notCompared.empty()) Comment("/* Not compared:\n" + notCompared + "*/\n");
+    // The script's texts are UTF-8 whatever the target's default character set.
+    SQLExec->AddStatement({"SET NAMES UTF8", StmtKind::SetNames, {}, {}, act::Set, ot::None, "UTF8"});
+    if (ib.SQLDialect == 3)
+        SQLExec->AddStatement({"SET SQL DIALECT 3", StmtKind::SqlDialect, {}, {}, act::Set, ot::None, "3"});
+    if (!SQLExec->ConnectionOptions.DatabaseName.empty()) {
+        const bool reconnect = SQLExec->IBServerOptions.IBCompareOptions.UseRECONNECT;
+        SQLExec->IBServerOptions.IBCompareOptions.UseRECONNECT = false;
+        SQLExec->AddConnect();
+        SQLExec->IBServerOptions.IBCompareOptions.UseRECONNECT = reconnect;
+    }
+    if (!IBServerOptions.IBCompareOptions.GenerateCOMMIT)
+        SQLExec->AddStatement({"SET AUTODDL ON", StmtKind::Set, {}, {}, act::Set, ot::None, {}});
+}
+
+void TDBComparer::CharsetPhase() {
+    if (!Options.DbCharsetCompare) return;
+    const std::string& m = M().IBServerOptions.DBCharSet();
+    const std::string& t = T().IBServerOptions.DBCharSet();
+    if (m == t) return;
+    const std::string name = m.empty() ? "NONE" : m;
+    const bool ods12 = T().SourceKind != 1 || T().IBServerOptions.DatabaseOptions.ODSMajor >= 12;
+    if (ods12)
+        Add("ALTER DATABASE SET DEFAULT CHARACTER SET " + QuoteObjectName(name, TDatabaseType::dbInterBase,
+                                                                          st_Firebird_30, 3),
+            ot::Database, act::Alter, name);
+    else
+        Add("UPDATE RDB$DATABASE SET RDB$CHARACTER_SET_NAME = " + (m.empty() ? std::string("Null") : QuoteLiteral(m)),
+            ot::Database, act::Alter, name);
+    SQLExec->AddStatement({"SET NAMES UTF8", StmtKind::CharSet, {}, {}, act::Set, ot::None, "UTF8"});
+    SQLExec->AddConnect();
+}
+
+void TDBComparer::RunPhases() {
+    if (HasConstraints()) DropChangedConstraints();
+    if (Has(coDomain)) CreateDomains();
+    if (Has(coFunction)) DeclareFunctions();
+    if (Has(coProcedure)) EmptyProcedures();
+    if (Has(coTrigger)) DropTriggers();
+    if (Has(coIndex)) DropIndices();
+    if (Has(coView)) DropViews();
+    if (Has(coProcedure)) DropProcedures();
+    if (Has(coFunction)) AlterFunctions();
+    if (Has(coException)) DropExceptions();
+    if (Has(coFunction)) DropFunctions();
+    if (Has(coDomain)) AlterDomains();
+    if (Has(coTable)) {
+        CreateTables();
+        AlterTables();
+        DropFieldsAndTables();
+    }
+    if (Has(coProcedure)) CreateProcedures();
+    if (Has(coDomain)) DropDomains();
+    if (Has(coView)) CreateViews();
+    if (Has(coIndex)) {
+        CreateIndices();
+        AlterIndices();
+    }
+    if (Has(coGenerator)) CreateGenerators();
+    if (Has(coException)) CreateExceptions();
+    if (HasConstraints()) CreateConstraints(223);
+    if (Has(coProcedure)) AlterProcedures();
+    if (HasConstraints()) CreateConstraints(32);
+    if (Has(coTrigger)) {
+        CreateTriggers();
+        AlterTriggers();
+    }
+    if (Has(coGenerator)) DropGenerators();
+    if (Has(coTable) && Options.UpdateFieldPosition) FieldPositions();
+    if (Has(coRole)) CreateRoles();
+    if (Has(coDescription)) Descriptions();
+    if (Has(coGrant)) Grants();
+    if (Has(coRole)) DropRoles();
+}
+
+// ---- dependency walks ------------------------------------------------------------------------
+
+void TDBComparer::Drop(TDbObj* t) {
+    if (!t || !dropped_.insert(t).second) return;
+    if (t->ObjectKind == ok::Procedure) emptied_.insert(t);
+    if (auto* tbl = dynamic_cast<TTblData*>(t)) {
+        for (const auto& f : tbl->Fields.Items()) {
+            dropped_.insert(f.get());
+            DropDependents(f.get());
+        }
+    } else if (auto* v = dynamic_cast<TViwData*>(t)) {
+        for (const auto& f : v->Fields.Items()) {
+            dropped_.insert(f.get());
+            DropDependents(f.get());
+        }
+    }
+    DropDependents(t);
+}
+
+void TDBComparer::DropDependents(TDbObj* t) {
+    std::vector<TDbObj*> users;
+    for (const auto& d : t->UsedBy) users.push_back(d->RefObject);
+    for (TDbObj* r : users) {
+        switch (r->ObjectKind) {
+            case ok::Procedure: Empty(r); break;
+            case ok::Grant: break;
+            case ok::Field: {
+                auto* f = static_cast<TFldData*>(r);
+                if (f->Parent && f->Parent->ObjectKind == ok::View) Drop(f->Parent);
+                else if (f->Parent && f->Parent->ObjectKind == ok::Table && f->IsComputed() &&
+                         dropField_.insert(f).second)
+                    DropDependents(f);
+                else if (f->Parent && f->Parent->ObjectKind == ok::Procedure) Empty(f->Parent);
+                break;
+            }
+            default: Drop(r); break;
+        }
+    }
+}
+
+void TDBComparer::Empty(TDbObj* proc) { emptied_.insert(proc); }
+
+void TDBComparer::Plan() {
+    TObjs& m = M();
+    TObjs& t = T();
+    // Kinds left out of the comparison are neither dropped nor rebuilt by their own phases, but
+    // the walks may still need to take dependents away: those are then created again as well.
+    auto missing = [](const auto& list, auto fn) {
+        for (const auto& [k, o] : list)
+            if (!o->Counterpart) fn(o.get());
+    };
+    if (Has(coTable)) missing(t.Tables, [this](TDbObj* o) { Drop(o); });
+    if (Has(coView)) missing(t.Views, [this](TDbObj* o) { Drop(o); });
+    if (Has(coProcedure)) missing(t.Procedures, [this](TDbObj* o) { Drop(o); });
+    if (Has(coTrigger)) missing(t.Triggers, [this](TDbObj* o) { Drop(o); });
+    if (Has(coIndex)) missing(t.Indices, [this](TDbObj* o) { Drop(o); });
+    if (Has(coException)) missing(t.Exceptions, [this](TDbObj* o) { Drop(o); });
+    if (Has(coGenerator)) missing(t.Generators, [this](TDbObj* o) { Drop(o); });
+    if (Has(coFunction)) missing(t.Functions, [this](TDbObj* o) { Drop(o); });
+    for (const auto& [k, c] : t.Constraints) {
+        const TCmpObjType kind = c->CtrKind() == TCtrData::PrimaryKey ? coPrimaryKey
+                                 : c->CtrKind() == TCtrData::Unique   ? coUnique
+                                 : c->CtrKind() == TCtrData::Check    ? coCheck
+                                                                      : coForeignKey;
+        if (Has(kind) && !c->Counterpart) Drop(c.get());
+    }
+    // Changed objects that are dropped and created again.
+    for (const auto& [k, v] : m.Views)
+        if (Has(coView) && v->Counterpart && !Same(v.get())) Drop(v->Counterpart);
+    for (const auto& [k, i] : m.Indices) {
+        auto* ti = static_cast<TIdxData*>(i->Counterpart);
+        if (!Has(coIndex) || !ti) continue;
+        if (ti->Active != i->Active) {
+            // Activity alone is ALTER INDEX: compare the rest.
+            const bool a = ti->Active;
+            ti->Active = i->Active;
+            const bool same = Same(i.get());
+            ti->Active = a;
+            if (!same) Drop(ti);
+        } else if (!Same(i.get())) {
+            Drop(ti);
+        }
+    }
+    for (const auto& [k, c] : m.Constraints)
+        if (HasConstraints() && c->Counterpart && !Same(c.get())) Drop(c->Counterpart);
+    for (const auto& [k, tr] : m.Triggers) {
+        auto* tt = static_cast<TTrgData*>(tr->Counterpart);
+        if (Has(coTrigger) && tt && tt->TableName != tr->TableName) Drop(tt);
+    }
+    for (const auto& [k, f] : m.Functions)
+        if (Has(coFunction) && f->Counterpart && !Same(f.get())) Drop(f->Counterpart);
+    for (const auto& [k, p] : m.Procedures) {
+        auto* tp = static_cast<TPrcData*>(p->Counterpart);
+        if (!Has(coProcedure) || !tp) continue;
+        const std::string mt = NormalizeSpace(p->GetDDL()), tt = NormalizeSpace(tp->GetDDL());
+        const std::string mhead = mt.substr(0, mt.size() - NormalizeSpace(p->Source).size());
+        const std::string thead = tt.substr(0, tt.size() - NormalizeSpace(tp->Source).size());
+        if (mhead != thead) {
+            newHeader_.insert(tp);
+            DropDependents(tp);
+        }
+    }
+    if (Has(coDomain)) PlanColumns();  // domains first: their columns' dependents
+    if (Has(coTable)) PlanTables();
+    // Views go in the order that drops users before what they use.
+    std::set<const TDbObj*> seen;
+    std::function<void(const TDbObj*)> visit = [&](const TDbObj* v) {
+        if (!seen.insert(v).second) return;
+        auto users = [&](const TDbObj* o) {
+            for (const auto& d : o->UsedBy)
+                if (d->RefObject->ObjectKind == ok::View && Gone(d->RefObject)) visit(d->RefObject);
+                else if (d->RefObject->ObjectKind == ok::Field) {
+                    const auto* f = static_cast<const TFldData*>(d->RefObject);
+                    if (f->Parent && f->Parent->ObjectKind == ok::View && Gone(f->Parent)) visit(f->Parent);
+                }
+        };
+        users(v);
+        for (const auto& f : static_cast<const TViwData*>(v)->Fields.Items()) users(f.get());
+        viewDropOrder_.push_back(v);
+    };
+    for (const auto& [k, v] : t.Views)
+        if (Gone(v.get())) visit(v.get());
+}
+
+// ---- objects other than tables and domains --------------------------------------------------
+
+namespace {
+bool FkKind(const TCtrData& c) { return c.CtrKind() == TCtrData::ForeignKey; }
+}  // namespace
+
+void TDBComparer::DropChangedConstraints() {
+    // Foreign keys first: they hold the keys they reference.
+    for (int pass = 0; pass < 3; ++pass)
+        for (const auto& [k, c] : T().Constraints) {
+            const int p = FkKind(*c) ? 0 : c->CtrKind() == TCtrData::Check ? 1 : 2;
+            if (p != pass || !Gone(c.get()) || (!FkKind(*c) && Gone(T().FindTable(c->TableName)))) continue;
+            const std::string name = !c->Name.empty() ? c->Name : c->AltName;
+            if (name.empty()) {
+                NotSupported("Unnamed constraint " + NormalizeSpace(c->GetDDL()) + " cannot be dropped");
+                continue;
+            }
+            Add("ALTER TABLE " + c->QuoteName(c->TableName) + " DROP CONSTRAINT " + c->QuoteName(name), ot::TableConstraint,
+                act::Drop, name);
+        }
+}
+
+void TDBComparer::DeclareFunctions() {
+    for (const auto& [k, f] : M().Functions)
+        if (!f->Counterpart) Add(f->GetDDL(), ot::Function, act::Create, f->Name);
+}
+
+void TDBComparer::AlterFunctions() {
+    for (const auto& [k, f] : M().Functions)
+        if (f->Counterpart && Gone(f->Counterpart)) {
+            Add("DROP EXTERNAL FUNCTION " + f->GetQuotedName(), ot::Function, act::Drop, f->Name);
+            Add(f->GetDDL(), ot::Function, act::Create, f->Name);
+        }
+}
+
+void TDBComparer::DropFunctions() {
+    for (const auto& [k, f] : T().Functions)
+        if (!f->Counterpart) Add("DROP EXTERNAL FUNCTION " + f->GetQuotedName(), ot::Function, act::Drop, f->Name);
+}
+
+std::string TDBComparer::EmptyProcedureText(const TPrcData& p, bool create) const {
+    std::string text = p.GetDDL();
+    text = TrimRight(text.substr(0, text.size() - p.Source.size()));
+    if (text.ends_with("AS")) text.resize(text.size() - 2);
+    text.replace(0, 6, create ? "CREATE" : "ALTER");
+    // A procedure that returns rows stays selectable while empty.
+    return TrimRight(text) + (p.OutputParams.Count() > 0 ? "\nAS\nBEGIN\n  SUSPEND;\nEND" : "\nAS\nBEGIN\n  EXIT;\nEND");
+}
+
+void TDBComparer::EmptyProcedures() {
+    for (const auto& [k, p] : T().Procedures)
+        if (Emptied(p.get()))
+            Add(EmptyProcedureText(*p, false), ot::Procedure, act::EmptyBody, p->Name, StmtKind::Procedure);
+}
+
+void TDBComparer::DropTriggers() {
+    for (const auto& [k, tr] : T().Triggers)
+        // Also when its table goes: the trigger may hold what is dropped before the table.
+        if (Gone(tr.get()))
+            Add("DROP TRIGGER " + tr->GetQuotedName(), ot::Trigger, act::Drop, tr->Name);
+}
+
+void TDBComparer::DropIndices() {
+    for (const auto& [k, i] : T().Indices)
+        if (Gone(i.get()) && !Gone(T().FindTable(i->TableName)))
+            Add("DROP INDEX " + i->GetQuotedName(), ot::Index, act::Drop, i->Name);
+}
+
+void TDBComparer::DropViews() {
+    for (const TDbObj* v : viewDropOrder_) Add("DROP VIEW " + v->GetQuotedName(), ot::View, act::Drop, v->Name);
+}
+
+void TDBComparer::DropProcedures() {
+    for (const auto& [k, p] : T().Procedures)
+        if (Gone(p.get())) Add("DROP PROCEDURE " + p->GetQuotedName(), ot::Procedure, act::Drop, p->Name);
+}
+
+void TDBComparer::DropExceptions() {
+    for (const auto& [k, e] : T().Exceptions)
+        if (Gone(e.get())) Add("DROP EXCEPTION " + e->GetQuotedName(), ot::Exception, act::Drop, e->Name);
+}
+
+void TDBComparer::CreateProcedures() {
+    for (const auto& [k, p] : M().Procedures) {
+        if (!p->Counterpart) Add(EmptyProcedureText(*p, true), ot::Procedure, act::CreateEmpty, p->Name, StmtKind::Procedure);
+        else if (newHeader_.count(p->Counterpart))
+            Add(EmptyProcedureText(*p, false), ot::Procedure, act::Alter, p->Name, StmtKind::Procedure);
+    }
+}
+
+void TDBComparer::AlterProcedures() {
+    for (const auto& [k, p] : M().Procedures) {
+        const TDbObj* t = p->Counterpart;
+        if (t && !Emptied(t) && !newHeader_.count(t) && Same(p.get())) continue;
+        std::string text = p->GetDDL();
+        text.replace(0, 6, "ALTER");
+        Add(text, ot::Procedure, act::RestoreBody, p->Name, StmtKind::Procedure);
+    }
+}
+
+void TDBComparer::CreateViews() {
+    std::set<const TDbObj*> done;
+    std::function<void(const TViwData*)> create = [&](const TViwData* v) {
+        if (!done.insert(v).second) return;
+        for (const auto& d : v->DependsOn) {
+            const TDbObj* r = d->RefObject;
+            if (r->ObjectKind == ok::Field) r = static_cast<const TFldData*>(r)->Parent;
+            if (r && r->ObjectKind == ok::View && ToCreate(r)) create(static_cast<const TViwData*>(r));
+        }
+        Add(v->GetDDL(), ot::View, act::Create, v->Name);
+    };
+    for (const auto& [k, v] : M().Views)
+        if (ToCreate(v.get())) create(v.get());
+}
+
+void TDBComparer::CreateIndices() {
+    for (const auto& [k, i] : M().Indices)
+        if (ToCreate(i.get())) Add(i->GetDDL(), ot::Index, act::Create, i->Name);
+}
+
+void TDBComparer::AlterIndices() {
+    // A created index is active: one the master keeps inactive is made so again.
+    for (const auto& [k, i] : M().Indices) {
+        const auto* t = static_cast<const TIdxData*>(i->Counterpart);
+        if (ToCreate(i.get()) ? !i->Active : t->Active != i->Active)
+            Add("ALTER INDEX " + i->GetQuotedName() + (i->Active ? " ACTIVE" : " INACTIVE"), ot::Index, act::Alter,
+                i->Name);
+    }
+}
+
+void TDBComparer::CreateGenerators() {
+    for (const auto& [k, g] : M().Generators)
+        if (!g->Counterpart) Add(g->GetDDL(), ot::Generator, act::Create, g->Name);
+}
+
+void TDBComparer::DropGenerators() {
+    for (const auto& [k, g] : T().Generators)
+        if (Gone(g.get())) Add("DROP GENERATOR " + g->GetQuotedName(), ot::Generator, act::Drop, g->Name);
+}
+
+void TDBComparer::CreateExceptions() {
+    for (const auto& [k, e] : M().Exceptions) {
+        if (ToCreate(e.get())) Add(e->GetDDL(), ot::Exception, act::Create, e->Name);
+        else if (!Same(e.get()))
+            Add("ALTER EXCEPTION " + e->GetQuotedName() + " " + QuoteLiteral(e->Message), ot::Exception, act::Alter,
+                e->Name);
+    }
+}
+
+void TDBComparer::CreateConstraints(int kindsMask) {
+    // 223: keys, then foreign keys, then checks; 32: checks that call procedures (none apart here).
+    if (kindsMask == 32) return;
+    static constexpr TCmpObjType kKinds[] = {coPrimaryKey, coUnique, coForeignKey, coCheck};
+    static constexpr TCtrData::Kind kOrder[] = {TCtrData::PrimaryKey, TCtrData::Unique, TCtrData::ForeignKey,
+                                                TCtrData::Check};
+    for (int pass = 0; pass < 4; ++pass) {
+        if (!Has(kKinds[pass])) continue;
+        for (const auto& [k, c] : M().Constraints)
+            if (c->CtrKind() == kOrder[pass] && ToCreate(c.get()))
+                Add(c->GetDDL(), ot::TableConstraint, act::Create, c->Name);
+    }
+}
+
+void TDBComparer::CreateTriggers() {
+    for (const auto& [k, tr] : M().Triggers)
+        if (ToCreate(tr.get())) Add(tr->GetDDL(), ot::Trigger, act::Create, tr->Name, StmtKind::Trigger);
+}
+
+void TDBComparer::AlterTriggers() {
+    for (const auto& [k, tr] : M().Triggers)
+        if (!ToCreate(tr.get()) && !Same(tr.get())) {
+            std::string text = tr->GetDDL();
+            text.replace(0, 6, "CREATE OR ALTER");
+            Add(text, ot::Trigger, act::Alter, tr->Name, StmtKind::Trigger);
+        }
+}
+
+void TDBComparer::CreateRoles() {
+    for (const auto& [k, r] : M().Roles)
+        if (!r->Counterpart && r->RoleKind == 0) Add(r->GetDDL(), ot::Role, act::Create, r->Name);
+}
+
+void TDBComparer::DropRoles() {
+    for (const auto& [k, r] : T().Roles)
+        if (!r->Counterpart && r->RoleKind == 0) Add("DROP ROLE " + r->GetQuotedName(), ot::Role, act::Drop, r->Name);
+}
+
+void TDBComparer::Grants() {
+    // A grant on or to an object the script drops went with it.
+    auto goneWith = [this](const TGntData& g) {
+        for (const auto& d : g.DependsOn)
+            if (Gone(d->RefObject)) return true;
+        return false;
+    };
+    auto wanted = [this](const TGntData& g) {
+        if (!Has(coGrant)) return false;
+        if (g.Category == 11) return Options.RoleGrants;
+        if (g.Category == 13) return Options.ObjectGrants;
+        return Options.UserGrants;
+    };
+    for (const auto& [k, g] : T().Grants) {
+        if (g->Counterpart || goneWith(*g) || !wanted(*g)) continue;
+        const std::string text = g->GetDDL();
+        const std::size_t to = text.rfind(" TO ");
+        std::string grantee = text.substr(to + 4);
+        for (const std::string opt : {" WITH GRANT OPTION", " WITH ADMIN OPTION"})
+            if (grantee.ends_with(opt)) grantee.resize(grantee.size() - opt.size());
+        const std::string head = text.substr(6, to - 6);
+        Add("REVOKE " + head + " FROM " + grantee, ot::Grant, act::Drop, g->GrantObject);
+    }
+    for (const auto& [k, g] : M().Grants)
+        if ((!g->Counterpart || goneWith(*static_cast<TGntData*>(g->Counterpart))) && wanted(*g))
+            Add(g->GetDDL(), ot::Grant, act::Create, g->GrantObject);
+}
+
+void TDBComparer::Descriptions() {
+    auto one = [this](const TDbObj* m) {
+        const TDbObj* t = m->Counterpart;
+        const bool recreated = !t || Gone(t);
+        if (recreated ? m->Description.empty() : m->Description == t->Description) return;
+        SQLExec->AddDescription(*m);
+    };
+    auto fields = [&](const TFieldList& l, const TDbObj* parent) {
+        for (const auto& f : l.Items()) {
+            if (!f->Counterpart || Gone(parent->Counterpart) || dropField_.count(f->Counterpart)) {
+                if (!f->Description.empty()) SQLExec->AddDescription(*f);
+            } else if (f->Description != f->Counterpart->Description) {
+                SQLExec->AddDescription(*f);
+            }
+        }
+    };
+    TObjs& m = M();
+    if (Has(coDomain))
+        for (const auto& [k, o] : m.Domains) one(o.get());
+    if (Has(coTable))
+        for (const auto& [k, o] : m.Tables) {
+            one(o.get());
+            fields(o->Fields, o.get());
+        }
+    if (Has(coView))
+        for (const auto& [k, o] : m.Views) {
+            one(o.get());
+            fields(o->Fields, o.get());
+        }
+    if (Has(coProcedure))
+        for (const auto& [k, o] : m.Procedures) {
+            one(o.get());
+            fields(o->InputParams, o.get());
+            fields(o->OutputParams, o.get());
+        }
+    if (Has(coTrigger))
+        for (const auto& [k, o] : m.Triggers) one(o.get());
+    if (Has(coException))
+        for (const auto& [k, o] : m.Exceptions) one(o.get());
+    if (Has(coGenerator))
+        for (const auto& [k, o] : m.Generators) one(o.get());
+    if (Has(coIndex))
+        for (const auto& [k, o] : m.Indices) one(o.get());
+    if (Has(coFunction))
+        for (const auto& [k, o] : m.Functions) one(o.get());
+    if (Has(coRole))
+        for (const auto& [k, o] : m.Roles)
+            if (o->RoleKind == 0) one(o.get());
+}
+
+}  // namespace tarnwick::dbc

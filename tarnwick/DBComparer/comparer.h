@@ -1,0 +1,138 @@
+#pragma once
+// The comparison run: two structures (the master, the wanted state, and the
+// target, the database to change) give one script in the statement
+// collector, in phase order, that makes the target's schema equal to the
+// master's without dropping a table to change it (rows stay) and without
+// leaving dependents broken: what depends on a dropped or retyped object is
+// dropped or emptied first and created or restored later.
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tarnwick/DBComparer/objs.h"
+#include "tarnwick/DBComparer/sql_exec.h"
+
+namespace tarnwick::dbc {
+
+// What the comparison itself reads besides the compare set.
+struct TComparerOptions {
+    bool DbCharsetCompare = false;
+    bool FldCharsetCompare = false;
+    bool UpdateFieldPosition = true;
+    // Grants by grantee kind: to roles, to users, to objects.
+    bool RoleGrants = true, UserGrants = true, ObjectGrants = true;
+};
+
+class TDBComparer {
+public:
+    TDBStructure* DBStructureMaster = nullptr;
+    TDBStructure* DBStructureTarget = nullptr;
+    TIBSQLExec* SQLExec = nullptr;
+    TCmpObjSetType CompareObjects = kAllCmpObjTypes;
+    TIBServerOptions IBServerOptions;
+    TComparerOptions Options;
+    bool ShowFullLog = true;
+    bool CanCompare = true;
+    TMsgManager MessageLog;
+    TConnectionOptions ConnectionOptions;
+    std::function<void(const std::string&)> OnLogNextLine;
+    std::function<void(const std::string&)> OnErrorMessage;
+    // Reads one side (target first); false when it reported an error.
+    std::function<bool(TDBStructure&, TMsgManager&)> ExtractTarget, ExtractMaster;
+
+    void Compare();
+    // Reads both sides through ExtractTarget and ExtractMaster, the target first; a master of
+    // another database kind is converted to the target's. Nothing in the system calls it.
+    bool ExtractStructures();
+    bool Execute() { return ExtractStructures() && (Compare(), true); }
+
+private:
+    TObjs& M() { return DBStructureMaster->Objs; }
+    TObjs& T() { return DBStructureTarget->Objs; }
+    void Log(const std::string& text) const {
+        if (OnLogNextLine) OnLogNextLine(text);
+    }
+    void Error(const std::string& text);
+    // A "not supported" comment in the script and one error: the script goes on.
+    void NotSupported(const std::string& text);
+    void Add(const std::string& text, std::uint8_t objType, std::uint8_t action, const std::string& name,
+             StmtKind kind = StmtKind::Statement);
+    void Comment(const std::string& text);
+
+    void Prepare();
+    void MatchObjects();
+    void WriteScriptHeader();
+    void CharsetPhase();
+    void RunPhases();
+    bool Has(TCmpObjType k) const { return HasKind(CompareObjects, k); }
+    bool HasConstraints() const {
+        return Has(coPrimaryKey) || Has(coForeignKey) || Has(coUnique) || Has(coCheck);
+    }
+
+    // The dependency walks over target objects.
+    void Drop(TDbObj* t);           // t goes away: its dependents go first
+    void DropDependents(TDbObj* t);  // t stays, changed so its dependents must go
+    void Empty(TDbObj* proc);        // a procedure's body emptied (header kept)
+    bool Gone(const TDbObj* t) const { return dropped_.count(t) != 0; }
+    bool Emptied(const TDbObj* t) const { return emptied_.count(t) != 0; }
+    // A master object whose target is missing or goes away: it is created.
+    bool ToCreate(const TDbObj* m) const { return !m->Counterpart || Gone(m->Counterpart); }
+    bool Same(const TDbObj* m) const;  // its counterpart's creation text is the same
+
+    // Decisions made before anything is written.
+    void Plan();
+    void PlanColumns();
+    void PlanTables();
+
+    // Phases.
+    void DropChangedConstraints();
+    void CreateDomains();
+    void DeclareFunctions();
+    void EmptyProcedures();
+    void DropTriggers();
+    void DropIndices();
+    void DropViews();
+    void DropProcedures();
+    void AlterFunctions();
+    void DropExceptions();
+    void DropFunctions();
+    void AlterDomains();
+    void CreateTables();
+    void AlterTables();
+    void DropFieldsAndTables();
+    void CreateProcedures();
+    void DropDomains();
+    void CreateViews();
+    void CreateIndices();
+    void AlterIndices();
+    void CreateGenerators();
+    void CreateExceptions();
+    void CreateConstraints(int kindsMask);
+    void AlterProcedures();
+    void CreateTriggers();
+    void AlterTriggers();
+    void DropGenerators();
+    void FieldPositions();
+    void CreateRoles();
+    void Descriptions();
+    void Grants();
+    void DropRoles();
+
+    // Column texts.
+    void AlterColumn(const TTblData& table, const TFldData& m, const TFldData& t);
+    bool TypeChangeAllowed(const TFldData& from, const TFldData& to, std::string& why) const;
+    const TFldData& Underlying(const TFldData& f, const TObjs& objs) const;
+    std::string ColumnRef(const TTblData& table, const TFldData& f) const;
+    std::string EmptyProcedureText(const TPrcData& p, bool create) const;
+
+    std::set<const TDbObj*> dropped_;   // target objects the script drops (or that vanish with them)
+    std::set<const TDbObj*> emptied_;   // target procedures whose bodies are emptied
+    std::set<const TDbObj*> newHeader_; // target procedures whose parameters change
+    std::set<const TDbObj*> retyped_;   // target columns whose type changes
+    std::set<const TDbObj*> dropField_; // target columns dropped (missing in master, or computed and re-added)
+    std::vector<const TDbObj*> viewDropOrder_;
+};
+
+}  // namespace tarnwick::dbc

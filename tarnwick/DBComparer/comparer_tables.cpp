@@ -1,0 +1,285 @@
+// The comparison's domains, tables and columns: Firebird 3 changes a column or a domain in place
+// (ALTER ... TYPE, SET/DROP DEFAULT, SET/DROP NOT NULL, POSITION), so rows stay; what no DDL can
+// change is a "not supported" comment and one error, and the script goes on.
+#include "tarnwick/DBComparer/comparer.h"
+#include "tarnwick/DBComparer/dump.h"
+
+namespace tarnwick::dbc {
+
+namespace {
+
+enum class TypeClass { Exact, Approx, String, Date, Time, Timestamp, Blob, Boolean, Other };
+
+TypeClass ClassOf(const TFldData& f) {
+    switch (f.DataType) {
+        case dt::SmallInt: case dt::Integer: case dt::BigInt: case dt::Numeric: case dt::Decimal: return TypeClass::Exact;
+        case dt::Float: case dt::Real: case dt::Double: return TypeClass::Approx;
+        case dt::Char: case dt::VarChar: case dt::CString: return TypeClass::String;
+        case dt::Date: return TypeClass::Date;
+        case dt::Time: return TypeClass::Time;
+        case dt::Timestamp: return TypeClass::Timestamp;
+        case dt::Blob: return TypeClass::Blob;
+        case dt::Boolean: return TypeClass::Boolean;
+        default: return TypeClass::Other;
+    }
+}
+
+// Digits before the point and after it.
+std::pair<int, int> Digits(const TFldData& f) {
+    switch (f.DataType) {
+        case dt::SmallInt: return {4, 0};
+        case dt::Integer: return {9, 0};
+        case dt::BigInt: return {18, 0};
+        default: return {f.Precision - f.Scale, f.Scale};
+    }
+}
+
+// The characters a value of the type needs as text.
+int TextLength(const TFldData& f) {
+    switch (f.DataType) {
+        case dt::SmallInt: return 6;
+        case dt::Integer: return 11;
+        case dt::BigInt: return 20;
+        case dt::Numeric: case dt::Decimal: return f.Precision + 2;
+        case dt::Float: case dt::Real: return 15;
+        case dt::Double: return 24;
+        case dt::Date: return 10;
+        case dt::Time: return 13;
+        case dt::Timestamp: return 24;
+        case dt::Boolean: return 5;
+        default: return 0;
+    }
+}
+
+// A computed column with the type the master's server gave it: the script's own connection
+// character set would otherwise make another.
+std::string ComputedText(const TFldData& f) {
+    if (f.DataType == dt::None || f.DataType == dt::Domain) return f.GetDDL();
+    return f.QuoteName(f.Name) + " " + f.TypeText() + " COMPUTED BY " + f.Source;
+}
+
+// The type without the column's own options, as ALTER ... TYPE writes it.
+std::string TypeOnly(const TFldData& f) { return f.TypeText(); }
+
+}  // namespace
+
+const TFldData& TDBComparer::Underlying(const TFldData& f, const TObjs& objs) const {
+    if (f.DataType == dt::Domain && f.TypeOfTable.empty())
+        if (const TDmnData* d = objs.FindDomain(f.DomainName)) return *d->Field;
+    return f;
+}
+
+bool TDBComparer::TypeChangeAllowed(const TFldData& from, const TFldData& to, std::string& why) const {
+    if (from.ArrayBounds != to.ArrayBounds) return why = "array bounds", false;
+    const TypeClass a = ClassOf(from), b = ClassOf(to);
+    if (a == TypeClass::Blob || b == TypeClass::Blob) {
+        if (a == b && from.BlobSubType == to.BlobSubType && from.SegmentSize == to.SegmentSize &&
+            from.CharSet == to.CharSet)
+            return true;
+        return why = "BLOB type, sub-type, segment size or character set", false;
+    }
+    if (from.Collation != to.Collation) return why = "collation", false;
+    if (b == TypeClass::String) {
+        if (a == TypeClass::String) {
+            if (to.CharLength < from.CharLength) return why = "shorter string", false;
+            return true;
+        }
+        if (a == TypeClass::Other || to.CharLength < TextLength(from)) return why = "conversion to a short string", false;
+        return true;
+    }
+    if (a == b && a == TypeClass::Exact) {
+        const auto [ai, as] = Digits(from);
+        const auto [bi, bs] = Digits(to);
+        if (bi >= ai && bs >= as) return true;
+        return why = "smaller precision or scale", false;
+    }
+    if (b == TypeClass::Approx && (a == TypeClass::Exact || a == TypeClass::Approx)) {
+        if (to.DataType == dt::Double || from.DataType != dt::Double) return true;
+        return why = "narrower floating type", false;
+    }
+    if (a == b && a != TypeClass::Other) return true;
+    return why = "a conversion the server refuses", false;
+}
+
+std::string TDBComparer::ColumnRef(const TTblData& table, const TFldData& f) const {
+    return "ALTER TABLE " + table.GetQuotedName() + " ALTER COLUMN " + f.QuoteName(f.Name);
+}
+
+// ---- planning ----------------------------------------------------------------------------------
+
+void TDBComparer::PlanColumns() {
+    // A domain whose type changes takes its columns' dependents with it.
+    for (const auto& [k, d] : M().Domains) {
+        auto* td = static_cast<TDmnData*>(d->Counterpart);
+        if (!td || TypeOnly(*d->Field) == TypeOnly(*td->Field)) continue;
+        std::string why;
+        if (!TypeChangeAllowed(*td->Field, *d->Field, why)) continue;
+        std::vector<TDbObj*> columns;
+        for (const auto& u : td->UsedBy)
+            if (u->RefObject->ObjectKind == ok::Field) columns.push_back(u->RefObject);
+        for (TDbObj* c : columns) DropDependents(c);
+    }
+}
+
+void TDBComparer::PlanTables() {
+    for (const auto& [k, mt] : M().Tables) {
+        auto* tt = static_cast<TTblData*>(mt->Counterpart);
+        if (!tt || Gone(tt)) continue;
+        for (const auto& tf : tt->Fields.Items()) {
+            const TFldData* mf = static_cast<const TFldData*>(tf->Counterpart);
+            if (!mf) {
+                if (dropField_.insert(tf.get()).second) DropDependents(tf.get());
+                continue;
+            }
+            if (mf->IsComputed() || tf->IsComputed()) {
+                if (NormalizeSpace(mf->GetDDL()) != NormalizeSpace(tf->GetDDL()) && dropField_.insert(tf.get()).second)
+                    DropDependents(tf.get());
+                continue;
+            }
+            if (mf->TypeText() == tf->TypeText() || mf->Identity != tf->Identity) continue;
+            std::string why;
+            if (TypeChangeAllowed(Underlying(*tf, T()), Underlying(*mf, M()), why)) {
+                retyped_.insert(tf.get());
+                DropDependents(tf.get());
+            }
+        }
+    }
+}
+
+// ---- domains -----------------------------------------------------------------------------------
+
+void TDBComparer::CreateDomains() {
+    for (const auto& [k, d] : M().Domains)
+        if (!d->Counterpart) Add(d->GetDDL(), ot::Domain, act::Create, d->Name);
+}
+
+void TDBComparer::AlterDomains() {
+    for (const auto& [k, d] : M().Domains) {
+        const auto* td = static_cast<const TDmnData*>(d->Counterpart);
+        if (!td || Same(d.get())) continue;
+        const TFldData& m = *d->Field;
+        const TFldData& t = *td->Field;
+        const std::string q = d->GetQuotedName();
+        const std::string head = "ALTER DOMAIN " + q;
+        // Each difference is written once.
+        if (TypeOnly(m) != TypeOnly(t)) {
+            std::string why;
+            if (TypeChangeAllowed(t, m, why)) Add(head + " TYPE " + TypeOnly(m), ot::Domain, act::Alter, d->Name);
+            else NotSupported("Domain " + q + ": " + why + " (" + TypeOnly(t) + " -> " + TypeOnly(m) + ")");
+        } else if (m.Collation != t.Collation) {
+            NotSupported("Domain " + q + ": collation " + t.Collation + " -> " + m.Collation);
+        }
+        if (m.DefaultSource != t.DefaultSource)
+            Add(m.DefaultSource.empty() ? head + " DROP DEFAULT" : head + " SET DEFAULT " + m.DefaultSource, ot::Domain,
+                act::Alter, d->Name);
+        if (m.Nullable != t.Nullable)
+            Add(head + (m.Nullable ? " DROP NOT NULL" : " SET NOT NULL"), ot::Domain, act::Alter, d->Name);
+        if (NormalizeSpace(d->CheckSource) != NormalizeSpace(td->CheckSource)) {
+            if (!td->CheckSource.empty()) Add(head + " DROP CONSTRAINT", ot::Domain, act::Alter, d->Name);
+            if (!d->CheckSource.empty()) Add(head + " ADD CHECK " + d->CheckSource, ot::Domain, act::Alter, d->Name);
+        }
+    }
+}
+
+void TDBComparer::DropDomains() {
+    for (const auto& [k, d] : T().Domains)
+        if (!d->Counterpart) Add("DROP DOMAIN " + d->GetQuotedName(), ot::Domain, act::Drop, d->Name);
+}
+
+// ---- tables ------------------------------------------------------------------------------------
+
+void TDBComparer::CreateTables() {
+    // Computed columns follow once every table is there (they may read other tables).
+    for (const auto& [k, t] : M().Tables)
+        if (ToCreate(t.get())) {
+            t->WithoutComputed = true;
+            Add(t->GetDDL(), ot::Table, act::Create, t->Name);
+            t->WithoutComputed = false;
+        }
+}
+
+void TDBComparer::AlterColumn(const TTblData& table, const TFldData& m, const TFldData& t) {
+    const std::string q = table.GetQuotedName() + "." + m.QuoteName(m.Name);
+    const std::string head = ColumnRef(table, m);
+    if (m.Identity != t.Identity) {
+        NotSupported("Column " + q + ": identity " + (m.Identity ? "added" : "removed"));
+    } else if (m.TypeText() != t.TypeText()) {
+        std::string why;
+        if (retyped_.count(&t)) Add(head + " TYPE " + m.TypeText(), ot::Field, act::Alter, m.Name);
+        else if (TypeChangeAllowed(Underlying(t, T()), Underlying(m, M()), why))
+            Add(head + " TYPE " + m.TypeText(), ot::Field, act::Alter, m.Name);
+        else
+            NotSupported("Column " + q + ": " + why + " (" + t.TypeText() + " -> " + m.TypeText() + ")");
+    } else if (m.Collation != t.Collation) {
+        NotSupported("Column " + q + ": collation " + t.Collation + " -> " + m.Collation);
+    }
+    if (m.Identity != t.Identity) return;
+    if (m.DefaultSource != t.DefaultSource)
+        Add(m.DefaultSource.empty() ? head + " DROP DEFAULT" : head + " SET DEFAULT " + m.DefaultSource, ot::Field,
+            act::Alter, m.Name);
+    if (m.Nullable != t.Nullable) Add(head + (m.Nullable ? " DROP NOT NULL" : " SET NOT NULL"), ot::Field, act::Alter, m.Name);
+}
+
+void TDBComparer::AlterTables() {
+    for (const auto& [k, mt] : M().Tables) {
+        auto* tt = static_cast<TTblData*>(mt->Counterpart);
+        const std::string q = mt->GetQuotedName();
+        if (tt && !Gone(tt)) {
+            if (mt->GlobalTemporary != tt->GlobalTemporary || mt->OnCommit != tt->OnCommit)
+                NotSupported("Table " + q + ": temporary kind");
+            if (mt->ExternalFile != tt->ExternalFile) NotSupported("Table " + q + ": external file");
+            // Computed columns that change go first: they may read columns changed below.
+            for (const auto& tf : tt->Fields.Items())
+                if (dropField_.count(tf.get()) && tf->Counterpart)
+                    Add("ALTER TABLE " + q + " DROP " + tf->GetQuotedName(), ot::Field, act::Drop, tf->Name);
+            for (const auto& mf : mt->Fields.Items()) {
+                if (mf->IsComputed()) continue;
+                if (!mf->Counterpart || dropField_.count(mf->Counterpart))
+                    Add("ALTER TABLE " + q + " ADD " + mf->GetDDL(), ot::Field, act::Create, mf->Name);
+                else
+                    AlterColumn(*mt, *mf, *static_cast<const TFldData*>(mf->Counterpart));
+            }
+        }
+        for (const auto& mf : mt->Fields.Items())
+            if (mf->IsComputed() && (ToCreate(mt.get()) || !mf->Counterpart || dropField_.count(mf->Counterpart)))
+                Add("ALTER TABLE " + q + " ADD " + ComputedText(*mf), ot::Field, act::Create, mf->Name);
+    }
+}
+
+void TDBComparer::DropFieldsAndTables() {
+    for (const auto& [k, tt] : T().Tables) {
+        if (Gone(tt.get())) continue;
+        for (const auto& tf : tt->Fields.Items())
+            if (!tf->Counterpart && tt->Counterpart)
+                Add("ALTER TABLE " + tt->GetQuotedName() + " DROP " + tf->GetQuotedName(), ot::Field, act::Drop, tf->Name);
+    }
+    for (const auto& [k, tt] : T().Tables)
+        if (!tt->Counterpart) Add("DROP TABLE " + tt->GetQuotedName(), ot::Table, act::Drop, tt->Name);
+}
+
+void TDBComparer::FieldPositions() {
+    for (const auto& [k, mt] : M().Tables) {
+        auto* tt = static_cast<const TTblData*>(mt->Counterpart);
+        std::vector<std::string> order;
+        if (!ToCreate(mt.get())) {
+            for (const auto& tf : tt->Fields.Items())
+                if (tf->Counterpart && !dropField_.count(tf.get())) order.push_back(tf->Name);
+            for (const auto& mf : mt->Fields.Items())
+                if (!mf->IsComputed() && (!mf->Counterpart || dropField_.count(mf->Counterpart))) order.push_back(mf->Name);
+        } else {
+            for (const auto& mf : mt->Fields.Items())
+                if (!mf->IsComputed()) order.push_back(mf->Name);
+        }
+        for (const auto& mf : mt->Fields.Items())
+            if (mf->IsComputed() && (ToCreate(mt.get()) || !mf->Counterpart || dropField_.count(mf->Counterpart)))
+                order.push_back(mf->Name);
+        std::vector<std::string> wanted;
+        for (const auto& mf : mt->Fields.Items()) wanted.push_back(mf->Name);
+        if (order == wanted) continue;
+        for (std::size_t i = 0; i < wanted.size(); ++i)
+            Add(ColumnRef(*mt, *mt->Fields.Items()[i]) + " POSITION " + std::to_string(i + 1), ot::Field, act::Alter,
+                wanted[i]);
+    }
+}
+
+}  // namespace tarnwick::dbc
