@@ -12,6 +12,8 @@ void RegisterDatabaseCodeBodies() {
         AddBodyGroup(recompileBodies());
         AddBodyGroup(psqlBodies());
         AddBodyGroup(processBodies());
+        AddBodyGroup(dialogBodies());
+        AddBodyGroup(userFormBodies());
     });
 }
 

@@ -15,6 +15,9 @@ std::span<const BodyEntry> recompileBodies();
 std::span<const BodyEntry> psqlBodies();
 // uvac_Exec: programs run with their output read line by line.
 std::span<const BodyEntry> processBodies();
+// Message boxes, input dialogs and HTML user forms (user_interface.h).
+std::span<const BodyEntry> dialogBodies();
+std::span<const BodyEntry> userFormBodies();
 
 // Adds the groups to the runtime's lookup; call once before the first block runs.
 void RegisterDatabaseCodeBodies();

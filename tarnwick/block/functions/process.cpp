@@ -9,6 +9,10 @@
 //   starts nothing.
 // - CR, LF and CR LF each end a line. The pipe is read to its end even after the callback or the
 //   file failed, so that a child with more to write never hangs on a full pipe.
+//
+// Also the process around the block: uvac_GetCurrentDir, uvac_GetRunDir (the executable's folder,
+// ending in "/"), uvac_GetCmdLine and uvac_ShellExecute (a program started, anything else handed
+// to xdg-open; neither waited for, failures silent).
 #include "tarnwick/block/functions/database_code.h"
 #include "tarnwick/block/interpreter/callback_block.h"
 #include "tarnwick/block/runtime/convert.h"
@@ -17,10 +21,12 @@
 #include "tarnwick/engine/statements/child_process.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -193,8 +199,96 @@ void uvac_Exec(CallContext& c) {
     c.result = Value::int32(WaitForExit(pid));
 }
 
+std::string CurrentDir() {
+    std::error_code ec;
+    std::string dir = std::filesystem::current_path(ec).string();
+    return ec ? std::string() : dir;
+}
+
+void uvac_GetCurrentDir(CallContext& c) { c.result = Value::text(CurrentDir()); }
+
+void uvac_GetRunDir(CallContext& c) {
+    std::error_code ec;
+    std::string dir = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path().string();
+    if (ec || dir.empty()) dir = CurrentDir();
+    if (dir.empty() || dir.back() != '/') dir += '/';
+    c.result = Value::text(std::move(dir));
+}
+
+// The arguments joined with blanks; one holding a blank or a double quote is quoted, inner quotes
+// doubled, so the line splits back as uvac_Exec splits it.
+void uvac_GetCmdLine(CallContext& c) {
+    std::ifstream in("/proc/self/cmdline", std::ios::binary);
+    std::string line, arg;
+    while (std::getline(in, arg, '\0')) {
+        if (!line.empty()) line += ' ';
+        if (arg.empty() || arg.find_first_of(" \t\"") != std::string::npos) {
+            line += '"';
+            for (char ch : arg) line += ch == '"' ? std::string("\"\"") : std::string(1, ch);
+            line += '"';
+        } else {
+            line += arg;
+        }
+    }
+    c.result = Value::text(std::move(line));
+}
+
+// A program to start: an executable regular file named by a path, or a bare name found on PATH.
+bool IsProgram(const std::string& file) {
+    if (file.find('/') == std::string::npos) {
+        const char* path = std::getenv("PATH");
+        std::string dirs = path ? path : "";
+        std::size_t start = 0;
+        for (;;) {
+            const std::size_t end = dirs.find(':', start);
+            std::string dir = dirs.substr(start, end == std::string::npos ? std::string::npos : end - start);
+            if (!dir.empty() && IsProgram(dir + "/" + file)) return true;
+            if (end == std::string::npos) return false;
+            start = end + 1;
+        }
+    }
+    struct stat st {};
+    return ::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(file.c_str(), X_OK) == 0;
+}
+
+// Operation and ShowCmd have no meaning here; a program gets Parameters split as uvac_Exec splits
+// a line, a document goes to the desktop's opener. A short-lived shell starts it in the background
+// with its arguments as positional parameters (nothing is expanded) and ends at once.
+void uvac_ShellExecute(CallContext& c) {
+    c.result = Value();
+    toText(c.arg(0));
+    std::string file = toText(c.arg(1));
+    const std::string parameters = toText(c.arg(2));
+    const std::string directory = toText(c.arg(3));
+    toInt32(c.arg(4));
+    if (file.empty()) return;
+    if (!directory.empty() && file.find('/') != std::string::npos && file.front() != '/')
+        file = CurrentDir() + "/" + file;
+
+    std::vector<std::string> args = {"/bin/sh", "-c", "\"$@\" </dev/null >/dev/null 2>&1 &", "sh"};
+    if (IsProgram(file)) {
+        args.push_back(file);
+        for (Word& w : SplitWords(parameters)) args.push_back(std::move(w.text));
+    } else {
+        args.insert(args.end(), {"xdg-open", file});
+    }
+    SpawnActions actions;
+    if (!directory.empty()) posix_spawn_file_actions_addchdir_np(actions.Get(), directory.c_str());
+    posix_spawn_file_actions_addopen(actions.Get(), 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(actions.Get(), 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(actions.Get(), 2, "/dev/null", O_WRONLY, 0);
+    actions.CloseFrom3();
+    int error = 0;
+    const pid_t pid = SpawnProcess(args, actions.Get(), error);
+    if (pid >= 0) WaitForExit(pid);
+}
+
 constexpr BodyEntry kBodies[] = {
     {"uvac_Exec", uvac_Exec},
+    {"uvac_GetCmdLine", uvac_GetCmdLine},
+    {"uvac_GetCurrentDir", uvac_GetCurrentDir},
+    {"uvac_GetRunDir", uvac_GetRunDir},
+    {"uvac_ShellExecute", uvac_ShellExecute},
 };
 
 }  // namespace
