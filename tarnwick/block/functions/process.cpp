@@ -116,9 +116,34 @@ public:
         pending_.clear();
     }
 
+    // The same lines as text with LF ends, appended to into in whole runs (the file-only case,
+    // without a call per line).
+    void FeedText(const char* p, std::size_t n, std::string& into) {
+        const char* end = p + n;
+        if (afterCr_ && p < end && *p == '\n') ++p;
+        afterCr_ = false;
+        while (p < end) {
+            const char* cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(end - p)));
+            const char* stop = cr ? cr : end;
+            into.append(p, stop);
+            if (stop > p) midLine_ = stop[-1] != '\n';
+            if (!cr) return;
+            into += '\n';
+            midLine_ = false;
+            if (cr + 1 == end) afterCr_ = true;
+            else if (cr[1] == '\n') ++cr;
+            p = cr + 1;
+        }
+    }
+    void FinishText(std::string& into) {
+        if (midLine_) into += '\n';
+        midLine_ = false;
+    }
+
 private:
     std::string pending_;
     bool afterCr_ = false;
+    bool midLine_ = false;
 };
 
 void uvac_Exec(CallContext& c) {
@@ -188,13 +213,27 @@ void uvac_Exec(CallContext& c) {
     };
     LineSplitter splitter;
     std::vector<char> buffer(64 * 1024);
+    std::string text;
     for (;;) {
         const ssize_t n = ::read(pipe.read.Get(), buffer.data(), buffer.size());
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
-        if (emitting) splitter.Feed(buffer.data(), static_cast<std::size_t>(n), emit);
+        if (!emitting) continue;
+        if (runs) {
+            splitter.Feed(buffer.data(), static_cast<std::size_t>(n), emit);
+        } else {
+            text.clear();
+            splitter.FeedText(buffer.data(), static_cast<std::size_t>(n), text);
+            if (!out->write(text.data(), static_cast<std::streamsize>(text.size()))) emitting = false;
+        }
     }
-    splitter.Finish(emit);
+    if (runs) {
+        splitter.Finish(emit);
+    } else if (emitting) {
+        text.clear();
+        splitter.FinishText(text);
+        out->write(text.data(), static_cast<std::streamsize>(text.size()));
+    }
     out.reset();
     c.result = Value::int32(WaitForExit(pid));
 }
