@@ -1,10 +1,9 @@
 // A backup of a 200 MB embedded database by the block built-in uvac_BackupDatabase (with a log file
 // and a callback block run for every output line) beside gbak's own verbose backup through the
 // services manager (`gbak -b -v -se service_mgr`, its lines written to a file), in the same run.
-// Each runs twice, alternating, and the faster run of each counts. Prints both times and the ratio
+// Each runs twice, alternating, and the faster run of each counts. isql-fb makes the database. Prints both times and the ratio
 // (goal: at most 1.1).
 //   backup_bench [megabytes]
-#include "fbapi/testing/temp_database.h"
 #include "tarnwick/block/functions/database_code.h"
 #include "tarnwick/block/interpreter/block.h"
 #include "tarnwick/block/sql/sql_statements.h"
@@ -18,6 +17,8 @@
 #include <stdexcept>
 #include <string>
 
+#include <stdlib.h>
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -28,7 +29,7 @@ long Lines(const std::string& path) {
     return std::count(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>(), '\n');
 }
 
-double RunOurs(const fbapi::TempDatabase& db, const std::string& backup, const std::string& log, std::string& result,
+double RunOurs(const std::string& db, const std::string& backup, const std::string& log, std::string& result,
                long& lines) {
     using namespace tarnwick::block;
     TUVABlock block;
@@ -41,7 +42,7 @@ double RunOurs(const fbapi::TempDatabase& db, const std::string& backup, const s
     std::filesystem::remove(backup);
     block.SetText("EXECUTE UVABLOCK AS DECLARE R VARIANT; BEGIN\n"
                   "  uvac_SetGlobalVar('LINES', 0);\n"
-                  "  R = uvac_BackupDatabase('" + db.path() + "', '" + backup +
+                  "  R = uvac_BackupDatabase('" + db + "', '" + backup +
                   "', 'USER=SYSDBA;PASSWORD=masterkey;LogFile=" + log +
                   "', 'EXECUTE UVABLOCK (L VARCHAR(1000)) AS BEGIN uvac_SetGlobalVar(''LINES'', "
                   "uvac_GetGlobalVar(''LINES'') + 1); END');\n"
@@ -58,10 +59,10 @@ double RunOurs(const fbapi::TempDatabase& db, const std::string& backup, const s
     return seconds;
 }
 
-double RunGbak(const fbapi::TempDatabase& db, const std::string& backup, const std::string& log) {
+double RunGbak(const std::string& db, const std::string& backup, const std::string& log) {
     std::filesystem::remove(backup);
     const auto start = Clock::now();
-    const int rc = std::system(("gbak -b -v -se service_mgr -user SYSDBA -password masterkey '" + db.path() + "' '" +
+    const int rc = std::system(("gbak -b -v -se service_mgr -user SYSDBA -password masterkey '" + db + "' '" +
                                 backup + "' > '" + log + "' 2>&1").c_str());
     const double seconds = since(start);
     if (rc != 0) throw std::runtime_error("gbak failed, see " + log);
@@ -75,16 +76,26 @@ int main(int argc, char** argv) {
         const long megabytes = argc > 1 ? std::atol(argv[1]) : 200;
         tarnwick::block::RegisterBlockSql();
         tarnwick::block::RegisterDatabaseCodeBodies();
-        fbapi::TempDatabase db(fbapi::TempDatabaseOptions{.fileName = "big.fdb"});
-        db.execute("CREATE TABLE T (ID INTEGER, A VARCHAR(120), B DOUBLE PRECISION, C TIMESTAMP)");
+        // Made by isql-fb: gbak, another process, must open the file too, so this process holds no
+        // attachment between the runs.
+        char folderName[] = "/tmp/backup_bench_XXXXXX";
+        if (!mkdtemp(folderName)) throw std::runtime_error("cannot make a temporary folder");
+        const std::string folder = folderName;
+        const std::string db = folder + "/big.fdb";
         // About 200 bytes a row on disk.
         const long rows = megabytes * 1000000 / 200;
-        db.execute("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < " + std::to_string(rows) +
-                   ") DO BEGIN I = I + 1; INSERT INTO T VALUES (:I, LPAD(:I, 110, 'row text '), :I * 1.5, "
-                   "DATEADD(:I SECOND TO TIMESTAMP '2026-01-01 00:00:00')); END END");
-        db.execute("CREATE INDEX T_ID ON T (ID)");
-        const std::string folder = db.folder();
-        const auto size = std::filesystem::file_size(db.path());
+        {
+            std::ofstream sql(folder + "/make.sql");
+            sql << "CREATE DATABASE '" << db << "' USER 'SYSDBA' PASSWORD 'masterkey';\n"
+                << "CREATE TABLE T (ID INTEGER, A VARCHAR(120), B DOUBLE PRECISION, C TIMESTAMP);\nCOMMIT;\n"
+                << "SET TERM ^;\nEXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < " << rows
+                << ") DO BEGIN I = I + 1; INSERT INTO T VALUES (:I, LPAD(:I, 110, 'row text '), :I * 1.5, "
+                << "DATEADD(:I SECOND TO TIMESTAMP '2026-01-01 00:00:00')); END END^\nSET TERM ;^\nCOMMIT;\n"
+                << "CREATE INDEX T_ID ON T (ID);\nCOMMIT;\n";
+        }
+        if (std::system(("isql-fb -q -i '" + folder + "/make.sql'").c_str()) != 0)
+            throw std::runtime_error("isql-fb could not make the database");
+        const auto size = std::filesystem::file_size(db);
         std::printf("database: %.1f MB, %ld rows\n", static_cast<double>(size) / 1e6, rows);
 
         double ours = 1e9, theirs = 1e9;
@@ -101,7 +112,7 @@ int main(int argc, char** argv) {
                     ours, Lines(folder + "/ours.log"), lines,
                     static_cast<double>(std::filesystem::file_size(folder + "/ours.fbk")) / 1e6, result.c_str());
         std::printf("  ratio ours/gbak: %.2f (goal: at most 1.1)\n", ours / theirs);
-        for (const char* f : {"/gbak.fbk", "/ours.fbk", "/gbak.log", "/ours.log"}) std::filesystem::remove(folder + f);
+        std::filesystem::remove_all(folder);
         return result == "NULL" ? 0 : 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "backup_bench: %s\n", e.what());

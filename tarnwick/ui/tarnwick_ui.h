@@ -1,5 +1,5 @@
-/* The optional window plugin of libtarnwick (libtarnwick-ui.so): message boxes and input dialogs
- * shown with Qt. libtarnwick loads it with dlopen, so the library itself never links Qt; every text
+/* The optional window plugin of libtarnwick (libtarnwick-ui.so): message boxes, input dialogs and
+ * HTML user forms shown with Qt (forms with Qt WebEngine). libtarnwick loads it with dlopen, so the library itself never links Qt; every text
  * is UTF-8. The plugin shows its windows on the GUI thread of a Qt application already running in
  * the process, else on a thread of its own, and each call returns when its window closed. */
 #ifndef TARNWICK_UI_H
@@ -21,6 +21,28 @@ typedef struct TarnwickUi {
      * with free_text); 0 otherwise. */
     int (*input)(const char* caption, const char* prompt, const char* initial, char** edited);
     void (*free_text)(char* text);
+
+    /* HTML user forms. A form is an opaque window, half the screen in each direction and centred,
+     * hidden until shown; it lives until form_free. */
+    void* (*form_create)(void);
+    void (*form_set_html)(void* form, const char* html);
+    /* Places (a negative value keeps the current one) and shows the form. Modal: returns when it
+     * closes, with its modal result. Modeless: returns at once with -1. A followed link closes a
+     * modal form with 1; the link's text (see form_link) is what follows "about:blank" as written,
+     * else the whole address in upper case. */
+    int (*form_show)(void* form, const char* caption, int left, int top, int width, int height, int modal);
+    /* The text of the last link followed, or NULL (free_text). */
+    char* (*form_link)(void* form);
+    /* modalResult < 0: closes the form; else ends a modal show with it (a modeless form closes). */
+    void (*form_close)(void* form, int modalResult);
+    void (*form_free)(void* form);
+    /* The attribute of the last element whose id, else whose name, is element: 1 when one matched,
+     * *value then holding the value (free_text), NULL for an attribute the element lacks. Value,
+     * checked, selected and disabled are read and written as the element's properties. */
+    int (*form_get_attribute)(void* form, const char* element, const char* attribute, char** value);
+    void (*form_set_attribute)(void* form, const char* element, const char* attribute, const char* value);
+    /* Runs JavaScript in the page; its errors are ignored. */
+    void (*form_exec_script)(void* form, const char* script);
 } TarnwickUi;
 
 /* The plugin's entry: its functions, or NULL when no window can be shown (no display reachable). */

@@ -1,36 +1,28 @@
-// libtarnwick-ui.so: the message boxes and input dialogs of blocks, with Qt Widgets.
-//
-// Windows live on the GUI thread of a Qt application the host already runs, else on a thread of
-// the plugin's own that starts a QApplication once. A display is probed before Qt starts: Qt ends
-// the process when it cannot reach one. TARNWICK_UI=1 without a reachable display runs Qt offscreen.
+// libtarnwick-ui.so: the message boxes, input dialogs and HTML forms of blocks, with Qt Widgets
+// and Qt WebEngine, on the GUI thread of gui_thread.h. TARNWICK_UI=1 without a reachable display
+// runs Qt offscreen.
 //
 // Tests answer windows in turn from the file TARNWICK_UI_ANSWERS names, one line a window:
 // "button NAME" presses a button (Yes, No, OK, Cancel, Abort, Retry, Ignore, All, NoToAll,
 // YesToAll, Help), "input TEXT" confirms an input dialog with the text, "close" dismisses the
-// window as Escape does. TARNWICK_UI_SHOTS names a folder that gets a PNG of each window. With an
+// window as Escape does; a form takes "type ID TEXT" lines, then "click ID-or-href" or "close N". TARNWICK_UI_SHOTS names a folder that gets a PNG of each window. With an
 // answers file, a window left unanswered is dismissed after 10 s and reported on stderr.
+#include "tarnwick/ui/form_window.h"
+#include "tarnwick/ui/gui_thread.h"
 #include "tarnwick/ui/tarnwick_ui.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFile>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTextStream>
-#include <QThread>
 #include <QTimer>
 
-#include <dlfcn.h>
-#include <sys/stat.h>
 
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <mutex>
-#include <thread>
+#include <optional>
 
 namespace {
 
@@ -57,154 +49,7 @@ int EscapeAnswer(int buttons) {
     return 2;
 }
 
-// X11 reached through libxcb, loaded only for the probe.
-bool X11Reachable() {
-    void* xcb = dlopen("libxcb.so.1", RTLD_NOW | RTLD_LOCAL);
-    if (!xcb) return false;
-    using Connect = void* (*)(const char*, int*);
-    using HasError = int (*)(void*);
-    using Disconnect = void (*)(void*);
-    auto connect = reinterpret_cast<Connect>(dlsym(xcb, "xcb_connect"));
-    auto hasError = reinterpret_cast<HasError>(dlsym(xcb, "xcb_connection_has_error"));
-    auto disconnect = reinterpret_cast<Disconnect>(dlsym(xcb, "xcb_disconnect"));
-    bool ok = false;
-    if (connect && hasError && disconnect) {
-        void* c = connect(nullptr, nullptr);
-        ok = c && hasError(c) == 0;
-        if (c) disconnect(c);
-    }
-    dlclose(xcb);
-    return ok;
-}
-
-bool WaylandReachable() {
-    const char* name = std::getenv("WAYLAND_DISPLAY");
-    if (!name || !*name) return false;
-    std::string path = name;
-    if (path.front() != '/') {
-        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-        if (!runtime) return false;
-        path = std::string(runtime) + "/" + path;
-    }
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
-}
-
-// The platform to start Qt with: "" for Qt's own choice, nullopt when none can work.
-bool ChoosePlatform(std::string& platform) {
-    const char* qpa = std::getenv("QT_QPA_PLATFORM");
-    if (qpa && (std::strncmp(qpa, "offscreen", 9) == 0 || std::strncmp(qpa, "minimal", 7) == 0)) return true;
-    const char* display = std::getenv("DISPLAY");
-    if (display && *display && X11Reachable()) return true;
-    if (WaylandReachable()) return true;
-    const char* forced = std::getenv("TARNWICK_UI");
-    if (forced && std::string(forced) == "1") {
-        platform = "offscreen";
-        return true;
-    }
-    return false;
-}
-
-// Answers and pictures for tests; touched only on the GUI thread.
-class Automation {
-public:
-    Automation() {
-        if (const char* file = std::getenv("TARNWICK_UI_ANSWERS"); file && *file) {
-            scripted_ = true;
-            QFile f(QString::fromUtf8(file));
-            if (f.open(QIODevice::ReadOnly)) {
-                QTextStream in(&f);
-                while (!in.atEnd()) {
-                    const QString line = in.readLine();
-                    if (!line.trimmed().isEmpty()) answers_ << line;
-                }
-            }
-        }
-        if (const char* shots = std::getenv("TARNWICK_UI_SHOTS"); shots && *shots) shots_ = QString::fromUtf8(shots);
-    }
-
-    // Called once the window shows: keeps its picture and applies the next answer, if any.
-    void Answer(QWidget* window, const std::function<bool(const QString& verb, const QString& rest)>& apply) {
-        if (!shots_.isEmpty()) {
-            QDir().mkpath(shots_);
-            window->grab().save(QDir(shots_).filePath(QString::asprintf("%03d.png", ++shot_)));
-        }
-        if (!scripted_) return;
-        if (next_ < answers_.size()) {
-            const QString line = answers_[next_++];
-            const qsizetype blank = line.indexOf(' ');
-            const QString verb = blank < 0 ? line : line.left(blank);
-            const QString rest = blank < 0 ? QString() : line.mid(blank + 1);
-            if (apply(verb, rest)) return;
-            std::fprintf(stderr, "tarnwick-ui: the answer \"%s\" does not fit the window \"%s\"\n",
-                         line.toUtf8().constData(), window->windowTitle().toUtf8().constData());
-        }
-        QTimer::singleShot(10000, window, [window] {
-            std::fprintf(stderr, "tarnwick-ui: the window \"%s\" was not answered in 10 s and is dismissed\n",
-                         window->windowTitle().toUtf8().constData());
-            window->close();
-        });
-    }
-
-private:
-    bool scripted_ = false;
-    QStringList answers_;
-    qsizetype next_ = 0;
-    QString shots_;
-    int shot_ = 0;
-};
-
-// The GUI thread and its automation.
-class Gui {
-public:
-    static Gui* Start() {
-        static Gui* const gui = [] () -> Gui* {
-            std::string platform;
-            if (!QCoreApplication::instance() && !ChoosePlatform(platform)) return nullptr;
-            return new Gui(platform);  // kept for the process: its thread may run until exit
-        }();
-        return gui;
-    }
-
-    // Runs fn on the GUI thread and waits for it.
-    void Run(const std::function<void()>& fn) {
-        QCoreApplication* app = QCoreApplication::instance();
-        if (QThread::currentThread() == app->thread()) fn();
-        else QMetaObject::invokeMethod(app, fn, Qt::BlockingQueuedConnection);
-    }
-
-    Automation& automation() { return *automation_; }
-
-private:
-    explicit Gui(const std::string& platform) {
-        if (QCoreApplication::instance()) {
-            Run([this] { automation_ = std::make_unique<Automation>(); });
-            return;
-        }
-        std::mutex m;
-        std::condition_variable ready;
-        bool started = false;
-        std::thread([this, platform, &m, &ready, &started] {
-            static int argc = platform.empty() ? 1 : 3;
-            static std::string p = platform;
-            static char name[] = "tarnwick", flag[] = "-platform";
-            static char* argv[] = {name, flag, p.data(), nullptr};
-            QApplication app(argc, argv);
-            QApplication::setQuitOnLastWindowClosed(false);
-            automation_ = std::make_unique<Automation>();
-            {
-                std::lock_guard lock(m);
-                started = true;
-            }
-            ready.notify_all();
-            app.exec();
-        }).detach();
-        std::unique_lock lock(m);
-        ready.wait(lock, [&] { return started; });
-    }
-
-    std::unique_ptr<Automation> automation_;
-};
+using tarnwick::ui::Gui;
 
 int Message(const char* caption, const char* text, int type, int buttons) {
     Gui* gui = Gui::Start();
@@ -284,7 +129,72 @@ int Input(const char* caption, const char* prompt, const char* initial, char** e
 
 void FreeText(char* text) { std::free(text); }
 
-const TarnwickUi kUi = {TARNWICK_UI_VERSION, Message, Input, FreeText};
+char* Copy(const QString& text) { return strdup(text.toUtf8().constData()); }
+
+using tarnwick::ui::FormWindow;
+
+FormWindow* FormOf(void* form) { return static_cast<FormWindow*>(form); }
+
+void* FormCreate() {
+    Gui* gui = Gui::Start();
+    if (!gui) return nullptr;
+    FormWindow* form = nullptr;
+    gui->Run([&] { form = new FormWindow; });  // freed by FormFree
+    return form;
+}
+
+void FormSetHtml(void* form, const char* html) {
+    Gui::Start()->Run([&] { FormOf(form)->SetHtml(QString::fromUtf8(html)); });
+}
+
+int FormShow(void* form, const char* caption, int left, int top, int width, int height, int modal) {
+    int result = -1;
+    Gui::Start()->Run([&] {
+        result = FormOf(form)->Show(caption ? QString::fromUtf8(caption) : QString(), left, top, width, height, modal != 0);
+    });
+    return result;
+}
+
+char* FormLink(void* form) {
+    char* link = nullptr;
+    Gui::Start()->Run([&] {
+        if (FormOf(form)->Link()) link = Copy(*FormOf(form)->Link());
+    });
+    return link;
+}
+
+void FormClose(void* form, int modalResult) {
+    Gui::Start()->Run([&] { FormOf(form)->CloseWith(modalResult); });
+}
+
+void FormFree(void* form) {
+    Gui::Start()->Run([&] { FormOf(form)->deleteLater(); });
+}
+
+int FormGetAttribute(void* form, const char* element, const char* attribute, char** value) {
+    *value = nullptr;
+    int found = 0;
+    Gui::Start()->Run([&] {
+        const std::optional<QString> v = FormOf(form)->Attribute(QString::fromUtf8(element), QString::fromUtf8(attribute));
+        found = v.has_value();
+        if (v && !v->isNull()) *value = Copy(*v);
+    });
+    return found;
+}
+
+void FormSetAttribute(void* form, const char* element, const char* attribute, const char* value) {
+    Gui::Start()->Run([&] {
+        FormOf(form)->SetAttribute(QString::fromUtf8(element), QString::fromUtf8(attribute), QString::fromUtf8(value));
+    });
+}
+
+void FormExecScript(void* form, const char* script) {
+    Gui::Start()->Run([&] { FormOf(form)->ExecScript(QString::fromUtf8(script)); });
+}
+
+const TarnwickUi kUi = {TARNWICK_UI_VERSION, Message,          Input,         FreeText,         FormCreate,
+                        FormSetHtml,         FormShow,         FormLink,      FormClose,        FormFree,
+                        FormGetAttribute,    FormSetAttribute, FormExecScript};
 
 }  // namespace
 

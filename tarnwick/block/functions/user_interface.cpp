@@ -25,6 +25,8 @@ bool Wanted() {
     return (display && *display) || (wayland && *wayland);
 }
 
+}  // namespace
+
 // The plugin beside this library, loaded once for the process and kept (its Qt threads may run).
 const TarnwickUi* Plugin() {
     static const TarnwickUi* const plugin = []() -> const TarnwickUi* {
@@ -40,8 +42,6 @@ const TarnwickUi* Plugin() {
     }();
     return plugin;
 }
-
-}  // namespace
 
 int EscapeAnswer(int buttons) {
     if (buttons & 8) return mrCancel;

@@ -5,6 +5,8 @@
 // without one (Qt's offscreen platform). Without the plugin nothing opens: every dialog answers as
 // if dismissed, and its text goes to the host through the block's progress report in one form:
 //     Confirmation: Delete? [Yes/No] -> No
+#include "tarnwick/ui/tarnwick_ui.h"
+
 #include <optional>
 #include <string>
 
@@ -29,6 +31,9 @@ int Message(TUVABlock* block, const std::string& caption, const std::string& tex
 // The edited text when confirmed.
 std::optional<std::string> Input(TUVABlock* block, const std::string& caption, const std::string& prompt,
                                  const std::string& initial);
+// The plugin, loaded on first use; nullptr when there is none or no display.
+const TarnwickUi* Plugin();
+
 // Reports a window that could not open, in the documented form.
 void ReportUnshown(TUVABlock* block, const std::string& caption, const std::string& text, const std::string& buttons,
                    const std::string& answer);

@@ -6,8 +6,10 @@
   2, a modeless one NULL, attribute reads NULL or Default, the form keeps its page; a handle that is
   no form gives the default results;
 - the plugin offscreen (TARNWICK_UI=1) and under Xvfb, answered from a file: MessageDlg gives 6,
-  InputQuery the typed text, a PNG of each window is kept, a window left unanswered is dismissed
-  after 10 s with a report;
+  InputQuery the typed text; a modal form gives its typed input back, its about:blank#save link
+  closes it with 1 and leaves #save as its link text, attributes are read by id and by name and
+  written as properties, page script runs and a failing one is ignored; a PNG of each window is
+  kept (the form's shows the page); a window left unanswered is dismissed after 10 s with a report;
 - libtarnwick.so itself links no Qt library (ldd)."""
 import os
 import shutil
@@ -59,6 +61,7 @@ END;
 ANSWERED = """EXECUTE UVABLOCK AS
 DECLARE R VARIANT;
 DECLARE V VARIANT;
+DECLARE F VARIANT;
 BEGIN
   R = uvac_MessageDlg('Delete?', __mtConfirmation, __mbYes + __mbNo);
   uvac_Progress('dlg: ' || R);
@@ -69,6 +72,20 @@ BEGIN
   R = uvac_InputQuery('Name', 'Again?', V);
   uvac_Progress('cancel: ' || uvac_IIF(R, 'true', 'false') || ' ' || V);
   uvac_ShowMessage('Done');
+  F = uvac_uf_CreateForm('<html><body><h1>Order form</h1><input id="qty" value="1"><input name="note" value="n1">'
+    || '<a id="save" href="about:blank#save">Save</a></body></html>');
+  uvac_uf_SetElementAttribute(F, 'qty', 'value', 'preset', 0);
+  uvac_uf_ExecScript(F, 'document.getElementById("qty").setAttribute("data-x", "y")', NULL);
+  uvac_uf_ExecScript(F, 'this is no script', NULL);
+  uvac_Progress('script: ' || uvac_uf_GetElementAttribute(F, 'qty', 'data-x', 0));
+  uvac_Progress('byname: ' || uvac_uf_GetElementAttribute(F, 'note', 'value', 0));
+  uvac_Progress('def: ' || uvac_uf_GetElementAttributeDef(F, 'nothing', 'value', 0, 'dflt'));
+  R = uvac_uf_ShowForm(F, 'Caption=Order;ShowModal', NULL);
+  uvac_Progress('modal: ' || R);
+  uvac_Progress('typed: ' || uvac_uf_GetElementAttribute(F, 'qty', 'value', 0));
+  R = uvac_uf_ShowForm(F, 'Caption=Again', NULL);
+  uvac_Progress('link: ' || R);
+  uvac_uf_CloseForm(F, NULL);
   {extra}
 END;
 """
@@ -94,9 +111,12 @@ def is_png(path):
 def answered(runner, folder, env, check, where, extra=""):
     answers = os.path.join(folder, "answers.txt")
     with open(answers, "w") as f:
-        f.write("button Yes\ninput Mary Ann\nbutton Cancel\nbutton OK\n")
+        f.write("button Yes\ninput Mary Ann\nbutton Cancel\nbutton OK\ntype qty 42 pcs\nclick save\n")
     shots = os.path.join(folder, "shots-" + where)
-    env = dict(env, TARNWICK_UI_ANSWERS=answers, TARNWICK_UI_SHOTS=shots)
+    # Inside libQt6WebEngineCore (forms) ASan finds new/delete size and kind mismatches of
+    # Chromium's own allocators; they are not ours to mend.
+    env = dict(env, TARNWICK_UI_ANSWERS=answers, TARNWICK_UI_SHOTS=shots,
+               ASAN_OPTIONS="detect_leaks=1:new_delete_type_mismatch=0:alloc_dealloc_mismatch=0")
     start = time.monotonic()
     progress, out = run(runner, folder, ANSWERED.replace("{extra}", extra), env)
     took = time.monotonic() - start
@@ -104,9 +124,18 @@ def answered(runner, folder, env, check, where, extra=""):
     check(where + ": InputQuery gives the typed text", "input: true Mary Ann" in progress, progress)
     check(where + ": InputQuery cancelled leaves the variable", "cancel: false old" in progress, progress)
     check(where + ": nothing reported as unshown", not any(" -> " in p for p in progress), progress)
+    check(where + ": a form's script, attributes by id and by name, Default",
+          ["script: y", "byname: n1", "def: dflt"] == [p for p in progress if p.startswith(("script:", "byname:", "def:"))],
+          progress)
+    check(where + ": the form's about:blank#save link closes it with 1", "modal: 1" in progress, progress)
+    check(where + ": the typed input comes back", "typed: 42 pcs" in progress, progress)
+    check(where + ": the link text is #save", "link: #save" in progress, progress)
     pictures = sorted(os.listdir(shots)) if os.path.isdir(shots) else []
-    check(where + ": a PNG of each window", len(pictures) >= 4 and all(is_png(os.path.join(shots, p)) for p in pictures),
+    check(where + ": a PNG of each window", len(pictures) >= 5 and all(is_png(os.path.join(shots, p)) for p in pictures),
           pictures)
+    # The form's picture holds the page: a blank one compresses to a few hundred bytes.
+    check(where + ": the form's PNG shows the page", len(pictures) >= 5 and
+          os.path.getsize(os.path.join(shots, pictures[4])) > 2000, pictures)
     return progress, out, took
 
 
