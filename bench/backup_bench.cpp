@@ -24,6 +24,14 @@ namespace {
 using Clock = std::chrono::steady_clock;
 double since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
+struct RemovedAtEnd {
+    std::string folder;
+    ~RemovedAtEnd() {
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+    }
+};
+
 long Lines(const std::string& path) {
     std::ifstream in(path);
     return std::count(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>(), '\n');
@@ -45,10 +53,10 @@ double RunOurs(const std::string& db, const std::string& backup, const std::stri
                   "  R = uvac_BackupDatabase('" + db + "', '" + backup +
                   "', 'USER=SYSDBA;PASSWORD=masterkey;LogFile=" + log +
                   "', 'EXECUTE UVABLOCK (L VARCHAR(1000)) AS BEGIN uvac_SetGlobalVar(''LINES'', "
-                  "uvac_GetGlobalVar(''LINES'') + 1); END');\n"
+                  "uvac_GetGlobalVar(''LINES'', 0) + 1); END');\n"
                   "  IF (R IS NULL) THEN R = 'NULL';\n"
                   "  uvac_Progress(R);\n"
-                  "  uvac_Progress('lines ' || uvac_GetGlobalVar('LINES'));\n"
+                  "  uvac_Progress('lines ' || uvac_GetGlobalVar('LINES', 0));\n"
                   "END");
     block.Prepare();
     if (!block.IsPrepared()) throw std::runtime_error("the bench block does not parse");
@@ -81,6 +89,7 @@ int main(int argc, char** argv) {
         char folderName[] = "/tmp/backup_bench_XXXXXX";
         if (!mkdtemp(folderName)) throw std::runtime_error("cannot make a temporary folder");
         const std::string folder = folderName;
+        const RemovedAtEnd removed{folder};
         const std::string db = folder + "/big.fdb";
         // About 200 bytes a row on disk.
         const long rows = megabytes * 1000000 / 200;
@@ -112,7 +121,6 @@ int main(int argc, char** argv) {
                     ours, Lines(folder + "/ours.log"), lines,
                     static_cast<double>(std::filesystem::file_size(folder + "/ours.fbk")) / 1e6, result.c_str());
         std::printf("  ratio ours/gbak: %.2f (goal: at most 1.1)\n", ours / theirs);
-        std::filesystem::remove_all(folder);
         return result == "NULL" ? 0 : 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "backup_bench: %s\n", e.what());

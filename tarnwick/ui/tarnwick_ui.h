@@ -1,7 +1,8 @@
 /* The optional window plugin of libtarnwick (libtarnwick-ui.so): message boxes, input dialogs and
- * HTML user forms shown with Qt (forms with Qt WebEngine). libtarnwick loads it with dlopen, so the library itself never links Qt; every text
- * is UTF-8. The plugin shows its windows on the GUI thread of a Qt application already running in
- * the process, else on a thread of its own, and each call returns when its window closed. */
+ * HTML user forms shown with Qt (forms with Qt WebEngine). libtarnwick loads it with dlopen, so the
+ * library itself never links Qt; every text is UTF-8. The plugin shows its windows on the GUI
+ * thread of a Qt application already running in the process, else on a thread of its own, and each
+ * call returns when its work there is done. */
 #ifndef TARNWICK_UI_H
 #define TARNWICK_UI_H
 

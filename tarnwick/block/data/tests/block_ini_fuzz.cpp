@@ -5,6 +5,7 @@
 // a string written to the registry reads back unchanged.
 #include "tarnwick/block/data/block_data.h"
 #include "tarnwick/block/data/bodies_data.h"
+#include "tarnwick/block/data/tests/fuzz_calls.h"
 #include "tarnwick/block/functions/ini_contents.h"
 #include "tarnwick/block/runtime/block_error.h"
 #include "tarnwick/block/runtime/convert.h"
@@ -19,22 +20,10 @@
 #include <vector>
 
 using namespace tarnwick::block;
+using fuzz::Call;
+using fuzz::Data;
 
 namespace {
-
-data::BlockData& Data() {
-    static data::BlockData d;
-    return d;
-}
-
-Value Call(const char* name, std::vector<Value> args) {
-    std::vector<ArgItem> items;
-    for (Value& v : args) items.push_back(ArgItem{v, nullptr});
-    Value result;
-    CallContext c{items, result, nullptr};
-    findBody(name)(c);
-    return result;
-}
 
 void Save(const std::filesystem::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
