@@ -131,6 +131,7 @@ FormWindow::FormWindow() {
 }
 
 FormWindow::~FormWindow() {
+    handlers_ = {};
     Forms().remove(id_);
     if (modalLoop_) modalLoop_->exit(2);
 }
@@ -144,17 +145,25 @@ void FormWindow::SetHtml(const QString& html) {
     loop.exec();
 }
 
-int FormWindow::Show(const QString& caption, int left, int top, int width, int height, bool modal) {
+int FormWindow::Show(const QString& caption, int left, int top, int width, int height, bool modal,
+                     Handlers handlers) {
+    handlers_ = handlers;
+    handledModal_ = false;
     if (!caption.isNull()) setWindowTitle(caption);
     const QRect g = geometry();
     setGeometry(left >= 0 ? left : g.x(), top >= 0 ? top : g.y(), width >= 0 ? width : g.width(),
                 height >= 0 ? height : g.height());
     show();
-    QTimer::singleShot(200, this, [this] { Automate(); });
+    // Time for the page to be painted before its picture is taken.
+    QTimer::singleShot(1000, this, [this] { Automate(); });
     if (!modal) return -1;
+    if (handlers_.onLink) {
+        setWindowModality(Qt::ApplicationModal);
+        handledModal_ = true;
+        return -1;
+    }
     QEventLoop loop;
     modalLoop_ = &loop;
-    modalResult_ = 0;
     const int result = loop.exec();
     modalLoop_ = nullptr;
     hide();
@@ -163,17 +172,35 @@ int FormWindow::Show(const QString& caption, int left, int top, int width, int h
 
 void FormWindow::Followed(const QString& target) {
     const QString full = target.contains(QLatin1Char(':')) ? target : QStringLiteral("about:blank") + target;
-    link_ = full.toUpper().startsWith(QLatin1String("ABOUT:BLANK")) ? full.mid(11) : full.toUpper();
+    const QString text = full.toUpper().startsWith(QLatin1String("ABOUT:BLANK")) ? full.mid(11) : full.toUpper();
+    if (handlers_.onLink) {
+        handlers_.onLink(handlers_.context, text.toUtf8().constData());
+        return;
+    }
+    link_ = text;
     if (modalLoop_) modalLoop_->exit(1);
 }
 
 void FormWindow::CloseWith(int modalResult) {
-    if (modalResult >= 0 && modalLoop_) modalLoop_->exit(modalResult);
-    else close();
+    if (modalResult >= 0 && modalLoop_) {
+        modalLoop_->exit(modalResult);
+    } else if (modalResult >= 0 && handledModal_) {
+        EndHandledModal(modalResult);
+        hide();
+    } else {
+        close();
+    }
+}
+
+void FormWindow::EndHandledModal(int result) {
+    handledModal_ = false;
+    setWindowModality(Qt::NonModal);
+    if (handlers_.onClose) handlers_.onClose(handlers_.context, result);
 }
 
 void FormWindow::closeEvent(QCloseEvent* event) {
     if (modalLoop_) modalLoop_->exit(2);
+    if (handledModal_) EndHandledModal(2);
     QWebEngineView::closeEvent(event);
 }
 
@@ -225,6 +252,7 @@ void FormWindow::ExecScript(const QString& script) {
 
 // Answers for tests: "type ID TEXT" lines, then "click ID-or-href" or "close N".
 void FormWindow::Automate() {
+    if (!isVisible()) return;  // closed by its block meanwhile
     Gui* gui = Gui::Start();
     Automation& a = gui->automation();
     a.Shot(this);

@@ -22,7 +22,14 @@ public:
     // Replaces the page and waits until it is loaded.
     void SetHtml(const QString& html);
     const QByteArray& Html() const { return html_; }
-    int Show(const QString& caption, int left, int top, int width, int height, bool modal);
+    struct Handlers {
+        void (*onLink)(void* context, const char* text) = nullptr;
+        void (*onClose)(void* context, int result) = nullptr;
+        void* context = nullptr;
+    };
+    // Without handlers a modal show returns the modal result when the form closes; else -1 at once.
+    int Show(const QString& caption, int left, int top, int width, int height, bool modal, Handlers handlers);
+    void ClearHandlers() { handlers_ = {}; }
     const std::optional<QString>& Link() const { return link_; }
     void CloseWith(int modalResult);
     // nullopt when no element matched; a null QString for an attribute the element lacks.
@@ -39,12 +46,14 @@ protected:
 private:
     QVariant RunScript(const QString& script);
     void Automate();
+    void EndHandledModal(int result);
 
     QByteArray html_;
     int id_;
     std::optional<QString> link_;
     QEventLoop* modalLoop_ = nullptr;
-    int modalResult_ = 0;
+    Handlers handlers_;
+    bool handledModal_ = false;  // shown modal with handlers: its end goes to onClose
 };
 
 }  // namespace tarnwick::ui

@@ -27,11 +27,18 @@ typedef struct TarnwickUi {
      * hidden until shown; it lives until form_free. */
     void* (*form_create)(void);
     void (*form_set_html)(void* form, const char* html);
-    /* Places (a negative value keeps the current one) and shows the form. Modal: returns when it
-     * closes, with its modal result. Modeless: returns at once with -1. A followed link closes a
-     * modal form with 1; the link's text (see form_link) is what follows "about:blank" as written,
-     * else the whole address in upper case. */
-    int (*form_show)(void* form, const char* caption, int left, int top, int width, int height, int modal);
+    /* Places (a negative value keeps the current one) and shows the form. A link's text is what
+     * follows "about:blank" as written, else the whole address in upper case.
+     * Without on_link: a followed link becomes the form's link text (form_link) and closes a modal
+     * form with 1; a modal show returns when the form closes, with its modal result; a modeless
+     * one returns at once with -1.
+     * With on_link: every followed link goes to on_link(context, text) instead, on the plugin's GUI
+     * thread, and the page stays; the call returns at once (-1), and a modal form reports its end
+     * through on_close(context, modal result) there. Both stop when the form is shown again or
+     * freed. */
+    int (*form_show)(void* form, const char* caption, int left, int top, int width, int height, int modal,
+                     void (*on_link)(void* context, const char* text), void (*on_close)(void* context, int result),
+                     void* context);
     /* The text of the last link followed, or NULL (free_text). */
     char* (*form_link)(void* form);
     /* modalResult < 0: closes the form; else ends a modal show with it (a modeless form closes). */

@@ -147,10 +147,12 @@ void FormSetHtml(void* form, const char* html) {
     Gui::Start()->Run([&] { FormOf(form)->SetHtml(QString::fromUtf8(html)); });
 }
 
-int FormShow(void* form, const char* caption, int left, int top, int width, int height, int modal) {
+int FormShow(void* form, const char* caption, int left, int top, int width, int height, int modal,
+             void (*onLink)(void*, const char*), void (*onClose)(void*, int), void* context) {
     int result = -1;
     Gui::Start()->Run([&] {
-        result = FormOf(form)->Show(caption ? QString::fromUtf8(caption) : QString(), left, top, width, height, modal != 0);
+        result = FormOf(form)->Show(caption ? QString::fromUtf8(caption) : QString(), left, top, width, height,
+                                    modal != 0, {onLink, onClose, context});
     });
     return result;
 }
@@ -168,7 +170,10 @@ void FormClose(void* form, int modalResult) {
 }
 
 void FormFree(void* form) {
-    Gui::Start()->Run([&] { FormOf(form)->deleteLater(); });
+    Gui::Start()->Run([&] {
+        FormOf(form)->ClearHandlers();
+        FormOf(form)->deleteLater();
+    });
 }
 
 int FormGetAttribute(void* form, const char* element, const char* attribute, char** value) {

@@ -8,22 +8,58 @@
 #include "tarnwick/block/data/handles.h"
 #include "tarnwick/block/functions/database_code.h"
 #include "tarnwick/block/functions/user_interface.h"
+#include "tarnwick/block/interpreter/callback_block.h"
+#include "tarnwick/block/runtime/event_pump.h"
+#include "tarnwick/block/runtime/var_value.h"
 #include "tarnwick/block/runtime/convert.h"
 #include "tarnwick/engine/option_lists.h"
 #include "tarnwick/engine/text_routines.h"
 
+#include <atomic>
 #include <memory>
 
 namespace tarnwick::block {
 
 namespace {
 
+// A form's handler block and what reaches it from the plugin's GUI thread: followed links and the
+// end of a modal show, both handed to the block thread's event pump.
+struct FormHandler {
+    std::unique_ptr<CallbackBlock> block;
+    std::shared_ptr<EventPump> pump;
+    std::int32_t form = 0;
+    std::atomic<int> closedWith{-1};
+    std::weak_ptr<FormHandler> self;  // posted work finds a handler that is gone by it
+
+    // GUI thread.
+    static void OnLink(void* context, const char* text) {
+        auto* handler = static_cast<FormHandler*>(context);
+        handler->pump->Post([weak = handler->self, link = std::string(text)] {
+            if (auto h = weak.lock()) h->Run(link);
+        });
+    }
+    static void OnClose(void* context, int result) {
+        auto* self = static_cast<FormHandler*>(context);
+        self->closedWith = result;
+        self->pump->Wake();
+    }
+
+    // The block's thread: the form as the first input, the link as the second.
+    void Run(const std::string& link) {
+        block->Notify([&](VarValue& first) {
+            first.setValue(Value::int32(form));
+            const std::vector<TVar*> inputs = block->Block()->GetInputParams();
+            if (inputs.size() > 1) block->Block()->Value(*inputs[1]).setValue(Value::text(link));
+        });
+    }
+};
+
 class UserForm final : public data::HandleObject {
 public:
     static constexpr const char* kKind = "user form";
     UserForm() : ui_(ui::Plugin()), window_(ui_ ? ui_->form_create() : nullptr) {}
     ~UserForm() override {
-        if (window_) ui_->form_free(window_);
+        if (window_) ui_->form_free(window_);  // no handler call comes after this
     }
     UserForm(const UserForm&) = delete;
     UserForm& operator=(const UserForm&) = delete;
@@ -37,6 +73,8 @@ public:
     void* Window() const { return window_; }
     const TarnwickUi& Ui() const { return *ui_; }
     std::string caption;
+    // Posted work refers to it weakly: it lives as long as the form (or its next show).
+    std::shared_ptr<FormHandler> handler;
 
 private:
     const TarnwickUi* ui_;
@@ -91,7 +129,29 @@ void uvac_uf_ShowForm(CallContext& c) {
         for (int i = 0; i < 4; ++i) place[i] = list.ReadInteger(names[i], -1);
     }
     if (void* window = f->Window()) {
-        const int answer = f->Ui().form_show(window, f->caption.c_str(), place[0], place[1], place[2], place[3], modal);
+        const Value handlerText = c.arg(2);
+        if (!options.empty() && !handlerText.isNull() && c.block) {
+            // Links go to the handler block, run by this thread's pump while it waits.
+            auto handler = std::make_shared<FormHandler>();
+            handler->self = handler;
+            handler->block = std::make_unique<CallbackBlock>(*c.block, toText(handlerText));
+            handler->pump = EventPump::ForThisThread();
+            handler->form = f->handle();
+            FormHandler& h = *handler;
+            f->Ui().form_show(window, f->caption.c_str(), place[0], place[1], place[2], place[3], modal,
+                              &FormHandler::OnLink, &FormHandler::OnClose, &h);
+            f->handler = std::move(handler);  // the previous show's handler is gone from the window now
+            if (!modal) {
+                c.result = PluginText(f->Ui(), f->Ui().form_link(window));
+                return;
+            }
+            h.pump->RunUntil([&h] { return h.closedWith >= 0; }, EventPump::Clock::duration::max() / 2);
+            c.result = Value::int32(h.closedWith);
+            return;
+        }
+        const int answer = f->Ui().form_show(window, f->caption.c_str(), place[0], place[1], place[2], place[3], modal,
+                                             nullptr, nullptr, nullptr);
+        f->handler.reset();
         c.result = modal ? Value::int32(answer) : PluginText(f->Ui(), f->Ui().form_link(window));
         return;
     }

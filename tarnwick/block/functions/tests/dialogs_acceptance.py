@@ -9,7 +9,8 @@
   InputQuery the typed text; a modal form gives its typed input back, its about:blank#save link
   closes it with 1 and leaves #save as its link text, attributes are read by id and by name and
   written as properties, page script runs and a failing one is ignored; a PNG of each window is
-  kept (the form's shows the page); a window left unanswered is dismissed after 10 s with a report;
+  kept (the form's shows the page); a handler block gets each link with its form, on the block's
+  thread, and can end a modal form; a window left unanswered is dismissed after 10 s with a report;
 - libtarnwick.so itself links no Qt library (ldd)."""
 import os
 import shutil
@@ -62,6 +63,7 @@ ANSWERED = """EXECUTE UVABLOCK AS
 DECLARE R VARIANT;
 DECLARE V VARIANT;
 DECLARE F VARIANT;
+DECLARE G VARIANT;
 BEGIN
   R = uvac_MessageDlg('Delete?', __mtConfirmation, __mbYes + __mbNo);
   uvac_Progress('dlg: ' || R);
@@ -86,6 +88,10 @@ BEGIN
   R = uvac_uf_ShowForm(F, 'Caption=Again', NULL);
   uvac_Progress('link: ' || R);
   uvac_uf_CloseForm(F, NULL);
+  G = uvac_uf_CreateForm('<p>Handled</p><a id="go" href="about:blank?id=5">Go</a>');
+  R = uvac_uf_ShowForm(G, 'Caption=Handled;ShowModal',
+    'EXECUTE UVABLOCK (F VARIANT, L VARIANT) AS BEGIN uvac_SetGlobalVar(''LINK'', L); uvac_uf_CloseForm(F, 5); END');
+  uvac_Progress('handled: ' || R || ' ' || uvac_GetGlobalVar('LINK', 'none'));
   {extra}
 END;
 """
@@ -111,7 +117,7 @@ def is_png(path):
 def answered(runner, folder, env, check, where, extra=""):
     answers = os.path.join(folder, "answers.txt")
     with open(answers, "w") as f:
-        f.write("button Yes\ninput Mary Ann\nbutton Cancel\nbutton OK\ntype qty 42 pcs\nclick save\n")
+        f.write("button Yes\ninput Mary Ann\nbutton Cancel\nbutton OK\ntype qty 42 pcs\nclick save\nclick go\n")
     shots = os.path.join(folder, "shots-" + where)
     # Inside libQt6WebEngineCore (forms) ASan finds new/delete size and kind mismatches of
     # Chromium's own allocators; they are not ours to mend.
@@ -130,6 +136,8 @@ def answered(runner, folder, env, check, where, extra=""):
     check(where + ": the form's about:blank#save link closes it with 1", "modal: 1" in progress, progress)
     check(where + ": the typed input comes back", "typed: 42 pcs" in progress, progress)
     check(where + ": the link text is #save", "link: #save" in progress, progress)
+    check(where + ": a handler block gets the form and the link, and its CloseForm ends the modal show",
+          "handled: 5 ?id=5" in progress, (progress, [l for l in out.splitlines() if "tarnwick-ui" in l]))
     pictures = sorted(os.listdir(shots)) if os.path.isdir(shots) else []
     check(where + ": a PNG of each window", len(pictures) >= 5 and all(is_png(os.path.join(shots, p)) for p in pictures),
           pictures)
@@ -166,11 +174,11 @@ def main():
         check("a freed form and a handle of none give the defaults",
               "freed: NULL" in progress and "noform: NULL" in progress, progress)
 
-        answered([runner], folder, dict(base, TARNWICK_UI="1", QT_QPA_PLATFORM="offscreen"), check, "offscreen")
+        # Offscreen, the last window left unanswered.
         progress, out, took = answered([runner], folder, dict(base, TARNWICK_UI="1", QT_QPA_PLATFORM="offscreen"),
-                                       check, "unanswered", UNANSWERED)
+                                       check, "offscreen", UNANSWERED)
         check("an unanswered window is dismissed after 10 s with Escape's answer",
-              "late: 2" in progress and 10 <= took < 60, (took, progress))
+              "late: 2" in progress and 10 <= took < 120, (took, progress))
         check("and reported", "was not answered in 10 s" in out, out[-2000:])
 
         xvfb = shutil.which("xvfb-run")
