@@ -28,6 +28,7 @@ struct EventWatcher::Impl {
     std::deque<std::vector<EventCount>> queue;
     bool first = true;  // the first notification only reports the counts so far
     bool fired = false; // a notification came: the request must be queued again
+    bool lost = false;  // the client ended the request without counts: the connection is gone
 
     ~Impl() {
         if (eventBuffer) att->api->isc_free(reinterpret_cast<ISC_SCHAR*>(eventBuffer));
@@ -38,7 +39,12 @@ struct EventWatcher::Impl {
     static void onEvent(void* arg, ISC_USHORT len, const ISC_UCHAR* updated) {
         auto* self = static_cast<Impl*>(arg);
         std::lock_guard lock(self->mutex);
-        if (self->cancelled || !updated || len == 0) return;
+        if (self->cancelled) return;
+        if (!updated || len == 0) {
+            self->lost = true;
+            self->changed.notify_all();
+            return;
+        }
         const std::size_t n = std::min<std::size_t>(len, static_cast<std::size_t>(self->length));
         std::memcpy(self->resultBuffer, updated, n);
         ISC_ULONG counts[ISC_STATUS_LENGTH] = {};
@@ -64,6 +70,18 @@ struct EventWatcher::Impl {
         att->api->isc_que_events(status, &att->handle, &eventId, length, eventBuffer, &Impl::onEvent, this);
         check(*att->api, status);
         requestLive = true;
+    }
+
+    // Caller's thread, without `mutex` held: raises the client's error when the attachment is gone.
+    void checkAlive() {
+        std::lock_guard attLock(att->mutex);
+        if (cancelled) return;
+        att->requireAttached();
+        const char items[] = {isc_info_db_sql_dialect, isc_info_end};
+        char buffer[32] = {};
+        ISC_STATUS_ARRAY status;
+        att->api->isc_database_info(status, &att->handle, sizeof items, items, sizeof buffer, buffer);
+        check(*att->api, status);
     }
 };
 
@@ -107,11 +125,19 @@ EventWatcher::~EventWatcher() {
 
 const std::vector<std::string>& EventWatcher::names() const { return d_->names; }
 
+// Wakes at least once a second to ask the server whether the attachment is still there: a
+// connection lost while nothing is posted must end the wait with its error, not at the limit.
 std::vector<EventCount> EventWatcher::wait(std::chrono::milliseconds timeout) {
+    constexpr auto kAliveCheck = std::chrono::seconds(1);
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     std::unique_lock lock(d_->mutex);
     for (;;) {
         if (d_->cancelled) return {};
+        if (d_->lost) {
+            lock.unlock();
+            d_->checkAlive();
+            throw Error("The connection to the database was lost while waiting for events");
+        }
         if (d_->fired) {
             d_->fired = false;
             lock.unlock();
@@ -124,8 +150,16 @@ std::vector<EventCount> EventWatcher::wait(std::chrono::milliseconds timeout) {
             d_->queue.pop_front();
             return next;
         }
-        if (d_->changed.wait_until(lock, deadline) == std::cv_status::timeout && d_->queue.empty() && !d_->fired)
-            return {};
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) return {};
+        const bool slice = deadline - now > kAliveCheck;
+        if (d_->changed.wait_until(lock, slice ? now + kAliveCheck : deadline) == std::cv_status::timeout &&
+            d_->queue.empty() && !d_->fired && !d_->lost && !d_->cancelled) {
+            if (!slice) return {};
+            lock.unlock();
+            d_->checkAlive();
+            lock.lock();
+        }
     }
 }
 

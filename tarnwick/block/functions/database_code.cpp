@@ -14,6 +14,8 @@ void RegisterDatabaseCodeBodies() {
         AddBodyGroup(processBodies());
         AddBodyGroup(cubeBodies());
         AddBodyGroup(compareMetadataBodies());
+        AddBodyGroup(dialogBodies());
+        AddBodyGroup(userFormBodies());
     });
 }
 

@@ -20,6 +20,9 @@ std::span<const BodyEntry> cubeBodies();
 
 // uvac_CompareMetadata: the schema comparer's script.
 std::span<const BodyEntry> compareMetadataBodies();
+// Message boxes, input dialogs and HTML user forms (user_interface.h).
+std::span<const BodyEntry> dialogBodies();
+std::span<const BodyEntry> userFormBodies();
 
 // Adds the groups to the runtime's lookup; call once before the first block runs.
 void RegisterDatabaseCodeBodies();

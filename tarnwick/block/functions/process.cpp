@@ -9,6 +9,10 @@
 //   starts nothing.
 // - CR, LF and CR LF each end a line. The pipe is read to its end even after the callback or the
 //   file failed, so that a child with more to write never hangs on a full pipe.
+//
+// Also the process around the block: uvac_GetCurrentDir, uvac_GetRunDir (the executable's folder,
+// ending in "/"), uvac_GetCmdLine and uvac_ShellExecute (a program started, anything else handed
+// to xdg-open; neither waited for, failures silent).
 #include "tarnwick/block/functions/database_code.h"
 #include "tarnwick/block/interpreter/callback_block.h"
 #include "tarnwick/block/runtime/convert.h"
@@ -17,10 +21,12 @@
 #include "tarnwick/engine/statements/child_process.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -110,9 +116,34 @@ public:
         pending_.clear();
     }
 
+    // The same lines as text with LF ends, appended to into in whole runs (the file-only case,
+    // without a call per line).
+    void FeedText(const char* p, std::size_t n, std::string& into) {
+        const char* end = p + n;
+        if (afterCr_ && p < end && *p == '\n') ++p;
+        afterCr_ = false;
+        while (p < end) {
+            const char* cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(end - p)));
+            const char* stop = cr ? cr : end;
+            into.append(p, stop);
+            if (stop > p) midLine_ = stop[-1] != '\n';
+            if (!cr) return;
+            into += '\n';
+            midLine_ = false;
+            if (cr + 1 == end) afterCr_ = true;
+            else if (cr[1] == '\n') ++cr;
+            p = cr + 1;
+        }
+    }
+    void FinishText(std::string& into) {
+        if (midLine_) into += '\n';
+        midLine_ = false;
+    }
+
 private:
     std::string pending_;
     bool afterCr_ = false;
+    bool midLine_ = false;
 };
 
 void uvac_Exec(CallContext& c) {
@@ -182,19 +213,121 @@ void uvac_Exec(CallContext& c) {
     };
     LineSplitter splitter;
     std::vector<char> buffer(64 * 1024);
+    std::string text;
     for (;;) {
         const ssize_t n = ::read(pipe.read.Get(), buffer.data(), buffer.size());
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
-        if (emitting) splitter.Feed(buffer.data(), static_cast<std::size_t>(n), emit);
+        if (!emitting) continue;
+        if (runs) {
+            splitter.Feed(buffer.data(), static_cast<std::size_t>(n), emit);
+        } else {
+            text.clear();
+            splitter.FeedText(buffer.data(), static_cast<std::size_t>(n), text);
+            if (!out->write(text.data(), static_cast<std::streamsize>(text.size()))) emitting = false;
+        }
     }
-    splitter.Finish(emit);
+    if (runs) {
+        splitter.Finish(emit);
+    } else if (emitting) {
+        text.clear();
+        splitter.FinishText(text);
+        out->write(text.data(), static_cast<std::streamsize>(text.size()));
+    }
     out.reset();
     c.result = Value::int32(WaitForExit(pid));
 }
 
+std::string CurrentDir() {
+    std::error_code ec;
+    std::string dir = std::filesystem::current_path(ec).string();
+    return ec ? std::string() : dir;
+}
+
+void uvac_GetCurrentDir(CallContext& c) { c.result = Value::text(CurrentDir()); }
+
+void uvac_GetRunDir(CallContext& c) {
+    std::error_code ec;
+    std::string dir = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path().string();
+    if (ec || dir.empty()) dir = CurrentDir();
+    if (dir.empty() || dir.back() != '/') dir += '/';
+    c.result = Value::text(std::move(dir));
+}
+
+// The arguments joined with blanks; one holding a blank or a double quote is quoted, inner quotes
+// doubled, so the line splits back as uvac_Exec splits it.
+void uvac_GetCmdLine(CallContext& c) {
+    std::ifstream in("/proc/self/cmdline", std::ios::binary);
+    std::string line, arg;
+    while (std::getline(in, arg, '\0')) {
+        if (!line.empty()) line += ' ';
+        if (arg.empty() || arg.find_first_of(" \t\"") != std::string::npos) {
+            line += '"';
+            for (char ch : arg) line += ch == '"' ? std::string("\"\"") : std::string(1, ch);
+            line += '"';
+        } else {
+            line += arg;
+        }
+    }
+    c.result = Value::text(std::move(line));
+}
+
+// A program to start: an executable regular file named by a path, or a bare name found on PATH.
+bool IsProgram(const std::string& file) {
+    if (file.find('/') == std::string::npos) {
+        const char* path = std::getenv("PATH");
+        std::string dirs = path ? path : "";
+        std::size_t start = 0;
+        for (;;) {
+            const std::size_t end = dirs.find(':', start);
+            std::string dir = dirs.substr(start, end == std::string::npos ? std::string::npos : end - start);
+            if (!dir.empty() && IsProgram(dir + "/" + file)) return true;
+            if (end == std::string::npos) return false;
+            start = end + 1;
+        }
+    }
+    struct stat st {};
+    return ::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(file.c_str(), X_OK) == 0;
+}
+
+// Operation and ShowCmd have no meaning here; a program gets Parameters split as uvac_Exec splits
+// a line, a document goes to the desktop's opener. A short-lived shell starts it in the background
+// with its arguments as positional parameters (nothing is expanded) and ends at once.
+void uvac_ShellExecute(CallContext& c) {
+    c.result = Value();
+    toText(c.arg(0));
+    std::string file = toText(c.arg(1));
+    const std::string parameters = toText(c.arg(2));
+    const std::string directory = toText(c.arg(3));
+    toInt32(c.arg(4));
+    if (file.empty()) return;
+    if (!directory.empty() && file.find('/') != std::string::npos && file.front() != '/')
+        file = CurrentDir() + "/" + file;
+
+    std::vector<std::string> args = {"/bin/sh", "-c", "\"$@\" </dev/null >/dev/null 2>&1 &", "sh"};
+    if (IsProgram(file)) {
+        args.push_back(file);
+        for (Word& w : SplitWords(parameters)) args.push_back(std::move(w.text));
+    } else {
+        args.insert(args.end(), {"xdg-open", file});
+    }
+    SpawnActions actions;
+    if (!directory.empty()) posix_spawn_file_actions_addchdir_np(actions.Get(), directory.c_str());
+    posix_spawn_file_actions_addopen(actions.Get(), 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(actions.Get(), 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(actions.Get(), 2, "/dev/null", O_WRONLY, 0);
+    actions.CloseFrom3();
+    int error = 0;
+    const pid_t pid = SpawnProcess(args, actions.Get(), error);
+    if (pid >= 0) WaitForExit(pid);
+}
+
 constexpr BodyEntry kBodies[] = {
     {"uvac_Exec", uvac_Exec},
+    {"uvac_GetCmdLine", uvac_GetCmdLine},
+    {"uvac_GetCurrentDir", uvac_GetCurrentDir},
+    {"uvac_GetRunDir", uvac_GetRunDir},
+    {"uvac_ShellExecute", uvac_ShellExecute},
 };
 
 }  // namespace

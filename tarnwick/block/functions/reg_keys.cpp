@@ -47,18 +47,29 @@ std::filesystem::path RegistryFolder() {
     return base / "tarnwick" / "registry";
 }
 
+// Control characters and blanks at the end of a text are written as \xHH: the ini reader trims
+// lines, and the value must come back whole.
 std::string Escape(std::string_view s) {
+    std::size_t keep = s.size();
+    while (keep > 0 && static_cast<unsigned char>(s[keep - 1]) <= ' ') --keep;
     std::string out;
-    for (char ch : s) {
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const char ch = s[i];
         if (ch == '\\') out += "\\\\";
         else if (ch == '\n') out += "\\n";
         else if (ch == '\r') out += "\\r";
-        else out += ch;
+        else if (i >= keep) {
+            static constexpr char kHex[] = "0123456789ABCDEF";
+            out += "\\x";
+            out += kHex[static_cast<unsigned char>(ch) >> 4];
+            out += kHex[static_cast<unsigned char>(ch) & 15];
+        } else out += ch;
     }
     return out;
 }
 
 std::string Unescape(std::string_view s) {
+    auto hex = [](char h) { return h >= '0' && h <= '9' ? h - '0' : h >= 'A' && h <= 'F' ? h - 'A' + 10 : -1; };
     std::string out;
     for (std::size_t i = 0; i < s.size(); ++i) {
         if (s[i] != '\\' || i + 1 == s.size()) {
@@ -66,6 +77,11 @@ std::string Unescape(std::string_view s) {
             continue;
         }
         const char n = s[++i];
+        if (n == 'x' && i + 2 < s.size() && hex(s[i + 1]) >= 0 && hex(s[i + 2]) >= 0) {
+            out += static_cast<char>(hex(s[i + 1]) * 16 + hex(s[i + 2]));
+            i += 2;
+            continue;
+        }
         out += n == 'n' ? '\n' : n == 'r' ? '\r' : n;
     }
     return out;

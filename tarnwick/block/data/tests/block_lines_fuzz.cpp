@@ -2,6 +2,7 @@
 // uvac_fs_Readln until uvac_fs_Eof, and the lines with their line ends must give the file again.
 #include "tarnwick/block/data/block_data.h"
 #include "tarnwick/block/data/bodies_data.h"
+#include "tarnwick/block/data/tests/fuzz_calls.h"
 #include "tarnwick/block/runtime/convert.h"
 
 #include <unistd.h>
@@ -13,24 +14,8 @@
 #include <vector>
 
 using namespace tarnwick::block;
-
-namespace {
-
-data::BlockData& Data() {
-    static data::BlockData d;
-    return d;
-}
-
-Value Call(const char* name, std::vector<Value> args) {
-    std::vector<ArgItem> items;
-    for (Value& v : args) items.push_back(ArgItem{v, nullptr});
-    Value result;
-    CallContext c{items, result, nullptr};
-    findBody(name)(c);
-    return result;
-}
-
-}  // namespace
+using fuzz::Call;
+using fuzz::Data;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const std::string path = [] {

@@ -27,6 +27,8 @@ BEGIN
   uvac_Progress('missing: ' || R);
   R = uvac_Exec('cmd /c printf ''a\\r\\nb\\nc\\rd'' | tr a A', '', '{PRINT}');
   uvac_Progress('cmd: ' || R);
+  R = uvac_Exec('printf "a\\r\\n\\nb\\rc\\r"', 'OutFile={folder}/ends.txt', '');
+  R = uvac_Exec('printf "x\\ny"', 'OutFile={folder}/last.txt', '');
   R = uvac_Exec('printf "%s|%s" "x  y" $HOME*', NULL, '{PRINT}');
   uvac_Progress('quoted: ' || R);
   R = uvac_Exec('touch {folder}/started', 'OutFile={folder}/no/such/dir/o.txt', '');
@@ -57,6 +59,12 @@ def main():
         with open(os.path.join(folder, "o.txt"), "rb") as f:
             check("OutFile equals seq's output", f.read() == seq)
         check("seq result 0", "seq: 0" in progress, progress)
+        with open(os.path.join(folder, "ends.txt"), "rb") as f:
+            ends = f.read()
+        check("OutFile lines end with LF: CR, LF and CR LF each end one", ends == b"a\n\nb\nc\n", ends)
+        with open(os.path.join(folder, "last.txt"), "rb") as f:
+            last = f.read()
+        check("an unfinished last line gets its LF", last == b"x\ny\n", last)
         check("missing program gives 2", "missing: 2" in progress, progress)
         i = progress.index("cmd: 0") if "cmd: 0" in progress else -1
         check("cmd /c through the interpreter, CR, LF and CR LF end lines",

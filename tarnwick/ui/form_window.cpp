@@ -1,0 +1,283 @@
+#include "tarnwick/ui/form_window.h"
+
+#include "tarnwick/ui/gui_thread.h"
+
+#include <QBuffer>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QMap>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
+#include <QWebEngineUrlSchemeHandler>
+
+#include <cstring>
+#include <memory>
+
+namespace tarnwick::ui {
+
+namespace {
+
+constexpr const char* kScheme = "tarnwick-form";
+constexpr const char* kLinkPrefix = "tarnwick-link:";
+
+// Links the user clicks are reported, not followed.
+constexpr const char* kClickCatcher = R"(
+document.addEventListener('click', function (e) {
+  var a = e.target && e.target.closest ? e.target.closest('a[href]') : null;
+  if (!a) return;
+  e.preventDefault();
+  console.log('tarnwick-link:' + a.getAttribute('href'));
+}, true);
+)";
+
+// The matches of an element text: by id, else by name, in document order.
+constexpr const char* kFind = R"(
+function twFind(id) {
+  var all = document.getElementsByTagName('*'), m = [], i;
+  for (i = 0; i < all.length; i++) if (all[i].id === id) m.push(all[i]);
+  if (!m.length) for (i = 0; i < all.length; i++) if (all[i].getAttribute('name') === id) m.push(all[i]);
+  return m;
+}
+function twProp(n) { return n === 'value' || n === 'checked' || n === 'selected' || n === 'disabled'; }
+)";
+
+QMap<int, FormWindow*>& Forms() {
+    static QMap<int, FormWindow*> forms;  // GUI thread only
+    return forms;
+}
+
+// The call's arguments as a JavaScript array literal: texts never become script syntax.
+QString Args(const QStringList& args) {
+    return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(args)).toJson(QJsonDocument::Compact));
+}
+
+class FormSchemeHandler : public QWebEngineUrlSchemeHandler {
+public:
+    using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
+    void requestStarted(QWebEngineUrlRequestJob* job) override {
+        FormWindow* form = Forms().value(job->requestUrl().path().mid(1).toInt());
+        if (!form) {
+            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+            return;
+        }
+        auto* buffer = new QBuffer(job);
+        buffer->setData(form->Html());
+        buffer->open(QIODevice::ReadOnly);
+        job->reply("text/html;charset=utf-8", buffer);
+    }
+};
+
+class FormPage : public QWebEnginePage {
+public:
+    FormPage(FormWindow* form) : QWebEnginePage(form), form_(form) {}
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
+        if (url.scheme() == QLatin1String(kScheme) && type == NavigationTypeTyped) return true;
+        if (!isMainFrame) return true;
+        form_->Followed(url.toString());
+        return false;
+    }
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message, int, const QString&) override {
+        if (message.startsWith(QLatin1String(kLinkPrefix))) form_->Followed(message.mid(int(std::strlen(kLinkPrefix))));
+    }
+
+private:
+    FormWindow* form_;
+};
+
+QWebEngineProfile* Profile() {
+    static QWebEngineProfile* profile = [] {
+        QWebEngineProfile* p = QWebEngineProfile::defaultProfile();
+        p->installUrlSchemeHandler(kScheme, new FormSchemeHandler(p));
+        QWebEngineScript script;
+        script.setName(QStringLiteral("tarnwick-clicks"));
+        script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+        script.setWorldId(QWebEngineScript::MainWorld);
+        script.setSourceCode(QString::fromUtf8(kClickCatcher));
+        p->scripts()->insert(script);
+        return p;
+    }();
+    return profile;
+}
+
+}  // namespace
+
+void RegisterFormScheme() {
+    QWebEngineUrlScheme scheme(kScheme);
+    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
+    scheme.setFlags(QWebEngineUrlScheme::LocalScheme | QWebEngineUrlScheme::LocalAccessAllowed);
+    QWebEngineUrlScheme::registerScheme(scheme);
+}
+
+FormWindow::FormWindow() {
+    static int next = 0;
+    id_ = ++next;
+    Forms().insert(id_, this);
+    Profile();
+    setPage(new FormPage(this));
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const int h = screen.height() / 2, w = screen.width() / 2;
+    setGeometry(w / 2, h / 2, w, h);
+}
+
+FormWindow::~FormWindow() {
+    handlers_ = {};
+    Forms().remove(id_);
+    if (modalLoop_) modalLoop_->exit(2);
+}
+
+void FormWindow::SetHtml(const QString& html) {
+    html_ = html.toUtf8();
+    QEventLoop loop;
+    QObject::connect(page(), &QWebEnginePage::loadFinished, &loop, [&loop] { loop.quit(); });
+    page()->load(QUrl(QString::fromLatin1("%1:/%2").arg(QLatin1String(kScheme)).arg(id_)));
+    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+int FormWindow::Show(const QString& caption, int left, int top, int width, int height, bool modal,
+                     Handlers handlers) {
+    handlers_ = handlers;
+    handledModal_ = false;
+    if (!caption.isNull()) setWindowTitle(caption);
+    const QRect g = geometry();
+    setGeometry(left >= 0 ? left : g.x(), top >= 0 ? top : g.y(), width >= 0 ? width : g.width(),
+                height >= 0 ? height : g.height());
+    show();
+    // Time for the page to be painted before its picture is taken.
+    QTimer::singleShot(1000, this, [this] { Automate(); });
+    if (!modal) return -1;
+    if (handlers_.onLink) {
+        setWindowModality(Qt::ApplicationModal);
+        handledModal_ = true;
+        return -1;
+    }
+    QEventLoop loop;
+    modalLoop_ = &loop;
+    const int result = loop.exec();
+    modalLoop_ = nullptr;
+    hide();
+    return result;
+}
+
+void FormWindow::Followed(const QString& target) {
+    const QString full = target.contains(QLatin1Char(':')) ? target : QStringLiteral("about:blank") + target;
+    const QString text = full.toUpper().startsWith(QLatin1String("ABOUT:BLANK")) ? full.mid(11) : full.toUpper();
+    if (handlers_.onLink) {
+        handlers_.onLink(handlers_.context, text.toUtf8().constData());
+        return;
+    }
+    link_ = text;
+    if (modalLoop_) modalLoop_->exit(1);
+}
+
+void FormWindow::CloseWith(int modalResult) {
+    if (modalResult >= 0 && modalLoop_) {
+        modalLoop_->exit(modalResult);
+    } else if (modalResult >= 0 && handledModal_) {
+        EndHandledModal(modalResult);
+        hide();
+    } else {
+        close();
+    }
+}
+
+void FormWindow::EndHandledModal(int result) {
+    handledModal_ = false;
+    setWindowModality(Qt::NonModal);
+    if (handlers_.onClose) handlers_.onClose(handlers_.context, result);
+}
+
+void FormWindow::closeEvent(QCloseEvent* event) {
+    if (modalLoop_) modalLoop_->exit(2);
+    if (handledModal_) EndHandledModal(2);
+    QWebEngineView::closeEvent(event);
+}
+
+// The page answers on this thread later; a late answer (after the time ran out) finds its state alive.
+QVariant FormWindow::RunScript(const QString& script) {
+    struct State {
+        QVariant result;
+        QPointer<QEventLoop> loop;
+        bool done = false;
+    };
+    auto state = std::make_shared<State>();
+    QEventLoop loop;
+    state->loop = &loop;
+    page()->runJavaScript(script, [state](const QVariant& v) {
+        state->result = v;
+        state->done = true;
+        if (state->loop) state->loop->quit();
+    });
+    if (!state->done) {
+        QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    state->loop = nullptr;
+    return state->result;
+}
+
+std::optional<QString> FormWindow::Attribute(const QString& element, const QString& name) {
+    const QVariant v = RunScript(QString::fromUtf8(kFind) + QStringLiteral(
+        "(function (a) { var m = twFind(a[0]); if (!m.length) return [false];"
+        " var e = m[m.length - 1], n = a[1].toLowerCase();"
+        " var v = twProp(n) ? e[n] : e.getAttribute(n);"
+        " return [true, v === undefined || v === null ? null : String(v)]; })(%1)").arg(Args({element, name})));
+    const QVariantList r = v.toList();
+    if (r.isEmpty() || !r[0].toBool()) return std::nullopt;
+    return r.size() > 1 && !r[1].isNull() ? r[1].toString() : QString();
+}
+
+void FormWindow::SetAttribute(const QString& element, const QString& name, const QString& value) {
+    RunScript(QString::fromUtf8(kFind) + QStringLiteral(
+        "(function (a) { var m = twFind(a[0]), n = a[1].toLowerCase(), i;"
+        " for (i = 0; i < m.length; i++) {"
+        "  if (twProp(n)) m[i][n] = (n === 'value') ? a[2] : (a[2] !== '' && a[2] !== '0' && a[2].toLowerCase() !== 'false');"
+        "  else m[i].setAttribute(n, a[2]); } })(%1)").arg(Args({element, name, value})));
+}
+
+void FormWindow::ExecScript(const QString& script) {
+    RunScript(QStringLiteral("try { eval(%1[0]); } catch (e) {}").arg(Args({script})));
+}
+
+// Answers for tests: "type ID TEXT" lines, then "click ID-or-href" or "close N".
+void FormWindow::Automate() {
+    if (!isVisible()) return;  // closed by its block meanwhile
+    Gui* gui = Gui::Start();
+    Automation& a = gui->automation();
+    a.Shot(this);
+    if (!a.Scripted()) return;
+    QString verb, rest;
+    while (a.Next(verb, rest)) {
+        if (verb == QLatin1String("type")) {
+            const qsizetype blank = rest.indexOf(QLatin1Char(' '));
+            SetAttribute(rest.left(blank), QStringLiteral("value"), blank < 0 ? QString() : rest.mid(blank + 1));
+            continue;
+        }
+        if (verb == QLatin1String("click")) {
+            const QVariant clicked = RunScript(QString::fromUtf8(kFind) + QStringLiteral(
+                "(function (a) { var m = twFind(a[0]); if (!m.length) return false; m[0].click(); return true; })(%1)")
+                .arg(Args({rest})));
+            if (!clicked.toBool()) Followed(rest);
+            return;
+        }
+        if (verb == QLatin1String("close")) {
+            CloseWith(rest.trimmed().toInt());
+            return;
+        }
+        break;
+    }
+    a.ReportUnanswered(this);
+}
+
+}  // namespace tarnwick::ui

@@ -1,0 +1,59 @@
+#pragma once
+// An HTML user form: a QWebEngineView window on the GUI thread whose page is served from memory
+// (a scheme of our own: setHtml fails above 2 MB). Followed links never navigate: a script injected
+// at document creation reports clicked links, other navigations are refused, and each becomes the
+// form's link text, ending a modal show with 1.
+#include <QEventLoop>
+#include <QString>
+#include <QWebEngineView>
+
+#include <optional>
+
+namespace tarnwick::ui {
+
+// Before the QApplication starts.
+void RegisterFormScheme();
+
+class FormWindow : public QWebEngineView {
+public:
+    FormWindow();
+    ~FormWindow() override;
+
+    // Replaces the page and waits until it is loaded.
+    void SetHtml(const QString& html);
+    const QByteArray& Html() const { return html_; }
+    struct Handlers {
+        void (*onLink)(void* context, const char* text) = nullptr;
+        void (*onClose)(void* context, int result) = nullptr;
+        void* context = nullptr;
+    };
+    // Without handlers a modal show returns the modal result when the form closes; else -1 at once.
+    int Show(const QString& caption, int left, int top, int width, int height, bool modal, Handlers handlers);
+    void ClearHandlers() { handlers_ = {}; }
+    const std::optional<QString>& Link() const { return link_; }
+    void CloseWith(int modalResult);
+    // nullopt when no element matched; a null QString for an attribute the element lacks.
+    std::optional<QString> Attribute(const QString& element, const QString& name);
+    void SetAttribute(const QString& element, const QString& name, const QString& value);
+    void ExecScript(const QString& script);
+
+    // From the page: a followed link or navigation.
+    void Followed(const QString& target);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QVariant RunScript(const QString& script);
+    void Automate();
+    void EndHandledModal(int result);
+
+    QByteArray html_;
+    int id_;
+    std::optional<QString> link_;
+    QEventLoop* modalLoop_ = nullptr;
+    Handlers handlers_;
+    bool handledModal_ = false;  // shown modal with handlers: its end goes to onClose
+};
+
+}  // namespace tarnwick::ui

@@ -1,0 +1,175 @@
+#include "tarnwick/ui/gui_thread.h"
+
+#include "tarnwick/ui/form_window.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTextStream>
+#include <QThread>
+#include <QTimer>
+#include <QWidget>
+
+#include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+namespace tarnwick::ui {
+
+namespace {
+
+// X11 reached through libxcb, loaded only for the probe.
+bool X11Reachable() {
+    void* xcb = dlopen("libxcb.so.1", RTLD_NOW | RTLD_LOCAL);
+    if (!xcb) return false;
+    using Connect = void* (*)(const char*, int*);
+    using HasError = int (*)(void*);
+    using Disconnect = void (*)(void*);
+    auto connect = reinterpret_cast<Connect>(dlsym(xcb, "xcb_connect"));
+    auto hasError = reinterpret_cast<HasError>(dlsym(xcb, "xcb_connection_has_error"));
+    auto disconnect = reinterpret_cast<Disconnect>(dlsym(xcb, "xcb_disconnect"));
+    bool ok = false;
+    if (connect && hasError && disconnect) {
+        void* c = connect(nullptr, nullptr);
+        ok = c && hasError(c) == 0;
+        if (c) disconnect(c);
+    }
+    dlclose(xcb);
+    return ok;
+}
+
+bool WaylandReachable() {
+    const char* name = std::getenv("WAYLAND_DISPLAY");
+    if (!name || !*name) return false;
+    std::string path = name;
+    if (path.front() != '/') {
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        if (!runtime) return false;
+        path = std::string(runtime) + "/" + path;
+    }
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+// False when no platform can work; platform "" leaves the choice to Qt.
+bool ChoosePlatform(std::string& platform) {
+    const char* qpa = std::getenv("QT_QPA_PLATFORM");
+    if (qpa && (std::strncmp(qpa, "offscreen", 9) == 0 || std::strncmp(qpa, "minimal", 7) == 0)) return true;
+    const char* display = std::getenv("DISPLAY");
+    if (display && *display && X11Reachable()) return true;
+    if (WaylandReachable()) return true;
+    const char* forced = std::getenv("TARNWICK_UI");
+    if (forced && std::string(forced) == "1") {
+        platform = "offscreen";
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+Automation::Automation() {
+    if (const char* file = std::getenv("TARNWICK_UI_ANSWERS"); file && *file) {
+        scripted_ = true;
+        QFile f(QString::fromUtf8(file));
+        if (f.open(QIODevice::ReadOnly)) {
+            QTextStream in(&f);
+            while (!in.atEnd()) {
+                const QString line = in.readLine();
+                if (!line.trimmed().isEmpty()) answers_ << line;
+            }
+        }
+    }
+    if (const char* shots = std::getenv("TARNWICK_UI_SHOTS"); shots && *shots) shots_ = QString::fromUtf8(shots);
+}
+
+void Automation::Shot(QWidget* window) {
+    if (shots_.isEmpty()) return;
+    QDir().mkpath(shots_);
+    window->grab().save(QDir(shots_).filePath(QString::asprintf("%03d.png", ++shot_)));
+}
+
+bool Automation::Next(QString& verb, QString& rest) {
+    if (!scripted_ || next_ >= answers_.size()) return false;
+    const QString line = answers_[next_++];
+    const qsizetype blank = line.indexOf(' ');
+    verb = blank < 0 ? line : line.left(blank);
+    rest = blank < 0 ? QString() : line.mid(blank + 1);
+    return true;
+}
+
+void Automation::ReportUnanswered(QWidget* window) {
+    QTimer::singleShot(10000, window, [window] {
+        std::fprintf(stderr, "tarnwick-ui: the window \"%s\" was not answered in 10 s and is dismissed\n",
+                     window->windowTitle().toUtf8().constData());
+        window->close();
+    });
+}
+
+void Automation::Answer(QWidget* window, const std::function<bool(const QString& verb, const QString& rest)>& apply) {
+    Shot(window);
+    if (!scripted_) return;
+    QString verb, rest;
+    if (Next(verb, rest)) {
+        if (apply(verb, rest)) return;
+        std::fprintf(stderr, "tarnwick-ui: the answer \"%s %s\" does not fit the window \"%s\"\n",
+                     verb.toUtf8().constData(), rest.toUtf8().constData(), window->windowTitle().toUtf8().constData());
+    }
+    ReportUnanswered(window);
+}
+
+Gui* Gui::Start() {
+    static Gui* const gui = []() -> Gui* {
+        std::string platform;
+        if (!QCoreApplication::instance() && !ChoosePlatform(platform)) return nullptr;
+        return new Gui(platform);  // kept for the process: its thread may run until exit
+    }();
+    return gui;
+}
+
+void Gui::Run(const std::function<void()>& fn) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (QThread::currentThread() == app->thread()) fn();
+    else QMetaObject::invokeMethod(app, fn, Qt::BlockingQueuedConnection);
+}
+
+Gui::Gui(const std::string& platform) {
+    // The browser's sandbox refuses to start as root.
+    if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    if (QCoreApplication::instance()) {
+        Run([this] { automation_ = std::make_unique<Automation>(); });
+        return;
+    }
+    std::mutex m;
+    std::condition_variable ready;
+    bool started = false;
+    std::thread([this, platform, &m, &ready, &started] {
+        static std::string p = platform;
+        static int argc = p.empty() ? 1 : 3;
+        static char name[] = "tarnwick", flag[] = "-platform";
+        static char* argv[] = {name, flag, p.data(), nullptr};
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+        RegisterFormScheme();
+        QApplication app(argc, argv);
+        QApplication::setQuitOnLastWindowClosed(false);
+        automation_ = std::make_unique<Automation>();
+        {
+            std::lock_guard lock(m);
+            started = true;
+        }
+        ready.notify_all();
+        app.exec();
+    }).detach();
+    std::unique_lock lock(m);
+    ready.wait(lock, [&] { return started; });
+}
+
+}  // namespace tarnwick::ui

@@ -1,0 +1,208 @@
+// libtarnwick-ui.so: the message boxes, input dialogs and HTML forms of blocks, with Qt Widgets
+// and Qt WebEngine, on the GUI thread of gui_thread.h. TARNWICK_UI=1 without a reachable display
+// runs Qt offscreen.
+//
+// Tests answer windows in turn from the file TARNWICK_UI_ANSWERS names, one line a window:
+// "button NAME" presses a button (Yes, No, OK, Cancel, Abort, Retry, Ignore, All, NoToAll,
+// YesToAll, Help), "input TEXT" confirms an input dialog with the text, "close" dismisses the
+// window as Escape does; a form takes "type ID TEXT" lines, then "click ID-or-href" or "close N". TARNWICK_UI_SHOTS names a folder that gets a PNG of each window. With an
+// answers file, a window left unanswered is dismissed after 10 s and reported on stderr.
+#include "tarnwick/ui/form_window.h"
+#include "tarnwick/ui/gui_thread.h"
+#include "tarnwick/ui/tarnwick_ui.h"
+
+#include <QApplication>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <optional>
+
+namespace {
+
+struct Button {
+    const char* name;
+    const char* text;
+    int modalResult;
+    QMessageBox::ButtonRole role;
+};
+
+constexpr Button kButtons[] = {
+    {"Yes", "&Yes", 6, QMessageBox::YesRole},          {"No", "&No", 7, QMessageBox::NoRole},
+    {"OK", "OK", 1, QMessageBox::AcceptRole},          {"Cancel", "Cancel", 2, QMessageBox::RejectRole},
+    {"Abort", "&Abort", 3, QMessageBox::RejectRole},   {"Retry", "&Retry", 4, QMessageBox::AcceptRole},
+    {"Ignore", "&Ignore", 5, QMessageBox::AcceptRole}, {"All", "&All", 8, QMessageBox::AcceptRole},
+    {"NoToAll", "N&o to All", 9, QMessageBox::NoRole}, {"YesToAll", "Yes to &All", 10, QMessageBox::YesRole},
+    {"Help", "&Help", 0, QMessageBox::HelpRole},
+};
+
+int EscapeAnswer(int buttons) {
+    if (buttons & 8) return 2;
+    if (buttons & 2) return 7;
+    if (buttons & 4) return 1;
+    return 2;
+}
+
+using tarnwick::ui::Gui;
+
+int Message(const char* caption, const char* text, int type, int buttons) {
+    Gui* gui = Gui::Start();
+    if (!gui) return EscapeAnswer(buttons);
+    int result = EscapeAnswer(buttons);
+    gui->Run([&] {
+        QMessageBox box;
+        box.setWindowTitle(QString::fromUtf8(caption));
+        box.setText(QString::fromUtf8(text));
+        static constexpr QMessageBox::Icon kIcons[] = {QMessageBox::Warning, QMessageBox::Critical,
+                                                       QMessageBox::Information, QMessageBox::Question,
+                                                       QMessageBox::NoIcon};
+        box.setIcon(type >= 0 && type <= 4 ? kIcons[type] : QMessageBox::NoIcon);
+        std::vector<std::pair<QAbstractButton*, const Button*>> made;
+        for (int i = 0; i < 11; ++i)
+            if (buttons & (1 << i)) made.emplace_back(box.addButton(QString::fromUtf8(kButtons[i].text), kButtons[i].role), &kButtons[i]);
+        if (made.empty()) made.emplace_back(box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole), &kButtons[2]);
+        const int escape = EscapeAnswer(buttons);
+        for (auto& [b, def] : made)
+            if (def->modalResult == escape) box.setEscapeButton(b);
+        QTimer::singleShot(0, &box, [&] {
+            gui->automation().Answer(&box, [&](const QString& verb, const QString& rest) {
+                if (verb == QLatin1String("close")) {
+                    box.reject();
+                    return true;
+                }
+                if (verb != QLatin1String("button")) return false;
+                for (auto& [b, def] : made)
+                    if (rest.trimmed().compare(QString::fromUtf8(def->name), Qt::CaseInsensitive) == 0) {
+                        b->click();
+                        return true;
+                    }
+                return false;
+            });
+        });
+        box.exec();
+        result = escape;
+        for (auto& [b, def] : made)
+            if (box.clickedButton() == b) result = def->modalResult;
+    });
+    return result;
+}
+
+int Input(const char* caption, const char* prompt, const char* initial, char** edited) {
+    *edited = nullptr;
+    Gui* gui = Gui::Start();
+    if (!gui) return 0;
+    bool ok = false;
+    QString text;
+    gui->Run([&] {
+        QInputDialog dialog;
+        dialog.setWindowTitle(QString::fromUtf8(caption));
+        dialog.setLabelText(QString::fromUtf8(prompt));
+        dialog.setTextValue(QString::fromUtf8(initial));
+        QTimer::singleShot(0, &dialog, [&] {
+            gui->automation().Answer(&dialog, [&](const QString& verb, const QString& rest) {
+                if (verb == QLatin1String("input")) {
+                    dialog.setTextValue(rest);
+                    dialog.accept();
+                } else if (verb == QLatin1String("close") || (verb == QLatin1String("button") && rest.trimmed() == QLatin1String("Cancel"))) {
+                    dialog.reject();
+                } else if (verb == QLatin1String("button") && rest.trimmed() == QLatin1String("OK")) {
+                    dialog.accept();
+                } else {
+                    return false;
+                }
+                return true;
+            });
+        });
+        ok = dialog.exec() == QDialog::Accepted;
+        text = dialog.textValue();
+    });
+    if (!ok) return 0;
+    *edited = strdup(text.toUtf8().constData());
+    return 1;
+}
+
+void FreeText(char* text) { std::free(text); }
+
+char* Copy(const QString& text) { return strdup(text.toUtf8().constData()); }
+
+using tarnwick::ui::FormWindow;
+
+FormWindow* FormOf(void* form) { return static_cast<FormWindow*>(form); }
+
+void* FormCreate() {
+    Gui* gui = Gui::Start();
+    if (!gui) return nullptr;
+    FormWindow* form = nullptr;
+    gui->Run([&] { form = new FormWindow; });  // freed by FormFree
+    return form;
+}
+
+void FormSetHtml(void* form, const char* html) {
+    Gui::Start()->Run([&] { FormOf(form)->SetHtml(QString::fromUtf8(html)); });
+}
+
+int FormShow(void* form, const char* caption, int left, int top, int width, int height, int modal,
+             void (*onLink)(void*, const char*), void (*onClose)(void*, int), void* context) {
+    int result = -1;
+    Gui::Start()->Run([&] {
+        result = FormOf(form)->Show(caption ? QString::fromUtf8(caption) : QString(), left, top, width, height,
+                                    modal != 0, {onLink, onClose, context});
+    });
+    return result;
+}
+
+char* FormLink(void* form) {
+    char* link = nullptr;
+    Gui::Start()->Run([&] {
+        if (FormOf(form)->Link()) link = Copy(*FormOf(form)->Link());
+    });
+    return link;
+}
+
+void FormClose(void* form, int modalResult) {
+    Gui::Start()->Run([&] { FormOf(form)->CloseWith(modalResult); });
+}
+
+void FormFree(void* form) {
+    Gui::Start()->Run([&] {
+        FormOf(form)->ClearHandlers();
+        FormOf(form)->deleteLater();
+    });
+}
+
+int FormGetAttribute(void* form, const char* element, const char* attribute, char** value) {
+    *value = nullptr;
+    int found = 0;
+    Gui::Start()->Run([&] {
+        const std::optional<QString> v = FormOf(form)->Attribute(QString::fromUtf8(element), QString::fromUtf8(attribute));
+        found = v.has_value();
+        if (v && !v->isNull()) *value = Copy(*v);
+    });
+    return found;
+}
+
+void FormSetAttribute(void* form, const char* element, const char* attribute, const char* value) {
+    Gui::Start()->Run([&] {
+        FormOf(form)->SetAttribute(QString::fromUtf8(element), QString::fromUtf8(attribute), QString::fromUtf8(value));
+    });
+}
+
+void FormExecScript(void* form, const char* script) {
+    Gui::Start()->Run([&] { FormOf(form)->ExecScript(QString::fromUtf8(script)); });
+}
+
+const TarnwickUi kUi = {TARNWICK_UI_VERSION, Message,          Input,         FreeText,         FormCreate,
+                        FormSetHtml,         FormShow,         FormLink,      FormClose,        FormFree,
+                        FormGetAttribute,    FormSetAttribute, FormExecScript};
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) const TarnwickUi* tarnwick_ui_open(void) {
+    return Gui::Start() ? &kUi : nullptr;
+}
