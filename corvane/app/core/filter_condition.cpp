@@ -326,7 +326,7 @@ Filter parseFilterFile(const std::string& content, const FilterFields& fields) {
     if (!std::getline(in, signature) || signature != kSignature) throw fail();
     if (!std::getline(in, caseLine) || (caseLine != "CASE 1" && caseLine != "CASE 0")) throw fail();
     const std::size_t at = signature.size() + 1 + caseLine.size() + 1;
-    if (content.compare(at, 6, "WHERE ") != 0) throw fail();
+    if (at > content.size() || content.compare(at, 6, "WHERE ") != 0) throw fail();
     std::string text = content.substr(at + 6);
     if (!text.empty() && text.back() == '\n') text.pop_back();
     Filter f = parseFilterText(text, fields);

@@ -83,8 +83,10 @@ TEST(FilterCondition, FilesKeepTheTreeAndTheCaseAndRefuseOthers) {
     EXPECT_EQ(filterText(back, kFields), filterText(f, kFields));
     std::ofstream(path, std::ios::trunc) << "CORVANE-FILTER 1\nCASE 1\nWHERE ITEMS.TITLE = 'a' OR 1=1\n";
     EXPECT_THROW(loadFilterFile(path, kFields), FilterError);
-    std::ofstream(path, std::ios::trunc) << "ITEMS.TITLE = 'a'\n";
-    EXPECT_THROW(loadFilterFile(path, kFields), FilterError);
+    for (const char* bad : {"ITEMS.TITLE = 'a'\n", "CORVANE-FILTER 1\nCASE 1", "CORVANE-FILTER 1\nCASE 2\nWHERE \n"}) {
+        std::ofstream(path, std::ios::trunc) << bad;
+        EXPECT_THROW(loadFilterFile(path, kFields), FilterError) << bad;
+    }
     EXPECT_THROW(loadFilterFile(folder.file("none.flt"), kFields), FilterError);
     EXPECT_THROW(saveFilterFile(folder.file("no/such/folder.flt"), f, kFields), FilterError);
 }
