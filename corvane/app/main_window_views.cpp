@@ -273,7 +273,10 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         // The grid's own Ctrl+End stops at the last row read so far.
         if (key->key() == Qt::Key_End && (key->modifiers() & Qt::ControlModifier))
             guarded([this] { model_->fetchAllRows(); });
-        return false;
+        // With incremental search off, typing does not look up the column's values.
+        const bool typing = !key->text().isEmpty() && key->text().at(0).isPrint() &&
+                            !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+        return typing && !incSearch_;
     }
     if (watched == countPanel_ && event->type() == QEvent::MouseButtonRelease) {
         guarded([this] {
