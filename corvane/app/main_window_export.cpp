@@ -4,6 +4,7 @@
 #include "corvane/app/core/app_module.h"
 #include "corvane/app/core/error.h"
 #include "corvane/app/core/user_messages.h"
+#include "corvane/app/export/data_set_source.h"
 #include "corvane/app/export/export_dialog.h"
 #include "corvane/app/export/grid_export.h"
 #include "corvane/app/main_window.h"
@@ -44,53 +45,13 @@ std::vector<int> shownColumns(QTableView& grid) {
     return out;
 }
 
-std::string cellText(const fbapi::Value& v, const FieldDef& f) {
-    if (f.checkBox) return v.isNull() ? std::string() : v.asText();
-    if (v.kind() == fbapi::Value::Kind::Text) return v.bytesRef();
-    return TableModel::displayText(v).toStdString();
+// The grid's shown fields as a source of rows.
+DataSetSource gridSource(QTableView& grid, TableModel& model, DataSet& ds) {
+    std::vector<const FieldDef*> fields;
+    for (int logical : shownColumns(grid))
+        if (const FieldDef* f = model.fieldAt(logical)) fields.push_back(f);
+    return DataSetSource(ds, std::move(fields));
 }
-
-// The rows of the grid's dataset, read on as the export goes.
-class GridSource : public ExportSource {
-public:
-    GridSource(QTableView& grid, TableModel& model, DataSet& ds) : ds_(ds) {
-        for (int logical : shownColumns(grid)) {
-            const FieldDef* f = model.fieldAt(logical);
-            if (!f) continue;
-            fields_.push_back(f);
-            columns_.push_back(ds.fieldIndex(f->name));
-        }
-    }
-    std::vector<std::string> titles() override {
-        std::vector<std::string> out;
-        for (const FieldDef* f : fields_) out.push_back(f->label.empty() ? f->name : f->label);
-        return out;
-    }
-    bool next(std::vector<ExportCell>& cells) override {
-        if (row_ >= ds_.fetchedCount() && (ds_.allFetched() || ds_.fetchMore(2048) == 0)) return false;
-        cells.resize(fields_.size());
-        for (std::size_t i = 0; i < fields_.size(); ++i) {
-            ExportCell& c = cells[i];
-            if (columns_[i] < 0) {
-                c = {};
-                continue;
-            }
-            const fbapi::Value& v = ds_.value(row_, columns_[i]);
-            const auto k = v.kind();
-            c.number = !fields_[i]->checkBox && (k == fbapi::Value::Kind::Int || k == fbapi::Value::Kind::Double);
-            c.value = c.number ? v.asDouble() : 0;
-            c.text = cellText(v, *fields_[i]);
-        }
-        ++row_;
-        return true;
-    }
-
-private:
-    DataSet& ds_;
-    std::vector<const FieldDef*> fields_;
-    std::vector<int> columns_;
-    int row_ = 0;
-};
 
 bool endsWithExtension(const std::string& name, const std::string& ext) {
     if (name.size() < 3) return false;
@@ -106,7 +67,7 @@ bool endsWithExtension(const std::string& name, const std::string& ext) {
 void MainWindow::exportGrid(int format, const std::string& fileName) {
     THxViewMngr* m = bound_;
     if (!m) return;
-    GridSource source(*grid_, *model_, m->GetDataSet());
+    DataSetSource source = gridSource(*grid_, *model_, m->GetDataSet());
     exportRows(format, fileName, m->GetCaption(), source);
     model_->reload();
 }
@@ -144,7 +105,7 @@ void MainWindow::exportCommand() {
     THxExportDialog progress(this);
     progress.setWindowTitle(kProductTitle);
     progress.setExport([&] {
-        GridSource source(*grid_, *model_, m->GetDataSet());
+        DataSetSource source = gridSource(*grid_, *model_, m->GetDataSet());
         exportRows(index, fileName, m->GetCaption(), source, [&](long long) { progress.keepAlive(); });
     });
     runDialog(progress);
