@@ -38,10 +38,13 @@ void record(Bytes& out, unsigned id, const Bytes& body) {
 
 }  // namespace
 
-std::u16string utf16FromUtf8(std::string_view s, std::size_t maxUnits) {
-    std::u16string out;
-    out.reserve(std::min(s.size(), maxUnits));
-    for (std::size_t i = 0; i < s.size() && out.size() < maxUnits;) {
+namespace {
+
+// Decodes UTF-8 into at most maxUnits UTF-16 units given to put; a malformed sequence gives U+FFFD.
+template <class Put>
+void decodeUtf8(std::string_view s, std::size_t maxUnits, Put put) {
+    std::size_t units = 0;
+    for (std::size_t i = 0; i < s.size() && units < maxUnits;) {
         const auto c = static_cast<unsigned char>(s[i]);
         std::uint32_t cp = 0xFFFD;
         std::size_t len = 1;
@@ -65,14 +68,24 @@ std::u16string utf16FromUtf8(std::string_view s, std::size_t maxUnits) {
         }
         i += len;
         if (cp >= 0x10000) {
-            if (out.size() + 2 > maxUnits) break;
+            if (units + 2 > maxUnits) break;
             cp -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+            put(static_cast<char16_t>(0xD800 + (cp >> 10)));
+            put(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+            units += 2;
         } else {
-            out.push_back(static_cast<char16_t>(cp));
+            put(static_cast<char16_t>(cp));
+            ++units;
         }
     }
+}
+
+}  // namespace
+
+std::u16string utf16FromUtf8(std::string_view s, std::size_t maxUnits) {
+    std::u16string out;
+    out.reserve(std::min(s.size(), maxUnits));
+    decodeUtf8(s, maxUnits, [&out](char16_t u) { out.push_back(u); });
     return out;
 }
 
@@ -139,15 +152,34 @@ bool Biff8Writer::fits(int row, int column) {
 void Biff8Writer::text(int row, int column, std::string_view utf8, bool bold) {
     if (!fits(row, column)) return;
     // The LABEL record holds what fits in one record body (Excel's cell limit is 32,767 anyway).
-    const std::u16string units = utf16FromUtf8(utf8, (kMaxBody - 9) / 2);
-    Bytes body;
-    body.reserve(9 + units.size() * 2);
-    u16(body, static_cast<unsigned>(row));
-    u16(body, static_cast<unsigned>(column));
-    u16(body, bold ? 16 : 15);
-    u16(body, static_cast<unsigned>(units.size()));
-    characters(body, units);
-    record(cells_, 0x0204, body);
+    constexpr std::size_t maxUnits = (kMaxBody - 9) / 2;
+    const std::size_t at = cells_.size();
+    u16(cells_, 0x0204);
+    u16(cells_, 0);  // the body's length, set below
+    u16(cells_, static_cast<unsigned>(row));
+    u16(cells_, static_cast<unsigned>(column));
+    u16(cells_, bold ? 16 : 15);
+    bool ascii = utf8.size() <= maxUnits;
+    for (char c : utf8) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    std::size_t units = 0;
+    if (ascii) {
+        u16(cells_, static_cast<unsigned>(utf8.size()));
+        u8(cells_, 0);
+        cells_.insert(cells_.end(), utf8.begin(), utf8.end());
+        units = utf8.size();
+    } else {
+        u16(cells_, 0);  // the length in units, set below
+        u8(cells_, 1);
+        decodeUtf8(utf8, maxUnits, [&](char16_t u) {
+            u16(cells_, u);
+            ++units;
+        });
+        cells_[at + 10] = static_cast<std::uint8_t>(units & 0xFF);
+        cells_[at + 11] = static_cast<std::uint8_t>(units >> 8);
+    }
+    const std::size_t body = cells_.size() - at - 4;
+    cells_[at + 2] = static_cast<std::uint8_t>(body & 0xFF);
+    cells_[at + 3] = static_cast<std::uint8_t>(body >> 8);
 }
 
 void Biff8Writer::number(int row, int column, double value) {
@@ -163,7 +195,7 @@ void Biff8Writer::number(int row, int column, double value) {
     record(cells_, 0x0203, body);
 }
 
-std::vector<std::uint8_t> Biff8Writer::workbookStream() const {
+std::vector<std::uint8_t> Biff8Writer::streamHead() const {
     auto bof = [](unsigned type) {
         Bytes b;
         u16(b, 0x0600);
@@ -218,13 +250,14 @@ std::vector<std::uint8_t> Biff8Writer::workbookStream() const {
         u32(b, 0);
         return b;
     }());
-    out.insert(out.end(), cells_.begin(), cells_.end());
-    record(out, 0x000A, {});
     return out;
 }
 
 void Biff8Writer::save(const std::string& path) {
-    const Bytes stream = workbookStream();
+    // The records before the cells, the cells, and the sheet's end: written as they are, not joined.
+    const Bytes head = streamHead();
+    Bytes tail;
+    record(tail, 0x000A, {});
     gsf_init();
     GError* err = nullptr;
     GsfOutput* file = gsf_output_stdio_new(path.c_str(), &err);
@@ -235,7 +268,9 @@ void Biff8Writer::save(const std::string& path) {
     }
     GsfOutfile* ole = gsf_outfile_msole_new(file);
     GsfOutput* out = gsf_outfile_new_child(ole, "Workbook", FALSE);
-    const bool written = gsf_output_write(out, stream.size(), stream.data());
+    const bool written = gsf_output_write(out, head.size(), head.data()) &&
+                         (cells_.empty() || gsf_output_write(out, cells_.size(), cells_.data())) &&
+                         gsf_output_write(out, tail.size(), tail.data());
     // Closing the compound file closes its sink too.
     bool closed = gsf_output_close(out) && gsf_output_close(GSF_OUTPUT(ole));
     if (!gsf_output_is_closed(file)) closed = gsf_output_close(file) && closed;

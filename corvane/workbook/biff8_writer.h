@@ -25,11 +25,11 @@ public:
     void number(int row, int column, double value);
     // Writes the workbook; raises WorkbookError when the file cannot be written.
     void save(const std::string& path);
-    // The records of the "Workbook" stream as save() writes them.
-    std::vector<std::uint8_t> workbookStream() const;
 
 private:
     bool fits(int row, int column);
+    // The records up to the sheet's first cell.
+    std::vector<std::uint8_t> streamHead() const;
 
     std::string sheetName_;
     std::vector<std::uint8_t> cells_;

@@ -32,7 +32,10 @@ private:
 constexpr const char* kBom = "\xEF\xBB\xBF";
 
 void plain(std::string& out, const std::string& text) {
-    for (char c : text) out += (c == '\t' || c == '\r' || c == '\n') ? ' ' : c;
+    const std::size_t at = out.size();
+    out += text;
+    for (std::size_t i = out.find_first_of("\t\r\n", at); i != std::string::npos; i = out.find_first_of("\t\r\n", i + 1))
+        out[i] = ' ';
 }
 
 void csvField(std::string& out, const std::string& text) {
@@ -41,10 +44,12 @@ void csvField(std::string& out, const std::string& text) {
         return;
     }
     out += '"';
-    for (char c : text) {
-        out += c;
-        if (c == '"') out += '"';
+    std::size_t from = 0;
+    for (std::size_t q; (q = text.find('"', from)) != std::string::npos; from = q + 1) {
+        out.append(text, from, q + 1 - from);
+        out += '"';
     }
+    out.append(text, from, std::string::npos);
     out += '"';
 }
 
