@@ -93,45 +93,23 @@ long long eachRow(ExportSource& source, const std::function<void(long long)>& pr
     return rows;
 }
 
-void writeText(const std::string& name, ExportSource& source, const std::function<void(long long)>& progress) {
+// Text and CSV: one line a row, the fields joined by a separator.
+void writeDelimited(const std::string& name, ExportSource& source, const std::function<void(long long)>& progress,
+                    char separator, const char* lineEnd, void (*field)(std::string&, const std::string&)) {
     TextFile file(name);
     std::string line = kBom;
     const auto titles = source.titles();
     for (std::size_t i = 0; i < titles.size(); ++i) {
-        if (i) line += '\t';
-        plain(line, titles[i]);
+        if (i) line += separator;
+        field(line, titles[i]);
     }
-    line += '\n';
+    line += lineEnd;
     eachRow(source, progress, [&](const std::vector<ExportCell>& cells) {
         for (std::size_t i = 0; i < cells.size(); ++i) {
-            if (i) line += '\t';
-            plain(line, cells[i].text);
+            if (i) line += separator;
+            field(line, cells[i].text);
         }
-        line += '\n';
-        if (line.size() > 65536) {
-            file.out() << line;
-            line.clear();
-        }
-    });
-    file.out() << line;
-    file.close();
-}
-
-void writeCsv(const std::string& name, ExportSource& source, const std::function<void(long long)>& progress) {
-    TextFile file(name);
-    std::string line = kBom;
-    const auto titles = source.titles();
-    for (std::size_t i = 0; i < titles.size(); ++i) {
-        if (i) line += ',';
-        csvField(line, titles[i]);
-    }
-    line += "\r\n";
-    eachRow(source, progress, [&](const std::vector<ExportCell>& cells) {
-        for (std::size_t i = 0; i < cells.size(); ++i) {
-            if (i) line += ',';
-            csvField(line, cells[i].text);
-        }
-        line += "\r\n";
+        line += lineEnd;
         if (line.size() > 65536) {
             file.out() << line;
             line.clear();
@@ -250,11 +228,11 @@ const char* exportExtension(int format) {
 void exportRows(int format, const std::string& fileName, const std::string& caption, ExportSource& source,
                 const std::function<void(long long)>& progress) {
     switch (format) {
-        case efCsv: writeCsv(fileName, source, progress); break;
+        case efCsv: writeDelimited(fileName, source, progress, ',', "\r\n", csvField); break;
         case efHtml: writeHtml(fileName, caption, source, progress); break;
         case efRtf: writeRtf(fileName, source, progress); break;
         case efXls: writeXls(fileName, caption, source, progress); break;
-        default: writeText(fileName, source, progress); break;
+        default: writeDelimited(fileName, source, progress, '\t', "\n", plain); break;
     }
 }
 
