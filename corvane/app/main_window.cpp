@@ -82,41 +82,91 @@ std::string MainWindow::sqlLogFileName() const {
     return folder + "sql" + formatDateKey(nowLocal()) + ".log";
 }
 
+QAction* MainWindow::addCommand(QMenu* menu, const char* name, const char* caption, const QKeySequence& shortcut,
+                               std::function<void()> handler) {
+    auto* action = new QAction(caption, this);
+    action->setObjectName(name);
+    // Each command's hint is its caption, shown in the status bar as the mouse passes.
+    action->setStatusTip(caption);
+    action->setToolTip(caption);
+    if (!shortcut.isEmpty()) action->setShortcut(shortcut);
+    if (menu) menu->addAction(action);
+    addAction(action);  // shortcut-only commands work too
+    if (handler) connect(action, &QAction::triggered, this, [this, handler] { guarded(handler); });
+    return action;
+}
+
+QAction* MainWindow::command(const char* name) const {
+    for (QAction* a : actions())
+        if (a->objectName() == name) return a;
+    return nullptr;
+}
+
 void MainWindow::buildActions() {
-    auto* fileMenu = menuBar()->addMenu("Файл");
     orderCommands_ = std::make_unique<OrderCommands>(*this);
-    auto* importOrder = fileMenu->addAction("Импорт заказа...", this,
-                                            [this] { guarded([this] { orderCommands_->importOrderCommand(); }); });
-    importOrder->setObjectName("acFileImportOrder");
-    importOrder->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-    auto* exitAction = fileMenu->addAction("Выход");
-    exitAction->setObjectName("acFileExit");
+    mainToolbar_ = new QToolBar("Представления", this);
+    mainToolbar_->setObjectName("tbMainToolbar");
+    mainToolbar_->setFloatable(false);
+    mainToolbar_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    dataToolbar_ = new QToolBar("Главная", this);
+    dataToolbar_->setObjectName("tbDataToolbar");
+    dataToolbar_->setFloatable(false);
+    addToolBar(dataToolbar_);
+    addToolBar(mainToolbar_);
+
+    auto* fileMenu = menuBar()->addMenu("Файл");
+    auto* importOrder = addCommand(fileMenu, "acFileImportOrder", "Импорт заказа...", QKeySequence(Qt::CTRL | Qt::Key_O),
+                                   [this] { orderCommands_->importOrderCommand(); });
+    auto* exportAction = addCommand(fileMenu, "acFileExport", "Экспорт...", QKeySequence(Qt::CTRL | Qt::Key_S),
+                                    [this] { exportCommand(); });
+    addCommand(fileMenu, "acFilePrint", "Печать", QKeySequence(Qt::CTRL | Qt::Key_P), [this] { printCommand(); });
+    fileMenu->addSeparator();
+    auto* exitAction = addCommand(fileMenu, "acFileExit", "Выход", {}, {});
     connect(exitAction, &QAction::triggered, this, [this] {
         saveFormPlacement();
         exitRequested();
     });
 
+    auto* editMenu = menuBar()->addMenu("Правка");
+    auto* insert = addCommand(editMenu, "acEditInsert", "Добавить", QKeySequence(Qt::Key_Insert), [this] { insertNew(); });
+    auto* edit = addCommand(editMenu, "acEditEdit", "Изменить", QKeySequence(Qt::CTRL | Qt::Key_Return),
+                            [this] { editCurrent(); });
+    auto* del = addCommand(editMenu, "acEditDelete", "Удалить", QKeySequence(Qt::Key_Delete), [this] { deleteCommand(); });
+    addCommand(editMenu, "acEditDeleteAll", "Удалить все", {}, [this] { deleteAllCommand(); });
+    editMenu->addSeparator();
+    addCommand(editMenu, "acEditRebuild", "Перестроить", {}, [this] { orderCommands_->rebuildCommand(); });
+    editMenu->addSeparator();
+    auto* find = addCommand(editMenu, "acEditFind", "Поиск", QKeySequence(Qt::CTRL | Qt::Key_F), [this] { findCommand(); });
+    auto* incSearch = addCommand(editMenu, "acEditIncSearch", "Быстрый поиск", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S), {});
+    incSearch->setCheckable(true);
+    connect(incSearch, &QAction::toggled, this, [this](bool on) { incSearch_ = on; });
+
     auto* viewMenu = menuBar()->addMenu("Вид");
     auto* viewsMenu = viewMenu->addMenu("Предстравление");
-    statusBarAction_ = viewMenu->addAction("Строка состояния");
-    statusBarAction_->setCheckable(true);
-    connect(statusBarAction_, &QAction::toggled, this, [this](bool on) { statusBar()->setVisible(on); });
-
-    mainToolbar_ = new QToolBar("Представления", this);
-    mainToolbar_->setObjectName("tbMainToolbar");
-    mainToolbar_->setFloatable(false);
-    mainToolbar_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    dataToolbar_ = new QToolBar("Данные", this);
-    dataToolbar_->setObjectName("tbDataToolbar");
-    dataToolbar_->setFloatable(false);
-    addToolBar(dataToolbar_);
-    addToolBar(mainToolbar_);
+    auto* barsMenu = viewMenu->addMenu("Панели инструментов");
+    auto* dataBar = addCommand(barsMenu, "acViewToolbarData", "Главная", {}, {});
+    auto* mainBar = addCommand(barsMenu, "acViewToolbarMain", "Представления", {}, {});
+    statusBarAction_ = addCommand(viewMenu, "acViewStatusBar", "Строка состояния", {}, {});
+    for (auto [action, bar] : {std::pair<QAction*, QWidget*>{dataBar, dataToolbar_}, {mainBar, mainToolbar_},
+                               {statusBarAction_, statusBar()}}) {
+        action->setCheckable(true);
+        connect(action, &QAction::toggled, bar, [bar](bool on) { bar->setVisible(on); });
+    }
+    viewMenu->addSeparator();
+    auto* filterApply = addCommand(viewMenu, "acViewFilterApply", "Применить фильтр", QKeySequence(Qt::CTRL | Qt::Key_I), {});
+    filterApply->setCheckable(true);
+    connect(filterApply, &QAction::triggered, this, [this](bool on) { guarded([this, on] { filterApplyCommand(on); }); });
+    auto* filterEdit = addCommand(viewMenu, "acViewFilterEdit", "Изменить фильтр...",
+                                  QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_I), [this] { filterEditCommand(); });
+    auto* filterBySel = addCommand(viewMenu, "acViewFilterBySelected", "Фильтр по выделенному", {},
+                                   [this] { filterBySelectedCommand(); });
 
     auto* group = new QActionGroup(this);
     for (int kind = 0; kind < 7; ++kind) {
         auto* action = new QAction(kViewCaptions[kind], this);
         action->setCheckable(true);
         action->setToolTip(kViewCaptions[kind]);
+        action->setStatusTip(kViewCaptions[kind]);
         action->setData(kind);
         group->addAction(action);
         viewsMenu->addAction(action);
@@ -127,24 +177,29 @@ void MainWindow::buildActions() {
         });
         viewActions_[kind] = action;
     }
-    auto* editMenu = menuBar()->addMenu("Правка");
-    auto* insert = editMenu->addAction("Добавить", this, [this] { guarded([this] { insertNew(); }); });
-    insert->setObjectName("acEditInsert");
-    insert->setShortcut(QKeySequence(Qt::Key_Insert));
-    auto* edit = editMenu->addAction("Изменить", this, [this] { guarded([this] { editCurrent(); }); });
-    edit->setObjectName("acEditEdit");
-    edit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
-    auto* rebuild = editMenu->addAction("Перестроить", this, [this] { guarded([this] { orderCommands_->rebuildCommand(); }); });
-    rebuild->setObjectName("acEditRebuild");
-    connect(editMenu, &QMenu::aboutToShow, rebuild, [this, rebuild] {
-        rebuild->setEnabled(module_ && module_->currentView() == 6 && busy_ == bsIdle);
-    });
+    for (QAction* a : {importOrder, exportAction, insert, edit, del, filterApply, filterEdit, filterBySel, find})
+        dataToolbar_->addAction(a);
+
     auto* serviceMenu = menuBar()->addMenu("Сервис");
-    auto* params = serviceMenu->addAction("Параметры...", this, [this] { guarded([this] { ShowSettingsDialog(false); }); });
-    params->setObjectName("acFileParams");
+    addCommand(serviceMenu, "acFileParams", "Параметры...", {}, [this] { ShowSettingsDialog(false); });
+    addCommand(serviceMenu, "acServiceOpenLog", "Открыть протокол", {}, [this] { openLogCommand(); });
     auto* helpMenu = menuBar()->addMenu("Справка");
-    auto* about = helpMenu->addAction("О программе...", this, [this] { guarded([this] { showAbout(); }); });
-    about->setObjectName("acHelpAbout");
+    addCommand(helpMenu, "acHelpFeedback", "Обратная связь", {}, [this] { feedbackCommand(); });
+    addCommand(helpMenu, "acHelpAbout", "О программе...", {}, [this] { showAbout(); });
+
+    addCommand(nullptr, "acDataRefresh", "Обновить", QKeySequence(Qt::CTRL | Qt::Key_R), [this] { refreshCommand(); });
+    addCommand(nullptr, "acViewCountRec", "Кол-во записей", QKeySequence(Qt::CTRL | Qt::Key_N), [this] { countCommand(); });
+    addCommand(nullptr, "acDataCancelQuery", "Отменить запрос", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_T),
+               [this] { cancelQueryCommand(); });
+
+    // The enabling rules run whenever the program is idle: the menus, the
+    // toolbar and the shortcuts then always find them current.
+    for (QMenu* menu : {fileMenu, editMenu, viewMenu, serviceMenu, helpMenu})
+        connect(menu, &QMenu::aboutToShow, this, [this] { updateCommands(); });
+    commandTimer_ = new QTimer(this);
+    commandTimer_->setInterval(200);
+    connect(commandTimer_, &QTimer::timeout, this, [this] { updateCommands(); });
+    commandTimer_->start();
 }
 
 void MainWindow::buildStatusBar() {
@@ -348,6 +403,9 @@ void MainWindow::showEvent(QShowEvent* event) {
     statusBarAction_->setChecked(statusOn);
     mainToolbar_->setVisible(ini.readBool("View", "ToolbarMain", true));
     dataToolbar_->setVisible(ini.readBool("View", "ToolbarData", true));
+    command("acViewToolbarMain")->setChecked(mainToolbar_->isVisible());
+    command("acViewToolbarData")->setChecked(dataToolbar_->isVisible());
+    command("acEditIncSearch")->setChecked(ini.readBool("AppSettings", "IncSearch", true));
     QTimer::singleShot(0, this, [this] { switchView(module_->currentView(), false); });
 }
 
@@ -366,6 +424,7 @@ void MainWindow::writeBars() {
     writeFlag(ini, "View", "StatusBar", statusBar()->isVisible(), true);
     writeFlag(ini, "View", "ToolbarMain", mainToolbar_->isVisible(), true);
     writeFlag(ini, "View", "ToolbarData", dataToolbar_->isVisible(), true);
+    writeFlag(ini, "AppSettings", "IncSearch", incSearch_, true);
 }
 
 void MainWindow::writeViewSettings() {

@@ -17,6 +17,9 @@
 #include <vector>
 
 class QAction;
+class QKeySequence;
+class QMenu;
+class QPrinter;
 class QDialog;
 class QTimer;
 class QLabel;
@@ -32,6 +35,7 @@ class UserMessages;
 class THxViewMngr;
 class TableModel;
 class MultiSortHeader;
+struct SortMarker;
 class TThreadDataSet;
 class OrderCommands;
 
@@ -114,6 +118,39 @@ public:
     void editCurrent();
     void insertNew();
 
+    // The commands of the action list (each a QAction named as the command).
+    QAction* command(const char* name) const;
+    void updateCommands();  // the enabling rules
+    void deleteCommand();
+    void deleteAllCommand();
+    void findCommand();
+    void refreshCommand();
+    void countCommand();
+    void cancelQueryCommand();
+    void openLogCommand();
+    void feedbackCommand();
+    void exportCommand();
+    void printCommand();
+    bool incSearch() const { return incSearch_; }
+    // Finds the text in the current column from the row below the current one; true when found.
+    bool findNext(const std::string& text);
+    // Writes the grid's rows (all of them) to a file in one of the export formats (1 TXT ... 5 XLS).
+    void exportGrid(int format, const std::string& fileName);
+    // Prints the grid (only the selected rows when asked) to a printer.
+    void printGrid(QPrinter& printer, bool selectedOnly);
+
+    // Filters and sorting.
+    void filterApplyCommand(bool checked);
+    void filterEditCommand();
+    void filterBySelectedCommand();
+    bool EditFilter(std::string& text);
+    void ApplyFilterText(const std::string& text);
+    bool ConfirmCatalogueSort();
+    // The filter files of a view: caption + ".vf" and caption + "_old.vf" in the database folder.
+    std::string filterFile(THxViewMngr& view, bool old);
+    // A Yes/No question with No the default; true for Yes.
+    bool askQuestion(const std::string& text);
+
     // Stand-ins for modal dialogs and the result rebuild; tests and the rebuild command set them.
     std::function<int(QDialog&)> dialogRunner;
     std::function<int(const std::string&)> questionRunner;
@@ -123,6 +160,14 @@ public:
                        std::string& answer, std::string& value)>
         serviceTest;
     std::function<void(const std::string& time)> setAutoUpdateTime;
+    // Stand-ins for the file-save dialog (answers the file name, empty for Cancel, and may change the
+    // filter index), the print preview (given the printer and the painting) and the opening of a
+    // file or address in the desktop's program (tests set them).
+    std::function<std::string(const std::string& title, const std::string& filter, int& filterIndex,
+                              const std::string& proposed)>
+        saveFileRunner;
+    std::function<void(QPrinter& printer, const std::function<void(QPrinter&)>& paint)> previewRunner;
+    std::function<void(const std::string& url)> urlOpener;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -130,10 +175,17 @@ protected:
 
 private:
     void buildActions();
+    QAction* addCommand(QMenu* menu, const char* name, const char* caption, const QKeySequence& shortcut,
+                        std::function<void()> handler);
+    void setupFilterDialog(class TFrmDbFilter& dialog, THxViewMngr& view);
+    void reopenView(THxViewMngr& view);
     void buildStatusBar();
     void buildTray();
     void buildGrid();
     void applySort();
+    void titleClicked();
+    void writeGridLayout(const std::string& section);
+    std::vector<SortMarker> readSortMarkers(const std::string& section);
     bool eventFilter(QObject* watched, QEvent* event) override;
     void writeViewSettings();
     void writeBars();
@@ -166,6 +218,8 @@ private:
     QProgressBar* progress_ = nullptr;
     QSystemTrayIcon* tray_ = nullptr;
     QTimer* progressTimer_ = nullptr;
+    QTimer* commandTimer_ = nullptr;
+    bool incSearch_ = true;
     TableModel* model_ = nullptr;
     MultiSortHeader* header_ = nullptr;
     BusyState busy_ = bsIdle;

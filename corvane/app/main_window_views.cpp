@@ -74,6 +74,8 @@ void MainWindow::buildGrid() {
             if (cellClick_ && index.isValid() && f) cellClick_(index.row(), f->name);
         });
     });
+    // Pressed comes before the click changes the markers.
+    connect(header_, &QHeaderView::sectionPressed, this, [this] { guarded([this] { titleClicked(); }); });
     connect(header_, &MultiSortHeader::sortChanged, this, [this] { guarded([this] { applySort(); }); });
 }
 
@@ -129,8 +131,11 @@ void MainWindow::syncGridToCurrent() {
 // ("ORIGIN:marker:index;...").
 void MainWindow::saveGridLayout(const std::string& table) {
     if (!module_ || table.empty() || !bound_) return;
+    writeGridLayout(table + "_ColumnsLayout");
+}
+
+void MainWindow::writeGridLayout(const std::string& section) {
     IniFile& ini = module_->settings();
-    const std::string section = table + "_ColumnsLayout";
     QHeaderView* h = grid_->horizontalHeader();
     std::string columns;
     for (int visual = 0; visual < h->count(); ++visual) {
@@ -168,14 +173,23 @@ void MainWindow::restoreGridLayout(const std::string& table, bool withSort) {
         if (width > 0) h->resizeSection(logical, width);
         h->setSectionHidden(logical, hidden);
     }
+    header_->setMarkers(withSort ? readSortMarkers(section) : std::vector<SortMarker>{});
+}
+
+std::vector<SortMarker> MainWindow::readSortMarkers(const std::string& section) {
+    // Only markers of the grid's own columns: a hand-edited origin never reaches an ORDER BY.
+    std::set<std::string> origins;
+    for (int c = 0; c < model_->columnCount(); ++c)
+        if (const FieldDef* f = model_->fieldAt(c); f && !f->origin.empty()) origins.insert(f->origin);
     std::vector<SortMarker> markers;
-    if (withSort) {
-        for (const QString& item : QString::fromStdString(ini.readString(section, "Sort")).split(';', Qt::SkipEmptyParts)) {
-            const QStringList parts = item.split(':');
-            if (parts.size() == 3) markers.push_back({parts[0].toStdString(), parts[1].toInt(), parts[2].toInt()});
-        }
+    const QString text = QString::fromStdString(module_->settings().readString(section, "Sort"));
+    for (const QString& item : text.split(';', Qt::SkipEmptyParts)) {
+        const QStringList parts = item.split(':');
+        if (parts.size() != 3 || !origins.count(parts[0].toStdString())) continue;
+        const int marker = parts[1].toInt();
+        if (marker == 1 || marker == 2) markers.push_back({parts[0].toStdString(), marker, parts[2].toInt()});
     }
-    header_->setMarkers(markers);
+    return markers;
 }
 
 void MainWindow::deactivateShownView() {
@@ -188,25 +202,6 @@ void MainWindow::deactivateShownView() {
     } catch (const std::exception& e) {
         if (module_) module_->logException(e);
     }
-}
-
-void MainWindow::applySort() {
-    THxViewMngr* m = bound_;
-    if (!m) return;
-    IniFile& ini = module_->settings();
-    const std::string section = m->GetCaption() + "_SortOrder";
-    const std::string order = header_->orderString();
-    ini.eraseSection(section);
-    ini.write(section, "OrderString", order);
-    for (const auto& marker : header_->markers()) {
-        ini.writeInteger(section, marker.origin, marker.marker);
-        ini.writeInteger(section, marker.origin + "_Indx", marker.index);
-    }
-    saveGridLayout(m->GetTableName());
-    showRecordCount({});
-    m->SetOrderString(order);
-    m->SaveCurrentRecord(false);
-    openViewAsync(m);
 }
 
 std::vector<int> MainWindow::selectedRows() const {
@@ -278,7 +273,10 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         // The grid's own Ctrl+End stops at the last row read so far.
         if (key->key() == Qt::Key_End && (key->modifiers() & Qt::ControlModifier))
             guarded([this] { model_->fetchAllRows(); });
-        return false;
+        // With incremental search off, typing does not look up the column's values.
+        const bool typing = !key->text().isEmpty() && key->text().at(0).isPrint() &&
+                            !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+        return typing && !incSearch_;
     }
     if (watched == countPanel_ && event->type() == QEvent::MouseButtonRelease) {
         guarded([this] {

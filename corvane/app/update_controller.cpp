@@ -54,13 +54,14 @@ void UpdateController::start() {
     for (QAction* action : window_.findChildren<QAction*>())
         if (action->text() == "Обновить каталог") {
             action->setEnabled(true);
-            connect(action, &QAction::triggered, this, [this] { runDataUpdate(window_.isCatalogueEmpty() ? 2 : 1, false); });
+            connect(action, &QAction::triggered, this, [this] { window_.guarded([this] { updateCatalogueCommand(); }); });
         }
     if (QMenu* service = menuNamed(window_, "Сервис")) {
-        service->addAction("Обновить каталог", this, [this] { runDataUpdate(window_.isCatalogueEmpty() ? 2 : 1, false); });
+        service->addAction("Обновить каталог", this, [this] { window_.guarded([this] { updateCatalogueCommand(); }); });
         service->addAction("Полное обновление каталога", this, [this] { runDataUpdate(2, false); });
         service->addAction("Оптимизация базы данных", this, [this] {
-            if (module_.messages().ask("Выполнить оптимизацию базы данных?")) runDatabaseOptimization();
+            if (window_.askQuestion("Оптимизация базы данных может занять длительное время. Продолжить?"))
+                runDatabaseOptimization();
         });
     }
     if (QMenu* help = menuNamed(window_, "Справка"))
@@ -75,6 +76,28 @@ void UpdateController::start() {
     };
     window_.setAutoUpdateTime = [this](const std::string& time) { scheduler_->setAutoUpdateTime(time); };
     scheduler_->start();
+}
+
+void UpdateController::updateCatalogueCommand() {
+    if (running_) {
+        module_.writeLog("Обновление данных уже запущено", LogInfo);
+        return;
+    }
+    std::string time = module_.settings().readString("KWService", "AutoStartTime");
+    if (time.empty()) time = "<Нет данных>";
+    const std::string question =
+        "Принудительное обновление базы данных!\r\n"
+        "В целях снижения нагрузки на сервер и повышения скорости обновления,\r\n"
+        "сервис автоматически установил расписание для обновления каталога в приложении.\r\n"
+        "Обновление назначено на " + time + " и будет произведено автоматически приложением.\r\n"
+        "Рекомендуется не включать обновление принудительно.\r\n"
+        "Если Вы желаете принудительно запустить обновление данных каталога, нажмите \"Да\".\r\n"
+        "Если Вы хотите переписать базу данных приложения целиком, нажмите \"Нет\".\r\n"
+        "Нажмите \"Отмена\" для выхода из обновления.";
+    const int answer = window_.askYesNoCancel(question);
+    if (answer == QMessageBox::Cancel) return;
+    // No rewrites the whole catalogue; Yes loads what is new, or everything into an empty catalogue.
+    runDataUpdate(answer == QMessageBox::No || window_.isCatalogueEmpty() ? 2 : 1, false);
 }
 
 void UpdateController::balloon(const std::string& text, int icon) {

@@ -29,6 +29,8 @@ public:
 
     // One data update (kind 1 incremental, 2 full); returns when it has ended.
     updater::UpdateResult runDataUpdate(int kind, bool scheduled);
+    // "Обновить каталог": asks about the forced update first (Yes incremental, No full).
+    void updateCatalogueCommand();
     void checkNewVersion(bool interactive);
     void runDatabaseOptimization();
 

@@ -21,6 +21,8 @@ public:
 
     void setBoxes(ShowBox show, AskBox ask);
     bool interactive() const { return interactive_; }
+    // Tests that take the boxes' texts through setBoxes turn the boxes on.
+    void setInteractive(bool on) { interactive_ = on; }
 
     void show(const std::string& text, MessageIcon icon) const;
     bool ask(const std::string& text) const;

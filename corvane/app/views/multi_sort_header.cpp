@@ -29,7 +29,7 @@ void MultiSortHeader::setMarkers(std::vector<SortMarker> markers) {
 std::string MultiSortHeader::orderString() const {
     std::string out;
     for (const auto& m : markers_) {
-        if (!out.empty()) out += ", ";
+        if (!out.empty()) out += ",";
         out += m.origin;
         if (m.marker == 2) out += " DESC";
     }

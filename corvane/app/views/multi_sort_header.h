@@ -23,7 +23,7 @@ public:
 
     void setMarkers(std::vector<SortMarker> markers);
     const std::vector<SortMarker>& markers() const { return markers_; }
-    // "ORIGIN[ DESC], ..." in the order of the markers' places.
+    // "ORIGIN[ DESC],..." in the order of the markers' places.
     std::string orderString() const;
     // What a click on the section does; Ctrl adds to the sort.
     void sectionClickedWith(int section, bool ctrl);

@@ -10,7 +10,13 @@
 #include "fbapi/statement.h"
 #include "fbapi/transaction.h"
 
+#include "corvane/app/core/error.h"
+#include "corvane/app/core/log_file.h"
+#include "corvane/app/core/user_messages.h"
+
 #include <QDialog>
+
+#include <algorithm>
 #include <QTableView>
 
 namespace corvane {
@@ -40,7 +46,26 @@ void THxViewMngr::loadStoredState() {
     Filtered = ini.readBool(GetCaption() + "_Params", "Filtered");
     FilterCriteras = ini.readString(GetCaption() + "_Params", "FilterCriteras");
     orderString_.clear();
-    if (Filtered) orderString_ = ini.readString(GetCaption() + "_SortOrder", "OrderString");
+    // Texts of the settings file reach the SELECT only when they read as a filter or a sort
+    // order of this view's fields; anything else is refused and the view opens without it.
+    FilterFields all;
+    for (const auto& origin : fieldOrigins()) all.push_back({origin, origin, true});
+    try {
+        (void)parseFilterText(FilterCriteras, all);
+    } catch (const FilterError& e) {
+        FilterCriteras.clear();
+        Filtered = false;
+        module().writeLog("Фильтр представления \"" + GetCaption() + "\" из файла настроек не принят: " + e.what(), LogError);
+        module().messages().show("Фильтр представления \"" + GetCaption() + "\" из файла настроек не принят: " + e.what(),
+                                 MessageIcon::Warning);
+    }
+    if (Filtered) {
+        try {
+            orderString_ = checkedOrderString(ini.readString(GetCaption() + "_SortOrder", "OrderString"), fieldOrigins());
+        } catch (const FilterError& e) {
+            module().writeLog(e.what(), LogError);
+        }
+    }
 }
 
 THxViewMngr::~THxViewMngr() = default;
@@ -149,6 +174,56 @@ void THxViewMngr::InsertNew() {
         ~Reset() { flag = false; }
     } reset{Inserting};
     AfterInsert();
+}
+
+void THxViewMngr::DeleteRows(const std::vector<int>& rows) {
+    std::string table = GetTableName();
+    std::string where;
+    std::vector<int> keyColumns;
+    for (const auto& key : keyFields_) {
+        const auto it = std::find_if(fields_.begin(), fields_.end(), [&](const FieldDef& f) { return f.name == key; });
+        const std::string origin = it != fields_.end() ? it->origin : std::string();
+        const auto dot = origin.find('.');
+        if (dot == std::string::npos || origin.substr(0, dot) != table)
+            throw Error("Удаление записей представления \"" + GetCaption() + "\" не предусмотрено");
+        if (!where.empty()) where += " AND ";
+        where += origin.substr(dot + 1) + " = ?";
+        keyColumns.push_back(dataSet_.fieldIndex(key));
+    }
+    if (where.empty()) throw Error("Удаление записей представления \"" + GetCaption() + "\" не предусмотрено");
+    std::vector<std::vector<fbapi::Value>> keys;
+    for (int row : rows) {
+        std::vector<fbapi::Value> key;
+        for (int c : keyColumns) key.push_back(dataSet_.value(row, c));
+        keys.push_back(std::move(key));
+    }
+    // Stand on the row after the last one deleted, when there is one.
+    const int after = rows.empty() ? -1 : rows.back() + 1;
+    rememberKey({});
+    if (after >= 0 && after < dataSet_.fetchedCount()) {
+        dataSet_.setCurrent(after);
+        SaveCurrentRecord(false);
+    }
+    const std::string sql = "DELETE FROM " + table + " WHERE " + where;
+    for (const auto& key : keys) executeWrite(sql, key);
+    reloadAt();
+}
+
+FilterFields THxViewMngr::filterFields() {
+    FilterFields out;
+    for (const FieldDef& f : fields_) {
+        if (!f.visible || f.origin.empty()) continue;
+        const int i = dataSet_.isOpen() ? dataSet_.fieldIndex(f.name) : -1;
+        out.push_back({f.origin, f.label.empty() ? f.name : f.label, i < 0 || dataSet_.column(i).isText()});
+    }
+    return out;
+}
+
+std::vector<std::string> THxViewMngr::fieldOrigins() const {
+    std::vector<std::string> out;
+    for (const FieldDef& f : fields_)
+        if (!f.origin.empty()) out.push_back(f.origin);
+    return out;
 }
 
 bool THxViewMngr::ChooseRecord(const std::string& keyField, const std::string& keyValue) {

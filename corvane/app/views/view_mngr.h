@@ -2,6 +2,7 @@
 // The base of the seven view managers: each owns one view's dataset and field
 // list, knows its caption, table and base SELECT, keeps its filter and sort
 // order (stored per caption in the settings file) and carries its editor.
+#include "corvane/app/core/filter_condition.h"
 #include "corvane/app/views/data_set.h"
 #include "corvane/app/views/field_def.h"
 #include "corvane/app/views/table_model.h"
@@ -70,6 +71,12 @@ public:
     void loadStoredState();
     void EditCurrent();
     void InsertNew();
+    // Deletes the dataset's rows by their key fields, each deletion committed at once, and reads
+    // the dataset again on the row after them.
+    void DeleteRows(const std::vector<int>& rows);
+    // What the filter may name: the visible fields with an origin (text unless the open dataset says otherwise).
+    FilterFields filterFields();
+    std::vector<std::string> fieldOrigins() const;
     // Opens the record chooser over this view's dataset; true when OK chose a record.
     bool ChooseRecord(const std::string& keyField, const std::string& keyValue);
     void SetOrderString(const std::string& text);

@@ -204,6 +204,8 @@ TEST_F(ViewsTest, SortMarkersComeFromTheSettingsAndTitleClicksSort) {
         ini.write("Каталог_SortOrder", "ITEMS.AUTHOR_Indx", "0");
         ini.write("Каталог_SortOrder", "ITEMS.PRICE", "3");  // no marker
         ini.write("Каталог_SortOrder", "ITEMS.CODE", "0");
+        // The whole catalogue sorts without the warning here (the commands' tests ask it).
+        ini.writeBool("AppSettings", "DontShowMessageBeforeSorting", true);
     }
     start();
     THxViewMngr& items = show(4);
@@ -211,7 +213,7 @@ TEST_F(ViewsTest, SortMarkersComeFromTheSettingsAndTitleClicksSort) {
     items.ApplyFilter("ITEMS.SUPPLIER_ID = 1");
     MultiSortHeader* header = window_->gridHeader();
     ASSERT_EQ(header->markers().size(), 2u);
-    EXPECT_EQ(header->orderString(), "ITEMS.AUTHOR, ITEMS.TITLE DESC");
+    EXPECT_EQ(header->orderString(), "ITEMS.AUTHOR,ITEMS.TITLE DESC");
     EXPECT_EQ(items.GetDataSet().selectSql(),
               items.GetSelectSQL() + " WHERE ITEMS.SUPPLIER_ID = 1 ORDER BY ITEMS.AUTHOR, ITEMS.TITLE DESC");
     // A click on a title sorts by it alone and reopens; a second click turns it round.
@@ -224,8 +226,8 @@ TEST_F(ViewsTest, SortMarkersComeFromTheSettingsAndTitleClicksSort) {
     waitIdle();
     header->sectionClickedWith(window_->gridModel().columnOf("TITLE"), true);
     waitIdle();
-    EXPECT_EQ(items.OrderString(), "ITEMS.PRICE DESC, ITEMS.TITLE");
-    EXPECT_EQ(module_->settings().readString("Каталог_SortOrder", "OrderString"), "ITEMS.PRICE DESC, ITEMS.TITLE");
+    EXPECT_EQ(items.OrderString(), "ITEMS.PRICE DESC,ITEMS.TITLE");
+    EXPECT_EQ(module_->settings().readString("Каталог_SortOrder", "OrderString"), "ITEMS.PRICE DESC,ITEMS.TITLE");
     EXPECT_EQ(module_->settings().readInteger("Каталог_SortOrder", "ITEMS.TITLE_Indx"), 1);
     // The first rows come in that order.
     DataSet& ds = items.GetDataSet();

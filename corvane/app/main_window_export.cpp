@@ -1,0 +1,249 @@
+// The main window's export and print commands: the grid's visible columns in
+// their shown order and all of its rows (or, for printing, the selected ones),
+// as the grid shows them.
+#include "corvane/app/core/app_module.h"
+#include "corvane/app/core/error.h"
+#include "corvane/app/core/user_messages.h"
+#include "corvane/app/export/data_set_source.h"
+#include "corvane/app/export/export_dialog.h"
+#include "corvane/app/export/grid_export.h"
+#include "corvane/app/main_window.h"
+#include "corvane/app/views/table_model.h"
+#include "corvane/app/views/view_mngr.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QTableView>
+
+#include <algorithm>
+#include <cctype>
+
+namespace corvane {
+
+namespace {
+
+constexpr const char* kExportFilter =
+    "Text files (*.txt);;Comma separated values (*.csv);;HTML file (*.htm);;Rich Text Format (*.rtf);;"
+    "Microsoft Excel Workbook (*.xls)";
+
+// The grid's shown columns: logical index in the model, in the header's visual order.
+std::vector<int> shownColumns(QTableView& grid) {
+    std::vector<int> out;
+    QHeaderView* h = grid.horizontalHeader();
+    for (int visual = 0; visual < h->count(); ++visual) {
+        const int logical = h->logicalIndex(visual);
+        if (!h->isSectionHidden(logical)) out.push_back(logical);
+    }
+    return out;
+}
+
+// The grid's shown fields as a source of rows.
+DataSetSource gridSource(QTableView& grid, TableModel& model, DataSet& ds) {
+    std::vector<const FieldDef*> fields;
+    for (int logical : shownColumns(grid))
+        if (const FieldDef* f = model.fieldAt(logical)) fields.push_back(f);
+    return DataSetSource(ds, std::move(fields));
+}
+
+bool endsWithExtension(const std::string& name, const std::string& ext) {
+    if (name.size() < 3) return false;
+    std::string tail = name.substr(name.size() - 3);
+    std::string upper = ext;
+    for (auto* s : {&tail, &upper})
+        std::transform(s->begin(), s->end(), s->begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return tail == upper;
+}
+
+}  // namespace
+
+void MainWindow::exportGrid(int format, const std::string& fileName) {
+    THxViewMngr* m = bound_;
+    if (!m) return;
+    DataSetSource source = gridSource(*grid_, *model_, m->GetDataSet());
+    exportRows(format, fileName, m->GetCaption(), source);
+    model_->reload();
+}
+
+void MainWindow::exportCommand() {
+    THxViewMngr* m = currentViewMngr();
+    if (!m || m != bound_) return;
+    IniFile& ini = module_->settings();
+    int index = static_cast<int>(ini.readInteger("AppSettings", "ExportParams", 1));
+    if (index < 1 || index > 5) index = 1;
+    std::string fileName;
+    if (saveFileRunner) {
+        fileName = saveFileRunner("Экспорт данных", kExportFilter, index, m->GetCaption());
+    } else {
+        QFileDialog dialog(this, "Экспорт данных", QString(), kExportFilter);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        const QStringList filters = dialog.nameFilters();
+        dialog.selectNameFilter(filters.value(index - 1));
+        dialog.selectFile(QString::fromStdString(m->GetCaption()));
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
+            fileName = dialog.selectedFiles().front().toStdString();
+            index = static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;
+        }
+    }
+    if (fileName.empty()) return;
+    if (index < 1 || index > 5) index = 1;
+    ini.writeInteger("AppSettings", "ExportParams", index);
+    const std::string ext = exportExtension(index);
+    if (index == efXls && getRecordCount(m->GetTableName()) > 65536 &&
+        !askQuestion("В формат XLS можно сохранить только 65536 записей! Продолжить?"))
+        return;
+    if (!endsWithExtension(fileName, ext)) fileName += "." + ext;
+
+    THxExportDialog progress(this);
+    progress.setWindowTitle(kProductTitle);
+    progress.setExport([&] {
+        DataSetSource source = gridSource(*grid_, *model_, m->GetDataSet());
+        exportRows(index, fileName, m->GetCaption(), source, [&](long long) { progress.keepAlive(); });
+    });
+    runDialog(progress);
+    model_->reload();
+    if (progress.failure()) std::rethrow_exception(progress.failure());
+    messages_.show("Экспорт данных завершен", MessageIcon::Information);
+}
+
+void MainWindow::printCommand() {
+    THxViewMngr* m = currentViewMngr();
+    if (!m || m != bound_) return;
+    bool selectedOnly = false;
+    // The current row alone is no selection: a choice of rows is two or more.
+    if (selectedRows().size() > 1) {
+        const int answer = askYesNoCancel("Печатать только выделенные строки?");
+        if (answer == QMessageBox::Cancel) return;
+        selectedOnly = answer == QMessageBox::Yes;
+        if (!selectedOnly) {
+            const QModelIndex current = grid_->currentIndex();
+            grid_->selectionModel()->clearSelection();
+            grid_->selectionModel()->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
+        }
+    }
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
+    printer.setColorMode(QPrinter::Color);
+    printer.setDocName(QString::fromStdString(m->GetCaption()));
+    const auto paint = [this, selectedOnly](QPrinter& p) { guarded([&] { printGrid(p, selectedOnly); }); };
+    if (previewRunner) {
+        previewRunner(printer, paint);
+        return;
+    }
+    QPrintPreviewDialog preview(&printer, this);
+    preview.setWindowTitle(QString::fromStdString(m->GetCaption()));
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [&](QPrinter* p) { paint(*p); });
+    runDialog(preview);
+}
+
+void MainWindow::printGrid(QPrinter& printer, bool selectedOnly) {
+    THxViewMngr* m = bound_;
+    if (!m) return;
+    std::vector<int> rows;
+    if (selectedOnly) {
+        rows = selectedRows();
+    } else {
+        model_->fetchAllRows();
+        for (int r = 0; r < model_->rowCount(); ++r) rows.push_back(r);
+    }
+    const std::vector<int> columns = shownColumns(*grid_);
+    QPainter painter(&printer);
+    if (!painter.isActive()) throw Error("Невозможно начать печать");
+    const QRectF page = printer.pageLayout().paintRectPixels(printer.resolution());
+    const QRectF area(0, 0, page.width(), page.height());
+    const QFont headerFont("Tahoma", 8);
+    const QFont gridFont("Arial", 8);
+    QFont titleFont("Arial", 12, QFont::Bold);
+    QFont boldGrid = gridFont;
+    boldGrid.setBold(true);
+
+    // The grid fitted to the page width, each column as wide as on screen in proportion.
+    double total = 0;
+    for (int c : columns) total += grid_->horizontalHeader()->sectionSize(c);
+    std::vector<double> widths;
+    for (int c : columns) widths.push_back(total > 0 ? area.width() * grid_->horizontalHeader()->sectionSize(c) / total : 0);
+    const double pad = printer.resolution() / 50.0;
+    int pageNo = 1;
+    double y = 0;
+    auto pageHeader = [&] {
+        painter.setFont(headerFont);
+        const QRectF r(area.left(), area.top(), area.width(), QFontMetricsF(headerFont, &printer).height());
+        painter.drawText(r, Qt::AlignRight | Qt::AlignTop, "Страница. " + QString::number(pageNo));
+        y = r.bottom() + pad * 2;
+    };
+    auto rowHeight = [&](const QStringList& texts, const QFont& font) {
+        QFontMetricsF fm(font, &printer);
+        double h = fm.height();
+        for (int i = 0; i < texts.size(); ++i) {
+            const QRectF b = fm.boundingRect(QRectF(0, 0, std::max(1.0, widths[static_cast<std::size_t>(i)] - 2 * pad), 1e6),
+                                             Qt::TextWordWrap, texts[i]);
+            h = std::max(h, b.height());
+        }
+        return h + 2 * pad;
+    };
+    auto drawRow = [&](const QStringList& texts, const QFont& font, bool shaded, const std::vector<bool>& right) {
+        const double h = rowHeight(texts, font);
+        if (y + h > area.bottom()) {
+            printer.newPage();
+            ++pageNo;
+            pageHeader();
+        }
+        double x = area.left();
+        painter.setFont(font);
+        for (int i = 0; i < texts.size(); ++i) {
+            const QRectF cell(x, y, widths[static_cast<std::size_t>(i)], h);
+            if (shaded) painter.fillRect(cell, QColor(230, 230, 230));
+            painter.drawRect(cell);
+            const int align = Qt::TextWordWrap | Qt::AlignTop |
+                              (right.size() > static_cast<std::size_t>(i) && right[static_cast<std::size_t>(i)] ? Qt::AlignRight : Qt::AlignLeft);
+            painter.drawText(cell.adjusted(pad, pad, -pad, -pad), align, texts[i]);
+            x += widths[static_cast<std::size_t>(i)];
+        }
+        y += h;
+    };
+
+    pageHeader();
+    painter.setFont(titleFont);
+    const double titleH = QFontMetricsF(titleFont, &printer).height();
+    painter.drawText(QRectF(area.left(), y, area.width(), titleH), Qt::AlignHCenter, QString::fromStdString(m->GetCaption()));
+    y += titleH + pad;
+    painter.setFont(gridFont);
+    const double lineH = QFontMetricsF(gridFont, &printer).height();
+    painter.drawText(QRectF(area.left(), y, area.width(), lineH), Qt::AlignLeft, QString::fromUtf8(kProductTitle));
+    y += lineH + pad;
+
+    QStringList titles;
+    for (int c : columns) titles << model_->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+    drawRow(titles, boldGrid, true, {});
+    for (int r : rows) {
+        QStringList texts;
+        std::vector<bool> right;
+        for (int c : columns) {
+            const QModelIndex at = model_->index(r, c);
+            const QVariant check = model_->data(at, Qt::CheckStateRole);
+            texts << (check.isValid() ? (check.toInt() == Qt::Checked ? QString("✓") : QString())
+                                      : model_->data(at, Qt::DisplayRole).toString());
+            right.push_back(model_->data(at, Qt::TextAlignmentRole).toInt() & Qt::AlignRight);
+        }
+        drawRow(texts, gridFont, false, right);
+    }
+    // After the grid, in bold, the date of the day.
+    painter.setFont(boldGrid);
+    if (y + lineH + pad > area.bottom()) {
+        printer.newPage();
+        ++pageNo;
+        pageHeader();
+    }
+    painter.drawText(QRectF(area.left(), y + pad, area.width(), lineH), Qt::AlignLeft,
+                     QLocale().toString(QDate::currentDate(), QLocale::ShortFormat));
+}
+
+}  // namespace corvane

@@ -1,0 +1,242 @@
+// The export and print commands: each format read back by an independent
+// reader (Python's csv, xlrd, html.parser; LibreOffice for RTF; pdftotext for
+// the printout) gives exactly the grid's texts.
+#include "views_fixture.h"
+
+#include "corvane/app/export/export_dialog.h"
+#include "corvane/app/export/grid_export.h"
+#include "corvane/app/views/table_model.h"
+
+#include <QAction>
+#include <QDate>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPrinter>
+#include <QTableView>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+namespace corvane::testing {
+namespace {
+
+std::string run(const std::string& command) {
+    std::string out;
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
+    if (!pipe) return out;
+    std::array<char, 4096> buf{};
+    std::size_t n;
+    while ((n = std::fread(buf.data(), 1, buf.size(), pipe.get())) > 0) out.append(buf.data(), n);
+    return out;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+using Rows = std::vector<std::vector<std::string>>;
+
+Rows jsonRows(const QJsonArray& rows) {
+    Rows out;
+    for (const auto& r : rows) {
+        std::vector<std::string> row;
+        for (const auto& c : r.toArray())
+            row.push_back(c.isDouble() ? QString::number(c.toDouble(), 'g', 15).toStdString() : c.toString().toStdString());
+        out.push_back(row);
+    }
+    return out;
+}
+
+Rows pythonRows(const std::string& kind, const std::string& file, std::string* sheet = nullptr) {
+    const std::string out =
+        run("/usr/bin/python3 " CORVANE_VIEWS_TESTS_DIR "/export_cells.py " + kind + " '" + file + "'");
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(out));
+    if (doc.isObject()) {
+        if (sheet) *sheet = doc.object()["sheet"].toString().toStdString();
+        return jsonRows(doc.object()["rows"].toArray());
+    }
+    return jsonRows(doc.array());
+}
+
+class ExportTest : public ViewsTest {
+protected:
+    // The catalogue narrowed to the offers made for the test: Cyrillic, apostrophes, quotes,
+    // markup characters, dates and numbers.
+    THxViewMngr& catalogue() {
+        query("INSERT INTO ITEMS(ID, SUPPLIER_ID, ALT_ID, TITLE, AUTHOR, PUBLISHER, RYEAR, COVER, PRICE, ISBN, CODE, NUM, "
+              "ACTUAL_TIME) VALUES (900001, 1, 990001, 'Д''Артаньян и \"мушкетёры\"; <b>&amp;', 'Дюма, А.', "
+              "'O''Reilly', 1999, 'твёрдая', 123.45, '978-5-00', 'A,1', 7, '2026-12-13 09:31:00');\n"
+              "INSERT INTO ITEMS(ID, SUPPLIER_ID, ALT_ID, TITLE, AUTHOR, PRICE, NUM, ACTUAL_TIME) VALUES (900002, 1, "
+              "990002, 'Ёлка', 'Чуковский', 0.5, 0, '2025-01-02 00:00:00');\nCOMMIT;");
+        start();
+        THxViewMngr& m = show(vkItems);
+        window_->ApplyFilterText("ITEMS.ALT_ID >= 990001");
+        waitIdle();
+        return m;
+    }
+    // What the grid shows: the titles, then each row, in the shown column order.
+    Rows gridTexts() {
+        TableModel& model = window_->gridModel();
+        model.fetchAllRows();
+        QHeaderView* h = window_->grid()->horizontalHeader();
+        std::vector<int> cols;
+        for (int v = 0; v < h->count(); ++v)
+            if (!h->isSectionHidden(h->logicalIndex(v))) cols.push_back(h->logicalIndex(v));
+        Rows out;
+        std::vector<std::string> titles;
+        for (int c : cols) titles.push_back(model.headerData(c, Qt::Horizontal, Qt::DisplayRole).toString().toStdString());
+        out.push_back(titles);
+        for (int r = 0; r < model.rowCount(); ++r) {
+            std::vector<std::string> row;
+            for (int c : cols) row.push_back(model.data(model.index(r, c), Qt::DisplayRole).toString().toStdString());
+            out.push_back(row);
+        }
+        return out;
+    }
+    std::string file(const std::string& name) { return folder_.file(name); }
+};
+
+// Numbers are read back as numbers: compare them by value.
+void expectSameCells(const Rows& got, const Rows& want, const std::string& what) {
+    ASSERT_EQ(got.size(), want.size()) << what;
+    for (std::size_t r = 0; r < want.size(); ++r) {
+        ASSERT_EQ(got[r].size(), want[r].size()) << what << " row " << r;
+        for (std::size_t c = 0; c < want[r].size(); ++c) {
+            bool a = false, b = false;
+            const double x = QString::fromStdString(got[r][c]).toDouble(&a);
+            const double y = QString::fromStdString(want[r][c]).toDouble(&b);
+            if (a && b && r > 0)
+                EXPECT_DOUBLE_EQ(x, y) << what << " " << r << "," << c;
+            else
+                EXPECT_EQ(got[r][c], want[r][c]) << what << " " << r << "," << c;
+        }
+    }
+}
+
+TEST_F(ExportTest, EveryFormatReadsBackAsTheGridsTexts) {
+    catalogue();
+    const Rows want = gridTexts();
+    ASSERT_EQ(want.size(), 3u);
+    bool seen = false;
+    for (const auto& cell : want[1]) seen = seen || cell.find("Д'Артаньян и \"мушкетёры\"; <b>&amp;") != std::string::npos;
+    EXPECT_TRUE(seen);
+
+    window_->exportGrid(efText, file("list.txt"));
+    Rows txt;
+    std::string text = readFile(file("list.txt"));
+    ASSERT_EQ(text.rfind("\xEF\xBB\xBF", 0), 0u);
+    std::istringstream lines(text.substr(3));
+    for (std::string line; std::getline(lines, line);) {
+        std::vector<std::string> row;
+        std::size_t from = 0;
+        for (std::size_t tab; (tab = line.find('\t', from)) != std::string::npos; from = tab + 1)
+            row.push_back(line.substr(from, tab - from));
+        row.push_back(line.substr(from));
+        txt.push_back(row);
+    }
+    expectSameCells(txt, want, "txt");
+
+    window_->exportGrid(efCsv, file("list.csv"));
+    expectSameCells(pythonRows("csv", file("list.csv")), want, "csv");
+
+    window_->exportGrid(efHtml, file("list.htm"));
+    EXPECT_EQ(run("xmllint --html --noout '" + file("list.htm") + "' 2>&1"), "");
+    expectSameCells(pythonRows("html", file("list.htm")), want, "html");
+
+    window_->exportGrid(efXls, file("list.xls"));
+    std::string sheet;
+    expectSameCells(pythonRows("xls", file("list.xls"), &sheet), want, "xls");
+    EXPECT_EQ(sheet, "Каталог");
+
+    // LibreOffice reads the RTF table (Calc's RTF import): saved as CSV it holds the same cells.
+    window_->exportGrid(efRtf, file("list.rtf"));
+    const std::string profile = "file://" + file("lo-profile");
+    run("soffice -env:UserInstallation=" + profile + " --headless --infilter='Rich Text Format (StarCalc)' "
+        "--convert-to 'csv:Text - txt - csv (StarCalc):44,34,76' --outdir '" + file("lo") + "' '" + file("list.rtf") +
+        "' 2>&1");
+    expectSameCells(pythonRows("csv", file("lo/list.csv")), want, "rtf");
+}
+
+TEST_F(ExportTest, CommandAsksForTheFileAddsTheExtensionAndReportsTheEnd) {
+    catalogue();
+    std::vector<std::string> shown;
+    messages_->setBoxes([&](const std::string& text, MessageIcon) { shown.push_back(text); }, {});
+    messages_->setInteractive(true);
+    window_->questionRunner = [](const std::string&) { return static_cast<int>(QMessageBox::Yes); };
+    int offered = 0;
+    window_->saveFileRunner = [&](const std::string& title, const std::string&, int& index, const std::string& proposed) {
+        EXPECT_EQ(title, "Экспорт данных");
+        EXPECT_EQ(proposed, "Каталог");
+        offered = index;
+        index = 5;
+        return file("Список.xlsx");
+    };
+    expectDialog([](QDialog& d) {
+        auto& progress = dynamic_cast<THxExportDialog&>(d);
+        progress.setStartDelay(0);
+        return progress.exec();
+    });
+    window_->updateCommands();
+    window_->command("acFileExport")->trigger();
+    EXPECT_EQ(offered, 1);  // nothing stored yet: the first format
+    EXPECT_EQ(module_->settings().readInteger("AppSettings", "ExportParams"), 5);
+    EXPECT_TRUE(std::filesystem::exists(file("Список.xlsx.xls")));
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], "Экспорт данных завершен");
+
+    // A name already ending in the extension (any case) stays; a folder that is not there fails
+    // and the window closes with the error shown.
+    window_->saveFileRunner = [&](const std::string&, const std::string&, int& index, const std::string&) {
+        EXPECT_EQ(index, 5);
+        return file("no/such/folder/list.XLS");
+    };
+    expectDialog([](QDialog& d) {
+        auto& progress = dynamic_cast<THxExportDialog&>(d);
+        progress.setStartDelay(0);
+        return progress.exec();
+    });
+    window_->command("acFileExport")->trigger();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_NE(shown[1].find("no/such/folder/list.XLS"), std::string::npos);
+}
+
+TEST_F(ExportTest, PrintToPdfHoldsTheHeaderTheCaptionTheRowsAndTheDate) {
+    catalogue();
+    const Rows want = gridTexts();
+    window_->grid()->selectAll();
+    window_->questionRunner = [](const std::string& text) {
+        EXPECT_EQ(text, "Печатать только выделенные строки?");
+        return static_cast<int>(QMessageBox::No);
+    };
+    const std::string pdf = file("list.pdf");
+    window_->previewRunner = [&](QPrinter& printer, const std::function<void(QPrinter&)>& paint) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString(pdf));
+        paint(printer);
+    };
+    window_->updateCommands();
+    window_->command("acFilePrint")->trigger();
+    // No: every row printed, the selection cleared.
+    EXPECT_LE(window_->grid()->selectionModel()->selectedRows().size(), 1);
+    const std::string text = run("pdftotext -layout '" + pdf + "' - 2>&1");
+    EXPECT_NE(text.find("Страница. 1"), std::string::npos) << text;
+    EXPECT_NE(text.find("Каталог"), std::string::npos);
+    EXPECT_NE(text.find("Корвейн.Велмар©"), std::string::npos);
+    EXPECT_NE(text.find("Чуковский"), std::string::npos);
+    EXPECT_NE(text.find("Дюма"), std::string::npos);
+    EXPECT_NE(text.find(want[0][1]), std::string::npos);  // a title
+    EXPECT_NE(text.find(QLocale().toString(QDate::currentDate(), QLocale::ShortFormat).toStdString()), std::string::npos);
+}
+
+}  // namespace
+}  // namespace corvane::testing
