@@ -142,12 +142,20 @@ void TpFIBExtract::ExtractTableData(const std::string& table) {
                     continue;
                 }
                 if (!blobs_) {
-                    const std::string name = ownFiles ? table + ".lob" : blobFileName_;
+                    std::string name = ownFiles ? table + ".lob" : blobFileName_;
                     if (name.empty()) {
                         values += "NULL";
                         continue;
                     }
-                    blobs_ = std::make_unique<BlobSideFile>(outputDir_, limit);
+                    // The script names its blob file relative to its own folder (the engine reads it
+                    // from there), so script and blob file can move together.
+                    std::string folder = outputDir_;
+                    if (!ownFiles) {
+                        const std::size_t slash = name.rfind('/');
+                        folder = slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
+                        name = name.substr(folder.size());
+                    }
+                    blobs_ = std::make_unique<BlobSideFile>(folder, limit);
                     Write(blobs_->Open(name));
                 }
                 const std::string bytes = columns[i].isArray ? q->getArraySlice(c) : q->getBytes(c);

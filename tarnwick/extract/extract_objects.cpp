@@ -63,21 +63,28 @@ void TpFIBExtract::ExtractDomains() {
 
 void TpFIBExtract::ExtractGenerators() {
     std::vector<std::string> names;
+    std::vector<std::string> clauses;   // Firebird 3's START WITH and INCREMENT BY, as isql-fb -x shows them
     {
-        Query q(*this, "SELECT RDB$GENERATOR_NAME, RDB$GENERATOR_ID FROM RDB$GENERATORS\r\nORDER BY RDB$GENERATOR_NAME");
+        Query q(*this, "SELECT RDB$GENERATOR_NAME, RDB$GENERATOR_ID, RDB$INITIAL_VALUE, RDB$GENERATOR_INCREMENT "
+                       "FROM RDB$GENERATORS\r\nORDER BY RDB$GENERATOR_NAME");
         while (q.Next()) {
             const std::string name = q.Str(0);
             if (!Selected(ekGenerator, name)) continue;
             Fire(OnAfterExtractMetaObject, ekGenerator, name);
             names.push_back(name);
+            std::string clause;
+            if (q.Int(2) != 0) clause += " START WITH " + std::to_string(q.Int(2));
+            if (q.Int(3, 1) != 1) clause += " INCREMENT BY " + std::to_string(q.Int(3, 1));
+            clauses.push_back(clause);
             Fire(OnBeforeExtractMetaObject, ekGenerator, name);
         }
     }
     std::string text = SectionComment("Generators");
     const bool sequence = Has(eopUseSequenceSyntax);
     const bool values = Has(eopSetGenerators) && !FilePerObject;
-    for (const auto& name : names) {
-        text += (sequence ? "CREATE SEQUENCE " : "CREATE GENERATOR ") + Quote(name) + ";" + kCRLF;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::string& name = names[i];
+        text += (sequence ? "CREATE SEQUENCE " : "CREATE GENERATOR ") + Quote(name) + clauses[i] + ";" + kCRLF;
         if (!values) continue;
         std::int64_t value = 0;
         {
