@@ -251,6 +251,8 @@ void TpFIBExtract::ExtractPrivileges() {
                 selected = granteeOk && objectCheck(objectType, relation);
                 if (!selected && Has(eopExtractObjectPrivilegesAnyway)) selected = objectCheck(objectType, user);
                 if (!selected && (userType == 1 || userType == 2 || userType == 5)) selected = granteeOk;
+                // A dropped and recreated view lost every grant on it, whoever the grantee.
+                if (!selected && Has(eopRecreateScript) && Selected(ekView, relation)) selected = true;
             }
             if (ExcludeUVA && (user.rfind("UVA$", 0) == 0 || relation.rfind("UVA$", 0) == 0)) selected = false;
             if (!selected) continue;

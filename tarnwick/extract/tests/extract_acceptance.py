@@ -46,10 +46,12 @@ def isql(db, sql, charset="NONE", extra=(), allow_errors=False):
 
 
 def create_db(path, charset="NONE"):
+    """A new database without forced writes: a busy machine's fsyncs would dominate the run."""
     isql_run = subprocess.run(["isql-fb", "-q"], input=f"CREATE DATABASE '{path}' USER 'SYSDBA' "
                               f"DEFAULT CHARACTER SET {charset};\n", text=True, capture_output=True, env=ENV)
     if isql_run.returncode != 0:
         raise SystemExit(isql_run.stderr)
+    subprocess.run(["gfix", "-write", "async", "-user", "SYSDBA", path], check=True, env=ENV)
 
 
 def ddl(db, charset):
@@ -71,46 +73,50 @@ def ddl(db, charset):
     return sorted(s for s in statements if s)
 
 
-def columns(db, charset):
-    """table -> [(column, is_blob, is_array, computed)] of every user table; OCTETS texts count as blobs
-    (compared by length and hash)."""
+GENERATORS = """SET TERM ^ ;
+EXECUTE BLOCK RETURNS (G VARCHAR(200)) AS DECLARE N VARCHAR(63); DECLARE V BIGINT; BEGIN
+  FOR SELECT TRIM(RDB$GENERATOR_NAME) FROM RDB$GENERATORS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 INTO :N DO BEGIN
+    EXECUTE STATEMENT 'SELECT GEN_ID("' || REPLACE(N, '"', '""') || '", 0) FROM RDB$DATABASE' INTO :V;
+    G = N || ':' || V; SUSPEND; END END^
+SET TERM ; ^
+"""
+
+
+def meta(db, charset):
+    """One isql-fb run: table -> [(column, is_blob, is_array, computed)] of every user table (OCTETS texts
+    count as blobs: compared by length and hash), the first dimension's bounds of every array column,
+    and the generators with their values."""
     out = isql(db, "SET LIST ON; SELECT TRIM(RF.RDB$RELATION_NAME) || '|' || TRIM(RF.RDB$FIELD_NAME) || '|' || "
                    "IIF(F.RDB$CHARACTER_SET_ID = 1, 261, F.RDB$FIELD_TYPE) || '|' || COALESCE(F.RDB$DIMENSIONS, 0) || '|' || "
                    "IIF(F.RDB$COMPUTED_SOURCE IS NULL, 0, 1) AS C FROM RDB$RELATION_FIELDS RF "
                    "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE JOIN RDB$RELATIONS R ON "
                    "R.RDB$RELATION_NAME = RF.RDB$RELATION_NAME WHERE R.RDB$SYSTEM_FLAG = 0 AND R.RDB$VIEW_BLR IS NULL "
-                   "AND COALESCE(R.RDB$RELATION_TYPE, 0) NOT IN (4, 5) ORDER BY RF.RDB$RELATION_NAME, RF.RDB$FIELD_POSITION;",
-               charset).stdout
-    result = {}
+                   "AND COALESCE(R.RDB$RELATION_TYPE, 0) NOT IN (4, 5) ORDER BY RF.RDB$RELATION_NAME, RF.RDB$FIELD_POSITION;"
+                   "SELECT TRIM(RF.RDB$RELATION_NAME) || '|' || TRIM(RF.RDB$FIELD_NAME) || '|' || "
+                   "D.RDB$LOWER_BOUND || '|' || D.RDB$UPPER_BOUND AS B FROM RDB$RELATION_FIELDS RF "
+                   "JOIN RDB$FIELD_DIMENSIONS D ON D.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE WHERE D.RDB$DIMENSION = 0;\n"
+               + GENERATORS, charset).stdout
+    tables, bounds, gens = {}, {}, []
     for line in out.splitlines():
         if line.startswith("C "):
             table, column, ftype, dims, computed = line[2:].strip().split("|")
-            result.setdefault(table, []).append((column, ftype == "261", dims != "0", computed == "1"))
-    return result
+            tables.setdefault(table, []).append((column, ftype == "261", dims != "0", computed == "1"))
+        elif line.startswith("B "):
+            t, c, lo, hi = line[2:].strip().split("|")
+            bounds[(t, c)] = (int(lo), int(hi))
+        elif line.startswith("G "):
+            gens.append(line[2:].strip())
+    return tables, bounds, sorted(gens)
 
 
 def quoted(name):
     return '"' + name.replace('"', '""') + '"'
 
 
-def array_bounds(db, charset):
-    out = isql(db, "SET LIST ON; SELECT TRIM(RF.RDB$RELATION_NAME) || '|' || TRIM(RF.RDB$FIELD_NAME) || '|' || "
-                   "D.RDB$LOWER_BOUND || '|' || D.RDB$UPPER_BOUND AS B FROM RDB$RELATION_FIELDS RF "
-                   "JOIN RDB$FIELD_DIMENSIONS D ON D.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE WHERE D.RDB$DIMENSION = 0;",
-               charset).stdout
-    result = {}
-    for line in out.splitlines():
-        if line.startswith("B "):
-            t, c, lo, hi = line[2:].strip().split("|")
-            result[(t, c)] = (int(lo), int(hi))
-    return result
-
-
-def rows(db, charset, with_lobs):
+def rows(db, charset, with_lobs, known=None):
     """Every table's rows as sorted texts; blobs as length and hash, arrays element by element."""
-    bounds = array_bounds(db, charset)
+    tables, bounds, _ = known or meta(db, charset)
     text = ""
-    tables = columns(db, charset)
     for table, cols in tables.items():
         parts = []
         for column, is_blob, is_array, computed in cols:
@@ -133,17 +139,6 @@ def rows(db, charset, with_lobs):
         elif current is not None and line.strip():
             current.append(line.rstrip())
     return {t: sorted(v) for t, v in result.items()}
-
-
-def generators(db, charset):
-    out = isql(db, "SET LIST ON; SELECT TRIM(RDB$GENERATOR_NAME) AS G FROM RDB$GENERATORS "
-                   "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0;", charset).stdout
-    names = [l[2:].strip() for l in out.splitlines() if l.startswith("G ")]
-    if not names:
-        return {}
-    out = isql(db, "SET LIST ON;" + "".join(f"SELECT '{n}' || ':' || GEN_ID({quoted(n)}, 0) AS V FROM RDB$DATABASE;"
-                                            for n in names), charset).stdout
-    return sorted(l[2:].strip() for l in out.splitlines() if l.startswith("V "))
 
 
 def run(runner, args, timeout=600):
@@ -190,23 +185,25 @@ def same_database(name, a, b, charset, with_lobs):
     da, db_ = ddl(a, charset), ddl(b, charset)
     check(f"{name}: isql-fb -x equal as sorted statements", da == db_,
           "\n".join(sorted(set(da) ^ set(db_)))[:2500])
-    ra, rb = rows(a, charset, with_lobs), rows(b, charset, with_lobs)
+    ma, mb = meta(a, charset), meta(b, charset)
+    ra, rb = rows(a, charset, with_lobs, ma), rows(b, charset, with_lobs, mb)
     diff = [t for t in ra if ra[t] != rb.get(t)]
     check(f"{name}: rows equal ({sum(len(v) for v in ra.values())} rows)", not diff and ra.keys() == rb.keys(),
           f"{diff}: {[ra[t][:2] for t in diff[:1]]} / {[rb.get(t, [])[:2] for t in diff[:1]]}")
-    check(f"{name}: generator values equal", generators(a, charset) == generators(b, charset),
-          f"{generators(a, charset)} / {generators(b, charset)}")
+    check(f"{name}: generator values equal ({len(ma[2])})", ma[2] == mb[2], f"{ma[2]} / {mb[2]}")
 
 
 def employee_scenarios(runner, root):
     folder = os.path.join(root, "emp")
     os.mkdir(folder)
-    with open(os.path.join(folder, "employee.sql"), "w", encoding="latin-1") as f:
-        f.write(gzip.open(EMPLOYEE, "rt", encoding="latin-1").read())
-    p = subprocess.run(["isql-fb", "-q", "-i", "employee.sql"], cwd=folder, env=ENV, capture_output=True, text=True)
-    if p.returncode != 0:
-        raise SystemExit("employee.sql failed: " + p.stderr)
     emp = os.path.join(folder, "employee.fdb")
+    create_db(emp)
+    with open(os.path.join(folder, "employee.sql"), "w", encoding="latin-1") as f:
+        f.write(gzip.open(EMPLOYEE, "rt", encoding="latin-1").read().replace(
+            "create database 'employee.fdb';", "connect 'employee.fdb';"))
+    p = subprocess.run(["isql-fb", "-q", "-i", "employee.sql"], cwd=folder, env=ENV, capture_output=True, text=True)
+    if p.returncode != 0 or p.stderr.strip():
+        raise SystemExit("employee.sql failed: " + p.stderr)
     set_arrays(runner, folder, emp, "NONE", [
         ("UPDATE PROJ_DEPT_BUDGET SET QUART_HEAD_CNT = :REF WHERE FISCAL_YEAR = 1994 AND PROJ_ID = 'GUIDE' "
          "AND DEPT_NO = '100'", struct.pack("<4i", 1, -2, 3, 2147483647)),
@@ -240,8 +237,9 @@ def awkward_scenario(runner, root):
     folder = os.path.join(root, "awk")
     os.mkdir(folder)
     src = os.path.join(folder, "awkward.fdb")
+    create_db(src, "UTF8")
     with open(AWKWARD, encoding="utf-8") as f:
-        text = f.read().replace("%DB%", src)
+        text = re.sub(r"CREATE DATABASE '%DB%'[^;]*;", f"CONNECT '{src}' USER 'SYSDBA';", f.read())
     with open(os.path.join(folder, "awkward.sql"), "w", encoding="utf-8") as f:
         f.write(text)
     p = subprocess.run(["isql-fb", "-q", "-ch", "UTF8", "-i", "awkward.sql"], cwd=folder, env=ENV,
@@ -277,6 +275,7 @@ def split_scenarios(runner, root):
               "SET TERM ^ ;\nEXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 20000) DO BEGIN "
               "INSERT INTO BIG VALUES (:I, 'Имя номер ' || :I || ' ' || RPAD('', MOD(:I, 40), 'x'), "
               "RPAD('', 40 + MOD(:I, 30), 'заметка ')); I = I + 1; END END^\nSET TERM ; ^\nCOMMIT;\n", "UTF8")
+    expected = rows(src, "UTF8", True)
     for name, options, listed in [
             ("MaxFileSize=1", "MaxFileSize=1;ExtractBLOBs;DataTables=BIG", "big_out.all.sql"),
             ("SeparateFiles", "SeparateFiles;MaxFileSize=1;ExtractBLOBs;DataTables=BIG", "runme.all.sql")]:
@@ -300,7 +299,7 @@ def split_scenarios(runner, root):
         create_db(copy, "UTF8")
         code, out, errors = replay_tarnwick(runner, copy, os.path.join(out_dir, listed), "UTF8")
         check(f"{name}: tarnwick-run replays the list file", code == 0 and not errors, "\n".join(errors[:10]))
-        check(f"{name}: rows equal", rows(src, "UTF8", True) == rows(copy, "UTF8", True))
+        check(f"{name}: rows equal", expected == rows(copy, "UTF8", True) and len(expected["BIG"]) == 20000)
 
 
 RECREATE_DB = """
@@ -340,7 +339,7 @@ def recreate_scenario(runner, root):
     block = (f"EXECUTE UVABLOCK AS\nDECLARE S VARIANT;\nDECLARE R VARIANT;\n"
              f"DECLARE P VARCHAR(2000) = 'EXECUTE UVABLOCK (M VARIANT) AS BEGIN uvac_Progress(M[1] || '' '' || M); END';\n"
              f"BEGIN\n  S = uvac_CreateConnection(2, 'DBName={db};user=SYSDBA;password=masterkey;NAMES=UTF8');\n"
-             f"  R = uvac_GetViewRecreateScript(S, 'V1', '', P);\n"
+             f"  R = uvac_GetViewRecreateScript(S, 'V1', 'UseComment', P);\n"
              f"  uvac_SaveToFile('{out_path}', R, 0);\nEND;\n")
     path = os.path.join(folder, "block.sql")
     with open(path, "w") as f:
