@@ -58,16 +58,20 @@ int main(int argc, char** argv) {
     const std::string ours = temp.folder() + "/ours.sql";
     const std::string theirs = temp.folder() + "/isql.sql";
 
+    // The embedded engine lets one process at a time open the file: each side attaches itself.
+    temp.db().detach();
     double best[2] = {1e9, 1e9};
     for (int round = 0; round < 3; ++round) {
         auto t0 = Clock::now();
         {
+            fbapi::Database db = fbapi::Database::attach(temp.params());
             tarnwick::TpFIBExtract x;
-            x.SetDatabase(&temp.db());
+            x.SetDatabase(&db);
             x.SetFileName(ours);
             for (int kind = 0; kind <= 8; ++kind) x.SetExtractAll(kind, true);
             x.Options |= tarnwick::Bit(tarnwick::eopExtractPrivileges);
             x.ExtractToFile();
+            db.detach();
         }
         best[0] = std::min(best[0], Seconds(t0));
         t0 = Clock::now();

@@ -191,9 +191,13 @@ void TpFIBExtract::ExtractPrivileges() {
         // A group of privileges this extractor does not know (USAGE, DDL rights) writes nothing.
         if (!g.open || (g.set == 0 && g.updateColumns.empty() && g.referenceColumns.empty())) return;
         auto columnList = [&](const std::vector<std::string>& cols) {
-            std::string r;
-            for (const auto& c : cols) r += (r.empty() ? "" : ",") + Quote(c);
-            return "(" + r + ")";
+            std::string r(1, '(');
+            for (const auto& c : cols) {
+                if (r.size() > 1) r += ',';
+                r += Quote(c);
+            }
+            r += ')';
+            return r;
         };
         std::string priv;
         const int all = pSelect | pInsert | pUpdate | pDelete | pReferences;
