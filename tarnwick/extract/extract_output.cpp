@@ -135,7 +135,12 @@ std::string TpFIBExtract::ArrayBounds(const std::string& fieldName) {
     Query q(*this, "SELECT RDB$LOWER_BOUND, RDB$UPPER_BOUND FROM RDB$FIELD_DIMENSIONS\r\nWHERE RDB$FIELD_NAME = " +
                        Literal(fieldName) + "\r\nORDER BY RDB$DIMENSION");
     std::string r;
-    while (q.Next()) r += (r.empty() ? "[" : ",") + std::to_string(q.Int(0)) + ":" + std::to_string(q.Int(1));
+    while (q.Next()) {
+        r += r.empty() ? '[' : ',';
+        r += std::to_string(q.Int(0));
+        r += ':';
+        r += std::to_string(q.Int(1));
+    }
     return r.empty() ? r : r + "]";
 }
 

@@ -56,7 +56,12 @@ std::string ExactFloatText(double v, bool singlePrecision) {
             m /= 2;
             ++exponent;
         }
-        return "(" + std::to_string(m) + " * POWER(2e0, " + std::to_string(exponent) + "))";
+        std::string text(1, '(');
+        text += std::to_string(m);
+        text += " * POWER(2e0, ";
+        text += std::to_string(exponent);
+        text += "))";
+        return text;
     }
     char b[64];
     auto r = singlePrecision ? std::to_chars(b, b + sizeof b, static_cast<float>(v))
