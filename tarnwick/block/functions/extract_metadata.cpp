@@ -108,6 +108,22 @@ bool ReadCreateConnect(ExtractOptions& o, TpFIBExtract& x) {
     return (x.Options & (Bit(eopCreateDatabase) | Bit(eopConnectDatabase))) != 0;
 }
 
+// The keys both uvac_ExtractMetadata and uvac_GetObjectScript read, in their order.
+void ReadStatementKeys(ExtractOptions& o, TpFIBExtract& x) {
+    o.SetClear("DescriptionsAsUpdate", x, eopDescAsUpdate);
+    o.SetClear("UseComment", x, eopUseComment);
+    o.SetClear("ExtractPrivileges", x, eopExtractPrivileges);
+    o.SetClear("OnlySelectedPrivileges", x, eopCheckPrivilegesObjects);
+    o.SetClear("UseReinsert", x, eopUseReinsert);
+    o.SetClear("TrimStrings", x, eopTrimTrailings);
+    o.SetClear("DontUseSetTerm", x, eopDontUseSetTerm);
+    o.SetClear("UseSEQUENCE", x, eopUseSequenceSyntax);
+    x.ExtractBlobs = o.Flag("ExtractBLOBs");
+    x.ExcludeUVA = o.Flag("ExcludeUVA");
+    x.ExcludeTMP = o.Flag("ExcludeTMP");
+    x.DecodeDomains = o.Flag("DecodeDomains");
+}
+
 void ReadDateFormat(ExtractOptions& o, TpFIBExtract& x) {
     const auto v = o.Take("DateFormat");
     if (v && !Trim(*v).empty()) x.SetDateFormat(UpperCase(*v));
@@ -223,18 +239,7 @@ void uvac_ExtractMetadata(CallContext& c) {
         o.KeepUnlessDenied("ExtractIndices", x, eopExtractIndices);
         o.KeepUnlessDenied("ExtractReferences", x, eopExtractReferences);
         o.KeepUnlessDenied("ExtractChecks", x, eopExtractChecks);
-        o.SetClear("DescriptionsAsUpdate", x, eopDescAsUpdate);
-        o.SetClear("UseComment", x, eopUseComment);
-        o.SetClear("ExtractPrivileges", x, eopExtractPrivileges);
-        o.SetClear("OnlySelectedPrivileges", x, eopCheckPrivilegesObjects);
-        o.SetClear("UseReinsert", x, eopUseReinsert);
-        o.SetClear("TrimStrings", x, eopTrimTrailings);
-        o.SetClear("DontUseSetTerm", x, eopDontUseSetTerm);
-        o.SetClear("UseSEQUENCE", x, eopUseSequenceSyntax);
-        x.ExtractBlobs = o.Flag("ExtractBLOBs");
-        x.ExcludeUVA = o.Flag("ExcludeUVA");
-        x.ExcludeTMP = o.Flag("ExcludeTMP");
-        x.DecodeDomains = o.Flag("DecodeDomains");
+        ReadStatementKeys(o, x);
         auto positive = [&](std::string_view key) -> std::optional<long> {
             const auto v = o.Take(key);
             if (!v) return std::nullopt;
@@ -317,18 +322,7 @@ void uvac_GetObjectScript(CallContext& c) {
         o.SetClear("ExtractIndices", x, eopExtractIndices);
         o.SetClear("ExtractReferences", x, eopExtractReferences);
         o.SetClear("ExtractChecks", x, eopExtractChecks);
-        o.SetClear("DescriptionsAsUpdate", x, eopDescAsUpdate);
-        o.SetClear("UseComment", x, eopUseComment);
-        o.SetClear("ExtractPrivileges", x, eopExtractPrivileges);
-        o.SetClear("OnlySelectedPrivileges", x, eopCheckPrivilegesObjects);
-        o.SetClear("UseReinsert", x, eopUseReinsert);
-        o.SetClear("TrimStrings", x, eopTrimTrailings);
-        o.SetClear("DontUseSetTerm", x, eopDontUseSetTerm);
-        o.SetClear("UseSEQUENCE", x, eopUseSequenceSyntax);
-        x.ExtractBlobs = o.Flag("ExtractBLOBs");
-        x.ExcludeUVA = o.Flag("ExcludeUVA");
-        x.ExcludeTMP = o.Flag("ExcludeTMP");
-        x.DecodeDomains = o.Flag("DecodeDomains");
+        ReadStatementKeys(o, x);
         x.SeparateFiles = false;
         ReadDateFormat(o, x);
         x.AlterProceduresOnly = o.Flag("AlterProceduresOnly");
