@@ -12,6 +12,7 @@ void RegisterDatabaseCodeBodies() {
         AddBodyGroup(recompileBodies());
         AddBodyGroup(psqlBodies());
         AddBodyGroup(processBodies());
+        AddBodyGroup(compareTablesBodies());
     });
 }
 

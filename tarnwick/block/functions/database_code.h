@@ -16,6 +16,9 @@ std::span<const BodyEntry> psqlBodies();
 // uvac_Exec: programs run with their output read line by line.
 std::span<const BodyEntry> processBodies();
 
+// uvac_CompareTables: table data made equal by script (the table comparer).
+std::span<const BodyEntry> compareTablesBodies();
+
 // Adds the groups to the runtime's lookup; call once before the first block runs.
 void RegisterDatabaseCodeBodies();
 
