@@ -33,12 +33,6 @@ bool ComparableKeyType(int fieldType) {
     }
 }
 
-const TableColumn* FindColumn(const std::vector<TableColumn>& columns, const std::string& name) {
-    for (const TableColumn& c : columns)
-        if (c.name == name) return &c;
-    return nullptr;
-}
-
 bool NeedsOctets(const TableColumn& c, int connectionCharset) {
     return c.charsetId != kCharsetNone && c.charsetId != kCharsetOctets && connectionCharset != kCharsetNone &&
            c.charsetId != connectionCharset;

@@ -3,6 +3,7 @@
 #include "fbapi/database.h"
 #include "fbapi/statement.h"
 #include "fbapi/transaction.h"
+#include "tarnwick/engine/text_routines.h"
 
 namespace tarnwick::extract {
 
@@ -10,20 +11,12 @@ namespace {
 
 constexpr const char* kCatalogueTpb = "read, read_committed, rec_version, nowait";
 
-std::string Trimmed(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
-
 }  // namespace
 
 std::optional<std::string> FindTable(fbapi::Database& db, const std::string& name) {
     fbapi::Transaction tr(db, kCatalogueTpb);
     fbapi::Statement q(tr, "SELECT RDB$RELATION_NAME FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = ?", false);
-    std::string upper = name;
-    for (char& ch : upper)
-        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-    for (const std::string& candidate : {name, upper}) {
+    for (const std::string& candidate : {name, UpperCase(name)}) {
         q.setText(0, candidate);
         q.execute(tr);
         const bool found = q.fetch();
@@ -43,7 +36,7 @@ std::vector<std::string> PrimaryKeyColumns(fbapi::Database& db, const std::strin
     q.setText(0, table);
     q.execute(tr);
     std::vector<std::string> keys;
-    while (q.fetch()) keys.push_back(Trimmed(q.getText(0)));
+    while (q.fetch()) keys.push_back(TrimRight(q.getText(0)));
     return keys;
 }
 
@@ -66,19 +59,27 @@ std::vector<TableColumn> TableColumns(fbapi::Database& db, const std::string& ta
     std::vector<TableColumn> columns;
     while (q.fetch()) {
         TableColumn c;
-        c.name = Trimmed(q.getText(0));
+        c.name = TrimRight(q.getText(0));
         c.fieldType = static_cast<int>(q.getInt64(1));
         c.scale = static_cast<int>(q.getInt64(2));
         c.computed = q.getInt64(3) != 0;
         c.dimensions = static_cast<int>(q.getInt64(4));
         c.charsetId = static_cast<int>(q.getInt64(5));
         c.collationId = static_cast<int>(q.getInt64(6));
-        c.collationName = q.isNull(7) ? std::string() : Trimmed(q.getText(7));
+        c.collationName = q.isNull(7) ? std::string() : TrimRight(q.getText(7));
         c.bytesPerCharacter = static_cast<int>(q.getInt64(8));
         c.fieldLength = static_cast<int>(q.getInt64(9));
         columns.push_back(std::move(c));
     }
     return columns;
+}
+
+const TableColumn* FindColumn(const std::vector<TableColumn>& columns, const std::string& name) {
+    for (const TableColumn& c : columns)
+        if (c.name == name) return &c;
+    for (const TableColumn& c : columns)
+        if (SameText(c.name, name)) return &c;
+    return nullptr;
 }
 
 int ConnectionCharset(fbapi::Database& db) {

@@ -35,6 +35,8 @@ std::optional<std::string> FindTable(fbapi::Database& db, const std::string& nam
 std::vector<std::string> PrimaryKeyColumns(fbapi::Database& db, const std::string& table);
 // Every column in position order.
 std::vector<TableColumn> TableColumns(fbapi::Database& db, const std::string& table);
+// The column of that name (exactly, else without regard to case), or nullptr.
+const TableColumn* FindColumn(const std::vector<TableColumn>& columns, const std::string& name);
 // The character set id the connection receives texts in (0 NONE).
 int ConnectionCharset(fbapi::Database& db);
 

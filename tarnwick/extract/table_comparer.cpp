@@ -73,14 +73,6 @@ bool IsDefaultClientLibrary(const std::string& name) {
     return name.size() >= 4 && SameText(std::string_view(name).substr(name.size() - 4), ".dll");
 }
 
-const TableColumn* FindColumn(const std::vector<TableColumn>& columns, const std::string& name) {
-    for (const TableColumn& c : columns)
-        if (c.name == name) return &c;
-    for (const TableColumn& c : columns)
-        if (SameText(c.name, name)) return &c;
-    return nullptr;
-}
-
 }  // namespace
 
 // One Compare: the state of its walk and files.
@@ -109,8 +101,10 @@ public:
         const auto quoteMaster = [&](const std::string& n) { return QuoteFor(*c_.MasterDB, n); };
         const auto quoteTarget = [&](const std::string& n) { return QuoteFor(*c_.TargetDB, n); };
         const int firstExtra = static_cast<int>(names_.size()) + (dummy_ ? 1 : 0);
-        const std::string masterSql = SelectText(quoteMaster, c_.MasterTable, order.ExtraSelectItems(true, firstExtra, quoteMaster));
-        const std::string targetSql = SelectText(quoteTarget, c_.TargetTable, order.ExtraSelectItems(false, firstExtra, quoteTarget));
+        const std::string masterSql =
+            SelectText(quoteMaster, c_.MasterTable, order.ExtraSelectItems(true, firstExtra, quoteMaster));
+        const std::string targetSql =
+            SelectText(quoteTarget, c_.TargetTable, order.ExtraSelectItems(false, firstExtra, quoteTarget));
         quotedTarget_ = quoteTarget(c_.TargetTable);
         for (const std::string& n : names_) quotedNames_.push_back(quoteTarget(n));
 
@@ -122,8 +116,8 @@ public:
         fbapi::Transaction mtr(mdb, kReadTpb);
         fbapi::Statement mq(mtr, masterSql, false);
         mq.execute(mtr);
-        for (const fbapi::Column& col : mq.columns()) masterSqlTypes_.push_back(col);
-        for (const fbapi::Column& col : tq.columns()) targetSqlTypes_.push_back(col);
+        for (const fbapi::Column& col : mq.columns()) masterColumns_.push_back(col);
+        for (const fbapi::Column& col : tq.columns()) targetColumns_.push_back(col);
         Walk(mq, tq, order);
         tq.close();
         mq.close();
@@ -222,8 +216,8 @@ private:
         const bool mn = m.isNull(i);
         const bool tn = t.isNull(i);
         if (mn || tn) return mn && tn;
-        const fbapi::Column& mc = masterSqlTypes_[static_cast<std::size_t>(i)];
-        const fbapi::Column& tc = targetSqlTypes_[static_cast<std::size_t>(i)];
+        const fbapi::Column& mc = masterColumns_[static_cast<std::size_t>(i)];
+        const fbapi::Column& tc = targetColumns_[static_cast<std::size_t>(i)];
         if (mc.sqlType == kSqlBlob || tc.sqlType == kSqlBlob) return m.getBytes(i) == t.getBytes(i);
         if (mc.sqlType != tc.sqlType || mc.scale != tc.scale) return m.value(i) == t.value(i);
         switch (mc.sqlType) {
@@ -362,8 +356,8 @@ private:
     std::vector<std::string> names_;        // select list: keys, then the other columns
     std::vector<std::string> quotedNames_;  // as the target's statements name them
     std::vector<int> targetFieldTypes_;
-    std::vector<fbapi::Column> masterSqlTypes_;
-    std::vector<fbapi::Column> targetSqlTypes_;
+    std::vector<fbapi::Column> masterColumns_;
+    std::vector<fbapi::Column> targetColumns_;
     std::vector<int> changed_;
     std::string quotedTarget_;
     std::string insertHead_;
