@@ -103,7 +103,7 @@ public:
     void setDecimal(int i, Decimal v) { setInt64(i, v.value, v.scale); }
     void setDouble(int i, double v);
     void setText(int i, std::string_view v);
-    void setBytes(int i, std::string_view v);
+    void setBytes(int i, std::string_view v);   // blob content; for an array column its slice bytes
     void setDate(int i, const Date& v);
     void setTime(int i, const Time& v);
     void setTimestamp(int i, const Timestamp& v);
@@ -133,6 +133,9 @@ public:
     Time getTime(int c) const;
     Timestamp getTimestamp(int c) const;
     Value value(int c) const;                   // any type; blobs read whole, arrays read whole
+    // An array column's elements as the bytes of its whole slice (isc_array_get_slice under the
+    // column's descriptor); setBytes of an array parameter writes such bytes back. "" for NULL.
+    std::string getArraySlice(int c) const;
 
     std::shared_ptr<detail::Attachment> attachment() const;
 

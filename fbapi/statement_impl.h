@@ -19,8 +19,12 @@ struct Slot {
     short nullFlag = 0;
     bool coerced = false;      // sent as text for the server to convert
     bool pendingBlob = false;  // blob content written at execute
+    bool pendingArray = false; // with pendingBlob: the content is an array slice (isc_array_put_slice)
     std::string pending;       // coerced text (with its length word) or blob content
 };
+
+// Bytes of a whole array slice under its descriptor (VARCHAR elements carry their length word).
+std::size_t arraySliceSize(const ISC_ARRAY_DESC& desc);
 
 class SqlDa {
 public:
@@ -61,6 +65,9 @@ struct Statement::Impl {
     const Slot& outSlot(int c) const;
     void restore(Slot& s);
     void writeBlobs(isc_tr_handle* tr);
+    void writeArray(Slot& s, isc_tr_handle* tr);
+    // The bytes of a whole array column as isc_array_get_slice gives them, with its descriptor.
+    std::string readArraySlice(int c, ISC_ARRAY_DESC& desc) const;
     std::string readBlob(const ISC_QUAD& id) const;
     Value readArray(int c) const;
     void freeCursor();

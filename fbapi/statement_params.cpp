@@ -24,6 +24,7 @@ Slot& Statement::Impl::inSlot(int i) {
 void Statement::Impl::restore(Slot& s) {
     s.coerced = false;
     s.pendingBlob = false;
+    s.pendingArray = false;
     s.pending.clear();
     s.var->sqltype = static_cast<ISC_SHORT>(s.type | 1);
     s.var->sqllen = s.length;
@@ -154,7 +155,10 @@ void Statement::setText(int i, std::string_view v) {
 void Statement::setBytes(int i, std::string_view v) {
     Slot& s = d_->inSlot(i);
     if (s.type == SQL_BLOB) setBlobContent(s, v, d_->anyPendingBlob);
-    else setText(i, v);
+    else if (s.type == SQL_ARRAY) {
+        setBlobContent(s, v, d_->anyPendingBlob);
+        s.pendingArray = true;
+    } else setText(i, v);
 }
 
 void Statement::setDate(int i, const Date& v) {
@@ -208,6 +212,10 @@ void Statement::Impl::writeBlobs(isc_tr_handle* trHandle) {
     const ClientApi& a = api();
     for (Slot& s : inSlots) {
         if (!s.pendingBlob || s.nullFlag) continue;
+        if (s.pendingArray) {
+            writeArray(s, trHandle);
+            continue;
+        }
         isc_blob_handle blob = 0;
         ISC_QUAD id{};
         ISC_STATUS_ARRAY status;
@@ -228,6 +236,26 @@ void Statement::Impl::writeBlobs(isc_tr_handle* trHandle) {
         check(a, status);
         std::memcpy(s.data, &id, sizeof id);
     }
+}
+
+void Statement::Impl::writeArray(Slot& s, isc_tr_handle* trHandle) {
+    const ClientApi& a = api();
+    const auto index = static_cast<std::size_t>(&s - inSlots.data());
+    const Column& col = params[index];
+    if (col.relation.empty() || col.name.empty())
+        throw Error("An array parameter must stand for a table column (INSERT or UPDATE of the column)");
+    ISC_ARRAY_DESC desc{};
+    ISC_STATUS_ARRAY status;
+    a.isc_array_lookup_bounds(status, &att->handle, trHandle, col.relation.c_str(), col.name.c_str(), &desc);
+    check(a, status);
+    ISC_QUAD id{};
+    ISC_LONG length = static_cast<ISC_LONG>(s.pending.size());
+    if (static_cast<std::size_t>(length) != arraySliceSize(desc))
+        throw Error("The array slice of " + col.relation + "." + col.name + " has " + std::to_string(length) +
+                    " bytes; its descriptor needs " + std::to_string(arraySliceSize(desc)));
+    a.isc_array_put_slice(status, &att->handle, trHandle, &id, &desc, s.pending.data(), &length);
+    check(a, status);
+    std::memcpy(s.data, &id, sizeof id);
 }
 
 }  // namespace fbapi

@@ -202,16 +202,45 @@ std::string Statement::Impl::readBlob(const ISC_QUAD& id) const {
     return content;
 }
 
-Value Statement::Impl::readArray(int c) const {
+std::size_t arraySliceSize(const ISC_ARRAY_DESC& desc) {
+    std::size_t count = 1;
+    for (int d = 0; d < desc.array_desc_dimensions; ++d) {
+        const auto& b = desc.array_desc_bounds[d];
+        count *= static_cast<std::size_t>(b.array_bound_upper - b.array_bound_lower + 1);
+    }
+    std::size_t elementSize = desc.array_desc_length;
+    if (desc.array_desc_dtype == blr_varying) elementSize += 2;
+    return count * elementSize;
+}
+
+std::string Statement::Impl::readArraySlice(int c, ISC_ARRAY_DESC& desc) const {
     const Column& col = columns[c];
     const Slot& s = outSlots[c];
     const ClientApi& a = api();
     std::lock_guard lock(att->mutex);
     isc_tr_handle trHandle = tr;
-    ISC_ARRAY_DESC desc{};
     ISC_STATUS_ARRAY status;
     a.isc_array_lookup_bounds(status, &att->handle, &trHandle, col.relation.c_str(), col.name.c_str(), &desc);
     check(a, status);
+    std::string buffer(arraySliceSize(desc), '\0');
+    ISC_LONG length = static_cast<ISC_LONG>(buffer.size());
+    ISC_QUAD id = load<ISC_QUAD>(s.data);
+    a.isc_array_get_slice(status, &att->handle, &trHandle, &id, &desc, buffer.data(), &length);
+    check(a, status);
+    return buffer;
+}
+
+std::string Statement::getArraySlice(int c) const {
+    const Slot& s = d_->outSlot(c);
+    if (s.nullFlag) return {};
+    if (s.type != SQL_ARRAY) throw Error("Column " + std::to_string(c) + " is no array");
+    ISC_ARRAY_DESC desc{};
+    return d_->readArraySlice(c, desc);
+}
+
+Value Statement::Impl::readArray(int c) const {
+    ISC_ARRAY_DESC desc{};
+    const std::string buffer = readArraySlice(c, desc);
     auto data = std::make_shared<ArrayData>();
     std::size_t count = 1;
     for (int d = 0; d < desc.array_desc_dimensions; ++d) {
@@ -221,11 +250,6 @@ Value Statement::Impl::readArray(int c) const {
     }
     std::size_t elementSize = desc.array_desc_length;
     if (desc.array_desc_dtype == blr_varying) elementSize += 2;
-    std::vector<char> buffer(count * elementSize);
-    ISC_LONG length = static_cast<ISC_LONG>(buffer.size());
-    ISC_QUAD id = load<ISC_QUAD>(s.data);
-    a.isc_array_get_slice(status, &att->handle, &trHandle, &id, &desc, buffer.data(), &length);
-    check(a, status);
     const int scale = desc.array_desc_scale;
     for (std::size_t i = 0; i < count; ++i) {
         const char* p = buffer.data() + i * elementSize;

@@ -45,8 +45,8 @@ std::optional<DataValueKind> DataValueKindOf(int fieldType, int scale, int dimen
 }
 
 std::string ExactFloatText(double v, bool singlePrecision) {
-    if (v != 0 && std::fabs(v) < 1e-290 && std::isfinite(v)) {
-        // The server's literal reader fails below about 1e-300: the exact value as an
+    if (v != 0 && std::fabs(v) < 1e-280 && std::isfinite(v)) {
+        // The server's literal reader fails below about 1e-300 (less with many digits): the exact value as an
         // integer times a power of two, both of which it computes without rounding.
         int exponent = 0;
         const double mantissa = std::frexp(v, &exponent);
@@ -56,7 +56,12 @@ std::string ExactFloatText(double v, bool singlePrecision) {
             m /= 2;
             ++exponent;
         }
-        return "(" + std::to_string(m) + " * POWER(2e0, " + std::to_string(exponent) + "))";
+        std::string text(1, '(');
+        text += std::to_string(m);
+        text += " * POWER(2e0, ";
+        text += std::to_string(exponent);
+        text += "))";
+        return text;
     }
     char b[64];
     auto r = singlePrecision ? std::to_chars(b, b + sizeof b, static_cast<float>(v))

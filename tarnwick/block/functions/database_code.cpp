@@ -11,6 +11,7 @@ void RegisterDatabaseCodeBodies() {
         AddBodyGroup(copyDataBodies());
         AddBodyGroup(recompileBodies());
         AddBodyGroup(psqlBodies());
+        AddBodyGroup(extractBodies());
         AddBodyGroup(processBodies());
         AddBodyGroup(compareTablesBodies());
     });

@@ -13,6 +13,8 @@ std::span<const BodyEntry> scriptBodies();
 std::span<const BodyEntry> copyDataBodies();
 std::span<const BodyEntry> recompileBodies();
 std::span<const BodyEntry> psqlBodies();
+// uvac_ExtractMetadata, uvac_GetObjectScript, uvac_GetViewRecreateScript: the metadata extractor.
+std::span<const BodyEntry> extractBodies();
 // uvac_Exec: programs run with their output read line by line.
 std::span<const BodyEntry> processBodies();
 

@@ -1,0 +1,305 @@
+// The closing passes of a run: object, column and parameter descriptions (COMMENT ON, UPDATE of
+// the system tables or DESCRIBE), and GRANT statements rebuilt from RDB$USER_PRIVILEGES.
+#include "tarnwick/extract/extractor.h"
+
+#include "tarnwick/engine/text_routines.h"
+
+#include <algorithm>
+#include <map>
+
+namespace tarnwick {
+
+namespace {
+constexpr const char* kCRLF = "\r\n";
+
+struct DescriptionKind {
+    const char* table;
+    const char* nameColumn;
+    const char* word;
+    const char* ext;
+};
+
+const DescriptionKind kObjectKinds[] = {
+    {"RDB$FIELDS", "RDB$FIELD_NAME", "DOMAIN", "dom"},
+    {"RDB$RELATIONS", "RDB$RELATION_NAME", "TABLE", "tbl"},
+    {"RDB$RELATIONS", "RDB$RELATION_NAME", "VIEW", "view"},
+    {"RDB$PROCEDURES", "RDB$PROCEDURE_NAME", "PROCEDURE", "sp"},
+    {"RDB$TRIGGERS", "RDB$TRIGGER_NAME", "TRIGGER", "trg"},
+    {"RDB$GENERATORS", "RDB$GENERATOR_NAME", "GENERATOR", "gen"},
+    {"RDB$EXCEPTIONS", "RDB$EXCEPTION_NAME", "EXCEPTION", "exc"},
+    {"RDB$FUNCTIONS", "RDB$FUNCTION_NAME", "FUNCTION", "udf"},
+    {"RDB$ROLES", "RDB$ROLE_NAME", "ROLE", "role"},
+};
+
+bool InListNoCase(const std::vector<std::string>& list, const std::string& name) {
+    return std::any_of(list.begin(), list.end(), [&](const std::string& s) { return SameText(s, name); });
+}
+
+enum Privilege : int { pSelect = 1, pInsert = 2, pUpdate = 4, pDelete = 8, pReferences = 16, pExecute = 32,
+                       pMember = 64, pEncrypt = 128 };
+}  // namespace
+
+void TpFIBExtract::ExtractDescriptions(int kind) {
+    const int listKind = kind == ekFieldDescription ? ekTable
+                         : kind == ekParameterDescription ? ekProcedure
+                         : kind == ekViewFieldDescription ? ekView
+                                                          : kind;
+    auto& list = lists_[listKind];
+    if (list.empty()) return;
+    std::stable_sort(list.begin(), list.end(), [](const std::string& a, const std::string& b) {
+        return UpperCase(a) < UpperCase(b);
+    });
+    Fire(OnBeforeExtractObjects, kind, "comment");
+    const bool comment = Has(eopUseComment);
+    const bool update = !comment && Has(eopDescAsUpdate);
+
+    if (kind <= ekRole) {
+        const DescriptionKind& k = kObjectKinds[kind];
+        const bool skip = (kind == ekGenerator && !(caps_ & 0x02)) || (kind == ekRole && !(caps_ & 0x04));
+        if (!skip) {
+            std::string sql = std::string("SELECT ") + k.nameColumn + ", RDB$DESCRIPTION FROM " + k.table +
+                              " WHERE (not (RDB$DESCRIPTION is null))\r\n";
+            if (list.size() < 50) sql += "and " + InFilter(list, k.nameColumn) + "\r\n";
+            sql += std::string("order by ") + k.nameColumn;
+            Query q(*this, sql);
+            bool first = true;
+            while (q.Next()) {
+                if (first) Write(SectionComment("Descriptions"));
+                first = false;
+                const std::string name = q.Str(0);
+                const std::string desc = q.Raw(1);
+                if (!InListNoCase(list, name) || Trim(desc).empty()) continue;
+                std::string text;
+                if (comment) {
+                    text = std::string("COMMENT ON ") + (kind == ekUDF ? "EXTERNAL FUNCTION" : k.word) + " " +
+                           Quote(name) + " IS " + kCRLF + Literal(desc) + ";";
+                } else if (update) {
+                    text = std::string("UPDATE ") + k.table + kCRLF + "SET RDB$DESCRIPTION = " + Literal(desc) + kCRLF +
+                           "WHERE (" + k.nameColumn + " = " + Literal(name) + ");";
+                } else {
+                    text = std::string("DESCRIBE ") + k.word + " " + Quote(name) + kCRLF + Literal(desc) + ";";
+                }
+                text += std::string(kCRLF) + kCRLF;
+                ++descriptionsWritten_;
+                if (FilePerObject) WriteObjectFile(std::string(kCRLF) + kCRLF + text, name, true, k.ext);
+                else Write(text);
+            }
+        }
+    } else {
+        const bool params = kind == ekParameterDescription;
+        const bool viewFields = kind == ekViewFieldDescription;
+        std::string sql = params ? "select p.rdb$procedure_name,pp.rdb$parameter_name, pp.rdb$description\r\n"
+                                   "from rdb$procedures p\r\n"
+                                   "left join rdb$procedure_parameters pp on p.rdb$procedure_name = pp.rdb$procedure_name\r\n"
+                                   "where (not (pp.rdb$description is null)) and\r\n" +
+                                       InFilter(list, "p.rdb$procedure_name") +
+                                       "\r\norder by p.rdb$procedure_name, pp.rdb$parameter_name"
+                                 : "select r.rdb$relation_name,f.rdb$field_name, f.rdb$description\r\n"
+                                   "from rdb$relations r\r\n"
+                                   "left join rdb$relation_fields f on f.rdb$relation_name = r.rdb$relation_name\r\n"
+                                   "where (not (f.rdb$description is null)) and\r\n" +
+                                       InFilter(list, "r.rdb$relation_name") +
+                                       (viewFields ? "\r\norder by r.rdb$relation_name, f.rdb$field_name"
+                                                   : "\r\norder by r.rdb$relation_name, f.rdb$field_position");
+        const char* heading = params ? "/* Parameters descriptions */"
+                              : viewFields ? "/* View fields descriptions */"
+                                           : "/* Fields descriptions */";
+        const char* ext = params ? "sp" : viewFields ? "view" : "tbl";
+        Query q(*this, sql);
+        bool first = true;
+        while (q.Next()) {
+            const std::string owner = q.Str(0);
+            const std::string item = q.Str(1);
+            const std::string desc = q.Raw(2);
+            if (Trim(desc).empty()) continue;
+            std::string text;
+            if (first && Has(eopIncludeComments)) text = std::string(kCRLF) + kCRLF + heading + kCRLF + kCRLF;
+            first = false;
+            if (comment) {
+                text += std::string(params ? "COMMENT ON PARAMETER " : "COMMENT ON COLUMN ") + Quote(owner) + "." +
+                        Quote(item) + " IS " + kCRLF + Literal(desc) + ";" + kCRLF + kCRLF;
+            } else if (update) {
+                text += std::string(params ? "UPDATE RDB$PROCEDURE_PARAMETERS" : "UPDATE RDB$RELATION_FIELDS") + kCRLF +
+                        "SET RDB$DESCRIPTION = " + Literal(desc) + kCRLF +
+                        (params ? "WHERE (RDB$PROCEDURE_NAME = " : "WHERE (RDB$RELATION_NAME = ") + Literal(owner) +
+                        ") AND (" + (params ? "RDB$PARAMETER_NAME = " : "RDB$FIELD_NAME = ") + Literal(item) + ");" +
+                        kCRLF + kCRLF;
+            } else {
+                text += std::string(params ? "DESCRIBE PARAMETER " : "DESCRIBE FIELD ") + Quote(item) +
+                        (params ? " PROCEDURE " : viewFields ? " VIEW " : " TABLE ") + Quote(owner) + kCRLF +
+                        Literal(desc) + ";" + kCRLF + kCRLF;
+            }
+            if (viewFields) ++descriptionsWritten_;
+            if (FilePerObject) WriteObjectFile(kCRLF + Trim(text), owner, true, ext);
+            else Write(text);
+        }
+    }
+    Fire(OnAfterExtractObjects, kind, "");
+    CommitRead();
+}
+
+void TpFIBExtract::ExtractPrivileges() {
+    Fire(OnBeforeExtractObjects, ekPrivilege, "");
+    Write(SectionComment("Privileges"));
+    std::map<std::string, int> objects;   // upper-cased name -> 1 view, 2 trigger, 3 procedure
+    {
+        Query q(*this, "select rdb$relation_name, cast(1 as integer) from rdb$relations\r\nwhere not (rdb$view_blr is null)\r\n"
+                       "union all\r\nselect rdb$trigger_name, cast(2 as integer) from rdb$triggers\r\n"
+                       "union all\r\nselect rdb$procedure_name, cast(3 as integer) from rdb$procedures");
+        while (q.Next()) objects.emplace(UpperCase(q.Str(0)), static_cast<int>(q.Int(1)));
+    }
+    // Grants on Firebird's own objects (PUBLIC on system tables and the like) are never written.
+    std::map<std::string, bool> systemObjects;
+    {
+        Query q(*this, "select rdb$relation_name from rdb$relations where coalesce(rdb$system_flag, 0) <> 0\r\n"
+                       "union all select rdb$procedure_name from rdb$procedures where coalesce(rdb$system_flag, 0) <> 0\r\n"
+                       "union all select rdb$role_name from rdb$roles where coalesce(rdb$system_flag, 0) <> 0\r\n"
+                       "union all select rdb$function_name from rdb$functions where coalesce(rdb$system_flag, 0) <> 0\r\n"
+                       "union all select rdb$package_name from rdb$packages where coalesce(rdb$system_flag, 0) <> 0");
+        while (q.Next()) systemObjects[q.Str(0)] = true;
+    }
+    auto grantee = [&](int userType, const std::string& user) {
+        switch (userType) {
+            case 0: return Selected(ekTable, user);
+            case 1: return Selected(ekView, user);
+            case 2: return Selected(ekTrigger, user);
+            case 5: return Selected(ekProcedure, user);
+            case 8:
+            case 13: return true;
+            default: return false;
+        }
+    };
+    auto objectCheck = [&](int objectType, const std::string& name) {
+        switch (objectType) {
+            case 0: return Selected(ekTable, name) || Selected(ekView, name);
+            case 1: return Selected(ekView, name);
+            case 2: return Selected(ekTrigger, name);
+            case 5: return Selected(ekProcedure, name);
+            case 13: return Selected(ekRole, name);
+            case 8: return true;
+            default: return false;
+        }
+    };
+    std::vector<std::string> groups[5];   // users, roles, views, triggers, procedures
+    struct Group {
+        std::string user, object;
+        int option = 0, userType = -1, set = 0;
+        std::vector<std::string> updateColumns, referenceColumns;
+        bool open = false;
+    } g;
+    auto complete = [&] {
+        // A group of privileges this extractor does not know (USAGE, DDL rights) writes nothing.
+        if (!g.open || (g.set == 0 && g.updateColumns.empty() && g.referenceColumns.empty())) return;
+        auto columnList = [&](const std::vector<std::string>& cols) {
+            std::string r(1, '(');
+            for (const auto& c : cols) {
+                if (r.size() > 1) r += ',';
+                r += Quote(c);
+            }
+            r += ')';
+            return r;
+        };
+        std::string priv;
+        const int all = pSelect | pInsert | pUpdate | pDelete | pReferences;
+        if (g.set == all && g.updateColumns.empty() && g.referenceColumns.empty()) {
+            priv = " ALL";
+        } else if (g.set == pEncrypt) {
+            priv = " ENCRYPT ON ENCRYPTION";
+        } else {
+            if (g.set & pSelect) priv += " SELECT,";
+            if (g.set & pInsert) priv += " INSERT,";
+            if ((g.set & pUpdate) || !g.updateColumns.empty())
+                priv += std::string(" UPDATE") + (g.updateColumns.empty() ? "" : columnList(g.updateColumns)) + ",";
+            if (g.set & pDelete) priv += " DELETE,";
+            if ((g.set & pReferences) || !g.referenceColumns.empty())
+                priv += std::string(" REFERENCES") + (g.referenceColumns.empty() ? "" : columnList(g.referenceColumns)) + ",";
+            if (g.set & pExecute) priv += " EXECUTE ON PROCEDURE,";
+            if (g.set & pMember) priv += ",";
+            priv.pop_back();
+        }
+        std::string text = "GRANT" + priv + ((g.set & (pMember | pExecute | pEncrypt)) ? " " : " ON ") + Quote(g.object) +
+                           " TO ";
+        const char* typeWord = g.userType == 1 ? "VIEW " : g.userType == 2 ? "TRIGGER " : g.userType == 5 ? "PROCEDURE " : "";
+        std::string who = Quote(g.user);
+        if (who == "\"PUBLIC\"") who = "PUBLIC";
+        text += typeWord + who;
+        if (g.option == 1) text += " WITH GRANT OPTION";
+        else if (g.option == 2) text += " WITH ADMIN OPTION";
+        text += ";";
+        if (g.userType == 13) {
+            groups[1].push_back(text);
+            return;
+        }
+        auto it = objects.find(UpperCase(g.user));
+        if (it == objects.end()) {
+            if (g.userType == 8) groups[0].push_back(text);
+        } else {
+            groups[1 + it->second].push_back(text);
+        }
+    };
+    {
+        Query q(*this, "select rdb$user,\r\nrdb$grantor,\r\nrdb$privilege,\r\nrdb$grant_option,\r\nrdb$relation_name,\r\n"
+                       "rdb$field_name,\r\nrdb$user_type,\r\nrdb$object_type\r\nfrom rdb$user_privileges\r\n"
+                       "where (rdb$user <> 'SYSDBA')\r\n"
+                       "order by rdb$user_type desc, rdb$user, rdb$object_type, rdb$relation_name, rdb$grant_option");
+        while (q.Next()) {
+            const std::string user = q.Str(0);
+            const std::string relation = q.Str(4);
+            const int userType = static_cast<int>(q.Int(6));
+            const int objectType = static_cast<int>(q.Int(7));
+            const int option = static_cast<int>(q.Int(3));
+            if (systemObjects.count(relation)) continue;
+            bool selected = true;
+            if (Has(eopCheckPrivilegesObjects)) {
+                const bool granteeOk = Has(eopDontCheckPrivilegeUser) || grantee(userType, user);
+                selected = granteeOk && objectCheck(objectType, relation);
+                if (!selected && Has(eopExtractObjectPrivilegesAnyway)) selected = objectCheck(objectType, user);
+                if (!selected && (userType == 1 || userType == 2 || userType == 5)) selected = granteeOk;
+                // A dropped and recreated view lost every grant on it, whoever the grantee.
+                if (!selected && Has(eopRecreateScript) && Selected(ekView, relation)) selected = true;
+            }
+            if (ExcludeUVA && (user.rfind("UVA$", 0) == 0 || relation.rfind("UVA$", 0) == 0)) selected = false;
+            if (!selected) continue;
+            if (!g.open || g.user != user || g.object != relation || g.option != option || g.userType != userType) {
+                complete();
+                g = Group();
+                g.open = true;
+                g.user = user;
+                g.object = relation;
+                g.option = option;
+                g.userType = userType;
+            }
+            const std::string privilege = q.Str(2);
+            const std::string column = q.Str(5);
+            switch (privilege.empty() ? ' ' : privilege[0]) {
+                case 'S': g.set |= pSelect; break;
+                case 'I': g.set |= pInsert; break;
+                case 'U':
+                    if (!column.empty()) g.updateColumns.push_back(column);
+                    else g.set |= pUpdate;
+                    break;
+                case 'D': g.set |= pDelete; break;
+                case 'R':
+                    g.set |= pReferences;
+                    if (!column.empty()) g.referenceColumns.push_back(column);
+                    break;
+                case 'X': g.set |= pExecute; break;
+                case 'M': g.set |= pMember; break;
+                case 'E': g.set |= pEncrypt; break;
+                default: break;
+            }
+        }
+        complete();
+    }
+    CommitRead();
+    static const char* headings[] = {"/* Privileges of users */", "/* Privileges of roles */", "/* Privileges of views */",
+                                     "/* Privileges of triggers */", "/* Privileges of procedures */"};
+    for (int i = 0; i < 5; ++i) {
+        if (groups[i].empty()) continue;
+        std::string text = std::string(kCRLF) + headings[i] + kCRLF;
+        for (const auto& s : groups[i]) text += s + kCRLF;
+        Write(text);
+    }
+}
+
+}  // namespace tarnwick

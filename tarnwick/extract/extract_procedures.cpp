@@ -1,0 +1,173 @@
+// Stored procedures in two passes: every procedure with its real head and a stub body early
+// (tables, views and triggers may use it), and its real body after the triggers (it may use
+// them). CreateProcsOnly writes each one complete at once.
+#include "tarnwick/extract/extractor.h"
+
+#include "tarnwick/engine/db_helpers.h"
+#include "tarnwick/engine/text_routines.h"
+
+namespace tarnwick {
+
+namespace {
+constexpr const char* kCRLF = "\r\n";
+}
+
+std::string TpFIBExtract::ProcedureParameter(Query& q) {
+    const std::string p = Quote(q.Str(2));
+    const std::string domain = q.Str(4);
+    const int mechanism = static_cast<int>(q.Int(17));
+    const int type = static_cast<int>(q.Int(5));
+    bool explicitType = false;
+    std::string text;
+    if (mechanism == 1) {
+        text = q.IsNull(21) ? "    " + p + " TYPE OF " + Quote(domain)
+                            : "    " + p + " TYPE OF COLUMN " + Quote(q.Str(20)) + "." + Quote(q.Str(21));
+    } else if ((caps_ & 0x10) && domain.rfind("RDB$", 0) != 0) {
+        text = "    " + p + " " + Quote(domain);
+    } else {
+        explicitType = true;
+        text = "    " + p + " " +
+               TypeText(type, static_cast<int>(q.Int(8)), static_cast<int>(q.Int(6)), static_cast<int>(q.Int(7)),
+                        static_cast<int>(q.Int(9)), static_cast<int>(q.Int(14)), static_cast<int>(q.Int(16, -1)));
+        const std::string cs = q.Str(11);
+        if (!q.IsNull(11) && (cs != charset_ || Has(eopAlwaysIncludeCharacterSet))) text += " CHARACTER SET " + cs;
+    }
+    if (q.Int(19) == 1) text += " NOT NULL";
+    if ((caps_ & 0x10) && (type == 14 || type == 37)) {
+        std::string co = q.Str(22);
+        if (co.empty()) co = q.Str(12);
+        if (!co.empty() && co != collation_) text += " COLLATE " + co;
+    }
+    if (q.Int(3) == 0) {
+        std::string def = q.Str(15);
+        if (def.empty() && explicitType) def = q.Str(18);
+        if (!def.empty()) {
+            if (def[0] == '=' || UpperCase(def.substr(0, 7)) == "DEFAULT") text += " " + def;
+            else text += " = " + def;
+        }
+    }
+    return text;
+}
+
+void TpFIBExtract::ExtractProcedureStubs() {
+    auto& procs = lists_[ekProcedure];
+    const bool dontSetTerm = Has(eopDontUseSetTerm);
+    const bool anyOff = Has(eopSingleObject) || Has(eopBodyOnly) || AlterProceduresOnly || dontSetTerm;
+    const bool setTerm = !anyOff || (Has(eopRecreateScript) && !dontSetTerm);
+    if (setTerm) Write(std::string(kCRLF) + kCRLF + "SET TERM ^ ; " + kCRLF + kCRLF);
+    if (Has(eopIncludeComments) && !Has(eopBodyOnly) && !AlterProceduresOnly) Write(SectionComment("Stored Procedures"));
+
+    const bool c10 = (caps_ & 0x10) != 0;
+    std::string sql =
+        "select pr.rdb$procedure_name,\r\npr.rdb$procedure_source,\r\npp.rdb$parameter_name,\r\npp.rdb$parameter_type,\r\n"
+        "fs.rdb$field_name,\r\nfs.rdb$field_type,\r\nfs.rdb$field_length,\r\nfs.rdb$field_scale,\r\n"
+        "fs.rdb$field_sub_type,\r\nfs.rdb$segment_length,\r\nfs.rdb$dimensions,\r\ncr.rdb$character_set_name,\r\n"
+        "co.rdb$collation_name,\r\npp.rdb$parameter_number,\r\nfs.rdb$character_length,\r\n";
+    sql += c10 ? "pp.rdb$default_source,\r\n" : "fs.rdb$default_source,\r\n";
+    sql += (caps_ & 0x100) ? "FS.RDB$FIELD_PRECISION,\r\n" : "cast(-1 as integer),\r\n";
+    sql += c10 ? "pp.rdb$parameter_mechanism,\r\n" : "cast(0 as integer),\r\n";
+    sql += "fs.rdb$default_source,\r\n";
+    sql += c10 ? "pp.rdb$null_flag,\r\n" : "cast(0 as integer),\r\n";
+    sql += (caps_ & 0x40) ? "pp.rdb$relation_name,\r\npp.rdb$field_name,\r\nco2.rdb$collation_name\r\n"
+                          : "cast(null as varchar(64)),\r\ncast(null as varchar(64)),\r\ncast(null as varchar(64))\r\n";
+    sql += "from rdb$procedures pr\r\n"
+           "left join rdb$procedure_parameters pp on pp.rdb$procedure_name = pr.rdb$procedure_name\r\n"
+           "left join rdb$fields fs on fs.rdb$field_name = pp.rdb$field_source\r\n"
+           "left join rdb$character_sets cr on fs.rdb$character_set_id = cr.rdb$character_set_id\r\n"
+           "left join rdb$collations co on ((fs.rdb$collation_id = co.rdb$collation_id) and "
+           "(fs.rdb$character_set_id = co.rdb$character_set_id))\r\n";
+    if (c10)
+        sql += "left join rdb$collations co2 on ((pp.rdb$collation_id = co2.rdb$collation_id) and "
+               "(fs.rdb$character_set_id = co2.rdb$character_set_id))\r\n";
+    sql += "where (pr.rdb$package_name is null)\r\n";
+    if (procs.size() < 50) sql += "and " + InFilter(procs, "pr.rdb$procedure_name") + "\r\n";
+    sql += "order by pr.rdb$procedure_name, pp.rdb$parameter_type, pp.rdb$parameter_number";
+
+    procSources_.clear();
+    {
+        Query q(*this, sql);
+        std::string name, inputs, outputs;
+        ObjectSource src;
+        bool open = false;
+        auto finish = [&] {
+            if (!Has(eopBodyOnly)) {
+                src.head = "PROCEDURE " + Quote(name);
+                if (!inputs.empty()) src.head += std::string(" (") + kCRLF + inputs + ")";
+                if (!outputs.empty()) {
+                    src.head += std::string(kCRLF) + "RETURNS (" + kCRLF + outputs + ")";
+                    src.hasReturns = true;
+                }
+                src.head += std::string(kCRLF) + "AS" + kCRLF;
+            }
+            src.found = true;
+            procSources_[name] = src;
+            Fire(OnBeforeExtractMetaObject, ekProcedure, name);
+        };
+        while (q.Next()) {
+            const std::string n = q.Str(0);
+            if (!Selected(ekProcedure, n)) continue;
+            if (!open || n != name) {
+                if (open) finish();
+                open = true;
+                name = n;
+                src = ObjectSource();
+                inputs.clear();
+                outputs.clear();
+                Fire(OnAfterExtractMetaObject, ekProcedure, name);
+                std::string source = q.Raw(1);
+                TrimLeadingEmptyLines(source);
+                src.body = Expand(source);
+            }
+            if (q.IsNull(2)) continue;
+            const std::string param = ProcedureParameter(q);
+            std::string& list = q.Int(3) == 1 ? outputs : inputs;
+            if (q.Int(13) > 0) list += std::string(",") + kCRLF;
+            list += param;
+        }
+        if (open) finish();
+    }
+    CommitRead();
+
+    const std::string suffix = Terminator() + kCRLF + kCRLF + kCRLF;
+    const std::string prefix =
+        std::string(Has(eopRecreateScript) ? "ALTER " : "CREATE ") + (UseCreateOrAlter ? "OR ALTER " : "");
+    for (const auto& name : procs) {
+        auto it = procSources_.find(name);
+        if (it == procSources_.end()) continue;
+        const ObjectSource& s = it->second;
+        if (Has(eopCreateProcsOnly)) {
+            Write(prefix + s.head + s.body + suffix);
+        } else if (AlterProceduresOnly) {
+            continue;
+        } else if (recreateMode_) {
+            if (!BodySwitch) throw EExtractError("The view recreate script needs the code formatter.");
+            Write(BodySwitch->DisableModuleBody(prefix + s.head + s.body) + suffix + kCRLF + kCRLF + kCRLF);
+        } else {
+            Write(prefix + s.head + "BEGIN" + kCRLF + (s.hasReturns ? "  SUSPEND;" : "  EXIT;") + kCRLF +
+                  (Has(eopDontUseSetTerm) ? "END;" : "END^") + kCRLF + kCRLF + kCRLF);
+        }
+    }
+    if (setTerm) Write(std::string(kCRLF) + "SET TERM ; ^" + kCRLF + kCRLF);
+}
+
+void TpFIBExtract::ExtractProcedureBodies() {
+    auto& procs = lists_[ekProcedure];
+    if (Has(eopCreateProcsOnly) || procs.empty()) return;
+    if (Has(eopIncludeComments) && !Has(eopBodyOnly)) Write(SectionComment("Stored Procedures"));
+    if (!Has(eopDontUseSetTerm)) Write(std::string(kCRLF) + "SET TERM ^ ;" + kCRLF + kCRLF);
+    const std::string suffix = Terminator() + kCRLF + kCRLF + kCRLF;
+    for (const auto& name : procs) {
+        auto it = procSources_.find(name);
+        if (it == procSources_.end()) continue;
+        const ObjectSource& s = it->second;
+        if (FilePerObject) {
+            WriteObjectFile(Trim((UseCreateOrAlter ? "CREATE OR ALTER " : "CREATE ") + s.head + s.body), name, false, "sp");
+        } else {
+            Write(Trim((UseCreateOrAlter ? "CREATE OR ALTER " : "ALTER ") + s.head + s.body) + suffix);
+        }
+    }
+    procSources_.clear();
+    if (!Has(eopDontUseSetTerm)) Write(std::string(kCRLF) + "SET TERM ; ^" + kCRLF);
+}
+
+}  // namespace tarnwick

@@ -1,0 +1,260 @@
+// The two entry points and the fixed order of one extraction run: functions, domains,
+// generators and exceptions first; procedure stubs before the tables and views that may use
+// them; rows before keys, checks, indices and triggers; real procedure bodies, roles,
+// descriptions and privileges last.
+#include "tarnwick/extract/extractor.h"
+
+#include "tarnwick/engine/db_helpers.h"
+#include "tarnwick/engine/stream64.h"
+#include "tarnwick/engine/text_routines.h"
+
+#include <algorithm>
+
+namespace tarnwick {
+
+namespace {
+constexpr const char* kCRLF = "\r\n";
+
+bool LessNoCase(const std::string& a, const std::string& b) { return UpperCase(a) < UpperCase(b); }
+}  // namespace
+
+void TpFIBExtract::ExtractToFile() {
+    toStrings_ = false;
+    strings_ = nullptr;
+    script_.reset();
+    openedFiles_.clear();
+    try {
+        if (SeparateFiles) OpenScriptFile("_uva$start_.sql");
+        else if (!FilePerObject) OpenScriptFile(fileName_);
+        Probe();
+        WriteHeader();
+        Run();
+        WriteListFiles();
+    } catch (...) {
+        CloseFiles();
+        CommitRead();
+        throw;
+    }
+    CloseFiles();
+    CommitRead();
+}
+
+void TpFIBExtract::ExtractToStrings(std::vector<std::string>& list) {
+    strings_ = &list;
+    list.clear();
+    toStrings_ = true;
+    try {
+        Probe();
+        WriteHeader();
+        Run();
+    } catch (...) {
+        strings_ = nullptr;
+        CloseFiles();
+        CommitRead();
+        throw;
+    }
+    strings_ = nullptr;
+    CloseFiles();
+    CommitRead();
+}
+
+void TpFIBExtract::Probe() {
+    if (!db_ || !db_->attached()) throw EExtractError("The extractor has no connected database.");
+    dialect_ = db_->info().sqlDialect;
+    if (dialect_ <= 0) dialect_ = 1;
+    const ServerCapabilities caps = ProbeServerCapabilities(*db_);
+    charset_ = caps.charset;
+    collation_ = caps.collation;
+    caps_ = caps.flags;
+    serverKind_ = caps.serverKind;
+    {
+        Query q(*this, "SELECT RDB$FIELD_NAME FROM RDB$RELATION_FIELDS\r\n"
+                       "WHERE (RDB$RELATION_NAME = 'RDB$RELATIONS') and (RDB$FIELD_NAME = 'RDB$RELATION_TYPE')");
+        hasRelationType_ = q.Next();
+    }
+    CommitRead();
+}
+
+std::vector<std::string>& TpFIBExtract::KindList(int kind) {
+    switch (kind) {
+        case ekPrimaryKey:
+        case ekForeignKey:
+        case ekCheck:
+        case ekIndex:
+        case ekUnique: return lists_[ekTable];
+        default: return lists_[kind];
+    }
+}
+
+void TpFIBExtract::OrderByDependencies(std::vector<std::string>& list,
+                                       const std::vector<std::pair<std::string, std::string>>& pairs) {
+    // Repeated until nothing moves, so chains of any length come right; a cycle would move
+    // forever, so the passes stop after one per name.
+    for (std::size_t pass = 0; pass <= list.size(); ++pass) {
+        bool moved = false;
+        for (const auto& [dependent, dependsOn] : pairs) {
+            const int d = IndexOfExact(list, dependent);
+            const int o = IndexOfExact(list, dependsOn);
+            if (d < 0 || o < 0 || d >= o) continue;
+            std::string name = list[static_cast<std::size_t>(o)];
+            list.erase(list.begin() + o);
+            list.insert(list.begin() + d, std::move(name));
+            moved = true;
+        }
+        if (!moved) break;
+    }
+}
+
+void TpFIBExtract::FillSelection(int kind) {
+    std::string sql;
+    const std::string tmp = ExcludeTMP ? "AND (NOT (RDB$RELATION_NAME STARTING WITH 'TMP$'))\r\n" : "";
+    const std::string uva = ExcludeUVA ? "AND (NOT (RDB$RELATION_NAME STARTING WITH 'UVA$'))\r\n" : "";
+    // Firebird 3's own objects (system flag other than 0) are never written.
+    switch (kind) {
+        case ekDomain:
+            sql = "SELECT RDB$FIELD_NAME FROM RDB$FIELDS\r\nWHERE (NOT (RDB$FIELD_NAME STARTING WITH 'RDB$'))\r\n"
+                  "AND (COALESCE(RDB$SYSTEM_FLAG, 0) = 0)\r\n";
+            if (ExcludeTMP) sql += "AND (NOT (RDB$FIELD_NAME STARTING WITH 'TMP$'))\r\n";
+            sql += "ORDER BY RDB$FIELD_NAME";
+            break;
+        case ekTable:
+        case ekData:
+            sql = "SELECT RDB$RELATION_NAME FROM RDB$RELATIONS\r\nWHERE (RDB$VIEW_BLR IS NULL) AND (RDB$SYSTEM_FLAG = 0)\r\n" +
+                  tmp + uva + "ORDER BY RDB$RELATION_NAME";
+            break;
+        case ekView:
+            sql = "SELECT RDB$RELATION_NAME FROM RDB$RELATIONS\r\nWHERE (RDB$VIEW_BLR IS NOT NULL) AND (RDB$SYSTEM_FLAG = 0)\r\n" +
+                  tmp + uva + "ORDER BY RDB$RELATION_NAME";
+            break;
+        case ekTrigger:
+            sql = "SELECT T.RDB$TRIGGER_NAME FROM RDB$TRIGGERS T\r\n"
+                  "LEFT JOIN RDB$CHECK_CONSTRAINTS C ON C.RDB$TRIGGER_NAME = T.RDB$TRIGGER_NAME\r\n"
+                  "WHERE ((T.RDB$SYSTEM_FLAG IS NULL) OR (T.RDB$SYSTEM_FLAG = 0)) AND (C.RDB$TRIGGER_NAME IS NULL)\r\n"
+                  "AND (BIN_AND(T.RDB$TRIGGER_TYPE, 24576) <> 16384)\r\n";
+            if (ExcludeUVA) sql += "AND (NOT (T.RDB$TRIGGER_NAME STARTING WITH 'UVA$'))\r\n";
+            sql += "ORDER BY T.RDB$TRIGGER_NAME";
+            break;
+        case ekProcedure:
+            sql = "SELECT RDB$PROCEDURE_NAME FROM RDB$PROCEDURES\r\n"
+                  "WHERE (RDB$PACKAGE_NAME IS NULL) AND (COALESCE(RDB$SYSTEM_FLAG, 0) = 0)\r\n";
+            if (ExcludeUVA) sql += "AND (NOT (RDB$PROCEDURE_NAME STARTING WITH 'UVA$'))\r\n";
+            sql += "ORDER BY RDB$PROCEDURE_NAME";
+            break;
+        case ekGenerator:
+            sql = "SELECT RDB$GENERATOR_NAME FROM RDB$GENERATORS\r\nWHERE (COALESCE(RDB$SYSTEM_FLAG, 0) = 0)\r\n";
+            if (ExcludeUVA) sql += "AND (NOT (RDB$GENERATOR_NAME STARTING WITH 'UVA$'))\r\n";
+            sql += "ORDER BY RDB$GENERATOR_NAME";
+            break;
+        case ekException:
+            sql = "SELECT RDB$EXCEPTION_NAME FROM RDB$EXCEPTIONS\r\nWHERE (COALESCE(RDB$SYSTEM_FLAG, 0) = 0)\r\n"
+                  "ORDER BY RDB$EXCEPTION_NAME";
+            break;
+        case ekUDF:
+            sql = "SELECT RDB$FUNCTION_NAME FROM RDB$FUNCTIONS\r\nWHERE (COALESCE(RDB$SYSTEM_FLAG, 0) = 0) AND "
+                  "(RDB$PACKAGE_NAME IS NULL) AND (RDB$LEGACY_FLAG = 1)\r\nORDER BY RDB$FUNCTION_NAME";
+            break;
+        case ekRole:
+            sql = "SELECT RDB$ROLE_NAME FROM RDB$ROLES\r\nWHERE (COALESCE(RDB$SYSTEM_FLAG, 0) = 0)\r\nORDER BY RDB$ROLE_NAME";
+            break;
+        default: return;
+    }
+    auto& list = lists_[kind];
+    list.clear();
+    Query q(*this, sql);
+    while (q.Next()) list.push_back(q.Str(0));
+}
+
+void TpFIBExtract::ExtractKind(int kind) {
+    auto& list = KindList(kind);
+    if (list.empty()) return;
+    if (kind != ekData) std::stable_sort(list.begin(), list.end(), LessNoCase);
+    Fire(OnBeforeExtractObjects, kind, "");
+    switch (kind) {
+        case ekDomain: ExtractDomains(); break;
+        case ekTable: ExtractTables(); break;
+        case ekView: ExtractViews(); break;
+        case ekProcedure: ExtractProcedureStubs(); break;
+        case ekTrigger: ExtractTriggers(0); break;
+        case ekGenerator: ExtractGenerators(); break;
+        case ekException: ExtractExceptions(); break;
+        case ekUDF: ExtractUDFs(); break;
+        case ekRole: ExtractRoles(); break;
+        case ekData: ExtractData(); break;
+        case ekPrimaryKey: ExtractKeys(true); break;
+        case ekForeignKey: ExtractForeignKeys(); break;
+        case ekCheck: ExtractChecks(); break;
+        case ekIndex: ExtractIndices(); break;
+        case ekUnique: ExtractKeys(false); break;
+        default: break;
+    }
+    Fire(OnAfterExtractObjects, kind, "");
+    CommitRead();
+}
+
+void TpFIBExtract::NoteUnsupportedObjects() {
+    // Objects this extractor does not write are named, so a reader knows the script lacks them.
+    std::vector<std::string> notes;
+    if (extractAll_[ekProcedure] || extractAll_[ekUDF]) {
+        Query q(*this, "SELECT RDB$PACKAGE_NAME FROM RDB$PACKAGES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 "
+                       "ORDER BY RDB$PACKAGE_NAME");
+        while (q.Next()) notes.push_back("package " + Quote(q.Str(0)));
+    }
+    if (extractAll_[ekUDF]) {
+        Query q(*this, "SELECT RDB$FUNCTION_NAME FROM RDB$FUNCTIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND "
+                       "RDB$PACKAGE_NAME IS NULL AND COALESCE(RDB$LEGACY_FLAG, 0) = 0 ORDER BY RDB$FUNCTION_NAME");
+        while (q.Next()) notes.push_back("function " + Quote(q.Str(0)));
+    }
+    if (extractAll_[ekTrigger]) {
+        Query q(*this, "SELECT RDB$TRIGGER_NAME FROM RDB$TRIGGERS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND "
+                       "BIN_AND(RDB$TRIGGER_TYPE, 24576) = 16384 ORDER BY RDB$TRIGGER_NAME");
+        while (q.Next()) notes.push_back("DDL trigger " + Quote(q.Str(0)));
+    }
+    CommitRead();
+    if (notes.empty()) return;
+    std::string text = std::string(kCRLF) + "/* Not extracted (write them by hand):" + kCRLF;
+    for (const auto& n : notes) text += "   " + n + kCRLF;
+    Write(text + "*/" + kCRLF + kCRLF);
+}
+
+void TpFIBExtract::Run() {
+    pendingComputed_.clear();
+    identityValues_.clear();
+    {
+        Query q(*this, "SELECT RDB$RELATION_NAME FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'RDB$ROLES'");
+        hasRoles_ = q.Next();
+    }
+    for (int kind : {ekDomain, ekTable, ekView, ekTrigger, ekProcedure, ekGenerator, ekException, ekUDF, ekRole, ekData})
+        if (extractAll_[kind]) FillSelection(kind);
+    CommitRead();
+
+    if (Has(eopRecreateScript)) {
+        ExtractKind(ekView);
+        return;
+    }
+    for (int kind : {ekUDF, ekDomain, ekGenerator, ekException, ekProcedure, ekTable, ekView}) ExtractKind(kind);
+    if (Has(eopCreateComputedFieldsSeparately) && !pendingComputed_.empty()) {
+        std::string text = std::string(kCRLF) + kCRLF;
+        for (const auto& s : pendingComputed_) text += s + kCRLF;
+        Write(text + kCRLF + kCRLF);
+    }
+    if (!identityValues_.empty() && !FilePerObject) {
+        std::string text = std::string(kCRLF);
+        for (const auto& s : identityValues_) text += s + kCRLF;
+        Write(text + kCRLF);
+    }
+    if (Has(eopExtractData)) ExtractKind(ekData);
+    if (!toStrings_ && SeparateFiles) OpenScriptFile("_uva$finish_.sql");
+    for (int kind : {ekCheck, ekUnique, ekPrimaryKey, ekForeignKey, ekIndex, ekTrigger}) ExtractKind(kind);
+    ExtractProcedureBodies();
+    ExtractKind(ekRole);
+    NoteUnsupportedObjects();
+    if (Has(eopExtractDescriptions)) {
+        for (int kind : {ekDomain, ekTable, ekView, ekUDF, ekProcedure, ekTrigger, ekException, ekGenerator, ekRole,
+                         ekFieldDescription, ekViewFieldDescription, ekParameterDescription})
+            ExtractDescriptions(kind);
+    }
+    if (Has(eopDescAsUpdate) && !FilePerObject) Write(std::string("COMMIT WORK;") + kCRLF + kCRLF);
+    if (Has(eopExtractPrivileges)) ExtractPrivileges();
+}
+
+}  // namespace tarnwick

@@ -1,0 +1,191 @@
+// CREATE TABLE statements: aligned column definitions, global temporary and external tables,
+// identity columns, domain comments and computed columns that may move into ALTER TABLE
+// statements after all views.
+#include "tarnwick/extract/extractor.h"
+
+#include "tarnwick/engine/text_routines.h"
+
+namespace tarnwick {
+
+namespace {
+constexpr const char* kCRLF = "\r\n";
+
+struct FieldInfo {
+    std::string name;        // quoted; empty when the column leaves the statement
+    std::string definition;
+    std::string extra;
+};
+}  // namespace
+
+void TpFIBExtract::ExtractTables() {
+    auto& tables = lists_[ekTable];
+    if (tables.size() > 1) {
+        std::vector<std::pair<std::string, std::string>> pairs;
+        {
+            Query q(*this, "select DISTINCT f.rdb$relation_name, d.RDB$DEPENDED_ON_NAME\r\nfrom RDB$DEPENDENCIES d\r\n"
+                           "left join RDB$RELATION_FIELDS f on d.rdb$dependent_name = f.rdb$field_source\r\n"
+                           "where (d.rdb$dependent_type = 3) and\r\n(d.rdb$depended_on_name <> f.rdb$relation_name)");
+            while (q.Next()) pairs.emplace_back(q.Str(0), q.Str(1));
+        }
+        CommitRead();
+        OrderByDependencies(tables, pairs);
+    }
+    tableSources_.clear();
+
+    std::string sql =
+        "select r.rdb$relation_name,\r\nr.rdb$external_file,\r\nf.rdb$field_name,\r\nf.rdb$field_source,\r\n"
+        "f.rdb$null_flag,\r\nf.rdb$default_source,\r\nfs.rdb$field_name,\r\nfs.rdb$field_type,\r\n"
+        "fs.rdb$field_length,\r\nfs.rdb$field_scale,\r\nfs.rdb$field_sub_type,\r\nfs.rdb$segment_length,\r\n"
+        "fs.rdb$dimensions,\r\ncr.rdb$character_set_name,\r\nco.rdb$collation_name,\r\nf.rdb$field_position,\r\n"
+        "fs.rdb$computed_source,\r\nfs.rdb$character_length,\r\nr.rdb$external_file,\r\n"
+        "cr.rdb$default_collate_name,\r\nfs.rdb$default_source,\r\nfs.rdb$validation_source,\r\n"
+        "fs.rdb$default_source,\r\nfs.rdb$null_flag,\r\n";
+    sql += (caps_ & 0x100) ? "FS.RDB$FIELD_PRECISION,\r\n" : "cast(null as integer),\r\n";
+    sql += hasRelationType_ ? "r.RDB$RELATION_TYPE,\r\n" : "cast(null as varchar(64)),\r\n";
+    // Firebird 3 identity columns.
+    sql += "f.rdb$identity_type,\r\nf.rdb$generator_name\r\n"
+           "from rdb$relations r\r\n"
+           "left join rdb$relation_fields f on f.rdb$relation_name = r.rdb$relation_name\r\n"
+           "left join rdb$fields fs on fs.rdb$field_name = f.rdb$field_source\r\n"
+           "left join rdb$character_sets cr on fs.rdb$character_set_id = cr.rdb$character_set_id\r\n"
+           "left join rdb$collations co on ((f.rdb$collation_id = co.rdb$collation_id) and "
+           "(fs.rdb$character_set_id = co.rdb$character_set_id))\r\nwhere " +
+           InFilter(tables, "r.rdb$relation_name") + "\r\norder by r.rdb$relation_name, f.rdb$field_position";
+
+    struct Identity {
+        std::string table, column, generator;
+    };
+    std::vector<Identity> identities;
+    struct Pending {
+        std::string head, commitWord;
+        std::vector<FieldInfo> fields;
+        std::vector<std::string> boundsFor;   // column domains needing array bounds, by field index
+    };
+    std::string current;
+    Pending p;
+    std::vector<std::pair<std::string, Pending>> done;
+    auto finish = [&] {
+        if (!current.empty()) done.emplace_back(current, std::move(p));
+        p = Pending();
+    };
+    {
+        Query q(*this, sql);
+        Write(SectionComment("Tables"));
+        while (q.Next()) {
+            const std::string table = q.Str(0);
+            if (table != current) {
+                finish();
+                current = table;
+                Fire(OnAfterExtractMetaObject, ekTable, table);
+                p.head = std::string(kCRLF) + kCRLF + "CREATE ";
+                if (hasRelationType_) {
+                    const std::string type = q.Str(25);
+                    if (type == "4" || type == "5") {
+                        p.head += "GLOBAL TEMPORARY ";
+                        p.commitWord = type == "4" ? "PRESERVE" : "DELETE";
+                    } else if (type.rfind("GLOBAL TEMPORARY", 0) == 0) {
+                        p.head += "GLOBAL TEMPORARY ";
+                        p.commitWord = Trim(type.substr(16));
+                    }
+                }
+                p.head += "TABLE " + Quote(table);
+                if (!q.IsNull(18)) p.head += " EXTERNAL '" + q.Str(18) + "'";
+                p.head += " (";
+            }
+            if (q.IsNull(2)) continue;
+            const std::string column = q.Str(2);
+            const std::string domain = q.Str(3);
+            const bool domainBased = domain.rfind("RDB$", 0) != 0;
+            const bool computed = !q.IsNull(16);
+            FieldInfo fi;
+            fi.name = Quote(column);
+            std::string pendingAlter;
+            if (computed && Has(eopCreateComputedFieldsSeparately)) {
+                fi.name.clear();
+                pendingAlter = "ALTER TABLE " + Quote(table) + " ADD " + Quote(column);
+            }
+            const int type = static_cast<int>(q.Int(7));
+            const std::string typeText = TypeText(type, static_cast<int>(q.Int(10)), static_cast<int>(q.Int(8)),
+                                                  static_cast<int>(q.Int(9)), static_cast<int>(q.Int(11)),
+                                                  static_cast<int>(q.Int(17)), static_cast<int>(q.Int(24, -1)));
+            std::string domainComment;
+            if (domainBased && DecodeDomains) {
+                std::string t = typeText;
+                if (!q.IsNull(22)) t += " " + q.Str(22);
+                if (!q.IsNull(23)) t += " NOT NULL";
+                if (!q.IsNull(21)) t += " " + q.Str(21);
+                domainComment = "/* " + Quote(domain) + " = " + t + " */";
+            }
+            std::string& d = fi.definition;
+            if (domainBased) d = Quote(domain);
+            else if (!computed) d = typeText;
+            if (!domainBased && !q.IsNull(12)) {
+                d += " \x01";
+                p.boundsFor.push_back(domain);
+            }
+            const std::string cs = q.Str(13);
+            if (!domainBased && !computed && !q.IsNull(13) && (cs != charset_ || Has(eopAlwaysIncludeCharacterSet)))
+                d += " CHARACTER SET " + cs;
+            if (computed && !domainBased) {
+                if (Has(eopCreateComputedFieldsSeparately))
+                    pendingComputed_.push_back(pendingAlter + " COMPUTED BY " + q.Raw(16) + ";");
+                else
+                    d += " COMPUTED BY " + q.Raw(16);
+            }
+            if (!q.IsNull(26) && !q.IsNull(27)) {
+                d += " GENERATED BY DEFAULT AS IDENTITY";
+                identities.push_back({table, column, q.Str(27)});
+            }
+            if (!q.IsNull(5)) d += " " + q.Str(5);
+            else if (Has(eopUseDomainDefault) && !domainBased && !q.IsNull(20)) d += " " + q.Str(20);
+            if (q.Int(4) == 1) d += " NOT NULL";
+            const std::string co = q.Str(14);
+            if (!co.empty() && co != q.Str(19)) d += " COLLATE " + co;
+            if (domainBased && DecodeDomains) d += " " + domainComment;
+            p.fields.push_back(std::move(fi));
+        }
+        finish();
+    }
+    for (auto& [table, pend] : done) {
+        std::size_t bound = 0;
+        std::size_t longest = 0;
+        for (const auto& f : pend.fields) longest = std::max(longest, f.name.size());
+        std::string columns;
+        for (auto& f : pend.fields) {
+            const std::size_t mark = f.definition.find('\x01');
+            if (mark != std::string::npos) f.definition.replace(mark, 1, ArrayBounds(pend.boundsFor[bound++]));
+            if (f.name.empty()) continue;
+            if (!columns.empty()) columns += std::string(",") + kCRLF;
+            columns += "    " + f.name + std::string(longest - f.name.size() + 1, ' ') + " " + Trim(f.definition);
+            if (!f.extra.empty()) columns += " " + f.extra;
+        }
+        ObjectSource& src = tableSources_[table];
+        src.found = true;
+        src.body = pend.head + kCRLF + columns + kCRLF + ")" +
+                   (pend.commitWord.empty() ? std::string() : " ON COMMIT " + pend.commitWord + " ROWS") + ";";
+    }
+    for (const auto& table : tables) {
+        auto it = tableSources_.find(table);
+        const std::string text = it == tableSources_.end() ? std::string() : it->second.body;
+        if (FilePerObject) WriteObjectFile(Trim(text), table, false, "tbl");
+        else Write(text);
+        if (it != tableSources_.end()) Fire(OnBeforeExtractMetaObject, ekTable, table);
+    }
+    Write(std::string(kCRLF) + kCRLF);
+    tableSources_.clear();
+
+    if (Has(eopSetGenerators)) {
+        for (const auto& id : identities) {
+            std::int64_t value = 0;
+            {
+                Query q(*this, "select gen_id(" + Quote(id.generator) + ",0) from rdb$database");
+                if (q.Next()) value = q.Int(0);
+            }
+            CommitRead();
+            identityValues_.push_back("ALTER TABLE " + Quote(id.table) + " ALTER COLUMN " + Quote(id.column) +
+                                      " RESTART WITH " + std::to_string(value) + ";");
+        }
+    }
+}
+
+}  // namespace tarnwick

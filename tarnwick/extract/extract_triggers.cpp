@@ -1,0 +1,159 @@
+// Triggers in three sections: database event triggers, triggers of updatable views (a stub at
+// once, the real body in a second pass) and table triggers. Recreate phase 1 switches the
+// bodies of table triggers off for the view recreate script.
+#include "tarnwick/extract/extractor.h"
+
+#include "tarnwick/engine/db_helpers.h"
+#include "tarnwick/engine/text_routines.h"
+
+namespace tarnwick {
+
+namespace {
+constexpr const char* kCRLF = "\r\n";
+
+std::string TrimTrailingBreaks(std::string s) {
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\r' || s.back() == '\n' || s.back() == '\t')) s.pop_back();
+    return s;
+}
+}  // namespace
+
+std::string TpFIBExtract::TriggerText(Query& q, const std::string& prefix, const std::string& source, bool alterForm) {
+    const std::string name = q.Str(0);
+    const std::string table = q.Str(2);
+    std::string text = std::string(kCRLF) + kCRLF;
+    if (Has(eopIncludeComments) && !Has(eopBodyOnly)) text += "/* Trigger: " + Quote(name) + " */" + kCRLF;
+    if (Has(eopSingleObject)) text.clear();
+    if (!Has(eopBodyOnly)) {
+        text += prefix + Quote(name);
+        if (!table.empty()) text += " FOR " + Quote(table);
+        text += std::string(kCRLF) + kTriggerStates[q.Int(5) == 1 ? 1 : 0] + " " + GetTriggerTypeText(q.Int(4)) +
+                " POSITION " + std::to_string(q.Int(3)) + kCRLF;
+    }
+    if (alterForm) text = std::string(kCRLF) + kCRLF + prefix + Quote(name) + kCRLF;
+    text += Expand(source);
+    if ((!Has(eopSingleObject) && !Has(eopBodyOnly)) || Has(eopRecreateScript))
+        text = TrimTrailingBreaks(text) + (Has(eopDontUseSetTerm) ? std::string(";") : std::string(kCRLF) + "^");
+    return text;
+}
+
+std::string TpFIBExtract::DisabledTrigger(Query& q) {
+    if (!BodySwitch) throw EExtractError("The view recreate script needs the code formatter.");
+    const std::string text = std::string(kCRLF) + kCRLF + "ALTER TRIGGER " + Quote(q.Str(0)) + kCRLF + Expand(q.Raw(1));
+    return TrimTrailingBreaks(BodySwitch->DisableTriggerBody(text)) +
+           (Has(eopDontUseSetTerm) ? std::string(";") : std::string(kCRLF) + "^");
+}
+
+void TpFIBExtract::ExtractTriggers(int phase) {
+    auto& triggers = lists_[ekTrigger];
+    const std::string filter = triggers.size() < 50 ? InFilter(triggers, "t.rdb$trigger_name") : std::string();
+    const bool comments = Has(eopIncludeComments) && !Has(eopBodyOnly);
+    if (comments) Write(SectionComment("Triggers"));
+    const bool dontSetTerm = Has(eopDontUseSetTerm);
+    const bool anyOff = Has(eopBodyOnly) || Has(eopSingleObject) || FilePerObject || dontSetTerm;
+    const bool setTerm = !anyOff || (Has(eopRecreateScript) && !dontSetTerm);
+    if (setTerm) Write(std::string(kCRLF) + "SET TERM ^ ;" + kCRLF + kCRLF);
+    std::string base = std::string("select t.rdb$trigger_name,") + kCRLF + "t.rdb$trigger_source," + kCRLF +
+                       "t.rdb$relation_name," + kCRLF + "t.rdb$trigger_sequence," + kCRLF + "t.rdb$trigger_type," +
+                       kCRLF + "t.rdb$trigger_inactive," + kCRLF + "r.rdb$view_blr" + kCRLF + "from rdb$triggers t" +
+                       kCRLF + "left join rdb$relations r on (t.rdb$relation_name = r.rdb$relation_name)" + kCRLF +
+                       "where ((t.rdb$system_flag = 0) or (t.rdb$system_flag is null))" + kCRLF +
+                       // DDL triggers are named in a comment of the run, never written here.
+                       "and (bin_and(t.rdb$trigger_type, 24576) <> 16384)" + kCRLF;
+    if (!filter.empty()) base += "and " + filter + kCRLF;
+    auto sectionSql = [&](const char* condition) {
+        return base + kCRLF + condition + kCRLF + "order by t.rdb$trigger_name";
+    };
+    auto emit = [&](const std::string& name, const std::string& text) {
+        if (FilePerObject) WriteObjectFile(Trim(text), name, false, "trg");
+        else Write(text);
+    };
+    const std::string createPrefix = UseCreateOrAlter ? "CREATE OR ALTER TRIGGER " : "CREATE TRIGGER ";
+
+    // Section 1: database event triggers.
+    {
+        Query q(*this, sectionSql("and (t.rdb$relation_name is null)"));
+        bool first = true;
+        while (q.Next()) {
+            if (first && comments) Write(SectionComment("Database event triggers"));
+            first = false;
+            const std::string name = q.Str(0);
+            if (!Selected(ekTrigger, name)) continue;
+            Fire(OnAfterExtractMetaObject, ekTrigger, name);
+            const bool alter = AlterTriggersOnly && !UseCreateOrAlter;
+            emit(name, TriggerText(q, alter ? "ALTER TRIGGER " : createPrefix, q.Raw(1), alter));
+            Fire(OnBeforeExtractMetaObject, ekTrigger, name);
+        }
+    }
+    // Section 2: triggers of updatable views.
+    if (!AlterTriggersOnly) {
+        const std::string stub = std::string("AS") + kCRLF + "BEGIN" + kCRLF + "  POST_EVENT 'DUMMY_EVENT';" + kCRLF + "END";
+        const char* condition = "and (r.rdb$view_blr is not null)";
+        bool any = false;
+        {
+            Query q(*this, sectionSql(condition));
+            while (q.Next()) {
+                if (!any && comments) Write(SectionComment("Triggers for updatable views"));
+                any = true;
+                const std::string name = q.Str(0);
+                if (!Selected(ekTrigger, name)) continue;
+                Fire(OnAfterExtractMetaObject, ekTrigger, name);
+                std::string text;
+                if (FilePerObject || Has(eopRecreateScript)) {
+                    if (phase == 1 && recreateMode_) {
+                        text = DisabledTrigger(q);
+                    } else if (phase == 1) {
+                        text = TriggerText(q, "ALTER TRIGGER ", stub, true);
+                    } else {
+                        text = TriggerText(q, createPrefix, q.Raw(1), false);
+                    }
+                } else {
+                    text = TriggerText(q, createPrefix, stub, false);
+                }
+                if (Has(eopRecreateScript)) text = std::string(kCRLF) + kCRLF + text;
+                Write(text);
+                Fire(OnBeforeExtractMetaObject, ekTrigger, name);
+            }
+        }
+        if (any && !Has(eopSingleObject)) {
+            Query q(*this, sectionSql(condition));
+            while (q.Next()) {
+                const std::string name = q.Str(0);
+                if (!Selected(ekTrigger, name)) continue;
+                emit(name, TriggerText(q, UseCreateOrAlter ? "CREATE OR ALTER TRIGGER " : "ALTER TRIGGER ", q.Raw(1),
+                                       !UseCreateOrAlter));
+            }
+        }
+    }
+    // Section 3: table triggers.
+    {
+        Query q(*this, sectionSql("and (r.rdb$view_blr is null) and (t.rdb$relation_name is not null)"));
+        bool first = true;
+        while (q.Next()) {
+            if (first && comments) Write(SectionComment("Triggers for tables"));
+            first = false;
+            const std::string name = q.Str(0);
+            if (!Selected(ekTrigger, name)) continue;
+            Fire(OnAfterExtractMetaObject, ekTrigger, name);
+            std::string text;
+            if (phase == 1) {
+                if (recreateMode_) {
+                    text = DisabledTrigger(q);
+                } else {
+                    text = TriggerText(q, "ALTER TRIGGER ",
+                                       std::string("AS") + kCRLF + "BEGIN" + kCRLF + "  POST_EVENT 'DUMMY_EVENT';" +
+                                           kCRLF + "END",
+                                       true);
+                }
+            } else {
+                const bool alter = AlterTriggersOnly && !UseCreateOrAlter;
+                text = TriggerText(q, alter ? "ALTER TRIGGER " : createPrefix, q.Raw(1), alter);
+            }
+            emit(name, text);
+            Fire(OnBeforeExtractMetaObject, ekTrigger, name);
+        }
+    }
+    if (setTerm) Write(std::string(kCRLF) + kCRLF + "SET TERM ; ^" + kCRLF + kCRLF);
+    else if (!FilePerObject) Write(std::string(kCRLF) + kCRLF);
+}
+
+}  // namespace tarnwick

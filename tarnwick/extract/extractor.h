@@ -1,0 +1,279 @@
+#pragma once
+// TpFIBExtract: the system tables of one connected Firebird database turned into a SQL script
+// that recreates the selected objects (and optionally the rows of selected tables) when the
+// script engine or isql-fb runs it from top to bottom.
+//
+// A caller creates one extractor, sets its options and selections, runs ExtractToFile or
+// ExtractToStrings once and drops it. The statements of each object kind are built in their own
+// file (extract_*.cpp); the output layer (files, numbered files, per-object files, string list)
+// is extract_output.cpp; the fixed run order is extract_run.cpp.
+#include "tarnwick/engine/keyword_list.h"
+#include "tarnwick/extract/blob_side_file.h"
+#include "tarnwick/extract/value_text.h"
+
+#include "fbapi/database.h"
+#include "fbapi/statement.h"
+#include "fbapi/transaction.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarnwick {
+
+class TStream64;
+
+enum TExtractOption : int {
+    eopExtractDescriptions = 0,
+    eopExtractIndices,
+    eopExtractReferences,
+    eopExtractChecks,
+    eopExtractUniques,
+    eopExtractData,
+    eopIncludeComments,
+    eopSetGenerators,
+    eopNormalizeProcs,
+    eopCreateDatabase,
+    eopConnectDatabase,
+    eopIncludePassword,
+    eopSingleObject,
+    eopBodyOnly,
+    eopExtractPrivileges,
+    eopCheckPrivilegesObjects,
+    eopDontCheckPrivilegeUser,
+    eopCreateComputedFieldsSeparately,
+    eopAlwaysIncludeCharacterSet,
+    eopUseDomainDefault,
+    eopUseReinsert,
+    eopDescAsUpdate,
+    eopTrimTrailings,
+    eopUseComment,
+    eopSupressTopHeader,
+    eopCreateProcsOnly,
+    eopExtractObjectPrivilegesAnyway,
+    eopDontUseSetTerm,
+    eopUseSequenceSyntax,
+    eopExtractPrimaryKeys,
+    eopRecreateScript,
+    eopAlterViewEnabled,
+};
+
+using TExtractOptions = std::uint32_t;
+constexpr TExtractOptions kDefaultExtractOptions = 0x2008007Fu;
+constexpr TExtractOptions Bit(TExtractOption o) { return 1u << o; }
+
+// Object kinds passed to the events.
+enum ExtractKind : int {
+    ekDomain = 0, ekTable, ekView, ekProcedure, ekTrigger, ekGenerator, ekException, ekUDF, ekRole,
+    ekData, ekPrimaryKey, ekForeignKey, ekCheck, ekIndex, ekUnique, ekFieldDescription,
+    ekParameterDescription, ekViewFieldDescription, ekPrivilege, ekFileError,
+};
+
+// What the extractor needs of the code formatter: a module or trigger body switched off
+// (turned into comments that the formatter can switch on again).
+class ExtractBodySwitch {
+public:
+    virtual ~ExtractBodySwitch() = default;
+    virtual std::string DisableModuleBody(std::string_view source) const = 0;
+    virtual std::string DisableTriggerBody(std::string_view source) const = 0;
+};
+
+// Failures the extractor raises itself (a data query, a per-object file), with their object.
+class EExtractError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class TpFIBExtract {
+public:
+    using NotifyEvent = std::function<void(int kind, const std::string& name)>;
+    using ErrorEvent = std::function<void(int kind, const std::string& name, const std::string& message)>;
+    using ProgressEvent = std::function<void(int messageId, const std::string& text)>;
+
+    TpFIBExtract();
+    ~TpFIBExtract();
+    TpFIBExtract(const TpFIBExtract&) = delete;
+    TpFIBExtract& operator=(const TpFIBExtract&) = delete;
+
+    // Published settings.
+    TExtractOptions Options = kDefaultExtractOptions;
+    std::vector<std::string> WhereClauses;      // TABLE=clause
+    std::vector<std::string> DataTableFields;   // TABLE=F1,F2
+    KeywordList KeyWords;
+    int CommitAfter = 500;
+    bool ReplaceTabs = true;
+    int TabWidth = 2;
+    bool ExtractBlobs = true;
+    std::string ClientLibName;
+
+    void SetFileName(const std::string& name);
+    const std::string& FileName() const { return fileName_; }
+    void SetDatabase(fbapi::Database* db) { db_ = db; }
+    fbapi::Database* Database() const { return db_; }
+    void SetDateFormat(const std::string& f);
+    void SetDateTimeFormat(const std::string& f);
+    const std::string& DateFormat() const { return valueOptions_.dateFormat; }
+    const std::string& DateTimeFormat() const { return valueOptions_.dateTimeFormat; }
+
+    // Selection lists by kind 0..9 (domains, tables, views, procedures, triggers, generators,
+    // exceptions, UDFs, roles, data tables).
+    std::vector<std::string>& List(int kind) { return lists_[kind % 10]; }
+    void SetExtractAll(int kind, bool on);
+    void AddObjectName(int kind, const std::string& name);
+    void ClearObjectNames(int kind);
+
+    // Events, each called only when set.
+    NotifyEvent OnBeforeExtractObjects, OnAfterExtractObjects, OnAfterExtractMetaObject, OnBeforeExtractMetaObject,
+        OnBeforeExtractData, OnAfterExtractData, OnBeforeExtractRecord, OnAfterExtractRecord;
+    ErrorEvent OnError;
+    ProgressEvent OnProgress;
+    const ExtractBodySwitch* BodySwitch = nullptr;   // needed by the view recreate script
+
+    // Unpublished settings.
+    std::uint16_t MaxFileSize = 0;   // units of 1,000,000 bytes
+    bool FilePerObject = false;
+    bool SeparateFiles = false;
+    bool OmitHeader = false;
+    bool DecodeDomains = false;
+    bool ExcludeUVA = false;
+    bool ExcludeTMP = false;
+    bool AlterProceduresOnly = false;
+    bool AlterTriggersOnly = false;
+    bool UseCreateOrAlter = false;
+    void SetOutputDir(const std::string& dir);
+    const std::string& OutputDir() const { return outputDir_; }
+
+    // The two entry points.
+    void ExtractToFile();
+    void ExtractToStrings(std::vector<std::string>& list);
+
+    // Text builders shared by the writers (public for their tests).
+    static std::string BoxedComment(const std::string& text);
+    static std::string InFilter(const std::vector<std::string>& names, const std::string& column);
+
+private:
+    struct ObjectSource {
+        bool found = false;
+        std::string head;
+        std::string body;
+        bool hasReturns = false;
+    };
+
+    // A system-table query on the own read transaction.
+    class Query {
+    public:
+        Query(TpFIBExtract& x, const std::string& sql);
+        bool Next() { return st_.fetch(); }
+        bool IsNull(int c) const { return st_.isNull(c); }
+        std::string Str(int c) const;      // trimmed text, "" for NULL
+        std::string Raw(int c) const;      // text as stored, "" for NULL
+        std::int64_t Int(int c, std::int64_t def = 0) const;
+        fbapi::Statement& Statement() { return st_; }
+
+    private:
+        fbapi::Statement st_;
+    };
+
+    bool Has(TExtractOption o) const { return (Options & Bit(o)) != 0; }
+    void Set(TExtractOption o, bool on) { Options = on ? (Options | Bit(o)) : (Options & ~Bit(o)); }
+    fbapi::Transaction& ReadTransaction();
+    void CommitRead();
+    std::string Quote(std::string_view name) const;
+    static std::string Literal(std::string_view text);
+    bool Selected(int kind, const std::string& name) const;
+    static int IndexOfExact(const std::vector<std::string>& list, const std::string& name);
+    static bool IsSystemGeneratedName(const std::string& name);
+    std::string Terminator() const { return Has(eopDontUseSetTerm) ? ";" : "^"; }
+    std::string SectionComment(const std::string& title) const;
+    void Fire(const NotifyEvent& e, int kind, const std::string& name) const {
+        if (e) e(kind, name);
+    }
+    void Progress(int id, const std::string& text) const {
+        if (OnProgress) OnProgress(id, text);
+    }
+    std::string Expand(const std::string& source) const;
+    std::string ArrayBounds(const std::string& fieldName);
+    std::string TypeText(int type, int subType, int length, int scale, int segment, int charLength, int precision) const;
+
+    // Output layer (extract_output.cpp).
+    void Write(const std::string& text);
+    void OpenScriptFile(const std::string& name);
+    void NextScriptFile();
+    void WriteObjectFile(const std::string& text, const std::string& object, bool append, const std::string& ext);
+    void WriteHeader();
+    void WriteListFiles();
+    void CloseFiles();
+
+    // The run (extract_run.cpp).
+    void Probe();
+    void Run();
+    void FillSelection(int kind);
+    void ExtractKind(int kind);
+    std::vector<std::string>& KindList(int kind);
+    // Moves names to a fixed point: for each (dependent, dependsOn) pair, dependsOn before dependent.
+    static void OrderByDependencies(std::vector<std::string>& list,
+                                    const std::vector<std::pair<std::string, std::string>>& pairs);
+    void NoteUnsupportedObjects();
+
+    // Writers, one file each.
+    void ExtractDomains();
+    void ExtractGenerators();
+    void ExtractExceptions();
+    void ExtractUDFs();
+    void ExtractRoles();
+    void ExtractTables();
+    void ExtractChecks();
+    void ExtractKeys(bool primary);
+    void ExtractForeignKeys();
+    void ExtractIndices();
+    void ExtractProcedureStubs();
+    void ExtractProcedureBodies();
+    void ExtractTriggers(int recreatePhase);
+    void ExtractViews();
+    void WriteRecreateScript();
+    void AddDependentViews();
+    void ExtractDescriptions(int kind);
+    void ExtractPrivileges();
+    void ExtractData();
+    void ExtractTableData(const std::string& table);
+    void WriteIdentityValues();
+    std::string ProcedureParameter(Query& q);
+    std::string TriggerText(Query& q, const std::string& prefix, const std::string& source, bool alterForm);
+    std::string DisabledTrigger(Query& q);
+
+    fbapi::Database* db_ = nullptr;
+    std::string fileName_;
+    std::string blobFileName_;
+    std::string outputDir_;
+    ValueTextOptions valueOptions_;
+    std::vector<std::string> lists_[10];
+    bool extractAll_[10] = {};
+
+    // Run state.
+    std::optional<fbapi::Transaction> tr_;
+    bool toStrings_ = false;
+    std::vector<std::string>* strings_ = nullptr;
+    std::unique_ptr<TStream64> script_;
+    std::string scriptPath_;
+    std::vector<std::string> openedFiles_;
+    std::unique_ptr<BlobSideFile> blobs_;
+    std::vector<std::string> pendingComputed_;
+    std::vector<std::string> identityValues_;
+    std::map<std::string, ObjectSource> tableSources_, procSources_, viewSources_;
+    bool recreateMode_ = false;
+    int descriptionsWritten_ = 0;
+    int dialect_ = 1;
+    std::string charset_;
+    std::string collation_;
+    std::uint16_t caps_ = 0;
+    int serverKind_ = 0;
+    bool hasRelationType_ = false;
+    bool hasRoles_ = false;
+};
+
+}  // namespace tarnwick
