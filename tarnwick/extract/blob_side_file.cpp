@@ -40,6 +40,13 @@ std::string BlobSideFile::Open(const std::string& name) {
     return SetBlobFileStatement(name_);
 }
 
+std::string BlobSideFile::OpenAppend(const std::string& name) {
+    Close();
+    name_ = name;
+    stream_ = std::make_unique<TFileStream64>(Path(), fmOpenReadWrite);
+    return SetBlobFileStatement(name_);
+}
+
 BlobSideFile::Appended BlobSideFile::Append(std::string_view bytes) {
     if (!stream_) throw EStreamError("No blob file is open");
     Appended r;

@@ -36,6 +36,8 @@ public:
     // Creates (replaces) the file; returns the SET BLOBFILE statement the script must carry
     // before the first reference.
     std::string Open(const std::string& name);
+    // As Open, but an existing file is kept and appended to (offsets continue after its bytes).
+    std::string OpenAppend(const std::string& name);
 
     struct Appended {
         std::string reference;      // :hOFFSET_LEN

@@ -17,6 +17,7 @@ void RegisterDatabaseCodeBodies() {
         AddBodyGroup(compareMetadataBodies());
         AddBodyGroup(dialogBodies());
         AddBodyGroup(userFormBodies());
+        AddBodyGroup(compareTablesBodies());
     });
 }
 

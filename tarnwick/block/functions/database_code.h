@@ -26,6 +26,9 @@ std::span<const BodyEntry> compareMetadataBodies();
 std::span<const BodyEntry> dialogBodies();
 std::span<const BodyEntry> userFormBodies();
 
+// uvac_CompareTables: table data made equal by script (the table comparer).
+std::span<const BodyEntry> compareTablesBodies();
+
 // Adds the groups to the runtime's lookup; call once before the first block runs.
 void RegisterDatabaseCodeBodies();
 
