@@ -1,5 +1,7 @@
 #include "tarnwick/block/functions/database_code.h"
 
+#include "tarnwick/block/functions/model_script.h"
+
 #include <mutex>
 
 namespace tarnwick::block {
@@ -12,6 +14,7 @@ void RegisterDatabaseCodeBodies() {
         AddBodyGroup(recompileBodies());
         AddBodyGroup(psqlBodies());
         AddBodyGroup(processBodies());
+        AddBodyGroup(modelScriptBodies());
     });
 }
 
