@@ -364,6 +364,26 @@ bool TLinkableObject::CrossesHorizontal(const TArea* area, double y, double x1, 
     return r.top - m <= y && y <= r.bottom + m && r.left - m <= x2 && r.right + m >= x1;
 }
 
+void TLinkableObject::ExportBoxXMLHead(std::string& out, int level, int options, std::uint32_t bkColor) const {
+    out += ValueElement("handle", level, options, Handle);
+    out += ValueElement("border_width", level, options, BorderWidth);
+    out += ValueElement("border_color", level, options, BorderColor);
+    out += ValueElement("bk_color", level, options, bkColor);
+    out += FontElement("font", level, options, Font);
+    out += ValueElement("font_color", level, options, FontColor);
+    out += BoolElement("shadow", level, options, Shadow);
+}
+
+void TLinkableObject::LoadBoxXMLHead(const pugi::xml_node& node, const std::string& ctx, std::uint32_t& bkColor) {
+    Handle = static_cast<std::int32_t>(ConvertInteger(ReadValue(node, "handle", ctx), ctx));
+    BorderWidth = static_cast<std::int32_t>(ConvertInteger(ReadValue(node, "border_width", ctx), ctx));
+    BorderColor = static_cast<std::uint32_t>(ConvertInteger(ReadValue(node, "border_color", ctx), ctx));
+    bkColor = static_cast<std::uint32_t>(ConvertInteger(ReadValue(node, "bk_color", ctx), ctx));
+    Font = ReadFont(node, "font", ctx);
+    FontColor = static_cast<std::uint32_t>(ConvertInteger(ReadValue(node, "font_color", ctx), ctx));
+    Shadow = ReadBoolValue(node, "shadow", ctx);
+}
+
 TShape::TShape(TOwnedObject* owner, TDocument* document, std::uint16_t recordTag, const TDocRect& rect)
     : TTunableObject(owner, document, rect), RecordTag(recordTag) {}
 

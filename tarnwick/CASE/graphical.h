@@ -109,6 +109,11 @@ public:
     bool CrossesVertical(const TArea* area, double x, double y1, double y2, double margin) const;
     bool CrossesHorizontal(const TArea* area, double y, double x1, double x2, double margin) const;
 
+protected:
+    // The head of every box's XML element: handle, border, background, font, font colour, shadow.
+    void ExportBoxXMLHead(std::string& out, int level, int options, std::uint32_t bkColor) const;
+    void LoadBoxXMLHead(const pugi::xml_node& node, const std::string& context, std::uint32_t& bkColor);
+
 private:
     void MoveSelfLinks(double dx, double dy);
 };

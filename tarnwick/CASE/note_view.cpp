@@ -72,13 +72,7 @@ void TCaseNote::LoadFromStream(RecordReader& r) {
 
 void TCaseNote::LoadFromXML(const pugi::xml_node& node) {
     const std::string ctx = GetTypeName();
-    Handle = static_cast<std::int32_t>(ConvertInteger(ReadValue(node, "handle", ctx), ctx));
-    BorderWidth = static_cast<std::int32_t>(ConvertInteger(ReadValue(node, "border_width", ctx), ctx));
-    BorderColor = static_cast<std::uint32_t>(ConvertInteger(ReadValue(node, "border_color", ctx), ctx));
-    BkColor = static_cast<std::uint32_t>(ConvertInteger(ReadValue(node, "bk_color", ctx), ctx));
-    Font = ReadFont(node, "font", ctx);
-    FontColor = static_cast<std::uint32_t>(ConvertInteger(ReadValue(node, "font_color", ctx), ctx));
-    Shadow = ReadBoolValue(node, "shadow", ctx);
+    LoadBoxXMLHead(node, ctx, BkColor);
     Text = ReadText(node, "text", ctx);
     LoadGeometryXML(node, ctx);
     Locked = ReadBoolValue(node, "locked", ctx);
@@ -88,13 +82,7 @@ void TCaseNote::LoadFromXML(const pugi::xml_node& node) {
 void TCaseNote::ExportXMLOpen(std::string& out, int level, int options) const { out += OpenTag("note", level, options); }
 
 void TCaseNote::ExportXMLBody(std::string& out, int level, int options) const {
-    out += ValueElement("handle", level, options, Handle);
-    out += ValueElement("border_width", level, options, BorderWidth);
-    out += ValueElement("border_color", level, options, BorderColor);
-    out += ValueElement("bk_color", level, options, BkColor);
-    out += FontElement("font", level, options, Font);
-    out += ValueElement("font_color", level, options, FontColor);
-    out += BoolElement("shadow", level, options, Shadow);
+    ExportBoxXMLHead(out, level, options, BkColor);
     out += TextElement("text", level, options, Text);
     ExportGeometryXML(out, level, options, true);
     out += BoolElement("locked", level, options, Locked);
@@ -176,13 +164,7 @@ void TCaseView::LoadFromStream(RecordReader& r) {
 
 void TCaseView::LoadFromXML(const pugi::xml_node& node) {
     const std::string ctx = GetTypeName();
-    Handle = static_cast<std::int32_t>(ConvertInteger(ReadValue(node, "handle", ctx), ctx));
-    BorderWidth = static_cast<std::int32_t>(ConvertInteger(ReadValue(node, "border_width", ctx), ctx));
-    BorderColor = static_cast<std::uint32_t>(ConvertInteger(ReadValue(node, "border_color", ctx), ctx));
-    BkColor = static_cast<std::uint32_t>(ConvertInteger(ReadValue(node, "bk_color", ctx), ctx));
-    Font = ReadFont(node, "font", ctx);
-    FontColor = static_cast<std::uint32_t>(ConvertInteger(ReadValue(node, "font_color", ctx), ctx));
-    Shadow = ReadBoolValue(node, "shadow", ctx);
+    LoadBoxXMLHead(node, ctx, BkColor);
     Name = ReadText(node, "name", ctx);
     Body = ReadText(node, "text", ctx);
     LoadGeometryXML(node, ctx);
@@ -195,13 +177,7 @@ void TCaseView::LoadFromXML(const pugi::xml_node& node) {
 void TCaseView::ExportXMLOpen(std::string& out, int level, int options) const { out += OpenTag("view", level, options); }
 
 void TCaseView::ExportXMLBody(std::string& out, int level, int options) const {
-    out += ValueElement("handle", level, options, Handle);
-    out += ValueElement("border_width", level, options, BorderWidth);
-    out += ValueElement("border_color", level, options, BorderColor);
-    out += ValueElement("bk_color", level, options, BkColor);
-    out += FontElement("font", level, options, Font);
-    out += ValueElement("font_color", level, options, FontColor);
-    out += BoolElement("shadow", level, options, Shadow);
+    ExportBoxXMLHead(out, level, options, BkColor);
     out += TextElement("name", level, options, Name);
     out += TextElement("text", level, options, Body);
     ExportGeometryXML(out, level, options, true);

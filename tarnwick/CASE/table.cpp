@@ -98,13 +98,7 @@ void TCaseTable::LoadFromStream(RecordReader& r) {
 
 void TCaseTable::LoadFromXML(const pugi::xml_node& node) {
     const std::string ctx = GetTypeName();
-    Handle = static_cast<std::int32_t>(ConvertInteger(ReadValue(node, "handle", ctx), ctx));
-    BorderWidth = static_cast<std::int32_t>(ConvertInteger(ReadValue(node, "border_width", ctx), ctx));
-    BorderColor = static_cast<std::uint32_t>(ConvertInteger(ReadValue(node, "border_color", ctx), ctx));
-    BkColor = static_cast<std::uint32_t>(ConvertInteger(ReadValue(node, "bk_color", ctx), ctx));
-    Font = ReadFont(node, "font", ctx);
-    FontColor = static_cast<std::uint32_t>(ConvertInteger(ReadValue(node, "font_color", ctx), ctx));
-    Shadow = ReadBoolValue(node, "shadow", ctx);
+    LoadBoxXMLHead(node, ctx, BkColor);
     Name = ReadText(node, "name", ctx);
     LoadGeometryXML(node, ctx);
     Locked = ReadBoolValue(node, "locked", ctx);
@@ -118,13 +112,7 @@ void TCaseTable::LoadFromXML(const pugi::xml_node& node) {
 void TCaseTable::ExportXMLOpen(std::string& out, int level, int options) const { out += OpenTag("table", level, options); }
 
 void TCaseTable::ExportXMLBody(std::string& out, int level, int options) const {
-    out += ValueElement("handle", level, options, Handle);
-    out += ValueElement("border_width", level, options, BorderWidth);
-    out += ValueElement("border_color", level, options, BorderColor);
-    out += ValueElement("bk_color", level, options, BkColor);
-    out += FontElement("font", level, options, Font);
-    out += ValueElement("font_color", level, options, FontColor);
-    out += BoolElement("shadow", level, options, Shadow);
+    ExportBoxXMLHead(out, level, options, BkColor);
     out += TextElement("name", level, options, Name);
     ExportGeometryXML(out, level, options, true);
     out += BoolElement("locked", level, options, Locked);
