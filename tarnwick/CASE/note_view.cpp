@@ -18,6 +18,7 @@ std::unique_ptr<TCaseNote> TCaseNote::CreateNew(TOwnedObject* owner, TDocument* 
     n->Rects[0] = rect;
     if (!text.empty()) n->Text = text;
     n->PutOnDefaultLayer();
+    n->RecordChange(kCreated);
     n->BkColor = 0x00E1FFFF;  // light yellow (255, 255, 225)
     return n;
 }
@@ -102,6 +103,7 @@ std::unique_ptr<TCaseView> TCaseView::CreateNew(TOwnedObject* owner, TDocument* 
     if (!name.empty()) v->Name = name;
     v->Body = body;
     v->PutOnDefaultLayer();
+    v->RecordChange(kCreated);
     v->BkColor = 0x00FAE6CF;  // light blue (207, 230, 250)
     return v;
 }

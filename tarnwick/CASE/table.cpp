@@ -23,6 +23,7 @@ std::unique_ptr<TCaseTable> TCaseTable::CreateNew(TOwnedObject* owner, TDocument
     t->Rects[0] = rect;
     if (!name.empty()) t->Name = name;
     t->PutOnDefaultLayer();
+    t->RecordChange(kCreated);
     t->BkColor = 0x00FFFFFF;
     return t;
 }

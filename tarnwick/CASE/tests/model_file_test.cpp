@@ -75,6 +75,17 @@ TEST(ModelFile, EmptyContainerIsSixBytesAndUnknownTagsAreSkipped) {
     EXPECT_EQ(e.Document().ScriptFooter, "");
 }
 
+TEST(ModelFile, TextsOfWindowsModelsAreReadInTheirCodePage) {
+    RecordWriter inner;
+    inner.Int(33, 204);
+    inner.Text(31, "\xcf\xf0\xe8\xe2\xe5\xf2");  // CP1251
+    inner.Text(32, "\xd0\x9f\xd1\x80\xd0\xb8");  // already UTF-8
+    TCaseEditor e;
+    e.LoadFromBytes(DocumentRecord(inner.data()));
+    EXPECT_EQ(e.Document().ScriptHeader, "\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82");
+    EXPECT_EQ(e.Document().ScriptFooter, "\xd0\x9f\xd1\x80\xd0\xb8");
+}
+
 TEST(ModelFile, NewDocumentSavesItsDefaultsAndLoadsThemBack) {
     TCaseEditor editor;
     const std::string bytes = Saved(editor);
