@@ -1,5 +1,7 @@
 #include "tarnwick/block/functions/database_code.h"
 
+#include "tarnwick/block/functions/model_script.h"
+
 #include <mutex>
 
 namespace tarnwick::block {
@@ -18,6 +20,7 @@ void RegisterDatabaseCodeBodies() {
         AddBodyGroup(dialogBodies());
         AddBodyGroup(userFormBodies());
         AddBodyGroup(compareTablesBodies());
+        AddBodyGroup(modelScriptBodies());
     });
 }
 
