@@ -18,6 +18,7 @@ import os
 import re
 import subprocess
 import sys
+import time
 import tempfile
 
 EMPLOYEE = "/usr/share/doc/firebird3.0-common-doc/examples/employee.sql.gz"
@@ -116,8 +117,14 @@ def users(runner, folder, env):
     check("namedpipe" in r.get("pipe", "").lower(), f"a named pipe gave {r.get('pipe')}")
     check(r.get("emptied") == "<null>", "a failed GetUsers left names in its array")
     check(not any("secret" in v for v in r.values()), "a result holds a password")
-    p = run(["fbsvcmgr", "service_mgr", "-user", "SYSDBA", "action_display_user", "dbname", sec], env)
-    shown = p.stdout + p.stderr
+    # Under a heavily loaded parallel test run fbsvcmgr has printed nothing at all (no list, no
+    # error) once; an empty answer judges nothing, so it is asked again.
+    for _ in range(3):
+        p = run(["fbsvcmgr", "service_mgr", "-user", "SYSDBA", "action_display_user", "dbname", sec], env)
+        shown = p.stdout + p.stderr
+        if shown.strip():
+            break
+        time.sleep(1)
     rows = [l.split() for l in shown.splitlines()[1:] if l.strip()]
     check([row[0] for row in rows] == ["BOB"] and "Q" in shown, f"fbsvcmgr shows {shown}")
     return failed
