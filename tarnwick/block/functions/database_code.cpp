@@ -1,5 +1,7 @@
 #include "tarnwick/block/functions/database_code.h"
 
+#include "tarnwick/block/functions/model_script.h"
+
 #include <mutex>
 
 namespace tarnwick::block {
@@ -13,6 +15,7 @@ void RegisterDatabaseCodeBodies() {
         AddBodyGroup(psqlBodies());
         AddBodyGroup(processBodies());
         AddBodyGroup(cubeBodies());
+        AddBodyGroup(modelScriptBodies());
     });
 }
 

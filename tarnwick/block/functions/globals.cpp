@@ -1,6 +1,7 @@
 // State beyond one block run and the block's surroundings: process-wide global variables, the
 // feature flags, the host's version, and the host-integration functions (no host hooks in: NULL).
 #include "tarnwick/block/functions/bodies.h"
+#include "tarnwick/block/functions/model_script.h"
 #include "tarnwick/block/runtime/block_error.h"
 #include "tarnwick/block/runtime/convert.h"
 #include "tarnwick/block/utf8.h"
@@ -109,12 +110,15 @@ void uvac_uva_EditDBObject(CallContext& c) {
     (void)toText(c.arg(2));
 }
 
-// Database model objects reach blocks only from the model script producer; until it registers
-// them no handle is one, and every answer is NULL.
+// Database model objects reach blocks only from the model script producer (model_script.cpp),
+// as handles of the calling block; anything else answers NULL.
 void uvac_dbd_GetObjectProp(CallContext& c) {
     c.result = Value();
-    (void)utf8::toUpper(toText(c.arg(1)));
+    const std::string property = utf8::toUpper(toText(c.arg(1)));
+    c.result = ReadModelObjectProperty(c.block, c.arg(0), property);
 }
+
+std::atomic<ModelObjectPropertyReader> propertyReader{nullptr};
 
 constexpr BodyEntry kBodies[] = {
     {"uvac_SetGlobalVar", uvac_SetGlobalVar},
@@ -134,5 +138,12 @@ constexpr BodyEntry kBodies[] = {
 }  // namespace
 
 std::span<const BodyEntry> globalBodies() { return kBodies; }
+
+void SetModelObjectPropertyReader(ModelObjectPropertyReader reader) { propertyReader = reader; }
+
+Value ReadModelObjectProperty(TUVABlock* block, const Value& handle, const std::string& property) {
+    ModelObjectPropertyReader r = propertyReader.load();
+    return r ? r(block, handle, property) : Value();
+}
 
 }  // namespace tarnwick::block

@@ -1,0 +1,191 @@
+// How the model's database objects read in Firebird DDL.
+#include "tarnwick/CASE/db_objects.h"
+
+#include "tarnwick/engine/text_routines.h"
+
+#include <cstdlib>
+
+namespace tarnwick::model {
+
+namespace {
+
+constexpr const char* kCRLF = "\r\n";
+
+bool PlainUpper(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$'; }
+bool PlainAny(unsigned char c) { return PlainUpper(c) || (c >= 'a' && c <= 'z'); }
+
+std::string QuoteLiteral(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) {
+        if (c == '\'') out += '\'';
+        out += c;
+    }
+    return out + "'";
+}
+
+std::string JoinNames(const std::vector<std::string>& names, bool upper) {
+    std::string out;
+    for (const auto& n : names) {
+        if (!out.empty()) out += ", ";
+        out += FormatModelIdentifier(n, upper);
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string FormatModelIdentifier(const std::string& name, bool upperCaseNames) {
+    bool quote = false;
+    for (unsigned char c : name)
+        if (!PlainUpper(c)) quote = true;
+    if (quote && upperCaseNames) {
+        quote = false;
+        for (unsigned char c : name)
+            if (!PlainAny(c)) quote = true;
+    }
+    if (!quote)
+        for (const char* w : {"INDEX", "TYPE", "VALUE"})
+            if (SameText(name, w)) quote = true;
+    if (quote) {
+        std::string out = "\"";
+        for (char c : name) {
+            if (c == '"') out += '"';
+            out += c;
+        }
+        return out + "\"";
+    }
+    return UpperCase(name);
+}
+
+std::string FieldTypeText(int typeCode, int size, int subType, int precision, int scale) {
+    const auto numeric = [&](const char* word) -> std::string {
+        int p = precision;
+        if (p == 0) p = size == 4 ? 9 : size == 8 ? 15 : 0;
+        // a storage size that gives no precision: the scale alone cannot make a valid type,
+        // so the widest precision stands for it
+        if (p == 0) p = 18;
+        return std::string(word) + "(" + std::to_string(p) + "," + std::to_string(std::abs(scale)) + ")";
+    };
+    switch (typeCode) {
+    case 1: return "SMALLINT";
+    case 2: return "INTEGER";
+    case 3: return "FLOAT";
+    case 4: return "DATE";
+    case 5: return "TIME";
+    case 6: return "CHAR(" + std::to_string(size) + ")";
+    case 7: return "DOUBLE PRECISION";
+    case 8: return "TIMESTAMP";
+    case 9: return "VARCHAR(" + std::to_string(size) + ")";
+    case 10: {
+        std::string t = "BLOB SUB_TYPE " + std::to_string(subType);
+        if (size > 0) t += " SEGMENT SIZE " + std::to_string(size);
+        return t;
+    }
+    case 11: return numeric("NUMERIC");
+    case 12: return numeric("DECIMAL");
+    case 14: return "BIGINT";
+    case 15: return "BOOLEAN";
+    case 16: return "__MONEY(" + std::to_string(scale) + ")";
+    case 17: return "__NMONEY(" + std::to_string(scale) + ")";
+    default: return "UNKNOWN";
+    }
+}
+
+std::string TriggerTypeText(int typeCode) {
+    switch (typeCode) {
+    case 0: return "BEFORE INSERT";
+    case 1: return "AFTER INSERT";
+    case 2: return "BEFORE UPDATE";
+    case 3: return "AFTER UPDATE";
+    case 4: return "BEFORE DELETE";
+    case 5: return "AFTER DELETE";
+    case 16: return "BEFORE INSERT OR UPDATE";
+    case 17: return "AFTER INSERT OR UPDATE";
+    case 24: return "BEFORE INSERT OR DELETE";
+    case 25: return "AFTER INSERT OR DELETE";
+    case 26: return "BEFORE UPDATE OR DELETE";
+    case 27: return "AFTER UPDATE OR DELETE";
+    case 112: return "BEFORE INSERT OR UPDATE OR DELETE";
+    case 113: return "AFTER INSERT OR UPDATE OR DELETE";
+    default: return {};
+    }
+}
+
+std::string TCField::GetDefinition() const {
+    std::string t = GetFormattedName();
+    if (!ComputedBy.empty()) return t + " COMPUTED BY (" + ComputedBy + ")";
+    t += " " + (Domain.empty() ? GetTypeText() : FormatModelIdentifier(Domain, UpperCaseNames));
+    if (Domain.empty() && !CharacterSet.empty()) t += " CHARACTER SET " + CharacterSet;
+    if (!DefaultValue.empty()) t += " DEFAULT " + DefaultValue;
+    if (NotNull) t += " NOT NULL";
+    if (!Check.empty()) t += " CHECK (" + Check + ")";
+    if (!Collation.empty()) t += " COLLATE " + Collation;
+    return t;
+}
+
+std::string GetDefinitionList(const TCFields& fields) {
+    std::string out;
+    for (const auto& f : fields.items) {
+        if (!f->Generate) continue;
+        if (!out.empty()) out += kCRLF;
+        out += "    " + f->GetDefinition() + ",";
+    }
+    if (!out.empty()) out.pop_back();
+    return out;
+}
+
+std::string TCDomain::GetCreateDDL() const {
+    std::string t = "CREATE DOMAIN " + GetFormattedName() + " AS " + kCRLF + GetTypeText();
+    if (!CharacterSet.empty()) t += " CHARACTER SET " + CharacterSet;
+    if (!DefaultValue.empty()) t += std::string(kCRLF) + "DEFAULT " + DefaultValue;
+    if (NotNull) t += std::string(kCRLF) + "NOT NULL";
+    if (!Trim(Check).empty()) t += std::string(kCRLF) + "CHECK (" + Trim(Check) + ")";
+    if (TypeCode != 10 && !Collation.empty() && Collation != "NONE") t += std::string(kCRLF) + "COLLATE " + Collation;
+    return t;
+}
+
+std::string TCKey::GetFieldList() const { return JoinNames(Fields, UpperCaseNames); }
+std::string TCKey::GetRefFieldList() const { return JoinNames(RefFields, UpperCaseNames); }
+
+std::string TCKey::GetDefinition() const {
+    std::string a;
+    if (Kind == 1) {
+        static const char* kDelete[] = {"", "ON DELETE CASCADE", "ON DELETE SET NULL", "ON DELETE SET DEFAULT"};
+        static const char* kUpdate[] = {"", " ON UPDATE CASCADE", " ON UPDATE SET NULL", " ON UPDATE SET DEFAULT"};
+        if (OnDelete >= 1 && OnDelete <= 3) a += kDelete[OnDelete];
+        if (OnUpdate >= 1 && OnUpdate <= 3) a += kUpdate[OnUpdate];
+        if (!a.empty()) a = " " + Trim(a);
+    }
+    std::string c;
+    if (!Trim(Name).empty() && Name.compare(0, 6, "INTEG_") != 0) c = "CONSTRAINT " + GetFormattedName() + " ";
+    switch (Kind) {
+    case 0: return c + "PRIMARY KEY (" + GetFieldList() + ")";
+    case 1:
+        return c + "FOREIGN KEY (" + GetFieldList() + ") REFERENCES " + FormatModelIdentifier(RefTable, UpperCaseNames) +
+               " (" + GetRefFieldList() + ")" + a;
+    case 2: return c + "UNIQUE (" + GetFieldList() + ")";
+    default: return c;
+    }
+}
+
+std::string TCIndex::GetFieldList() const { return JoinNames(Fields, UpperCaseNames); }
+
+// A check without a name gets none: Firebird names it itself.
+std::string TCCheck::GetDefinition() const {
+    if (Trim(Name).empty()) return "CHECK (" + Expression + ")";
+    return "CONSTRAINT " + Name + " CHECK (" + Expression + ")";
+}
+
+std::string TCTrigger::GetCreateDDL() const {
+    std::string t = "CREATE TRIGGER " + GetFormattedName() + " FOR " + FormatModelIdentifier(TableName, UpperCaseNames) +
+                     kCRLF + (Active ? "ACTIVE " : "INACTIVE ") + TriggerTypeText(TypeCode) + " POSITION " +
+                     std::to_string(Position) + kCRLF;
+    if (UpperCase(Trim(Body)).compare(0, 2, "AS") != 0) t += std::string("AS") + kCRLF;
+    return t + Body;
+}
+
+std::string TCException::GetCreateDDL() const {
+    return "CREATE EXCEPTION " + GetFormattedName() + " " + QuoteLiteral(Message);
+}
+
+}  // namespace tarnwick::model

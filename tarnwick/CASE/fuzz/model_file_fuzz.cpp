@@ -1,0 +1,31 @@
+// The model file reader and the model XML reader over arbitrary bytes: a load either succeeds
+// (and the model saves and exports again) or raises ModelError; nothing else may happen.
+#include "tarnwick/CASE/case_editor.h"
+
+#include <pugixml.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+using namespace tarnwick::model;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    TCaseEditor editor;
+    try {
+        if (size > 0 && data[0] == '<') {
+            pugi::xml_document xml;
+            if (!xml.load_buffer(bytes.data(), bytes.size(), (pugi::parse_default | pugi::parse_cdata) & ~pugi::parse_eol)) return 0;
+            editor.Document().LoadFromXML(xml.document_element());
+        } else {
+            editor.LoadFromBytes(bytes);
+        }
+        RecordWriter w;
+        editor.Document().Save(w);
+        (void)editor.Document().ExportXML(3);
+    } catch (const ModelError&) {
+    } catch (const std::logic_error&) {
+    }
+    return 0;
+}

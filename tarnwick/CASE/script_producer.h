@@ -1,0 +1,105 @@
+#pragma once
+// Turns a document into one Firebird DDL script: domains, generators, exceptions, procedure
+// headers, tables and views in dependency order, keys, checks, indices, triggers, procedure bodies
+// and descriptions, each section under its banner. The model's hook block (every statement passes
+// through it) and autoincrement block (run per autoincrement field) run through ModelScriptServices,
+// which the block language supplies: this folder knows nothing of blocks.
+#include "tarnwick/CASE/document.h"
+#include "tarnwick/CASE/table.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace tarnwick::model {
+
+class TCaseView;
+
+// A prepared block of the block language.
+class ModelBlock {
+public:
+    virtual ~ModelBlock() = default;
+    virtual int InputCount() const = 0;
+    virtual int OutputCount() const = 0;
+    // Runs once with the inputs by position (texts or object handles); raises on a run-time error.
+    virtual void Run(const std::vector<std::variant<std::string, std::int32_t>>& inputs) = 0;
+    // Output parameter i as text; nothing for NULL.
+    virtual std::optional<std::string> Output(int index) const = 0;
+};
+
+struct ModuleParts {
+    std::string parameters, returns, declarations, body;
+};
+
+// A model object handed to a block as a handle.
+using ModelObjectRef = std::variant<TDocument*, TCaseTable*, TCCollectionItem*>;
+
+class ModelScriptServices {
+public:
+    virtual ~ModelScriptServices() = default;
+    // Raises when the text does not parse.
+    virtual std::unique_ptr<ModelBlock> PrepareBlock(const std::string& text) = 0;
+    // The relation names the statements of a block text read, in the parser's order.
+    virtual std::vector<std::string> RelationNames(const std::string& blockText) = 0;
+    virtual ModuleParts SplitModuleSource(const std::string& source) = 0;
+    // A handle valid while the producer runs.
+    virtual std::int32_t HandleOf(ModelObjectRef object) = 0;
+};
+
+std::string MakeCommentBanner(const std::string& title);
+
+class TCaseScriptProducer {
+public:
+    enum Flag : std::uint8_t { kUpperCase = 1, kDescriptions = 2, kSystemTableDescriptions = 4, kGeneratorValues = 8 };
+
+    TCaseScriptProducer(ModelScriptServices& services) : services_(services) {}
+    void SetDocument(TDocument* document) { document_ = document; }
+    std::ostream* Output = nullptr;
+    std::string ResultText;
+    std::uint8_t Flags = 0;
+    std::function<void(TCaseScriptProducer&, const std::string&)> OnProgress;
+
+    void Produce();
+    void WriteText(const std::string& text);
+    std::string ApplyHook(const std::string& statement);
+
+    // An entry of the order of tables and views.
+    struct OrderEntry {
+        std::string name;
+        TCaseTable* table = nullptr;
+        TCaseView* view = nullptr;
+    };
+    void SortByDependencies(std::vector<OrderEntry>& list);
+
+private:
+    void Progress(const std::string& message) {
+        if (OnProgress) OnProgress(*this, message);
+    }
+    void SectionHead(const std::string& title, bool plain);
+    void PrepareHook();
+    void ProduceAutoIncrement();
+    void Domains();
+    void Generators();
+    void Exceptions();
+    void Procedures(int pass);
+    void TablesAndViews();
+    void ProduceTable(TCaseTable& table);
+    void Triggers();
+    void Describe(const std::string& kind, const std::string& table, const std::string& column,
+                  const std::string& formattedName, const std::string& description);
+    void DescribeField(const std::string& field, const std::string& table, const std::string& description);
+    std::vector<std::string> ReadRelations(const std::string& blockText);
+
+    ModelScriptServices& services_;
+    TDocument* document_ = nullptr;
+    std::unique_ptr<ModelBlock> hook_;
+    std::string primaryKeys_, uniques_, foreignKeys_, checks_, indices_, descriptions_;
+    std::string autoIncGenerators_, autoIncTriggers_;
+};
+
+}  // namespace tarnwick::model

@@ -1,0 +1,222 @@
+// DDL texts of the model's objects, and the script producer over the real block parser and source
+// splitter (the block runs themselves are tested through uvac_CreateModelScript).
+#include "tarnwick/CASE/case_editor.h"
+#include "tarnwick/CASE/note_view.h"
+#include "tarnwick/CASE/script_producer.h"
+#include "tarnwick/CASE/table.h"
+#include "tarnwick/block/code_formatter.h"
+#include "tarnwick/block/parse.h"
+
+#include <gtest/gtest.h>
+
+using namespace tarnwick::model;
+
+namespace {
+
+class ParserServices final : public ModelScriptServices {
+public:
+    std::unique_ptr<ModelBlock> PrepareBlock(const std::string&) override { throw ModelError("no blocks here"); }
+    std::vector<std::string> RelationNames(const std::string& text) override {
+        std::vector<std::string> names;
+        auto parsed = tarnwick::block::ParseUVABlock(text, 3, 0);
+        for (const auto& s : parsed->Statements)
+            for (const auto& t : s->TableRefs) names.push_back(t.Text);
+        return names;
+    }
+    ModuleParts SplitModuleSource(const std::string& source) override {
+        auto p = tarnwick::block::SplitModuleSource(source);
+        return {p.parameters, p.returns, p.declarations, p.body};
+    }
+    std::int32_t HandleOf(ModelObjectRef) override { return 0; }
+};
+
+std::size_t Find(const std::string& text, const std::string& what, std::size_t from = 0) {
+    const std::size_t at = text.find(what, from);
+    EXPECT_NE(at, std::string::npos) << what;
+    return at;
+}
+
+}  // namespace
+
+TEST(ModelDdl, IdentifiersAndTypes) {
+    struct Case {
+        const char* name;
+        bool upper;
+        const char* expected;
+    } cases[] = {
+        {"MyTable", false, "\"MyTable\""}, {"MyTable", true, "MYTABLE"}, {"ORDER_ID", false, "ORDER_ID"},
+        {"ORDER_ID", true, "ORDER_ID"},    {"index", true, "\"index\""}, {"a b", true, "\"a b\""},
+        {"a\"b", false, "\"a\"\"b\""},     {"", false, ""},              {"1ST", false, "1ST"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FormatModelIdentifier(c.name, c.upper), c.expected) << c.name;
+    EXPECT_EQ(FieldTypeText(11, 8, 0, 0, -2), "NUMERIC(15,2)");
+    EXPECT_EQ(FieldTypeText(11, 8, 0, 18, -2), "NUMERIC(18,2)");
+    EXPECT_EQ(FieldTypeText(12, 4, 0, 0, 0), "DECIMAL(9,0)");
+    EXPECT_EQ(FieldTypeText(10, 0, 1, 0, 0), "BLOB SUB_TYPE 1");
+    EXPECT_EQ(FieldTypeText(10, 80, 1, 0, 0), "BLOB SUB_TYPE 1 SEGMENT SIZE 80");
+    EXPECT_EQ(FieldTypeText(13, 0, 0, 0, 0), "UNKNOWN");
+    EXPECT_EQ(TriggerTypeText(113), "AFTER INSERT OR UPDATE OR DELETE");
+    EXPECT_EQ(TriggerTypeText(6), "");
+}
+
+TEST(ModelDdl, DefinitionsOfFieldsKeysTriggersDomainsAndTheirProperties) {
+    TCField f;
+    f.Name = "FULL";
+    f.ComputedBy = "a || b";
+    f.Domain = "D";
+    f.NotNull = true;
+    f.DefaultValue = "1";
+    EXPECT_EQ(f.GetDefinition(), "FULL COMPUTED BY (a || b)");
+    f.ComputedBy.clear();
+    f.Check = "VALUE > 0";
+    f.Collation = "PXW_CYRL";
+    EXPECT_EQ(f.GetDefinition(), "FULL D DEFAULT 1 NOT NULL CHECK (VALUE > 0) COLLATE PXW_CYRL");
+
+    TCKey k;
+    k.Name = "INTEG_12";
+    k.Kind = 1;
+    k.Fields = {"A"};
+    k.RefTable = "T";
+    k.RefFields = {"B"};
+    k.OnDelete = 1;
+    k.OnUpdate = 2;
+    EXPECT_EQ(k.GetDefinition(), "FOREIGN KEY (A) REFERENCES T (B) ON DELETE CASCADE ON UPDATE SET NULL");
+    k.Name = "FK_A";
+    k.Kind = 0;
+    EXPECT_EQ(k.GetDefinition(), "CONSTRAINT FK_A PRIMARY KEY (A)");
+
+    TCTrigger t;
+    t.Name = "TR";
+    t.TableName = "T";
+    t.Active = true;
+    t.TypeCode = 0;
+    t.Body = "  as begin end";
+    EXPECT_EQ(t.GetCreateDDL(), "CREATE TRIGGER TR FOR T\r\nACTIVE BEFORE INSERT POSITION 0\r\n  as begin end");
+    t.Body = "begin end";
+    EXPECT_EQ(t.GetCreateDDL(), "CREATE TRIGGER TR FOR T\r\nACTIVE BEFORE INSERT POSITION 0\r\nAS\r\nbegin end");
+
+    TCDomain d;
+    d.Name = "TEXT";
+    d.TypeCode = 10;
+    d.SubType = 1;
+    d.Collation = "UNICODE";
+    EXPECT_EQ(d.GetCreateDDL(), "CREATE DOMAIN TEXT AS \r\nBLOB SUB_TYPE 1");
+
+    TCException e;
+    e.Name = "E";
+    e.Message = "it's";
+    EXPECT_EQ(e.GetCreateDDL(), "CREATE EXCEPTION E 'it''s'");
+
+    EXPECT_EQ(std::get<bool>(k.GetPropertyValue("generate")), true);
+    EXPECT_EQ(std::get<std::string>(k.GetPropertyValue("NAME")), "FK_A");
+    EXPECT_TRUE(std::holds_alternative<std::monostate>(k.GetPropertyValue("Size")));
+}
+
+TEST(ModelDdl, TableStatementsPassTheirHandler) {
+    TCaseEditor editor;
+    TDocument& doc = editor.Document();
+    auto owned = TCaseTable::CreateNew(doc.Objects.get(), &doc, "orders", {});
+    TCaseTable& t = *owned;
+    doc.Objects->AddLast(std::move(owned));
+    t.Fields.Add().Name = "id";
+    TCIndex& i = t.Indices.Add();
+    i.Name = "ix";
+    i.Fields = {"id"};
+    t.Keys.Add().Fields = {"id"};
+    t.Keys.Add().Fields = {"id"};  // a second primary key is ignored
+    t.SetUpperCaseNames(true);
+    int fired = 0;
+    t.OnStatement = [&](TCaseTable&, std::string& s) {
+        ++fired;
+        s = "-- " + s;
+    };
+    EXPECT_EQ(t.GetIndicesDDL(), "-- CREATE INDEX \"ix\" ON ORDERS (ID);");
+    EXPECT_EQ(t.GetPrimaryKeyDDL(), "-- ALTER TABLE ORDERS ADD PRIMARY KEY (ID);");
+    EXPECT_EQ(t.GetComputedFieldsDDL(), "");
+    EXPECT_EQ(fired, 2);
+    EXPECT_EQ(t.GetCreateDDL(), "CREATE TABLE ORDERS (\r\n    ID UNKNOWN);");
+    EXPECT_EQ(std::get<std::string>(t.GetPropertyValue("FORMATTEDNAME")), "ORDERS");
+}
+
+TEST(ModelProducer, EmptyModelGivesTheBannersInOrder) {
+    EXPECT_EQ(MakeCommentBanner("Domains").substr(80, 82), "\r\n/*" + std::string(34, ' ') + "Domains" +
+                                                               std::string(35, ' ') + "*/");
+    EXPECT_EQ(MakeCommentBanner(std::string(80, 'x')).substr(82, 84), "/*" + std::string(80, 'x') + "*/");
+    TCaseEditor editor;
+    ParserServices services;
+    TCaseScriptProducer p(services);
+    p.SetDocument(&editor.Document());
+    std::vector<std::string> progress;
+    p.OnProgress = [&](TCaseScriptProducer&, const std::string& m) { progress.push_back(m); };
+    p.Produce();
+    const std::string& s = p.ResultText;
+    std::size_t at = 0;
+    for (const char* title : {"Domains", "Exceptions", "Procedures", "SET TERM ^ ;", "SET TERM ; ^", "Tables and Views",
+                              "Primary keys", "Unique constraints", "Foreign keys", "Check constraints", "Indices",
+                              "Triggers", "SET TERM ^ ;", "SET TERM ; ^", "Procedures"})
+        at = Find(s, title, at) + 1;
+    EXPECT_EQ(s.find("Generators"), std::string::npos);
+    EXPECT_EQ(s.find("Object descriptions"), std::string::npos);
+    EXPECT_EQ(progress.front(), "Processing autoincrement fields...");
+}
+
+TEST(ModelProducer, ViewsFollowWhatTheyReadAndCyclesEnd) {
+    TCaseEditor editor;
+    TDocument& d = editor.Document();
+    auto view = [&](const std::string& name, const std::string& from) {
+        auto v = TCaseView::CreateNew(d.Objects.get(), &d, name, "CREATE VIEW " + name + " AS SELECT * FROM " + from, {});
+        v->Generate = true;
+        d.Objects->AddLast(std::move(v));
+    };
+    view("A_VIEW", "B_VIEW");
+    view("B_VIEW", "T");
+    view("C1", "C2");
+    view("C2", "C1");
+    auto t = TCaseTable::CreateNew(d.Objects.get(), &d, "T", {});
+    t->Generate = true;
+    TCField& f = t->Fields.Add();
+    f.Name = "N";
+    f.ComputedBy = "(SELECT COUNT(*) FROM C1)";
+    d.Objects->AddLast(std::move(t));
+    ParserServices services;
+    TCaseScriptProducer p(services);
+    p.SetDocument(&d);
+    p.Produce();
+    const std::string& s = p.ResultText;
+    EXPECT_LT(Find(s, "CREATE VIEW B_VIEW"), Find(s, "CREATE VIEW A_VIEW"));
+    EXPECT_LT(Find(s, "CREATE VIEW C1"), Find(s, "CREATE TABLE T"));
+}
+
+TEST(ModelProducer, DescriptionsGeneratorsAndProcedures) {
+    TCaseEditor editor;
+    TDocument& d = editor.Document();
+    auto t = TCaseTable::CreateNew(d.Objects.get(), &d, "T", {});
+    t->Generate = true;
+    t->Description = "it's   ";
+    TCTrigger& tr = t->Triggers.Add();
+    tr.Name = "T_BI";
+    tr.TableName = "T";
+    tr.Body = "AS BEGIN NEW.ID = GEN_ID(gen_a, 1); END";
+    d.Objects->AddLast(std::move(t));
+    d.Generators.Add().Name = "GEN_A";
+    TCProcedure& proc = d.Procedures.Add();
+    proc.Name = "P";
+    proc.Source = "CREATE PROCEDURE P (A INTEGER) RETURNS (B INTEGER) AS DECLARE VARIABLE X INTEGER; BEGIN B = A; SUSPEND; END";
+    ParserServices services;
+    TCaseScriptProducer p(services);
+    p.SetDocument(&d);
+    p.Flags = TCaseScriptProducer::kDescriptions | TCaseScriptProducer::kSystemTableDescriptions;
+    p.Produce();
+    const std::string& s = p.ResultText;
+    EXPECT_EQ(s.find("CREATE GENERATOR GEN_A;"), s.rfind("CREATE GENERATOR GEN_A;"));
+    Find(s, "SET RDB$DESCRIPTION = 'it''s'\r\nWHERE (RDB$RELATION_NAME = 'T');");
+    Find(s, "CREATE PROCEDURE P(A INTEGER)\r\nRETURNS (B INTEGER)\r\nAS\r\nBEGIN\r\n  SUSPEND;\r\nEND^");
+    Find(s, "ALTER PROCEDURE P(A INTEGER)\r\nRETURNS (B INTEGER)\r\nAS\r\nDECLARE VARIABLE X INTEGER;\r\nBEGIN B = A;");
+
+    d.Generators.Items(0)->Name = "gen_a";
+    TCaseScriptProducer p2(services);
+    p2.SetDocument(&d);
+    p2.Produce();
+    Find(p2.ResultText, "CREATE GENERATOR GEN_A;");
+    Find(p2.ResultText, "CREATE GENERATOR gen_a;");
+}
