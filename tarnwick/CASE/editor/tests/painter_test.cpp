@@ -1,0 +1,131 @@
+// Painting of the diagram (table body, header, overflow marker, locked marker) into an image, and
+// model-view's picture export of the employee model (the PNGs stay beside the test as artifacts).
+#include "tarnwick/CASE/editor/diagram_painter.h"
+#include "tarnwick/CASE/note_view.h"
+#include "tarnwick/CASE/table.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+using namespace tarnwick::model;
+
+namespace {
+
+// One application for all tests, ended by gtest before the process's exit handlers run (Qt's
+// own statics are gone by then).
+class ApplicationEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        app_ = std::make_unique<QApplication>(argc_, argv_);
+    }
+    void TearDown() override { app_.reset(); }
+
+private:
+    int argc_ = 1;
+    char name_[18] = "case_editor_tests";
+    char* argv_[2] = {name_, nullptr};
+    std::unique_ptr<QApplication> app_;
+};
+
+// gtest owns the environment.
+[[maybe_unused]] const ::testing::Environment* const kApplication =
+    ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
+
+QImage Render(TCaseEditor& e, int width, int height) {
+    e.ClientWidth = width;
+    e.ClientHeight = height;
+    e.UpdateScrollRanges();
+    e.ScrollToDocPoint({0, 0});
+    QImage image(width, height, QImage::Format_RGB32);
+    QPainter p(&image);
+    DiagramPainter(e).Paint(p, image.rect());
+    return image;
+}
+
+TCaseTable& AddTable(TDocument& d, const std::string& name, TDocRect r, int fields) {
+    auto t = TCaseTable::CreateNew(d.Objects.get(), &d, name, r);
+    for (int i = 0; i < fields; ++i) t->Fields.Add().Name = "F" + std::to_string(i);
+    TCaseTable& ref = *t;
+    d.Objects->AddLast(std::move(t));
+    return ref;
+}
+
+QColor At(const QImage& image, int x, int y) { return image.pixelColor(x, y); }
+
+}  // namespace
+
+TEST(DiagramPainter, TableBodyOverflowAndLockedMarkers) {
+    TCaseEditor e;
+    TDocument& d = e.Document();
+    TCaseTable& t = AddTable(d, "EMPLOYEE", {10, 10, 210, 60}, 12);
+    t.Locked = true;
+    const QImage image = Render(e, 300, 100);
+    EXPECT_EQ(At(image, 100, 10), QColor(Qt::black));             // the border
+    EXPECT_EQ(At(image, 5, 5), QColor(Qt::white));                // the window outside
+    EXPECT_EQ(At(image, 190, 40), ModelColor(t.BkColor));         // the body's background
+    EXPECT_EQ(At(image, 17, 17), QColor(255, 0, 0));              // the locked marker, 5..10 inside
+    // the overflow box: right 211 - pen 1 - 1, bottom 61 - 1 - 1, 10 wide and high
+    EXPECT_EQ(At(image, 199, 49), QColor(Qt::black));
+    EXPECT_EQ(At(image, 200, 50), QColor(255, 255, 206));
+    EXPECT_EQ(At(image, 204, 55), QColor(Qt::black));             // the triangle pointing down
+    EXPECT_NE(At(image, 198, 48), QColor(255, 255, 206));
+
+    d.ShowOverflowMarks = false;
+    EXPECT_EQ(At(Render(e, 300, 100), 200, 50), ModelColor(t.BkColor));
+    // fields that fit leave no marker
+    d.ShowOverflowMarks = true;
+    t.Fields.items.resize(1);
+    EXPECT_EQ(At(Render(e, 300, 100), 200, 50), ModelColor(t.BkColor));
+}
+
+TEST(DiagramPainter, ScaleAndMasks) {
+    TCaseEditor e;
+    TDocument& d = e.Document();
+    TCaseTable& t = AddTable(d, "T", {20, 20, 120, 80}, 0);
+    t.Locked = true;
+    e.SetScale(0.5);
+    QImage image = Render(e, 100, 60);
+    EXPECT_EQ(At(image, 30, 10), QColor(Qt::black));  // top border at document y 20
+    EXPECT_EQ(At(image, 13, 13), QColor(255, 0, 0)); // locked marker at (12.5, 12.5)..(15, 15)
+    e.SetMaskTables(true);
+    image = Render(e, 100, 60);
+    EXPECT_EQ(At(image, 30, 10), QColor(Qt::white));
+}
+
+TEST(ModelView, WritesThePictureOfTheEmployeeModel) {
+    const std::string model = std::string(TESTDATA_DIR) + "/model/employee.model";
+    struct Run {
+        const char* name;
+        const char* options;
+    };
+    QSize full;
+    for (const Run& run : {Run{"employee-1.png", ""}, Run{"employee-half.png", "--scale 0.5"},
+                           Run{"employee-short.png", "--short-view"}}) {
+        const std::string out = std::string(ARTIFACT_DIR) + "/" + run.name;
+        std::remove(out.c_str());
+        const std::string command = std::string(MODEL_VIEW) + " --png '" + out + "' " + run.options + " '" + model + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        QImage image(QString::fromStdString(out));
+        ASSERT_FALSE(image.isNull()) << out;
+        int coloured = 0;
+        for (int y = 0; y < image.height(); y += 3)
+            for (int x = 0; x < image.width(); x += 3)
+                if (image.pixelColor(x, y) != QColor(Qt::white)) ++coloured;
+        EXPECT_GT(coloured, 100) << run.name;
+        if (full.isEmpty()) full = image.size();
+        if (std::string(run.options) == "--scale 0.5") {
+            EXPECT_NEAR(image.width(), full.width() / 2, 2);
+            EXPECT_NEAR(image.height(), full.height() / 2, 2);
+        }
+    }
+    // a damaged or missing file is reported, not drawn as an empty picture
+    const std::string missing = std::string(MODEL_VIEW) + " --png /dev/null " + std::string(ARTIFACT_DIR) + "/none.model";
+    EXPECT_NE(std::system(missing.c_str()), 0);
+}
