@@ -263,31 +263,6 @@ void DiagramPainter::DrawView(QPainter& p, TCaseView& view) {
     if (view.Locked) DrawLockedMarker(p, view.GetRect());
 }
 
-void DiagramPainter::DrawLink(QPainter& p, TLink& link, bool tableLink) {
-    const int n = link.IsBrokenLine() ? link.GetPointCount() : link.GetDrawPointCount();
-    if (n < 2) return;
-    QPolygon line;
-    for (int i = 0; i < n; ++i) line << Window(link.IsBrokenLine() ? link.GetPoint(i) : link.GetDrawPoint(i));
-    p.save();
-    const int w = std::max(1, Trunc(link.BorderWidth * editor_.Scale));
-    const QColor colour = ModelColor(link.BorderColor);
-    // A dotted pen wider than one pixel is drawn solid.
-    p.setPen(QPen(colour, w, tableLink || w > 1 ? Qt::SolidLine : Qt::DotLine));
-    p.drawPolyline(line);
-    if (tableLink && link.GetEndsValid()) {
-        const int i = link.CurrentAreaIndex();
-        const LinkAreaGeometry& g = link.Geometry[static_cast<std::size_t>(i)];
-        p.setBrush(colour);
-        const int radius = Trunc(5 * editor_.Scale);
-        if (link.BeginDrawStyle == 0) p.drawEllipse(Window(g.SourceBorderPoint), radius, radius);
-        if (link.EndDrawStyle == 1) {
-            const QPoint tri[3] = {Window(g.DestBorderPoint), Window(g.DestArrow[0]), Window(g.DestArrow[1])};
-            p.drawPolygon(tri, 3);
-        }
-    }
-    p.restore();
-}
-
 void DiagramPainter::DrawLockedMarker(QPainter& p, const TDocRect& r) {
     p.save();
     const QPoint a = Window({r.left + 5, r.top + 5}), b = Window({r.left + 10, r.top + 10});

@@ -39,6 +39,10 @@ public:
     void DrawLockedMarker(QPainter& p, const TDocRect& r);
 
 private:
+    // The dashes of a table link's line style, solid near both ends.
+    void DrawStyledLine(QPainter& p, const QPolygon& line, int style, const QPoint& sourceEnd, const QPoint& destEnd);
+    // The symbols of one end of a table link by its draw style.
+    void DrawLinkEnd(QPainter& p, TLink& link, bool source);
     QRect WindowRect(const TDocRect& r) const;
     QPoint Window(const TDocPoint& d) const;
     int PenWidth(const TTunableObject& o) const;

@@ -1,6 +1,7 @@
 // Painting of the diagram (table body, header, overflow marker, locked marker) into an image, and
 // model-view's picture export of the employee model (the PNGs stay beside the test as artifacts).
 #include "tarnwick/CASE/editor/diagram_painter.h"
+#include "tarnwick/CASE/link.h"
 #include "tarnwick/CASE/note_view.h"
 #include "tarnwick/CASE/table.h"
 
@@ -97,6 +98,26 @@ TEST(DiagramPainter, ScaleAndMasks) {
     e.SetMaskTables(true);
     image = Render(e, 100, 60);
     EXPECT_EQ(At(image, 30, 10), QColor(Qt::white));
+}
+
+TEST(DiagramPainter, TableLinkDashesAndEnds) {
+    TCaseEditor e;
+    TDocument& d = e.Document();
+    TCaseTable& a = AddTable(d, "A", {10, 10, 60, 60}, 0);
+    TCaseTable& b = AddTable(d, "B", {300, 10, 350, 60}, 0);
+    auto owned = std::make_unique<TTableLink>(d.Objects.get(), &d, d.Objects.get());
+    TLink& link = *owned;
+    d.Objects->AddLast(std::move(owned));
+    link.Place({{35, 35}, {325, 35}}, &a, &b, false);
+    link.LineStyle = 1;  // dashes of 10, gaps of 5, from the first point at x 35
+    const QImage image = Render(e, 400, 80);
+    EXPECT_EQ(At(image, 100, 35), QColor(Qt::black));  // a dash
+    EXPECT_EQ(At(image, 107, 35), QColor(Qt::white));  // a gap far from the ends
+    EXPECT_EQ(At(image, 62, 35), QColor(Qt::black));   // a gap within 20 pixels of the border point
+    EXPECT_EQ(At(image, 63, 38), QColor(Qt::black));   // the filled dot of the source (style 0)
+    EXPECT_EQ(At(image, 286, 32), QColor(Qt::black));  // the arrow head of the destination (style 1)
+    link.EndDrawStyle = 10;
+    EXPECT_EQ(At(Render(e, 400, 80), 286, 32), QColor(Qt::white));
 }
 
 TEST(ModelView, WritesThePictureOfTheEmployeeModel) {
