@@ -62,6 +62,7 @@ void DiagramPainter::Paint(QPainter& p, const QRect& update) {
     p.save();
     p.setClipRect(update);
     p.fillRect(update, Qt::white);
+    DrawPageGrid(p, update);
     TDocument& d = editor_.Document();
     for (int i = d.Objects->Count() - 1; i >= 0; --i) {
         TGraphicalObject* g = d.Objects->Object(i);
@@ -82,6 +83,7 @@ void DiagramPainter::Paint(QPainter& p, const QRect& update) {
             if (!editor_.MaskTables() && !editor_.MaskLinks()) DrawLink(p, *l, dynamic_cast<TTableLink*>(l) != nullptr);
         }
     }
+    DrawSelection(p);
     p.restore();
 }
 
@@ -269,6 +271,59 @@ void DiagramPainter::DrawLockedMarker(QPainter& p, const TDocRect& r) {
     p.setPen(QColor(255, 0, 0));
     p.setBrush(QColor(255, 0, 0));
     p.drawRect(QRect(a, b).adjusted(0, 0, -1, -1));
+    p.restore();
+}
+
+void DiagramPainter::DrawPageGrid(QPainter& p, const QRect& update) {
+    const TCaseEditor& e = editor_;
+    if (e.PPGStyle == 5 || std::fabs(e.PPGWidth) < 1e-6 || std::fabs(e.PPGHeight) < 1e-6) return;
+    static constexpr Qt::PenStyle kStyles[] = {Qt::SolidLine, Qt::DashLine, Qt::DotLine, Qt::DashDotLine, Qt::DashDotDotLine};
+    const Qt::PenStyle style = e.PPGStyle >= 0 && e.PPGStyle < 5 ? kStyles[e.PPGStyle] : Qt::SolidLine;
+    p.save();
+    p.setPen(QPen(ModelColor(e.PPGColor), 1, style));
+    const double dpi = p.device() ? p.device()->logicalDpiX() : 96;
+    auto doc = [&](double v) { return static_cast<double>(Trunc(v / 1000 / 25.4 * dpi)); };
+    const QPoint origin = Window({0, 0});
+    for (double sum = e.PPGWidth;; sum += e.PPGWidth) {
+        const int x = Window({doc(sum), 0}).x();
+        if (x >= update.right() + 1) break;
+        p.drawLine(x, origin.y(), x, e.ClientHeight);
+    }
+    for (double sum = e.PPGHeight;; sum += e.PPGHeight) {
+        const int y = Window({0, doc(sum)}).y();
+        if (y >= update.bottom() + 1) break;
+        p.drawLine(origin.x(), y, e.ClientWidth, y);
+    }
+    p.restore();
+}
+
+void DiagramPainter::DrawSelection(QPainter& p) {
+    const auto& selection = editor_.Selection;
+    if (selection.empty()) return;
+    const QColor colour = editor_.SelectionHasLocked() ? QColor(255, 0, 0)
+                          : selection.size() == 1     ? QColor(Qt::black)
+                                                      : QColor(192, 192, 192);
+    p.save();
+    // Merges the colour with the inverse of what is below, as the handles always did; each pixel
+    // once (an outline over the fill would invert it back).
+    p.setPen(Qt::NoPen);
+    p.setBrush(colour);
+    p.setCompositionMode(QPainter::RasterOp_SourceOrNotDestination);
+    auto handle = [&](QPoint c) { p.drawRect(QRect(c.x() - 3, c.y() - 3, 7, 7)); };
+    for (const auto& r : selection) {
+        if (auto* lr = dynamic_cast<TLinkResizer*>(r.get())) {
+            auto* link = dynamic_cast<TLink*>(lr->SelectedObject);
+            if (!link) continue;
+            for (int i = 0; i < link->GetPointCount(); ++i) handle(Window(link->GetPoint(i)));
+            continue;
+        }
+        const TDocRect f = r->FrameRect;
+        const double mx = (f.left + f.right) / 2, my = (f.top + f.bottom) / 2;
+        for (const TDocPoint c : {TDocPoint{f.left, f.top}, TDocPoint{f.right, f.top}, TDocPoint{f.left, f.bottom},
+                                  TDocPoint{f.right, f.bottom}, TDocPoint{mx, f.top}, TDocPoint{mx, f.bottom},
+                                  TDocPoint{f.left, my}, TDocPoint{f.right, my}})
+            handle(Window(c));
+    }
     p.restore();
 }
 

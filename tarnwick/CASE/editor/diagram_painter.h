@@ -37,6 +37,10 @@ public:
     void DrawView(QPainter& p, TCaseView& view);
     void DrawLink(QPainter& p, TLink& link, bool tableLink);
     void DrawLockedMarker(QPainter& p, const TDocRect& r);
+    // The page grid at the painted device's pixels per inch (sizes in thousandths of a millimetre).
+    void DrawPageGrid(QPainter& p, const QRect& update);
+    // Handles of the selection: black for one object, silver for several, red with a locked one.
+    void DrawSelection(QPainter& p);
 
 private:
     // The dashes of a table link's line style, solid near both ends.

@@ -120,6 +120,33 @@ TEST(DiagramPainter, TableLinkDashesAndEnds) {
     EXPECT_EQ(At(Render(e, 400, 80), 286, 32), QColor(Qt::white));
 }
 
+TEST(DiagramPainter, PageGridAndSelectionHandles) {
+    TCaseEditor e;
+    e.PPGWidth = 210000;  // A4 in thousandths of a millimetre, 96 pixels per inch
+    e.PPGHeight = 297000;
+    e.PPGColor = 0x0000FF;
+    QImage image = Render(e, 1700, 1130);
+    const QColor red(255, 0, 0);
+    EXPECT_EQ(At(image, 793, 10), red);
+    EXPECT_EQ(At(image, 792, 10), QColor(Qt::white));
+    EXPECT_EQ(At(image, 1587, 10), red);
+    EXPECT_EQ(At(image, 10, 1122), red);
+    EXPECT_EQ(At(image, 10, 1121), QColor(Qt::white));
+    e.PPGStyle = 5;
+    EXPECT_EQ(At(Render(e, 1700, 1130), 793, 10), QColor(Qt::white));
+
+    TDocument& d = e.Document();
+    TCaseTable& a = AddTable(d, "A", {10, 10, 60, 60}, 0);
+    TCaseTable& b = AddTable(d, "B", {100, 10, 150, 60}, 0);
+    e.SelectObject(a);
+    EXPECT_EQ(At(Render(e, 200, 80), 7, 35), QColor(Qt::black));  // the left middle handle, 7 x 7
+    EXPECT_EQ(At(Render(e, 200, 80), 6, 35), QColor(Qt::white));
+    e.SelectObject(b);
+    EXPECT_EQ(At(Render(e, 200, 80), 7, 35), QColor(192, 192, 192));
+    b.Locked = true;
+    EXPECT_EQ(At(Render(e, 200, 80), 7, 35), red);
+}
+
 TEST(ModelView, WritesThePictureOfTheEmployeeModel) {
     const std::string model = std::string(TESTDATA_DIR) + "/model/employee.model";
     struct Run {
