@@ -46,6 +46,17 @@ QFont ModelFont(const TTunableObject& object, double scale) {
     return f;
 }
 
+QImage RenderPicture(TCaseEditor& editor, int width, int height) {
+    editor.ClientWidth = width;
+    editor.ClientHeight = height;
+    editor.UpdateScrollRanges();
+    editor.ScrollToDocPoint({0, 0});
+    QImage image(width, height, QImage::Format_RGB32);
+    QPainter p(&image);
+    DiagramPainter(editor).Paint(p, image.rect());
+    return image;
+}
+
 QPoint DiagramPainter::Window(const TDocPoint& d) const {
     const auto [x, y] = editor_.DocToClient(d);
     return {x, y};

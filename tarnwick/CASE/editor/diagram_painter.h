@@ -7,6 +7,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QImage>
 #include <QRect>
 
 class QPainter;
@@ -24,6 +25,9 @@ class TTunableObject;
 QColor ModelColor(std::uint32_t bgr);
 // The object's font at a scale (face, pixel height times scale, weight, italic, underline, strike-out).
 QFont ModelFont(const TTunableObject& object, double scale);
+
+// The editor's picture from the document's origin, width x height pixels, without a window.
+QImage RenderPicture(TCaseEditor& editor, int width, int height);
 
 class DiagramPainter {
 public:

@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QImage>
-#include <QPainter>
 
 #include <cmath>
 #include <cstdio>
@@ -58,17 +57,11 @@ void WritePicture(const Options& o) {
     editor.SetScale(o.scale);
     TDocPoint origin;
     const TDocPoint extent = editor.Document().UsedExtent(false, origin);
-    const int width = std::max(1, static_cast<int>(std::ceil((origin.x + extent.x + 10) * o.scale)));
-    const int height = std::max(1, static_cast<int>(std::ceil((origin.y + extent.y + 10) * o.scale)));
-    editor.ClientWidth = width;
-    editor.ClientHeight = height;
-    editor.UpdateScrollRanges();
-    editor.ScrollToDocPoint({0, 0});
-    QImage image(width, height, QImage::Format_RGB32);
-    {
-        QPainter p(&image);
-        DiagramPainter(editor).Paint(p, image.rect());
-    }
+    const double w = std::ceil((origin.x + extent.x + 10) * o.scale), h = std::ceil((origin.y + extent.y + 10) * o.scale);
+    // Objects far out in a damaged file must not ask for gigabytes.
+    if (!(w * h <= 2e8)) throw ModelError("The picture of " + o.file + " would be too large");
+    const int width = std::max(1, static_cast<int>(w)), height = std::max(1, static_cast<int>(h));
+    const QImage image = RenderPicture(editor, width, height);
     if (!image.save(QString::fromStdString(o.png), "PNG")) throw ModelError("Cannot write " + o.png);
 }
 

@@ -39,16 +39,7 @@ private:
 [[maybe_unused]] const ::testing::Environment* const kApplication =
     ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
 
-QImage Render(TCaseEditor& e, int width, int height) {
-    e.ClientWidth = width;
-    e.ClientHeight = height;
-    e.UpdateScrollRanges();
-    e.ScrollToDocPoint({0, 0});
-    QImage image(width, height, QImage::Format_RGB32);
-    QPainter p(&image);
-    DiagramPainter(e).Paint(p, image.rect());
-    return image;
-}
+QImage Render(TCaseEditor& e, int width, int height) { return RenderPicture(e, width, height); }
 
 TCaseTable& AddTable(TDocument& d, const std::string& name, TDocRect r, int fields) {
     auto t = TCaseTable::CreateNew(d.Objects.get(), &d, name, r);
