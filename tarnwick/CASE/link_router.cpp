@@ -12,9 +12,10 @@ namespace tarnwick::model {
 namespace {
 
 constexpr double kEps = 1e-6;
-// A count this large stays as it is; candidates beyond it are never made, so an absurd object
-// from a damaged file cannot exhaust memory.
-constexpr std::size_t kMaxCandidates = 131071;
+// At most 2^10 - 1 positions along a side: an object wider than 1,024 margins (5,120 units at the
+// usual margin, most of a default document) gets no finer positions, so the shapes' nested
+// searches over an absurd object from a damaged file stay bounded in time and memory.
+constexpr std::size_t kMaxCandidates = 1023;
 
 enum Side { kTop = 1, kRight = 2, kBottom = 3, kLeft = 4 };
 

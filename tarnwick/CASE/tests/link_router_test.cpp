@@ -72,7 +72,7 @@ TEST(LinkRouter, CandidatesCoarseToFine) {
         {0, 9, 5, {}, 0},                         // narrower than two margins
         {0, 10, 5, {5}, 1},                       // exactly two margins: one
         {0, 100, 0, {}, 0},                       // no margin, no candidate
-        {0, 1e12, 5, {5e11}, 131071},             // an absurd object stays bounded
+        {0, 1e12, 5, {5e11}, 1023},               // an absurd object stays bounded
     };
     for (const Case& c : cases) {
         const std::vector<double> got = RouteCandidates(c.lo, c.hi, c.margin);
