@@ -360,7 +360,8 @@ private:
 
 std::vector<double> RouteCandidates(double lo, double hi, double margin) {
     if (lo > hi) std::swap(lo, hi);
-    if (margin < kEps) return {};
+    // A damaged file's infinite or undefined edge offers no positions.
+    if (margin < kEps || !std::isfinite(lo) || !std::isfinite(hi)) return {};
     const double count = std::trunc((hi - lo) / margin - 1);
     if (!(count > 0)) return {};
     std::size_t n = count >= static_cast<double>(kMaxCandidates) ? kMaxCandidates : static_cast<std::size_t>(count);

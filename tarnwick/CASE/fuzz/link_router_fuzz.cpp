@@ -28,8 +28,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!link) continue;
         const std::vector<TDocPoint> path = RouteLink(*link, d.MainArea, 5);
         if (path.size() == 1 || path.size() > 4) std::abort();
-        for (std::size_t k = 0; k + 1 < path.size(); ++k)
-            if (path[k].x != path[k + 1].x && path[k].y != path[k + 1].y) std::abort();
+        // Orthogonal wherever the ends' geometry is finite (a damaged file's centres may not be).
+        for (std::size_t k = 0; k + 1 < path.size(); ++k) {
+            const TDocPoint a = path[k], b = path[k + 1];
+            const bool finite = std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(b.x) && std::isfinite(b.y);
+            if (finite && a.x != b.x && a.y != b.y) std::abort();
+        }
     }
     return 0;
 }
