@@ -2,6 +2,7 @@
 
 #include "tarnwick/CASE/case_editor.h"
 #include "tarnwick/CASE/link.h"
+#include "tarnwick/CASE/link_router.h"
 #include "tarnwick/CASE/model_xml.h"
 #include "tarnwick/CASE/note_view.h"
 #include "tarnwick/CASE/table.h"
@@ -30,6 +31,7 @@ TDocument::TDocument(TCaseEditor* editor) : TOwnedObject(nullptr), Editor(editor
     Areas = std::make_unique<TAreasCollection>(this, this);
     CreateMainArea();
     ObjectNumberCounter = 1;
+    Router = RouteLink;
     ResetStates();
 }
 

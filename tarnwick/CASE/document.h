@@ -63,7 +63,7 @@ public:
     std::int32_t ObjectNumberCounter = 1;
     std::int32_t HandleCounter = 101;
 
-    // The seam to the link router (see link.h); empty: links stay as they are.
+    // The seam to the link router (see link.h), set to RouteLink; empty: links stay as they are.
     std::function<std::vector<TDocPoint>(TLink& link, TArea* area, double margin)> Router;
 
     // Warnings of the reader (a dropped link, a skipped area); the editor hands them on.
