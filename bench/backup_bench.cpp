@@ -4,6 +4,7 @@
 // Each runs twice, alternating, and the faster run of each counts. isql-fb makes the database. Prints both times and the ratio
 // (goal: at most 1.1).
 //   backup_bench [megabytes]
+#include "block_timing.h"
 #include "tarnwick/block/functions/database_code.h"
 #include "tarnwick/block/interpreter/block.h"
 #include "tarnwick/block/sql/sql_statements.h"
@@ -41,14 +42,12 @@ double RunOurs(const std::string& db, const std::string& backup, const std::stri
                long& lines) {
     using namespace tarnwick::block;
     TUVABlock block;
-    std::string error;
-    block.OnError = [&error](TUVABlock&, const TUVAProcStatement*, const std::exception& e, bool) { error = e.what(); };
     block.OnProgress = [&](TUVABlock&, const std::string& text) {
         if (text.rfind("lines ", 0) == 0) lines = std::atol(text.c_str() + 6);
         else result = text;
     };
     std::filesystem::remove(backup);
-    block.SetText("EXECUTE UVABLOCK AS DECLARE R VARIANT; BEGIN\n"
+    return bench::TimeBlockRun(block, "EXECUTE UVABLOCK AS DECLARE R VARIANT; BEGIN\n"
                   "  uvac_SetGlobalVar('LINES', 0);\n"
                   "  R = uvac_BackupDatabase('" + db + "', '" + backup +
                   "', 'USER=SYSDBA;PASSWORD=masterkey;LogFile=" + log +
@@ -58,13 +57,6 @@ double RunOurs(const std::string& db, const std::string& backup, const std::stri
                   "  uvac_Progress(R);\n"
                   "  uvac_Progress('lines ' || uvac_GetGlobalVar('LINES', 0));\n"
                   "END");
-    block.Prepare();
-    if (!block.IsPrepared()) throw std::runtime_error("the bench block does not parse");
-    const auto start = Clock::now();
-    block.Execute();
-    const double seconds = since(start);
-    if (!error.empty()) throw std::runtime_error(error);
-    return seconds;
 }
 
 double RunGbak(const std::string& db, const std::string& backup, const std::string& log) {

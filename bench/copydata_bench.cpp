@@ -5,6 +5,7 @@
 #include "fbapi/statement.h"
 #include "fbapi/testing/temp_database.h"
 #include "fbapi/transaction.h"
+#include "block_timing.h"
 #include "tarnwick/block/functions/database_code.h"
 #include "tarnwick/block/interpreter/block.h"
 #include "tarnwick/block/runtime/convert.h"
@@ -51,20 +52,11 @@ double RunReference(fbapi::TempDatabase& src, fbapi::TempDatabase& dst) {
 double RunOurs(fbapi::TempDatabase& src, fbapi::TempDatabase& dst, const std::string& table, const std::string& options) {
     using namespace tarnwick::block;
     TUVABlock block;
-    std::string error;
-    block.OnError = [&error](TUVABlock&, const TUVAProcStatement*, const std::exception& e, bool) { error = e.what(); };
-    block.SetText("EXECUTE UVABLOCK AS DECLARE S VARIANT; DECLARE D VARIANT; DECLARE N VARIANT; BEGIN\n"
+    return bench::TimeBlockRun(block, "EXECUTE UVABLOCK AS DECLARE S VARIANT; DECLARE D VARIANT; DECLARE N VARIANT; BEGIN\n"
                   "  S = uvac_CreateConnection(2, 'DBName=" + src.path() + ";user=SYSDBA;password=masterkey;NAMES=UTF8');\n"
                   "  D = uvac_CreateConnection(2, 'DBName=" + dst.path() + ";user=SYSDBA;password=masterkey;NAMES=UTF8');\n"
                   "  N = uvac_CopyData(S, D, '" + table + "', 'SELECT ID, AMOUNT, NAME, NOTE FROM SRC', '" + options + "', NULL);\n"
                   "END");
-    block.Prepare();
-    if (!block.IsPrepared()) throw std::runtime_error("the bench block does not parse");
-    const auto start = Clock::now();
-    block.Execute();
-    const double seconds = since(start);
-    if (!error.empty()) throw std::runtime_error(error);
-    return seconds;
 }
 
 }  // namespace
