@@ -79,7 +79,7 @@ void CaseEditorWidget::ConnectEditor() {
     e.OnBeginTrace = [this](TCaseEditor&) { emit beginTrace(); };
     e.OnEndTrace = [this](TCaseEditor&) { emit endTrace(); };
     e.AfterRecreateDocument = [this](TCaseEditor&) { emit afterRecreateDocument(); };
-    e.OnDocStatesChanged = [this](TDocument&) { emit docStatesChanged(); };
+    e.OnDocStatesChanged = [this](TDocument& d) { emit docStatesChanged(&d); };
     e.OnRepaint = [this](TCaseEditor&) { RepaintAll(); };
 }
 
@@ -92,6 +92,9 @@ bool CaseEditorWidget::LoadModelFile(const QString& fileName) {
 bool CaseEditorWidget::SaveToFile(const QString& fileName) {
     return Guard([&] { editor_->SaveToFile(QFile::encodeName(fileName).toStdString()); });
 }
+
+CaseNavigator* CaseEditorWidget::Navigator() const { return navigator_; }
+void CaseEditorWidget::SetNavigator(CaseNavigator* navigator) { navigator_ = navigator; }
 
 int CaseEditorWidget::TriangleWidth() const { return LinkTriangle::Width; }
 void CaseEditorWidget::SetTriangleWidth(int v) {

@@ -64,8 +64,8 @@ public:
     bool SaveToFile(const QString& fileName);
 
     // The navigator refreshed after each paint; the pair detaches itself when either is destroyed.
-    CaseNavigator* Navigator() const { return navigator_; }
-    void SetNavigator(CaseNavigator* navigator) { navigator_ = navigator; }
+    CaseNavigator* Navigator() const;
+    void SetNavigator(CaseNavigator* navigator);
 
     // Published settings. `font()` is the font given to every new table, note, view and link.
     bool AllowRMBSelect() const { return editor_->AllowRMBSelect; }
@@ -149,7 +149,9 @@ signals:
     void scaleChanged(double scale);
     void beginTrace();
     void endTrace();
-    void docStatesChanged();
+    // The undo states were reset or one was closed. A new document fires it while it is being made,
+    // before Editor().Document() names it: read the states from `document`.
+    void docStatesChanged(tarnwick::model::TDocument* document);
     void afterRecreateDocument();
     void repainted();
     // An operation failed; the widget is still usable.

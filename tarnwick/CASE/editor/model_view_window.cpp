@@ -1,6 +1,7 @@
 #include "tarnwick/CASE/editor/model_view_window.h"
 
 #include "tarnwick/CASE/editor/editor_widget.h"
+#include "tarnwick/CASE/document.h"
 #include "tarnwick/CASE/editor/navigator.h"
 
 #include <QAction>
@@ -49,7 +50,7 @@ ModelViewWindow::ModelViewWindow(QWidget* parent) : QMainWindow(parent) {
     BuildActions();
     connect(editor_, &CaseEditorWidget::failed, this, &ModelViewWindow::ShowFailure);
     connect(editor_, &CaseEditorWidget::repainted, this, &ModelViewWindow::ShowState);
-    connect(editor_, &CaseEditorWidget::docStatesChanged, this, &ModelViewWindow::ShowState);
+    connect(editor_, &CaseEditorWidget::docStatesChanged, this, [this](TDocument* d) { ShowStates(*d); });
     resize(1000, 700);
     setWindowTitle(tr("model-view"));
     ShowState();
@@ -129,8 +130,11 @@ void ModelViewWindow::ShowFailure(const QString& message) {
 
 void ModelViewWindow::ShowState() {
     if (QAction* tool = ToolAction(editor_->Editor().Mode)) tool->setChecked(true);
-    const auto states = editor_->Editor().Document().States().size();
-    status_->setText(tr("Scale %1   Undo states: %2").arg(editor_->Scale()).arg(states));
+    ShowStates(editor_->Editor().Document());
+}
+
+void ModelViewWindow::ShowStates(const TDocument& document) {
+    status_->setText(tr("Scale %1   Undo states: %2").arg(editor_->Scale()).arg(document.States().size()));
 }
 
 }  // namespace tarnwick::model

@@ -13,6 +13,7 @@ namespace tarnwick::model {
 
 class CaseEditorWidget;
 class CaseNavigator;
+class TDocument;
 
 class ModelViewWindow : public QMainWindow {
     Q_OBJECT
@@ -38,6 +39,7 @@ private:
     void ShowFailure(const QString& message);
     // The tool bar and status bar from the editor's current mode, scale and undo states.
     void ShowState();
+    void ShowStates(const TDocument& document);
 
     CaseEditorWidget* editor_;
     CaseNavigator* navigator_;
