@@ -110,6 +110,13 @@ TEST(EditorWidget, ScrollBarsFollowTheEditorsNumbers) {
     w.SetDocumentWidth(1000);
     EXPECT_EQ(e.Horizontal.range, 999);
     EXPECT_EQ(h.maximum(), 1000 - w.viewport()->width());
+
+    // A huge document (a damaged file) at the highest zoom stays inside the numbers.
+    w.SetDocumentWidth(2000000000);
+    w.SetScale(16);
+    EXPECT_EQ(e.Horizontal.range, 2147483646);
+    w.ScrollToDocPoint(QPointF(1e12, 0));
+    EXPECT_EQ(h.value(), h.maximum());
 }
 
 TEST(EditorWidget, ZoomSlotsStepThroughTheTableAndSignal) {
