@@ -1,6 +1,6 @@
 #pragma once
 // One offscreen QApplication for a test program, ended by gtest before the process's exit handlers
-// run (Qt's own statics are gone by then). Include it in exactly one source of the program.
+// run (Qt's own statics are gone by then); one however many of the program's sources include it.
 #include <QApplication>
 
 #include <gtest/gtest.h>
