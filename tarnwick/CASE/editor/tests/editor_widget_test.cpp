@@ -57,10 +57,15 @@ TEST(EditorSurface, SharedByTheEditorsAndGrownForALargerWindow) {
     second->resize(desktop.width() + 200, 100);
     const QImage wide = second->grab().toImage();
     EXPECT_EQ(wide.pixelColor(desktop.width() + 100, 50), QColor(Qt::white));
-    EditorSurfaceLease probe;
-    EXPECT_GE(probe.Size().width(), desktop.width() + 100);
-    second.reset();
-    EXPECT_EQ(EditorSurfaceLease::UseCount(), 1);
+    {
+        EditorSurfaceLease probe;
+        EXPECT_GE(probe.Size().width(), desktop.width() + 100);
+        second.reset();
+        EXPECT_EQ(EditorSurfaceLease::UseCount(), 1);
+    }
+    // The last one gone frees the picture; the next editor starts at the desktop's size again.
+    EXPECT_EQ(EditorSurfaceLease::UseCount(), 0);
+    EXPECT_EQ(EditorSurfaceLease().Size(), desktop);
 
     NavigatorSurface navigator;
     EXPECT_EQ(navigator.Size(), PrimaryScreenSize());
