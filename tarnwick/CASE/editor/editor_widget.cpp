@@ -255,7 +255,7 @@ void CaseEditorWidget::SyncScrollBars() {
     syncing_ = true;
     // A position stops where the document's far edge meets the window's.
     const auto sync = [](QScrollBar& bar, ScrollBar& numbers, int client) {
-        bar.setRange(0, std::max(0, numbers.range + 1 - client));
+        bar.setRange(0, static_cast<int>(std::max<long long>(0, static_cast<long long>(numbers.range) + 1 - client)));
         bar.setSingleStep(numbers.increment);
         bar.setPageStep(std::max(1, client));
         bar.setValue(numbers.position);

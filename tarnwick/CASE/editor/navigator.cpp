@@ -11,17 +11,17 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace tarnwick::model {
 
 namespace {
 
-// Cut toward zero; objects far out in a damaged file stay inside int.
+// Cut toward zero. Objects far out in a damaged file are held to a span no navigator reaches, so
+// that rectangles and frame moves built from them stay inside int.
 int Trunc(double v) {
-    if (!(v == v)) return 0;
-    constexpr double lo = std::numeric_limits<int>::min(), hi = std::numeric_limits<int>::max();
-    return static_cast<int>(std::trunc(std::clamp(v, lo, hi)));
+    if (std::isnan(v)) return 0;
+    constexpr double kFar = 1 << 24;
+    return static_cast<int>(std::trunc(std::clamp(v, -kFar, kFar)));
 }
 
 // The document's view corner for a view's rounded corners, in document units.
