@@ -5,7 +5,6 @@
 #include "tarnwick/CASE/note_view.h"
 #include "tarnwick/CASE/table.h"
 
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTemporaryDir>
@@ -21,24 +20,7 @@ using namespace tarnwick::model;
 
 namespace {
 
-// One application for all tests, ended by gtest before the process's exit handlers run.
-class ApplicationEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        app_ = std::make_unique<QGuiApplication>(argc_, argv_);
-    }
-    void TearDown() override { app_.reset(); }
-
-private:
-    int argc_ = 1;
-    char name_[12] = "input_tests";
-    char* argv_[2] = {name_, nullptr};
-    std::unique_ptr<QGuiApplication> app_;
-};
-
-[[maybe_unused]] const ::testing::Environment* const kApplication =
-    ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
+// The QApplication of these tests is the test executable's environment (painter_test.cpp).
 
 // The window as the input sees it: a client size, counters for repaints, the cursor shown and
 // scroll positions kept in the editor's numbers.
