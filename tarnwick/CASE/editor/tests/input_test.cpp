@@ -642,3 +642,23 @@ TEST_F(InputTest, RightButtonSelectsOnlyWhenAllowed) {
     EXPECT_EQ(Selected(), std::vector<TGraphicalObject*>{&t});
     ExpectRect(t.GetRect(), {120, 100, 220, 200});
 }
+
+TEST_F(InputTest, AFailingEditEndsThePressAndClosesItsUndoState) {
+    TCaseTable& a = AddTable("A", {100, 100, 200, 200});
+    TCaseTable& b = AddTable("B", {400, 100, 500, 200});
+    AddLink(a, b, {{200, 150}, {400, 150}});
+    d.AutoRouteLinks = true;
+    e.OnBeginTrace = [](TCaseEditor&) { throw ModelError("routing failed"); };
+    Press(150, 150);
+    EXPECT_THROW(Release(180, 150), ModelError);
+    EXPECT_EQ(Mode(), 0);
+    EXPECT_EQ(d.CurrentState(), nullptr) << "no undo state is left open";
+
+    // The editor goes on: the next press starts a new move.
+    e.OnBeginTrace = nullptr;
+    d.AutoRouteLinks = false;
+    Press(450, 150);
+    EXPECT_EQ(Mode(), 7);
+    Release(460, 150);
+    ExpectRect(b.GetRect(), {410, 100, 510, 200});
+}
