@@ -7,6 +7,7 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QWheelEvent>
 
@@ -661,4 +662,37 @@ TEST_F(InputTest, AFailingEditEndsThePressAndClosesItsUndoState) {
     EXPECT_EQ(Mode(), 7);
     Release(460, 150);
     ExpectRect(b.GetRect(), {410, 100, 510, 200});
+}
+
+TEST_F(InputTest, DraggedFeedbackIsADottedBlueOverlayUntilRelease) {
+    auto paint = [&] {
+        QImage image(800, 600, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        input.PaintOverlay(p);
+        return image;
+    };
+    auto blueOnRow = [](const QImage& image, int y, int x0, int x1) {
+        int n = 0;
+        for (int x = x0; x < x1; ++x) n += image.pixelColor(x, y) == QColor(0, 0, 255);
+        return n;
+    };
+    Press(50, 50);
+    const int overlays = host.overlays;
+    MoveTo(150, 120);
+    EXPECT_GT(host.overlays, overlays);
+    QImage band = paint();
+    EXPECT_GT(blueOnRow(band, 50, 50, 150), 20) << "the top edge";
+    EXPECT_LT(blueOnRow(band, 50, 50, 150), 100) << "dotted, not solid";
+    EXPECT_EQ(blueOnRow(band, 80, 60, 140), 0) << "no fill";
+    Release(150, 120);
+    EXPECT_EQ(blueOnRow(paint(), 50, 0, 800), 0) << "gone after the release";
+
+    // The link being drawn follows the mouse from its collected points.
+    AddTable("A", {300, 300, 400, 400});
+    input.SetMode(5);
+    Press(350, 350);
+    EXPECT_EQ(blueOnRow(paint(), 350, 350, 600), 0) << "nothing before the mouse moves";
+    MoveTo(600, 350);
+    EXPECT_GT(blueOnRow(paint(), 350, 350, 600), 50);
 }
