@@ -1,6 +1,8 @@
 #include "tarnwick/CASE/editor/editor_input.h"
 
 #include "tarnwick/CASE/editor/editor_input_state.h"
+#include "tarnwick/CASE/note_view.h"
+#include "tarnwick/CASE/table.h"
 
 #include <QPainter>
 #include <QWheelEvent>
@@ -99,10 +101,21 @@ void EditorInput::State::FireSelectionChanged() {
     if (Ed().OnSelectionChanged) Ed().OnSelectionChanged(Ed());
 }
 
-TGraphicalObject* EditorInput::State::ObjectAt(const TDocPoint& p, bool visibleOnly) {
+// What the picture shows: on a visible layer and not hidden by a mask (tables hide their links).
+bool EditorInput::State::Shown(TGraphicalObject& object) {
+    if (!object.IsVisible()) return false;
+    TCaseEditor& e = Ed();
+    if (dynamic_cast<TCaseTable*>(&object)) return !e.MaskTables();
+    if (dynamic_cast<TCaseNote*>(&object)) return !e.MaskNotes();
+    if (dynamic_cast<TCaseView*>(&object)) return !e.MaskViews();
+    if (dynamic_cast<TLink*>(&object)) return !e.MaskTables() && !e.MaskLinks();
+    return true;
+}
+
+TGraphicalObject* EditorInput::State::ObjectAt(const TDocPoint& p, bool shownOnly) {
     for (auto& m : Doc().Objects->members) {
         auto* g = dynamic_cast<TGraphicalObject*>(m.get());
-        if (g && (!visibleOnly || g->IsVisible()) && g->ContainsPoint(p)) return g;
+        if (g && (!shownOnly || Shown(*g)) && g->ContainsPoint(p)) return g;
     }
     return nullptr;
 }

@@ -265,7 +265,7 @@ void EditorInput::State::ReleaseRubberBand() {
     bool changed = false;
     for (auto& m : Doc().Objects->members) {
         auto* g = dynamic_cast<TGraphicalObject*>(m.get());
-        if (!g || !g->IsVisible()) continue;
+        if (!g || !Shown(*g)) continue;
         const TDocRect r = g->GetRect();
         if (r.left < f.left || r.top < f.top || r.right > f.right || r.bottom > f.bottom) continue;
         if (FindResizer(*g)) Deselect(*g);

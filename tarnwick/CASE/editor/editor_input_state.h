@@ -99,7 +99,8 @@ struct EditorInput::State {
     void Deselect(TGraphicalObject& object);
     std::vector<TGraphicalObject*> Selected() const;
     void FireSelectionChanged();
-    TGraphicalObject* ObjectAt(const TDocPoint& p, bool visibleOnly);
+    bool Shown(TGraphicalObject& object);
+    TGraphicalObject* ObjectAt(const TDocPoint& p, bool shownOnly);
     std::pair<TResizer*, int> HitTestHandles(const TDocPoint& p);
     bool SingleUnlockedSelected();
 

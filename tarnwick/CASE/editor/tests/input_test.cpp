@@ -696,3 +696,24 @@ TEST_F(InputTest, DraggedFeedbackIsADottedBlueOverlayUntilRelease) {
     MoveTo(600, 350);
     EXPECT_GT(blueOnRow(paint(), 350, 350, 600), 50);
 }
+
+TEST_F(InputTest, HiddenObjectsAreNeitherClickedNorBanded) {
+    TCaseTable& a = AddTable("A", {100, 100, 200, 200});
+    TCaseNote& n = AddNote({300, 160, 400, 200});
+    e.SetMaskTables(true);
+    Press(150, 150);
+    EXPECT_EQ(Mode(), 8) << "a masked table is not there to be picked";
+    MoveTo(450, 250);
+    Release(450, 250);
+    EXPECT_EQ(Selected(), std::vector<TGraphicalObject*>{&n});
+    e.SetMaskTables(false);
+    d.Layers->DefaultLayer()->SetVisible(false);
+    Press(150, 150);
+    EXPECT_EQ(Mode(), 8);
+    Release(150, 150);
+    EXPECT_TRUE(Selected().empty());
+    d.Layers->DefaultLayer()->SetVisible(true);
+    Press(150, 150);
+    Release(150, 150);
+    EXPECT_EQ(Selected(), std::vector<TGraphicalObject*>{&a});
+}
