@@ -484,6 +484,12 @@ TEST_F(InputTest, LinkPointEditingAndDelete) {
     Press(300, 300);
     Release(300, 300);
     ASSERT_EQ(Selected(), std::vector<TGraphicalObject*>{&l});
+    // From the select mode a point drag returns to it.
+    Press(250, 300);
+    EXPECT_EQ(Mode(), 1);
+    Release(250, 310);
+    EXPECT_EQ(Mode(), 0);
+    EXPECT_EQ(l.GetPoint(1), (TDocPoint{250, 310}));
     input.SetMode(13);
     EXPECT_EQ(Cursor(), Qt::PointingHandCursor);
 
