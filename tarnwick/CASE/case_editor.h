@@ -29,6 +29,12 @@ public:
     std::vector<std::unique_ptr<TResizer>> Selection;  // most recently added first
     double Scale = 1.0;
     std::uint8_t Mode = 0;
+    // The link point being edited in link-point editing (mode 13), -1 for none: input sets it,
+    // the selection handles frame it.
+    int EditedLinkPoint = -1;
+    // Sizes a table or view to its content (the fit needs font measures, which the windowless
+    // editor lacks: the editor library installs it). Empty: ShortView refits nothing.
+    std::function<TDocRect(TGraphicalObject&)> ContentFitter;
     ScrollBar Horizontal, Vertical;
     int ClientWidth = 100, ClientHeight = 100;
 
