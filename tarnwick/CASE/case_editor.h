@@ -46,6 +46,12 @@ public:
     int PPGStyle = 0;
 
     std::function<void(TDocumentMember&)> OnBeforeDeleteObject;
+    // Around the removal of a layer or subject area; the after-event's member is only to compare
+    // with (the list's caller may free it at once).
+    std::function<void(TLayer&)> OnBeforeDeleteLayer;
+    std::function<void(const TLayer*)> OnAfterDeleteLayer;
+    std::function<void(TArea&)> OnBeforeDeleteArea;
+    std::function<void(const TArea*)> OnAfterDeleteArea;
     std::function<void(TCaseEditor&)> OnSelectionChanged, OnScaleChanged, OnBeginTrace, OnEndTrace,
         AfterRecreateDocument, OnRepaint;
     std::function<void(TDocument&)> OnDocStatesChanged;
