@@ -1,5 +1,6 @@
 // Painting of the diagram (table body, header, overflow marker, locked marker) into an image, and
 // model-view's picture export of the employee model (the PNGs stay beside the test as artifacts).
+#include "tarnwick/CASE/editor/content_fit.h"
 #include "tarnwick/CASE/editor/diagram_painter.h"
 #include "tarnwick/CASE/link.h"
 #include "tarnwick/CASE/note_view.h"
@@ -14,6 +15,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <stdexcept>
 
 using namespace tarnwick::model;
 
@@ -252,6 +254,79 @@ TEST(DiagramPainter, LinkPointHandlesWhileEditingPoints) {
     image = Render(e, 300, 220);
     EXPECT_EQ(image.pixelColor(227, 177), red);
     EXPECT_EQ(image.pixelColor(122, 177), red);
+}
+
+namespace {
+
+TCaseTable& TableNamed(TDocument& d, const std::string& name) {
+    for (int i = 0; i < d.Objects->Count(); ++i)
+        if (auto* t = dynamic_cast<TCaseTable*>(d.Objects->Object(i)); t && t->Name == name) return *t;
+    throw std::runtime_error("no table " + name);
+}
+
+QRect WindowRect(const TCaseEditor& e, const TDocRect& r) {
+    const auto [l, t] = e.DocToClient({r.left, r.top});
+    const auto [rr, b] = e.DocToClient({r.right, r.bottom});
+    return QRect(QPoint(l, t), QPoint(rr, b));
+}
+
+void Keep(const QImage& image, const char* name) {
+    EXPECT_TRUE(image.save(QString::fromStdString(std::string(ARTIFACT_DIR) + "/" + name), "PNG")) << name;
+}
+
+}  // namespace
+
+// The employee model with SALES cut short (its rows overflow) and COUNTRY locked, at scale 1 and
+// 0.5: the pixels the look fixes, at the positions computed from the model. The PNGs stay beside
+// the test for a human look.
+TEST(DiagramPainter, EmployeeModelPixels) {
+    TCaseEditor e;
+    e.LoadModelFile(std::string(TESTDATA_DIR) + "/model/employee.model");
+    TDocument& d = e.Document();
+    TCaseTable& sales = TableNamed(d, "SALES");
+    TCaseTable& country = TableNamed(d, "COUNTRY");
+    const TDocRect salesRect = sales.GetRect();
+    sales.SetRect({salesRect.left, salesRect.top, salesRect.right, salesRect.top + 90});
+    country.Locked = true;
+    ASSERT_FALSE(sales.Shadow);
+    for (const double scale : {1.0, 0.5}) {
+        SCOPED_TRACE(scale);
+        e.SetScale(scale);
+        const QImage image = RenderPicture(e, static_cast<int>(1400 * scale), static_cast<int>(1000 * scale));
+        Keep(image, scale == 1 ? "employee-marked-1.png" : "employee-marked-half.png");
+        const QRect body = WindowRect(e, country.GetRect());
+        const int pen = std::max(1, static_cast<int>(country.BorderWidth * scale));
+        // the border, the header's left end and the body's bottom-left in the table's colours
+        EXPECT_EQ(image.pixelColor(body.left(), body.center().y()), ModelColor(country.BorderColor));
+        EXPECT_EQ(image.pixelColor(body.left() + pen + 1, body.top() + pen + 1), ModelColor(country.BkColor));
+        EXPECT_EQ(image.pixelColor(body.left() + pen + 1, body.bottom() - pen - 1), ModelColor(country.BkColor));
+        // the locked marker from 5 to 10 units inside the top-left corner
+        const QRect marker = WindowRect(e, {country.GetRect().left + 5, country.GetRect().top + 5, country.GetRect().left + 10,
+                                            country.GetRect().top + 10});
+        EXPECT_EQ(image.pixelColor(marker.topLeft()), QColor(255, 0, 0));
+        EXPECT_EQ(image.pixelColor(marker.center()), QColor(255, 0, 0));
+        EXPECT_NE(image.pixelColor(marker.right() + 1, marker.center().y()), QColor(255, 0, 0));
+        // the overflow marker of SALES in its bottom-right corner: light yellow inside a black outline
+        const QRect box = OverflowMarkerBox(WindowRect(e, sales.GetRect()), pen, scale);
+        EXPECT_EQ(image.pixelColor(box.topLeft()), QColor(Qt::black));
+        EXPECT_EQ(image.pixelColor(box.left() + 1, box.top() + 1), QColor(255, 255, 206));
+        EXPECT_EQ(image.pixelColor(box.right() - 1, box.top() + 1), QColor(255, 255, 206));
+        EXPECT_NE(image.pixelColor(box.right() + 1, box.bottom() + 1), QColor(255, 255, 206));
+        // no marker where the rows fit
+        const QRect countryBox = OverflowMarkerBox(body, pen, scale);
+        EXPECT_EQ(image.pixelColor(countryBox.left() + 1, countryBox.top() + 1), ModelColor(country.BkColor));
+    }
+
+    // short view, refitted: each table is its header alone
+    InstallContentFitter(e);
+    e.SetScale(1);
+    e.SetShortView(true);
+    const QImage image = RenderPicture(e, 1400, 1000);
+    Keep(image, "employee-short-fitted.png");
+    const QRect header = WindowRect(e, country.GetRect());
+    EXPECT_LT(header.height(), 30);
+    EXPECT_EQ(image.pixelColor(header.left() + 3, header.bottom() + 3), QColor(Qt::white));
+    EXPECT_EQ(image.pixelColor(header.left() + 2, header.top() + 2), ModelColor(country.BkColor));
 }
 
 TEST(ModelView, WritesThePictureOfTheEmployeeModel) {
