@@ -32,14 +32,18 @@ QRect Outline(int l, int t, int r, int b) { return QRect(QPoint(l, t), QPoint(r,
 
 QColor ModelColor(std::uint32_t bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
 
+int ModelFontHeight(const TTunableObject& object) {
+    const LogFont& lf = object.Font;
+    return lf.empty() || lf.Height() == 0 ? 13 : std::abs(lf.Height());
+}
+
 QFont ModelFont(const TTunableObject& object, double scale) {
     QFont f;
     const LogFont& lf = object.Font;
     // No font, or height 0 (the font mapper's default size): 13 pixels of the default face.
     const std::string face = lf.empty() ? std::string() : lf.FaceName();
     f.setFamily(face.empty() ? QStringLiteral("DejaVu Sans") : Q(face));
-    const int height = lf.empty() || lf.Height() == 0 ? 13 : std::abs(lf.Height());
-    f.setPixelSize(std::max(1, Trunc(height * scale)));
+    f.setPixelSize(std::max(1, Trunc(ModelFontHeight(object) * scale)));
     if (lf.empty()) return f;
     f.setWeight(static_cast<QFont::Weight>(std::clamp(lf.Weight() == 0 ? 400 : lf.Weight(), 1, 1000)));
     f.setItalic(lf.Italic());

@@ -24,6 +24,8 @@ class TTunableObject;
 
 // 0x00BBGGRR as the model files keep colours.
 QColor ModelColor(std::uint32_t bgr);
+// The object's font height in pixels at scale 1 (no font or height 0: the default 13).
+int ModelFontHeight(const TTunableObject& object);
 // The object's font at a scale (face, pixel height times scale, weight, italic, underline, strike-out).
 QFont ModelFont(const TTunableObject& object, double scale);
 

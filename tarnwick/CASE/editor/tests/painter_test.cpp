@@ -52,6 +52,14 @@ TCaseTable& AddTable(TDocument& d, const std::string& name, TDocRect r, int fiel
     return ref;
 }
 
+TLink& AddTableLink(TDocument& d, TCaseTable& from, TCaseTable& to, const std::vector<TDocPoint>& points, bool brokenLine) {
+    auto owned = std::make_unique<TTableLink>(d.Objects.get(), &d, d.Objects.get());
+    TLink& link = *owned;
+    d.Objects->AddLast(std::move(owned));
+    link.Place(points, &from, &to, brokenLine);
+    return link;
+}
+
 QColor At(const QImage& image, int x, int y) { return image.pixelColor(x, y); }
 
 }  // namespace
@@ -99,10 +107,7 @@ TEST(DiagramPainter, TableLinkDashesAndEnds) {
     TDocument& d = e.Document();
     TCaseTable& a = AddTable(d, "A", {10, 10, 60, 60}, 0);
     TCaseTable& b = AddTable(d, "B", {300, 10, 350, 60}, 0);
-    auto owned = std::make_unique<TTableLink>(d.Objects.get(), &d, d.Objects.get());
-    TLink& link = *owned;
-    d.Objects->AddLast(std::move(owned));
-    link.Place({{35, 35}, {325, 35}}, &a, &b, false);
+    TLink& link = AddTableLink(d, a, b, {{35, 35}, {325, 35}}, false);
     link.LineStyle = 1;  // dashes of 10, gaps of 5, from the first point at x 35
     const QImage image = Render(e, 400, 80);
     EXPECT_EQ(At(image, 100, 35), QColor(Qt::black));  // a dash
@@ -225,10 +230,7 @@ TEST(DiagramPainter, LinkPointHandlesWhileEditingPoints) {
     TDocument& d = e.Document();
     TCaseTable& a = AddTable(d, "A", {10, 10, 60, 60}, 0);
     TCaseTable& b = AddTable(d, "B", {200, 150, 250, 200}, 0);
-    auto owned = std::make_unique<TTableLink>(d.Objects.get(), &d, d.Objects.get());
-    TLink& link = *owned;
-    d.Objects->AddLast(std::move(owned));
-    link.Place({{35, 35}, {120, 35}, {120, 175}, {225, 175}}, &a, &b, true);
+    TLink& link = AddTableLink(d, a, b, {{35, 35}, {120, 35}, {120, 175}, {225, 175}}, true);
     e.SelectObject(link);
     const QColor blue(0, 0, 255), red(255, 0, 0), black(Qt::black);
     QImage image = Render(e, 300, 220);
