@@ -101,7 +101,8 @@ inline void WritePgModel(int n, const std::string& path) {
     out << "</dbmodel>\n";
 }
 
-// The best of three runs of a shell command in seconds, -1 when it fails.
+// The best of three runs of a shell command in seconds, -1 when it fails. A run of more than 30
+// seconds is not repeated.
 inline double BestOfThree(const std::string& command) {
     double best = 1e9;
     for (int i = 0; i < 3; ++i) {
@@ -113,6 +114,7 @@ inline double BestOfThree(const std::string& command) {
             return -1;
         }
         best = std::min(best, s);
+        if (s > 30) break;
     }
     return best;
 }

@@ -3,7 +3,8 @@
 // ten fields, keys and a link to the previous table each) with our painter, in this process
 // (load, paint, write the PNG) and as `model-view --png`; beside it pgModeler's command-line
 // exporter (`pgmodeler-cli --export-to-png`, Debian package pgmodeler, installed by hand) on the
-// same N tables as a pgModeler model. Best of three runs each; prints the ratio.
+// same N tables as a pgModeler model. Best of three runs each (one when a run takes more than 30
+// seconds); prints the ratio.
 #include "model_maker.h"
 
 #include "tarnwick/CASE/editor/diagram_painter.h"
@@ -57,6 +58,7 @@ int main(int argc, char** argv) {
     const int n = argc > 1 ? std::atoi(argv[1]) : 1000;
     const fs::path folder = argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path() / "tarnwick-render-bench";
     fs::create_directories(folder);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each figure as soon as it is known
     qputenv("QT_QPA_PLATFORM", "offscreen");
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
