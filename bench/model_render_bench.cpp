@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QImageReader>
 
 #include <chrono>
 #include <cmath>
@@ -79,6 +80,7 @@ int main(int argc, char** argv) {
     }
     const double theirs = bench::BestOfThree(pgmodeler + " --export-to-png --input '" + pg + "' --output '" +
                                              (folder / "tables-pgmodeler.png").string() + "' > /dev/null 2>&1");
+    QImageReader::setAllocationLimit(2048);  // megabytes: a picture of 1,000 tables is larger than Qt's default
     const QImage theirImage(QString::fromStdString((folder / "tables-pgmodeler.png").string()));
     std::printf("%s: pgModeler (pgmodeler-cli --export-to-png) %.3f s (%d x %d pixels)\n", what.c_str(), theirs,
                 theirImage.width(), theirImage.height());

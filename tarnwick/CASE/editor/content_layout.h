@@ -42,10 +42,11 @@ struct TableRows {
     // Offsets from the row's left: each column's text, and the x after the last column.
     std::array<int, kColumns> columnX{};
     int end = 0;
+    std::size_t maxDescription = 0;  // the description's cut
 
     bool Shows(int column) const { return shown[column] && (column != kNotNull || anyNotNull); }
+    // The five texts of a field's row ("NN" only for a NOT NULL field).
     std::array<QString, kColumns> Texts(const TCField& field) const;
-    std::size_t maxDescription = 0;
 };
 
 // `keyImages`: the host gave an icon list. `fitting`: the fit's rules (icons counted whenever

@@ -139,7 +139,9 @@ TEST(ContentFit, ShortViewRefitsTablesAndViews) {
     e.SetShortView(false);
 
     InstallContentFitter(e);
+    const std::size_t states = d.States().size();
     e.SetShortView(true);
+    EXPECT_EQ(d.States().size(), states + 1);  // one undo state for all
     const TDocRect shortTable = t.GetRect();
     EXPECT_LT(Height(shortTable), 40);
     EXPECT_EQ(shortTable.left, 10);
