@@ -289,7 +289,12 @@ void TDBComparer::DropDependents(TDbObj* t) {
                 else if (f->Parent && f->Parent->ObjectKind == ok::Table && f->IsComputed() &&
                          dropField_.insert(f).second)
                     DropDependents(f);
-                else if (f->Parent && f->Parent->ObjectKind == ok::Procedure) Empty(f->Parent);
+                else if (f->Parent && f->Parent->ObjectKind == ok::Procedure && !Emptied(f->Parent)) {
+                    // A parameter retyped through its domain or column: the header changes for
+                    // the callers as well.
+                    Empty(f->Parent);
+                    DropDependents(f->Parent);
+                }
                 break;
             }
             default: Drop(r); break;

@@ -116,9 +116,16 @@ void TDBComparer::PlanColumns() {
         if (!TypeChangeAllowed(*td->Field, *d->Field, why)) continue;
         std::vector<TDbObj*> columns;
         for (const auto& u : td->UsedBy)
-            if (u->RefObject->ObjectKind == ok::Field) columns.push_back(u->RefObject);
+            if (u->RefObject->ObjectKind == ok::Field && static_cast<TFldData*>(u->RefObject)->Parent &&
+                static_cast<TFldData*>(u->RefObject)->Parent->ObjectKind == ok::Table)
+                columns.push_back(u->RefObject);
         for (TDbObj* c : columns) DropDependents(c);
+        // Parameters, local variables and casts: the procedures are emptied, triggers go and come back.
+        DropDependents(td);
     }
+    // A domain that goes takes what uses it in PSQL first.
+    for (const auto& [k, d] : T().Domains)
+        if (!d->Counterpart) DropDependents(d.get());
 }
 
 void TDBComparer::PlanTables() {
