@@ -125,6 +125,10 @@ private:
     bool TypeChangeAllowed(const TFldData& from, const TFldData& to, std::string& why) const;
     const TFldData& Underlying(const TFldData& f, const TObjs& objs) const;
     std::string ColumnRef(const TTblData& table, const TFldData& f) const;
+    // The master script's connection character set, and whether a computed column's derived type
+    // depends on it.
+    std::string MasterNames();
+    bool LiteralsTakeConnectionCharset(const TFldData& f);
     std::string EmptyProcedureText(const TPrcData& p, bool create) const;
 
     std::set<const TDbObj*> dropped_;   // target objects the script drops (or that vanish with them)

@@ -228,6 +228,7 @@ void TDBComparer::AlterColumn(const TTblData& table, const TFldData& m, const TF
 }
 
 void TDBComparer::AlterTables() {
+    std::vector<std::pair<std::string, std::string>> underMasterNames;  // text, column
     for (const auto& [k, mt] : M().Tables) {
         auto* tt = static_cast<TTblData*>(mt->Counterpart);
         const std::string q = mt->GetQuotedName();
@@ -248,9 +249,36 @@ void TDBComparer::AlterTables() {
             }
         }
         for (const auto& mf : mt->Fields.Items())
-            if (mf->IsComputed() && (ToCreate(mt.get()) || !mf->Counterpart || dropField_.count(mf->Counterpart)))
-                Add("ALTER TABLE " + q + " ADD " + ComputedText(*mf), ot::Field, act::Create, mf->Name);
+            if (mf->IsComputed() && (ToCreate(mt.get()) || !mf->Counterpart || dropField_.count(mf->Counterpart))) {
+                const std::string text = "ALTER TABLE " + q + " ADD " + ComputedText(*mf);
+                if (LiteralsTakeConnectionCharset(*mf)) underMasterNames.push_back({text, mf->Name});
+                else Add(text, ot::Field, act::Create, mf->Name);
+            }
     }
+    if (underMasterNames.empty()) return;
+    // A script states no type for a computed column: the server derives it, its string literals
+    // taking the connection's character set. Those columns are added under the master script's
+    // own (the texts being ASCII), so they read as where the script ran.
+    const std::string cs = MasterNames();
+    SQLExec->AddStatement({"SET NAMES " + cs, StmtKind::CharSet, {}, {}, act::Set, ot::None, cs});
+    SQLExec->AddConnect();
+    for (const auto& [text, name] : underMasterNames) Add(text, ot::Field, act::Create, name);
+    SQLExec->AddStatement({"SET NAMES UTF8", StmtKind::CharSet, {}, {}, act::Set, ot::None, "UTF8"});
+    SQLExec->AddConnect();
+}
+
+std::string TDBComparer::MasterNames() {
+    const std::string& cs = M().IBServerOptions.DBCharSet();
+    return cs.empty() ? "NONE" : cs;
+}
+
+bool TDBComparer::LiteralsTakeConnectionCharset(const TFldData& f) {
+    if (M().SourceKind == 1 || f.DataType != dt::None || MasterNames() == "UTF8" ||
+        SQLExec->ConnectionOptions.DatabaseName.empty() || f.Source.find('\'') == std::string::npos)
+        return false;
+    for (const char c : f.Source)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
 }
 
 void TDBComparer::DropFieldsAndTables() {
