@@ -203,8 +203,7 @@ void TDBComparer::CharsetPhase() {
     const std::string& t = T().IBServerOptions.DBCharSet();
     if (m == t) return;
     const std::string name = m.empty() ? "NONE" : m;
-    const bool ods12 = T().SourceKind != 1 || T().IBServerOptions.DatabaseOptions.ODSMajor >= 12;
-    if (ods12)
+    if (!SysTableForms())
         Add("ALTER DATABASE SET DEFAULT CHARACTER SET " + QuoteObjectName(name, TDatabaseType::dbInterBase,
                                                                           st_Firebird_30, 3),
             ot::Database, act::Alter, name);

@@ -113,7 +113,7 @@ void TDBComparer::PlanColumns() {
         auto* td = static_cast<TDmnData*>(d->Counterpart);
         if (!td || TypeOnly(*d->Field) == TypeOnly(*td->Field)) continue;
         std::string why;
-        if (!TypeChangeAllowed(*td->Field, *d->Field, why)) continue;
+        if (!TypeChangeAllowed(*td->Field, *d->Field, why) && !SysTableType(*td->Field, *d->Field)) continue;
         std::vector<TDbObj*> columns;
         for (const auto& u : td->UsedBy)
             if (u->RefObject->ObjectKind == ok::Field && static_cast<TFldData*>(u->RefObject)->Parent &&
@@ -145,7 +145,7 @@ void TDBComparer::PlanTables() {
             }
             if (mf->TypeText() == tf->TypeText() || mf->Identity != tf->Identity) continue;
             std::string why;
-            if (TypeChangeAllowed(Underlying(*tf, T()), Underlying(*mf, M()), why)) {
+            if (TypeChangeAllowed(Underlying(*tf, T()), Underlying(*mf, M()), why) || SysTableType(*tf, *mf)) {
                 retyped_.insert(tf.get());
                 DropDependents(tf.get());
             }
@@ -168,6 +168,7 @@ void TDBComparer::AlterDomains() {
         const TFldData& t = *td->Field;
         const std::string q = d->GetQuotedName();
         const std::string head = "ALTER DOMAIN " + q;
+        if (SysDomain(*d, *td)) continue;
         // Each difference is written once.
         if (TypeOnly(m) != TypeOnly(t)) {
             std::string why;
@@ -212,19 +213,25 @@ void TDBComparer::AlterColumn(const TTblData& table, const TFldData& m, const TF
         NotSupported("Column " + q + ": identity " + (m.Identity ? "added" : "removed"));
     } else if (m.TypeText() != t.TypeText()) {
         std::string why;
-        if (retyped_.count(&t)) Add(head + " TYPE " + m.TypeText(), ot::Field, act::Alter, m.Name);
+        if (SysTableType(t, m)) SysColumnType(table, m, t);
+        else if (retyped_.count(&t)) Add(head + " TYPE " + m.TypeText(), ot::Field, act::Alter, m.Name);
         else if (TypeChangeAllowed(Underlying(t, T()), Underlying(m, M()), why))
             Add(head + " TYPE " + m.TypeText(), ot::Field, act::Alter, m.Name);
         else
             NotSupported("Column " + q + ": " + why + " (" + t.TypeText() + " -> " + m.TypeText() + ")");
-    } else if (m.Collation != t.Collation) {
-        NotSupported("Column " + q + ": collation " + t.Collation + " -> " + m.Collation);
+    }
+    if (m.Collation != t.Collation && m.TypeText() == t.TypeText()) {
+        if (SysTableForms()) SysColumnCollation(table, m);
+        else NotSupported("Column " + q + ": collation " + t.Collation + " -> " + m.Collation);
     }
     if (m.Identity != t.Identity) return;
-    if (m.DefaultSource != t.DefaultSource)
+    if (m.DefaultSource != t.DefaultSource && !SysColumnDefault(table, m))
         Add(m.DefaultSource.empty() ? head + " DROP DEFAULT" : head + " SET DEFAULT " + m.DefaultSource, ot::Field,
             act::Alter, m.Name);
-    if (m.Nullable != t.Nullable) Add(head + (m.Nullable ? " DROP NOT NULL" : " SET NOT NULL"), ot::Field, act::Alter, m.Name);
+    if (m.Nullable != t.Nullable) {
+        if (SysTableForms()) SysColumnNullFlag(table, m);
+        else Add(head + (m.Nullable ? " DROP NOT NULL" : " SET NOT NULL"), ot::Field, act::Alter, m.Name);
+    }
 }
 
 void TDBComparer::AlterTables() {

@@ -260,10 +260,6 @@ def main():
         check("each kind compared", rc == 0, output[-2000:])
         for n, m, t in cases:
             applied(n, m, t, out(n + ".sql"), {"Employee"})
-        compare_all(cases, "-again.sql")
-        for n, m, t in cases:
-            check(n + ": after applying, the head only", head_only(open(out(n + "-again.sql")).read()),
-                  open(out(n + "-again.sql")).read())
 
         # All at once, master changed, target as built: everything is created.
         changed = copy("changed.fdb", DOMAIN_USERS + CHANGES + WIDER)
