@@ -145,7 +145,8 @@ TEST(ComparerSysTables, FormsByTargetOds) {
                             "ALTER DOMAIN D_LEN TYPE VARCHAR(20);", "ALTER TABLE A ALTER COLUMN W TYPE VARCHAR(20);"}),
          with(with(ibcxxx, ibcTemp), {"SET NOT NULL", "ALTER DATABASE"}), 0},
         // Firebird 1.5: a column's default through a temporary domain.
-        {10, with(below12, with(ibcxxx, {"ALTER TABLE A ALTER COLUMN W TYPE VARCHAR(20);"})), with(ibcTemp, {"ALTER TABLE A ALTER COLUMN DF SET DEFAULT"}), 0},
+        {10, with(below12, with(ibcxxx, {"ALTER TABLE A ALTER COLUMN W TYPE VARCHAR(20);"})),
+         with(ibcTemp, {"ALTER TABLE A ALTER COLUMN DF SET DEFAULT"}), 0},
         // InterBase 5: a domain's check, default and length as well.
         {9, with(with(below12, ibcxxx), ibcTemp), {"ALTER DOMAIN D_CHECK", "ALTER DOMAIN D_LEN"}, 0},
     };

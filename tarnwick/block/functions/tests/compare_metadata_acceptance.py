@@ -13,6 +13,7 @@ employee.sql) and a copy changed in many kinds, both ways:
 - employee.sql itself as master against an empty database gives what isql-fb builds from it, the
   computed column's derived type included."""
 import collections
+import concurrent.futures
 import gzip
 import os
 import re
@@ -225,22 +226,34 @@ def main():
         masters = {}
         built = state(master)
 
-        def applied(label, master_db, target_db, script_path, new_tables):
-            """Runs the script by tarnwick-run and checks the target against the master."""
+        def master_of(db):
+            if db not in masters:
+                masters[db] = (statements(db), state(db))
+            return masters[db]
+
+        def applied_checks(label, master_db, target_db, script_path, new_tables):
+            """Runs the script by tarnwick-run; the checks of the target against the master."""
             run = subprocess.run([RUNNER, script_path], capture_output=True, text=True, env=ENV, timeout=300)
-            check(label + ": tarnwick-run applies the script", run.returncode == 0 and "error:" not in run.stdout,
-                  [l for l in (run.stdout + run.stderr).splitlines() if "error" in l.lower()][:5])
-            if master_db not in masters:
-                masters[master_db] = (statements(master_db), state(master_db))
+            want_x, want = masters[master_db]
             got, now = statements(target_db), state(target_db)
-            check(label + ": target reads as the master", masters[master_db][0] == got, diff(masters[master_db][0], got))
-            check(label + ": index activity as the master's", masters[master_db][1]["index"] == now["index"],
-                  (masters[master_db][1]["index"], now["index"]))
             # Every copy holds the rows of the database built from employee.sql.
             before, after = built["rows"], now["rows"]
-            check(label + ": rows kept", all(after[t] == before[t] for t in set(after) & set(before)) and
-                  set(after) ^ set(before) <= new_tables, (before, after))
-            check(label + ": no invalid module", now["invalid"] == "0", now["invalid"])
+            return [
+                (label + ": tarnwick-run applies the script", run.returncode == 0 and "error:" not in run.stdout,
+                 [l for l in (run.stdout + run.stderr).splitlines() if "error" in l.lower()][:5]),
+                (label + ": target reads as the master", want_x == got, diff(want_x, got)),
+                (label + ": index activity as the master's", want["index"] == now["index"], (want["index"], now["index"])),
+                (label + ": rows kept", all(after[t] == before[t] for t in set(after) & set(before)) and
+                 set(after) ^ set(before) <= new_tables, (before, after)),
+                (label + ": no invalid module", now["invalid"] == "0", now["invalid"])]
+
+        def applied(*cases):
+            """Applies and checks the cases (label, master, target, script, new tables) four at a time."""
+            with concurrent.futures.ThreadPoolExecutor(4) as pool:
+                list(pool.map(master_of, {c[1] for c in cases}))
+                for checks in pool.map(lambda c: applied_checks(*c), cases):
+                    for name, ok, detail in checks:
+                        check(name, ok, detail)
 
         def compare_all(cases, suffix):
             """One block compares every case (master, target, script) into its script file."""
@@ -258,15 +271,18 @@ def main():
             cases.append(("%s-dropped" % kind, master, out("t-%s-2.fdb" % kind)))
         rc, output = compare_all(cases, ".sql")
         check("each kind compared", rc == 0, output[-2000:])
-        for n, m, t in cases:
-            applied(n, m, t, out(n + ".sql"), {"Employee"})
+        applied(*[(n, m, t, out(n + ".sql"), {"Employee"}) for n, m, t in cases])
 
         # All at once, master changed, target as built: everything is created.
         changed = copy("changed.fdb", DOMAIN_USERS + CHANGES + WIDER)
         t1 = copy("t1.fdb", DOMAIN_USERS)
+        # And the other way: master as built, target changed: everything is dropped, rows stay.
+        t2 = copy("t2.fdb", CHANGES)
         body = connection("M", changed) + connection("T", t1) + compare_call("M", "T", out("a1.sql"), "", CALLBACK) + \
             compare_call("M", "T", out("a2.sql")) + compare_call("M", "T", out("omit1.sql"), "OmitTriggers") + \
-            compare_call("M", "T", out("omit2.sql"), "Triggers=0") + compare_call("M", "T", out("on.sql"), "Triggers=1")
+            compare_call("M", "T", out("omit2.sql"), "Triggers=0") + compare_call("M", "T", out("on.sql"), "Triggers=1") + \
+            connection("M", master) + connection("T", t2) + compare_call("M", "T", out("b1.sql")) + \
+            compare_call("M", "T", out("b2.sql"))
         rc, output = run_block(folder, body)
         check("the comparison runs", rc == 0 and os.path.exists(out("a1.sql")), output[-2000:])
         check("the callback hears the run", "progress: log: Comparing databases..." in output and
@@ -290,19 +306,13 @@ def main():
         check("PSQL typed by a retyped domain goes out of the way first",
               retype > 0 and empty and empty.start() < retype and 0 < text.find("DROP TRIGGER T_PHONE;") < retype,
               text[:4000])
-        applied("all at once, created", changed, t1, out("a1.sql"), {"Employee"})
-        rc, output = run_block(folder, connection("M", changed) + connection("T", t1) +
-                               compare_call("M", "T", out("a3.sql")))
-        check("after applying, the head only", head_only(open(out("a3.sql")).read()), open(out("a3.sql")).read())
-
-        # All at once, master as built, target changed: everything is dropped, rows stay.
-        t2 = copy("t2.fdb", CHANGES)
-        rc, output = run_block(folder, connection("M", master) + connection("T", t2) + compare_call("M", "T", out("b1.sql")) +
-                               compare_call("M", "T", out("b2.sql")))
         check("repeated comparisons give the same bytes (dropped)",
               open(out("b1.sql"), "rb").read() == open(out("b2.sql"), "rb").read())
-        applied("all at once, dropped", master, t2, out("b1.sql"), {"Employee"})
-        rc, output = run_block(folder, connection("M", master) + connection("T", t2) + compare_call("M", "T", out("b3.sql")))
+        applied(("all at once, created", changed, t1, out("a1.sql"), {"Employee"}),
+                ("all at once, dropped", master, t2, out("b1.sql"), {"Employee"}))
+        rc, output = run_block(folder, connection("M", changed) + connection("T", t1) + compare_call("M", "T", out("a3.sql")) +
+                               connection("M", master) + connection("T", t2) + compare_call("M", "T", out("b3.sql")))
+        check("after applying, the head only", head_only(open(out("a3.sql")).read()), open(out("a3.sql")).read())
         check("after applying the way back, the head only", head_only(open(out("b3.sql")).read()),
               open(out("b3.sql")).read())
 
