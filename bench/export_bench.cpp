@@ -1,9 +1,9 @@
 // Dataset export speed: 200,000 rows of the export fixture's scalar columns (SMALLINT, INTEGER,
 // BIGINT, NUMERIC(18,4), DOUBLE PRECISION, VARCHAR(40), DATE, TIME, TIMESTAMP, BOOLEAN) written by
 // SELECT ... EXPORT in each of the eight formats through libtarnwick, beside fetching the same rows
-// through fbapi without writing, in the same run on a temporary database. Prints each time and the
-// ratio to the fetch (goal: at most 2).
-// Run a Release build: build-release/bench/export_bench [rows]
+// through fbapi without writing, in the same run on a temporary database, the fetch timed beside
+// each export. Prints each time and the ratio to the fetch (goal: at most 2).
+// Run a Release build: build-release/bench/export_bench [rows [TYPE,TYPE...]]
 #include "fbapi/statement.h"
 #include "fbapi/testing/temp_database.h"
 #include "fbapi/transaction.h"
@@ -50,6 +50,7 @@ int32_t OnError(const char*, const char* message) {
 int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const int rows = argc > 1 ? std::atoi(argv[1]) : 200000;
+    const std::string only = argc > 2 ? "," + std::string(argv[2]) + "," : std::string();
     void* lib = dlopen(TARNWICK_LIBRARY, RTLD_NOW);
     if (!lib) {
         std::fprintf(stderr, "cannot load %s: %s\n", TARNWICK_LIBRARY, dlerror());
@@ -70,43 +71,39 @@ int main(int argc, char** argv) {
         struct Times {
             double wall = 1e9, cpu = 1e9;
         };
-        const auto fetchTime = [&](const std::string& sql) {
-            Times best;
-            for (int run = 0; run < 3; ++run) {
-                fbapi::Transaction tr(temp.db());
-                fbapi::Statement sel(tr, sql);
-                const auto t0 = Clock::now();
-                const double c0 = CpuSeconds();
-                sel.execute(tr);
-                long long checksum = 0;
-                while (sel.fetch())
-                    for (int c = 0; c < 10; ++c) checksum += sel.value(c).isNull() ? 0 : 1;
-                best.wall = std::min(best.wall, Seconds(t0));
-                best.cpu = std::min(best.cpu, CpuSeconds() - c0);
-                if (checksum == 0) std::printf("no rows\n");
-            }
-            return best;
+        // One fetch run; folded into the best of its measure.
+        const auto fetchOnce = [&](const std::string& sql, Times& best) {
+            fbapi::Transaction tr(temp.db());
+            fbapi::Statement sel(tr, sql);
+            const auto t0 = Clock::now();
+            const double c0 = CpuSeconds();
+            sel.execute(tr);
+            long long checksum = 0;
+            while (sel.fetch())
+                for (int c = 0; c < 10; ++c) checksum += sel.value(c).isNull() ? 0 : 1;
+            best.wall = std::min(best.wall, Seconds(t0));
+            best.cpu = std::min(best.cpu, CpuSeconds() - c0);
+            if (checksum == 0) std::printf("no rows\n");
         };
         const std::string all = std::string("SELECT ") + kColumns + " FROM FX";
         // The spreadsheet holds 65,535 rows below its caption row: it is timed on those.
         const std::string sheet = all + " ROWS 65535";
-        const Times fetch = fetchTime(all);
-        const Times fetchSheet = fetchTime(sheet);
-        std::printf("%-6s %9.3f s (cpu %.3f s)   (65,535 rows: %.3f s, cpu %.3f s)\n", "fetch", fetch.wall, fetch.cpu,
-                    fetchSheet.wall, fetchSheet.cpu);
 
         const std::string params = "db_name=" + temp.path() + ";user_name=SYSDBA;password=masterkey;lc_ctype=UTF8;disconnect=MANUAL";
         if (connect(params.c_str(), nullptr) != 0) throw std::runtime_error("Connect failed");
         const std::string folder = temp.folder();
         double worst = 0, worstCpu = 0;
         for (const char* type : {"TXT", "CSV", "DIF", "SYLK", "HTML", "XLS", "XML", "DBF"}) {
+            if (!only.empty() && only.find("," + std::string(type) + ",") == std::string::npos) continue;
             const std::string file = folder + "/out." + type;
             const bool xls = std::string(type) == "XLS";
             const std::string script = "EXECUTE UVABLOCK AS BEGIN " + (xls ? sheet : all) + " EXPORT AS " + type +
                                        " INTO '" + file + "' OPTIONS ''; END;";
-            const Times reference = xls ? fetchSheet : fetch;
-            Times best;
-            for (int run = 0; run < 2; ++run) {
+            // The fetch is timed beside each export, run for run, so that a shared machine's
+            // changing load falls on both sides alike; each keeps its best run.
+            Times reference, best;
+            for (int run = 0; run < 3; ++run) {
+                fetchOnce(xls ? sheet : all, reference);
                 const auto t0 = Clock::now();
                 const double c0 = CpuSeconds();
                 exec(script.c_str(), OnError, nullptr, nullptr);
@@ -115,9 +112,9 @@ int main(int argc, char** argv) {
             }
             std::error_code ec;
             const auto size = std::filesystem::file_size(std::string(type) == "DBF" ? folder + "/out.DBF" : file, ec);
-            std::printf("%-6s %9.3f s   %6.1f MB   ratio to fetch %.2f (goal <= 2)   cpu %.3f s, ratio %.2f\n", type,
-                        best.wall, static_cast<double>(ec ? 0 : size) / 1e6, best.wall / reference.wall, best.cpu,
-                        best.cpu / reference.cpu);
+            std::printf("%-5s %7.3f s (cpu %.3f)  fetch %.3f s (cpu %.3f)%s  %6.1f MB   ratio %.2f (goal <= 2), cpu %.2f\n",
+                        type, best.wall, best.cpu, reference.wall, reference.cpu, xls ? " 65,535 rows" : "",
+                        static_cast<double>(ec ? 0 : size) / 1e6, best.wall / reference.wall, best.cpu / reference.cpu);
             worst = std::max(worst, best.wall / reference.wall);
             worstCpu = std::max(worstCpu, best.cpu / reference.cpu);
         }

@@ -137,26 +137,36 @@ void Biff2Export::run(RowSource& source) {
     xf(0, 0);  // captions
     for (std::size_t m = 0; m < masks.size(); ++m) xf(1, static_cast<int>(m));  // XF 1 + m
 
+    // A cell record is made whole in one buffer (type and length first) and written at once.
     std::string cell;
     const auto head = [&](int row, std::size_t col, int xfIndex) {
-        cell.clear();
+        cell.assign(4, '\0');
         Add16(cell, static_cast<unsigned>(row));
         Add16(cell, static_cast<unsigned>(col));
         cell += static_cast<char>(xfIndex | 0x40);
         cell += '\0';
         cell += '\0';
     };
+    const auto put = [&](unsigned type) {
+        const std::size_t size = cell.size() - 4;
+        cell[0] = static_cast<char>(type & 0xFF);
+        cell[1] = static_cast<char>(type >> 8);
+        cell[2] = static_cast<char>(size & 0xFF);
+        cell[3] = static_cast<char>(size >> 8);
+        out.write(cell);
+    };
     const auto label = [&](int row, std::size_t col, int xfIndex, const std::string& bytes) {
         head(row, col, xfIndex);
-        cell += ByteString(bytes);
-        Record(out, kLabel, cell);
+        cell += static_cast<char>(bytes.size());
+        cell += bytes;
+        put(kLabel);
     };
     const auto number = [&](int row, std::size_t col, int xfIndex, double v) {
         head(row, col, xfIndex);
         char b[8];
         std::memcpy(b, &v, 8);
         cell.append(b, 8);
-        Record(out, kNumber, cell);
+        put(kNumber);
     };
     int row = 0;
     if (!omitCaptions) {

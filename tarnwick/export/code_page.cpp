@@ -59,20 +59,31 @@ CodePage::CodePage(const std::string& name) : name_(name) {
             continue;
         }
         if (b < 0x80 && cp != static_cast<std::uint32_t>(b)) ascii = false;
-        if (b >= 0x80) bytes_.emplace(cp, static_cast<char>(b));
+        if (b < 0x80) continue;
+        if (cp < twoByte_.size()) {
+            if (!twoByte_[cp]) twoByte_[cp] = static_cast<char>(b);  // the first byte wins, as in the map
+        } else {
+            bytes_.emplace(cp, static_cast<char>(b));
+        }
     }
     ::iconv_close(back);
     asciiCompatible_ = ascii;
-    if (!ascii) bytes_.clear();
+    if (!ascii) {
+        bytes_.clear();
+        twoByte_.fill(0);
+    }
 }
 
 CodePage::~CodePage() { ::iconv_close(static_cast<iconv_t>(cd_)); }
 
 std::optional<std::string> CodePage::convert(std::string_view utf8) {
     if (!asciiCompatible_) return convertSlow(utf8);
-    std::string out;
+    std::size_t i = 0;
+    while (i < utf8.size() && static_cast<unsigned char>(utf8[i]) < 0x80) ++i;
+    std::string out(utf8.substr(0, i));
+    if (i == utf8.size()) return out;
     out.reserve(utf8.size());
-    for (std::size_t i = 0; i < utf8.size();) {
+    while (i < utf8.size()) {
         const auto c = static_cast<unsigned char>(utf8[i]);
         if (c < 0x80) {
             out += static_cast<char>(c);
@@ -80,8 +91,14 @@ std::optional<std::string> CodePage::convert(std::string_view utf8) {
             continue;
         }
         std::uint32_t cp = 0;
-        const auto it = DecodeUtf8(utf8, i, cp) ? bytes_.find(cp) : bytes_.end();
-        if (it == bytes_.end()) return convertSlow(utf8);  // iconv decides what the table lacks
+        if (!DecodeUtf8(utf8, i, cp)) return convertSlow(utf8);  // iconv decides what the table lacks
+        if (cp < twoByte_.size()) {
+            if (!twoByte_[cp]) return convertSlow(utf8);
+            out += twoByte_[cp];
+            continue;
+        }
+        const auto it = bytes_.find(cp);
+        if (it == bytes_.end()) return convertSlow(utf8);
         out += it->second;
     }
     return out;

@@ -1,5 +1,6 @@
 #pragma once
 // UTF-8 texts converted into an 8-bit code page (CP1251, CP866) or another encoding with iconv.
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -31,6 +32,7 @@ private:
     // For an 8-bit code page that keeps ASCII (CP1251, CP866): the byte of each code point the
     // page has, learnt from iconv once; texts then convert without a call per value.
     bool asciiCompatible_ = false;
+    std::array<char, 0x800> twoByte_{};  // code points below U+0800 (0: none); the rest in bytes_
     std::unordered_map<std::uint32_t, char> bytes_;
 };
 

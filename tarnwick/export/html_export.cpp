@@ -4,6 +4,7 @@
 
 #include "tarnwick/engine/text_routines.h"
 
+#include <array>
 #include <memory>
 
 namespace tarnwick::exporting {
@@ -29,8 +30,21 @@ std::string CssNameOf(const std::string& fileName) {
 
 // A cell's text appended to out: markup characters escaped, each line break (CR, LF or CR LF) a <br>.
 void AppendCellText(std::string& out, std::string_view s) {
+    // Most cells hold none of the characters below: one scan, one append.
+    static constexpr auto kPlain = [] {
+        std::array<bool, 256> t{};
+        t.fill(true);
+        for (const unsigned char c : {'"', '&', '<', '>', '\r', '\n'}) t[c] = false;
+        return t;
+    }();
+    std::size_t first = 0;
+    while (first < s.size() && kPlain[static_cast<unsigned char>(s[first])]) ++first;
+    if (first == s.size()) {
+        out.append(s);
+        return;
+    }
     std::size_t from = 0;
-    for (std::size_t i = 0; i < s.size(); ++i) {
+    for (std::size_t i = first; i < s.size(); ++i) {
         const char* put;
         switch (s[i]) {
             case '"': put = "&quot;"; break;

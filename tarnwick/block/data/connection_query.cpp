@@ -97,6 +97,7 @@ public:
     }
     FieldDef FieldDefinition(int i) const override { return FieldDefOf(column(i)); }
     std::string ColumnTypeText(int i) const override { return ColumnTypeTextOf(column(i), db_.Handle().sqlDialect()); }
+    const fbapi::Statement* CurrentRow() const override { return open_ && !eof_ && statement_ ? &*statement_ : nullptr; }
 
 private:
     const fbapi::Column& column(int i) const {

@@ -71,6 +71,9 @@ public:
     // The dataset field a column fills, and the SQL type text of the column ("" when the layer has none).
     virtual FieldDef FieldDefinition(int i) const = 0;
     virtual std::string ColumnTypeText(int i) const = 0;
+    // The Firebird statement standing on the current row, for readers that take its values
+    // without the block's value type; null for other layers and when no row is current.
+    virtual const fbapi::Statement* CurrentRow() const { return nullptr; }
 
 protected:
     std::string sql_;

@@ -8,6 +8,8 @@
 #include "tarnwick/export/export_error.h"
 #include "tarnwick/export/export_file.h"
 
+#include "fbapi/statement.h"
+
 #include <cstdlib>
 
 namespace tarnwick::block::data {
@@ -71,6 +73,50 @@ void FillExportValue(ex::ExportValue& e, const Value& v) {
     }
 }
 
+// Fills e from a Firebird column of the current row without the block value between: the kinds
+// whose block value holds them unchanged. False for the rest (FLOAT, times, blobs, arrays), which
+// take the block's conversion so their values stay as the block gives them.
+bool FillFromFirebird(ex::ExportValue& e, const fbapi::Statement& st, int c, fbapi::FieldType type) {
+    using K = ex::ExportValue::Kind;
+    using T = fbapi::FieldType;
+    switch (type) {
+        case T::Char:
+        case T::Varchar:
+        case T::SmallInt:
+        case T::Integer:
+        case T::BigInt:
+        case T::Double:
+        case T::Date:
+        case T::Boolean: break;
+        default: return false;
+    }
+    if (st.isNull(c)) {
+        e.kind = K::Null;
+        return true;
+    }
+    switch (type) {
+        case T::Char:
+        case T::Varchar: e.kind = K::Text; e.text.assign(st.getTextView(c)); break;
+        case T::SmallInt:
+        case T::Integer:
+        case T::BigInt: {
+            const fbapi::Decimal d = st.getDecimal(c);
+            e.kind = d.scale == 0 ? K::Integer : K::Exact;
+            e.integer = d.value;
+            e.scale = -d.scale;
+            break;
+        }
+        case T::Double: e.kind = K::Real; e.real = st.getDouble(c); break;
+        case T::Date:
+            e.kind = K::DateTime;
+            e.date = st.getDate(c);
+            e.time = {0, 0, 0, 0};
+            break;
+        default: e.kind = K::Boolean; e.boolean = st.getBool(c); break;
+    }
+    return true;
+}
+
 // Rows of a block source read once, forward: `advance` moves to the first row, then to the next,
 // and says whether a row is there.
 class BlockRows : public ex::RowSource {
@@ -80,7 +126,7 @@ public:
         if (!advance(!started_)) return false;
         started_ = true;
         row.resize(fields_.size());
-        for (std::size_t i = 0; i < fields_.size(); ++i) FillExportValue(row[i], valueAt(static_cast<int>(i)));
+        fill(row);
         ++recNo_;
         return true;
     }
@@ -89,6 +135,9 @@ public:
 protected:
     virtual bool advance(bool first) = 0;
     virtual Value valueAt(int field) = 0;
+    virtual void fill(std::vector<ex::ExportValue>& row) {
+        for (std::size_t i = 0; i < fields_.size(); ++i) FillExportValue(row[i], valueAt(static_cast<int>(i)));
+    }
     std::vector<ex::ExportField> fields_;
 
 private:
@@ -109,6 +158,15 @@ private:
         return !q_.Eof();
     }
     Value valueAt(int field) override { return q_.FieldValue(field); }
+    void fill(std::vector<ex::ExportValue>& row) override {
+        const fbapi::Statement* st = q_.CurrentRow();
+        if (!st) return BlockRows::fill(row);
+        const auto& columns = st->columns();
+        for (std::size_t i = 0; i < fields_.size(); ++i) {
+            const int c = static_cast<int>(i);
+            if (!FillFromFirebird(row[i], *st, c, columns[i].type)) FillExportValue(row[i], ColumnValueOf(*st, c));
+        }
+    }
     ConnectionQuery& q_;
 };
 

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -293,6 +294,71 @@ TEST_F(ExportTest, XmlBase64LinesAndEscapedValues) {
     EXPECT_NE(t.find("<field name=\"M\" size=\"0\">\r\n</field>"), std::string::npos);
     EXPECT_NE(t.find("<field name=\"S\" value=\"x&#xA;&lt;y&gt;\"/>"), std::string::npos);
     EXPECT_NE(t.find("<recorddata count=\"2\">"), std::string::npos);
+}
+
+// Every format's bytes for one small fixture, pinned by a checksum, so that work on the writers'
+// speed cannot change a file. The XML stamp and the dBASE date of writing are left out.
+TEST_F(ExportTest, EveryFormatKeepsItsBytes) {
+    const auto fnv = [](std::string_view bytes) {
+        std::uint64_t h = 14695981039346656037ull;
+        for (const char c : bytes) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+        char b[17];
+        std::snprintf(b, sizeof b, "%016llx", static_cast<unsigned long long>(h));
+        return std::string(b);
+    };
+    const std::vector<ExportField> fields{Field("SI", FieldKind::SmallInt),     Field("I", FieldKind::Integer),
+                                          Field("B", FieldKind::LargeInt),      Field("N", FieldKind::Bcd, 0, 4),
+                                          Field("D", FieldKind::Float),         Field("S", FieldKind::String, 40),
+                                          Field("DT", FieldKind::Date),         Field("TM", FieldKind::Time),
+                                          Field("TS", FieldKind::DateTime),     Field("BL", FieldKind::Boolean),
+                                          Field("M", FieldKind::Memo)};
+    const fbapi::Date day{2024, 2, 29};
+    const fbapi::Time none{0, 0, 0, 0};
+    const std::vector<std::vector<ExportValue>> values{
+        {ExportValue::ofInt(-32768), ExportValue::ofInt(-7), ExportValue::ofInt(9007199254740993),
+         ExportValue::ofExact(123456789, 4), ExportValue::ofReal(3.25), ExportValue::ofText("Привет \"q\";x&<>\r\ny"),
+         ExportValue::ofDateTime(day, none), ExportValue::ofDateTime({1899, 12, 30}, {13, 14, 15, 0}),
+         ExportValue::ofDateTime(day, {23, 59, 58, 1230}), ExportValue::ofBool(true), ExportValue::ofText("memo Ёж")},
+        std::vector<ExportValue>(fields.size()),
+        {ExportValue::ofInt(5), ExportValue::ofInt(0), ExportValue::ofInt(-1), ExportValue::ofExact(-5000, 4),
+         ExportValue::ofReal(-1234567.125), ExportValue::ofText("plain"), ExportValue::ofDateTime({1999, 1, 1}, none),
+         ExportValue::ofDateTime({1899, 12, 30}, none), ExportValue::ofDateTime({2000, 1, 1}, none),
+         ExportValue::ofBool(false), ExportValue::ofText("")}};
+    const struct {
+        const char* type;
+        const char* options;
+        const char* sum;
+    } cases[] = {
+        {"TXT", "", "e27d2cb247675454"},
+        {"CSV", "", "783fdc050997881f"},
+        {"CSV", "OmitCaptions;QuoteStrings;Delimiter=,", "bc7e3fece5bb1130"},
+        {"DIF", "", "04c00c0624c86224"},
+        {"SYLK", "", "7c4cfd1331f84492"},
+        {"HTML", "ColorShema=Gray", "1a6a1cd0ada5e965"},
+        {"XLS", "", "f73324648aa34506"},
+        {"XLS", "IntegerFormat=#,##0;FloatFormat=0.000;DateTimeFormat=dd.mm.yy hh:nn", "3d40a21b1fca5506"},
+        {"CSV", "IntegerFormat=#,##0;FloatFormat=0.000;CurrencyFormat=#,##0.00;DateFormat=dd.mm.yyyy;TimeFormat=hh:nn;DateTimeFormat=dd.mm.yy hh:nn:ss.zzz", "7c2378eff3d3dd45"},
+        {"XML", "", "6b5e5d6b1ddf4b59"},
+        {"XML", "Encoding=CP1251;StringAsText;DateTimeAsText;MemoAsText", "5ea4bb002d196504"},
+        {"DBF", "", "dd5e061f463c218f"},
+        {"DBF", "ConvertToDOS;LongStringsToMemo;DateTimeAsDate", "7396ae517a6c1366"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.type) + " " + c.options);
+        VectorRowSource rows(fields, values);
+        const std::string file = path(std::string("pin.") + c.type);
+        ExportDatasetToFile(rows, file, c.type, c.options);
+        std::string bytes = read(std::string(c.type) == "DBF" ? path("pin.DBF") : file);
+        if (std::string(c.type) == "XML") {
+            const auto from = bytes.find(" day=\""), to = bytes.find(">", from);
+            bytes.erase(from, to - from);
+        }
+        if (std::string(c.type) == "DBF") {
+            bytes.replace(1, 3, "\0\0\0", 3);
+            bytes += read(path("pin.dbt"));
+        }
+        EXPECT_EQ(fnv(bytes), c.sum);
+    }
 }
 
 TEST_F(ExportTest, OptionsTypesAndStop) {
