@@ -1,6 +1,7 @@
 #include "tarnwick/DBComparer/comparer.h"
 
 #include "tarnwick/DBComparer/dump.h"
+#include "tarnwick/DBComparer/master_conversion.h"
 #include "tarnwick/DBComparer/reserved_words.h"
 #include "tarnwick/engine/text_routines.h"
 
@@ -68,8 +69,8 @@ bool TDBComparer::ExtractStructures() {
         if (!ExtractMaster(*DBStructureMaster, log) || log.HasErrors()) CanCompare = false;
     }
     MessageLog.AddFrom(&log);
-    // Every side here is InterBase/Firebird: a master of another kind would be converted to the
-    // target's kind at this point.
+    // A master of another kind is converted to the target's before the objects are matched.
+    if (CanCompare && M().DatabaseType != T().DatabaseType) ConvertMaster(M(), T(), CompareObjects, OnLogNextLine);
     ConnectionOptions = T().ConnectionOptions;
     IBServerOptions.DatabaseOptions = T().IBServerOptions.DatabaseOptions;
     IBServerOptions.SQLDialect = T().IBServerOptions.SQLDialect;
