@@ -139,7 +139,11 @@ void ConvertMasterToIB(TObjs& m, const TObjs& target, TCmpObjSetType& set) {
         c->Schema.clear();
         // A default constraint on one column becomes that column's default.
         if (c->CtrKind() == TCtrData::Default && c->Columns.size() == 1) {
-            if (TFldData* f = m.FindTableField(c->TableName, c->Columns.front())) {
+            // The lists are filed again only at the end: look the table up by its new name.
+            TFldData* f = nullptr;
+            for (const auto& [tk, t] : m.Tables)
+                if (t->Name == c->TableName) f = t->FieldByName(c->Columns.front());
+            if (f) {
                 f->DefaultSource = ConvertDefaultToIB(c->Source, version);
                 c->Exists = true;
             }
