@@ -151,7 +151,7 @@ void TDBComparer::Compare() {
         o->IBServerOptions.IBCompareOptions = IBServerOptions.IBCompareOptions;
         o->IBServerOptions.SQLServerVersion = IBServerOptions.SQLServerVersion;
         o->CompareObjects = CompareObjects;
-        o->DatabaseType = TDatabaseType::dbInterBase;
+        o->DatabaseType = T().DatabaseType;  // Firebird from every reader here
     }
     ConnectionOptions = SQLExec->ConnectionOptions;
     Log("Comparing databases...");
@@ -165,6 +165,9 @@ void TDBComparer::Compare() {
 }
 
 void TDBComparer::WriteScriptHeader() {
+    if (T().DatabaseType != TDatabaseType::dbInterBase)
+        return WriteOtherScriptHeader(*SQLExec, T().DatabaseType, SQLExec->ConnectionOptions, T().Other.Options,
+                                      M().Other.Options);
     const TIBServerOptions& ib = T().IBServerOptions;
     const std::string info = GetServerInfo(SQLExec->ConnectionOptions, ib);
     if (!Trim(info).empty()) Comment("/*\n" + info + "*/\n");
@@ -217,6 +220,16 @@ void TDBComparer::CharsetPhase() {
 }
 
 void TDBComparer::RunPhases() {
+    const TDatabaseType kind = T().DatabaseType;
+    if (kind == TDatabaseType::dbPostgreSQL) {
+        MatchPGObjects(M().Other.PG, T().Other.PG);
+        PGPhasesBegin(*SQLExec, M().Other.PG, T().Other.PG);
+    }
+    if (kind == TDatabaseType::dbMSSQL)
+        for (auto list : {&TOtherKinds::Defaults, &TOtherKinds::Rules}) {
+            CreateDefaults(*SQLExec, Pointers(M().Other.*list), Pointers(T().Other.*list));
+            AlterDefaults(*SQLExec, Pointers(M().Other.*list), Pointers(T().Other.*list));
+        }
     if (HasConstraints()) DropChangedConstraints();
     if (Has(coDomain)) CreateDomains();
     if (Has(coFunction)) DeclareFunctions();
@@ -251,8 +264,16 @@ void TDBComparer::RunPhases() {
         AlterTriggers();
     }
     if (Has(coGenerator)) DropGenerators();
+    if (kind == TDatabaseType::dbMSSQL)
+        for (auto list : {&TOtherKinds::Defaults, &TOtherKinds::Rules})
+            DropDefaults(*SQLExec, Pointers(M().Other.*list), Pointers(T().Other.*list));
+    if (kind == TDatabaseType::dbOracle) {
+        DropPackages(*SQLExec, Pointers(M().Other.Packages), Pointers(T().Other.Packages));
+        CreatePackages(*SQLExec, Pointers(M().Other.Packages), Pointers(T().Other.Packages));
+    }
     if (Has(coTable) && Options.UpdateFieldPosition) FieldPositions();
     if (Has(coRole)) CreateRoles();
+    if (kind == TDatabaseType::dbPostgreSQL) PGPhasesEnd(*SQLExec, M().Other.PG, T().Other.PG);
     if (Has(coDescription)) Descriptions();
     if (Has(coGrant)) Grants();
     if (Has(coRole)) DropRoles();

@@ -2,6 +2,7 @@
 
 #include "tarnwick/DBComparer/field.h"
 #include "tarnwick/DBComparer/objs.h"
+#include "tarnwick/DBComparer/other_descriptions.h"
 
 namespace tarnwick::dbc {
 
@@ -27,7 +28,7 @@ const char* KindWord(std::uint8_t kind, bool comment) {
 
 std::string GetDescriptionStatement(const TDbObj& obj) {
     if (!obj.Objs || !HasKind(obj.Objs->CompareObjects, coDescription)) return {};
-    if (obj.GetDatabaseType() != TDatabaseType::dbInterBase) return {};
+    if (obj.GetDatabaseType() != TDatabaseType::dbInterBase) return OtherDescriptionStatement(obj);
     // The script language has no DESCRIBE INDEX: an index's description is always COMMENT ON.
     const bool comment = obj.Objs->IBServerOptions.IBCompareOptions.UpdateDescriptionMode !=
                              TUpdateDescriptionMode::udDescribe ||

@@ -342,6 +342,27 @@ void AlterSequence(TIBSQLExec& exec, const TGnrData& g, const TOracleSequence& m
     else if (!m.NoCache && !m.Cache.empty() && (m.Cache != t.Cache || t.NoCache)) add(" cache " + m.Cache);
 }
 
+std::string OtherFieldAddText(const TFldData& f) {
+    const TDatabaseType k = f.GetDatabaseType();
+    std::string table = f.QuoteName(f.ParentName);
+    if (f.Parent && k == dbSybaseASA) table = OwnerQualified(f, f.Parent->OwnerName, f.ParentName);
+    else if (f.Parent) table = SchemaQualified(f, f.Parent->Schema, f.ParentName);
+    return "ALTER TABLE " + table + " ADD " + OtherFieldDDL(f, k);
+}
+
+std::string OtherFieldDropText(const TFldData& f) {
+    switch (f.GetDatabaseType()) {
+        case dbMSSQL:
+            return "ALTER TABLE " + (f.Parent ? QualifiedQuotedName(*f.Parent) : f.QuoteName(f.ParentName)) +
+                   " DROP COLUMN " + f.GetQuotedName();
+        case dbSybaseASA:
+            return "ALTER TABLE " + OwnerQualified(f, f.Parent ? f.Parent->OwnerName : std::string(), f.ParentName) +
+                   " DROP " + f.GetQuotedName();
+        case dbOracle: return "ALTER TABLE " + f.QuoteName(f.ParentName) + " DROP (" + f.GetQuotedName() + ")";
+        default: return "ALTER TABLE " + f.QuoteName(f.ParentName) + " DROP " + f.GetQuotedName();
+    }
+}
+
 std::string OtherViewDropText(const TDbObj& v) {
     if (v.GetDatabaseType() == dbSybaseASA) return "DROP VIEW " + OwnerQualified(v, v.OwnerName, v.Name);
     return "DROP VIEW " + SchemaQualified(v, v.Schema, v.Name);

@@ -20,6 +20,8 @@ class TObjs;
 struct TOtherServerOptions {
     std::string MySQLCharSet, MySQLNames;                  // SET CHARACTER SET / SET NAMES
     std::string MSSQLCharSet, MSSQLCollation;              // shown as comments
+    std::string MSSQLServerVersion;                         // none: no extended properties
+    int MSSQLCompatLevel = 0;
     bool MSSQLRecursiveTriggers = false;
     std::string ASEServerText, ASESize, ASEOwner, ASECreated, ASEOptions;
     unsigned ASEOptionBits = 0;                             // 15 sp_dboption switches
@@ -71,6 +73,10 @@ std::string OracleSequenceCreateText(const TGnrData& g, const TOracleSequence& s
 std::string OracleSequenceDropText(const TGnrData& g);
 // One ALTER SEQUENCE per difference.
 void AlterSequence(TIBSQLExec& exec, const TGnrData& g, const TOracleSequence& master, const TOracleSequence& target);
+
+// ALTER TABLE ... ADD and ... DROP of a column on the other kinds.
+std::string OtherFieldAddText(const TFldData& f);
+std::string OtherFieldDropText(const TFldData& f);
 
 // Drop texts of views, procedures and triggers on the other kinds.
 std::string OtherViewDropText(const TDbObj& view);

@@ -28,7 +28,7 @@ TFldData* AddField(TTblData* t, const std::string& name, int type, const std::st
     return t->Fields.Add(std::move(f));
 }
 
-TEST(MasterConversion, MSSQLToFirebird) {
+TEST(ComparerMasterConversion, MSSQLToFirebird) {
     TObjs master, target;
     master.DatabaseType = dbMSSQL;
     target.DatabaseType = dbInterBase;
@@ -90,7 +90,7 @@ TEST(MasterConversion, MSSQLToFirebird) {
     EXPECT_EQ(n2->TypeText(), "CHAR(2) CHARACTER SET UNICODE_FSS");
 }
 
-TEST(MasterConversion, FirebirdToMySQL) {
+TEST(ComparerMasterConversion, FirebirdToMySQL) {
     TObjs master, target;
     target.DatabaseType = dbMySQL;
     TTblData* t = AddTable(master, "ORDER");
@@ -147,7 +147,7 @@ TEST(MasterConversion, FirebirdToMySQL) {
     EXPECT_FALSE(index->Descending);
 }
 
-TEST(MasterConversion, ToMSSQLDefaultsBecomeConstraints) {
+TEST(ComparerMasterConversion, ToMSSQLDefaultsBecomeConstraints) {
     TObjs master, target;
     target.DatabaseType = dbMSSQL;
     TTblData* t = AddTable(master, "ORDERS");
@@ -178,7 +178,7 @@ TEST(MasterConversion, ToMSSQLDefaultsBecomeConstraints) {
     EXPECT_EQ(key->DeleteRule, 2);
 }
 
-TEST(MasterConversion, ToPostgreSQLAndSybase) {
+TEST(ComparerMasterConversion, ToPostgreSQLAndSybase) {
     TObjs master, target;
     target.DatabaseType = dbPostgreSQL;
     TTblData* t = AddTable(master, "ORDERS");
@@ -216,7 +216,7 @@ TEST(MasterConversion, ToPostgreSQLAndSybase) {
     EXPECT_EQ(m3.DatabaseType, dbInterBase);
 }
 
-TEST(MasterConversion, ExtractStructuresConvertsTheMaster) {
+TEST(ComparerMasterConversion, ExtractStructuresConvertsTheMaster) {
     TDBStructure master, target;
     TDBComparer cmp;
     cmp.DBStructureMaster = &master;
@@ -238,6 +238,70 @@ TEST(MasterConversion, ExtractStructuresConvertsTheMaster) {
     EXPECT_EQ(master.Objs.DatabaseType, dbInterBase);
     EXPECT_FALSE(HasKind(cmp.CompareObjects, coView));
     EXPECT_EQ(master.Objs.FindTable("ORDERS")->Counterpart, target.Objs.FindTable("ORDERS"));
+}
+
+}  // namespace
+}  // namespace tarnwick::dbc
+
+namespace tarnwick::dbc {
+namespace {
+
+// A whole run on structures of another kind takes that kind's head, column forms and phases.
+TEST(ComparerRunOtherKinds, PostgreSQLAndMSSQLTargets) {
+    auto build = [](TDBStructure& s, TDatabaseType kind, int type) {
+        s.Objs.DatabaseType = kind;
+        TTblData* t = AddTable(s.Objs, "orders");
+        t->Schema = "public";
+        AddField(t, "qty", type);
+    };
+    {
+        TDBStructure master, target;
+        build(master, dbPostgreSQL, dt::BigInt);
+        build(target, dbPostgreSQL, dt::Integer);
+        auto op = std::make_unique<TOprData>(&master.Objs);
+        op->Schema = "public";
+        op->Name = "##";
+        op->Procedure = "f";
+        op->LeftArg = "int";
+        op->RightArg = "int";
+        master.Objs.Other.PG.Operators.push_back(std::move(op));
+        auto cnv = std::make_unique<TCnvData>(&target.Objs);
+        cnv->Schema = "public";
+        cnv->Name = "c";
+        target.Objs.Other.PG.Conversions.push_back(std::move(cnv));
+        TIBSQLExec exec;
+        TDBComparer cmp;
+        cmp.DBStructureMaster = &master;
+        cmp.DBStructureTarget = &target;
+        cmp.SQLExec = &exec;
+        cmp.Compare();
+        std::vector<std::string> texts;
+        for (const auto& st : exec.Statements())
+            if (st->Kind != StmtKind::Comment) texts.push_back(st->Text);
+        EXPECT_EQ(texts, (std::vector<std::string>{
+                             "CREATE OPERATOR public.##(\nPROCEDURE = f,\nLEFTARG = int,\nRIGHTARG = int)",
+                             "ALTER TABLE public.orders ALTER COLUMN qty TYPE bigint", "DROP CONVERSION public.c"}));
+    }
+    {
+        TDBStructure master, target;
+        build(master, dbMSSQL, dt::BigInt);
+        build(target, dbMSSQL, dt::Integer);
+        target.Objs.ConnectionOptions.DatabaseName = "shop";
+        auto d = std::make_unique<TDefData>(&master.Objs);
+        d->Name = "D_ZERO";
+        d->Value = "0";
+        master.Objs.Other.Defaults.push_back(std::move(d));
+        TIBSQLExec exec;
+        TDBComparer cmp;
+        cmp.DBStructureMaster = &master;
+        cmp.DBStructureTarget = &target;
+        cmp.SQLExec = &exec;
+        cmp.Compare();
+        std::vector<std::string> texts;
+        for (const auto& st : exec.Statements()) texts.push_back(st->Text);
+        EXPECT_EQ(texts, (std::vector<std::string>{"USE shop", "/* Create Default... */", "CREATE DEFAULT [D_ZERO] AS 0",
+                                                   "\n", "ALTER TABLE [public].orders ALTER COLUMN qty BIGINT NULL"}));
+    }
 }
 
 }  // namespace

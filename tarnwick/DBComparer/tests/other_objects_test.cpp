@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tarnwick/DBComparer/column_alter_other.h"
+#include "tarnwick/DBComparer/description.h"
 #include "tarnwick/DBComparer/objs.h"
 #include "tarnwick/DBComparer/other_servers.h"
 #include "tarnwick/DBComparer/other_types.h"
@@ -20,7 +21,7 @@ Lines Texts(const TIBSQLExec& exec) {
     return out;
 }
 
-TEST(OtherScriptHeader, PerKind) {
+TEST(ComparerOtherScriptHeader, PerKind) {
     TConnectionOptions conn;
     conn.DatabaseName = "shop";
     conn.UserName = "scott";
@@ -89,7 +90,7 @@ struct Objects {
     }
 };
 
-TEST(OtherIndices, CreateAndDropPerKind) {
+TEST(ComparerOtherIndices, CreateAndDropPerKind) {
     struct Case {
         TDatabaseType kind;
         std::string schema, owner;
@@ -139,7 +140,7 @@ TEST(OtherIndices, CreateAndDropPerKind) {
     EXPECT_EQ(f->GetDDL(), "CREATE DESC INDEX IX ON ORDERS(A)");
 }
 
-TEST(OtherConstraints, TextsPerKind) {
+TEST(ComparerOtherConstraints, TextsPerKind) {
     struct Case {
         TDatabaseType kind;
         TCtrData::Kind ctr;
@@ -204,7 +205,7 @@ TEST(OtherConstraints, TextsPerKind) {
     EXPECT_EQ(u->GetKey(), "ALTER TABLE orders ADD UNIQUE (a)");
 }
 
-TEST(OracleSequences, CreateDropAlter) {
+TEST(ComparerOracleSequences, CreateDropAlter) {
     Objects o(dbOracle);
     auto g = std::make_unique<TGnrData>(&o.objs);
     g->Name = "SEQ_ORDERS";
@@ -230,7 +231,7 @@ TEST(OracleSequences, CreateDropAlter) {
     EXPECT_TRUE(same.Statements().empty());
 }
 
-TEST(OtherDropTexts, ViewsProceduresTriggers) {
+TEST(ComparerOtherDropTexts, ViewsProceduresTriggers) {
     for (TDatabaseType kind : {dbSybaseASA, dbMSSQL, dbPostgreSQL, dbOracle, dbMySQL}) {
         Objects o(kind);
         TPrcData p(&o.objs);
@@ -268,7 +269,7 @@ TEST(OtherDropTexts, ViewsProceduresTriggers) {
     }
 }
 
-TEST(OtherTables, CreateTextPerKind) {
+TEST(ComparerOtherTables, CreateTextPerKind) {
     Objects pg(dbPostgreSQL);
     auto t = std::make_unique<TTblData>(&pg.objs);
     t->Name = "orders";
@@ -298,7 +299,7 @@ TEST(OtherTables, CreateTextPerKind) {
     EXPECT_TRUE(pk->Exists && uq->Exists && ix->Exists);
 }
 
-TEST(OtherKindsOnly, DefaultsRulesPackages) {
+TEST(ComparerOtherKindsOnly, DefaultsRulesPackages) {
     Objects ms(dbMSSQL);
     TDefData d1(&ms.objs), d2(&ms.objs), t1(&ms.objs), t3(&ms.objs), r1(&ms.objs, true);
     d1.Name = "D_ZERO";
@@ -343,7 +344,7 @@ TEST(OtherKindsOnly, DefaultsRulesPackages) {
                                  "\n"}));
 }
 
-TEST(PostgreSQLObjects, TextsAndPhases) {
+TEST(ComparerPostgreSQLObjects, TextsAndPhases) {
     TObjs m, t;
     m.DatabaseType = t.DatabaseType = dbPostgreSQL;
     TPGObjects master, target;
@@ -404,7 +405,7 @@ TEST(PostgreSQLObjects, TextsAndPhases) {
     EXPECT_EQ(texts[4], "DROP CONVERSION public.old_conv");
 }
 
-TEST(PostgreSQLObjects, BaseAndCompositeTypes) {
+TEST(ComparerPostgreSQLObjects, BaseAndCompositeTypes) {
     TObjs objs;
     objs.DatabaseType = dbPostgreSQL;
     TDbObj type(&objs, ok::Domain);
@@ -430,7 +431,7 @@ TEST(PostgreSQLObjects, BaseAndCompositeTypes) {
     EXPECT_EQ(PGTypeCreateText(type, composite), "CREATE TYPE box3 AS (\nx double precision,\nlabel varchar(10))");
 }
 
-TEST(OracleObjectTypes, Forms) {
+TEST(ComparerOracleObjectTypes, Forms) {
     TObjs objs;
     objs.DatabaseType = dbOracle;
     TDbObj type(&objs, ok::Domain);
@@ -478,6 +479,66 @@ TEST(OracleObjectTypes, Forms) {
     EXPECT_EQ(OracleTypeCreateText(type, sub),
               "CREATE OR REPLACE TYPE PHONES UNDER PERSON\n  (AGE NUMBER(3));\n\nALTER TYPE PHONES ADD ATTRIBUTE\n"
               "(NAME VARCHAR2(30))\n   CASCADE");
+}
+
+TEST(ComparerOtherDescriptions, PerKind) {
+    struct Case {
+        TDatabaseType kind;
+        std::string table, column, index;
+    };
+    const Case cases[] = {
+        {dbSybaseASA, "COMMENT ON TABLE ORDERS IS\n'It''s'", "COMMENT ON COLUMN ORDERS.QTY IS\n'It''s'",
+         "COMMENT ON INDEX IX IS\n'It''s'"},
+        {dbMySQL, "ALTER TABLE ORDERS COMMENT = 'It\\'s'", "ALTER TABLE ORDERS MODIFY COLUMN QTY INTEGER COMMENT 'It\\'s'",
+         ""},
+        {dbOracle, "COMMENT ON TABLE S.ORDERS IS\n'It''s'", "COMMENT ON COLUMN S.ORDERS.QTY IS\n'It''s'",
+         "COMMENT ON INDEX S.IX IS\n'It''s'"},
+        {dbPostgreSQL, "COMMENT ON TABLE \"S\".\"ORDERS\" IS 'It''s'",
+         "COMMENT ON COLUMN \"S\".\"ORDERS\".\"QTY\" IS 'It''s'", "COMMENT ON INDEX \"S\".\"IX\" IS 'It''s'"},
+        {dbMSSQL,
+         "exec sys.sp_addextendedproperty @name=N'MS_Description', @value=N'It''s', @level0type=N'SCHEMA', "
+         "@level0name=N'S', @level1type=N'TABLE', @level1name=N'ORDERS'",
+         "exec sys.sp_addextendedproperty @name=N'MS_Description', @value=N'It''s', @level0type=N'SCHEMA', "
+         "@level0name=N'S', @level1type=N'TABLE', @level1name=N'ORDERS', @level2type=N'COLUMN', @level2name=N'QTY'",
+         "exec sys.sp_addextendedproperty @name=N'MS_Description', @value=N'It''s', @level0type=N'SCHEMA', "
+         "@level0name=N'S', @level1type=N'TABLE', @level1name=N'ORDERS', @level2type=N'INDEX', @level2name=N'IX'"},
+        {dbDB2, "", "", ""},
+    };
+    for (const Case& c : cases) {
+        Objects o(c.kind);
+        o.objs.Other.Options.MSSQLServerVersion = "15.0";
+        auto t = std::make_unique<TTblData>(&o.objs);
+        t->Name = "ORDERS";
+        t->Schema = c.kind == dbSybaseASA || c.kind == dbMySQL ? "" : "S";
+        t->Description = "It's";
+        auto f = std::make_unique<TFldData>(&o.objs);
+        f->Name = "QTY";
+        f->DataType = dt::Integer;
+        f->Description = "It's";
+        f->Parent = t.get();
+        f->ParentName = "ORDERS";
+        const TFldData* field = t->Fields.Add(std::move(f));
+        const TTblData* table = o.objs.Tables.Add(std::move(t));
+        TIdxData* i = o.Index("IX", "ORDERS", {"QTY"});
+        i->Schema = table->Schema;
+        i->Description = "It's";
+        EXPECT_EQ(GetDescriptionStatement(*table), c.table) << static_cast<int>(c.kind);
+        EXPECT_EQ(GetDescriptionStatement(*field), c.column) << static_cast<int>(c.kind);
+        EXPECT_EQ(GetDescriptionStatement(*i), c.index) << static_cast<int>(c.kind);
+        o.objs.CompareObjects &= ~(TCmpObjSetType{1} << coDescription);
+        EXPECT_EQ(GetDescriptionStatement(*table), "");
+    }
+    // MS SQL without a server version writes no property; an old compatibility level uses dbo.
+    Objects ms(dbMSSQL);
+    TTblData t(&ms.objs);
+    t.Name = "T";
+    t.Schema = "S";
+    EXPECT_EQ(GetDescriptionStatement(t), "");
+    ms.objs.Other.Options.MSSQLServerVersion = "9.0";
+    ms.objs.Other.Options.MSSQLCompatLevel = 90;
+    EXPECT_TRUE(GetDescriptionStatement(t).starts_with("exec dbo.sp_addextendedproperty "));
+    t.Schema.clear();
+    EXPECT_EQ(GetDescriptionStatement(t), "");
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ struct Db {
     }
 };
 
-TEST(OtherTypes, TypeTextAndDefinitionPerKind) {
+TEST(ComparerOtherTypes, TypeTextAndDefinitionPerKind) {
     struct Case {
         TDatabaseType kind;
         int type, length, precision, scale;
@@ -94,7 +94,7 @@ struct AlterCase {
     std::vector<std::string> statements;
 };
 
-TEST(ColumnAlterOther, StatementsPerKind) {
+TEST(ComparerColumnAlterOther, StatementsPerKind) {
     const AlterCase cases[] = {
         // MS SQL converts VARCHAR to DATETIME by itself, DATETIME to INTEGER not.
         {dbMSSQL, dt::VarChar, 10, "", true, dt::DateTime, 0, "", true,
@@ -157,7 +157,7 @@ TEST(ColumnAlterOther, StatementsPerKind) {
     }
 }
 
-TEST(ColumnAlterOther, ImplicitConversionsOfMSSQL) {
+TEST(ComparerColumnAlterOther, ImplicitConversionsOfMSSQL) {
     struct Case {
         int from, to;
         bool implicit;
@@ -177,7 +177,7 @@ TEST(ColumnAlterOther, ImplicitConversionsOfMSSQL) {
     }
 }
 
-TEST(ColumnAlterOther, ComputedColumnOfMSSQLIsDroppedAndAdded) {
+TEST(ComparerColumnAlterOther, ComputedColumnOfMSSQLIsDroppedAndAdded) {
     Db master(dbMSSQL), target(dbMSSQL);
     TFldData* a = master.Field(master.Table("T"), "C", dt::Integer);
     a->Source = "(A + 1)";
@@ -193,7 +193,7 @@ TEST(ColumnAlterOther, ComputedColumnOfMSSQLIsDroppedAndAdded) {
     EXPECT_EQ(calls, (std::vector<std::string>{"drop C", "create C", "views T"}));
 }
 
-TEST(ColumnAlterOther, MySQLColumnOrder) {
+TEST(ComparerColumnAlterOther, MySQLColumnOrder) {
     Db master(dbMySQL), target(dbMySQL);
     TTblData* m = master.Table("ORDERS");
     TTblData* t = target.Table("ORDERS");
@@ -212,7 +212,7 @@ TEST(ColumnAlterOther, MySQLColumnOrder) {
     EXPECT_TRUE(none.Statements().empty());
 }
 
-TEST(ColumnAlterOther, MySQLConversionLog) {
+TEST(ComparerColumnAlterOther, MySQLConversionLog) {
     Db master(dbMySQL), target(dbMySQL);
     TFldData* a = master.Field(master.Table("ORDERS"), "N", dt::BigInt);
     TFldData* b = target.Field(target.Table("ORDERS"), "N", dt::Integer);
@@ -224,7 +224,7 @@ TEST(ColumnAlterOther, MySQLConversionLog) {
     EXPECT_EQ(log, (std::vector<std::string>{"Modify column: ORDERS(N)/ALTER TABLE ORDERS MODIFY COLUMN N BIGINT"}));
 }
 
-TEST(ColumnAlterOther, MSSQLRebuildForColumnOrder) {
+TEST(ComparerColumnAlterOther, MSSQLRebuildForColumnOrder) {
     for (bool identity : {false, true}) {
         Db master(dbMSSQL), target(dbMSSQL);
         TTblData* m = master.Table("Orders");
