@@ -5,7 +5,6 @@
 
 namespace tarnwick::dbc {
 
-namespace {
 const char* RuleWord(int rule) {
     switch (rule) {
         case 1: return "RESTRICT";
@@ -15,7 +14,6 @@ const char* RuleWord(int rule) {
         default: return nullptr;
     }
 }
-}  // namespace
 
 void TCtrData::SetKind(Kind k) {
     kind_ = k;

@@ -7,6 +7,9 @@
 
 namespace tarnwick::dbc {
 
+// The word of a foreign key's update or delete rule (nullptr for none).
+const char* RuleWord(int rule);
+
 class TCtrData : public TDbObj {
 public:
     // Default (MS SQL, Sybase ASE), NotNull (Oracle) and References belong to other servers.

@@ -44,16 +44,6 @@ void Stmt(TIBSQLExec& exec, const std::string& text, StmtKind kind, std::uint8_t
     exec.AddStatement({text, kind, {}, {}, action, type, name});
 }
 
-const char* RuleWord(int rule) {
-    switch (rule) {
-        case 1: return "RESTRICT";
-        case 2: return "CASCADE";
-        case 3: return "SET DEFAULT";
-        case 4: return "SET NULL";
-        default: return nullptr;
-    }
-}
-
 std::string Columns(const TDbObj& quoter, const std::vector<std::string>& cols) {
     std::string r;
     for (std::size_t i = 0; i < cols.size(); ++i) r += (i ? ", " : "") + quoter.QuoteName(cols[i]);

@@ -246,6 +246,19 @@ TEST(ComparerMasterConversion, ExtractStructuresConvertsTheMaster) {
 namespace tarnwick::dbc {
 namespace {
 
+std::vector<std::string> RunCompare(TDBStructure& master, TDBStructure& target, bool comments) {
+    TIBSQLExec exec;
+    TDBComparer cmp;
+    cmp.DBStructureMaster = &master;
+    cmp.DBStructureTarget = &target;
+    cmp.SQLExec = &exec;
+    cmp.Compare();
+    std::vector<std::string> texts;
+    for (const auto& st : exec.Statements())
+        if (comments || st->Kind != StmtKind::Comment) texts.push_back(st->Text);
+    return texts;
+}
+
 // A whole run on structures of another kind takes that kind's head, column forms and phases.
 TEST(ComparerRunOtherKinds, PostgreSQLAndMSSQLTargets) {
     auto build = [](TDBStructure& s, TDatabaseType kind, int type) {
@@ -269,16 +282,7 @@ TEST(ComparerRunOtherKinds, PostgreSQLAndMSSQLTargets) {
         cnv->Schema = "public";
         cnv->Name = "c";
         target.Objs.Other.PG.Conversions.push_back(std::move(cnv));
-        TIBSQLExec exec;
-        TDBComparer cmp;
-        cmp.DBStructureMaster = &master;
-        cmp.DBStructureTarget = &target;
-        cmp.SQLExec = &exec;
-        cmp.Compare();
-        std::vector<std::string> texts;
-        for (const auto& st : exec.Statements())
-            if (st->Kind != StmtKind::Comment) texts.push_back(st->Text);
-        EXPECT_EQ(texts, (std::vector<std::string>{
+        EXPECT_EQ(RunCompare(master, target, false), (std::vector<std::string>{
                              "CREATE OPERATOR public.##(\nPROCEDURE = f,\nLEFTARG = int,\nRIGHTARG = int)",
                              "ALTER TABLE public.orders ALTER COLUMN qty TYPE bigint", "DROP CONVERSION public.c"}));
     }
@@ -291,15 +295,7 @@ TEST(ComparerRunOtherKinds, PostgreSQLAndMSSQLTargets) {
         d->Name = "D_ZERO";
         d->Value = "0";
         master.Objs.Other.Defaults.push_back(std::move(d));
-        TIBSQLExec exec;
-        TDBComparer cmp;
-        cmp.DBStructureMaster = &master;
-        cmp.DBStructureTarget = &target;
-        cmp.SQLExec = &exec;
-        cmp.Compare();
-        std::vector<std::string> texts;
-        for (const auto& st : exec.Statements()) texts.push_back(st->Text);
-        EXPECT_EQ(texts, (std::vector<std::string>{"USE shop", "/* Create Default... */", "CREATE DEFAULT [D_ZERO] AS 0",
+        EXPECT_EQ(RunCompare(master, target, true), (std::vector<std::string>{"USE shop", "/* Create Default... */", "CREATE DEFAULT [D_ZERO] AS 0",
                                                    "\n", "ALTER TABLE [public].orders ALTER COLUMN qty BIGINT NULL"}));
     }
 }
