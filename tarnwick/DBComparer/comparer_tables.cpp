@@ -273,6 +273,14 @@ void TDBComparer::DropFieldsAndTables() {
 }
 
 void TDBComparer::FieldPositions() {
+    if (T().DatabaseType != TDatabaseType::dbInterBase) {
+        // Only MySQL moves a column in place; the others have no POSITION.
+        TColumnAlterHost host{*SQLExec, T().DatabaseType};
+        if (T().DatabaseType == TDatabaseType::dbMySQL)
+            for (const auto& [k, mt] : M().Tables)
+                if (!ToCreate(mt.get())) ReorderColumnsMySQL(host, *mt, *static_cast<const TTblData*>(mt->Counterpart));
+        return;
+    }
     for (const auto& [k, mt] : M().Tables) {
         auto* tt = static_cast<const TTblData*>(mt->Counterpart);
         std::vector<std::string> order;

@@ -300,5 +300,22 @@ TEST(ComparerRunOtherKinds, PostgreSQLAndMSSQLTargets) {
     }
 }
 
+TEST(ComparerRunOtherKinds, MySQLMovesColumnsInPlace) {
+    TDBStructure master, target;
+    for (TDBStructure* s : {&master, &target}) s->Objs.DatabaseType = dbMySQL;
+    TTblData* m = AddTable(master.Objs, "ORDERS");
+    TTblData* t = AddTable(target.Objs, "ORDERS");
+    m->Schema.clear();
+    t->Schema.clear();
+    for (const char* n : {"B", "A"}) AddField(m, n, dt::Integer);
+    for (const char* n : {"A", "B"}) AddField(t, n, dt::Integer);
+    EXPECT_EQ(RunCompare(master, target, false), (std::vector<std::string>{
+                                                     "ALTER TABLE ORDERS MODIFY COLUMN B INTEGER FIRST",
+                                                     "ALTER TABLE ORDERS MODIFY COLUMN A INTEGER AFTER B"}));
+    // PostgreSQL has no way to move a column: nothing is written.
+    for (TDBStructure* s : {&master, &target}) s->Objs.DatabaseType = dbPostgreSQL;
+    EXPECT_TRUE(RunCompare(master, target, false).empty());
+}
+
 }  // namespace
 }  // namespace tarnwick::dbc
