@@ -15,7 +15,12 @@ namespace tarnwick::model {
 namespace {
 constexpr double kZoom[] = {0.1, 0.25, 0.5, 0.75, 1, 1.5, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
 
-int Trunc(double v) { return static_cast<int>(std::trunc(v)); }
+// Cut toward zero; a huge document of a damaged file at a high zoom stays inside int, with room
+// below for a scroll range's minus one.
+int Trunc(double v) {
+    if (std::isnan(v)) return 0;
+    return static_cast<int>(std::trunc(std::clamp(v, -2147483647.0, 2147483647.0)));
+}
 
 std::string ReadWholeFile(const std::string& fileName) {
     std::ifstream in(fileName, std::ios::binary);
@@ -183,6 +188,7 @@ void TCaseEditor::ClearSelection() {
     const bool had = !Selection.empty();
     Selection.clear();
     if (Mode == 13) Mode = 0;
+    EditedLinkPoint = -1;
     if (had) SelectionChanged();
 }
 
@@ -304,6 +310,16 @@ void TCaseEditor::SetMaskLinks(bool v) {
 void TCaseEditor::SetShortView(bool v) {
     if (document_->ShortView == v) return;
     document_->SetShortView(v);
+    if (ContentFitter) {
+        // one undo state for the whole refit, not one per object
+        TStateStream* stream = nullptr;
+        const bool opened = document_->BeginState(stream);
+        for (int i = 0; i < document_->Objects->Count(); ++i) {
+            TGraphicalObject* g = document_->Objects->Object(i);
+            if (dynamic_cast<TCaseTable*>(g) || dynamic_cast<TCaseView*>(g)) g->SetRect(ContentFitter(*g));
+        }
+        if (opened) document_->EndState();
+    }
     Repaint();
 }
 
