@@ -1,6 +1,7 @@
 #include "tarnwick/DBComparer/comparer.h"
 
 #include "tarnwick/DBComparer/dump.h"
+#include "tarnwick/DBComparer/master_conversion.h"
 #include "tarnwick/DBComparer/reserved_words.h"
 #include "tarnwick/engine/text_routines.h"
 
@@ -68,8 +69,8 @@ bool TDBComparer::ExtractStructures() {
         if (!ExtractMaster(*DBStructureMaster, log) || log.HasErrors()) CanCompare = false;
     }
     MessageLog.AddFrom(&log);
-    // Every side here is InterBase/Firebird: a master of another kind would be converted to the
-    // target's kind at this point.
+    // A master of another kind is converted to the target's before the objects are matched.
+    if (CanCompare && M().DatabaseType != T().DatabaseType) ConvertMaster(M(), T(), CompareObjects, OnLogNextLine);
     ConnectionOptions = T().ConnectionOptions;
     IBServerOptions.DatabaseOptions = T().IBServerOptions.DatabaseOptions;
     IBServerOptions.SQLDialect = T().IBServerOptions.SQLDialect;
@@ -150,7 +151,7 @@ void TDBComparer::Compare() {
         o->IBServerOptions.IBCompareOptions = IBServerOptions.IBCompareOptions;
         o->IBServerOptions.SQLServerVersion = IBServerOptions.SQLServerVersion;
         o->CompareObjects = CompareObjects;
-        o->DatabaseType = TDatabaseType::dbInterBase;
+        o->DatabaseType = T().DatabaseType;  // Firebird from every reader here
     }
     ConnectionOptions = SQLExec->ConnectionOptions;
     Log("Comparing databases...");
@@ -164,6 +165,9 @@ void TDBComparer::Compare() {
 }
 
 void TDBComparer::WriteScriptHeader() {
+    if (T().DatabaseType != TDatabaseType::dbInterBase)
+        return WriteOtherScriptHeader(*SQLExec, T().DatabaseType, SQLExec->ConnectionOptions, T().Other.Options,
+                                      M().Other.Options);
     const TIBServerOptions& ib = T().IBServerOptions;
     const std::string info = GetServerInfo(SQLExec->ConnectionOptions, ib);
     if (!Trim(info).empty()) Comment("/*\n" + info + "*/\n");
@@ -215,6 +219,16 @@ void TDBComparer::CharsetPhase() {
 }
 
 void TDBComparer::RunPhases() {
+    const TDatabaseType kind = T().DatabaseType;
+    if (kind == TDatabaseType::dbPostgreSQL) {
+        MatchPGObjects(M().Other.PG, T().Other.PG);
+        PGPhasesBegin(*SQLExec, M().Other.PG, T().Other.PG);
+    }
+    if (kind == TDatabaseType::dbMSSQL)
+        for (auto list : {&TOtherKinds::Defaults, &TOtherKinds::Rules}) {
+            CreateDefaults(*SQLExec, Pointers(M().Other.*list), Pointers(T().Other.*list));
+            AlterDefaults(*SQLExec, Pointers(M().Other.*list), Pointers(T().Other.*list));
+        }
     if (HasConstraints()) DropChangedConstraints();
     if (Has(coDomain)) CreateDomains();
     if (Has(coFunction)) DeclareFunctions();
@@ -249,8 +263,16 @@ void TDBComparer::RunPhases() {
         AlterTriggers();
     }
     if (Has(coGenerator)) DropGenerators();
+    if (kind == TDatabaseType::dbMSSQL)
+        for (auto list : {&TOtherKinds::Defaults, &TOtherKinds::Rules})
+            DropDefaults(*SQLExec, Pointers(M().Other.*list), Pointers(T().Other.*list));
+    if (kind == TDatabaseType::dbOracle) {
+        DropPackages(*SQLExec, Pointers(M().Other.Packages), Pointers(T().Other.Packages));
+        CreatePackages(*SQLExec, Pointers(M().Other.Packages), Pointers(T().Other.Packages));
+    }
     if (Has(coTable) && Options.UpdateFieldPosition) FieldPositions();
     if (Has(coRole)) CreateRoles();
+    if (kind == TDatabaseType::dbPostgreSQL) PGPhasesEnd(*SQLExec, M().Other.PG, T().Other.PG);
     if (Has(coDescription)) Descriptions();
     if (Has(coGrant)) Grants();
     if (Has(coRole)) DropRoles();

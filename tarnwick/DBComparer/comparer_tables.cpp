@@ -1,8 +1,10 @@
 // The comparison's domains, tables and columns: Firebird 3 changes a column or a domain in place
 // (ALTER ... TYPE, SET/DROP DEFAULT, SET/DROP NOT NULL, POSITION), so rows stay; what no DDL can
 // change is a "not supported" comment and one error, and the script goes on.
+#include "tarnwick/DBComparer/column_alter_other.h"
 #include "tarnwick/DBComparer/comparer.h"
 #include "tarnwick/DBComparer/dump.h"
+#include "tarnwick/DBComparer/other_servers.h"
 
 namespace tarnwick::dbc {
 
@@ -143,6 +145,11 @@ void TDBComparer::PlanTables() {
                     DropDependents(tf.get());
                 continue;
             }
+            if (T().DatabaseType != TDatabaseType::dbInterBase) {
+                // Other servers: what uses a changed column goes first and comes back after.
+                if (NormalizeSpace(mf->GetDDL()) != NormalizeSpace(tf->GetDDL())) DropDependents(tf.get());
+                continue;
+            }
             if (mf->TypeText() == tf->TypeText() || mf->Identity != tf->Identity) continue;
             std::string why;
             if (TypeChangeAllowed(Underlying(*tf, T()), Underlying(*mf, M()), why) || SysTableType(*tf, *mf)) {
@@ -207,6 +214,14 @@ void TDBComparer::CreateTables() {
 }
 
 void TDBComparer::AlterColumn(const TTblData& table, const TFldData& m, const TFldData& t) {
+    if (T().DatabaseType != TDatabaseType::dbInterBase) {
+        // The other servers' dialects; the plan took the column's dependents away already.
+        TColumnAlterHost host{*SQLExec, T().DatabaseType};
+        host.DropField = [this](const TFldData& f) { Add(OtherFieldDropText(f), ot::Field, act::Drop, f.Name); };
+        host.CreateField = [this](const TFldData& f) { Add(OtherFieldAddText(f), ot::Field, act::Create, f.Name); };
+        host.Log = OnLogNextLine;
+        return AlterFieldOther(host, table, m, t);
+    }
     const std::string q = table.GetQuotedName() + "." + m.QuoteName(m.Name);
     const std::string head = ColumnRef(table, m);
     if (m.Identity != t.Identity) {
@@ -300,6 +315,14 @@ void TDBComparer::DropFieldsAndTables() {
 }
 
 void TDBComparer::FieldPositions() {
+    if (T().DatabaseType != TDatabaseType::dbInterBase) {
+        // Only MySQL moves a column in place; the others have no POSITION.
+        TColumnAlterHost host{*SQLExec, T().DatabaseType};
+        if (T().DatabaseType == TDatabaseType::dbMySQL)
+            for (const auto& [k, mt] : M().Tables)
+                if (!ToCreate(mt.get())) ReorderColumnsMySQL(host, *mt, *static_cast<const TTblData*>(mt->Counterpart));
+        return;
+    }
     for (const auto& [k, mt] : M().Tables) {
         auto* tt = static_cast<const TTblData*>(mt->Counterpart);
         std::vector<std::string> order;

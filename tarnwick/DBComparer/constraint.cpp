@@ -1,10 +1,10 @@
 #include "tarnwick/DBComparer/constraint.h"
 
 #include "tarnwick/DBComparer/objs.h"
+#include "tarnwick/DBComparer/other_servers.h"
 
 namespace tarnwick::dbc {
 
-namespace {
 const char* RuleWord(int rule) {
     switch (rule) {
         case 1: return "RESTRICT";
@@ -14,12 +14,18 @@ const char* RuleWord(int rule) {
         default: return nullptr;
     }
 }
-}  // namespace
 
 void TCtrData::SetKind(Kind k) {
     kind_ = k;
-    static constexpr std::uint8_t kKinds[] = {ok::PrimaryKey, ok::Unique, ok::ForeignKey, ok::Check};
-    ObjectKind = kKinds[k];
+    switch (k) {
+        case PrimaryKey: ObjectKind = ok::PrimaryKey; break;
+        case Unique: ObjectKind = ok::Unique; break;
+        case ForeignKey: ObjectKind = ok::ForeignKey; break;
+        case Check: ObjectKind = ok::Check; break;
+        case Default: ObjectKind = ok::CtrDefault; break;
+        case References: ObjectKind = ok::References; break;
+        default: break;  // a NOT NULL constraint keeps its code
+    }
 }
 
 std::string TCtrData::ColumnList(const TDbObj& quoter, const std::vector<std::string>& cols) {
@@ -38,6 +44,7 @@ std::string TCtrData::ConstraintText() const {
         case Unique: return r + "UNIQUE " + ColumnList(*this, Columns) + usingText;
         case Check: return r + "CHECK " + Source;
         case ForeignKey: break;
+        default: return OtherConstraintText(*this);
     }
     r += "FOREIGN KEY " + ColumnList(*this, Columns) + " REFERENCES " + QuoteName(RefTable);
     if (!RefColumns.empty()) r += " " + ColumnList(*this, RefColumns);
@@ -50,6 +57,8 @@ std::string TCtrData::ConstraintText() const {
 }
 
 std::string TCtrData::GetDDL() const {
+    if (const TDatabaseType k = GetDatabaseType(); k != TDatabaseType::dbInterBase && k != TDatabaseType::dbAbstract)
+        return OtherConstraintCreateText(*this);
     return "ALTER TABLE " + QuoteName(TableName) + " ADD " + ConstraintText();
 }
 

@@ -7,9 +7,13 @@
 
 namespace tarnwick::dbc {
 
+// The word of a foreign key's update or delete rule (nullptr for none).
+const char* RuleWord(int rule);
+
 class TCtrData : public TDbObj {
 public:
-    enum Kind : std::uint8_t { PrimaryKey = 0, Unique = 1, ForeignKey = 2, Check = 3 };
+    // Default (MS SQL, Sybase ASE), NotNull (Oracle) and References belong to other servers.
+    enum Kind : std::uint8_t { PrimaryKey = 0, Unique = 1, ForeignKey = 2, Check = 3, Default = 5, NotNull = 6, References = 7 };
     explicit TCtrData(TObjs* objs) : TDbObj(objs, ok::ForeignKey) {}
 
     Kind CtrKind() const { return kind_; }

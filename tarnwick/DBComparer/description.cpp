@@ -2,6 +2,7 @@
 
 #include "tarnwick/DBComparer/field.h"
 #include "tarnwick/DBComparer/objs.h"
+#include "tarnwick/DBComparer/other_descriptions.h"
 
 namespace tarnwick::dbc {
 
@@ -63,7 +64,7 @@ bool SysTableFormsTarget(const TObjs& target) {
 
 std::string GetDescriptionStatement(const TDbObj& obj) {
     if (!obj.Objs || !HasKind(obj.Objs->CompareObjects, coDescription)) return {};
-    if (obj.GetDatabaseType() != TDatabaseType::dbInterBase) return {};
+    if (obj.GetDatabaseType() != TDatabaseType::dbInterBase) return OtherDescriptionStatement(obj);
     // System-table mode writes the system tables of a connected target below ODS 12 only; a
     // Firebird 3 or script target takes COMMENT ON.
     if (obj.Objs->IBServerOptions.IBCompareOptions.UpdateDescriptionMode == TUpdateDescriptionMode::udSysTables) {

@@ -1,5 +1,7 @@
 #include "tarnwick/DBComparer/field.h"
 
+#include "tarnwick/DBComparer/other_types.h"
+
 namespace tarnwick::dbc {
 
 namespace {
@@ -69,6 +71,8 @@ std::string TFldData::TypeText() const {
 }
 
 std::string TFldData::GetDDL() const {
+    if (const TDatabaseType k = GetDatabaseType(); k != TDatabaseType::dbInterBase && k != TDatabaseType::dbAbstract)
+        return OtherFieldDDL(*this, k);
     std::string r = QuoteName(Name) + " ";
     if (IsComputed()) return r + "COMPUTED BY " + Source;
     r += TypeText();

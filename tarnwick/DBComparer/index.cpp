@@ -1,8 +1,12 @@
 #include "tarnwick/DBComparer/index.h"
 
+#include "tarnwick/DBComparer/other_servers.h"
+
 namespace tarnwick::dbc {
 
 std::string TIdxData::GetDDL() const {
+    if (const TDatabaseType k = GetDatabaseType(); k != TDatabaseType::dbInterBase && k != TDatabaseType::dbAbstract)
+        return OtherIndexCreateText(*this);
     std::string r = "CREATE ";
     if (Unique) r += "UNIQUE ";
     if (Descending) r += "DESC ";

@@ -8,6 +8,7 @@ void TObjs::Clear() {
         o->DependsOn.clear();
         o->UsedBy.clear();
     });
+    Other.Clear();
     Grants.Clear();
     Constraints.Clear();
     Indices.Clear();

@@ -14,6 +14,7 @@
 #include "tarnwick/DBComparer/msg_manager.h"
 #include "tarnwick/DBComparer/obj_list.h"
 #include "tarnwick/DBComparer/options.h"
+#include "tarnwick/DBComparer/other_kinds.h"
 #include "tarnwick/DBComparer/procedure.h"
 #include "tarnwick/DBComparer/role.h"
 #include "tarnwick/DBComparer/table.h"
@@ -56,6 +57,8 @@ public:
     // Objects of kinds the model lacks (packages, PSQL functions, DDL
     // triggers ...): one warning each, "not compared".
     TMsgManager NotCompared;
+    // Options and objects of the other server kinds.
+    TOtherKinds Other;
 
     void Clear();
     // Calls fn for every object and every field, parameter and argument.

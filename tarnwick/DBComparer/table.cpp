@@ -1,10 +1,13 @@
 #include "tarnwick/DBComparer/table.h"
 
+#include "tarnwick/DBComparer/other_servers.h"
 #include "tarnwick/DBComparer/reserved_words.h"
 
 namespace tarnwick::dbc {
 
 std::string TTblData::GetDDL() const {
+    if (const TDatabaseType k = GetDatabaseType(); k != TDatabaseType::dbInterBase && k != TDatabaseType::dbAbstract)
+        return OtherTableCreateText(*this);
     std::string r = GlobalTemporary ? "CREATE GLOBAL TEMPORARY TABLE " : "CREATE TABLE ";
     r += GetQuotedName();
     if (!ExternalFile.empty()) r += " EXTERNAL FILE " + QuoteLiteral(ExternalFile);

@@ -36,7 +36,7 @@ namespace ok {
 constexpr std::uint8_t Domain = 100, Table = 101, Field = 102, View = 103, Index = 104,
                        Procedure = 105, Trigger = 106, Generator = 107, Exception = 108,
                        Function = 109, Role = 110, Grant = 111, Depend = 112, PrimaryKey = 113,
-                       ForeignKey = 114, Unique = 115, Check = 116, Rule = 117, Default = 118,
+                       ForeignKey = 114, Unique = 115, Check = 116, Rule = 117, Default = 118, CtrDefault = 119, References = 122,
                        Package = 120, NotSet = 150, Database = 250;
 }
 

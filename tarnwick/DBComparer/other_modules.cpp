@@ -1,0 +1,258 @@
+#include "tarnwick/DBComparer/other_modules.h"
+
+#include "tarnwick/DBComparer/column_alter_other.h"
+#include "tarnwick/DBComparer/objs.h"
+#include "tarnwick/DBComparer/other_types.h"
+#include "tarnwick/DBComparer/reserved_words.h"
+
+namespace tarnwick::dbc {
+
+using enum TDatabaseType;
+
+namespace {
+
+std::string Join(const std::vector<std::string>& parts, const std::string& sep) {
+    std::string r;
+    for (std::size_t i = 0; i < parts.size(); ++i) r += (i ? sep : "") + parts[i];
+    return r;
+}
+
+std::string QuotedList(const TDbObj& q, const std::vector<std::string>& names) {
+    std::vector<std::string> parts;
+    for (const auto& n : names) parts.push_back(q.QuoteName(n));
+    return Join(parts, ", ");
+}
+
+std::string Prefixed(const TDbObj& q, const std::string& prefix, const std::string& name) {
+    return (prefix.empty() ? std::string() : q.QuoteName(prefix) + ".") + q.QuoteName(name);
+}
+
+std::string ColumnList(const TViwData& v) {
+    std::vector<std::string> names;
+    for (const auto& f : v.Fields.Items()) names.push_back(f->Name);
+    return names.empty() ? std::string() : " (" + QuotedList(v, names) + ")";
+}
+
+std::vector<std::string> Events(const TOtherTriggerOptions& o) {
+    std::vector<std::string> e;
+    if (o.Insert) e.emplace_back("INSERT");
+    if (o.Update) e.emplace_back("UPDATE");
+    if (o.Delete) e.emplace_back("DELETE");
+    return e;
+}
+
+}  // namespace
+
+std::string OtherViewCreateText(const TViwData& v, const TOtherViewOptions& o) {
+    const TDatabaseType k = v.GetDatabaseType();
+    switch (k) {
+        case dbOracle: {
+            std::string r = "CREATE OR REPLACE VIEW " + QualifiedQuotedName(v);
+            if (!o.OfType.empty()) r += " OF " + v.QuoteName(o.OfType);
+            if (!o.IdentifierAttributes.empty())
+                r += "\n   WITH OBJECT " + (o.ObjectIdText.empty() ? std::string("IDENTIFIER") : o.ObjectIdText) + "(" +
+                     QuotedList(v, o.IdentifierAttributes) + ")";
+            return r + ColumnList(v) + "\n   AS \n" + v.Source;
+        }
+        case dbMSSQL: {
+            if (v.Source.empty()) return o.FullText;
+            std::string r = "CREATE VIEW " + QualifiedQuotedName(v) + ColumnList(v) + "\n";
+            std::vector<std::string> opts;
+            if (o.Encryption) opts.emplace_back("ENCRYPTION");
+            if (o.SchemaBinding) opts.emplace_back("SCHEMABINDING");
+            if (o.ViewMetadata) opts.emplace_back("VIEW_METADATA");
+            if (!opts.empty()) r += "  WITH " + Join(opts, ", ") + "\n";
+            return r + " AS \n" + v.Source;
+        }
+        case dbMySQL: {
+            std::string r = "CREATE";
+            if (!o.Algorithm.empty()) r += " ALGORITHM=" + o.Algorithm;
+            if (!o.Security.empty()) r += " SQL SECURITY " + o.Security;
+            return r + " VIEW " + v.GetQuotedName() + ColumnList(v) + "\n AS \n" + v.Source;
+        }
+        case dbDB2: return "CREATE VIEW " + QualifiedQuotedName(v) + ColumnList(v) + "\n AS \n" + v.Source;
+        default: return "CREATE VIEW " + v.GetQuotedName() + ColumnList(v) + " AS\n" + v.Source;
+    }
+}
+
+std::string OtherTriggerCreateText(const TTrgData& t, const TOtherTriggerOptions& o) {
+    const TDatabaseType k = t.GetDatabaseType();
+    const std::vector<std::string> events = Events(o);
+    const std::string table = Prefixed(t, o.TableSchema, t.TableName);
+    const char* timing = o.Timing == 1 ? "BEFORE" : o.Timing == 2 ? "AFTER" : o.Timing == 5 ? "INSTEAD OF" : "FOR";
+    std::string r;
+    switch (k) {
+        case dbMSSQL:
+        case dbSybaseASE: {
+            r = "CREATE TRIGGER " + (k == dbMSSQL ? QualifiedQuotedName(t) : t.GetQuotedName());
+            if (!o.DdlScope.empty()) return r + " ON " + o.DdlScope + "\n FOR " + Join(o.DdlEvents, ", ") + "\n AS\n" + t.Source;
+            r += " ON " + table + "\n " + (o.Timing == 1 ? "FOR" : timing) + " " + Join(events, ", ") + "\n";
+            if (o.WithAppend) r += " WITH APPEND\n";
+            if (o.NotForReplication) r += " NOT FOR REPLICATION\n";
+            return r + " AS\n" + t.Source;
+        }
+        case dbOracle: {
+            r = "CREATE OR REPLACE TRIGGER " + QualifiedQuotedName(t) + "\n  " + timing + " ";
+            std::vector<std::string> ev;
+            if (o.Insert) ev.emplace_back("INSERT");
+            if (o.Update) ev.push_back(o.UpdateColumns.empty() ? "UPDATE" : "UPDATE OF " + QuotedList(t, o.UpdateColumns));
+            if (o.Delete) ev.emplace_back("DELETE");
+            r += Join(ev, " OR ") + " ON " + table + "\n";
+            if (!o.NewAs.empty() || !o.OldAs.empty() || !o.ParentAs.empty()) {
+                r += "  REFERENCING";
+                if (!o.NewAs.empty()) r += " NEW AS " + o.NewAs;
+                if (!o.OldAs.empty()) r += " OLD AS " + o.OldAs;
+                if (!o.ParentAs.empty()) r += " PARENT AS " + o.ParentAs;
+                r += "\n";
+            }
+            r += o.ForEachRow ? "  FOR EACH ROW\n" : "  FOR EACH STATEMENT\n";
+            if (!o.When.empty()) r += "  WHEN " + o.When + "\n";
+            return r + t.Source;
+        }
+        case dbSybaseASA: {
+            const std::string owned = Prefixed(t, o.TableOwner, t.TableName);
+            r = "CREATE TRIGGER \n" + t.GetQuotedName() + " ";
+            if (o.AsaSyntax) return r + "ON " + owned + "\n  FOR " + Join(events, ", ") + "\n  AS\n" + t.Source;
+            std::vector<std::string> ev;
+            if (o.Insert) ev.emplace_back("INSERT");
+            if (o.Update) ev.push_back(o.UpdateColumns.empty() ? "UPDATE" : "UPDATE OF " + QuotedList(t, o.UpdateColumns));
+            if (o.Delete) ev.emplace_back("DELETE");
+            r += std::string(o.Timing == 1 ? "BEFORE " : "AFTER ") + Join(ev, ", ");
+            if (t.Position != 0) r += " ORDER " + std::to_string(t.Position);
+            r += " ON\n" + owned + "\n";
+            if (!o.OldAs.empty() || !o.NewAs.empty() || !o.RemoteAs.empty()) {
+                r += "REFERENCING";
+                if (!o.OldAs.empty()) r += " OLD AS " + o.OldAs;
+                if (!o.NewAs.empty()) r += " NEW AS " + o.NewAs;
+                if (!o.RemoteAs.empty()) r += " REMOTE AS " + o.RemoteAs;
+                r += "\n";
+            }
+            return r + (o.ForEachRow ? "FOR EACH ROW\n" : "FOR EACH STATEMENT\n") + t.Source;
+        }
+        case dbPostgreSQL:
+            return "CREATE TRIGGER " + t.GetQuotedName() + "\n  " + (o.Timing == 1 ? "BEFORE" : "AFTER") + " " +
+                   Join(events, " OR ") + "\n  ON " + table + "\n" +
+                   (o.ForEachRow ? "  FOR EACH ROW\n" : "  FOR EACH STATEMENT\n") + t.Source;
+        case dbDB2: {
+            r = "CREATE TRIGGER " + t.GetQuotedName() + "\n" + (o.Timing == 1 ? "  NO CASCADE BEFORE" : "  AFTER") + " " +
+                Join(events, " OR ");
+            if (!o.UpdateColumns.empty()) r += " OF " + QuotedList(t, o.UpdateColumns);
+            r += " ON " + table + "\n";
+            const std::pair<const char*, const std::string*> refs[] = {
+                {"  NEW AS ", &o.NewAs}, {"  OLD AS ", &o.OldAs}, {"  NEW_TABLE AS ", &o.NewTableAs},
+                {"  OLD_TABLE AS ", &o.OldTableAs}};
+            bool any = false;
+            for (const auto& [word, value] : refs)
+                if (!value->empty()) {
+                    if (!any) r += "  REFERENCING\n";
+                    any = true;
+                    r += word + *value + "\n";
+                }
+            r += std::string(o.ForEachRow ? "  FOR EACH ROW" : "  FOR EACH STATEMENT") + " MODE " + o.Db2Mode + "\n";
+            if (!o.When.empty()) r += "  WHEN " + o.When + "\n";
+            return r + t.Source;
+        }
+        default: return t.GetDDL();
+    }
+}
+
+std::string OtherEmptyBody(const TPrcData& p, const TOtherProcedureOptions& o) {
+    const bool outputs = p.OutputParams.Count() > 0;
+    switch (p.GetDatabaseType()) {
+        case dbSybaseASA: return " begin Return end";
+        case dbMSSQL:
+        case dbSybaseASE: {
+            if (o.TableResult) return "Return (select 0 as Result)";
+            if (p.OutputParams.Count() == 1) {
+                const int type = p.OutputParams.Items().front()->DataType;
+                if (type == dt::Table) return "begin Return end";
+                if (type == dt::UniqueIdentifier) return "begin Return Null end";
+            }
+            return "begin Return 0 end";
+        }
+        case dbOracle: return outputs ? " BEGIN SUSPEND; END;" : " BEGIN EXIT; END;";
+        default: return outputs ? " BEGIN SUSPEND; END" : " BEGIN EXIT; END";
+    }
+}
+
+std::string OtherProcedureCreateText(const TPrcData& p, const TOtherProcedureOptions& o) {
+    const TDatabaseType k = p.GetDatabaseType();
+    const char* word = o.IsFunction ? "FUNCTION " : "PROCEDURE ";
+    auto defs = [&](const TFieldList& l, const char* mode) {
+        std::vector<std::string> parts;
+        for (const auto& f : l.Items()) parts.push_back(mode + OtherFieldDDL(*f, k));
+        return parts;
+    };
+    switch (k) {
+        case dbSybaseASA: {
+            std::vector<std::string> params = defs(p.InputParams, "In ");
+            if (!o.IsFunction)
+                for (const auto& s : defs(p.OutputParams, "Out ")) params.push_back(s);
+            std::string r = std::string("CREATE ") + word + QualifiedQuotedName(p) + "(" + Join(params, ",\n") + ")";
+            if (o.IsFunction) r += " RETURNS " + o.ReturnType;
+            return r + "\n" + p.Source;
+        }
+        case dbMSSQL:
+        case dbSybaseASE: {
+            std::string r = std::string("CREATE ") + word + QualifiedQuotedName(p) + " ";
+            std::vector<std::string> params = defs(p.InputParams, "");
+            for (const auto& s : defs(p.OutputParams, "")) params.push_back(s);
+            if (o.IsFunction) r += "(" + Join(params, ", ") + ")";
+            else r += Join(params, ", ");
+            r += "\n";
+            if (o.IsFunction) r += o.TableResult ? " RETURNS TABLE\n" : " RETURNS " + o.ReturnType + "\n";
+            return r + " AS \n" + p.Source;
+        }
+        case dbOracle: return std::string("CREATE OR REPLACE ") + word + p.GetQuotedName() + "\n" + p.Source;
+        case dbPostgreSQL: {
+            std::vector<std::string> params = defs(p.InputParams, "in ");
+            for (const auto& s : defs(p.OutputParams, "out ")) params.push_back(s);
+            std::string r = "CREATE FUNCTION " + QualifiedQuotedName(p) + "(" + Join(params, ", ") + ")\nRETURNS " +
+                            (o.ReturnsSet ? "SETOF " : "") + (o.ReturnType.empty() ? "void" : o.ReturnType) +
+                            "\nAS $$" + p.Source + "$$\nLANGUAGE " + QuoteLiteral(o.Language, dbPostgreSQL);
+            if (!o.Volatility.empty()) r += " " + o.Volatility;
+            if (o.Strict) r += " STRICT";
+            return r;
+        }
+        case dbMySQL:
+        case dbDB2: return {};
+        default: return p.GetDDL();
+    }
+}
+
+std::string OtherDomainCreateText(const TDmnData& d, const TOtherDomainOptions& o) {
+    const TDatabaseType k = d.GetDatabaseType();
+    const TFldData& f = *d.Field;
+    switch (k) {
+        case dbMSSQL:
+        case dbSybaseASE: {
+            if (o.DerivedType) return "CREATE TYPE " + QualifiedQuotedName(d) + " FROM " + OtherTypeDef(f, k);
+            TFldData base(d.Objs);
+            base.DataType = f.DataType;
+            base.CharLength = f.CharLength;
+            base.Precision = f.Precision;
+            base.Scale = f.Scale;
+            return "EXEC sp_addtype N" + QuoteLiteral(d.Name) + ", N" + QuoteLiteral(OtherTypeText(base, k)) + ", N" +
+                   QuoteLiteral(f.Nullable ? "NULL" : "NOT NULL");
+        }
+        case dbPostgreSQL:
+            return "CREATE DOMAIN " + QualifiedQuotedName(d) + " " + OtherTypeDef(f, k) +
+                   (d.CheckSource.empty() ? std::string() : " CHECK " + d.CheckSource);
+        default:
+            return "CREATE DOMAIN " + d.GetQuotedName() + " " + OtherTypeDef(f, k) +
+                   (d.CheckSource.empty() ? std::string() : " CHECK " + d.CheckSource);
+    }
+}
+
+std::string OtherDomainDropText(const TDmnData& d, const TOtherDomainOptions& o) {
+    switch (d.GetDatabaseType()) {
+        case dbSybaseASE: return "exec sp_droptype " + QuoteLiteral(d.Name);
+        case dbMSSQL:
+            return o.HasServerVersion ? "DROP TYPE " + QualifiedQuotedName(d) : "exec sp_droptype " + QuoteLiteral(d.Name);
+        case dbOracle: return "DROP TYPE " + d.GetQuotedName();
+        case dbPostgreSQL: return std::string(o.BaseType ? "DROP TYPE " : "DROP DOMAIN ") + QualifiedQuotedName(d);
+        default: return "DROP DOMAIN " + d.GetQuotedName();
+    }
+}
+
+}  // namespace tarnwick::dbc

@@ -1,0 +1,63 @@
+#pragma once
+// Views, triggers, procedures, domains and roles in the other server kinds'
+// forms. The attributes the Firebird model lacks come in small option
+// structures.
+#include <string>
+#include <vector>
+
+#include "tarnwick/DBComparer/domain.h"
+#include "tarnwick/DBComparer/procedure.h"
+#include "tarnwick/DBComparer/role.h"
+#include "tarnwick/DBComparer/trigger.h"
+#include "tarnwick/DBComparer/view.h"
+
+namespace tarnwick::dbc {
+
+struct TOtherViewOptions {
+    std::string OfType, ObjectIdText;          // Oracle object views
+    std::vector<std::string> IdentifierAttributes;
+    bool Encryption = false, SchemaBinding = false, ViewMetadata = false;  // MS SQL
+    std::string FullText;                      // MS SQL: the stored text of a view without body
+    std::string Algorithm, Security;           // MySQL
+};
+std::string OtherViewCreateText(const TViwData& view, const TOtherViewOptions& options = {});
+
+struct TOtherTriggerOptions {
+    int Timing = 1;                            // 1 BEFORE, 2 AFTER, 4 FOR, 5 INSTEAD OF
+    bool Insert = false, Update = false, Delete = false;
+    std::vector<std::string> UpdateColumns;    // UPDATE OF
+    std::string TableSchema, TableOwner;
+    bool WithAppend = false, NotForReplication = false;  // MS SQL, ASE
+    std::string DdlScope;                      // MS SQL DDL trigger: "DATABASE", "ALL SERVER"
+    std::vector<std::string> DdlEvents;
+    std::string NewAs, OldAs, ParentAs, RemoteAs, NewTableAs, OldTableAs;
+    bool ForEachRow = true;
+    std::string When;
+    bool AsaSyntax = false;                    // ASA: the Transact-SQL form
+    std::string Db2Mode = "DB2SQL";
+};
+// The trigger's header followed by its body (Source).
+std::string OtherTriggerCreateText(const TTrgData& trigger, const TOtherTriggerOptions& options);
+
+struct TOtherProcedureOptions {
+    bool IsFunction = false;
+    std::string ReturnType;                    // a function's result (ASA, PostgreSQL)
+    bool ReturnsSet = false;                   // PostgreSQL SETOF
+    std::string Language = "plpgsql", Volatility;  // PostgreSQL
+    bool Strict = false;
+    bool TableResult = false;                  // MS SQL, ASE: RETURNS TABLE
+};
+// The no-op body a procedure takes while what it uses is rebuilt.
+std::string OtherEmptyBody(const TPrcData& proc, const TOtherProcedureOptions& options = {});
+// CREATE text of the procedure on its kind (empty on MySQL and DB2).
+std::string OtherProcedureCreateText(const TPrcData& proc, const TOtherProcedureOptions& options = {});
+
+struct TOtherDomainOptions {
+    bool DerivedType = false;                  // MS SQL: CREATE TYPE ... FROM
+    bool BaseType = false;                     // PostgreSQL base type (its text is PGTypeCreateText)
+    bool HasServerVersion = true;              // MS SQL, ASE: sp_droptype without one
+};
+std::string OtherDomainCreateText(const TDmnData& domain, const TOtherDomainOptions& options = {});
+std::string OtherDomainDropText(const TDmnData& domain, const TOtherDomainOptions& options = {});
+
+}  // namespace tarnwick::dbc
