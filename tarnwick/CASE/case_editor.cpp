@@ -15,7 +15,12 @@ namespace tarnwick::model {
 namespace {
 constexpr double kZoom[] = {0.1, 0.25, 0.5, 0.75, 1, 1.5, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
 
-int Trunc(double v) { return static_cast<int>(std::trunc(v)); }
+// Cut toward zero; a huge document of a damaged file at a high zoom stays inside int, with room
+// below for a scroll range's minus one.
+int Trunc(double v) {
+    if (std::isnan(v)) return 0;
+    return static_cast<int>(std::trunc(std::clamp(v, -2147483647.0, 2147483647.0)));
+}
 
 std::string ReadWholeFile(const std::string& fileName) {
     std::ifstream in(fileName, std::ios::binary);

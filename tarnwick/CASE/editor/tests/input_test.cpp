@@ -21,7 +21,7 @@ using namespace tarnwick::model;
 
 namespace {
 
-// The QApplication of these tests is the test executable's environment (painter_test.cpp).
+// The QApplication of these tests is the test program's environment (application_environment.h).
 
 // The window as the input sees it: a client size, counters for repaints, the cursor shown and
 // scroll positions kept in the editor's numbers.

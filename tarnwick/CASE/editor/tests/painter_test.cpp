@@ -1,6 +1,7 @@
 // Painting of the diagram (table body, header, overflow marker, locked marker) into an image, and
 // model-view's picture export of the employee model (the PNGs stay beside the test as artifacts).
 #include "tarnwick/CASE/editor/diagram_painter.h"
+#include "tarnwick/CASE/editor/tests/application_environment.h"
 #include "tarnwick/CASE/link.h"
 #include "tarnwick/CASE/note_view.h"
 #include "tarnwick/CASE/table.h"
@@ -17,27 +18,6 @@
 using namespace tarnwick::model;
 
 namespace {
-
-// One application for all tests, ended by gtest before the process's exit handlers run (Qt's
-// own statics are gone by then).
-class ApplicationEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        app_ = std::make_unique<QApplication>(argc_, argv_);
-    }
-    void TearDown() override { app_.reset(); }
-
-private:
-    int argc_ = 1;
-    char name_[18] = "case_editor_tests";
-    char* argv_[2] = {name_, nullptr};
-    std::unique_ptr<QApplication> app_;
-};
-
-// gtest owns the environment.
-[[maybe_unused]] const ::testing::Environment* const kApplication =
-    ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
 
 QImage Render(TCaseEditor& e, int width, int height) { return RenderPicture(e, width, height); }
 
