@@ -1,6 +1,7 @@
 // The editor window and its input together: events sent to the window's viewport draw a table
 // with the table tool and move it with the mouse; the saved model reads back with it in place.
 #include "tarnwick/CASE/editor/editor_widget.h"
+#include "tarnwick/CASE/editor/tests/expect_rect.h"
 #include "tarnwick/CASE/table.h"
 
 #include <QCoreApplication>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 using namespace tarnwick::model;
+using tarnwick::model::testing::ExpectRect;
 
 namespace {
 
@@ -18,13 +20,6 @@ void SendMouse(QWidget& target, QEvent::Type type, QPoint pos, Qt::MouseButtons 
     const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
     QMouseEvent event(type, QPointF(pos), target.mapToGlobal(QPointF(pos)), button, buttons, Qt::NoModifier);
     QCoreApplication::sendEvent(&target, &event);
-}
-
-void ExpectRect(const TDocRect& got, const TDocRect& want) {
-    EXPECT_NEAR(got.left, want.left, 1e-6);
-    EXPECT_NEAR(got.top, want.top, 1e-6);
-    EXPECT_NEAR(got.right, want.right, 1e-6);
-    EXPECT_NEAR(got.bottom, want.bottom, 1e-6);
 }
 
 }  // namespace
