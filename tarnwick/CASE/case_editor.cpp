@@ -188,6 +188,7 @@ void TCaseEditor::ClearSelection() {
     const bool had = !Selection.empty();
     Selection.clear();
     if (Mode == 13) Mode = 0;
+    EditedLinkPoint = -1;
     if (had) SelectionChanged();
 }
 
@@ -309,6 +310,16 @@ void TCaseEditor::SetMaskLinks(bool v) {
 void TCaseEditor::SetShortView(bool v) {
     if (document_->ShortView == v) return;
     document_->SetShortView(v);
+    if (ContentFitter) {
+        // one undo state for the whole refit, not one per object
+        TStateStream* stream = nullptr;
+        const bool opened = document_->BeginState(stream);
+        for (int i = 0; i < document_->Objects->Count(); ++i) {
+            TGraphicalObject* g = document_->Objects->Object(i);
+            if (dynamic_cast<TCaseTable*>(g) || dynamic_cast<TCaseView*>(g)) g->SetRect(ContentFitter(*g));
+        }
+        if (opened) document_->EndState();
+    }
     Repaint();
 }
 

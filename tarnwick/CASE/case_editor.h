@@ -29,6 +29,12 @@ public:
     std::vector<std::unique_ptr<TResizer>> Selection;  // most recently added first
     double Scale = 1.0;
     std::uint8_t Mode = 0;
+    // The link point being edited in link-point editing (mode 13), -1 for none: input sets it,
+    // the selection handles frame it.
+    int EditedLinkPoint = -1;
+    // Sizes a table or view to its content (the fit needs font measures, which the windowless
+    // editor lacks: the editor library installs it). Empty: ShortView refits nothing.
+    std::function<TDocRect(TGraphicalObject&)> ContentFitter;
     ScrollBar Horizontal, Vertical;
     int ClientWidth = 100, ClientHeight = 100;
 
@@ -40,6 +46,12 @@ public:
     int PPGStyle = 0;
 
     std::function<void(TDocumentMember&)> OnBeforeDeleteObject;
+    // Around the removal of a layer or subject area; the after-event's member is only to compare
+    // with (the list's caller may free it at once).
+    std::function<void(TLayer&)> OnBeforeDeleteLayer;
+    std::function<void(const TLayer*)> OnAfterDeleteLayer;
+    std::function<void(TArea&)> OnBeforeDeleteArea;
+    std::function<void(const TArea*)> OnAfterDeleteArea;
     std::function<void(TCaseEditor&)> OnSelectionChanged, OnScaleChanged, OnBeginTrace, OnEndTrace,
         AfterRecreateDocument, OnRepaint;
     std::function<void(TDocument&)> OnDocStatesChanged;

@@ -7,6 +7,8 @@
 #include "tarnwick/CASE/note_view.h"
 #include "tarnwick/CASE/table.h"
 
+#include <functional>
+
 namespace tarnwick::model {
 
 using namespace xml;
@@ -14,6 +16,8 @@ using namespace xml;
 TLayer::TLayer(TOwnedObject* owner, TDocument* document, bool isDefault, const std::string& name)
     : TDocumentMember(owner, document), IsDefault(isDefault) {
     Name = name.empty() ? "Layer" + std::to_string(document ? document->NextNameNumber() : 0) : name;
+    // Nothing is recorded while the document loads or is created: its states are off then.
+    RecordChange(kCreated);
 }
 
 void TLayer::SetVisible(bool visible) {
@@ -73,6 +77,7 @@ void TLayer::ExportXMLClose(std::string& out, int level, int options) const { ou
 TArea::TArea(TOwnedObject* owner, TDocument* document, bool isDefault, const std::string& name)
     : TDocumentMember(owner, document), IsDefault(isDefault) {
     Name = name.empty() ? "SubjectArea" + std::to_string(document ? document->NextNameNumber() : 0) : name;
+    RecordChange(kCreated);
 }
 
 void TArea::SaveToStream(RecordWriter& w) const {
@@ -204,6 +209,34 @@ TBackdropCollection::~TBackdropCollection() {
     for (auto it = members.rbegin(); it != members.rend(); ++it)
         if (dynamic_cast<TLink*>(it->get())) it->reset();
     members.clear();
+}
+
+namespace {
+
+// Removes a layer or area from its list around the editor's two events; the deletion goes into the
+// open undo state (one is opened when none is).
+template <class Member>
+std::unique_ptr<TDocumentMember> RemoveRecorded(TDocMembersCollection& list, TDocumentMember* m, TDocument* document,
+                                                std::function<void(Member&)> TCaseEditor::*before,
+                                                std::function<void(const Member*)> TCaseEditor::*after) {
+    if (list.IndexOf(m) < 0) return nullptr;
+    TCaseEditor* editor = document ? document->Editor : nullptr;
+    auto* member = static_cast<Member*>(m);
+    if (editor && editor->*before) (editor->*before)(*member);
+    m->RecordChange(kDeleted);
+    auto owned = list.TDocMembersCollection::Remove(m);
+    if (editor && editor->*after) (editor->*after)(member);
+    return owned;
+}
+
+}  // namespace
+
+std::unique_ptr<TDocumentMember> TLayersCollection::Remove(TDocumentMember* m) {
+    return RemoveRecorded<TLayer>(*this, m, document_, &TCaseEditor::OnBeforeDeleteLayer, &TCaseEditor::OnAfterDeleteLayer);
+}
+
+std::unique_ptr<TDocumentMember> TAreasCollection::Remove(TDocumentMember* m) {
+    return RemoveRecorded<TArea>(*this, m, document_, &TCaseEditor::OnBeforeDeleteArea, &TCaseEditor::OnAfterDeleteArea);
 }
 
 TGraphicalObject* TBackdropCollection::Object(int i) const { return static_cast<TGraphicalObject*>(At(i)); }

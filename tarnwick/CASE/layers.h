@@ -49,6 +49,9 @@ public:
     TLayer* FindByNumber(std::int32_t number) const;
     TLayer* FindLayer(std::int32_t handle) const { return static_cast<TLayer*>(FindByHandle(handle)); }
     TLayer* DefaultLayer() const;
+    // Fires the editor's OnBeforeDeleteLayer and OnAfterDeleteLayer around the removal and records
+    // the deletion for undo.
+    std::unique_ptr<TDocumentMember> Remove(TDocumentMember* m) override;
     void SaveToStream(RecordWriter& w) const override;
     void LoadFromStream(RecordReader& r) override;
     void LoadFromXML(const pugi::xml_node& node) override;
@@ -65,6 +68,8 @@ public:
     TArea* FindByNumber(std::int32_t number) const;
     TArea* FindArea(std::int32_t handle) const { return static_cast<TArea*>(FindByHandle(handle)); }
     TArea* DefaultArea() const;
+    // As for layers, with OnBeforeDeleteArea and OnAfterDeleteArea.
+    std::unique_ptr<TDocumentMember> Remove(TDocumentMember* m) override;
     void SaveToStream(RecordWriter& w) const override;
     void LoadFromStream(RecordReader& r) override;
     void LoadFromXML(const pugi::xml_node& node) override;

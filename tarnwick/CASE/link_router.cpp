@@ -16,6 +16,14 @@ constexpr double kEps = 1e-6;
 // usual margin, most of a default document) gets no finer positions, so the shapes' nested
 // searches over an absurd object from a damaged file stay bounded in time and memory.
 constexpr std::size_t kMaxCandidates = 1023;
+// The work one pass may do, counted in obstacle tests (a segment test costs one per object and
+// link of the document), plus one for every line position and candidate pair looked at. The
+// shapes' nested searches are cubic in the candidates; a damaged file (huge objects, a huge or
+// undefined document size, thousands of links) could keep one call busy for minutes. A pass that
+// spends this much gives up as if no path were free: the relaxed pass follows, or no path. Sane
+// diagrams route with a small fraction of it (a link around a table in a 1,000-table diagram
+// costs some thousand tests).
+constexpr std::size_t kWorkLimit = 4'000'000;
 
 enum Side { kTop = 1, kRight = 2, kBottom = 3, kLeft = 4 };
 
@@ -63,14 +71,30 @@ public:
 
     std::vector<TDocPoint> Run() {
         relaxed_ = false;
-        if (!Pass()) {
+        if (!BoundedPass()) {
             relaxed_ = true;
-            Pass();
+            if (!BoundedPass()) result_.clear();
         }
         return std::move(result_);
     }
 
 private:
+    struct WorkLimitReached {};
+
+    bool BoundedPass() {
+        work_ = 0;
+        try {
+            return Pass();
+        } catch (const WorkLimitReached&) {
+            return false;
+        }
+    }
+
+    void Spend(std::size_t cost) {
+        work_ += cost;
+        if (work_ > kWorkLimit) throw WorkLimitReached{};
+    }
+
     bool Pass() {
         result_.clear();
         if (self_) {
@@ -89,8 +113,12 @@ private:
     }
 
     // A vertical segment at x = pos, or a horizontal one at y = pos, from a to b (either order).
-    bool Free(bool vertical, const TLinkableObject* ex1, const TLinkableObject* ex2, double pos, double a, double b) const {
-        if (relaxed_) return true;
+    bool Free(bool vertical, const TLinkableObject* ex1, const TLinkableObject* ex2, double pos, double a, double b) {
+        if (relaxed_) {
+            Spend(1);
+            return true;
+        }
+        Spend(boxes_.size() + links_.size() + 1);
         const double low = std::min(a, b), high = std::max(a, b);
         for (const TLinkableObject* o : boxes_) {
             if (o == ex1 || o == ex2) continue;
@@ -188,6 +216,7 @@ private:
             if (!Beyond(c1, t_, entry)) continue;
             for (std::size_t k = 0; k < c2s.size(); ++k) {
                 if (dropped[k]) continue;
+                Spend(1);
                 const double c2 = c2s[k];
                 if (!Beyond(c2, s_, exit)) continue;
                 if (!Free(firstVertical, src_, nullptr, c1, exitCoord, c2)) continue;
@@ -250,6 +279,7 @@ private:
         const double step = margin_ + kEps;
         for (double pos = start;;) {
             pos += decreasing ? -step : step;
+            Spend(1);
             if (decreasing ? pos <= 0 : pos >= edge) return false;
             if (std::optional<bool> done = attempt(pos)) return *done;
         }
@@ -350,6 +380,7 @@ private:
     bool srcIsRight_ = false, srcIsLower_ = false;
     double hGap_ = 0, vGap_ = 0;
     bool relaxed_ = false;
+    std::size_t work_ = 0;
     std::vector<const TLinkableObject*> boxes_;
     std::vector<const TLink*> links_;
     std::vector<double> srcX_, srcY_, dstX_, dstY_;

@@ -71,6 +71,13 @@ private:
         AddDependency(ctx_.Owner, ref, field, at.line, at.column);
     }
 
+    // A domain named at i, after an optional TYPE OF; in a cast only when ")" follows.
+    void LinkDomain(const std::vector<Tok>& toks, std::size_t i, std::size_t to, bool cast = false) {
+        if (i + 1 < to && Is(toks[i], "TYPE") && Is(toks[i + 1], "OF")) i += 2;
+        if (i >= to || !toks[i].word || (cast && (i + 1 >= to || toks[i + 1].code != tk::RParen))) return;
+        if (TDmnData* d = objs_.FindDomain(toks[i].text)) Link(d, {}, toks[i]);
+    }
+
     // One SQL statement (or PSQL step): its tables first, then its names.
     void Segment(const std::vector<Tok>& toks, std::size_t from, std::size_t to) {
         if (from >= to) return;
@@ -101,8 +108,17 @@ private:
             if (j < to && toks[j].code == tk::Ident) names[toks[j].text] = obj;
             return j;
         };
+        // A local variable typed by a domain: DECLARE [VARIABLE] name [TYPE OF] domain.
+        const std::size_t declare = Is(toks[from], "AS") ? from + 1 : from;  // a trigger's text starts with AS
+        if (declare < to && Is(toks[declare], "DECLARE")) {
+            std::size_t i = declare + 1;
+            if (i < to && Is(toks[i], "VARIABLE")) ++i;
+            LinkDomain(toks, i + 1, to);
+        }
         for (std::size_t i = from; i < to; ++i) {
             const Tok& t = toks[i];
+            // CAST(... AS [TYPE OF] domain)
+            if (Is(t, "AS") && i > from) LinkDomain(toks, i + 1, to, true);
             if (Is(t, "FROM") || Is(t, "JOIN")) {
                 std::size_t j = take(i + 1);
                 while (j + 1 < to && toks[j].code == tk::Comma && Is(toks[i], "FROM") && toks[j + 1].word) j = take(j + 1);

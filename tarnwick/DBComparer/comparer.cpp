@@ -203,8 +203,7 @@ void TDBComparer::CharsetPhase() {
     const std::string& t = T().IBServerOptions.DBCharSet();
     if (m == t) return;
     const std::string name = m.empty() ? "NONE" : m;
-    const bool ods12 = T().SourceKind != 1 || T().IBServerOptions.DatabaseOptions.ODSMajor >= 12;
-    if (ods12)
+    if (!SysTableForms())
         Add("ALTER DATABASE SET DEFAULT CHARACTER SET " + QuoteObjectName(name, TDatabaseType::dbInterBase,
                                                                           st_Firebird_30, 3),
             ot::Database, act::Alter, name);
@@ -289,7 +288,12 @@ void TDBComparer::DropDependents(TDbObj* t) {
                 else if (f->Parent && f->Parent->ObjectKind == ok::Table && f->IsComputed() &&
                          dropField_.insert(f).second)
                     DropDependents(f);
-                else if (f->Parent && f->Parent->ObjectKind == ok::Procedure) Empty(f->Parent);
+                else if (f->Parent && f->Parent->ObjectKind == ok::Procedure && !Emptied(f->Parent)) {
+                    // A parameter retyped through its domain or column: the header changes for
+                    // the callers as well.
+                    Empty(f->Parent);
+                    DropDependents(f->Parent);
+                }
                 break;
             }
             default: Drop(r); break;

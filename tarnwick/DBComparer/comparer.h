@@ -125,6 +125,19 @@ private:
     bool TypeChangeAllowed(const TFldData& from, const TFldData& to, std::string& why) const;
     const TFldData& Underlying(const TFldData& f, const TObjs& objs) const;
     std::string ColumnRef(const TTblData& table, const TFldData& f) const;
+    // System-table forms, for a connected target below ODS 12 only.
+    bool SysTableForms() const;
+    bool SysTableType(const TFldData& from, const TFldData& to) const;  // a change they make
+    void SysColumnType(const TTblData& table, const TFldData& m, const TFldData& t);
+    void SysColumnCollation(const TTblData& table, const TFldData& m);
+    void SysColumnNullFlag(const TTblData& table, const TFldData& m);
+    bool SysColumnDefault(const TTblData& table, const TFldData& m);
+    bool SysDomain(const TDmnData& d, const TDmnData& td);
+
+    // The master script's connection character set, and whether a computed column's derived type
+    // depends on it.
+    std::string MasterNames();
+    bool LiteralsTakeConnectionCharset(const TFldData& f);
     std::string EmptyProcedureText(const TPrcData& p, bool create) const;
 
     std::set<const TDbObj*> dropped_;   // target objects the script drops (or that vanish with them)

@@ -113,12 +113,19 @@ void TDBComparer::PlanColumns() {
         auto* td = static_cast<TDmnData*>(d->Counterpart);
         if (!td || TypeOnly(*d->Field) == TypeOnly(*td->Field)) continue;
         std::string why;
-        if (!TypeChangeAllowed(*td->Field, *d->Field, why)) continue;
+        if (!TypeChangeAllowed(*td->Field, *d->Field, why) && !SysTableType(*td->Field, *d->Field)) continue;
         std::vector<TDbObj*> columns;
         for (const auto& u : td->UsedBy)
-            if (u->RefObject->ObjectKind == ok::Field) columns.push_back(u->RefObject);
+            if (u->RefObject->ObjectKind == ok::Field && static_cast<TFldData*>(u->RefObject)->Parent &&
+                static_cast<TFldData*>(u->RefObject)->Parent->ObjectKind == ok::Table)
+                columns.push_back(u->RefObject);
         for (TDbObj* c : columns) DropDependents(c);
+        // Parameters, local variables and casts: the procedures are emptied, triggers go and come back.
+        DropDependents(td);
     }
+    // A domain that goes takes what uses it in PSQL first.
+    for (const auto& [k, d] : T().Domains)
+        if (!d->Counterpart) DropDependents(d.get());
 }
 
 void TDBComparer::PlanTables() {
@@ -138,7 +145,7 @@ void TDBComparer::PlanTables() {
             }
             if (mf->TypeText() == tf->TypeText() || mf->Identity != tf->Identity) continue;
             std::string why;
-            if (TypeChangeAllowed(Underlying(*tf, T()), Underlying(*mf, M()), why)) {
+            if (TypeChangeAllowed(Underlying(*tf, T()), Underlying(*mf, M()), why) || SysTableType(*tf, *mf)) {
                 retyped_.insert(tf.get());
                 DropDependents(tf.get());
             }
@@ -161,6 +168,7 @@ void TDBComparer::AlterDomains() {
         const TFldData& t = *td->Field;
         const std::string q = d->GetQuotedName();
         const std::string head = "ALTER DOMAIN " + q;
+        if (SysDomain(*d, *td)) continue;
         // Each difference is written once.
         if (TypeOnly(m) != TypeOnly(t)) {
             std::string why;
@@ -205,22 +213,29 @@ void TDBComparer::AlterColumn(const TTblData& table, const TFldData& m, const TF
         NotSupported("Column " + q + ": identity " + (m.Identity ? "added" : "removed"));
     } else if (m.TypeText() != t.TypeText()) {
         std::string why;
-        if (retyped_.count(&t)) Add(head + " TYPE " + m.TypeText(), ot::Field, act::Alter, m.Name);
+        if (SysTableType(t, m)) SysColumnType(table, m, t);
+        else if (retyped_.count(&t)) Add(head + " TYPE " + m.TypeText(), ot::Field, act::Alter, m.Name);
         else if (TypeChangeAllowed(Underlying(t, T()), Underlying(m, M()), why))
             Add(head + " TYPE " + m.TypeText(), ot::Field, act::Alter, m.Name);
         else
             NotSupported("Column " + q + ": " + why + " (" + t.TypeText() + " -> " + m.TypeText() + ")");
-    } else if (m.Collation != t.Collation) {
-        NotSupported("Column " + q + ": collation " + t.Collation + " -> " + m.Collation);
+    }
+    if (m.Collation != t.Collation && m.TypeText() == t.TypeText()) {
+        if (SysTableForms()) SysColumnCollation(table, m);
+        else NotSupported("Column " + q + ": collation " + t.Collation + " -> " + m.Collation);
     }
     if (m.Identity != t.Identity) return;
-    if (m.DefaultSource != t.DefaultSource)
+    if (m.DefaultSource != t.DefaultSource && !SysColumnDefault(table, m))
         Add(m.DefaultSource.empty() ? head + " DROP DEFAULT" : head + " SET DEFAULT " + m.DefaultSource, ot::Field,
             act::Alter, m.Name);
-    if (m.Nullable != t.Nullable) Add(head + (m.Nullable ? " DROP NOT NULL" : " SET NOT NULL"), ot::Field, act::Alter, m.Name);
+    if (m.Nullable != t.Nullable) {
+        if (SysTableForms()) SysColumnNullFlag(table, m);
+        else Add(head + (m.Nullable ? " DROP NOT NULL" : " SET NOT NULL"), ot::Field, act::Alter, m.Name);
+    }
 }
 
 void TDBComparer::AlterTables() {
+    std::vector<std::pair<std::string, std::string>> underMasterNames;  // text, column
     for (const auto& [k, mt] : M().Tables) {
         auto* tt = static_cast<TTblData*>(mt->Counterpart);
         const std::string q = mt->GetQuotedName();
@@ -241,9 +256,36 @@ void TDBComparer::AlterTables() {
             }
         }
         for (const auto& mf : mt->Fields.Items())
-            if (mf->IsComputed() && (ToCreate(mt.get()) || !mf->Counterpart || dropField_.count(mf->Counterpart)))
-                Add("ALTER TABLE " + q + " ADD " + ComputedText(*mf), ot::Field, act::Create, mf->Name);
+            if (mf->IsComputed() && (ToCreate(mt.get()) || !mf->Counterpart || dropField_.count(mf->Counterpart))) {
+                const std::string text = "ALTER TABLE " + q + " ADD " + ComputedText(*mf);
+                if (LiteralsTakeConnectionCharset(*mf)) underMasterNames.push_back({text, mf->Name});
+                else Add(text, ot::Field, act::Create, mf->Name);
+            }
     }
+    if (underMasterNames.empty()) return;
+    // A script states no type for a computed column: the server derives it, its string literals
+    // taking the connection's character set. Those columns are added under the master script's
+    // own (the texts being ASCII), so they read as where the script ran.
+    const std::string cs = MasterNames();
+    SQLExec->AddStatement({"SET NAMES " + cs, StmtKind::CharSet, {}, {}, act::Set, ot::None, cs});
+    SQLExec->AddConnect();
+    for (const auto& [text, name] : underMasterNames) Add(text, ot::Field, act::Create, name);
+    SQLExec->AddStatement({"SET NAMES UTF8", StmtKind::CharSet, {}, {}, act::Set, ot::None, "UTF8"});
+    SQLExec->AddConnect();
+}
+
+std::string TDBComparer::MasterNames() {
+    const std::string& cs = M().IBServerOptions.DBCharSet();
+    return cs.empty() ? "NONE" : cs;
+}
+
+bool TDBComparer::LiteralsTakeConnectionCharset(const TFldData& f) {
+    if (M().SourceKind == 1 || f.DataType != dt::None || MasterNames() == "UTF8" ||
+        SQLExec->ConnectionOptions.DatabaseName.empty() || f.Source.find('\'') == std::string::npos)
+        return false;
+    for (const char c : f.Source)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
 }
 
 void TDBComparer::DropFieldsAndTables() {

@@ -1,12 +1,18 @@
 #pragma once
 // The statement that gives an object its description: DESCRIBE (the script
 // language's own) or COMMENT ON. Firebird 3 refuses writes to the system
-// tables, so the system-table mode writes COMMENT ON as well.
+// tables, so the system-table mode writes COMMENT ON there as well and an
+// UPDATE of the system table only for a connected target below ODS 12.
 #include <string>
 
 #include "tarnwick/DBComparer/db_obj.h"
 
 namespace tarnwick::dbc {
+
+class TObjs;
+
+// A connected target below ODS 12: what DDL cannot change goes into its system tables.
+bool SysTableFormsTarget(const TObjs& target);
 
 // Empty when the compare set lacks descriptions or the kind has none.
 std::string GetDescriptionStatement(const TDbObj& obj);

@@ -79,6 +79,14 @@ void LinkStructure(TObjs& o, const std::function<void(const std::string&)>& log)
         for (const auto& f : t->Fields.Items())
             if (f->DataType == dt::Domain && f->TypeOfTable.empty())
                 AddDependency(f.get(), o.FindDomain(f->DomainName), {});
+    // Parameters to their domains and TYPE OF COLUMN columns: a retyped one changes the header.
+    for (const auto& [k, p] : o.Procedures)
+        for (const TFieldList* params : {&p->InputParams, &p->OutputParams})
+            for (const auto& f : params->Items()) {
+                if (f->DataType != dt::Domain) continue;
+                if (f->TypeOfTable.empty()) AddDependency(f.get(), o.FindDomain(f->DomainName), {});
+                else AddDependency(f.get(), o.FindRelation(f->TypeOfTable), f->DomainName);
+            }
 }
 
 }  // namespace tarnwick::dbc

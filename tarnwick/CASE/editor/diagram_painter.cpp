@@ -1,5 +1,7 @@
 #include "tarnwick/CASE/editor/diagram_painter.h"
 
+#include "tarnwick/CASE/editor/content_layout.h"
+
 #include "tarnwick/CASE/link.h"
 #include "tarnwick/CASE/note_view.h"
 #include "tarnwick/CASE/table.h"
@@ -30,14 +32,18 @@ QRect Outline(int l, int t, int r, int b) { return QRect(QPoint(l, t), QPoint(r,
 
 QColor ModelColor(std::uint32_t bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
 
+int ModelFontHeight(const TTunableObject& object) {
+    const LogFont& lf = object.Font;
+    return lf.empty() || lf.Height() == 0 ? 13 : std::abs(lf.Height());
+}
+
 QFont ModelFont(const TTunableObject& object, double scale) {
     QFont f;
     const LogFont& lf = object.Font;
     // No font, or height 0 (the font mapper's default size): 13 pixels of the default face.
     const std::string face = lf.empty() ? std::string() : lf.FaceName();
     f.setFamily(face.empty() ? QStringLiteral("DejaVu Sans") : Q(face));
-    const int height = lf.empty() || lf.Height() == 0 ? 13 : std::abs(lf.Height());
-    f.setPixelSize(std::max(1, Trunc(height * scale)));
+    f.setPixelSize(std::max(1, Trunc(ModelFontHeight(object) * scale)));
     if (lf.empty()) return f;
     f.setWeight(static_cast<QFont::Weight>(std::clamp(lf.Weight() == 0 ? 400 : lf.Weight(), 1, 1000)));
     f.setItalic(lf.Italic());
@@ -46,14 +52,16 @@ QFont ModelFont(const TTunableObject& object, double scale) {
     return f;
 }
 
-QImage RenderPicture(TCaseEditor& editor, int width, int height) {
+QImage RenderPicture(TCaseEditor& editor, int width, int height, const QList<QImage>& keyImages) {
     editor.ClientWidth = width;
     editor.ClientHeight = height;
     editor.UpdateScrollRanges();
     editor.ScrollToDocPoint({0, 0});
     QImage image(width, height, QImage::Format_RGB32);
     QPainter p(&image);
-    DiagramPainter(editor).Paint(p, image.rect());
+    DiagramPainter painter(editor);
+    painter.KeyImages = keyImages;
+    painter.Paint(p, image.rect());
     return image;
 }
 
@@ -105,10 +113,11 @@ void DiagramPainter::DrawShape(QPainter& p, TShape& shape) {
     r.adjust(w / 2, w / 2, -(w / 2), -(w / 2));
     p.setPen(QPen(ModelColor(shape.BorderColor), w));
     p.setBrush(Qt::white);
+    // The stroke runs over l..r and t..b, as a GDI figure over (l, t, r + 1, b + 1).
     if (shape.RecordTag == 100)
-        p.drawEllipse(r);
+        p.drawEllipse(r.adjusted(0, 0, -1, -1));
     else
-        p.drawRect(r);
+        p.drawRect(r.adjusted(0, 0, -1, -1));
     p.restore();
 }
 
@@ -127,96 +136,6 @@ QRect DiagramPainter::DrawBody(QPainter& p, TLinkableObject& o, std::uint32_t bk
     p.setBrush(ModelColor(bkColor));
     p.drawRect(body.adjusted(0, 0, -1, -1));
     return body;
-}
-
-std::string DiagramPainter::Caption(const std::string& name, const std::string& description) const {
-    const TDocument& d = editor_.Document();
-    std::string out;
-    if (d.CaptionOptions & 1) out = name;
-    if (d.CaptionOptions & 2) {
-        const std::string cut = description.substr(0, static_cast<std::size_t>(std::max(0, d.MaximalDescriptionLength)));
-        if (!out.empty() && !cut.empty()) out += ": ";
-        out += cut;
-    }
-    return out;
-}
-
-void DiagramPainter::DrawTable(QPainter& p, TCaseTable& table) {
-    const double scale = editor_.Scale;
-    const TDocument& d = editor_.Document();
-    p.save();
-    const QRect body = DrawBody(p, table, table.BkColor);
-    p.setClipRect(body, Qt::IntersectClip);
-    const int w = PenWidth(table);
-    p.setFont(ModelFont(table, scale));
-    const QFontMetrics fm(p.font());
-    const QString caption = Q(Caption(table.GetFormattedName(), table.Description));
-    const int h = fm.boundingRect(caption.isEmpty() ? QStringLiteral("Lp") : caption).height();
-    const int captionHeight = h + h / 2;
-    const QRect header = Outline(body.left(), body.top(), body.right(), std::min(body.top() + captionHeight, body.bottom()));
-    p.drawRect(header.adjusted(0, 0, -1, -1));
-    p.setPen(ModelColor(table.FontColor));
-    p.drawText(header, Qt::AlignCenter | Qt::TextSingleLine, fm.elidedText(caption, Qt::ElideRight, header.width()));
-
-    if (!d.ShortView) {
-        int rowHeight = fm.boundingRect(QStringLiteral("Lp")).height();
-        if (std::fabs(scale - 1) < 1e-4 && rowHeight < 12) rowHeight = 12;
-        const int gap = fm.horizontalAdvance(QStringLiteral("Lp"));
-        if (rowHeight > 2) {
-            const std::uint32_t opt = d.TableOptions;
-            const std::size_t maxDesc = static_cast<std::size_t>(std::max(0, d.MaximalDescriptionLength));
-            bool anyNotNull = false;
-            int widths[5] = {0, 0, 0, 0, 0};
-            auto texts = [&](const TCField& f) {
-                return std::array<QString, 5>{Q(f.GetFormattedName()), Q(f.Domain), Q(f.GetTypeText()),
-                                              f.NotNull ? QStringLiteral("NN") : QString(),
-                                              Q(f.Description.substr(0, maxDesc))};
-            };
-            const bool shown[5] = {(opt & 0x01) != 0, (opt & 0x40) != 0, (opt & 0x04) != 0, (opt & 0x08) != 0, (opt & 0x02) != 0};
-            for (const auto& f : table.Fields.items) {
-                anyNotNull = anyNotNull || f->NotNull;
-                const auto t = texts(*f);
-                for (int c = 0; c < 5; ++c)
-                    if (shown[c]) widths[c] = std::max(widths[c], fm.horizontalAdvance(t[static_cast<std::size_t>(c)]));
-            }
-            const int e = w / 2 + 3;
-            QRect row(QPoint(body.left() + e, header.bottom() + e), QPoint(body.right(), header.bottom() + e + rowHeight - 1));
-            int xs[5];
-            int x = row.left() + 3;
-            for (int c = 0; c < 5; ++c) {
-                xs[c] = x;
-                if (!shown[c] || (c == 3 && !anyNotNull)) continue;
-                x += widths[c] + gap;
-            }
-            bool overflow = false;
-            for (const auto& f : table.Fields.items) {
-                const auto t = texts(*f);
-                for (int c = 0; c < 5; ++c) {
-                    if (!shown[c] || (c == 3 && !anyNotNull) || t[static_cast<std::size_t>(c)].isEmpty()) continue;
-                    const QRect cell(QPoint(xs[c], row.top()), QPoint(body.right(), row.bottom()));
-                    p.drawText(cell, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                               fm.elidedText(t[static_cast<std::size_t>(c)], Qt::ElideRight, cell.width()));
-                }
-                if (row.bottom() > body.bottom()) overflow = true;
-                row.translate(0, rowHeight);
-            }
-            if (overflow && d.ShowOverflowMarks) {
-                const int inset = Trunc(scale + 0.5), size = Trunc(10 * scale + 0.5);
-                const int right = body.right() + 1 - w - inset, bottom = body.bottom() + 1 - w - inset;
-                const QRect box(right - size, bottom - size, size, size);
-                p.setPen(QPen(Qt::black, 1));
-                p.setBrush(QColor(255, 255, 206));
-                p.drawRect(box.adjusted(0, 0, -1, -1));
-                p.setBrush(Qt::black);
-                const QPoint tri[3] = {{box.left() + Trunc(2 * scale + 0.5), box.top() + Trunc(4 * scale + 0.5)},
-                                       {(box.left() + box.right() + 1) / 2, box.bottom() + 1 - Trunc(3 * scale + 0.5)},
-                                       {box.right() + 1 - Trunc(2 * scale + 0.5), box.top() + Trunc(4 * scale + 0.5)}};
-                p.drawPolygon(tri, 3);
-            }
-        }
-    }
-    p.restore();
-    if (table.Locked) DrawLockedMarker(p, table.GetRect());
 }
 
 void DiagramPainter::DrawNote(QPainter& p, TCaseNote& note) {
@@ -252,7 +171,7 @@ void DiagramPainter::DrawView(QPainter& p, TCaseView& view) {
     p.setClipPath(clip, Qt::IntersectClip);
     p.setFont(ModelFont(view, editor_.Scale));
     const QFontMetrics fm(p.font());
-    const QString caption = Q(Caption(view.GetFormattedName(), view.Description));
+    const QString caption = Q(DrawnCaption(editor_.Document(), view.GetFormattedName(), view.Description));
     const int h = fm.boundingRect(caption.isEmpty() ? QStringLiteral("Lp") : caption).height();
     QRect captionRect = body;
     if (body.top() + h + h / 2 < body.bottom()) {
@@ -321,11 +240,30 @@ void DiagramPainter::DrawSelection(QPainter& p) {
     p.setBrush(colour);
     p.setCompositionMode(QPainter::RasterOp_SourceOrNotDestination);
     auto handle = [&](QPoint c) { p.drawRect(QRect(c.x() - 3, c.y() - 3, 7, 7)); };
+    // Editing link points: the ends in their own colours, the edited point framed.
+    const bool pointEditing = editor_.Mode == 13 && !editor_.SelectionHasLocked();
     for (const auto& r : selection) {
         if (auto* lr = dynamic_cast<TLinkResizer*>(r.get())) {
             auto* link = dynamic_cast<TLink*>(lr->SelectedObject);
             if (!link) continue;
-            for (int i = 0; i < link->GetPointCount(); ++i) handle(Window(link->GetPoint(i)));
+            const int count = link->GetPointCount();
+            for (int i = 0; i < count; ++i) {
+                const QPoint c = Window(link->GetPoint(i));
+                QColor pointColour = colour;
+                if (pointEditing && i == 0)
+                    pointColour = QColor(0, 0, 255);
+                else if (pointEditing && i == count - 1)
+                    pointColour = QColor(255, 0, 0);
+                p.setBrush(pointColour);
+                handle(c);
+                if (pointEditing && i == editor_.EditedLinkPoint) {
+                    p.setPen(pointColour);
+                    p.setBrush(Qt::NoBrush);
+                    p.drawRect(QRect(c.x() - 5, c.y() - 5, 10, 10));  // 11 pixels: the outline covers both edges
+                    p.setPen(Qt::NoPen);
+                }
+            }
+            p.setBrush(colour);
             continue;
         }
         const TDocRect f = r->FrameRect;

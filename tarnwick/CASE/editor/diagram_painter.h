@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QFont>
 #include <QImage>
+#include <QList>
 #include <QRect>
 
 class QPainter;
@@ -23,15 +24,24 @@ class TTunableObject;
 
 // 0x00BBGGRR as the model files keep colours.
 QColor ModelColor(std::uint32_t bgr);
+// The object's font height in pixels at scale 1 (no font or height 0: the default 13).
+int ModelFontHeight(const TTunableObject& object);
 // The object's font at a scale (face, pixel height times scale, weight, italic, underline, strike-out).
 QFont ModelFont(const TTunableObject& object, double scale);
 
+// The overflow marker's box in a table's body (window pixels, right and bottom inclusive).
+QRect OverflowMarkerBox(const QRect& body, int penWidth, double scale);
+
 // The editor's picture from the document's origin, width x height pixels, without a window.
-QImage RenderPicture(TCaseEditor& editor, int width, int height);
+QImage RenderPicture(TCaseEditor& editor, int width, int height, const QList<QImage>& keyImages = {});
 
 class DiagramPainter {
 public:
     explicit DiagramPainter(TCaseEditor& editor) : editor_(editor) {}
+    // The host's key icons of table fields: images 0 to 7 mark the position in the primary key,
+    // image 9 a foreign key. Without images tables show no icons.
+    QList<QImage> KeyImages;
+
     // Fills `update` with the window colour and draws what meets it.
     void Paint(QPainter& p, const QRect& update);
 
@@ -56,7 +66,8 @@ private:
     int PenWidth(const TTunableObject& o) const;
     // Draws shadow and body; returns the body.
     QRect DrawBody(QPainter& p, TLinkableObject& o, std::uint32_t bkColor);
-    std::string Caption(const std::string& name, const std::string& description) const;
+    void DrawKeyIcon(QPainter& p, int image, const QRect& target, std::uint32_t bkColor);
+    void DrawOverflowMarker(QPainter& p, const QRect& body, int penWidth);
 
     TCaseEditor& editor_;
 };

@@ -1,5 +1,7 @@
 #include "tarnwick/CASE/editor/editor_widget.h"
 
+#include "tarnwick/CASE/editor/content_fit.h"
+
 #include "tarnwick/CASE/editor/diagram_painter.h"
 #include "tarnwick/CASE/editor/navigator.h"
 #include "tarnwick/CASE/link.h"
@@ -68,6 +70,10 @@ CaseEditorWidget::~CaseEditorWidget() {
     e.OnBeforeDeleteObject = nullptr;
     e.OnSelectionChanged = e.OnScaleChanged = e.OnBeginTrace = e.OnEndTrace = e.AfterRecreateDocument = e.OnRepaint = nullptr;
     e.OnDocStatesChanged = nullptr;
+    e.OnBeforeDeleteLayer = nullptr;
+    e.OnAfterDeleteLayer = nullptr;
+    e.OnBeforeDeleteArea = nullptr;
+    e.OnAfterDeleteArea = nullptr;
     input_.reset();
 }
 
@@ -81,6 +87,12 @@ void CaseEditorWidget::ConnectEditor() {
     e.AfterRecreateDocument = [this](TCaseEditor&) { emit afterRecreateDocument(); };
     e.OnDocStatesChanged = [this](TDocument& d) { emit docStatesChanged(&d); };
     e.OnRepaint = [this](TCaseEditor&) { RepaintAll(); };
+    e.OnBeforeDeleteLayer = [this](TLayer& l) { emit beforeDeleteLayer(&l); };
+    e.OnAfterDeleteLayer = [this](const TLayer* l) { emit afterDeleteLayer(l); };
+    e.OnBeforeDeleteArea = [this](TArea& a) { emit beforeDeleteArea(&a); };
+    e.OnAfterDeleteArea = [this](const TArea* a) { emit afterDeleteArea(a); };
+    // ShortView refits tables and views with the fonts' measures.
+    InstallContentFitter(e, !keysImgList_.isEmpty());
 }
 
 bool CaseEditorWidget::LoadModelFile(const QString& fileName) {
@@ -144,6 +156,8 @@ void CaseEditorWidget::SetTblHeaderStopColor(const QColor& c) { editor_->TblHead
 
 void CaseEditorWidget::SetKeysImgList(const QList<QImage>& images) {
     keysImgList_ = images;
+    // Fitted tables leave room for the icons only when there are icons.
+    InstallContentFitter(*editor_, !keysImgList_.isEmpty());
     Changed();
 }
 
@@ -285,7 +299,9 @@ void CaseEditorWidget::paintEvent(QPaintEvent* event) {
         QImage& picture = surface_.Picture(viewport()->size());
         {
             QPainter p(&picture);
-            DiagramPainter(*editor_).Paint(p, update);
+            DiagramPainter painter(*editor_);
+            painter.KeyImages = keysImgList_;
+            painter.Paint(p, update);
             p.setClipRect(update);
             input_->PaintOverlay(p);
         }

@@ -153,6 +153,11 @@ signals:
     // before Editor().Document() names it: read the states from `document`.
     void docStatesChanged(tarnwick::model::TDocument* document);
     void afterRecreateDocument();
+    void beforeDeleteLayer(tarnwick::model::TLayer* layer);
+    // The layer or area is gone: the pointer only identifies it.
+    void afterDeleteLayer(const tarnwick::model::TLayer* layer);
+    void beforeDeleteArea(tarnwick::model::TArea* area);
+    void afterDeleteArea(const tarnwick::model::TArea* area);
     void repainted();
     // An operation failed; the widget is still usable.
     void failed(const QString& message);

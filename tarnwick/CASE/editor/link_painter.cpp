@@ -74,7 +74,8 @@ void DiagramPainter::DrawLink(QPainter& p, TLink& link, bool tableLink) {
         else
             at = link.GetPoint(count / 2);
         const QFont font = ModelFont(link, editor_.Scale);
-        if (font.pixelSize() > 0 && !link.LinkFieldName.empty()) {
+        // a font that scales down to no height shows no name (the font itself keeps one pixel)
+        if (Trunc(ModelFontHeight(link) * editor_.Scale) != 0 && !link.LinkFieldName.empty()) {
             p.setFont(font);
             const QFontMetrics fm(font);
             const QString text = QString::fromStdString(link.LinkFieldName);

@@ -4,6 +4,7 @@
 //                      writes the editor's picture of the model (from the document's origin to the
 //                      objects' extent) and/or the navigator's picture as PNG, without a window.
 #include "tarnwick/CASE/case_editor.h"
+#include "tarnwick/CASE/editor/content_fit.h"
 #include "tarnwick/CASE/editor/diagram_painter.h"
 #include "tarnwick/CASE/editor/editor_widget.h"
 #include "tarnwick/CASE/editor/model_view_window.h"
@@ -70,6 +71,7 @@ bool Parse(int argc, char** argv, Options& o) {
 void WritePicture(const Options& o) {
     TCaseEditor editor;
     editor.LoadModelFile(o.file);
+    InstallContentFitter(editor);
     if (o.shortView) editor.SetShortView(true);
     editor.SetScale(o.scale);
     TDocPoint origin;

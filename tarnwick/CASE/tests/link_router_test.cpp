@@ -111,6 +111,19 @@ TEST(LinkRouter, RelaxedPassTakesTheFirstShapeWithCandidates) {
     ExpectPath(Trace(d, a, b), {{50, 70}, {350, 70}});
 }
 
+// Huge objects in a huge document with a wall between them: every shape's search is blocked, the
+// gap shape's alone would take some 10^8 segment tests. The search gives up within its work limit
+// and the relaxed pass answers at once.
+TEST(LinkRouter, BlockedSearchIsBounded) {
+    TDocument d;
+    d.Width = 100000;
+    d.Height = 100000;
+    TCaseTable& a = AddTable(d, "A", {1000, 1000, 7000, 7000});
+    TCaseTable& b = AddTable(d, "B", {9000, 1000, 15000, 7000});
+    AddTable(d, "Wall", {7900, 0, 8100, 100000});
+    ExpectPath(Trace(d, a, b), {{4000, 4000}, {12000, 4000}});
+}
+
 TEST(LinkRouter, SelfLinkLoops) {
     TDocument d;
     TCaseTable& t = AddTable(d, "T", {100, 100, 200, 200});

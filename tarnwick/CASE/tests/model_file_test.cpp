@@ -333,6 +333,59 @@ TEST(ModelFile, TheUndoRingKeepsNineStates) {
     EXPECT_EQ(fired, 1);
 }
 
+// The handle record followed by the state-kind record: how a member shows up in an undo state.
+bool StateHolds(const TStateStream& state, std::uint16_t handleTag, std::int32_t handle, std::uint16_t kindTag, int kind) {
+    RecordWriter w;
+    w.Int(handleTag, handle);
+    w.Int(kindTag, kind);
+    return state.writer.data().find(w.data()) != std::string::npos;
+}
+
+TEST(ModelFile, LayersAndAreasRecordTheirCreationAndDeletion) {
+    TCaseEditor e;
+    TDocument& d = e.Document();
+    ASSERT_EQ(d.States().size(), 0u);
+    TLayer& layer = static_cast<TLayer&>(d.Layers->AddLast(std::make_unique<TLayer>(d.Layers.get(), &d, false, "L")));
+    ASSERT_EQ(d.States().size(), 1u);
+    EXPECT_TRUE(StateHolds(*d.States().back(), 606, layer.Handle, 608, kCreated));
+    TArea& area = static_cast<TArea&>(d.Areas->AddLast(std::make_unique<TArea>(d.Areas.get(), &d, false, "S")));
+    ASSERT_EQ(d.States().size(), 2u);
+    EXPECT_TRUE(StateHolds(*d.States().back(), 655, area.Handle, 657, kCreated));
+
+    // removal fires the editor's events around it and records the deletion
+    std::vector<std::string> events;
+    e.OnBeforeDeleteLayer = [&](TLayer& l) { events.push_back("before " + l.Name); };
+    e.OnAfterDeleteLayer = [&](const TLayer* l) { events.push_back(l == &layer ? "after L" : "after ?"); };
+    e.OnBeforeDeleteArea = [&](TArea& a) { events.push_back("before " + a.Name); };
+    e.OnAfterDeleteArea = [&](const TArea* a) { events.push_back(a == &area ? "after S" : "after ?"); };
+    const std::int32_t layerHandle = layer.Handle, areaHandle = area.Handle;
+    EXPECT_NE(d.Layers->Remove(&layer), nullptr);
+    EXPECT_TRUE(StateHolds(*d.States().back(), 606, layerHandle, 608, kDeleted));
+    EXPECT_NE(d.Areas->Remove(&area), nullptr);
+    EXPECT_TRUE(StateHolds(*d.States().back(), 655, areaHandle, 657, kDeleted));
+    EXPECT_EQ(events, (std::vector<std::string>{"before L", "after L", "before S", "after S"}));
+    EXPECT_EQ(d.States().size(), 4u);
+    // a member of no list: nothing happens
+    EXPECT_EQ(d.Layers->Remove(&layer), nullptr);
+    EXPECT_EQ(d.States().size(), 4u);
+
+    // inside an operation's open state, both go into that one state
+    TStateStream* stream = nullptr;
+    ASSERT_TRUE(d.BeginState(stream));
+    TLayer& second = static_cast<TLayer&>(d.Layers->AddLast(std::make_unique<TLayer>(d.Layers.get(), &d, false)));
+    TCaseTable& t = AddTable(d, "T", {0, 0, 10, 10});
+    d.EndState();
+    ASSERT_EQ(d.States().size(), 5u);
+    EXPECT_TRUE(StateHolds(*d.States().back(), 606, second.Handle, 608, kCreated));
+    EXPECT_TRUE(StateHolds(*d.States().back(), 67, t.Handle, 69, kCreated));
+
+    // loading makes layers and areas with the states off: nothing recorded
+    TCaseEditor loaded;
+    loaded.LoadFromBytes(Saved(e));
+    EXPECT_EQ(loaded.Document().Layers->Count(), 2);
+    EXPECT_EQ(loaded.Document().States().size(), 0u);
+}
+
 TEST(ModelFile, TheEmployeeModelLoadsAndSavesUnchanged) {
     const std::string bytes = TestData("model/employee.model");
     ASSERT_GT(bytes.size(), 1000u);

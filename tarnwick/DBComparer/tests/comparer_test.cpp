@@ -67,8 +67,8 @@ std::int64_t Count(fbapi::TempDatabase& db, const std::string& table) {
 }
 
 // Builds both sides, compares, runs the script on the target and checks the outcome.
-void RoundTrip(const std::vector<std::string>& master, const std::vector<std::string>& target,
-               const std::vector<std::pair<std::string, std::int64_t>>& rows = {}) {
+std::string RoundTrip(const std::vector<std::string>& master, const std::vector<std::string>& target,
+                      const std::vector<std::pair<std::string, std::int64_t>>& rows = {}) {
     fbapi::TempDatabase m, t;
     for (const auto& s : master) m.execute(s);
     for (const auto& s : target) t.execute(s);
@@ -83,7 +83,7 @@ void RoundTrip(const std::vector<std::string>& master, const std::vector<std::st
             t.execute(st.Text);
         } catch (const std::exception& e) {
             ADD_FAILURE() << "statement failed: " << st.Text << "\n" << e.what() << "\nscript:\n" << r.script;
-            return;
+            return r.script;
         }
     }
     TDBStructure ts2;
@@ -100,6 +100,7 @@ void RoundTrip(const std::vector<std::string>& master, const std::vector<std::st
     st.execute(tr);
     st.fetch();
     EXPECT_EQ(st.getInt64(0), 0) << r.script;
+    return r.script;
 }
 
 const std::vector<std::string> kBase = {
@@ -119,6 +120,12 @@ const std::vector<std::string> kBase = {
     "BEGIN EXECUTE PROCEDURE P_COUNT(:X) RETURNING_VALUES :X; N = N + X; END SUSPEND; END",
     "CREATE TRIGGER T_EMP FOR EMP BEFORE INSERT AS BEGIN IF (NEW.ID IS NULL) THEN NEW.ID = GEN_ID(G_EMP, 1); "
     "IF (NEW.SALARY < 0) THEN EXCEPTION E_BAD; END",
+    "CREATE PROCEDURE P_DN (X D_NAME) RETURNS (Y TYPE OF D_NAME) AS DECLARE V D_NAME; BEGIN V = X; Y = V; SUSPEND; END",
+    "CREATE PROCEDURE P_COL RETURNS (Y VARCHAR(40)) AS DECLARE W TYPE OF COLUMN EMP.NAME; BEGIN W = 'w'; Y = W; "
+    "SUSPEND; END",
+    "CREATE PROCEDURE P_DN2 RETURNS (Y VARCHAR(40)) AS DECLARE V TYPE OF D_NAME; BEGIN "
+    "SELECT Y FROM P_DN('a') INTO :V; Y = V; SUSPEND; END",
+    "CREATE TRIGGER T_DEPT FOR DEPT BEFORE UPDATE AS DECLARE V TYPE OF D_NAME; BEGIN V = 'v'; END",
     "CREATE ROLE R_READ",
     "GRANT SELECT ON V_EMP2 TO ROLE R_READ",
     "GRANT EXECUTE ON PROCEDURE P_TOTAL TO PUBLIC",
@@ -160,12 +167,17 @@ TEST(Comparer, ScriptMakesTargetEqualKeepingRows) {
         const char* what;
         std::vector<std::string> masterMore, targetMore;
         bool bothWays = true;
+        std::vector<std::string> written = {};  // texts the first way's script holds
     };
     // Kinds changed together: each round trip is all at once (a few per run keep the test quick).
     const Case cases[] = {
         {"columns widened and retyped under a view on a view, domain retyped",
          {"ALTER TABLE EMP ALTER NAME TYPE VARCHAR(40)", "ALTER TABLE DEPT ALTER NAME TYPE VARCHAR(40)",
           "ALTER DOMAIN D_NAME TYPE VARCHAR(30)"}, {}, false},
+        {"a domain retyped under procedure parameters, returns, variables and a trigger's TYPE OF",
+         {"ALTER DOMAIN D_NAME TYPE VARCHAR(30)"}, {}, false,
+         {"ALTER PROCEDURE P_DN (\n    X D_NAME)\nRETURNS (\n    Y TYPE OF D_NAME)\nAS\nBEGIN\n  SUSPEND;\nEND^",
+          "ALTER PROCEDURE P_DN2\nRETURNS (\n    Y VARCHAR(40))\nAS\nBEGIN\n  SUSPEND;\nEND^", "DROP TRIGGER T_DEPT;"}},
         {"columns, defaults, positions, computed columns, domains, indices, keys, exceptions",
          {"ALTER TABLE EMP ADD HIRED DATE", "ALTER TABLE EMP ALTER SALARY SET DEFAULT 1",
           "ALTER TABLE DEPT ALTER NAME SET NOT NULL", "ALTER TABLE EMP ALTER NAME POSITION 1",
@@ -191,7 +203,8 @@ TEST(Comparer, ScriptMakesTargetEqualKeepingRows) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        RoundTrip(With(kBase, c.masterMore), With(kBase, c.targetMore), rows);
+        const std::string script = RoundTrip(With(kBase, c.masterMore), With(kBase, c.targetMore), rows);
+        for (const std::string& w : c.written) EXPECT_NE(script.find(w), std::string::npos) << w << "\n" << script;
         if (!c.bothWays) continue;
         SCOPED_TRACE("the other way");
         RoundTrip(With(kBase, c.targetMore), With(kBase, c.masterMore), rows);

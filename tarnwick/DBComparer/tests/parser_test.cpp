@@ -274,5 +274,25 @@ TEST(BodyParser, LinksTablesColumnsAndObjects) {
                         "DEPEND VIEW W -> TABLE A"}));
 }
 
+TEST(BodyParser, LinksDomainsOfParametersVariablesAndCasts) {
+    Read r("CREATE DOMAIN D AS VARCHAR(10);\nCREATE DOMAIN E AS INTEGER;\nCREATE DOMAIN F AS INTEGER;\n"
+           "CREATE TABLE T (A INTEGER, B D);\nSET TERM ^ ;\n"
+           "CREATE PROCEDURE P (X TYPE OF D, Y TYPE OF COLUMN T.A) RETURNS (Z E) AS\n"
+           "DECLARE VARIABLE V TYPE OF F; DECLARE W D; BEGIN Z = CAST(:X AS TYPE OF E); SUSPEND; END^\n"
+           "CREATE TRIGGER TR FOR T BEFORE INSERT AS DECLARE V TYPE OF F; BEGIN NEW.A = CAST(1 AS E); END^\n"
+           "CREATE PROCEDURE Q AS DECLARE F INTEGER; BEGIN SELECT A AS F FROM T INTO :F; END^\n"
+           "SET TERM ; ^\n");
+    ASSERT_TRUE(r.ok()) << r.firstError();
+    std::vector<std::string> deps;
+    for (const std::string& l : DumpStructure(r.s.Objs))
+        if (l.find("-> DOMAIN ") != std::string::npos || l.rfind("DEPEND PARAM ", 0) == 0) deps.push_back(l);
+    // Q's variable F is an INTEGER and its "AS F" an alias: neither names the domain F.
+    EXPECT_EQ(deps, (std::vector<std::string>{
+                        "DEPEND COLUMN T.B -> DOMAIN D", "DEPEND PARAM P.X -> DOMAIN D", "DEPEND PARAM P.Y -> COLUMN T.A",
+                        "DEPEND PARAM P.Z -> DOMAIN E", "DEPEND PROCEDURE P -> DOMAIN D", "DEPEND PROCEDURE P -> DOMAIN E",
+                        "DEPEND PROCEDURE P -> DOMAIN F", "DEPEND TRIGGER TR -> DOMAIN E",
+                        "DEPEND TRIGGER TR -> DOMAIN F"}));
+}
+
 }  // namespace
 }  // namespace tarnwick::dbc
