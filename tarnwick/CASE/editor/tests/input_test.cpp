@@ -1,6 +1,7 @@
 // The editor's mouse, wheel and keyboard handling, driven with Qt events through a small host over
 // a windowless editor; after the edits the model file is saved and read back with the same objects.
 #include "tarnwick/CASE/editor/editor_input.h"
+#include "tarnwick/CASE/editor/tests/expect_rect.h"
 #include "tarnwick/CASE/link.h"
 #include "tarnwick/CASE/note_view.h"
 #include "tarnwick/CASE/table.h"
@@ -18,10 +19,11 @@
 #include <memory>
 
 using namespace tarnwick::model;
+using tarnwick::model::testing::ExpectRect;
 
 namespace {
 
-// The QApplication of these tests is the test executable's environment (painter_test.cpp).
+// The QApplication of these tests is the test program's environment (application_environment.h).
 
 // The window as the input sees it: a client size, counters for repaints, the cursor shown and
 // scroll positions kept in the editor's numbers.
@@ -168,13 +170,6 @@ protected:
         }
     }
 };
-
-void ExpectRect(const TDocRect& got, const TDocRect& want) {
-    EXPECT_NEAR(got.left, want.left, 1e-6);
-    EXPECT_NEAR(got.top, want.top, 1e-6);
-    EXPECT_NEAR(got.right, want.right, 1e-6);
-    EXPECT_NEAR(got.bottom, want.bottom, 1e-6);
-}
 
 }  // namespace
 
