@@ -398,7 +398,7 @@ std::string TDefData::GetDDL() const {
 std::string TDefData::DropText() const { return std::string(IsRule() ? "DROP RULE " : "DROP DEFAULT ") + GetQuotedName(); }
 
 std::string TPkgData::GetDDL() const {
-    std::string r = "CREATE OR REPLACE PACKAGE " + GetQuotedName() + "\n" + Specification;
+    std::string r = "CREATE OR REPLACE PACKAGE " + GetQuotedName() + "\n" + Declaration;
     if (!Body.empty()) r += "\n/\n\nCREATE OR REPLACE PACKAGE BODY " + GetQuotedName() + "\n" + Body;
     return r;
 }

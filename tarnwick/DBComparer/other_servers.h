@@ -97,7 +97,7 @@ public:
 class TPkgData : public TDbObj {
 public:
     explicit TPkgData(TObjs* objs) : TDbObj(objs, ok::Package) {}
-    std::string Specification, Body;
+    std::string Declaration, Body;
     std::string GetDDL() const override;
     std::string DropText() const { return "DROP PACKAGE " + GetQuotedName(); }
 };

@@ -42,6 +42,8 @@ void EditorInput::State::SetMode(int mode) {
     ReturnToPointEditing = Mode() == kLinkPoints && mode == kDragHandle;
     Ed().Mode = static_cast<std::uint8_t>(mode);
     if (mode == kLinkPoints && !keepHandle) HandleIndex = 0;
+    // The painter frames the point being edited.
+    Ed().EditedLinkPoint = mode == kLinkPoints ? HandleIndex : -1;
     switch (mode) {
     case kZoomInTool:
     case kZoomOutTool:

@@ -332,7 +332,7 @@ TEST(ComparerOtherKindsOnly, DefaultsRulesPackages) {
     Objects ora(dbOracle);
     TPkgData p(&ora.objs), q(&ora.objs);
     p.Name = "PK_A";
-    p.Specification = "AS PROCEDURE X; END;";
+    p.Declaration = "AS PROCEDURE X; END;";
     p.Body = "AS PROCEDURE X IS BEGIN NULL; END; END;";
     q.Name = "PK_OLD";
     TIBSQLExec pkg;
