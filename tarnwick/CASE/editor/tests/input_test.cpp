@@ -487,7 +487,7 @@ TEST_F(InputTest, LinkPointEditingAndDelete) {
     EXPECT_EQ(l.GetPoint(1), (TDocPoint{250, 310}));
     input.SetMode(13);
     EXPECT_EQ(Cursor(), Qt::PointingHandCursor);
-    EXPECT_EQ(editor.EditedLinkPoint, 0);
+    EXPECT_EQ(e.EditedLinkPoint, 0);
 
     // Dragging an inner point returns to point editing with that point current.
     Press(351, 301);
@@ -495,7 +495,7 @@ TEST_F(InputTest, LinkPointEditingAndDelete) {
     MoveTo(360, 340);
     Release(360, 340);
     EXPECT_EQ(Mode(), 13);
-    EXPECT_EQ(editor.EditedLinkPoint, 2);  // framed by the painter
+    EXPECT_EQ(e.EditedLinkPoint, 2);  // framed by the painter
     EXPECT_EQ(l.GetPoint(2), (TDocPoint{360, 340}));
     const std::size_t before = States();
     Key(Qt::Key_Delete);
@@ -519,7 +519,7 @@ TEST_F(InputTest, LinkPointEditingAndDelete) {
 
     // Delete outside point editing deletes the selection.
     input.SetMode(0);
-    EXPECT_EQ(editor.EditedLinkPoint, -1);
+    EXPECT_EQ(e.EditedLinkPoint, -1);
     Key(Qt::Key_Delete);
     EXPECT_EQ(d.Objects->IndexOf(&l), -1);
     EXPECT_TRUE(e.Selection.empty());
