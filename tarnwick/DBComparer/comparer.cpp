@@ -220,6 +220,8 @@ void TDBComparer::CharsetPhase() {
 
 void TDBComparer::RunPhases() {
     const TDatabaseType kind = T().DatabaseType;
+    MatchSchemaObjects(M().Other.Schemas, T().Other.Schemas);
+    if (HasSchemas(kind)) CreateSchemas(*SQLExec, M().Other.Schemas);
     if (kind == TDatabaseType::dbPostgreSQL) {
         MatchPGObjects(M().Other.PG, T().Other.PG);
         PGPhasesBegin(*SQLExec, M().Other.PG, T().Other.PG);
@@ -242,6 +244,7 @@ void TDBComparer::RunPhases() {
     if (Has(coFunction)) DropFunctions();
     if (Has(coDomain)) AlterDomains();
     if (Has(coTable)) {
+        DropPublicationsOf(*SQLExec, T().Other.Schemas, [this](const TDbObj* o) { return Gone(o); });
         CreateTables();
         AlterTables();
         DropFieldsAndTables();
@@ -271,9 +274,11 @@ void TDBComparer::RunPhases() {
         CreatePackages(*SQLExec, Pointers(M().Other.Packages), Pointers(T().Other.Packages));
     }
     if (Has(coTable) && Options.UpdateFieldPosition) FieldPositions();
+    if (Has(coTable)) PublicationPhases(*SQLExec, M().Other.Schemas, T().Other.Schemas);
     if (Has(coRole)) CreateRoles();
     if (kind == TDatabaseType::dbPostgreSQL) PGPhasesEnd(*SQLExec, M().Other.PG, T().Other.PG);
     if (Has(coDescription)) Descriptions();
+    if (HasSchemas(kind)) DropSchemas(*SQLExec, T().Other.Schemas);
     if (Has(coGrant)) Grants();
     if (Has(coRole)) DropRoles();
 }
