@@ -2,6 +2,7 @@
 
 #include "tarnwick/DBComparer/dump.h"
 #include "tarnwick/DBComparer/master_conversion.h"
+#include "tarnwick/DBComparer/other_roles.h"
 #include "tarnwick/DBComparer/reserved_words.h"
 #include "tarnwick/engine/text_routines.h"
 
@@ -590,11 +591,13 @@ void TDBComparer::AlterTriggers() {
 }
 
 void TDBComparer::CreateRoles() {
+    if (HasLogins(T().DatabaseType)) return CreateOtherRoles(*SQLExec, M().Roles);
     for (const auto& [k, r] : M().Roles)
         if (!r->Counterpart && r->RoleKind == 0) Add(r->GetDDL(), ot::Role, act::Create, r->Name);
 }
 
 void TDBComparer::DropRoles() {
+    if (HasLogins(T().DatabaseType)) return DropOtherRoles(*SQLExec, T().Roles);
     for (const auto& [k, r] : T().Roles)
         if (!r->Counterpart && r->RoleKind == 0) Add("DROP ROLE " + r->GetQuotedName(), ot::Role, act::Drop, r->Name);
 }
