@@ -2,6 +2,7 @@
 
 #include "tarnwick/DBComparer/dump.h"
 #include "tarnwick/DBComparer/master_conversion.h"
+#include "tarnwick/DBComparer/other_roles.h"
 #include "tarnwick/DBComparer/reserved_words.h"
 #include "tarnwick/engine/text_routines.h"
 
@@ -220,6 +221,8 @@ void TDBComparer::CharsetPhase() {
 
 void TDBComparer::RunPhases() {
     const TDatabaseType kind = T().DatabaseType;
+    MatchSchemaObjects(M().Other.Schemas, T().Other.Schemas);
+    if (HasSchemas(kind)) CreateSchemas(*SQLExec, M().Other.Schemas);
     if (kind == TDatabaseType::dbPostgreSQL) {
         MatchPGObjects(M().Other.PG, T().Other.PG);
         PGPhasesBegin(*SQLExec, M().Other.PG, T().Other.PG);
@@ -242,6 +245,7 @@ void TDBComparer::RunPhases() {
     if (Has(coFunction)) DropFunctions();
     if (Has(coDomain)) AlterDomains();
     if (Has(coTable)) {
+        DropPublicationsOf(*SQLExec, T().Other.Schemas, [this](const TDbObj* o) { return Gone(o); });
         CreateTables();
         AlterTables();
         DropFieldsAndTables();
@@ -271,9 +275,11 @@ void TDBComparer::RunPhases() {
         CreatePackages(*SQLExec, Pointers(M().Other.Packages), Pointers(T().Other.Packages));
     }
     if (Has(coTable) && Options.UpdateFieldPosition) FieldPositions();
+    if (Has(coTable)) PublicationPhases(*SQLExec, M().Other.Schemas, T().Other.Schemas);
     if (Has(coRole)) CreateRoles();
     if (kind == TDatabaseType::dbPostgreSQL) PGPhasesEnd(*SQLExec, M().Other.PG, T().Other.PG);
     if (Has(coDescription)) Descriptions();
+    if (HasSchemas(kind)) DropSchemas(*SQLExec, T().Other.Schemas);
     if (Has(coGrant)) Grants();
     if (Has(coRole)) DropRoles();
 }
@@ -585,11 +591,13 @@ void TDBComparer::AlterTriggers() {
 }
 
 void TDBComparer::CreateRoles() {
+    if (HasLogins(T().DatabaseType)) return CreateOtherRoles(*SQLExec, M().Roles);
     for (const auto& [k, r] : M().Roles)
         if (!r->Counterpart && r->RoleKind == 0) Add(r->GetDDL(), ot::Role, act::Create, r->Name);
 }
 
 void TDBComparer::DropRoles() {
+    if (HasLogins(T().DatabaseType)) return DropOtherRoles(*SQLExec, T().Roles);
     for (const auto& [k, r] : T().Roles)
         if (!r->Counterpart && r->RoleKind == 0) Add("DROP ROLE " + r->GetQuotedName(), ot::Role, act::Drop, r->Name);
 }

@@ -1,5 +1,7 @@
 #include "tarnwick/DBComparer/grant.h"
 
+#include "tarnwick/DBComparer/other_roles.h"
+
 namespace tarnwick::dbc {
 
 std::string TGntData::PrivilegeText() const {
@@ -14,6 +16,14 @@ std::string TGntData::PrivilegeText() const {
 }
 
 std::string TGntData::GetDDL() const {
+    if (GetDatabaseType() != TDatabaseType::dbInterBase) {
+        std::string other = OtherGrantText(*this);
+        if (!other.empty()) return other;
+    }
+    return GetFirebirdDDL();
+}
+
+std::string TGntData::GetFirebirdDDL() const {
     std::string r = "GRANT ";
     if (GrantObjectKind == 13) {
         r += QuoteName(GrantObject) + " TO " + QuoteName(Grantee);

@@ -24,9 +24,11 @@ public:
     int Category = 10;         // 10 undetermined, 11 role grant, 12 user grant, 13 object grant
     int Line = 0;
     std::vector<std::string> Columns;  // a column privilege's columns
+    std::vector<std::string> NamedPrivileges;  // Oracle system and MS SQL database privileges ("CREATE TABLE")
 
     std::string PrivilegeText() const;  // "ALL", "SELECT, INSERT", "EXECUTE"
-    std::string GetDDL() const override;
+    std::string GetDDL() const override;  // the other kinds' own form where they have one
+    std::string GetFirebirdDDL() const;
     std::string GetKey() const override { return GetDDL(); }
     // Same object, grantee and option: the privileges of both can be one grant.
     bool SameTarget(const TGntData& o) const {

@@ -3,6 +3,7 @@
 #include "tarnwick/DBComparer/objs.h"
 #include "tarnwick/DBComparer/other_types.h"
 #include "tarnwick/DBComparer/reserved_words.h"
+#include "tarnwick/DBComparer/schema_objects.h"
 
 namespace tarnwick::dbc {
 
@@ -44,6 +45,8 @@ std::string MSSQLProperty(const TDbObj& obj) {
     if (f) {
         relation(f->Parent, f->ParentName);
         levels.emplace_back(f->Parent && f->Parent->ObjectKind == ok::Procedure ? "PARAMETER" : "COLUMN", f->Name);
+    } else if (dynamic_cast<const TSchData*>(&obj)) {
+        levels = {{"SCHEMA", obj.Name}};
     } else if (obj.ObjectKind == ok::Domain) {
         levels = {{"SCHEMA", obj.Schema}, {"TYPE", obj.Name}};
     } else if (obj.ObjectKind == ok::Table || obj.ObjectKind == ok::View || obj.ObjectKind == ok::Procedure) {
@@ -122,6 +125,9 @@ std::string OtherDescriptionStatement(const TDbObj& obj) {
                 word = "TRIGGER";
                 target = obj.GetQuotedName() + " ON " + SchemaPrefix(obj, rel ? rel->Schema : std::string()) +
                          obj.QuoteName(t->TableName);
+            } else if (dynamic_cast<const TSchData*>(&obj)) {
+                word = "SCHEMA";
+                target = obj.GetQuotedName();
             } else if (const auto* p = dynamic_cast<const TPrcData*>(&obj)) {
                 word = "FUNCTION";
                 std::string args;

@@ -1,12 +1,13 @@
 #pragma once
 // What a container holds for the other server kinds only: their options and
 // the objects Firebird lacks (bound defaults and rules, packages, PostgreSQL
-// conversions, operators and operator classes).
+// conversions, operators and operator classes, schemas, publications).
 #include <memory>
 #include <vector>
 
 #include "tarnwick/DBComparer/other_servers.h"
 #include "tarnwick/DBComparer/pg_oracle_objects.h"
+#include "tarnwick/DBComparer/schema_objects.h"
 
 namespace tarnwick::dbc {
 
@@ -15,6 +16,7 @@ struct TOtherKinds {
     std::vector<std::unique_ptr<TDefData>> Defaults, Rules;
     std::vector<std::unique_ptr<TPkgData>> Packages;
     TPGObjects PG;
+    TSchemaObjects Schemas;  // schemas and publications
 
     void Clear() { *this = TOtherKinds{}; }
 };

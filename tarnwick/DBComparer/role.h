@@ -10,6 +10,7 @@ public:
     std::uint8_t RoleKind = 0;
     std::string Owner;
     std::string LoginName;
+    bool AppRole = false;  // MS SQL application role
     std::string GetDDL() const override { return RoleKind == 0 ? "CREATE ROLE " + GetQuotedName() : std::string(); }
 };
 
