@@ -29,6 +29,17 @@ bool EditorInput::KeyPress(QKeyEvent& event) { return state_->KeyPress(event); }
 bool EditorInput::KeyRelease(QKeyEvent& event) { return state_->KeyRelease(event); }
 void EditorInput::PaintOverlay(QPainter& painter) { state_->Paint(painter); }
 
+QCursor DefaultModeCursor(int mode) {
+    switch (mode) {
+    case 9:
+    case 10: return QCursor(Qt::CrossCursor);
+    case 11: return QCursor(Qt::OpenHandCursor);
+    case 12: return QCursor(Qt::ClosedHandCursor);
+    case 13: return QCursor(Qt::PointingHandCursor);
+    default: return QCursor(Qt::ArrowCursor);
+    }
+}
+
 void ClampMove(const TDocRect& r, double& dx, double& dy, int width, int height) {
     if (r.left + dx < 0) dx = -r.left;
     if (r.top + dy < 0) dy = -r.top;

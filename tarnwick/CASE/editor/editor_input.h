@@ -39,6 +39,10 @@ public:
     virtual void AfterAddObject(TGraphicalObject& object) = 0;
 };
 
+// Qt's standard cursors for the modes a host gives no cursor of its own: zoom a cross, pan an open
+// and a closed hand, link points a pointing hand, every other mode the arrow.
+QCursor DefaultModeCursor(int mode);
+
 class EditorInput {
 public:
     explicit EditorInput(EditorInputHost& host);

@@ -186,14 +186,7 @@ void CaseEditorWidget::Changed() { viewport()->update(); }
 
 QCursor CaseEditorWidget::ModeCursor(int mode) const {
     if (const auto it = modeCursors_.find(mode); it != modeCursors_.end()) return *it;
-    switch (mode) {
-    case 9:
-    case 10: return QCursor(Qt::CrossCursor);
-    case 11: return QCursor(Qt::OpenHandCursor);
-    case 12: return QCursor(Qt::ClosedHandCursor);
-    case 13: return QCursor(Qt::PointingHandCursor);
-    default: return QCursor(Qt::ArrowCursor);
-    }
+    return DefaultModeCursor(mode);
 }
 
 QSize CaseEditorWidget::ClientSize() const { return viewport()->size(); }

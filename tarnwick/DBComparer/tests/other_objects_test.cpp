@@ -8,6 +8,7 @@
 #include "tarnwick/DBComparer/other_servers.h"
 #include "tarnwick/DBComparer/other_types.h"
 #include "tarnwick/DBComparer/pg_oracle_objects.h"
+#include "tarnwick/DBComparer/tests/statement_texts.h"
 
 namespace tarnwick::dbc {
 namespace {
@@ -15,11 +16,7 @@ namespace {
 using enum TDatabaseType;
 using Lines = std::vector<std::string>;
 
-Lines Texts(const TIBSQLExec& exec) {
-    Lines out;
-    for (const auto& st : exec.Statements()) out.push_back(st->Text);
-    return out;
-}
+using testing::Texts;
 
 TEST(ComparerOtherScriptHeader, PerKind) {
     TConnectionOptions conn;

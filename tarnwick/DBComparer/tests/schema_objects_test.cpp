@@ -5,6 +5,7 @@
 #include "tarnwick/DBComparer/objs.h"
 #include "tarnwick/DBComparer/schema_objects.h"
 #include "tarnwick/DBComparer/table.h"
+#include "tarnwick/DBComparer/tests/statement_texts.h"
 
 namespace tarnwick::dbc {
 namespace {
@@ -12,11 +13,7 @@ namespace {
 using enum TDatabaseType;
 using Lines = std::vector<std::string>;
 
-Lines Texts(const TIBSQLExec& exec) {
-    Lines out;
-    for (const auto& st : exec.Statements()) out.push_back(st->Text);
-    return out;
-}
+using testing::Texts;
 
 TSchData* AddSchema(TObjs& objs, const std::string& name, const std::string& owner = {},
                     const std::string& description = {}) {

@@ -52,14 +52,7 @@ public:
     }
     LogFont NewObjectFont() const override { return font; }
     QCursor ModeCursor(int mode) const override {
-        switch (mode) {
-        case 9:
-        case 10: return QCursor(Qt::CrossCursor);
-        case 11: return QCursor(Qt::OpenHandCursor);
-        case 12: return QCursor(Qt::ClosedHandCursor);
-        case 13: return QCursor(Qt::PointingHandCursor);
-        default: return QCursor(Qt::ArrowCursor);
-        }
+        return DefaultModeCursor(mode);
     }
     void AfterAddObject(TGraphicalObject& object) override { added.push_back(&object); }
 };
