@@ -162,9 +162,11 @@ int FormWindow::Show(const QString& caption, int left, int top, int width, int h
         handledModal_ = true;
         return -1;
     }
+    const QPointer<FormWindow> self(this);
     QEventLoop loop;
     modalLoop_ = &loop;
     const int result = loop.exec();
+    if (!self) return result;
     modalLoop_ = nullptr;
     hide();
     return result;
@@ -257,18 +259,21 @@ void FormWindow::Automate() {
     Automation& a = gui->automation();
     a.Shot(this);
     if (!a.Scripted()) return;
+    // Scripts run in a nested event loop, where the block may free this form (a click ends its show).
+    const QPointer<FormWindow> self(this);
     QString verb, rest;
     while (a.Next(verb, rest)) {
         if (verb == QLatin1String("type")) {
             const qsizetype blank = rest.indexOf(QLatin1Char(' '));
             SetAttribute(rest.left(blank), QStringLiteral("value"), blank < 0 ? QString() : rest.mid(blank + 1));
+            if (!self) return;
             continue;
         }
         if (verb == QLatin1String("click")) {
             const QVariant clicked = RunScript(QString::fromUtf8(kFind) + QStringLiteral(
                 "(function (a) { var m = twFind(a[0]); if (!m.length) return false; m[0].click(); return true; })(%1)")
                 .arg(Args({rest})));
-            if (!clicked.toBool()) Followed(rest);
+            if (self && !clicked.toBool()) Followed(rest);
             return;
         }
         if (verb == QLatin1String("close")) {
