@@ -357,7 +357,8 @@ void TDBComparer::Plan() {
     }
     // Changed objects that are dropped and created again.
     for (const auto& [k, v] : m.Views)
-        if (Has(coView) && v->Counterpart && !Same(v.get())) Drop(v->Counterpart);
+        if (Has(coView) && v->Counterpart && !SameView(*v, *static_cast<TViwData*>(v->Counterpart)))
+            Drop(v->Counterpart);
     for (const auto& [k, i] : m.Indices) {
         auto* ti = static_cast<TIdxData*>(i->Counterpart);
         if (!Has(coIndex) || !ti) continue;
@@ -616,7 +617,7 @@ void TDBComparer::Grants() {
         return Options.UserGrants;
     };
     for (const auto& [k, g] : T().Grants) {
-        if (g->Counterpart || goneWith(*g) || !wanted(*g)) continue;
+        if (g->Counterpart || goneWith(*g) || !wanted(*g) || !ComparedWith(*g, M())) continue;
         const std::string text = g->GetDDL();
         const std::size_t to = text.rfind(" TO ");
         std::string grantee = text.substr(to + 4);
@@ -626,7 +627,7 @@ void TDBComparer::Grants() {
         Add("REVOKE " + head + " FROM " + grantee, ot::Grant, act::Drop, g->GrantObject);
     }
     for (const auto& [k, g] : M().Grants)
-        if ((!g->Counterpart || goneWith(*static_cast<TGntData*>(g->Counterpart))) && wanted(*g))
+        if ((!g->Counterpart || goneWith(*static_cast<TGntData*>(g->Counterpart))) && wanted(*g) && ComparedWith(*g, T()))
             Add(g->GetDDL(), ot::Grant, act::Create, g->GrantObject);
 }
 

@@ -1,4 +1,6 @@
 // Indices, constraints, roles and grants.
+#include <map>
+
 #include "fbapi/statement.h"
 #include "tarnwick/DBComparer/db_reader.h"
 #include "tarnwick/DBComparer/db_rows.h"
@@ -183,6 +185,11 @@ void TIBDBExtract::ExtractGrants() {
         "from rdb$user_privileges prv where prv.rdb$object_type not in (0, 1, 2, 5, 13) "
         "and prv.rdb$grantor is not null and prv.rdb$grantor <> prv.rdb$user "
         "order by 7, 1, 4, 5, 2";
+    // The privileges a table's or view's owner gets with it, told apart for a comparison with a script.
+    std::map<std::string, std::string> owners;
+    Conn().Query("select trim(rdb$relation_name) O, trim(rdb$owner_name) U from rdb$relations "
+                 "where coalesce(rdb$system_flag, 0) = 0", {},
+                 [&](const fbapi::Statement& st) { owners[Text(st, "O")] = Text(st, "U"); });
     std::unique_ptr<TGntData> cur;
     auto flush = [&] {
         if (cur && !cur->Grantee.empty()) Objs().AddGrant(std::move(cur));
@@ -230,6 +237,10 @@ void TIBDBExtract::ExtractGrants() {
         cur->GranteeKind = ut;
         cur->GrantObjectKind = objType == 0 && Objs().FindView(o) ? 1 : objType;
         cur->Category = ut == 13 ? 11 : ut == 8 ? 12 : 13;
+        if (objType == 0 && ut == 8) {
+            const auto owner = owners.find(o);
+            cur->OwnerGrant = owner != owners.end() && owner->second == u;
+        }
     });
     flush();
     Objs().Grants.Rekey();

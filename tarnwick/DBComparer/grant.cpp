@@ -1,5 +1,6 @@
 #include "tarnwick/DBComparer/grant.h"
 
+#include "tarnwick/DBComparer/objs.h"
 #include "tarnwick/DBComparer/other_roles.h"
 
 namespace tarnwick::dbc {
@@ -46,6 +47,10 @@ std::string TGntData::GetFirebirdDDL() const {
     }
     r += Grantee == "PUBLIC" ? Grantee : QuoteName(Grantee);
     return GrantOption ? r + " WITH GRANT OPTION" : r;
+}
+
+bool ComparedWith(const TGntData& grant, const TObjs& otherSide) {
+    return !grant.OwnerGrant || otherSide.SourceKind != 2;
 }
 
 }  // namespace tarnwick::dbc

@@ -25,6 +25,7 @@ public:
     int Line = 0;
     std::vector<std::string> Columns;  // a column privilege's columns
     std::vector<std::string> NamedPrivileges;  // Oracle system and MS SQL database privileges ("CREATE TABLE")
+    bool OwnerGrant = false;  // what the server gave a table's or view's owner with it, no GRANT of its own
 
     std::string PrivilegeText() const;  // "ALL", "SELECT, INSERT", "EXECUTE"
     std::string GetDDL() const override;  // the other kinds' own form where they have one
@@ -36,5 +37,9 @@ public:
                GranteeKind == o.GranteeKind && GrantOption == o.GrantOption && Columns == o.Columns;
     }
 };
+
+class TObjs;
+// A script states no owner's privileges: against one they are not compared.
+bool ComparedWith(const TGntData& grant, const TObjs& otherSide);
 
 }  // namespace tarnwick::dbc

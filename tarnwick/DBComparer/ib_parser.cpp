@@ -418,6 +418,20 @@ void TIbParser::ParseAlter() {
     } else if (IsKw("DOMAIN")) {
         NextExpect(tk::Ident);
         const std::string n = TokenText;
+        // isql-fb -x adds a domain's check once the tables are there.
+        if (TDmnData* d = Objs ? Objs->FindDomain(n) : nullptr) {
+            NextToken();
+            if (IsKw("ADD")) {
+                NextToken();
+                if (IsKw("CONSTRAINT")) NextToken();
+                if (IsKw("CHECK")) {
+                    d->CheckSource = ReadParenthesized();
+                    d->SourceLine = TokenLine;
+                    d->SourceScript = ScriptName;
+                    NextToken();
+                }
+            }
+        }
         SkipStatement();
         Report(StmtKind::Statement, n, act::Alter, ot::Domain);
         if (Token == tk::Terminator) NextToken();

@@ -80,6 +80,8 @@ private:
 
     std::unique_ptr<TFldData> ParseColumn(TDbObj* owner);
     void ReadDataType(TFldData& def, bool domain);
+    void ReadComputed(TFldData& def);
+    void ReadComputedAlter(TFldData& field);
     int ReadLength();
     // "(" n ["," m] ")": m stays as it was when absent.
     void ReadNumberPair(int& first, int& second);

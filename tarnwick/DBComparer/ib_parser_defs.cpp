@@ -257,16 +257,7 @@ void TIbParser::ReadDataType(TFldData& def, bool domain) {
         }
         ReadNumberPair(def.SegmentSize, def.BlobSubType);
     } else if (IsKw("COMPUTED")) {
-        NextToken();
-        if (IsKw("BY")) NextToken();
-        if (Expect(tk::LParen)) {
-            pos_ = TokenStart;
-            def.Source = ReadParenthesized();
-            def.SourceLine = TokenLine;
-            def.SourceScript = ScriptName;
-            def.SourceColumn = TokenColumn;
-            NextToken();
-        }
+        ReadComputed(def);
     } else if (IsWord("GENERATED")) {
         ReadIdentity(def);
         def.DataType = dt::Integer;
@@ -281,7 +272,22 @@ void TIbParser::ReadDataType(TFldData& def, bool domain) {
         NextToken();
     }
     if (IsWord("GENERATED") && !def.Identity) ReadIdentity(def);
+    // isql-fb -x states a computed column's type before COMPUTED BY.
+    if (IsKw("COMPUTED") && def.DataType != dt::None) ReadComputed(def);
     ReadColumnOptions(def, domain, nullptr);
+}
+
+void TIbParser::ReadComputed(TFldData& def) {
+    NextToken();
+    if (IsKw("BY")) NextToken();
+    if (Expect(tk::LParen)) {
+        pos_ = TokenStart;
+        def.Source = ReadParenthesized();
+        def.SourceLine = TokenLine;
+        def.SourceScript = ScriptName;
+        def.SourceColumn = TokenColumn;
+        NextToken();
+    }
 }
 
 void TIbParser::ReadColumnOptions(TFldData& def, bool domain, TTblData*) {
@@ -555,7 +561,10 @@ void TIbParser::ParseAlterTable() {
             NextToken();
             if (IsKw("COLUMN")) NextToken();
             const std::string col = TokenText;
-            SkipStatement();
+            TFldData* field = table && Token == tk::Ident ? table->Fields.Find(col) : nullptr;
+            if (field) NextToken();
+            if (field && field->IsComputed() && IsKw("TYPE")) ReadComputedAlter(*field);
+            else SkipStatement();
             Report(StmtKind::Statement, col, act::Alter, ot::Field, name);
             break;
         } else if (IsKw("DROP")) {
@@ -578,6 +587,32 @@ void TIbParser::ParseAlterTable() {
     }
     Expect(tk::Terminator);
     NextToken();
+}
+
+// ALTER col TYPE type COMPUTED BY (...): isql-fb -x creates a computed column with a stand-in
+// expression and gives its real one here, once every table it may read is there.
+void TIbParser::ReadComputedAlter(TFldData& field) {
+    NextToken();
+    TFldData def(Objs);
+    ReadDataType(def, false);
+    if (!def.IsComputed()) {
+        SkipStatement();
+        return;
+    }
+    field.DataType = def.DataType;
+    field.DomainName = def.DomainName;
+    field.CharLength = def.CharLength;
+    field.Precision = def.Precision;
+    field.Scale = def.Scale;
+    field.BlobSubType = def.BlobSubType;
+    field.SegmentSize = def.SegmentSize;
+    field.CharSet = def.CharSet;
+    field.Collation = def.Collation;
+    field.ArrayBounds = def.ArrayBounds;
+    field.Source = def.Source;
+    field.SourceLine = def.SourceLine;
+    field.SourceScript = def.SourceScript;
+    field.SourceColumn = def.SourceColumn;
 }
 
 void TIbParser::ParseCreateIndex() {
@@ -879,6 +914,7 @@ void TIbParser::ParseGrant() {
     g->Line = TokenLine;
     NextToken();
     bool privileges = false;
+    std::vector<std::pair<int, std::vector<std::string>>> columnPrivileges;
     for (;;) {
         int bit = 0;
         if (IsKw("ALL")) bit = priv::All;
@@ -890,10 +926,11 @@ void TIbParser::ParseGrant() {
         else if (IsKw("UPDATE")) bit = priv::Update;
         else break;
         privileges = true;
-        g->Privileges |= bit;
         NextToken();
         if (bit == priv::All && IsKw("PRIVILEGES")) NextToken();
-        if (Token == tk::LParen) ReadNameList();  // column privileges: the grant counts for the object
+        // A privilege on columns is a grant of its own, on those columns only.
+        if (Token == tk::LParen) columnPrivileges.emplace_back(bit, ReadNameList());
+        else g->Privileges |= bit;
         if (Token != tk::Comma) break;
         NextToken();
     }
@@ -943,9 +980,24 @@ void TIbParser::ParseGrant() {
         }
     }
     ExpectNext(tk::Terminator);
-    Log("Grant: " + g->GetDDL());
-    if (IgnoreUVA(g->GrantObject) || !Objs) return;
-    Objs->AddGrant(std::move(g));
+    std::vector<std::unique_ptr<TGntData>> grants;
+    for (auto& [bit, columns] : columnPrivileges) {
+        auto c = std::make_unique<TGntData>(Objs);
+        c->Line = g->Line;
+        c->GrantObject = g->GrantObject;
+        c->GrantObjectKind = g->GrantObjectKind;
+        c->Grantee = g->Grantee;
+        c->GranteeKind = g->GranteeKind;
+        c->GrantOption = g->GrantOption;
+        c->Category = g->Category;
+        c->Privileges = bit;
+        c->Columns = std::move(columns);
+        grants.push_back(std::move(c));
+    }
+    if (columnPrivileges.empty() || g->Privileges != 0) grants.push_back(std::move(g));
+    for (const auto& one : grants) Log("Grant: " + one->GetDDL());
+    if (IgnoreUVA(grants.front()->GrantObject) || !Objs) return;
+    for (auto& one : grants) Objs->AddGrant(std::move(one));
 }
 
 }  // namespace tarnwick::dbc

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <fstream>
 #include <sstream>
+#include <tuple>
 
 #include "tarnwick/DBComparer/body_parser.h"
 #include "tarnwick/DBComparer/ib_parser.h"
@@ -21,6 +22,61 @@ std::vector<std::string> ExpandMask(const std::string& mask) {
     std::sort(files.begin(), files.end());
     return files;
 }
+
+namespace {
+
+// The database keeps a column privilege one row a column and privilege, reads them in column order
+// and makes one grant of the rows that follow each other with one privilege: a script's column
+// privileges are grouped the same way, so that a grant reads alike on both sides.
+void GroupColumnGrants(TObjs& objs) {
+    struct Row {
+        const TGntData* from;
+        std::string column;
+        char letter;
+        int bit;
+    };
+    static const std::pair<int, char> kLetters[] = {{priv::Select, 'S'}, {priv::Insert, 'I'}, {priv::Update, 'U'},
+                                                    {priv::Delete, 'D'}, {priv::References, 'R'}};
+    std::vector<const TGntData*> held;
+    std::vector<Row> rows;
+    for (const auto& [k, g] : objs.Grants) {
+        if (g->Columns.empty()) continue;
+        held.push_back(g.get());
+        for (const auto& [bit, letter] : kLetters)
+            if (g->Privileges & bit)
+                for (const std::string& c : g->Columns) rows.push_back({g.get(), c, letter, bit});
+    }
+    if (rows.empty()) return;
+    std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
+        return std::tie(a.from->Grantee, a.from->GrantObject, a.column, a.letter) <
+               std::tie(b.from->Grantee, b.from->GrantObject, b.column, b.letter);
+    });
+    std::vector<std::unique_ptr<TGntData>> grouped;
+    for (const Row& r : rows) {
+        TGntData* cur = grouped.empty() ? nullptr : grouped.back().get();
+        if (cur && cur->Grantee == r.from->Grantee && cur->GrantObject == r.from->GrantObject &&
+            cur->GrantOption == r.from->GrantOption && cur->Privileges == r.bit) {
+            if (std::find(cur->Columns.begin(), cur->Columns.end(), r.column) == cur->Columns.end())
+                cur->Columns.push_back(r.column);
+            continue;
+        }
+        auto g = std::make_unique<TGntData>(&objs);
+        g->Line = r.from->Line;
+        g->GrantObject = r.from->GrantObject;
+        g->GrantObjectKind = r.from->GrantObjectKind;
+        g->Grantee = r.from->Grantee;
+        g->GranteeKind = r.from->GranteeKind;
+        g->GrantOption = r.from->GrantOption;
+        g->Category = r.from->Category;
+        g->Privileges = r.bit;
+        g->Columns = {r.column};
+        grouped.push_back(std::move(g));
+    }
+    for (const TGntData* g : held) objs.Grants.Remove(g);
+    for (auto& g : grouped) objs.AddGrant(std::move(g));
+}
+
+}  // namespace
 
 bool TIBScriptExtract::ExtractDatabase() {
     std::vector<std::pair<std::string, std::string>> scripts;
@@ -61,6 +117,7 @@ bool TIBScriptExtract::ExtractTexts(const std::vector<std::pair<std::string, std
     for (const auto& [name, text] : scripts) parser.ParseScript(text, name);
     Messages.AddFrom(&parser.Messages);
     if (!parser.Messages.HasErrors()) {
+        GroupColumnGrants(objs);
         parser.LinkDependencies();
         TMsgManager bodies;
         LinkAllBodies(objs, bodies);

@@ -24,4 +24,8 @@ public:
     }
 };
 
+// Master and target views read alike. A script's view without a column list takes the names its
+// SELECT gives, which the database lists: the two then compare by their SELECT alone.
+bool SameView(const TViwData& master, const TViwData& target);
+
 }  // namespace tarnwick::dbc

@@ -1,0 +1,184 @@
+#!/usr/bin/python3
+"""uvac_CompareMetadata with a DDL script as master, run by tarnwick-run against an empty Firebird
+database: once the script it writes is applied, `isql-fb -x` of the target reads as that of the
+database isql-fb builds from the master script, and a new comparison writes the head only (the same
+bytes as the target compared with itself). Masters: employee.sql as shipped, `isql-fb -x` of the
+database built from it, and a script written by hand with views on views, view triggers, procedures
+calling each other, column privileges, grants to roles, procedures and triggers, and descriptions."""
+import collections
+import gzip
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+RUNNER = os.path.abspath(sys.argv[1])
+EMPLOYEE = "/usr/share/doc/firebird3.0-common-doc/examples/employee.sql.gz"
+PASSWORD = "tw28h-secret"
+ENV = dict(os.environ, ISC_USER="SYSDBA", ISC_PASSWORD=PASSWORD)
+
+HAND = """SET SQL DIALECT 3;
+CREATE DOMAIN D_POS AS INTEGER CHECK (VALUE > 0);
+CREATE GENERATOR G_ID;
+CREATE EXCEPTION E_BAD 'bad value';
+CREATE ROLE R_READ;
+CREATE TABLE T_MAIN (
+  ID D_POS NOT NULL PRIMARY KEY,
+  NAME VARCHAR(20) DEFAULT 'x',
+  QTY INTEGER,
+  TOTAL COMPUTED BY (QTY * 2)
+);
+CREATE TABLE "t_Main" (ID INTEGER NOT NULL, "Name" VARCHAR(10));
+CREATE TABLE T_CHILD (ID INTEGER NOT NULL, MAIN_ID INTEGER REFERENCES T_MAIN (ID), NOTE VARCHAR(10),
+  CONSTRAINT PK_CHILD PRIMARY KEY (ID));
+CREATE INDEX IX_NAME ON T_MAIN (NAME);
+CREATE DESC INDEX IX_QTY ON T_MAIN (QTY);
+ALTER INDEX IX_QTY INACTIVE;
+CREATE VIEW V_MAIN AS SELECT ID, NAME FROM T_MAIN WHERE QTY > 0;
+CREATE VIEW V_NAMES (MAIN_NAME, N) AS
+  SELECT m.NAME, COUNT(*)
+  FROM V_MAIN m JOIN T_CHILD c ON c.MAIN_ID = m.ID
+  GROUP BY m.NAME;
+CREATE VIEW V_CHECKED AS SELECT * FROM T_MAIN WHERE QTY < 100 WITH CHECK OPTION;
+CREATE VIEW "v_Lower" AS SELECT "Name" FROM "t_Main";
+SET TERM ^ ;
+CREATE PROCEDURE P_ONE (X INTEGER) RETURNS (Y INTEGER) AS
+BEGIN
+  IF (X < 0) THEN EXCEPTION E_BAD;
+  Y = X * 2;
+  SUSPEND;
+END^
+CREATE PROCEDURE P_TWO RETURNS (Y INTEGER) AS
+BEGIN
+  FOR SELECT Y FROM P_ONE(1) INTO :Y DO SUSPEND;
+END^
+CREATE TRIGGER T_MAIN_BI FOR T_MAIN ACTIVE BEFORE INSERT POSITION 0 AS
+BEGIN
+  IF (NEW.ID IS NULL) THEN NEW.ID = GEN_ID(G_ID, 1);
+END^
+CREATE TRIGGER V_MAIN_BI FOR V_MAIN BEFORE INSERT AS
+BEGIN
+  INSERT INTO T_MAIN (ID, NAME) VALUES (NEW.ID, NEW.NAME);
+END^
+SET TERM ; ^
+GRANT SELECT ON T_MAIN TO R_READ;
+GRANT SELECT, UPDATE (NAME) ON T_MAIN TO USER1;
+GRANT UPDATE (QTY, NAME) ON T_MAIN TO USER2 WITH GRANT OPTION;
+GRANT UPDATE (QTY, NAME), REFERENCES (NAME) ON T_MAIN TO USER4;
+GRANT REFERENCES (ID) ON T_MAIN TO USER4;
+GRANT ALL ON T_CHILD TO PUBLIC;
+GRANT SELECT ON V_NAMES TO PUBLIC WITH GRANT OPTION;
+GRANT SELECT ON "v_Lower" TO "User5";
+GRANT INSERT ON T_MAIN TO TRIGGER V_MAIN_BI;
+GRANT SELECT ON T_MAIN TO PROCEDURE P_ONE;
+GRANT EXECUTE ON PROCEDURE P_ONE TO PROCEDURE P_TWO;
+GRANT EXECUTE ON PROCEDURE P_TWO TO R_READ;
+GRANT R_READ TO USER1;
+GRANT R_READ TO USER3 WITH ADMIN OPTION;
+COMMENT ON TABLE T_MAIN IS 'the main table';
+COMMENT ON VIEW V_MAIN IS 'positive rows';
+COMMENT ON PROCEDURE P_TWO IS 'calls P_ONE';
+"""
+
+
+def isql(args, text=None):
+    return subprocess.run(["/usr/bin/isql-fb", "-q"] + args, input=text, capture_output=True, text=True,
+                          env=ENV, timeout=300)
+
+
+def statements(db):
+    """isql -x of a database as a multiset of statements, blanks collapsed."""
+    text = isql(["-x", db]).stdout
+    term, buf, out = ";", [], []
+    for line in text.splitlines():
+        s = line.strip()
+        if not buf and (not s or (s.startswith("/*") and s.endswith("*/"))):
+            continue
+        if not buf and s.upper().startswith("SET TERM"):
+            term = s.split()[2]
+            continue
+        buf.append(s)
+        if s.endswith(term):
+            out.append(" ".join(" ".join(buf)[:-len(term)].split()))
+            buf = []
+    return collections.Counter(out)
+
+
+def diff(a, b):
+    return ["- " + s for s in (a - b)] + ["+ " + s for s in (b - a)]
+
+
+def create_db(path, script=""):
+    """A database isql-fb creates and, when given, fills from the script."""
+    r = isql([], "create database '%s';\n" % path)
+    subprocess.run(["/usr/bin/gfix", "-write", "async", path], env=ENV, capture_output=True)
+    if script:
+        r = isql([], "connect '%s';\n%s\nCOMMIT;\n" % (path, script))
+    if r.stderr.strip():
+        raise SystemExit("isql-fb failed on %s: %s" % (path, r.stderr[:2000]))
+
+
+def compare(folder, master, target_db, out):
+    """One block: uvac_CompareMetadata of master (a script file or a database) with the target."""
+    conn = "uvac_CreateConnection(2, 'DBName=%s;user=SYSDBA;password=" + PASSWORD + ";NAMES=UTF8')"
+    body = "  T = " + conn % target_db + ";\n"
+    if master.endswith(".fdb"):
+        body += "  M = " + conn % master + ";\n"
+        master = "M"
+    else:
+        master = "'%s'" % master
+    body += "  uvac_CompareMetadata(%s, T, '%s', '', '');\n" % (master, out)
+    path = os.path.join(folder, "block.sql")
+    with open(path, "w", encoding="utf-8") as f:
+        f.write("EXECUTE UVABLOCK AS\nDECLARE M VARIANT;\nDECLARE T VARIANT;\nBEGIN\n" + body + "END;\n")
+    r = subprocess.run([RUNNER, path], capture_output=True, text=True, env=ENV, timeout=300)
+    return r.returncode == 0 and os.path.exists(out), (r.stdout + r.stderr)[-2000:]
+
+
+def main():
+    failed = 0
+
+    def check(name, ok, detail=""):
+        nonlocal failed
+        print(("ok   " if ok else "FAIL ") + name + ("" if ok else ": " + str(detail)[:3000]))
+        failed += 0 if ok else 1
+
+    folder = tempfile.mkdtemp(prefix="tw_cmpscript_")
+    try:
+        out = lambda n: os.path.join(folder, n)
+        shipped = gzip.open(EMPLOYEE, "rt", encoding="latin-1").read()
+        employee = out("employee.fdb")
+        create_db(employee, shipped.replace("create database 'employee.fdb';", "", 1))
+        hand_db = out("hand.fdb")
+        create_db(hand_db, HAND)
+        masters = {"employee.sql": (shipped, employee), "isql-fb -x": (isql(["-x", employee]).stdout, employee),
+                   "by hand": (HAND, hand_db)}
+        for n, (label, (text, reference)) in enumerate(masters.items()):
+            script = out("master%d.sql" % n)
+            with open(script, "w", encoding="latin-1") as f:
+                f.write(text)
+            target = out("target%d.fdb" % n)
+            create_db(target)
+            ok, log = compare(folder, script, target, out("first%d.sql" % n))
+            check(label + ": compared", ok, log)
+            run = subprocess.run([RUNNER, out("first%d.sql" % n)], capture_output=True, text=True, env=ENV,
+                                 timeout=300)
+            check(label + ": tarnwick-run applies the script", run.returncode == 0 and "error:" not in run.stdout,
+                  [l for l in (run.stdout + run.stderr).splitlines() if "error" in l.lower()][:5])
+            d = diff(statements(reference), statements(target))
+            check(label + ": target reads as isql-fb builds it", not d, d)
+            ok, log = compare(folder, script, target, out("again%d.sql" % n))
+            ok2, log2 = compare(folder, target, target, out("self%d.sql" % n))
+            again = open(out("again%d.sql" % n), "rb").read() if ok else b""
+            check(label + ": compared again, the head only",
+                  ok and ok2 and again == open(out("self%d.sql" % n), "rb").read(),
+                  again.decode("utf-8", "replace")[-3000:] or log + log2)
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+    print("%d failed" % failed)
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
