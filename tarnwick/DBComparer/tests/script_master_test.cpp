@@ -1,0 +1,127 @@
+// A DDL script as master against the Firebird 3 database built from the same statements: the two
+// read alike (the head only), and what truly differs still shows.
+#include <gtest/gtest.h>
+
+#include "fbapi/testing/temp_database.h"
+#include "tarnwick/DBComparer/comparer.h"
+#include "tarnwick/DBComparer/db_reader.h"
+#include "tarnwick/DBComparer/script_reader.h"
+
+namespace tarnwick::dbc {
+namespace {
+
+// The comparison's statements past the head, each as written.
+std::vector<std::string> Changes(TDBStructure& master, TDBStructure& target) {
+    TIBSQLExec exec;
+    TDBComparer cmp;
+    cmp.DBStructureMaster = &master;
+    cmp.DBStructureTarget = &target;
+    cmp.SQLExec = &exec;
+    cmp.CompareObjects = kAllCmpObjTypes;
+    cmp.IBServerOptions.IBCompareOptions.UpdateDescriptionMode = TUpdateDescriptionMode::udComment;
+    cmp.Compare();
+    std::vector<std::string> out;
+    for (const auto& st : exec.Statements())
+        if (st->Kind != StmtKind::Comment && st->Kind != StmtKind::SetNames && st->Kind != StmtKind::SqlDialect &&
+            st->Kind != StmtKind::Set && st->Kind != StmtKind::Connect)
+            out.push_back(st->Text);
+    return out;
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+    std::string r;
+    for (const auto& l : lines) r += l + "\n";
+    return r;
+}
+
+// The master script of the statements (terminated by "^"), compared with a database built from
+// the target's statements.
+std::vector<std::string> CompareScript(const std::vector<std::string>& master, const std::vector<std::string>& target) {
+    fbapi::TempDatabase db;
+    for (const auto& s : target) db.execute(s);
+    TDBStructure ts, ms;
+    TDBCConnection conn(db.params());
+    TIBDBExtract dbReader;
+    dbReader.DBCConnection = &conn;
+    dbReader.DBStructure = &ts;
+    EXPECT_TRUE(dbReader.ExtractDatabase());
+    std::string script = "SET SQL DIALECT 3;\nSET TERM ^ ;\n";
+    for (const auto& s : master) script += s + "^\n";
+    TIBScriptExtract scriptReader;
+    scriptReader.DBStructure = &ms;
+    EXPECT_TRUE(scriptReader.ExtractTexts({{"master.sql", script}}))
+        << (scriptReader.Messages.Count() ? scriptReader.Messages.Items()[0].Text : "");
+    return Changes(ms, ts);
+}
+
+const std::vector<std::string> kSchema = {
+    "CREATE DOMAIN D_POS AS INTEGER CHECK (VALUE > 0)",
+    "CREATE TABLE T_MAIN (ID D_POS NOT NULL PRIMARY KEY, NAME VARCHAR(20), QTY INTEGER, TOTAL COMPUTED BY (QTY * 2))",
+    "CREATE TABLE \"t_Main\" (ID INTEGER, \"Name\" VARCHAR(10))",
+    "CREATE VIEW V_MAIN AS SELECT ID, NAME FROM T_MAIN WHERE QTY > 0",
+    "CREATE VIEW V_NAMES (MAIN_NAME, N) AS\n  SELECT m.NAME, COUNT(*)\n  FROM V_MAIN m GROUP BY m.NAME",
+    "CREATE VIEW \"v_Lower\" AS SELECT \"Name\" FROM \"t_Main\"",
+    "CREATE PROCEDURE P_ONE (X INTEGER) RETURNS (Y INTEGER) AS BEGIN Y = X * 2; SUSPEND; END",
+    "CREATE PROCEDURE P_TWO RETURNS (Y INTEGER) AS BEGIN FOR SELECT Y FROM P_ONE(1) INTO :Y DO SUSPEND; END",
+    "CREATE TRIGGER V_MAIN_BI FOR V_MAIN BEFORE INSERT AS BEGIN INSERT INTO T_MAIN (ID) VALUES (NEW.ID); END",
+    "CREATE ROLE R_READ",
+    "GRANT SELECT ON T_MAIN TO R_READ",
+    "GRANT SELECT, UPDATE (NAME) ON T_MAIN TO USER1",
+    "GRANT UPDATE (QTY, NAME), REFERENCES (NAME) ON T_MAIN TO USER2 WITH GRANT OPTION",
+    "GRANT REFERENCES (ID) ON T_MAIN TO USER2 WITH GRANT OPTION",
+    "GRANT SELECT ON \"v_Lower\" TO \"User5\"",
+    "GRANT INSERT ON T_MAIN TO TRIGGER V_MAIN_BI",
+    "GRANT EXECUTE ON PROCEDURE P_ONE TO PROCEDURE P_TWO",
+    "GRANT R_READ TO USER3 WITH ADMIN OPTION",
+};
+
+std::vector<std::string> With(std::vector<std::string> base, const std::vector<std::string>& more) {
+    base.insert(base.end(), more.begin(), more.end());
+    return base;
+}
+
+TEST(ScriptMaster, ReadsAsTheDatabaseBuiltFromIt) {
+    // The owner's own privileges on every table and view, views without a column list and
+    // column privileges in any order: nothing to change.
+    EXPECT_EQ(Joined(CompareScript(kSchema, kSchema)), "");
+    // What isql-fb -x writes: a computed column's type and stand-in body, its real one and a
+    // domain's check later on.
+    const std::vector<std::string> extracted = {
+        "CREATE DOMAIN D_POS AS INTEGER",
+        "CREATE TABLE T (A D_POS, N VARCHAR(10), C VARCHAR(12) COMPUTED BY (NULL))",
+        "ALTER TABLE T ALTER C TYPE VARCHAR(12) COMPUTED BY (N || '!')",
+        "ALTER DOMAIN D_POS ADD CONSTRAINT CHECK (VALUE > 0)",
+    };
+    const std::vector<std::string> plain = {
+        "CREATE DOMAIN D_POS AS INTEGER CHECK (VALUE > 0)",
+        "CREATE TABLE T (A D_POS, N VARCHAR(10), C COMPUTED BY (N || '!'))",
+    };
+    EXPECT_EQ(Joined(CompareScript(extracted, plain)), "");
+}
+
+TEST(ScriptMaster, WhatDiffersStillShows) {
+    struct Case {
+        std::vector<std::string> master, target;
+        std::string expected;  // the changes, one a line
+    };
+    const Case cases[] = {
+        // A view's SELECT.
+        {{"CREATE TABLE T (A INTEGER, B INTEGER)", "CREATE VIEW V AS SELECT A FROM T"},
+         {"CREATE TABLE T (A INTEGER, B INTEGER)", "CREATE VIEW V AS SELECT B FROM T"},
+         "DROP VIEW V\nCREATE VIEW V AS\nSELECT A FROM T\n"},
+        // A privilege on a column is not one on the table, nor the other way.
+        {{"CREATE TABLE T (A INTEGER, B INTEGER)", "GRANT UPDATE (A) ON T TO U"},
+         {"CREATE TABLE T (A INTEGER, B INTEGER)", "GRANT UPDATE ON T TO U"},
+         "REVOKE UPDATE ON T FROM U\nGRANT UPDATE (A) ON T TO U\n"},
+        {{"CREATE TABLE T (A INTEGER, B INTEGER)", "GRANT UPDATE (B, A) ON T TO U"},
+         {"CREATE TABLE T (A INTEGER, B INTEGER)", "GRANT UPDATE (A) ON T TO U"},
+         "REVOKE UPDATE (A) ON T FROM U\nGRANT UPDATE (A, B) ON T TO U\n"},
+        // A grant to a user is compared, the owner's own privileges aside.
+        {{"CREATE TABLE T (A INTEGER)", "GRANT SELECT ON T TO U"}, {"CREATE TABLE T (A INTEGER)"},
+         "GRANT SELECT ON T TO U\n"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Joined(CompareScript(c.master, c.target)), c.expected) << c.master.back();
+}
+
+}  // namespace
+}  // namespace tarnwick::dbc
