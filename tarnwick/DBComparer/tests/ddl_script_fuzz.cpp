@@ -1,21 +1,20 @@
-// Fuzz target: a DDL script read into a container, linked, its bodies parsed and dumped.
+// Fuzz target: a DDL script read into a container by the script reader (parsed, its column
+// privileges grouped, linked, its bodies parsed) and dumped.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-#include "tarnwick/DBComparer/body_parser.h"
 #include "tarnwick/DBComparer/dump.h"
-#include "tarnwick/DBComparer/ib_parser.h"
+#include "tarnwick/DBComparer/script_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace tarnwick::dbc;
     const std::string text(reinterpret_cast<const char*>(data), size);
     TDBStructure s;
     s.Objs.IBServerOptions.IBCompareOptions.IgnoreUVAObjects = size % 2 == 0;
-    TIbParser parser(&s.Objs);
-    parser.ParseScript(text, "fuzz.sql");
-    parser.LinkDependencies();
-    LinkAllBodies(s.Objs, parser.Messages);
+    TIBScriptExtract reader;
+    reader.DBStructure = &s;
+    reader.ExtractTexts({{"fuzz.sql", text}});
     DumpStructure(s.Objs);
     for (const auto& [k, t] : s.Objs.Tables) t->GetDDL();
     for (const auto& [k, p] : s.Objs.Procedures) p->GetDDL();

@@ -75,11 +75,6 @@ const std::vector<std::string> kSchema = {
     "GRANT R_READ TO USER3 WITH ADMIN OPTION",
 };
 
-std::vector<std::string> With(std::vector<std::string> base, const std::vector<std::string>& more) {
-    base.insert(base.end(), more.begin(), more.end());
-    return base;
-}
-
 TEST(ScriptMaster, ReadsAsTheDatabaseBuiltFromIt) {
     // The owner's own privileges on every table and view, views without a column list and
     // column privileges in any order: nothing to change.

@@ -5,7 +5,6 @@ database isql-fb builds from the master script, and a new comparison writes the 
 bytes as the target compared with itself). Masters: employee.sql as shipped, `isql-fb -x` of the
 database built from it, and a script written by hand with views on views, view triggers, procedures
 calling each other, column privileges, grants to roles, procedures and triggers, and descriptions."""
-import collections
 import gzip
 import os
 import shutil
@@ -13,10 +12,8 @@ import subprocess
 import sys
 import tempfile
 
-RUNNER = os.path.abspath(sys.argv[1])
-EMPLOYEE = "/usr/share/doc/firebird3.0-common-doc/examples/employee.sql.gz"
-PASSWORD = "tw28h-secret"
-ENV = dict(os.environ, ISC_USER="SYSDBA", ISC_PASSWORD=PASSWORD)
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from compare_metadata_acceptance import EMPLOYEE, ENV, PASSWORD, RUNNER, diff, statements  # noqa: E402
 
 HAND = """SET SQL DIALECT 3;
 CREATE DOMAIN D_POS AS INTEGER CHECK (VALUE > 0);
@@ -85,28 +82,6 @@ COMMENT ON PROCEDURE P_TWO IS 'calls P_ONE';
 def isql(args, text=None):
     return subprocess.run(["/usr/bin/isql-fb", "-q"] + args, input=text, capture_output=True, text=True,
                           env=ENV, timeout=300)
-
-
-def statements(db):
-    """isql -x of a database as a multiset of statements, blanks collapsed."""
-    text = isql(["-x", db]).stdout
-    term, buf, out = ";", [], []
-    for line in text.splitlines():
-        s = line.strip()
-        if not buf and (not s or (s.startswith("/*") and s.endswith("*/"))):
-            continue
-        if not buf and s.upper().startswith("SET TERM"):
-            term = s.split()[2]
-            continue
-        buf.append(s)
-        if s.endswith(term):
-            out.append(" ".join(" ".join(buf)[:-len(term)].split()))
-            buf = []
-    return collections.Counter(out)
-
-
-def diff(a, b):
-    return ["- " + s for s in (a - b)] + ["+ " + s for s in (b - a)]
 
 
 def create_db(path, script=""):
