@@ -5,6 +5,20 @@
 
 namespace tarnwick::dbc {
 
+std::unique_ptr<TGntData> TGntData::ColumnGrant(int privilege, std::vector<std::string> columns) const {
+    auto c = std::make_unique<TGntData>(Objs);
+    c->Line = Line;
+    c->GrantObject = GrantObject;
+    c->GrantObjectKind = GrantObjectKind;
+    c->Grantee = Grantee;
+    c->GranteeKind = GranteeKind;
+    c->GrantOption = GrantOption;
+    c->Category = Category;
+    c->Privileges = privilege;
+    c->Columns = std::move(columns);
+    return c;
+}
+
 std::string TGntData::PrivilegeText() const {
     if ((Privileges & priv::All) == priv::All && !(Privileges & priv::Execute)) return "ALL";
     static const std::pair<int, const char*> kWords[] = {

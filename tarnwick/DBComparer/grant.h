@@ -1,5 +1,6 @@
 #pragma once
 // A grant: privileges on one object (or a role) to one grantee.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,8 @@ public:
     std::vector<std::string> NamedPrivileges;  // Oracle system and MS SQL database privileges ("CREATE TABLE")
     bool OwnerGrant = false;  // what the server gave a table's or view's owner with it, no GRANT of its own
 
+    // A grant of the same object, grantee and option with one privilege on the columns.
+    std::unique_ptr<TGntData> ColumnGrant(int privilege, std::vector<std::string> columns) const;
     std::string PrivilegeText() const;  // "ALL", "SELECT, INSERT", "EXECUTE"
     std::string GetDDL() const override;  // the other kinds' own form where they have one
     std::string GetFirebirdDDL() const;

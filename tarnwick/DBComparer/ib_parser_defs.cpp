@@ -981,19 +981,7 @@ void TIbParser::ParseGrant() {
     }
     ExpectNext(tk::Terminator);
     std::vector<std::unique_ptr<TGntData>> grants;
-    for (auto& [bit, columns] : columnPrivileges) {
-        auto c = std::make_unique<TGntData>(Objs);
-        c->Line = g->Line;
-        c->GrantObject = g->GrantObject;
-        c->GrantObjectKind = g->GrantObjectKind;
-        c->Grantee = g->Grantee;
-        c->GranteeKind = g->GranteeKind;
-        c->GrantOption = g->GrantOption;
-        c->Category = g->Category;
-        c->Privileges = bit;
-        c->Columns = std::move(columns);
-        grants.push_back(std::move(c));
-    }
+    for (auto& [bit, columns] : columnPrivileges) grants.push_back(g->ColumnGrant(bit, std::move(columns)));
     if (columnPrivileges.empty() || g->Privileges != 0) grants.push_back(std::move(g));
     for (const auto& one : grants) Log("Grant: " + one->GetDDL());
     if (IgnoreUVA(grants.front()->GrantObject) || !Objs) return;

@@ -60,17 +60,7 @@ void GroupColumnGrants(TObjs& objs) {
                 cur->Columns.push_back(r.column);
             continue;
         }
-        auto g = std::make_unique<TGntData>(&objs);
-        g->Line = r.from->Line;
-        g->GrantObject = r.from->GrantObject;
-        g->GrantObjectKind = r.from->GrantObjectKind;
-        g->Grantee = r.from->Grantee;
-        g->GranteeKind = r.from->GranteeKind;
-        g->GrantOption = r.from->GrantOption;
-        g->Category = r.from->Category;
-        g->Privileges = r.bit;
-        g->Columns = {r.column};
-        grouped.push_back(std::move(g));
+        grouped.push_back(r.from->ColumnGrant(r.bit, {r.column}));
     }
     for (const TGntData* g : held) objs.Grants.Remove(g);
     for (auto& g : grouped) objs.AddGrant(std::move(g));
