@@ -13,7 +13,8 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from compare_metadata_acceptance import EMPLOYEE, ENV, PASSWORD, RUNNER, diff, statements  # noqa: E402
+from compare_metadata_acceptance import (EMPLOYEE, ENV, RUNNER, compare_call, connection, diff,  # noqa: E402
+                                         run_block, statements)
 
 HAND = """SET SQL DIALECT 3;
 CREATE DOMAIN D_POS AS INTEGER CHECK (VALUE > 0);
@@ -96,19 +97,14 @@ def create_db(path, script=""):
 
 def compare(folder, master, target_db, out):
     """One block: uvac_CompareMetadata of master (a script file or a database) with the target."""
-    conn = "uvac_CreateConnection(2, 'DBName=%s;user=SYSDBA;password=" + PASSWORD + ";NAMES=UTF8')"
-    body = "  T = " + conn % target_db + ";\n"
+    body = connection("T", target_db)
     if master.endswith(".fdb"):
-        body += "  M = " + conn % master + ";\n"
+        body += connection("M", master)
         master = "M"
     else:
         master = "'%s'" % master
-    body += "  uvac_CompareMetadata(%s, T, '%s', '', '');\n" % (master, out)
-    path = os.path.join(folder, "block.sql")
-    with open(path, "w", encoding="utf-8") as f:
-        f.write("EXECUTE UVABLOCK AS\nDECLARE M VARIANT;\nDECLARE T VARIANT;\nBEGIN\n" + body + "END;\n")
-    r = subprocess.run([RUNNER, path], capture_output=True, text=True, env=ENV, timeout=300)
-    return r.returncode == 0 and os.path.exists(out), (r.stdout + r.stderr)[-2000:]
+    rc, output = run_block(folder, body + compare_call(master, "T", out))
+    return rc == 0 and os.path.exists(out), output[-2000:]
 
 
 def main():
