@@ -38,7 +38,8 @@ struct Script {
     std::string conversions;  // the conversion log's notes
 };
 
-Script Compare(fbapi::TempDatabase& m, TDBStructure& target, int ods, bool describe = false, bool allow = false) {
+Script Compare(fbapi::TempDatabase& m, TDBStructure& target, int ods, bool describe = false, bool allow = false,
+               int runs = 1) {
     TDBStructure master;
     TDBCConnection conn(m.params());
     TIBDBExtract reader;
@@ -59,7 +60,7 @@ Script Compare(fbapi::TempDatabase& m, TDBStructure& target, int ods, bool descr
         describe ? TUpdateDescriptionMode::udDescribe : TUpdateDescriptionMode::udSysTables;
     cmp.IBServerOptions.IBCompareOptions.AllowDataTypeConversion = allow;
     cmp.OnErrorMessage = [&](const std::string&) { ++r.errors; };
-    cmp.Compare();
+    for (int i = 0; i < runs; ++i) cmp.Compare();
     r.text = exec.GetScriptText();
     r.conversions = cmp.ConversionLog.Text();
     return r;
@@ -300,6 +301,82 @@ TEST(ComparerSysTables, ColumnConversionsByTargetOds) {
         for (const auto& n : row.notes)
             EXPECT_NE(s.conversions.find(n + "\n"), std::string::npos) << "note: " << n << "\n" << s.conversions;
         if (row.ods == 12) EXPECT_EQ(s.conversions, "");
+    }
+}
+
+// Domains swapped or set against plain types, character sets, collations, nullability and
+// defaults of a connected target's columns below ODS 12.
+TEST(ComparerSysTables, DomainsAndColumnOptionsByTargetOds) {
+    fbapi::TempDatabase m, t;
+    const std::vector<std::string> domains = {
+        "CREATE DOMAIN D_S10 AS VARCHAR(10)", "CREATE DOMAIN D_S20 AS VARCHAR(20)", "CREATE DOMAIN D_SMALL AS SMALLINT",
+        "CREATE DOMAIN D_BLOB AS BLOB SUB_TYPE 0", "CREATE DOMAIN D_A5 AS INTEGER [1:5]",
+        "CREATE DOMAIN D_A4 AS INTEGER [1:4]"};
+    for (const auto& s : domains) m.execute(s), t.execute(s);
+    m.execute("CREATE TABLE T3 (DS D_S10, DN D_SMALL, BL D_BLOB, AR D_A5, NN INTEGER NOT NULL, DF INTEGER DEFAULT 3,"
+              " DT TIME, CN VARCHAR(10) CHARACTER SET NONE, KC VARCHAR(10) CHARACTER SET WIN1252)");
+    t.execute("CREATE TABLE T3 (DS D_S20, DN INTEGER, BL BLOB SUB_TYPE 1, AR D_A4, NN INTEGER, DF INTEGER,"
+              " DT TIMESTAMP, CN VARCHAR(10) CHARACTER SET WIN1252,"
+              " KC VARCHAR(10) CHARACTER SET WIN1252 COLLATE WIN_PTBR)");
+    const std::string alter = "ALTER TABLE T3 ALTER COLUMN ";
+    const std::string truncation = "/* String-length truncation not supported:\n" + alter + "DS TYPE D_S10 */";
+    const std::string domainRefused = "/* DataType conversion not supported: \n" + alter + "DN TYPE D_SMALL */";
+    const std::string blob = "/* BLOB-datatype conversion not supported:\n" + alter + "BL TYPE D_BLOB */";
+    const std::string array = "/* Array conversion not supported:\n" + alter + "AR TYPE D_A5 */";
+    const std::string swapDS =
+        "UPDATE RDB$RELATION_FIELDS SET RDB$FIELD_SOURCE='D_S10' WHERE RDB$FIELD_NAME='DS' AND RDB$RELATION_NAME='T3';";
+    const std::string sourceDN = "Update rdb$Relation_Fields set Rdb$Field_Source = 'D_SMALL'\n"
+                                 "WHERE RDB$FIELD_NAME='DN' AND RDB$RELATION_NAME='T3';";
+    const std::string nullFlag = "/* Alter Field (Null / Not Null)... */\nUPDATE RDB$RELATION_FIELDS SET RDB$NULL_FLAG = 1 "
+                                 "WHERE RDB$FIELD_NAME='NN' AND RDB$RELATION_NAME='T3';";
+    const std::string time = "UPDATE RDB$FIELDS\n SET RDB$FIELD_LENGTH=4,\n  RDB$FIELD_TYPE = 13\n  WHERE RDB$FIELD_NAME = "
+                             "(SELECT RDB$FIELD_SOURCE FROM RDB$RELATION_FIELDS\n  WHERE RDB$FIELD_NAME = 'DT' AND "
+                             "RDB$RELATION_NAME = 'T3');";
+    const std::string none = "UPDATE RDB$FIELDS SET RDB$Character_Set_ID = NULL\n  WHERE RDB$FIELD_NAME=(SELECT "
+                             "RDB$FIELD_SOURCE FROM RDB$RELATION_FIELDS\n  WHERE RDB$RELATION_NAME='T3' and "
+                             "RDB$FIELD_NAME='CN');";
+    const std::string clear = "UPDATE RDB$RELATION_FIELDS SET RDB$Collation_ID = Null\n  WHERE RDB$FIELD_NAME='KC' AND "
+                              "RDB$RELATION_NAME='T3';";
+    const std::string ibcxxx = "CREATE DOMAIN IBCXXX AS INTEGER DEFAULT 3;";
+    struct Row {
+        int ods;
+        bool allow;
+        std::vector<std::string> present, absent, notes;
+        std::size_t errors;
+    };
+    const Row rows[] = {
+        {12, false, {alter + "NN SET NOT NULL;"}, {"RDB$", "IBCXXX", "WARNING"}, {}, 6},
+        // Firebird 2: ALTER COLUMN ... TYPE to another domain where nothing is lost, its own SET DEFAULT.
+        {11, false, {truncation, domainRefused, blob, array, nullFlag, none, clear, alter + "DT TYPE TIME;",
+                     alter + "DF SET DEFAULT 3;"},
+         {swapDS, sourceDN, ibcxxx},
+         {"DataType conversion: D_S20 -> D_S10 /T3(DS)/", "DataType conversion: Nullable difference /T3(NN)/",
+          "DataType conversion: Charset difference /T3(CN)/", "DataType conversion: Collation difference (clear) /T3(KC)/",
+          "DataType conversion: TIMESTAMP -> TIME /T3(DT)/"},
+         4},
+        {11, true, {swapDS, sourceDN, blob, nullFlag, alter + "DF SET DEFAULT 3;"}, {truncation, domainRefused, array},
+         {"DataType conversion: replace DOMAIN /T3 (DS)/", "SimpleType > Domain conversion"}, 1},
+        // Firebird 1.5: a default through a temporary domain.
+        {10, false, {truncation, domainRefused, ibcxxx}, {alter + "DF"}, {"DataType conversion: DEFAULT difference /T3(DF)/"},
+         4},
+        // InterBase 5: domains swapped and set by the system tables, a time by its row.
+        {9, false, {swapDS, domainRefused, time, nullFlag, ibcxxx},
+         {alter + "DS", alter + "DT", alter + "NN", alter + "DF", truncation, blob},
+         {"DataType conversion: replace DOMAIN /T3 (DS)/", "Alter Field: T3.DT: (TIMESTAMP -> TIME)"}, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE("ODS " + std::to_string(row.ods) + (row.allow ? " allowed" : ""));
+        TDBStructure target;
+        ReadDatabase(t, target);
+        // Compared twice by one comparer: the log holds the last comparison only.
+        const Script s = Compare(m, target, row.ods, false, row.allow, 2);
+        Expect(s, row.present, row.absent);
+        EXPECT_EQ(s.errors, row.errors * 2) << s.text;
+        for (const auto& n : row.notes) {
+            const std::size_t at = s.conversions.find(n + "\n");
+            EXPECT_NE(at, std::string::npos) << "note: " << n << "\n" << s.conversions;
+            EXPECT_EQ(s.conversions.find(n + "\n", at + 1), std::string::npos) << "twice: " << n;
+        }
     }
 }
 
