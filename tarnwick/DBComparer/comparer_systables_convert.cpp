@@ -350,6 +350,9 @@ void TDBComparer::ConvertFieldBySystemTables(SysFieldRun& run) {
     const TFldData& b = run.b;
     const std::string& t = run.T();
     const std::string& f = run.F();
+    // Keys and indices over the column are built again on its new type, not left on the old one.
+    if (IsDomainTyped(a) != IsDomainTyped(b) || (!IsDomainTyped(a) && !a.IsComputed() && a.TypeText() != b.TypeText()))
+        run.DropDependents();
     if (!IsDomainTyped(a) && IsDomainTyped(b)) {
         // The column takes the type of a temporary column's own field source.
         const std::string ddl = a.GetDDL();

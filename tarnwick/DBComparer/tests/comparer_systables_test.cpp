@@ -191,6 +191,7 @@ const std::vector<std::string> kConvMaster = {
     "CREATE DOMAIN D_INT2 AS INTEGER",
     "CREATE TABLE T (V VARCHAR(10), I SMALLINT, S INTEGER, TS DOUBLE PRECISION, N NUMERIC(18,2),"
     " DM D_INT, PD INTEGER, SW D_INT, ARR INTEGER [1:5], NI INTEGER, CS VARCHAR(10))",
+    "CREATE INDEX IX_S ON T (S)",
     // Only a collation changes here: the view over the table is re-created to take it.
     "CREATE TABLE T2 (K VARCHAR(10) CHARACTER SET WIN1252 COLLATE WIN_PTBR, L INTEGER)",
     "CREATE VIEW VS AS SELECT L FROM T2",
@@ -200,6 +201,7 @@ const std::vector<std::string> kConvTarget = {
     "CREATE DOMAIN D_INT2 AS INTEGER",
     "CREATE TABLE T (V VARCHAR(20), I INTEGER, S SMALLINT, TS TIMESTAMP, N NUMERIC(15,2),"
     " DM INTEGER, PD D_INT, SW D_INT2, ARR INTEGER [1:4], NI NUMERIC(9,2), CS VARCHAR(10) CHARACTER SET WIN1252)",
+    "CREATE INDEX IX_S ON T (S)",
     "CREATE TABLE T2 (K VARCHAR(10) CHARACTER SET WIN1252, L INTEGER)",
     "CREATE VIEW VS AS SELECT L FROM T2",
 };
@@ -285,7 +287,7 @@ TEST(ComparerSysTables, ColumnConversionsByTargetOds) {
          0},
         // InterBase 5: no ALTER COLUMN ... TYPE at all.
         {9, false, with(view, {warnV, warnI, warnArr, sysS, sysTS, sysN, sysDM, sysPD, sysPD2, "Alter Table T DROP IBCTEMP;",
-                         sysSW, sysNI, sysNI2, collK, csCS}),
+                         sysSW, sysNI, sysNI2, collK, csCS, "DROP INDEX IX_S;", "CREATE INDEX IX_S ON T(S);"}),
          {ddl, sysV, sysI, sysArr},
          {"Alter Field: T.S: (SMALLINT -> INTEGER)", "SimpleType > Domain conversion", "Domain > SimpleType conversion"},
          3},
