@@ -183,6 +183,31 @@ TEST(ComparerSysTables, ScriptTargetsAndDescribeModeTakeDdl) {
     Expect(Compare(m, connected, 11, true), {"DESCRIBE TABLE A"}, {"SET RDB$DESCRIPTION"});
 }
 
+// One target ODS, with or without AllowDataTypeConversion: the texts present and absent, the
+// conversion log's notes and the errors of one comparison. Each is compared twice by one
+// comparer: the log holds the last comparison only.
+struct ConvRow {
+    int ods;
+    bool allow;
+    std::vector<std::string> present, absent, notes;
+    std::size_t errors;
+};
+
+void CheckConversions(fbapi::TempDatabase& m, fbapi::TempDatabase& t, const ConvRow& row) {
+    SCOPED_TRACE("ODS " + std::to_string(row.ods) + (row.allow ? " allowed" : ""));
+    TDBStructure target;
+    ReadDatabase(t, target);
+    const Script s = Compare(m, target, row.ods, false, row.allow, 2);
+    Expect(s, row.present, row.absent);
+    EXPECT_EQ(s.errors, row.errors * 2) << s.text;
+    for (const auto& n : row.notes) {
+        const std::size_t at = s.conversions.find(n + "\n");
+        EXPECT_NE(at, std::string::npos) << "note: " << n << "\n" << s.conversions;
+        EXPECT_EQ(s.conversions.find(n + "\n", at + 1), std::string::npos) << "twice: " << n;
+    }
+    if (row.ods == 12) EXPECT_EQ(s.conversions, "");
+}
+
 // Type changes of a connected target's columns below ODS 12: safe ones by ALTER COLUMN ... TYPE
 // where the server has it, by the system tables on InterBase 5; unsafe ones refused unless the
 // conversion is allowed; each noted in the conversion log.
@@ -260,13 +285,7 @@ TEST(ComparerSysTables, ColumnConversionsByTargetOds) {
         a.insert(a.end(), b.begin(), b.end());
         return a;
     };
-    struct Row {
-        int ods;
-        bool allow;
-        std::vector<std::string> present, absent, notes;
-        std::size_t errors;
-    };
-    const Row rows[] = {
+    const ConvRow rows[] = {
         // Firebird 3 takes DDL whatever the option: what it cannot change is a comment.
         {12, false, {"/* Column T2.K: collation", ddl + "S TYPE INTEGER;"}, {"RDB$", "DROP VIEW VS", "WARNING"}, {}, 6},
         {12, true, {"/* Column T2.K: collation"}, {"RDB$", "DROP VIEW VS", "WARNING"}, {}, 6},
@@ -293,17 +312,7 @@ TEST(ComparerSysTables, ColumnConversionsByTargetOds) {
          3},
         {9, true, {sysV, sysI, sysArr, sysS}, {ddl, "WARNING"}, {}, 0},
     };
-    for (const Row& row : rows) {
-        SCOPED_TRACE("ODS " + std::to_string(row.ods) + (row.allow ? " allowed" : ""));
-        TDBStructure target;
-        ReadDatabase(t, target);
-        const Script s = Compare(m, target, row.ods, false, row.allow);
-        Expect(s, row.present, row.absent);
-        EXPECT_EQ(s.errors, row.errors) << s.text;
-        for (const auto& n : row.notes)
-            EXPECT_NE(s.conversions.find(n + "\n"), std::string::npos) << "note: " << n << "\n" << s.conversions;
-        if (row.ods == 12) EXPECT_EQ(s.conversions, "");
-    }
+    for (const ConvRow& row : rows) CheckConversions(m, t, row);
 }
 
 // Domains swapped or set against plain types, character sets, collations, nullability and
@@ -340,13 +349,7 @@ TEST(ComparerSysTables, DomainsAndColumnOptionsByTargetOds) {
     const std::string clear = "UPDATE RDB$RELATION_FIELDS SET RDB$Collation_ID = Null\n  WHERE RDB$FIELD_NAME='KC' AND "
                               "RDB$RELATION_NAME='T3';";
     const std::string ibcxxx = "CREATE DOMAIN IBCXXX AS INTEGER DEFAULT 3;";
-    struct Row {
-        int ods;
-        bool allow;
-        std::vector<std::string> present, absent, notes;
-        std::size_t errors;
-    };
-    const Row rows[] = {
+    const ConvRow rows[] = {
         {12, false, {alter + "NN SET NOT NULL;"}, {"RDB$", "IBCXXX", "WARNING"}, {}, 6},
         // Firebird 2: ALTER COLUMN ... TYPE to another domain where nothing is lost, its own SET DEFAULT.
         {11, false, {truncation, domainRefused, blob, array, nullFlag, none, clear, alter + "DT TYPE TIME;",
@@ -366,20 +369,7 @@ TEST(ComparerSysTables, DomainsAndColumnOptionsByTargetOds) {
          {alter + "DS", alter + "DT", alter + "NN", alter + "DF", truncation, blob},
          {"DataType conversion: replace DOMAIN /T3 (DS)/", "Alter Field: T3.DT: (TIMESTAMP -> TIME)"}, 1},
     };
-    for (const Row& row : rows) {
-        SCOPED_TRACE("ODS " + std::to_string(row.ods) + (row.allow ? " allowed" : ""));
-        TDBStructure target;
-        ReadDatabase(t, target);
-        // Compared twice by one comparer: the log holds the last comparison only.
-        const Script s = Compare(m, target, row.ods, false, row.allow, 2);
-        Expect(s, row.present, row.absent);
-        EXPECT_EQ(s.errors, row.errors * 2) << s.text;
-        for (const auto& n : row.notes) {
-            const std::size_t at = s.conversions.find(n + "\n");
-            EXPECT_NE(at, std::string::npos) << "note: " << n << "\n" << s.conversions;
-            EXPECT_EQ(s.conversions.find(n + "\n", at + 1), std::string::npos) << "twice: " << n;
-        }
-    }
+    for (const ConvRow& row : rows) CheckConversions(m, t, row);
 }
 
 }  // namespace
