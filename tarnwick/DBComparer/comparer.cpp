@@ -125,6 +125,7 @@ void TDBComparer::Prepare() {
     retyped_.clear();
     dropField_.clear();
     viewDropOrder_.clear();
+    ConversionLog.Clear();
     MatchObjects();
 }
 
