@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "tarnwick/DBComparer/constraint.h"
 #include "tarnwick/DBComparer/objs.h"
 #include "tarnwick/DBComparer/other_servers.h"
 #include "tarnwick/DBComparer/other_types.h"
@@ -67,6 +68,19 @@ void AlterFieldOracle(TColumnAlterHost& host, const TTblData& table, const TFldD
 
 void AlterFieldMSSQL(TColumnAlterHost& host, const TTblData& table, const TFldData& a, const TFldData& b) {
     const std::string column = Q(host, a, a.Name);
+    // A column that becomes NOT NULL takes its default constraints first.
+    if (!a.Nullable && b.Nullable)
+        for (const auto& u : a.UsedBy) {
+            auto* c = dynamic_cast<TCtrData*>(u->RefObject);
+            if (!c || c->CtrKind() != TCtrData::Default || c->Exists) continue;
+            if (host.CreateObject) {
+                host.CreateObject(*c);
+                continue;
+            }
+            host.Exec.AddStatement({OtherConstraintCreateText(*c), StmtKind::Statement, {}, c->TableName, act::Create,
+                                    ot::TableConstraint, c->Name});
+            c->SetExists(true);
+        }
     const std::string defA = DefaultValueText(a);
     if (defA != DefaultValueText(b)) {
         Call(host.DropDependents, b);
@@ -97,6 +111,12 @@ void AlterFieldMSSQL(TColumnAlterHost& host, const TTblData& table, const TFldDa
             host.Exec.AddComment("/* Datatype conversion is not allowed: " + typeB + " -> " + typeA + "\n" + text +
                                  " */");
         }
+    }
+    if (a.RowGuidCol != b.RowGuidCol) {
+        AddAlter(host, table, a,
+                 "ALTER TABLE " + Q(host, a, a.ParentName) + " ALTER COLUMN " + column +
+                     (a.RowGuidCol ? " ADD ROWGUIDCOL" : " DROP ROWGUIDCOL"));
+        Call(host.MarkDependentViews, table);
     }
 }
 

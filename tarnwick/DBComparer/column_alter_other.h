@@ -24,6 +24,7 @@ struct TColumnAlterHost {
     std::function<void(const TTblData&)> CreateTable;          // the master table, master column order
     std::function<void(const std::string&)> Log;
     std::function<void(const std::string&, const std::string&)> ConversionLog;  // message, statement
+    std::function<void(TDbObj&)> CreateObject;  // unset: a default constraint's ALTER TABLE ... ADD is written here
 };
 
 // Dispatches on host.Kind; DB2 and the kinds without column changes write nothing.
