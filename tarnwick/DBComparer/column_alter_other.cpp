@@ -71,8 +71,9 @@ void AlterFieldMSSQL(TColumnAlterHost& host, const TTblData& table, const TFldDa
     // A column that becomes NOT NULL takes its default constraints first.
     if (!a.Nullable && b.Nullable)
         for (const auto& u : a.UsedBy) {
-            auto* c = dynamic_cast<TCtrData*>(u->RefObject);
-            if (!c || c->CtrKind() != TCtrData::Default || c->Exists) continue;
+            if (!u->RefObject || u->RefObject->ObjectKind != ok::CtrDefault) continue;
+            auto* c = static_cast<TCtrData*>(u->RefObject);
+            if (c->Exists) continue;
             if (host.CreateObject) {
                 host.CreateObject(*c);
                 continue;
@@ -118,6 +119,20 @@ void AlterFieldMSSQL(TColumnAlterHost& host, const TTblData& table, const TFldDa
                      (a.RowGuidCol ? " ADD ROWGUIDCOL" : " DROP ROWGUIDCOL"));
         Call(host.MarkDependentViews, table);
     }
+}
+
+std::string MSSQLAddedColumnDefaults(const TFldData& f) {
+    if (f.GetDatabaseType() != TDatabaseType::dbMSSQL || f.Nullable) return {};
+    std::string r;
+    for (const auto& u : f.UsedBy) {
+        if (!u->RefObject || u->RefObject->ObjectKind != ok::CtrDefault) continue;
+        auto& c = static_cast<TCtrData&>(*u->RefObject);
+        if (c.Columns.size() != 1 || !SameText(c.Columns.front(), f.Name)) continue;
+        // The column form: no FOR, the column is the one being added.
+        r += " " + (c.Name.empty() ? std::string() : "CONSTRAINT " + c.GetQuotedName() + " ") + "DEFAULT " + c.Source;
+        c.SetExists(true);
+    }
+    return r;
 }
 
 bool IsImplicitConversion(const TFldData& a, const TFldData& b) {

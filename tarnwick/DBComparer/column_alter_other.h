@@ -38,6 +38,9 @@ void AlterFieldASA(TColumnAlterHost& host, const TTblData& table, const TFldData
 void AlterFieldASE(TColumnAlterHost& host, const TTblData& table, const TFldData& a, const TFldData& b);
 // MySQL: moves every column whose place differs with MODIFY COLUMN ... FIRST / AFTER.
 void ReorderColumnsMySQL(TColumnAlterHost& host, const TTblData& master, const TTblData& target);
+// MS SQL: an added NOT NULL column takes its one-column default constraints along
+// (" CONSTRAINT DF DEFAULT (0)"), which count as created from then on.
+std::string MSSQLAddedColumnDefaults(const TFldData& f);
 // Whether MS SQL converts a column of b's type to a's by itself.
 bool IsImplicitConversion(const TFldData& a, const TFldData& b);
 // MS SQL: copy, re-create in the master's column order, copy back, drop the copy.

@@ -9,6 +9,7 @@
 #include "tarnwick/DBComparer/constraint.h"
 #include "tarnwick/DBComparer/objs.h"
 #include "tarnwick/DBComparer/other_modules.h"
+#include "tarnwick/DBComparer/other_servers.h"
 #include "tarnwick/DBComparer/other_types.h"
 
 namespace tarnwick::dbc {
@@ -255,21 +256,41 @@ TEST(ComparerOtherFields, MSSQLRowGuidColChange) {
     }
 }
 
-TEST(ComparerOtherFields, MSSQLDefaultConstraintBeforeNotNull) {
-    Pair p(dbMSSQL);
-    p.a->Nullable = false;
-    auto c = std::make_unique<TCtrData>(&p.master.objs);
+// A default constraint of the master on the given columns, used by field f, not yet in the target.
+TCtrData* DefaultConstraint(Db& db, TFldData& f, const std::string& name, std::vector<std::string> columns) {
+    auto c = std::make_unique<TCtrData>(&db.objs);
     c->SetKind(TCtrData::Default);
-    c->Name = "DF_C";
-    c->TableName = "Orders";
-    c->Columns = {"C"};
+    c->Name = name;
+    c->TableName = f.ParentName;
+    c->Columns = std::move(columns);
     c->Source = "(0)";
     c->Exists = false;
-    TCtrData* ctr = p.master.objs.Constraints.Add(std::move(c));
+    TCtrData* ctr = db.objs.Constraints.Add(std::move(c));
     auto link = std::make_unique<TDependObj>();
     link->RefObject = ctr;
     link->Name = ctr->Name;
-    p.a->UsedBy.push_back(std::move(link));
+    link->ObjectKind = ctr->ObjectKind;
+    f.UsedBy.push_back(std::move(link));
+    return ctr;
+}
+
+TEST(ComparerOtherFields, MSSQLAddedNotNullColumnTakesItsDefault) {
+    Db db(dbMSSQL);
+    TFldData* f = db.Field(db.Table("Orders"), "C", dt::Integer);
+    TCtrData* own = DefaultConstraint(db, *f, "DF_C", {"c"});  // column names compare without case
+    TCtrData* wide = DefaultConstraint(db, *f, "DF_CD", {"C", "D"});
+    EXPECT_EQ(OtherFieldAddText(*f), "ALTER TABLE Orders ADD C INTEGER NULL");
+    EXPECT_FALSE(own->Exists);
+    f->Nullable = false;
+    EXPECT_EQ(OtherFieldAddText(*f), "ALTER TABLE Orders ADD C INTEGER NOT NULL CONSTRAINT DF_C DEFAULT (0)");
+    EXPECT_TRUE(own->Exists);
+    EXPECT_FALSE(wide->Exists);
+}
+
+TEST(ComparerOtherFields, MSSQLDefaultConstraintBeforeNotNull) {
+    Pair p(dbMSSQL);
+    p.a->Nullable = false;
+    TCtrData* ctr = DefaultConstraint(p.master, *p.a, "DF_C", {"C"});
 
     TIBSQLExec exec;
     TColumnAlterHost host{exec, dbMSSQL};
