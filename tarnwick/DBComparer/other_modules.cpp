@@ -184,24 +184,30 @@ std::string OtherProcedureCreateText(const TPrcData& p, const TOtherProcedureOpt
         for (const auto& f : l.Items()) parts.push_back(mode + OtherFieldDDL(*f, k));
         return parts;
     };
+    // A function's result: the type given, else that of its single output.
+    const std::string returns = !o.ReturnType.empty() || p.OutputParams.Count() != 1
+                                    ? o.ReturnType
+                                    : OtherTypeDef(*p.OutputParams.Items().front(), k);
     switch (k) {
         case dbSybaseASA: {
             std::vector<std::string> params = defs(p.InputParams, "In ");
             if (!p.IsFunction)
                 for (const auto& s : defs(p.OutputParams, "Out ")) params.push_back(s);
             std::string r = std::string("CREATE ") + word + QualifiedQuotedName(p) + "(" + Join(params, ",\n") + ")";
-            if (p.IsFunction) r += " RETURNS " + o.ReturnType;
+            if (p.IsFunction) r += " RETURNS " + returns;
             return r + "\n" + p.Source;
         }
         case dbMSSQL:
         case dbSybaseASE: {
             std::string r = std::string("CREATE ") + word + QualifiedQuotedName(p) + " ";
             std::vector<std::string> params = defs(p.InputParams, "");
-            for (const auto& s : defs(p.OutputParams, "")) params.push_back(s);
+            // A function's output is its result, not a parameter.
+            if (!p.IsFunction)
+                for (const auto& s : defs(p.OutputParams, "")) params.push_back(s);
             if (p.IsFunction) r += "(" + Join(params, ", ") + ")";
             else r += Join(params, ", ");
             r += "\n";
-            if (p.IsFunction) r += o.TableResult ? " RETURNS TABLE\n" : " RETURNS " + o.ReturnType + "\n";
+            if (p.IsFunction) r += o.TableResult ? " RETURNS TABLE\n" : " RETURNS " + returns + "\n";
             return r + " AS \n" + p.Source;
         }
         case dbOracle: return std::string("CREATE OR REPLACE ") + word + p.GetQuotedName() + "\n" + p.Source;

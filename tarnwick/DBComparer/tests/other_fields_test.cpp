@@ -372,6 +372,24 @@ TEST(ComparerOtherFields, FunctionsAndProceduresPerKind) {
         EXPECT_EQ(OtherProcedureAlterText(p, o), c.alter) << static_cast<int>(c.kind);
         EXPECT_EQ(OtherProcedureDropText(p), c.drop) << static_cast<int>(c.kind);
     }
+
+    // Without a result type given, a function returns the type of its single output, which is no parameter.
+    for (TDatabaseType kind : {dbMSSQL, dbSybaseASA}) {
+        TObjs objs;
+        objs.DatabaseType = kind;
+        TPrcData f(&objs);
+        f.Name = "F";
+        f.Source = "BODY";
+        f.IsFunction = true;
+        auto r = std::make_unique<TFldData>(&objs);
+        r->Name = "R";
+        r->DataType = dt::VarChar;
+        r->CharLength = 10;
+        r->Parent = &f;
+        f.OutputParams.Add(std::move(r));
+        EXPECT_EQ(OtherProcedureCreateText(f), kind == dbMSSQL ? "CREATE FUNCTION F ()\n RETURNS VARCHAR(10)\n AS \nBODY"
+                                                                : "CREATE FUNCTION DBA.F() RETURNS VARCHAR(10)\nBODY");
+    }
 }
 
 }  // namespace
