@@ -125,6 +125,7 @@ void TDBComparer::Prepare() {
     retyped_.clear();
     dropField_.clear();
     viewDropOrder_.clear();
+    ConversionLog.Clear();
     MatchObjects();
 }
 
@@ -618,7 +619,9 @@ void TDBComparer::Grants() {
     };
     for (const auto& [k, g] : T().Grants) {
         if (g->Counterpart || goneWith(*g) || !wanted(*g) || !ComparedWith(*g, M())) continue;
-        const std::string text = g->GetDDL();
+        if (const std::string note = UngrantableNote(*g, true); !note.empty()) NotSupported(note);
+        const std::string text = GrantableText(*g);
+        if (text.empty()) continue;
         const std::size_t to = text.rfind(" TO ");
         std::string grantee = text.substr(to + 4);
         for (const std::string opt : {" WITH GRANT OPTION", " WITH ADMIN OPTION"})
@@ -626,9 +629,13 @@ void TDBComparer::Grants() {
         const std::string head = text.substr(6, to - 6);
         Add("REVOKE " + head + " FROM " + grantee, ot::Grant, act::Drop, g->GrantObject);
     }
-    for (const auto& [k, g] : M().Grants)
-        if ((!g->Counterpart || goneWith(*static_cast<TGntData*>(g->Counterpart))) && wanted(*g) && ComparedWith(*g, T()))
-            Add(g->GetDDL(), ot::Grant, act::Create, g->GrantObject);
+    for (const auto& [k, g] : M().Grants) {
+        if ((g->Counterpart && !goneWith(*static_cast<TGntData*>(g->Counterpart))) || !wanted(*g) ||
+            !ComparedWith(*g, T()))
+            continue;
+        if (const std::string note = UngrantableNote(*g, false); !note.empty()) NotSupported(note);
+        if (const std::string text = GrantableText(*g); !text.empty()) Add(text, ot::Grant, act::Create, g->GrantObject);
+    }
 }
 
 void TDBComparer::Descriptions() {
