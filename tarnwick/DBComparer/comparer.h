@@ -146,6 +146,18 @@ private:
     std::set<const TDbObj*> retyped_;   // target columns whose type changes
     std::set<const TDbObj*> dropField_; // target columns dropped (missing in master, or computed and re-added)
     std::vector<const TDbObj*> viewDropOrder_;
+
+    // A text of the target's kind, or a "not supported" comment where the kind has none (empty).
+    void AddKindText(const std::string& text, const TDbObj& obj, std::uint8_t objType, std::uint8_t action,
+                     StmtKind kind = StmtKind::Statement);
+    // MS SQL changes a table's column order by copying it into one made anew.
+    void PlanColumnOrderRebuilds();
+    void RebuildTablesForColumnOrder();
+    std::vector<std::string> OrderAfterAlter(const TTblData& master) const;  // the columns once altered in place
+    bool Rebuilt(const TDbObj* t) const { return rebuilt_.count(t) != 0; }
+    std::set<const TDbObj*> rebuilt_;  // target tables made anew in the master's column order
+    // MySQL's CREATE TABLE states the table's keys and indices: a new table's are not created again.
+    bool InMySQLTableText(const std::string& table, bool keyOrIndex) const;
 };
 
 }  // namespace tarnwick::dbc
