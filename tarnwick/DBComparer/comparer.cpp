@@ -148,6 +148,7 @@ void TDBComparer::Compare() {
     }
     Prepare();
     SQLExec->Clear();
+    SQLExec->DatabaseType = T().DatabaseType == TDatabaseType::dbAbstract ? TDatabaseType::dbInterBase : T().DatabaseType;
     SQLExec->IBServerOptions = T().IBServerOptions;
     SQLExec->IBServerOptions.IBCompareOptions = IBServerOptions.IBCompareOptions;
     SQLExec->ConnectionOptions = T().ConnectionOptions;

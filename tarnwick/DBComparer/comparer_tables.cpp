@@ -177,11 +177,11 @@ void TDBComparer::AlterDomains() {
         const TFldData& t = *td->Field;
         const std::string q = d->GetQuotedName();
         const std::string head = "ALTER DOMAIN " + q;
-        if (SysDomain(*d, *td)) continue;
         if (T().DatabaseType != TDatabaseType::dbInterBase) {
             NotSupported("Domain " + q + ": change on " + KindName(T().DatabaseType));
             continue;
         }
+        if (SysDomain(*d, *td)) continue;
         // Each difference is written once.
         if (TypeOnly(m) != TypeOnly(t)) {
             std::string why;

@@ -92,6 +92,7 @@ void Build(TObjs& o, TDatabaseType kind, bool master) {
 struct TRun {
     std::vector<std::string> Statements, Comments;
     std::vector<std::string> Errors;
+    std::string Script;
 };
 
 TRun Compare(TDBStructure& master, TDBStructure& target, const std::function<void(TDBComparer&)>& setup = {}) {
@@ -106,6 +107,8 @@ TRun Compare(TDBStructure& master, TDBStructure& target, const std::function<voi
     cmp.Compare();
     for (const auto& st : exec.Statements())
         (st->Kind == StmtKind::Comment ? r.Comments : r.Statements).push_back(st->Text);
+    exec.IBServerOptions.IBCompareOptions.GenerateCOMMIT = true;  // Firebird's alone
+    r.Script = exec.GetScriptText();
     return r;
 }
 
@@ -184,6 +187,16 @@ TEST(ComparerOtherRun, EveryKindWritesItsOwnTexts) {
             for (const char* word : kFirebirdOnly) EXPECT_EQ(st.find(word), std::string::npos) << word << " in\n" << st;
         for (const std::string& st : c.Statements) EXPECT_TRUE(Has(r.Statements, st)) << st << "\nin\n" << All(r.Statements);
         for (const std::string& cm : c.Comments) EXPECT_TRUE(Has(r.Comments, cm)) << cm << "\nin\n" << All(r.Comments);
+        // The script: the kind's terminators, no SET TERM runs, no CONNECT or COMMIT WORK of Firebird's.
+        for (const char* word : {"SET TERM", "^", "COMMIT WORK", "CONNECT '"})
+            EXPECT_EQ(r.Script.find(word), std::string::npos) << word;
+        EXPECT_NE(r.Script.find(c.Kind == dbMSSQL                                    ? "\nGO\n"
+                                : c.Kind == dbSybaseASA || c.Kind == dbSybaseASE ? "\ngo\n"
+                                : c.Kind == dbOracle                             ? "END\n/\n"
+                                : c.Kind == dbPostgreSQL                         ? "LANGUAGE 'plpgsql';\n"
+                                                                                 : "DROP VIEW V_OLD;\n"),
+                  std::string::npos)
+            << r.Script;
         std::size_t notSupported = 0;
         for (const std::string& cm : r.Comments) notSupported += cm.find("not supported") != std::string::npos;
         EXPECT_EQ(r.Errors.size(), notSupported);
