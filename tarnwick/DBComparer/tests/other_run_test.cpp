@@ -224,7 +224,7 @@ TEST(ComparerOtherRun, DefaultCharacterSetIsNotSupportedElsewhere) {
 
 // MS SQL has no way to move a column: the table is copied out, made anew in the master's order
 // and copied back. What DROP TABLE takes along (index, trigger, rights) or what stands in its way
-// (a view on it) goes before and comes back after.
+// (a view on it, foreign keys to it) goes before and comes back after, its description too.
 void BuildOrders(TObjs& o, const std::vector<std::string>& columns) {
     o.DatabaseType = dbMSSQL;
     TTblData* t = Table(o, "Orders", columns);
@@ -236,6 +236,20 @@ void BuildOrders(TObjs& o, const std::vector<std::string>& columns) {
     tr->TableName = "Orders";
     tr->TriggerType = 2;
     tr->Source = "begin return end";
+    TCtrData* pk = Put(o.Constraints, o, "PK_ORDERS");
+    pk->SetKind(TCtrData::PrimaryKey);
+    pk->TableName = "Orders";
+    pk->Columns = {"ID"};
+    Table(o, "Lines", {"ORDER_ID"});
+    TCtrData* fk = Put(o.Constraints, o, "FK_LINES");
+    fk->SetKind(TCtrData::ForeignKey);
+    fk->TableName = "Lines";
+    fk->Columns = {"ORDER_ID"};
+    fk->RefTable = "Orders";
+    fk->RefColumns = {"ID"};
+    t->Description = "orders";
+    t->Schema = "dbo";
+    o.Other.Options.MSSQLServerVersion = "2008";
     TViwData* v = Put(o.Views, o, "V_ORDERS");
     v->Source = "select ID from Orders";
     AddDependency(v, t, {});
@@ -259,41 +273,47 @@ std::vector<std::string> RebuildRun(const std::vector<std::string>& master, cons
                                                cmp.OnLogNextLine = [&](const std::string& s) { log.push_back(s); };
                                            }).Statements;
     if (!texts.empty() && positions && master.size() == target.size())
-        EXPECT_TRUE(Has(log, "ReCreate table (upd. column position): Orders"));
+        EXPECT_TRUE(Has(log, "ReCreate table (upd. column position): dbo.Orders"));
     return texts;
 }
 
 TEST(ComparerOtherRun, MSSQLRebuildsATableToReorderColumns) {
     EXPECT_EQ(RebuildRun({"ID", "QTY", "NOTE"}, {"ID", "NOTE", "QTY"}),
               (std::vector<std::string>{
+                  "ALTER TABLE Lines DROP CONSTRAINT FK_LINES",
+                  "ALTER TABLE Orders DROP CONSTRAINT PK_ORDERS",
                   "DROP TRIGGER TR_ORDERS",
                   "DROP INDEX Orders.IX_QTY",
                   "DROP VIEW V_ORDERS",
-                  "CREATE TABLE DBC$ORDERS(ID INTEGER IDENTITY NULL,\nQTY INTEGER NULL,\nNOTE INTEGER NULL)",
-                  "SET IDENTITY_INSERT DBC$ORDERS ON",
-                  "insert into DBC$ORDERS(ID, QTY, NOTE)\nselect ID, QTY, NOTE from Orders",
-                  "SET IDENTITY_INSERT DBC$ORDERS OFF",
-                  "DROP TABLE Orders",
-                  "CREATE TABLE Orders(ID INTEGER IDENTITY NULL,\nQTY INTEGER NULL,\nNOTE INTEGER NULL)",
-                  "SET IDENTITY_INSERT Orders ON",
-                  "insert into Orders(ID, QTY, NOTE)\nselect ID, QTY, NOTE from DBC$ORDERS",
-                  "SET IDENTITY_INSERT Orders OFF",
-                  "DROP TABLE DBC$ORDERS",
+                  "CREATE TABLE dbo.DBC$ORDERS(ID INTEGER IDENTITY NULL,\nQTY INTEGER NULL,\nNOTE INTEGER NULL)",
+                  "SET IDENTITY_INSERT dbo.DBC$ORDERS ON",
+                  "insert into dbo.DBC$ORDERS(ID, QTY, NOTE)\nselect ID, QTY, NOTE from dbo.Orders",
+                  "SET IDENTITY_INSERT dbo.DBC$ORDERS OFF",
+                  "DROP TABLE dbo.Orders",
+                  "CREATE TABLE dbo.Orders(ID INTEGER IDENTITY NULL,\nQTY INTEGER NULL,\nNOTE INTEGER NULL)",
+                  "SET IDENTITY_INSERT dbo.Orders ON",
+                  "insert into dbo.Orders(ID, QTY, NOTE)\nselect ID, QTY, NOTE from dbo.DBC$ORDERS",
+                  "SET IDENTITY_INSERT dbo.Orders OFF",
+                  "DROP TABLE dbo.DBC$ORDERS",
                   "CREATE VIEW V_ORDERS\n AS \nselect ID from Orders",
                   "CREATE INDEX IX_QTY ON Orders(QTY)",
+                  "ALTER TABLE Orders ADD CONSTRAINT PK_ORDERS PRIMARY KEY NONCLUSTERED (ID)",
+                  "ALTER TABLE Lines ADD CONSTRAINT FK_LINES FOREIGN KEY (ORDER_ID) REFERENCES Orders (ID)",
                   "CREATE TRIGGER TR_ORDERS ON Orders\n AFTER INSERT\n AS\nbegin return end",
+                  "exec sys.sp_addextendedproperty @name=N'MS_Description', @value=N'orders', @level0type=N'SCHEMA', "
+                  "@level0name=N'dbo', @level1type=N'TABLE', @level1name=N'Orders'",
                   "GRANT SELECT ON Orders TO CLERK",
               }));
     // A column added at the end already stands where the master has it; without the option
     // the order is left alone.
     EXPECT_EQ(RebuildRun({"ID", "QTY", "NOTE"}, {"ID", "QTY"}),
-              (std::vector<std::string>{"ALTER TABLE Orders ADD NOTE INTEGER NULL"}));
+              (std::vector<std::string>{"ALTER TABLE dbo.Orders ADD NOTE INTEGER NULL"}));
     EXPECT_TRUE(RebuildRun({"ID", "QTY", "NOTE"}, {"ID", "NOTE", "QTY"}, false).empty());
     // A column added before others moves them: made anew, with the new column copied from the altered table.
     const auto added = RebuildRun({"ID", "NOTE", "QTY"}, {"ID", "QTY"});
-    ASSERT_GE(added.size(), 3u);
-    EXPECT_EQ(added[3], "ALTER TABLE Orders ADD NOTE INTEGER NULL");
-    EXPECT_TRUE(Has(added, "insert into DBC$ORDERS(ID, NOTE, QTY)\nselect ID, NOTE, QTY from Orders"));
+    ASSERT_GE(added.size(), 6u);
+    EXPECT_EQ(added[5], "ALTER TABLE dbo.Orders ADD NOTE INTEGER NULL");
+    EXPECT_TRUE(Has(added, "insert into dbo.DBC$ORDERS(ID, NOTE, QTY)\nselect ID, NOTE, QTY from dbo.Orders"));
 }
 
 // MySQL's CREATE TABLE states the new table's primary key, unique keys and indices: none is
