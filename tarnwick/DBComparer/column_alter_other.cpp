@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "tarnwick/DBComparer/constraint.h"
 #include "tarnwick/DBComparer/objs.h"
 #include "tarnwick/DBComparer/other_servers.h"
 #include "tarnwick/DBComparer/other_types.h"
@@ -67,6 +68,20 @@ void AlterFieldOracle(TColumnAlterHost& host, const TTblData& table, const TFldD
 
 void AlterFieldMSSQL(TColumnAlterHost& host, const TTblData& table, const TFldData& a, const TFldData& b) {
     const std::string column = Q(host, a, a.Name);
+    // A column that becomes NOT NULL takes its default constraints first.
+    if (!a.Nullable && b.Nullable)
+        for (const auto& u : a.UsedBy) {
+            if (!u->RefObject || u->RefObject->ObjectKind != ok::CtrDefault) continue;
+            auto* c = static_cast<TCtrData*>(u->RefObject);
+            if (c->Exists) continue;
+            if (host.CreateObject) {
+                host.CreateObject(*c);
+                continue;
+            }
+            host.Exec.AddStatement({OtherConstraintCreateText(*c), StmtKind::Statement, {}, c->TableName, act::Create,
+                                    ot::TableConstraint, c->Name});
+            c->SetExists(true);
+        }
     const std::string defA = DefaultValueText(a);
     if (defA != DefaultValueText(b)) {
         Call(host.DropDependents, b);
@@ -98,6 +113,26 @@ void AlterFieldMSSQL(TColumnAlterHost& host, const TTblData& table, const TFldDa
                                  " */");
         }
     }
+    if (a.RowGuidCol != b.RowGuidCol) {
+        AddAlter(host, table, a,
+                 "ALTER TABLE " + Q(host, a, a.ParentName) + " ALTER COLUMN " + column +
+                     (a.RowGuidCol ? " ADD ROWGUIDCOL" : " DROP ROWGUIDCOL"));
+        Call(host.MarkDependentViews, table);
+    }
+}
+
+std::string MSSQLAddedColumnDefaults(const TFldData& f) {
+    if (f.GetDatabaseType() != TDatabaseType::dbMSSQL || f.Nullable) return {};
+    std::string r;
+    for (const auto& u : f.UsedBy) {
+        if (!u->RefObject || u->RefObject->ObjectKind != ok::CtrDefault) continue;
+        auto& c = static_cast<TCtrData&>(*u->RefObject);
+        if (c.Columns.size() != 1 || !SameText(c.Columns.front(), f.Name)) continue;
+        // The column form: no FOR, the column is the one being added.
+        r += " " + (c.Name.empty() ? std::string() : "CONSTRAINT " + c.GetQuotedName() + " ") + "DEFAULT " + c.Source;
+        c.SetExists(true);
+    }
+    return r;
 }
 
 bool IsImplicitConversion(const TFldData& a, const TFldData& b) {

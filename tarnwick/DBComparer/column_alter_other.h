@@ -24,6 +24,7 @@ struct TColumnAlterHost {
     std::function<void(const TTblData&)> CreateTable;          // the master table, master column order
     std::function<void(const std::string&)> Log;
     std::function<void(const std::string&, const std::string&)> ConversionLog;  // message, statement
+    std::function<void(TDbObj&)> CreateObject;  // unset: a default constraint's ALTER TABLE ... ADD is written here
 };
 
 // Dispatches on host.Kind; DB2 and the kinds without column changes write nothing.
@@ -37,6 +38,9 @@ void AlterFieldASA(TColumnAlterHost& host, const TTblData& table, const TFldData
 void AlterFieldASE(TColumnAlterHost& host, const TTblData& table, const TFldData& a, const TFldData& b);
 // MySQL: moves every column whose place differs with MODIFY COLUMN ... FIRST / AFTER.
 void ReorderColumnsMySQL(TColumnAlterHost& host, const TTblData& master, const TTblData& target);
+// MS SQL: an added NOT NULL column takes its one-column default constraints along
+// (" CONSTRAINT DF DEFAULT (0)"), which count as created from then on.
+std::string MSSQLAddedColumnDefaults(const TFldData& f);
 // Whether MS SQL converts a column of b's type to a's by itself.
 bool IsImplicitConversion(const TFldData& a, const TFldData& b);
 // MS SQL: copy, re-create in the master's column order, copy back, drop the copy.

@@ -129,6 +129,7 @@ void TDBComparer::Prepare() {
     dropField_.clear();
     viewDropOrder_.clear();
     rebuilt_.clear();
+    ConversionLog.Clear();
     MatchObjects();
 }
 
@@ -639,7 +640,9 @@ void TDBComparer::Grants() {
     };
     for (const auto& [k, g] : T().Grants) {
         if (g->Counterpart || goneWith(*g) || !wanted(*g)) continue;
-        const std::string text = g->GetDDL();
+        if (const std::string note = UngrantableNote(*g, true); !note.empty()) NotSupported(note);
+        const std::string text = GrantableText(*g);
+        if (text.empty()) continue;
         const std::size_t to = text.rfind(" TO ");
         std::string grantee = text.substr(to + 4);
         for (const std::string opt : {" WITH GRANT OPTION", " WITH ADMIN OPTION"})
@@ -647,9 +650,11 @@ void TDBComparer::Grants() {
         const std::string head = text.substr(6, to - 6);
         Add("REVOKE " + head + " FROM " + grantee, ot::Grant, act::Drop, g->GrantObject);
     }
-    for (const auto& [k, g] : M().Grants)
-        if ((!g->Counterpart || goneWith(*static_cast<TGntData*>(g->Counterpart))) && wanted(*g))
-            Add(g->GetDDL(), ot::Grant, act::Create, g->GrantObject);
+    for (const auto& [k, g] : M().Grants) {
+        if ((g->Counterpart && !goneWith(*static_cast<TGntData*>(g->Counterpart))) || !wanted(*g)) continue;
+        if (const std::string note = UngrantableNote(*g, false); !note.empty()) NotSupported(note);
+        if (const std::string text = GrantableText(*g); !text.empty()) Add(text, ot::Grant, act::Create, g->GrantObject);
+    }
 }
 
 void TDBComparer::Descriptions() {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tarnwick/DBComparer/conversion_log.h"
 #include "tarnwick/DBComparer/objs.h"
 #include "tarnwick/DBComparer/sql_exec.h"
 
@@ -41,6 +42,8 @@ public:
     std::function<void(const std::string&)> OnErrorMessage;
     // Reads one side (target first); false when it reported an error.
     std::function<bool(TDBStructure&, TMsgManager&)> ExtractTarget, ExtractMaster;
+    // The conversions of the last comparison's column changes (emptied when it starts).
+    TConversionLog ConversionLog;
 
     void Compare();
     // Reads both sides through ExtractTarget and ExtractMaster, the target first; a master of
@@ -128,10 +131,6 @@ private:
     // System-table forms, for a connected target below ODS 12 only.
     bool SysTableForms() const;
     bool SysTableType(const TFldData& from, const TFldData& to) const;  // a change they make
-    void SysColumnType(const TTblData& table, const TFldData& m, const TFldData& t);
-    void SysColumnCollation(const TTblData& table, const TFldData& m);
-    void SysColumnNullFlag(const TTblData& table, const TFldData& m);
-    bool SysColumnDefault(const TTblData& table, const TFldData& m);
     bool SysDomain(const TDmnData& d, const TDmnData& td);
 
     // The master script's connection character set, and whether a computed column's derived type
@@ -147,6 +146,16 @@ private:
     std::set<const TDbObj*> dropField_; // target columns dropped (missing in master, or computed and re-added)
     std::vector<const TDbObj*> viewDropOrder_;
 
+    // A column changed through the system tables of a connected target below ODS 12: the same
+    // steps decide in the plan (dependents dropped, views re-created) and write in the phase.
+    struct SysFieldRun;
+    void PlanFieldSys(const TTblData& table, const TFldData& a, TFldData& b);
+    void AlterFieldSys(const TTblData& table, const TFldData& a, const TFldData& b);
+    void FieldSysSteps(SysFieldRun& run);
+    void AlterColumnTypeSys(SysFieldRun& run);
+    void ConvertFieldBySystemTables(SysFieldRun& run);
+    int CheckSafeConversion(const TFldData& a, const TFldData& b) const;
+    void MarkDependentViews(const TTblData& targetTable);
     // A text of the target's kind, or a "not supported" comment where the kind has none (empty).
     void AddKindText(const std::string& text, const TDbObj& obj, std::uint8_t objType, std::uint8_t action,
                      StmtKind kind = StmtKind::Statement);

@@ -1,28 +1,16 @@
-// What a connected target below ODS 12 (Firebird 2.5 and older) cannot change by DDL: its servers
-// have no ALTER ... SET/DROP NOT NULL, no collation, character set, BLOB or array-bound change,
-// and the oldest no ALTER DOMAIN ... TYPE/SET DEFAULT; those differences are written into the
-// system tables. Firebird 3 targets and script targets never get these forms.
+// What a connected target below ODS 12 (Firebird 2.5 and older) cannot change in a domain by DDL:
+// its servers have no ALTER DOMAIN ... SET/DROP NOT NULL, no collation, character set, BLOB or
+// array-bound change, and the oldest no ALTER DOMAIN ... TYPE/SET DEFAULT; those differences are
+// written into the system tables (a column's: comparer_systables_convert.cpp). Firebird 3 targets
+// and script targets never get these forms.
 #include "tarnwick/DBComparer/comparer.h"
 #include "tarnwick/DBComparer/description.h"
 #include "tarnwick/DBComparer/dump.h"
+#include "tarnwick/DBComparer/systables_texts.h"
 
 namespace tarnwick::dbc {
 
 namespace {
-
-// The RDB$FIELDS row behind a table's column.
-std::string FieldSourceOf(const std::string& table, const std::string& field) {
-    return "  WHERE RDB$FIELD_NAME=(SELECT RDB$FIELD_SOURCE FROM RDB$RELATION_FIELDS\n  WHERE RDB$FIELD_NAME=" +
-           QuoteLiteral(field) + " AND RDB$RELATION_NAME=" + QuoteLiteral(table) + ")";
-}
-
-std::string RelationField(const std::string& table, const std::string& field) {
-    return "WHERE RDB$FIELD_NAME=" + QuoteLiteral(field) + " AND RDB$RELATION_NAME=" + QuoteLiteral(table);
-}
-
-bool IsString(const TFldData& f) {
-    return f.DataType == dt::Char || f.DataType == dt::VarChar || f.DataType == dt::CString;
-}
 
 // The same type but for the character set, the BLOB settings and the array bounds.
 bool SameBaseType(const TFldData& a, const TFldData& b) {
@@ -38,8 +26,6 @@ bool BoundsWritable(const TFldData& a, const TFldData& b) {
     return a.ArrayBounds.size() == b.ArrayBounds.size() && !a.ArrayBounds.empty();
 }
 
-std::string CharsetOrNone(const std::string& cs) { return cs.empty() ? "NONE" : cs; }
-
 }  // namespace
 
 bool TDBComparer::SysTableForms() const { return SysTableFormsTarget(DBStructureTarget->Objs); }
@@ -49,73 +35,6 @@ bool TDBComparer::SysTableType(const TFldData& from, const TFldData& to) const {
     if (!SameBounds(from, to) && !BoundsWritable(from, to)) return false;
     return from.CharSet != to.CharSet || from.BlobSubType != to.BlobSubType || from.SegmentSize != to.SegmentSize ||
            !SameBounds(from, to);
-}
-
-void TDBComparer::SysColumnType(const TTblData& table, const TFldData& m, const TFldData& t) {
-    const std::string& tn = table.Name;
-    const std::string where = FieldSourceOf(tn, m.Name);
-    auto add = [&](const std::string& text) { Add(text, ot::Field, act::Alter, m.Name); };
-    if (CharsetOrNone(m.CharSet) != CharsetOrNone(t.CharSet) && (IsString(m) || m.DataType == dt::Blob)) {
-        if (CharsetOrNone(m.CharSet) == "NONE")
-            add("UPDATE RDB$FIELDS SET RDB$Character_Set_ID = NULL\n" + where);
-        else
-            add("UPDATE RDB$FIELDS SET RDB$Character_Set_ID =\n(Select C.Rdb$Character_Set_ID from Rdb$Character_Sets C\n"
-                "where C.Rdb$Character_Set_Name=" + QuoteLiteral(m.CharSet) + ")\n" + where);
-    }
-    if (m.DataType == dt::Blob && m.BlobSubType != t.BlobSubType)
-        add("UPDATE RDB$FIELDS SET RDB$FIELD_SUB_TYPE = " + std::to_string(m.BlobSubType) + "\n" + where);
-    if (m.DataType == dt::Blob && m.SegmentSize != 0 && m.SegmentSize != t.SegmentSize)
-        add("UPDATE RDB$FIELDS SET RDB$SEGMENT_LENGTH = " + std::to_string(m.SegmentSize) + "\n" + where);
-    for (std::size_t i = 0; i < m.ArrayBounds.size() && i < t.ArrayBounds.size(); ++i)
-        if (m.ArrayBounds[i] != t.ArrayBounds[i])
-            add("update rdb$field_dimensions set rdb$lower_bound = " + std::to_string(m.ArrayBounds[i].first) +
-                ", rdb$upper_bound = " + std::to_string(m.ArrayBounds[i].second) +
-                "\nwhere rdb$field_name = (select rdb$field_source from rdb$relation_fields\nwhere rdb$relation_name = " +
-                QuoteLiteral(tn) + " and rdb$field_name = " + QuoteLiteral(m.Name) + ")\nand rdb$dimension = " +
-                std::to_string(i));
-}
-
-void TDBComparer::SysColumnCollation(const TTblData& table, const TFldData& m) {
-    const std::string where = "  " + RelationField(table.Name, m.Name);
-    if (m.Collation.empty()) {
-        Add("UPDATE RDB$RELATION_FIELDS SET RDB$Collation_ID = Null\n" + where, ot::Field, act::Alter, m.Name);
-        return;
-    }
-    const TFldData& base = Underlying(m, M());
-    const std::string cs = !base.CharSet.empty() ? base.CharSet : CharsetOrNone(M().IBServerOptions.DBCharSet());
-    Add("UPDATE RDB$RELATION_FIELDS SET RDB$Collation_ID =\n(Select C.Rdb$Collation_ID from Rdb$Collations C\n"
-        "where C.Rdb$Collation_Name=" + QuoteLiteral(m.Collation) +
-            "\n and C.Rdb$Character_Set_ID = (select Rdb$Character_Set_ID from Rdb$character_Sets where "
-            "Rdb$character_set_name = " + QuoteLiteral(cs) + "))\n" + where,
-        ot::Field, act::Alter, m.Name);
-}
-
-void TDBComparer::SysColumnNullFlag(const TTblData& table, const TFldData& m) {
-    Add("UPDATE RDB$RELATION_FIELDS SET RDB$NULL_FLAG = " + std::string(m.Nullable ? "NULL" : "1") + " " +
-            RelationField(table.Name, m.Name),
-        ot::Field, act::Alter, m.Name);
-}
-
-bool TDBComparer::SysColumnDefault(const TTblData& table, const TFldData& m) {
-    // Firebird 2 (ODS 11) has ALTER COLUMN ... SET DEFAULT; older servers take the default of a
-    // temporary domain.
-    if (!SysTableForms() || T().IBServerOptions.DatabaseOptions.ODSMajor >= 11) return false;
-    const TFldData& base = Underlying(m, M());
-    std::string domain = "CREATE DOMAIN IBCXXX AS " + base.TypeText();
-    if (!m.DefaultSource.empty()) domain += " DEFAULT " + m.DefaultSource;
-    if (!base.Collation.empty()) domain += " COLLATE " + base.Collation;
-    Add(domain, ot::Domain, act::Create, "IBCXXX");
-    Add("UPDATE RDB$RELATION_FIELDS SET RDB$DEFAULT_SOURCE=\n(SELECT RDB$DEFAULT_SOURCE FROM RDB$FIELDS where "
-        "RDB$FIELD_NAME='IBCXXX'),\nRDB$DEFAULT_VALUE=\n(SELECT RDB$DEFAULT_VALUE FROM RDB$FIELDS where "
-        "RDB$FIELD_NAME='IBCXXX')\n" + RelationField(table.Name, m.Name),
-        ot::Field, act::Alter, m.Name);
-    Add("DROP DOMAIN IBCXXX", ot::Domain, act::Drop, "IBCXXX");
-    if (m.DataType != dt::Domain)
-        Add("UPDATE RDB$FIELDS SET RDB$DEFAULT_VALUE = NULL,\nRDB$DEFAULT_SOURCE = '' WHERE RDB$FIELD_NAME =\n"
-            "(SELECT RDB$FIELD_SOURCE FROM RDB$RELATION_FIELDS\nWHERE RDB$FIELD_NAME = " + QuoteLiteral(m.Name) +
-                " AND RDB$RELATION_NAME = " + QuoteLiteral(table.Name) + ")",
-            ot::Field, act::Alter, m.Name);
-    return true;
 }
 
 // ---- domains -----------------------------------------------------------------------------------

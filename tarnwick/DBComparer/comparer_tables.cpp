@@ -151,9 +151,13 @@ void TDBComparer::PlanTables() {
                 if (NormalizeSpace(mf->GetDDL()) != NormalizeSpace(tf->GetDDL())) DropDependents(tf.get());
                 continue;
             }
+            if (SysTableForms()) {
+                PlanFieldSys(*mt, *mf, *tf);
+                continue;
+            }
             if (mf->TypeText() == tf->TypeText() || mf->Identity != tf->Identity) continue;
             std::string why;
-            if (TypeChangeAllowed(Underlying(*tf, T()), Underlying(*mf, M()), why) || SysTableType(*tf, *mf)) {
+            if (TypeChangeAllowed(Underlying(*tf, T()), Underlying(*mf, M()), why)) {
                 retyped_.insert(tf.get());
                 DropDependents(tf.get());
             }
@@ -226,33 +230,30 @@ void TDBComparer::AlterColumn(const TTblData& table, const TFldData& m, const TF
         host.DropField = [this](const TFldData& f) { Add(OtherFieldDropText(f), ot::Field, act::Drop, f.Name); };
         host.CreateField = [this](const TFldData& f) { Add(OtherFieldAddText(f), ot::Field, act::Create, f.Name); };
         host.Log = OnLogNextLine;
+        host.ConversionLog = [this](const std::string& text, const std::string& st) { ConversionLog.Add(text, st); };
         return AlterFieldOther(host, table, m, t);
     }
+    if (SysTableForms()) return AlterFieldSys(table, m, t);
     const std::string q = table.GetQuotedName() + "." + m.QuoteName(m.Name);
     const std::string head = ColumnRef(table, m);
     if (m.Identity != t.Identity) {
         NotSupported("Column " + q + ": identity " + (m.Identity ? "added" : "removed"));
     } else if (m.TypeText() != t.TypeText()) {
         std::string why;
-        if (SysTableType(t, m)) SysColumnType(table, m, t);
-        else if (retyped_.count(&t)) Add(head + " TYPE " + m.TypeText(), ot::Field, act::Alter, m.Name);
+        if (retyped_.count(&t)) Add(head + " TYPE " + m.TypeText(), ot::Field, act::Alter, m.Name);
         else if (TypeChangeAllowed(Underlying(t, T()), Underlying(m, M()), why))
             Add(head + " TYPE " + m.TypeText(), ot::Field, act::Alter, m.Name);
         else
             NotSupported("Column " + q + ": " + why + " (" + t.TypeText() + " -> " + m.TypeText() + ")");
     }
-    if (m.Collation != t.Collation && m.TypeText() == t.TypeText()) {
-        if (SysTableForms()) SysColumnCollation(table, m);
-        else NotSupported("Column " + q + ": collation " + t.Collation + " -> " + m.Collation);
-    }
+    if (m.Collation != t.Collation && m.TypeText() == t.TypeText())
+        NotSupported("Column " + q + ": collation " + t.Collation + " -> " + m.Collation);
     if (m.Identity != t.Identity) return;
-    if (m.DefaultSource != t.DefaultSource && !SysColumnDefault(table, m))
+    if (m.DefaultSource != t.DefaultSource)
         Add(m.DefaultSource.empty() ? head + " DROP DEFAULT" : head + " SET DEFAULT " + m.DefaultSource, ot::Field,
             act::Alter, m.Name);
-    if (m.Nullable != t.Nullable) {
-        if (SysTableForms()) SysColumnNullFlag(table, m);
-        else Add(head + (m.Nullable ? " DROP NOT NULL" : " SET NOT NULL"), ot::Field, act::Alter, m.Name);
-    }
+    if (m.Nullable != t.Nullable)
+        Add(head + (m.Nullable ? " DROP NOT NULL" : " SET NOT NULL"), ot::Field, act::Alter, m.Name);
 }
 
 void TDBComparer::AlterTables() {

@@ -1,6 +1,8 @@
 #pragma once
 // A column of a table or view, a procedure parameter, a function argument or
 // the inner definition of a domain.
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -8,6 +10,8 @@
 #include "tarnwick/DBComparer/db_obj.h"
 
 namespace tarnwick::dbc {
+
+class TTblData;
 
 // Data type codes of a definition.
 namespace dt {
@@ -49,6 +53,27 @@ public:
     // a domain's name, with CHARACTER SET and array bounds when set.
     std::string TypeText() const;
     std::string GetDDL() const override;  // name, type and options as in CREATE TABLE
+
+    // What only the other server kinds' columns carry (their readers set it; other_types.cpp writes it).
+    bool Unsigned = false, ZeroFill = false, BinaryFlag = false, AutoIncrement = false;  // MySQL
+    std::vector<std::string> EnumValues;  // MySQL ENUM and SET: the values, unquoted
+    std::string KeyName;                  // MySQL: the KEY the column has in CREATE TABLE
+    std::string DomainSchema;             // MS SQL: the schema of the user type in DomainName
+    int IdentitySeed = 0, IdentityIncrement = 0;  // MS SQL, Sybase ASA: IDENTITY (seed, increment)
+    struct TIdentitySequence {            // DB2: the identity's sequence options
+        bool Set = false;
+        std::int64_t Start = 0, Increment = 0, Cache = 0;
+    } IdentityGenerator;
+    char GeneratedKind = 0;               // DB2: 'A' GENERATED ALWAYS, 'D' BY DEFAULT, 0 or ' ' none
+    std::string GeneratedExpression;      // DB2: GENERATED ... AS (expression)
+    int Logged = -1, Compact = -1;        // DB2 LOB: -1 unset, 0 NOT LOGGED / NOT COMPACT, 1 set
+    bool ForBitData = false;              // DB2
+    bool RowGuidCol = false, Persisted = false;  // MS SQL
+    std::string XmlSchemaCollection;      // MS SQL: XML(collection)
+    bool IsRef = false, WithTimeZone = false, WithLocalTimeZone = false;  // Oracle
+    bool JavaClass = false;               // Sybase ASE: a column of a Java class
+    std::string JavaClassName;
+    std::shared_ptr<TTblData> RowType;    // MS SQL, ASE: the columns of a TABLE-typed item (may be null)
 };
 
 // The data type code of an RDB$FIELD_TYPE number (7 SMALLINT, 8 INTEGER ...).

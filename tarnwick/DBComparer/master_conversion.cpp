@@ -1,11 +1,11 @@
 #include "tarnwick/DBComparer/master_conversion.h"
 
 #include <algorithm>
-#include <array>
 #include <cctype>
 #include <cmath>
 #include <string_view>
 
+#include "tarnwick/DBComparer/other_dialect_words.h"
 #include "tarnwick/DBComparer/other_types.h"
 #include "tarnwick/DBComparer/reserved_words.h"
 #include "tarnwick/engine/text_routines.h"
@@ -155,16 +155,7 @@ void ConvertMasterToIB(TObjs& m, const TObjs& target, TCmpObjSetType& set) {
 namespace {
 
 bool IsMySQLKeyword(const std::string& name) {
-    static constexpr std::array<std::string_view, 74> kWords = {
-        "ADD", "ALL", "ALTER", "AND", "AS", "ASC", "BETWEEN", "BIGINT", "BLOB", "BY", "CASCADE", "CASE",
-        "CHANGE", "CHAR", "CHARACTER", "CHECK", "COLLATE", "COLUMN", "CONSTRAINT", "CREATE", "CROSS",
-        "DATABASE", "DECIMAL", "DEFAULT", "DELETE", "DESC", "DISTINCT", "DOUBLE", "DROP", "ELSE", "EXISTS",
-        "FLOAT", "FOR", "FOREIGN", "FROM", "GRANT", "GROUP", "HAVING", "IN", "INDEX", "INSERT", "INT",
-        "INTEGER", "INTO", "IS", "JOIN", "KEY", "KEYS", "LEFT", "LIKE", "LIMIT", "LOCK", "NOT", "NULL",
-        "NUMERIC", "ON", "OR", "ORDER", "PRIMARY", "REFERENCES", "RIGHT", "SELECT", "SET", "TABLE", "THEN",
-        "TO", "UNION", "UNIQUE", "UPDATE", "USE", "VALUES", "VARCHAR", "WHERE", "WITH"};
-    const std::string up = UpperCase(name);
-    return std::find(kWords.begin(), kWords.end(), up) != kWords.end();
+    return std::binary_search(words::kMySQLWords.begin(), words::kMySQLWords.end(), UpperCase(name));
 }
 
 std::string MySQLName(std::string name) {

@@ -32,6 +32,8 @@ struct TIBCompareOptions {
     bool GenerateCOMMIT = false;
     bool UseRECONNECT = false;
     TUpdateDescriptionMode UpdateDescriptionMode = TUpdateDescriptionMode::udComment;
+    // A connected target below ODS 12 may take an unsafe type change through its system tables.
+    bool AllowDataTypeConversion = false;
 };
 
 class TIBServerOptions {

@@ -98,4 +98,45 @@ inline constexpr std::array<std::string_view, 112> kOracleWords = {
     "VARCHAR", "VARCHAR2", "VIEW", "WHENEVER", "WHERE", "WITH",
 };
 
+// MySQL's reserved words that name types, clauses and statements: a table or
+// column of such a name needs backquotes (and the master conversion renames it).
+inline constexpr std::array<std::string_view, 74> kMySQLWords = {
+    "ADD", "ALL", "ALTER", "AND", "AS", "ASC", "BETWEEN", "BIGINT", "BLOB", "BY", "CASCADE", "CASE",
+    "CHANGE", "CHAR", "CHARACTER", "CHECK", "COLLATE", "COLUMN", "CONSTRAINT", "CREATE", "CROSS",
+    "DATABASE", "DECIMAL", "DEFAULT", "DELETE", "DESC", "DISTINCT", "DOUBLE", "DROP", "ELSE",
+    "EXISTS", "FLOAT", "FOR", "FOREIGN", "FROM", "GRANT", "GROUP", "HAVING", "IN", "INDEX",
+    "INSERT", "INT", "INTEGER", "INTO", "IS", "JOIN", "KEY", "KEYS", "LEFT", "LIKE", "LIMIT",
+    "LOCK", "NOT", "NULL", "NUMERIC", "ON", "OR", "ORDER", "PRIMARY", "REFERENCES", "RIGHT",
+    "SELECT", "SET", "TABLE", "THEN", "TO", "UNION", "UNIQUE", "UPDATE", "USE", "VALUES", "VARCHAR",
+    "WHERE", "WITH",
+};
+
+// Sybase SQL Anywhere's reserved words.
+inline constexpr std::array<std::string_view, 217> kASAWords = {
+    "ADD", "ALL", "ALTER", "AND", "ANY", "AS", "ASC", "BACKUP", "BEGIN", "BETWEEN", "BIGINT",
+    "BINARY", "BIT", "BOTTOM", "BREAK", "BY", "CALL", "CAPABILITY", "CASCADE", "CASE", "CAST",
+    "CHAR", "CHARACTER", "CHAR_CONVERT", "CHECK", "CHECKPOINT", "CLOSE", "COMMENT", "COMMIT",
+    "CONNECT", "CONSTRAINT", "CONTAINS", "CONTINUE", "CONVERT", "CREATE", "CROSS", "CUBE",
+    "CURRENT", "CURRENT_TIMESTAMP", "CURRENT_USER", "CURSOR", "DATE", "DBSPACE", "DEALLOCATE",
+    "DEC", "DECIMAL", "DECLARE", "DEFAULT", "DELETE", "DELETING", "DESC", "DISTINCT", "DO",
+    "DOUBLE", "DROP", "DYNAMIC", "ELSE", "ELSEIF", "ENCRYPTED", "END", "ENDIF", "ESCAPE", "EXCEPT",
+    "EXCEPTION", "EXEC", "EXECUTE", "EXISTING", "EXISTS", "EXTERNLOGIN", "FETCH", "FIRST", "FLOAT",
+    "FOR", "FORCE", "FOREIGN", "FORWARD", "FROM", "FULL", "GOTO", "GRANT", "GROUP", "HAVING",
+    "HOLDLOCK", "IDENTIFIED", "IF", "IN", "INDEX", "INNER", "INOUT", "INSENSITIVE", "INSERT",
+    "INSERTING", "INSTALL", "INSTEAD", "INT", "INTEGER", "INTEGRATED", "INTERSECT", "INTO", "IS",
+    "ISOLATION", "JOIN", "KEY", "LATERAL", "LEFT", "LIKE", "LOCK", "LOGIN", "LONG", "MATCH",
+    "MEMBERSHIP", "MESSAGE", "MODE", "MODIFY", "NATURAL", "NEW", "NO", "NOHOLDLOCK", "NOT",
+    "NOTIFY", "NULL", "NUMERIC", "OF", "OFF", "ON", "OPEN", "OPTION", "OPTIONS", "OR", "ORDER",
+    "OTHERS", "OUT", "OUTER", "OVER", "PASSTHROUGH", "PRECISION", "PREPARE", "PRIMARY", "PRINT",
+    "PRIVILEGES", "PROC", "PROCEDURE", "PUBLICATION", "RAISERROR", "READTEXT", "REAL", "REFERENCE",
+    "REFERENCES", "RELEASE", "REMOTE", "REMOVE", "RENAME", "REORGANIZE", "RESOURCE", "RESTORE",
+    "RESTRICT", "RETURN", "REVOKE", "RIGHT", "ROLLBACK", "ROLLUP", "SAVE", "SAVEPOINT", "SCROLL",
+    "SELECT", "SENSITIVE", "SESSION_USER", "SET", "SETUSER", "SHARE", "SMALLINT", "SOME", "SQLCODE",
+    "SQLSTATE", "START", "STOP", "SUBTRANS", "SUBTRANSACTION", "SYNCHRONIZE", "TABLE", "TEMPORARY",
+    "THEN", "TIME", "TIMESTAMP", "TINYINT", "TO", "TOP", "TRAN", "TRIGGER", "TRUNCATE", "TSEQUAL",
+    "UNBOUNDED", "UNION", "UNIQUE", "UNKNOWN", "UNSIGNED", "UPDATE", "UPDATING", "USER", "USING",
+    "VALIDATE", "VALUES", "VARBINARY", "VARCHAR", "VARIABLE", "VARYING", "VIEW", "WAIT", "WAITFOR",
+    "WHEN", "WHERE", "WHILE", "WINDOW", "WITH", "WITHIN", "WORK", "WRITETEXT",
+};
+
 }  // namespace tarnwick::dbc::words

@@ -2,6 +2,7 @@
 
 #include "tarnwick/DBComparer/column_alter_other.h"
 #include "tarnwick/DBComparer/objs.h"
+#include "tarnwick/DBComparer/other_servers.h"
 #include "tarnwick/DBComparer/other_types.h"
 #include "tarnwick/DBComparer/reserved_words.h"
 
@@ -177,30 +178,36 @@ std::string OtherEmptyBody(const TPrcData& p, const TOtherProcedureOptions& o) {
 
 std::string OtherProcedureCreateText(const TPrcData& p, const TOtherProcedureOptions& o) {
     const TDatabaseType k = p.GetDatabaseType();
-    const char* word = o.IsFunction ? "FUNCTION " : "PROCEDURE ";
+    const char* word = p.IsFunction ? "FUNCTION " : "PROCEDURE ";
     auto defs = [&](const TFieldList& l, const char* mode) {
         std::vector<std::string> parts;
         for (const auto& f : l.Items()) parts.push_back(mode + OtherFieldDDL(*f, k));
         return parts;
     };
+    // A function's result: the type given, else that of its single output.
+    const std::string returns = !o.ReturnType.empty() || p.OutputParams.Count() != 1
+                                    ? o.ReturnType
+                                    : OtherTypeDef(*p.OutputParams.Items().front(), k);
     switch (k) {
         case dbSybaseASA: {
             std::vector<std::string> params = defs(p.InputParams, "In ");
-            if (!o.IsFunction)
+            if (!p.IsFunction)
                 for (const auto& s : defs(p.OutputParams, "Out ")) params.push_back(s);
             std::string r = std::string("CREATE ") + word + QualifiedQuotedName(p) + "(" + Join(params, ",\n") + ")";
-            if (o.IsFunction) r += " RETURNS " + o.ReturnType;
+            if (p.IsFunction) r += " RETURNS " + returns;
             return r + "\n" + p.Source;
         }
         case dbMSSQL:
         case dbSybaseASE: {
             std::string r = std::string("CREATE ") + word + QualifiedQuotedName(p) + " ";
             std::vector<std::string> params = defs(p.InputParams, "");
-            for (const auto& s : defs(p.OutputParams, "")) params.push_back(s);
-            if (o.IsFunction) r += "(" + Join(params, ", ") + ")";
+            // A function's output is its result, not a parameter.
+            if (!p.IsFunction)
+                for (const auto& s : defs(p.OutputParams, "")) params.push_back(s);
+            if (p.IsFunction) r += "(" + Join(params, ", ") + ")";
             else r += Join(params, ", ");
             r += "\n";
-            if (o.IsFunction) r += o.TableResult ? " RETURNS TABLE\n" : " RETURNS " + o.ReturnType + "\n";
+            if (p.IsFunction) r += o.TableResult ? " RETURNS TABLE\n" : " RETURNS " + returns + "\n";
             return r + " AS \n" + p.Source;
         }
         case dbOracle: return std::string("CREATE OR REPLACE ") + word + p.GetQuotedName() + "\n" + p.Source;
@@ -219,6 +226,18 @@ std::string OtherProcedureCreateText(const TPrcData& p, const TOtherProcedureOpt
         default: return p.GetDDL();
     }
 }
+
+std::string OtherProcedureAlterText(const TPrcData& p, const TOtherProcedureOptions& o) {
+    std::string r = OtherProcedureCreateText(p, o);
+    switch (p.GetDatabaseType()) {
+        case dbOracle: return r;  // CREATE OR REPLACE serves both
+        // PostgreSQL alters no body: the function is replaced under the same signature.
+        case dbPostgreSQL: return r.empty() ? r : r.replace(0, 6, "CREATE OR REPLACE");
+        default: return r.size() >= 6 && r.compare(0, 6, "CREATE") == 0 ? r.replace(0, 6, "ALTER") : r;
+    }
+}
+
+std::string OtherProcedureDropText(const TPrcData& p) { return OtherProcedureDropText(p, p.IsFunction); }
 
 std::string OtherDomainCreateText(const TDmnData& d, const TOtherDomainOptions& o) {
     const TDatabaseType k = d.GetDatabaseType();

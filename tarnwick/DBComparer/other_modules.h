@@ -39,9 +39,9 @@ struct TOtherTriggerOptions {
 // The trigger's header followed by its body (Source).
 std::string OtherTriggerCreateText(const TTrgData& trigger, const TOtherTriggerOptions& options);
 
+// Whether the routine is a FUNCTION is TPrcData::IsFunction.
 struct TOtherProcedureOptions {
-    bool IsFunction = false;
-    std::string ReturnType;                    // a function's result (ASA, PostgreSQL)
+    std::string ReturnType;                    // a function's result (ASA, MS SQL, ASE, PostgreSQL)
     bool ReturnsSet = false;                   // PostgreSQL SETOF
     std::string Language = "plpgsql", Volatility;  // PostgreSQL
     bool Strict = false;
@@ -51,6 +51,11 @@ struct TOtherProcedureOptions {
 std::string OtherEmptyBody(const TPrcData& proc, const TOtherProcedureOptions& options = {});
 // CREATE text of the procedure on its kind (empty on MySQL and DB2).
 std::string OtherProcedureCreateText(const TPrcData& proc, const TOtherProcedureOptions& options = {});
+// ALTER text of the procedure: its CREATE text with ALTER (Oracle's CREATE OR REPLACE as it stands,
+// PostgreSQL's CREATE OR REPLACE FUNCTION; empty on MySQL and DB2).
+std::string OtherProcedureAlterText(const TPrcData& proc, const TOtherProcedureOptions& options = {});
+// DROP PROCEDURE or DROP FUNCTION by the procedure's function flag.
+std::string OtherProcedureDropText(const TPrcData& proc);
 
 struct TOtherDomainOptions {
     bool DerivedType = false;                  // MS SQL: CREATE TYPE ... FROM

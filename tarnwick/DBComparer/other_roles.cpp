@@ -68,23 +68,62 @@ std::string OtherRoleDropText(const TRolData& r) {
     }
 }
 
+namespace {
+
+// MS SQL has no such permission to grant or revoke: truncating a table and
+// updating or deleting its statistics come with ALTER on it.
+bool Ungrantable(TDatabaseType kind, const std::string& privilege) {
+    return kind == dbMSSQL &&
+           (privilege == "TRUNCATE TABLE" || privilege == "UPDATE STATISTICS" || privilege == "DELETE STATISTICS");
+}
+
+std::string GranteeText(const TGntData& g) { return g.Grantee == "PUBLIC" ? g.Grantee : g.QuoteName(g.Grantee); }
+
+// The words of the privilege bits; ASE lists every privilege rather than writing ALL.
+std::string BitWords(const TGntData& g) {
+    if (g.GetDatabaseType() == dbSybaseASE && (g.Privileges & priv::All) == priv::All && !(g.Privileges & priv::Execute))
+        return "INSERT, UPDATE, DELETE, SELECT, REFERENCES";
+    return g.PrivilegeText();
+}
+
+// A grant of named privileges (after the bits' words on an object), those the
+// kind cannot grant left out when asked; empty when none is left.
+std::string NamedGrantText(const TGntData& g, bool grantableOnly) {
+    const TDatabaseType kind = g.GetDatabaseType();
+    std::string words = g.GrantObject.empty() ? "" : BitWords(g);
+    for (const std::string& p : g.NamedPrivileges)
+        if (!grantableOnly || !Ungrantable(kind, p)) words += (words.empty() ? "" : ", ") + p;
+    if (words.empty()) return {};
+    if (!g.GrantObject.empty()) return g.GetFirebirdDDL().replace(6, g.PrivilegeText().size(), words);
+    const std::string r = "GRANT " + words + " TO " + GranteeText(g);
+    return g.GrantOption ? r + (kind == dbOracle ? " WITH ADMIN OPTION" : " WITH GRANT OPTION") : r;
+}
+
+}  // namespace
+
 std::string OtherGrantText(const TGntData& g) {
     const TDatabaseType kind = g.GetDatabaseType();
     if (kind != dbMSSQL && kind != dbSybaseASE && kind != dbOracle) return {};
-    const std::string grantee = g.Grantee == "PUBLIC" ? g.Grantee : g.QuoteName(g.Grantee);
-    if (kind == dbSybaseASE && g.GrantObjectKind == 13) return "GRANT ROLE " + g.QuoteName(g.GrantObject) + " TO " + grantee;
-    if (!g.NamedPrivileges.empty() && g.GrantObject.empty()) {
-        std::string r = "GRANT ";
-        for (std::size_t i = 0; i < g.NamedPrivileges.size(); ++i) r += (i ? ", " : "") + g.NamedPrivileges[i];
-        r += " TO " + grantee;
-        return g.GrantOption ? r + (kind == dbOracle ? " WITH ADMIN OPTION" : " WITH GRANT OPTION") : r;
-    }
-    if (kind == dbSybaseASE && (g.Privileges & priv::All) == priv::All && !(g.Privileges & priv::Execute)) {
-        // ASE lists the privileges rather than writing ALL.
-        std::string r = g.GetFirebirdDDL();
-        return r.replace(6, 3, "INSERT, UPDATE, DELETE, SELECT, REFERENCES");
-    }
+    if (kind == dbSybaseASE && g.GrantObjectKind == 13) return "GRANT ROLE " + g.QuoteName(g.GrantObject) + " TO " + GranteeText(g);
+    if (!g.NamedPrivileges.empty()) return NamedGrantText(g, false);
+    if (BitWords(g) != g.PrivilegeText()) return g.GetFirebirdDDL().replace(6, g.PrivilegeText().size(), BitWords(g));
     return {};
+}
+
+std::string GrantableText(const TGntData& g) {
+    for (const std::string& p : g.NamedPrivileges)
+        if (Ungrantable(g.GetDatabaseType(), p)) return NamedGrantText(g, true);
+    return g.GetDDL();
+}
+
+std::string UngrantableNote(const TGntData& g, bool revoke) {
+    std::string words;
+    for (const std::string& p : g.NamedPrivileges)
+        if (Ungrantable(g.GetDatabaseType(), p)) words += (words.empty() ? "" : ", ") + p;
+    if (words.empty()) return {};
+    std::string r = (revoke ? "Revoke of " : "Grant of ") + words;
+    if (!g.GrantObject.empty()) r += " on " + g.QuoteName(g.GrantObject);
+    return r + (revoke ? " from " : " to ") + GranteeText(g);
 }
 
 void CreateOtherRoles(TIBSQLExec& exec, const TObjList<TRolData>& master) {

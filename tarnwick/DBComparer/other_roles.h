@@ -20,6 +20,13 @@ std::vector<std::string> OtherRoleCreateTexts(const TRolData& r);
 std::string OtherRoleDropText(const TRolData& r);
 // The GRANT of another kind; empty where Firebird's text holds.
 std::string OtherGrantText(const TGntData& g);
+// The GRANT as the target can write it: without what MS SQL cannot grant or
+// revoke (TRUNCATE TABLE, UPDATE STATISTICS, DELETE STATISTICS); empty when
+// nothing else is left. Elsewhere the grant's own text.
+std::string GrantableText(const TGntData& g);
+// What of the grant the target cannot grant (or revoke) for the "not
+// supported" note; empty when it can write all of it.
+std::string UngrantableNote(const TGntData& g, bool revoke);
 
 // MS SQL and ASE: roles, then logins, then users missing in the target are created.
 void CreateOtherRoles(TIBSQLExec& exec, const TObjList<TRolData>& master);

@@ -103,7 +103,7 @@ std::string RunDropText(const TDbObj& o) {
             const TDatabaseType k = o.GetDatabaseType();
             // No creation text there: nothing to drop either.
             if (k == dbMySQL || k == dbDB2) return {};
-            return OtherProcedureDropText(o, false);
+            return OtherProcedureDropText(static_cast<const TPrcData&>(o));
         }
         case ok::Exception: return fb ? "DROP EXCEPTION " + o.GetQuotedName() : std::string();
         case ok::Function: return fb ? "DROP EXTERNAL FUNCTION " + o.GetQuotedName() : std::string();

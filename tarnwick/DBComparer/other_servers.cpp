@@ -337,7 +337,7 @@ std::string OtherFieldAddText(const TFldData& f) {
     std::string table = f.QuoteName(f.ParentName);
     if (f.Parent && k == dbSybaseASA) table = OwnerQualified(f, f.Parent->OwnerName, f.ParentName);
     else if (f.Parent) table = SchemaQualified(f, f.Parent->Schema, f.ParentName);
-    return "ALTER TABLE " + table + " ADD " + OtherFieldDDL(f, k);
+    return "ALTER TABLE " + table + " ADD " + OtherFieldDDL(f, k) + MSSQLAddedColumnDefaults(f);
 }
 
 std::string OtherFieldDropText(const TFldData& f) {

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "tarnwick/DBComparer/objs.h"
+#include "tarnwick/DBComparer/other_servers.h"
 #include "tarnwick/DBComparer/reserved_words.h"
 #include "tarnwick/engine/text_routines.h"
 
@@ -117,23 +118,37 @@ std::string OtherTypeDef(const TFldData& f, TDatabaseType kind) {
             if (!def.empty()) r += defaultWord + def;
             if (f.Output) r += " OUTPUT";
             if (!f.Collation.empty()) r += " COLLATE " + f.Collation;
-            if (f.Identity) r += " IDENTITY (1, 1)";
+            // An increment of 0 is no identity the server takes: the reader left it unset.
+            if (f.Identity)
+                r += f.IdentityIncrement != 0
+                         ? " IDENTITY (" + Num(f.IdentitySeed) + ", " + Num(f.IdentityIncrement) + ")"
+                         : std::string(" IDENTITY (1, 1)");
+            if (f.RowGuidCol) r += " ROWGUIDCOL";
             if (!inProc) r += f.Nullable ? " NULL" : " NOT NULL";
             return r;
         case dbMySQL:
             r = name;
-            if (OneOf(f.DataType, {dt::VarChar, dt::Char, dt::NationalChar}) && f.CharLength > 0)
-                r += "(" + Num(f.CharLength) + ")";
-            else if (OneOf(f.DataType, {dt::Float, dt::Double, dt::Numeric, dt::Decimal}) && f.Precision > 0)
-                r += PrecScale(f);
-            else if (f.Precision > 0)
+            if (OneOf(f.DataType, {dt::VarChar, dt::Char, dt::NationalChar})) {
+                if (f.CharLength > 0) r += "(" + Num(f.CharLength) + ")";
+            } else if (OneOf(f.DataType, {dt::Enum, dt::Set})) {
+                std::string values;
+                for (const auto& v : f.EnumValues) values += (values.empty() ? "" : ", ") + QuoteLiteral(v, dbMySQL);
+                r += "(" + values + ")";
+            } else if (OneOf(f.DataType, {dt::Float, dt::Double, dt::Numeric, dt::Decimal})) {
+                if (f.Precision > 0) r += PrecScale(f);
+            } else if (f.Precision > 0) {
                 r += "(" + Num(f.Precision) + ")";
+            }
             if (!f.CharSet.empty()) r += " CHARACTER SET " + f.CharSet;
             if (!f.Collation.empty()) r += " COLLATE " + f.Collation;
+            if (f.Unsigned) r += " UNSIGNED";
+            if (f.ZeroFill) r += " ZEROFILL";
+            if (f.BinaryFlag) r += " BINARY";
             if (!f.Nullable) r += " NOT NULL";
             if (!def.empty())
                 r += " DEFAULT " + (def.front() == '\'' ? QuoteLiteral(DequoteString(def, '\''), dbMySQL) : def);
-            if (f.Identity) r += " AUTO_INCREMENT";
+            // A Firebird identity column carried over counts as MySQL's auto-increment.
+            if (f.AutoIncrement || f.Identity) r += " AUTO_INCREMENT";
             return r;
         case dbPostgreSQL:
             if (f.DataType == dt::Domain) r = Quote(f, f.DomainName, kind);
@@ -150,12 +165,25 @@ std::string OtherTypeDef(const TFldData& f, TDatabaseType kind) {
             if (!def.empty()) r += " default " + def;
             return r;
         case dbMSSQL:
-        case dbSybaseASE:
-            if (f.IsComputed()) return "AS " + f.Source;
-            if (f.DataType == dt::Table) return "TABLE";
-            if (kind == dbMSSQL && f.DataType == dt::Xml) return "XML";
-            if (f.DataType == dt::Domain) {
-                r = Quote(f, f.DomainName, kind);
+        case dbSybaseASE: {
+            const bool ase = kind == dbSybaseASE;
+            if (ase && f.JavaClass) {
+                r = "java.lang." + f.JavaClassName + PrecScale(f);
+            } else if (f.IsComputed()) {
+                if (ase) return "AS " + f.Source;
+                r = "AS " + f.Source;
+                if (f.Persisted) r += " PERSISTED";
+            } else if (f.DataType == dt::Table) {
+                // The row type's table clause: its CREATE TABLE text without CREATE.
+                if (!f.RowType) return "TABLE";
+                const std::string create = OtherTableCreateText(*f.RowType);
+                return create.compare(0, 7, "CREATE ") == 0 ? create.substr(7) : create;
+            } else if (!ase && f.DataType == dt::Xml) {
+                r = "XML";
+                if (!f.XmlSchemaCollection.empty()) r += " " + f.XmlSchemaCollection;
+            } else if (f.DataType == dt::Domain) {
+                r = (!ase && !f.DomainSchema.empty() ? Quote(f, f.DomainSchema, kind) + "." : std::string()) +
+                    Quote(f, f.DomainName, kind);
             } else {
                 r = name;
                 if (OneOf(f.DataType, {dt::VarChar, dt::Char, dt::Binary, dt::NChar, dt::NVarChar, dt::VarBinary})) {
@@ -165,37 +193,56 @@ std::string OtherTypeDef(const TFldData& f, TDatabaseType kind) {
                 if (OneOf(f.DataType, {dt::Float, dt::Numeric, dt::Decimal})) r += PrecScale(f);
             }
             if (!def.empty()) r += defaultWord + def;
-            if (kind == dbMSSQL && f.Output) r += " OUTPUT";
+            if (!ase && f.Output) r += " OUTPUT";
             if (!f.Collation.empty() && !ParentIs(f, ok::Domain)) r += " COLLATE " + f.Collation;
-            if (f.Identity) r += " IDENTITY";
-            if (!inProc) r += f.Nullable ? " NULL" : " NOT NULL";
+            if (f.Identity) {
+                r += " IDENTITY";
+                if (!ase && f.IdentityIncrement != 0)
+                    r += " (" + Num(f.IdentitySeed) + ", " + Num(f.IdentityIncrement) + ")";
+            }
+            if (!ase && f.RowGuidCol) r += " ROWGUIDCOL";
+            if (!inProc && !(f.IsComputed() && !ase)) r += f.Nullable ? " NULL" : " NOT NULL";
             return r;
+        }
         case dbOracle:
-            r = f.DataType == dt::Domain ? f.DomainName : name;
+            r = (f.IsRef ? "REF " : "") + (f.DataType == dt::Domain ? f.DomainName : name);
             if (OneOf(f.DataType, {dt::VarChar, dt::Char, dt::VarChar2, dt::NChar, dt::NVarChar, dt::NVarChar2, dt::Raw}))
                 r += "(" + Num(f.CharLength) + ")";
             else if (f.DataType == dt::IntervalYM && f.Precision != 0)
-                r = "INTERVAL YEAR(" + Num(f.Precision) + ") TO MONTH";
+                r = (f.IsRef ? "REF " : "") + ("INTERVAL YEAR(" + Num(f.Precision) + ") TO MONTH");
             else if (f.DataType == dt::IntervalDS && (f.Precision != 0 || f.Scale != 0))
-                r = "INTERVAL DAY" + (f.Precision ? "(" + Num(f.Precision) + ")" : std::string()) + " TO SECOND" +
-                    (f.Scale ? "(" + Num(f.Scale) + ")" : std::string());
+                r = (f.IsRef ? "REF " : "") + ("INTERVAL DAY" + (f.Precision ? "(" + Num(f.Precision) + ")" : std::string()) +
+                                               " TO SECOND" + (f.Scale ? "(" + Num(f.Scale) + ")" : std::string()));
             else if (OneOf(f.DataType, {dt::Float, dt::Number, dt::Numeric, dt::Decimal, dt::URowId}))
                 r += PrecScale(f);
-            else if (f.DataType == dt::TimestampTz)
-                r += " WITH TIME ZONE";
+            else if (OneOf(f.DataType, {dt::Timestamp, dt::TimestampTz})) {
+                if (f.WithLocalTimeZone) r += " WITH LOCAL TIME ZONE";
+                else if (f.WithTimeZone || f.DataType == dt::TimestampTz) r += " WITH TIME ZONE";
+            }
             if (!def.empty()) r += " DEFAULT " + def;
             if (!f.Nullable) r += " NOT NULL";
             return r;
-        case dbDB2:
+        case dbDB2: {
             r = f.DataType == dt::Domain ? f.DomainName : name;
             if (OneOf(f.DataType, {dt::VarChar, dt::Char, dt::Blob, dt::Clob}) && f.CharLength > 0)
                 r += "(" + Num(f.CharLength) + ")";
             if (OneOf(f.DataType, {dt::Numeric, dt::Decimal}) && f.Precision > 0)
                 r += "(" + Num(f.Precision) + "," + Num(f.Scale) + ")";
+            if (f.ForBitData) r += " FOR BIT DATA";
+            if (f.Logged >= 0) r += f.Logged ? " LOGGED" : " NOT LOGGED";
+            if (f.Compact >= 0) r += f.Compact ? " COMPACT" : " NOT COMPACT";
             if (!f.Nullable) r += " NOT NULL";
-            if (f.Identity) r += " GENERATED BY DEFAULT AS IDENTITY";
+            // An identity read without its kind is BY DEFAULT, as Firebird's.
+            const char generated = f.GeneratedKind == 'A' || f.GeneratedKind == 'D' ? f.GeneratedKind
+                                   : f.Identity                                    ? 'D'
+                                                                                   : 0;
+            if (generated) {
+                r += generated == 'A' ? " GENERATED ALWAYS " : " GENERATED BY DEFAULT ";
+                r += f.Identity ? "AS IDENTITY" + Db2IdentityOptions(f) : "AS(" + f.GeneratedExpression + ")";
+            }
             if (!def.empty()) r += " WITH DEFAULT " + def;
             return r;
+        }
         default: {
             // Firebird's form: the type text, then default, nullability, collation.
             r = OtherTypeText(f, dbInterBase);
@@ -206,6 +253,13 @@ std::string OtherTypeDef(const TFldData& f, TDatabaseType kind) {
             return r;
         }
     }
+}
+
+std::string Db2IdentityOptions(const TFldData& f) {
+    const auto& g = f.IdentityGenerator;
+    if (!g.Set) return {};
+    return "(START WITH " + std::to_string(g.Start) + ", INCREMENT BY " + std::to_string(g.Increment) + ", CACHE " +
+           std::to_string(g.Cache) + ")";
 }
 
 std::string OtherFieldDDL(const TFldData& f, TDatabaseType kind) {

@@ -31,6 +31,9 @@ std::string OtherTypeText(const TFldData& f, TDatabaseType kind);
 // CREATE TABLE writes it (the kinds without their own form take Firebird's).
 std::string OtherTypeDef(const TFldData& f, TDatabaseType kind);
 
+// DB2: "(START WITH s, INCREMENT BY i, CACHE c)" of an identity column whose sequence was read.
+std::string Db2IdentityOptions(const TFldData& f);
+
 // Name and type definition, as in CREATE TABLE of that kind.
 std::string OtherFieldDDL(const TFldData& f, TDatabaseType kind);
 

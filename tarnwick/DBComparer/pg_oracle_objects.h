@@ -77,7 +77,6 @@ class TMemberPrcData : public TPrcData {
 public:
     explicit TMemberPrcData(TObjs* objs) : TPrcData(objs) {}
     std::string ParamText;  // the signature's parameters, with their parentheses
-    bool IsFunction = false;
     TTypeDirective Directive;
     std::string GetDDL() const override;
 };

@@ -23,6 +23,8 @@ public:
         return OutputParams.Find(name);
     }
     std::string GetDDL() const override;
+
+    bool IsFunction = false;  // other servers: a FUNCTION rather than a PROCEDURE
 };
 
 }  // namespace tarnwick::dbc

@@ -170,6 +170,8 @@ const WordSet& FurtherWords(V v) {
     }
 }
 
+static_assert(std::ranges::is_sorted(words::kMySQLWords) && std::ranges::is_sorted(words::kASAWords));
+
 template <std::size_t N>
 bool InTable(const std::array<std::string_view, N>& t, std::string_view upper) {
     return std::binary_search(t.begin(), t.end(), upper);
@@ -190,6 +192,32 @@ bool NeedsQuotesUpperRule(const std::string& name, std::string_view extra, bool 
         if (!Upper(c) && !Digit(c) && c != '_' && extra.find(c) == std::string_view::npos) return true;
     }
     return false;
+}
+
+// MySQL: a name that is not all upper case, or a reserved word; and, since a
+// bare one would break the statement, a name of other signs or of digits only.
+bool MySQLNeedsQuotes(const std::string& name) {
+    if (name.empty()) return false;
+    const std::string up = UpperCase(name);
+    if (up != name || InTable(words::kMySQLWords, up)) return true;
+    bool digitsOnly = true;
+    for (char c : name) {
+        const bool plain = Upper(c) || Digit(c) || c == '_' || c == '$' || static_cast<unsigned char>(c) >= 0x80;
+        if (!plain) return true;
+        digitsOnly = digitsOnly && Digit(c);
+    }
+    return digitsOnly;
+}
+
+// The name in backquotes, an inner one written twice so that the name cannot
+// end the quoted text early.
+std::string BackQuote(const std::string& name) {
+    std::string r = "`";
+    for (char c : name) {
+        if (c == '`') r += c;
+        r += c;
+    }
+    return r + "`";
 }
 
 }  // namespace
@@ -264,9 +292,17 @@ std::string QuoteObjectName(const std::string& name, TDatabaseType type, TIBSQLS
             if (!quote) quote = InTable(words::kMSSQLWords, UpperCase(name));
             return quote ? "[" + name + "]" : name;
         }
-        case TDatabaseType::dbMySQL: {
+        case TDatabaseType::dbMySQL: return MySQLNeedsQuotes(name) ? BackQuote(name) : name;
+        case TDatabaseType::dbSybaseASA: {
+            if (name.empty()) return name;
             const std::string up = UpperCase(name);
-            return up != name ? "`" + name + "`" : name;
+            if (InTable(words::kASAWords, up)) return QuoteIdentifier(up);
+            auto ok = [](char c, bool first) {
+                return c == '#' || c == '$' || c == '_' || c == '@' || Upper(c) || (!first && Digit(c));
+            };
+            bool quote = !ok(up[0], true);
+            for (std::size_t i = 1; i < up.size() && !quote; ++i) quote = !ok(up[i], false);
+            return quote ? QuoteIdentifier(name) : name;
         }
         default: return name;
     }

@@ -31,7 +31,8 @@ std::string TokenName(int code);
 // True when the name must be written in double quotes for that version.
 bool IBNeedsQuotes(std::string_view name, TIBSQLServerVersionType version);
 // The name as DDL writes it for the database kind; Firebird quotes only in
-// dialect 3, doubling inner double quotes.
+// dialect 3, doubling inner double quotes. MySQL (backquotes) and Sybase ASA
+// (double quotes, a reserved word upper-cased) double an inner quote too.
 std::string QuoteObjectName(const std::string& name, TDatabaseType type, TIBSQLServerVersionType version,
                             int dialect);
 // Every word of the keyword table and of the versions' further lists.

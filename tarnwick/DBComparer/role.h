@@ -12,6 +12,12 @@ public:
     std::string LoginName;
     bool AppRole = false;  // MS SQL application role
     std::string GetDDL() const override { return RoleKind == 0 ? "CREATE ROLE " + GetQuotedName() : std::string(); }
+    // A login and a user may share a role's name: each kind is listed, and
+    // matched, apart.
+    std::string GetKey() const override {
+        static const char* const kWords[] = {"Role: ", "Login: ", "User: "};
+        return (RoleKind < 3 ? kWords[RoleKind] : "") + Name;
+    }
 };
 
 }  // namespace tarnwick::dbc

@@ -112,6 +112,20 @@ QWebEngineProfile* Profile() {
 
 }  // namespace
 
+// Counts a nested event loop of the form; the form may be gone when it returns.
+class NestedLoop {
+public:
+    explicit NestedLoop(FormWindow* form) : form_(form) { ++form->nestedLoops_; }
+    ~NestedLoop() {
+        if (form_) --form_->nestedLoops_;
+    }
+    NestedLoop(const NestedLoop&) = delete;
+    NestedLoop& operator=(const NestedLoop&) = delete;
+
+private:
+    QPointer<FormWindow> form_;
+};
+
 void RegisterFormScheme() {
     QWebEngineUrlScheme scheme(kScheme);
     scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
@@ -142,6 +156,7 @@ void FormWindow::SetHtml(const QString& html) {
     QObject::connect(page(), &QWebEnginePage::loadFinished, &loop, [&loop] { loop.quit(); });
     page()->load(QUrl(QString::fromLatin1("%1:/%2").arg(QLatin1String(kScheme)).arg(id_)));
     QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+    const NestedLoop nested(this);
     loop.exec();
 }
 
@@ -165,7 +180,10 @@ int FormWindow::Show(const QString& caption, int left, int top, int width, int h
     const QPointer<FormWindow> self(this);
     QEventLoop loop;
     modalLoop_ = &loop;
-    const int result = loop.exec();
+    const int result = [&] {
+        const NestedLoop nested(this);
+        return loop.exec();
+    }();
     if (!self) return result;
     modalLoop_ = nullptr;
     hide();
@@ -223,6 +241,7 @@ QVariant FormWindow::RunScript(const QString& script) {
     });
     if (!state->done) {
         QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+        const NestedLoop nested(this);
         loop.exec();
     }
     state->loop = nullptr;

@@ -39,11 +39,14 @@ public:
 
     // From the page: a followed link or navigation.
     void Followed(const QString& target);
+    // While one of the form's own event loops is on the stack it may only be freed later.
+    bool InNestedLoop() const { return nestedLoops_ > 0; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    friend class NestedLoop;
     QVariant RunScript(const QString& script);
     void Automate();
     void EndHandledModal(int result);
@@ -54,6 +57,7 @@ private:
     QEventLoop* modalLoop_ = nullptr;
     Handlers handlers_;
     bool handledModal_ = false;  // shown modal with handlers: its end goes to onClose
+    int nestedLoops_ = 0;
 };
 
 }  // namespace tarnwick::ui

@@ -19,6 +19,7 @@
 
 
 #include <cstdio>
+#include <memory>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -169,10 +170,17 @@ void FormClose(void* form, int modalResult) {
     Gui::Start()->Run([&] { FormOf(form)->CloseWith(modalResult); });
 }
 
+// Freed at once where possible: a deletion left pending could still run while the process exits
+// and tears Qt down.
 void FormFree(void* form) {
     Gui::Start()->Run([&] {
-        FormOf(form)->ClearHandlers();
-        FormOf(form)->deleteLater();
+        FormWindow* window = FormOf(form);
+        window->ClearHandlers();
+        if (window->InNestedLoop()) {
+            window->deleteLater();
+        } else {
+            const std::unique_ptr<FormWindow> freed(window);
+        }
     });
 }
 

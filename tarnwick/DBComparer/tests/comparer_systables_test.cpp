@@ -35,9 +35,11 @@ const std::vector<std::string> kTarget = {
 struct Script {
     std::string text;
     std::size_t errors = 0;
+    std::string conversions;  // the conversion log's notes
 };
 
-Script Compare(fbapi::TempDatabase& m, TDBStructure& target, int ods, bool describe = false) {
+Script Compare(fbapi::TempDatabase& m, TDBStructure& target, int ods, bool describe = false, bool allow = false,
+               int runs = 1) {
     TDBStructure master;
     TDBCConnection conn(m.params());
     TIBDBExtract reader;
@@ -56,9 +58,11 @@ Script Compare(fbapi::TempDatabase& m, TDBStructure& target, int ods, bool descr
     cmp.Options.DbCharsetCompare = true;
     cmp.IBServerOptions.IBCompareOptions.UpdateDescriptionMode =
         describe ? TUpdateDescriptionMode::udDescribe : TUpdateDescriptionMode::udSysTables;
+    cmp.IBServerOptions.IBCompareOptions.AllowDataTypeConversion = allow;
     cmp.OnErrorMessage = [&](const std::string&) { ++r.errors; };
-    cmp.Compare();
+    for (int i = 0; i < runs; ++i) cmp.Compare();
     r.text = exec.GetScriptText();
+    r.conversions = cmp.ConversionLog.Text();
     return r;
 }
 
@@ -90,9 +94,8 @@ TEST(ComparerSysTables, FormsByTargetOds) {
         "UPDATE RDB$FIELDS SET RDB$FIELD_SUB_TYPE = 1\n  WHERE RDB$FIELD_NAME=(SELECT RDB$FIELD_SOURCE FROM "
         "RDB$RELATION_FIELDS\n  WHERE RDB$FIELD_NAME='B' AND RDB$RELATION_NAME='A');",
         "UPDATE RDB$FIELDS SET RDB$SEGMENT_LENGTH = 100\n  WHERE RDB$FIELD_NAME=(SELECT RDB$FIELD_SOURCE",
-        "update rdb$field_dimensions set rdb$lower_bound = 1, rdb$upper_bound = 5\nwhere rdb$field_name = (select "
-        "rdb$field_source from rdb$relation_fields\nwhere rdb$relation_name = 'A' and rdb$field_name = 'ARR')\n"
-        "and rdb$dimension = 0;",
+        // Other array bounds may lose data: refused unless the conversion is allowed.
+        "/* WARNING:\nCannot perform safe conversion of A.ARR datatype from INTEGER [1:4] to INTEGER [1:5] */",
         "UPDATE RDB$FIELDS SET RDB$Character_Set_ID =\n(Select C.Rdb$Character_Set_ID from Rdb$Character_Sets C\n"
         "where C.Rdb$Character_Set_Name='WIN1252')\n  WHERE RDB$FIELD_NAME=(SELECT RDB$FIELD_SOURCE FROM "
         "RDB$RELATION_FIELDS\n  WHERE RDB$FIELD_NAME='C' AND RDB$RELATION_NAME='A');",
@@ -133,7 +136,7 @@ TEST(ComparerSysTables, FormsByTargetOds) {
     struct Row {
         int ods;
         std::vector<std::string> present, absent;
-        std::size_t errors;  // what no form can change: none here but on ODS 12
+        std::size_t errors;  // what no form changes
     };
     const Row rows[] = {
         // Firebird 3: DDL, and what DDL cannot change is a comment and an error each.
@@ -143,12 +146,12 @@ TEST(ComparerSysTables, FormsByTargetOds) {
         // Firebird 2: its DDL for defaults, checks and types, the system tables for the rest.
         {11, with(below12, {"ALTER TABLE A ALTER COLUMN DF SET DEFAULT 7;", "ALTER DOMAIN D_CHECK ADD CHECK (VALUE > 1);",
                             "ALTER DOMAIN D_LEN TYPE VARCHAR(20);", "ALTER TABLE A ALTER COLUMN W TYPE VARCHAR(20);"}),
-         with(with(ibcxxx, ibcTemp), {"SET NOT NULL", "ALTER DATABASE"}), 0},
+         with(with(ibcxxx, ibcTemp), {"SET NOT NULL", "ALTER DATABASE"}), 1},
         // Firebird 1.5: a column's default through a temporary domain.
         {10, with(below12, with(ibcxxx, {"ALTER TABLE A ALTER COLUMN W TYPE VARCHAR(20);"})),
-         with(ibcTemp, {"ALTER TABLE A ALTER COLUMN DF SET DEFAULT"}), 0},
+         with(ibcTemp, {"ALTER TABLE A ALTER COLUMN DF SET DEFAULT"}), 1},
         // InterBase 5: a domain's check, default and length as well.
-        {9, with(with(below12, ibcxxx), ibcTemp), {"ALTER DOMAIN D_CHECK", "ALTER DOMAIN D_LEN"}, 0},
+        {9, with(with(below12, ibcxxx), ibcTemp), {"ALTER DOMAIN D_CHECK", "ALTER DOMAIN D_LEN"}, 1},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE("ODS " + std::to_string(row.ods));
@@ -178,6 +181,195 @@ TEST(ComparerSysTables, ScriptTargetsAndDescribeModeTakeDdl) {
     TDBStructure connected;
     ReadDatabase(t, connected);
     Expect(Compare(m, connected, 11, true), {"DESCRIBE TABLE A"}, {"SET RDB$DESCRIPTION"});
+}
+
+// One target ODS, with or without AllowDataTypeConversion: the texts present and absent, the
+// conversion log's notes and the errors of one comparison. Each is compared twice by one
+// comparer: the log holds the last comparison only.
+struct ConvRow {
+    int ods;
+    bool allow;
+    std::vector<std::string> present, absent, notes;
+    std::size_t errors;
+};
+
+void CheckConversions(fbapi::TempDatabase& m, fbapi::TempDatabase& t, const ConvRow& row) {
+    SCOPED_TRACE("ODS " + std::to_string(row.ods) + (row.allow ? " allowed" : ""));
+    TDBStructure target;
+    ReadDatabase(t, target);
+    const Script s = Compare(m, target, row.ods, false, row.allow, 2);
+    Expect(s, row.present, row.absent);
+    EXPECT_EQ(s.errors, row.errors * 2) << s.text;
+    for (const auto& n : row.notes) {
+        const std::size_t at = s.conversions.find(n + "\n");
+        EXPECT_NE(at, std::string::npos) << "note: " << n << "\n" << s.conversions;
+        EXPECT_EQ(s.conversions.find(n + "\n", at + 1), std::string::npos) << "twice: " << n;
+    }
+    if (row.ods == 12) EXPECT_EQ(s.conversions, "");
+}
+
+// Type changes of a connected target's columns below ODS 12: safe ones by ALTER COLUMN ... TYPE
+// where the server has it, by the system tables on InterBase 5; unsafe ones refused unless the
+// conversion is allowed; each noted in the conversion log.
+const std::vector<std::string> kConvMaster = {
+    "CREATE DOMAIN D_INT AS INTEGER",
+    "CREATE DOMAIN D_INT2 AS INTEGER",
+    "CREATE TABLE T (V VARCHAR(10), I SMALLINT, S INTEGER, TS DOUBLE PRECISION, N NUMERIC(18,2),"
+    " DM D_INT, PD INTEGER, SW D_INT, ARR INTEGER [1:5], NI INTEGER, CS VARCHAR(10))",
+    "CREATE INDEX IX_S ON T (S)",
+    // Only a collation changes here: the view over the table is re-created to take it.
+    "CREATE TABLE T2 (K VARCHAR(10) CHARACTER SET WIN1252 COLLATE WIN_PTBR, L INTEGER)",
+    "CREATE VIEW VS AS SELECT L FROM T2",
+};
+const std::vector<std::string> kConvTarget = {
+    "CREATE DOMAIN D_INT AS INTEGER",
+    "CREATE DOMAIN D_INT2 AS INTEGER",
+    "CREATE TABLE T (V VARCHAR(20), I INTEGER, S SMALLINT, TS TIMESTAMP, N NUMERIC(15,2),"
+    " DM INTEGER, PD D_INT, SW D_INT2, ARR INTEGER [1:4], NI NUMERIC(9,2), CS VARCHAR(10) CHARACTER SET WIN1252)",
+    "CREATE INDEX IX_S ON T (S)",
+    "CREATE TABLE T2 (K VARCHAR(10) CHARACTER SET WIN1252, L INTEGER)",
+    "CREATE VIEW VS AS SELECT L FROM T2",
+};
+
+std::string Warning(const std::string& column, const std::string& from, const std::string& to) {
+    return "/* WARNING:\nCannot perform safe conversion of T." + column + " datatype from " + from + " to " + to + " */";
+}
+
+std::string FieldSource(const std::string& column) {
+    return "  WHERE RDB$FIELD_NAME=(SELECT RDB$FIELD_SOURCE FROM RDB$RELATION_FIELDS\n  WHERE RDB$FIELD_NAME='" + column +
+           "' AND RDB$RELATION_NAME='T');";
+}
+
+TEST(ComparerSysTables, ColumnConversionsByTargetOds) {
+    fbapi::TempDatabase m, t;
+    for (const auto& s : kConvMaster) m.execute(s);
+    for (const auto& s : kConvTarget) t.execute(s);
+    const std::string warnV = Warning("V", "VARCHAR(20)", "VARCHAR(10)"), warnI = Warning("I", "INTEGER", "SMALLINT"),
+                      warnArr = Warning("ARR", "INTEGER [1:4]", "INTEGER [1:5]");
+    const std::string sysV = "UPDATE RDB$FIELDS SET\n RDB$FIELD_LENGTH=40, RDB$CHARACTER_LENGTH=10,\n RDB$FIELD_TYPE=37\n" +
+                             FieldSource("V");
+    const std::string sysI = "UPDATE RDB$FIELDS SET\n RDB$FIELD_LENGTH=2, RDB$FIELD_TYPE=7\n" + FieldSource("I");
+    const std::string sysS = "/* Alter Field: T.S: (SMALLINT -> INTEGER) */\nUPDATE RDB$FIELDS SET\n"
+                             " RDB$FIELD_LENGTH=4, RDB$FIELD_TYPE=8\n" + FieldSource("S");
+    const std::string sysTS = "/* Alter Field: T.TS: (TIMESTAMP -> DOUBLE PRECISION) */\nUPDATE RDB$FIELDS SET\n"
+                              " RDB$FIELD_LENGTH=8, RDB$FIELD_TYPE=27\n" + FieldSource("TS");
+    // InterBase 5 has no 64-bit integers: NUMERIC(18,2) is stored as a double.
+    const std::string sysN = "UPDATE RDB$FIELDS SET RDB$FIELD_LENGTH=8, RDB$FIELD_TYPE=27,\nRDB$CHARACTER_LENGTH=0, "
+                             "RDB$FIELD_PRECISION=18, RDB$FIELD_SCALE=-2, RDB$FIELD_SUB_TYPE=1\n" + FieldSource("N");
+    const std::string sysDM = "Update rdb$Relation_Fields set Rdb$Field_Source = 'D_INT'\n"
+                              "WHERE RDB$FIELD_NAME='DM' AND RDB$RELATION_NAME='T';";
+    const std::string sysPD = "Alter Table T ADD IBCTEMP INTEGER;";
+    const std::string sysPD2 = "Update Rdb$Relation_Fields Set Rdb$Field_Source=\n(Select R.Rdb$Field_Source from "
+                               "Rdb$Relation_Fields R\nwhere R.Rdb$Relation_Name = 'T' and R.Rdb$Field_Name='IBCTEMP')\n"
+                               "WHERE RDB$FIELD_NAME='PD' AND RDB$RELATION_NAME='T';";
+    const std::string sysSW =
+        "UPDATE RDB$RELATION_FIELDS SET RDB$FIELD_SOURCE='D_INT' WHERE RDB$FIELD_NAME='SW' AND RDB$RELATION_NAME='T';";
+    const std::string sysArr = "update rdb$field_dimensions set rdb$lower_bound = 1, rdb$upper_bound = 5\nwhere "
+                               "rdb$field_name = (select rdb$field_source from rdb$relation_fields\nwhere "
+                               "rdb$relation_name = 'T' and rdb$field_name = 'ARR')\nand rdb$dimension = 0;";
+    // The old row of a NUMERIC turned INTEGER loses its scale, or it would still read as NUMERIC.
+    const std::string sysNI = "UPDATE RDB$FIELDS SET\n RDB$FIELD_LENGTH=4, RDB$FIELD_TYPE=8\n" + FieldSource("NI");
+    const std::string sysNI2 = "UPDATE RDB$FIELDS SET RDB$FIELD_SCALE = 0, RDB$FIELD_PRECISION = NULL, "
+                              "RDB$FIELD_SUB_TYPE = 0\n  WHERE RDB$FIELD_NAME = (SELECT RDB$FIELD_SOURCE FROM "
+                              "RDB$RELATION_FIELDS\n  WHERE RDB$FIELD_NAME = 'NI' AND RDB$RELATION_NAME = 'T');";
+    const std::string collK = "where C.Rdb$Collation_Name='WIN_PTBR'\n and C.Rdb$Character_Set_ID = (select "
+                              "Rdb$Character_Set_ID from Rdb$character_Sets where Rdb$character_set_name = 'WIN1252'))"
+                              "\n  WHERE RDB$FIELD_NAME='K' AND RDB$RELATION_NAME='T2';";
+    // No character set in the master is the database's (UTF8), not NONE.
+    const std::string csCS = "where C.Rdb$Character_Set_Name='UTF8')\n" + FieldSource("CS");
+    const std::vector<std::string> view = {"DROP VIEW VS;", "CREATE VIEW VS (L) AS\nSELECT L FROM T2;"};
+    const std::string ddl = "ALTER TABLE T ALTER COLUMN ";
+    const std::vector<std::string> ddlTypes = {ddl + "S TYPE INTEGER;", ddl + "N TYPE NUMERIC(18,2);",
+                                               ddl + "DM TYPE D_INT;", ddl + "PD TYPE INTEGER;", ddl + "NI TYPE INTEGER;"};
+    auto with = [](std::vector<std::string> a, const std::vector<std::string>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const ConvRow rows[] = {
+        // Firebird 3 takes DDL whatever the option: what it cannot change is a comment.
+        {12, false, {"/* Column T2.K: collation", ddl + "S TYPE INTEGER;"}, {"RDB$", "DROP VIEW VS", "WARNING"}, {}, 6},
+        {12, true, {"/* Column T2.K: collation"}, {"RDB$", "DROP VIEW VS", "WARNING"}, {}, 6},
+        // Firebird 2 and 1.5: ALTER COLUMN ... TYPE for what is safe, the system tables for what it cannot
+        // change (a floating type against a timestamp, a collation, a character set); the rest refused.
+        {11, false, with(with(ddlTypes, view), {warnV, warnI, warnArr, sysTS, collK, csCS, ddl + "SW TYPE D_INT;"}),
+         {sysV, sysI, sysArr, sysSW, "IBCTEMP"},
+         {"DataType conversion: SMALLINT -> INTEGER /T(S)/", "Alter Field: T.TS: (TIMESTAMP -> DOUBLE PRECISION)",
+          "DataType conversion: INTEGER -> D_INT /T(DM)/", "DataType conversion: Collation difference (replace) /T2(K)/",
+          "DataType conversion: Charset difference /T(CS)/"},
+         3},
+        {10, false, with(ddlTypes, {warnV, warnI, warnArr, sysTS, collK, csCS, view[0]}), {sysV, sysI, sysArr, sysSW}, {},
+         3},
+        // With the conversion allowed what would lose data goes through the system tables.
+        {11, true, with(ddlTypes, {sysV, sysI, sysTS, sysSW, sysArr, collK, csCS, view[0]}), {"WARNING", ddl + "SW"},
+         {"Alter Field: T.V: (VARCHAR(20) -> VARCHAR(10))", "DataType conversion: replace DOMAIN /T (SW)/",
+          "Alter Field: T.ARR: (INTEGER [1:4] -> INTEGER [1:5])"},
+         0},
+        // InterBase 5: no ALTER COLUMN ... TYPE at all.
+        {9, false, with(view, {warnV, warnI, warnArr, sysS, sysTS, sysN, sysDM, sysPD, sysPD2, "Alter Table T DROP IBCTEMP;",
+                         sysSW, sysNI, sysNI2, collK, csCS, "DROP INDEX IX_S;", "CREATE INDEX IX_S ON T(S);"}),
+         {ddl, sysV, sysI, sysArr},
+         {"Alter Field: T.S: (SMALLINT -> INTEGER)", "SimpleType > Domain conversion", "Domain > SimpleType conversion"},
+         3},
+        {9, true, {sysV, sysI, sysArr, sysS}, {ddl, "WARNING"}, {}, 0},
+    };
+    for (const ConvRow& row : rows) CheckConversions(m, t, row);
+}
+
+// Domains swapped or set against plain types, character sets, collations, nullability and
+// defaults of a connected target's columns below ODS 12.
+TEST(ComparerSysTables, DomainsAndColumnOptionsByTargetOds) {
+    fbapi::TempDatabase m, t;
+    const std::vector<std::string> domains = {
+        "CREATE DOMAIN D_S10 AS VARCHAR(10)", "CREATE DOMAIN D_S20 AS VARCHAR(20)", "CREATE DOMAIN D_SMALL AS SMALLINT",
+        "CREATE DOMAIN D_BLOB AS BLOB SUB_TYPE 0", "CREATE DOMAIN D_A5 AS INTEGER [1:5]",
+        "CREATE DOMAIN D_A4 AS INTEGER [1:4]"};
+    for (const auto& s : domains) m.execute(s), t.execute(s);
+    m.execute("CREATE TABLE T3 (DS D_S10, DN D_SMALL, BL D_BLOB, AR D_A5, NN INTEGER NOT NULL, DF INTEGER DEFAULT 3,"
+              " DT TIME, CN VARCHAR(10) CHARACTER SET NONE, KC VARCHAR(10) CHARACTER SET WIN1252)");
+    t.execute("CREATE TABLE T3 (DS D_S20, DN INTEGER, BL BLOB SUB_TYPE 1, AR D_A4, NN INTEGER, DF INTEGER,"
+              " DT TIMESTAMP, CN VARCHAR(10) CHARACTER SET WIN1252,"
+              " KC VARCHAR(10) CHARACTER SET WIN1252 COLLATE WIN_PTBR)");
+    const std::string alter = "ALTER TABLE T3 ALTER COLUMN ";
+    const std::string truncation = "/* String-length truncation not supported:\n" + alter + "DS TYPE D_S10 */";
+    const std::string domainRefused = "/* DataType conversion not supported: \n" + alter + "DN TYPE D_SMALL */";
+    const std::string blob = "/* BLOB-datatype conversion not supported:\n" + alter + "BL TYPE D_BLOB */";
+    const std::string array = "/* Array conversion not supported:\n" + alter + "AR TYPE D_A5 */";
+    const std::string swapDS =
+        "UPDATE RDB$RELATION_FIELDS SET RDB$FIELD_SOURCE='D_S10' WHERE RDB$FIELD_NAME='DS' AND RDB$RELATION_NAME='T3';";
+    const std::string sourceDN = "Update rdb$Relation_Fields set Rdb$Field_Source = 'D_SMALL'\n"
+                                 "WHERE RDB$FIELD_NAME='DN' AND RDB$RELATION_NAME='T3';";
+    const std::string nullFlag = "/* Alter Field (Null / Not Null)... */\nUPDATE RDB$RELATION_FIELDS SET RDB$NULL_FLAG = 1 "
+                                 "WHERE RDB$FIELD_NAME='NN' AND RDB$RELATION_NAME='T3';";
+    const std::string time = "UPDATE RDB$FIELDS\n SET RDB$FIELD_LENGTH=4,\n  RDB$FIELD_TYPE = 13\n  WHERE RDB$FIELD_NAME = "
+                             "(SELECT RDB$FIELD_SOURCE FROM RDB$RELATION_FIELDS\n  WHERE RDB$FIELD_NAME = 'DT' AND "
+                             "RDB$RELATION_NAME = 'T3');";
+    const std::string none = "UPDATE RDB$FIELDS SET RDB$Character_Set_ID = NULL\n  WHERE RDB$FIELD_NAME=(SELECT "
+                             "RDB$FIELD_SOURCE FROM RDB$RELATION_FIELDS\n  WHERE RDB$RELATION_NAME='T3' and "
+                             "RDB$FIELD_NAME='CN');";
+    const std::string clear = "UPDATE RDB$RELATION_FIELDS SET RDB$Collation_ID = Null\n  WHERE RDB$FIELD_NAME='KC' AND "
+                              "RDB$RELATION_NAME='T3';";
+    const std::string ibcxxx = "CREATE DOMAIN IBCXXX AS INTEGER DEFAULT 3;";
+    const ConvRow rows[] = {
+        {12, false, {alter + "NN SET NOT NULL;"}, {"RDB$", "IBCXXX", "WARNING"}, {}, 6},
+        // Firebird 2: ALTER COLUMN ... TYPE to another domain where nothing is lost, its own SET DEFAULT.
+        {11, false, {truncation, domainRefused, blob, array, nullFlag, none, clear, alter + "DT TYPE TIME;",
+                     alter + "DF SET DEFAULT 3;"},
+         {swapDS, sourceDN, ibcxxx},
+         {"DataType conversion: D_S20 -> D_S10 /T3(DS)/", "DataType conversion: Nullable difference /T3(NN)/",
+          "DataType conversion: Charset difference /T3(CN)/", "DataType conversion: Collation difference (clear) /T3(KC)/",
+          "DataType conversion: TIMESTAMP -> TIME /T3(DT)/"},
+         4},
+        {11, true, {swapDS, sourceDN, blob, nullFlag, alter + "DF SET DEFAULT 3;"}, {truncation, domainRefused, array},
+         {"DataType conversion: replace DOMAIN /T3 (DS)/", "SimpleType > Domain conversion"}, 1},
+        // Firebird 1.5: a default through a temporary domain.
+        {10, false, {truncation, domainRefused, ibcxxx}, {alter + "DF"}, {"DataType conversion: DEFAULT difference /T3(DF)/"},
+         4},
+        // InterBase 5: domains swapped and set by the system tables, a time by its row.
+        {9, false, {swapDS, domainRefused, time, nullFlag, ibcxxx},
+         {alter + "DS", alter + "DT", alter + "NN", alter + "DF", truncation, blob},
+         {"DataType conversion: replace DOMAIN /T3 (DS)/", "Alter Field: T3.DT: (TIMESTAMP -> TIME)"}, 1},
+    };
+    for (const ConvRow& row : rows) CheckConversions(m, t, row);
 }
 
 }  // namespace

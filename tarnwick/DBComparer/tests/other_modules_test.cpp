@@ -118,9 +118,10 @@ TEST(ComparerOtherProcedures, EmptyBodiesAndHeaders) {
                 EXPECT_EQ(OtherEmptyBody(p), "begin Return 0 end");
                 TOtherProcedureOptions table;
                 table.TableResult = true;
-                table.IsFunction = true;
+                p.IsFunction = true;
                 EXPECT_EQ(OtherEmptyBody(p, table), "Return (select 0 as Result)");
                 EXPECT_EQ(OtherProcedureCreateText(p, table), "CREATE FUNCTION S.P (A INTEGER)\n RETURNS TABLE\n AS \nBODY");
+                p.IsFunction = false;
                 auto out = Field(&objs, "R", dt::UniqueIdentifier);
                 p.OutputParams.Add(std::move(out));
                 EXPECT_EQ(OtherEmptyBody(p), "begin Return Null end");

@@ -9,37 +9,16 @@
 #include "tarnwick/DBComparer/other_servers.h"
 #include "tarnwick/DBComparer/other_types.h"
 #include "tarnwick/DBComparer/pg_oracle_objects.h"
+#include "tarnwick/DBComparer/tests/kind_container.h"
+#include "tarnwick/DBComparer/tests/statement_texts.h"
 
 namespace tarnwick::dbc {
 namespace {
 
 using enum TDatabaseType;
 
-std::vector<std::string> Texts(const TIBSQLExec& exec) {
-    std::vector<std::string> out;
-    for (const auto& st : exec.Statements()) out.push_back(st->Text);
-    return out;
-}
-
-// A table of one container of the given kind.
-struct Db {
-    explicit Db(TDatabaseType kind) { objs.DatabaseType = kind; }
-    TObjs objs;
-    TTblData* Table(const std::string& name) {
-        auto t = std::make_unique<TTblData>(&objs);
-        t->Name = name;
-        return objs.Tables.Add(std::move(t));
-    }
-    TFldData* Field(TTblData* t, const std::string& name, int type, int length = 0) {
-        auto f = std::make_unique<TFldData>(&objs);
-        f->Name = name;
-        f->DataType = type;
-        f->CharLength = length;
-        f->Parent = t;
-        f->ParentName = t->Name;
-        return t->Fields.Add(std::move(f));
-    }
-};
+using testing::Texts;
+using Db = testing::KindContainer;
 
 TEST(ComparerOtherTypes, TypeTextAndDefinitionPerKind) {
     struct Case {

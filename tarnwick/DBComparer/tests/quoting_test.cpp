@@ -1,5 +1,6 @@
 // Our quoting rule against the server: every listed word that Firebird 3 refuses as a bare
 // table name is quoted, and a quoted name with an inner double quote creates that table.
+// The other kinds' rules, whose servers are not here, on their texts.
 #include <gtest/gtest.h>
 
 #include "fbapi/error.h"
@@ -42,6 +43,30 @@ TEST(QuotingAgainstServer, InnerDoubleQuote) {
     st.setText(0, "a\"b");
     st.execute(tr);
     EXPECT_TRUE(st.fetch());
+}
+
+// MySQL: backquotes for a name not all upper case, a reserved word, a name of
+// other signs or of digits only. ASA: double quotes for a reserved word (then
+// upper case) or a name of other characters. An inner quote is doubled.
+TEST(QuotingOtherKinds, MySQLAndSybaseASA) {
+    struct Case {
+        TDatabaseType kind;
+        std::string name, quoted;
+    };
+    using enum TDatabaseType;
+    const Case cases[] = {
+        {dbMySQL, "ORDERS", "ORDERS"},      {dbMySQL, "orders", "`orders`"},     {dbMySQL, "ORDER", "`ORDER`"},
+        {dbMySQL, "order", "`order`"},      {dbMySQL, "KEYS", "`KEYS`"},         {dbMySQL, "MY TABLE", "`MY TABLE`"},
+        {dbMySQL, "A`B", "`A``B`"},         {dbMySQL, "123", "`123`"},           {dbMySQL, "1ST", "1ST"},
+        {dbMySQL, "A$B_1", "A$B_1"},        {dbMySQL, "", ""},
+        {dbSybaseASA, "orders", "orders"},  {dbSybaseASA, "EMP_1", "EMP_1"},     {dbSybaseASA, "ORDER", "\"ORDER\""},
+        {dbSybaseASA, "user", "\"USER\""},  {dbSybaseASA, "Publication", "\"PUBLICATION\""},
+        {dbSybaseASA, "#temp", "#temp"},    {dbSybaseASA, "@v$1", "@v$1"},       {dbSybaseASA, "1abc", "\"1abc\""},
+        {dbSybaseASA, "my table", "\"my table\""}, {dbSybaseASA, "a-b", "\"a-b\""}, {dbSybaseASA, "a\"b", "\"a\"\"b\""},
+        {dbSybaseASA, "", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(QuoteObjectName(c.name, c.kind, st_Firebird_30, 3), c.quoted) << c.name << " " << int(c.kind);
 }
 
 }  // namespace

@@ -107,7 +107,7 @@ TEST(ComparerSchemaObjects, PublicationPhases) {
     m.DatabaseType = t.DatabaseType = dbSybaseASA;
     AddPublication(m, "DBA", "same", {{"DBA", "a", {}}});
     AddPublication(m, "DBA", "changed", {{"DBA", "a", {"x", "y"}}});
-    AddPublication(m, "DBA", "new", {{"DBA", "b", {}}});
+    AddPublication(m, "DBA", "new", {{"DBA", "b", {}}});  // NEW is reserved on ASA
     AddPublication(m, "DBA", "ontable", {{"DBA", "c", {}}});
     AddPublication(t, "dba", "SAME", {{"dba", "A", {}}});  // names alike but for letter case
     AddPublication(t, "DBA", "changed", {{"DBA", "a", {"x"}}});
@@ -125,7 +125,7 @@ TEST(ComparerSchemaObjects, PublicationPhases) {
     EXPECT_EQ(Texts(exec), (Lines{"DROP PUBLICATION DBA.ontable", "DROP PUBLICATION DBA.gone",
                                   "DROP PUBLICATION DBA.changed",
                                   "CREATE PUBLICATION DBA.changed (\r\n    TABLE DBA.a(x, y)\r\n)",
-                                  "CREATE PUBLICATION DBA.new (\r\n    TABLE DBA.b\r\n)",
+                                  "CREATE PUBLICATION DBA.\"NEW\" (\r\n    TABLE DBA.b\r\n)",
                                   "CREATE PUBLICATION DBA.ontable (\r\n    TABLE DBA.c\r\n)"}));
     UnlinkDependencies(ontable);
 }
