@@ -50,8 +50,7 @@ void Build(TObjs& o, TDatabaseType kind, bool master) {
     TTblData* orders = Table(o, "ORDERS", {"ID", "QTY", master ? "NOTE" : "OLDCOL"});
     Column(orders->Fields, orders, "TOTAL", dt::None, master ? "(QTY * 2)" : "(QTY * 3)");
     TTblData* own = Table(o, master ? "NEWT" : "OLDT", {"ID"});
-    // MySQL's CREATE TABLE lists computed columns as well, which it has no form for.
-    if (kind != dbMySQL) Column(own->Fields, own, "NEXT_ID", dt::None, "(ID + 1)");
+    Column(own->Fields, own, "NEXT_ID", dt::None, "(ID + 1)");
     for (const std::string& n : {"IX_" + side, std::string("IX_ACT")}) {
         TIdxData* i = Put(o.Indices, o, n);
         i->TableName = "ORDERS";
@@ -153,12 +152,13 @@ TEST(ComparerOtherRun, EveryKindWritesItsOwnTexts) {
          {"/* Oracle: create column NEWT.NEXT_ID: not supported by DDL, left as it is */",
           "/* Domain D_CHG: change on Oracle: not supported by DDL, left as it is */"}},
         {dbMySQL,
-         {"DROP INDEX IX_OLD ON ORDERS", "ALTER TABLE ORDERS DROP OLDCOL",
+         {"DROP INDEX IX_OLD ON ORDERS", "CREATE TABLE NEWT(ID INTEGER)", "ALTER TABLE ORDERS DROP OLDCOL",
           "ALTER TABLE ORDERS MODIFY COLUMN NOTE INTEGER AFTER QTY"},
          {"/* MySQL: create domain D_NEW: not supported by DDL, left as it is */",
           "/* MySQL: drop trigger TR_OLD: not supported by DDL, left as it is */",
           "/* MySQL: create procedure P_NEW: not supported by DDL, left as it is */",
-          "/* MySQL: drop generator G_OLD: not supported by DDL, left as it is */"}},
+          "/* MySQL: drop generator G_OLD: not supported by DDL, left as it is */",
+          "/* MySQL: create column NEWT.NEXT_ID: not supported by DDL, left as it is */"}},
         {dbPostgreSQL,
          {"DROP SEQUENCE \"G_OLD\"", "CREATE SEQUENCE \"G_NEW\"", "DROP TRIGGER \"TR_CHG\" ON \"ORDERS\"",
           "DROP FUNCTION \"P_CHG\"(integer)", "DROP FUNCTION \"P_OLD\"(integer)", "DROP DOMAIN \"D_OLD\"",
