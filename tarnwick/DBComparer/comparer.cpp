@@ -3,6 +3,7 @@
 #include "tarnwick/DBComparer/dump.h"
 #include "tarnwick/DBComparer/master_conversion.h"
 #include "tarnwick/DBComparer/other_roles.h"
+#include "tarnwick/DBComparer/other_run_texts.h"
 #include "tarnwick/DBComparer/reserved_words.h"
 #include "tarnwick/engine/text_routines.h"
 
@@ -36,7 +37,9 @@ void TDBComparer::Error(const std::string& text) {
 }
 
 void TDBComparer::NotSupported(const std::string& text) {
-    Comment("/* " + text + ": not supported by DDL, left as it is */");
+    // Sybase ASA scripts comment with "%".
+    if (T().DatabaseType == TDatabaseType::dbSybaseASA) Comment("% " + text + ": not supported by DDL, left as it is");
+    else Comment("/* " + text + ": not supported by DDL, left as it is */");
     Error(text + ": not supported by DDL, left as it is");
 }
 
@@ -125,6 +128,7 @@ void TDBComparer::Prepare() {
     retyped_.clear();
     dropField_.clear();
     viewDropOrder_.clear();
+    rebuilt_.clear();
     ConversionLog.Clear();
     MatchObjects();
 }
@@ -145,6 +149,7 @@ void TDBComparer::Compare() {
     }
     Prepare();
     SQLExec->Clear();
+    SQLExec->DatabaseType = T().DatabaseType == TDatabaseType::dbAbstract ? TDatabaseType::dbInterBase : T().DatabaseType;
     SQLExec->IBServerOptions = T().IBServerOptions;
     SQLExec->IBServerOptions.IBCompareOptions = IBServerOptions.IBCompareOptions;
     SQLExec->ConnectionOptions = T().ConnectionOptions;
@@ -209,6 +214,8 @@ void TDBComparer::CharsetPhase() {
     const std::string& t = T().IBServerOptions.DBCharSet();
     if (m == t) return;
     const std::string name = m.empty() ? "NONE" : m;
+    if (T().DatabaseType != TDatabaseType::dbInterBase)
+        return NotSupported("Default character set " + name + " on " + KindName(T().DatabaseType));
     if (!SysTableForms())
         Add("ALTER DATABASE SET DEFAULT CHARACTER SET " + QuoteObjectName(name, TDatabaseType::dbInterBase,
                                                                           st_Firebird_30, 3),
@@ -250,6 +257,7 @@ void TDBComparer::RunPhases() {
         CreateTables();
         AlterTables();
         DropFieldsAndTables();
+        RebuildTablesForColumnOrder();
     }
     if (Has(coProcedure)) CreateProcedures();
     if (Has(coDomain)) DropDomains();
@@ -428,31 +436,31 @@ void TDBComparer::DropChangedConstraints() {
             const int p = FkKind(*c) ? 0 : c->CtrKind() == TCtrData::Check ? 1 : 2;
             if (p != pass || !Gone(c.get()) || (!FkKind(*c) && Gone(T().FindTable(c->TableName)))) continue;
             const std::string name = !c->Name.empty() ? c->Name : c->AltName;
-            if (name.empty()) {
+            const std::string text = RunDropConstraintText(*c);
+            if (text.empty()) {
                 NotSupported("Unnamed constraint " + NormalizeSpace(c->GetDDL()) + " cannot be dropped");
                 continue;
             }
-            Add("ALTER TABLE " + c->QuoteName(c->TableName) + " DROP CONSTRAINT " + c->QuoteName(name), ot::TableConstraint,
-                act::Drop, name);
+            Add(text, ot::TableConstraint, act::Drop, name);
         }
 }
 
 void TDBComparer::DeclareFunctions() {
     for (const auto& [k, f] : M().Functions)
-        if (!f->Counterpart) Add(f->GetDDL(), ot::Function, act::Create, f->Name);
+        if (!f->Counterpart) AddKindText(RunCreateText(*f), *f, ot::Function, act::Create);
 }
 
 void TDBComparer::AlterFunctions() {
     for (const auto& [k, f] : M().Functions)
         if (f->Counterpart && Gone(f->Counterpart)) {
-            Add("DROP EXTERNAL FUNCTION " + f->GetQuotedName(), ot::Function, act::Drop, f->Name);
-            Add(f->GetDDL(), ot::Function, act::Create, f->Name);
+            AddKindText(RunDropText(*f), *f, ot::Function, act::Drop);
+            AddKindText(RunCreateText(*f), *f, ot::Function, act::Create);
         }
 }
 
 void TDBComparer::DropFunctions() {
     for (const auto& [k, f] : T().Functions)
-        if (!f->Counterpart) Add("DROP EXTERNAL FUNCTION " + f->GetQuotedName(), ot::Function, act::Drop, f->Name);
+        if (!f->Counterpart) AddKindText(RunDropText(*f), *f, ot::Function, act::Drop);
 }
 
 std::string TDBComparer::EmptyProcedureText(const TPrcData& p, bool create) const {
@@ -461,47 +469,53 @@ std::string TDBComparer::EmptyProcedureText(const TPrcData& p, bool create) cons
     if (text.ends_with("AS")) text.resize(text.size() - 2);
     text.replace(0, 6, create ? "CREATE" : "ALTER");
     // A procedure that returns rows stays selectable while empty.
-    return TrimRight(text) + (p.OutputParams.Count() > 0 ? "\nAS\nBEGIN\n  SUSPEND;\nEND" : "\nAS\nBEGIN\n  EXIT;\nEND");
+    return RunEmptyProcedureText(p, create, TrimRight(text) + (p.OutputParams.Count() > 0 ? "\nAS\nBEGIN\n  SUSPEND;\nEND"
+                                                                                          : "\nAS\nBEGIN\n  EXIT;\nEND"));
 }
 
 void TDBComparer::EmptyProcedures() {
     for (const auto& [k, p] : T().Procedures)
         if (Emptied(p.get()))
-            Add(EmptyProcedureText(*p, false), ot::Procedure, act::EmptyBody, p->Name, StmtKind::Procedure);
+            AddKindText(EmptyProcedureText(*p, false), *p, ot::Procedure, act::EmptyBody, StmtKind::Procedure);
 }
 
 void TDBComparer::DropTriggers() {
     for (const auto& [k, tr] : T().Triggers)
         // Also when its table goes: the trigger may hold what is dropped before the table.
         if (Gone(tr.get()))
-            Add("DROP TRIGGER " + tr->GetQuotedName(), ot::Trigger, act::Drop, tr->Name);
+            AddKindText(RunDropText(*tr), *tr, ot::Trigger, act::Drop);
 }
 
 void TDBComparer::DropIndices() {
     for (const auto& [k, i] : T().Indices)
         if (Gone(i.get()) && !Gone(T().FindTable(i->TableName)))
-            Add("DROP INDEX " + i->GetQuotedName(), ot::Index, act::Drop, i->Name);
+            AddKindText(RunDropText(*i), *i, ot::Index, act::Drop);
 }
 
 void TDBComparer::DropViews() {
-    for (const TDbObj* v : viewDropOrder_) Add("DROP VIEW " + v->GetQuotedName(), ot::View, act::Drop, v->Name);
+    for (const TDbObj* v : viewDropOrder_) AddKindText(RunDropText(*v), *v, ot::View, act::Drop);
 }
 
 void TDBComparer::DropProcedures() {
     for (const auto& [k, p] : T().Procedures)
-        if (Gone(p.get())) Add("DROP PROCEDURE " + p->GetQuotedName(), ot::Procedure, act::Drop, p->Name);
+        if (Gone(p.get())) AddKindText(RunDropText(*p), *p, ot::Procedure, act::Drop);
 }
 
 void TDBComparer::DropExceptions() {
     for (const auto& [k, e] : T().Exceptions)
-        if (Gone(e.get())) Add("DROP EXCEPTION " + e->GetQuotedName(), ot::Exception, act::Drop, e->Name);
+        if (Gone(e.get())) AddKindText(RunDropText(*e), *e, ot::Exception, act::Drop);
 }
 
 void TDBComparer::CreateProcedures() {
     for (const auto& [k, p] : M().Procedures) {
-        if (!p->Counterpart) Add(EmptyProcedureText(*p, true), ot::Procedure, act::CreateEmpty, p->Name, StmtKind::Procedure);
-        else if (newHeader_.count(p->Counterpart))
-            Add(EmptyProcedureText(*p, false), ot::Procedure, act::Alter, p->Name, StmtKind::Procedure);
+        if (!p->Counterpart)
+            AddKindText(EmptyProcedureText(*p, true), *p, ot::Procedure, act::CreateEmpty, StmtKind::Procedure);
+        else if (newHeader_.count(p->Counterpart) && T().DatabaseType == TDatabaseType::dbPostgreSQL) {
+            // PostgreSQL tells functions apart by their parameters: a new header is a new function.
+            AddKindText(RunDropText(*p->Counterpart), *p, ot::Procedure, act::Drop);
+            AddKindText(EmptyProcedureText(*p, true), *p, ot::Procedure, act::CreateEmpty, StmtKind::Procedure);
+        } else if (newHeader_.count(p->Counterpart))
+            AddKindText(EmptyProcedureText(*p, false), *p, ot::Procedure, act::Alter, StmtKind::Procedure);
     }
 }
 
@@ -511,7 +525,8 @@ void TDBComparer::AlterProcedures() {
         if (t && !Emptied(t) && !newHeader_.count(t) && Same(p.get())) continue;
         std::string text = p->GetDDL();
         text.replace(0, 6, "ALTER");
-        Add(text, ot::Procedure, act::RestoreBody, p->Name, StmtKind::Procedure);
+        if (T().DatabaseType != TDatabaseType::dbInterBase) text = RunAlterProcedureText(*p);
+        AddKindText(text, *p, ot::Procedure, act::RestoreBody, StmtKind::Procedure);
     }
 }
 
@@ -524,7 +539,7 @@ void TDBComparer::CreateViews() {
             if (r->ObjectKind == ok::Field) r = static_cast<const TFldData*>(r)->Parent;
             if (r && r->ObjectKind == ok::View && ToCreate(r)) create(static_cast<const TViwData*>(r));
         }
-        Add(v->GetDDL(), ot::View, act::Create, v->Name);
+        AddKindText(RunCreateText(*v), *v, ot::View, act::Create);
     };
     for (const auto& [k, v] : M().Views)
         if (ToCreate(v.get())) create(v.get());
@@ -532,7 +547,7 @@ void TDBComparer::CreateViews() {
 
 void TDBComparer::CreateIndices() {
     for (const auto& [k, i] : M().Indices)
-        if (ToCreate(i.get())) Add(i->GetDDL(), ot::Index, act::Create, i->Name);
+        if (ToCreate(i.get()) && !InMySQLTableText(i->TableName, true)) Add(i->GetDDL(), ot::Index, act::Create, i->Name);
 }
 
 void TDBComparer::AlterIndices() {
@@ -540,27 +555,28 @@ void TDBComparer::AlterIndices() {
     for (const auto& [k, i] : M().Indices) {
         const auto* t = static_cast<const TIdxData*>(i->Counterpart);
         if (ToCreate(i.get()) ? !i->Active : t->Active != i->Active)
-            Add("ALTER INDEX " + i->GetQuotedName() + (i->Active ? " ACTIVE" : " INACTIVE"), ot::Index, act::Alter,
-                i->Name);
+            AddKindText(RunIndexActivityText(*i, i->Active), *i, ot::Index, act::Alter);
     }
 }
 
 void TDBComparer::CreateGenerators() {
     for (const auto& [k, g] : M().Generators)
-        if (!g->Counterpart) Add(g->GetDDL(), ot::Generator, act::Create, g->Name);
+        if (!g->Counterpart) AddKindText(RunCreateText(*g), *g, ot::Generator, act::Create);
 }
 
 void TDBComparer::DropGenerators() {
     for (const auto& [k, g] : T().Generators)
-        if (Gone(g.get())) Add("DROP GENERATOR " + g->GetQuotedName(), ot::Generator, act::Drop, g->Name);
+        if (Gone(g.get())) AddKindText(RunDropText(*g), *g, ot::Generator, act::Drop);
 }
 
 void TDBComparer::CreateExceptions() {
     for (const auto& [k, e] : M().Exceptions) {
-        if (ToCreate(e.get())) Add(e->GetDDL(), ot::Exception, act::Create, e->Name);
+        if (ToCreate(e.get())) AddKindText(RunCreateText(*e), *e, ot::Exception, act::Create);
         else if (!Same(e.get()))
-            Add("ALTER EXCEPTION " + e->GetQuotedName() + " " + QuoteLiteral(e->Message), ot::Exception, act::Alter,
-                e->Name);
+            AddKindText(T().DatabaseType != TDatabaseType::dbInterBase
+                            ? std::string()
+                            : "ALTER EXCEPTION " + e->GetQuotedName() + " " + QuoteLiteral(e->Message),
+                        *e, ot::Exception, act::Alter);
     }
 }
 
@@ -573,22 +589,28 @@ void TDBComparer::CreateConstraints(int kindsMask) {
     for (int pass = 0; pass < 4; ++pass) {
         if (!Has(kKinds[pass])) continue;
         for (const auto& [k, c] : M().Constraints)
-            if (c->CtrKind() == kOrder[pass] && ToCreate(c.get()))
+            if (c->CtrKind() == kOrder[pass] && ToCreate(c.get()) &&
+                !InMySQLTableText(c->TableName, pass < 2))
                 Add(c->GetDDL(), ot::TableConstraint, act::Create, c->Name);
     }
 }
 
 void TDBComparer::CreateTriggers() {
     for (const auto& [k, tr] : M().Triggers)
-        if (ToCreate(tr.get())) Add(tr->GetDDL(), ot::Trigger, act::Create, tr->Name, StmtKind::Trigger);
+        if (ToCreate(tr.get())) AddKindText(RunCreateText(*tr), *tr, ot::Trigger, act::Create, StmtKind::Trigger);
 }
 
 void TDBComparer::AlterTriggers() {
     for (const auto& [k, tr] : M().Triggers)
         if (!ToCreate(tr.get()) && !Same(tr.get())) {
-            std::string text = tr->GetDDL();
-            text.replace(0, 6, "CREATE OR ALTER");
-            Add(text, ot::Trigger, act::Alter, tr->Name, StmtKind::Trigger);
+            const std::string text = RunAlterTriggerText(*tr);
+            if (text.empty()) {
+                // No one-statement form on the kind: dropped and created again.
+                AddKindText(RunDropText(*tr->Counterpart), *tr, ot::Trigger, act::Drop);
+                AddKindText(RunCreateText(*tr), *tr, ot::Trigger, act::Create, StmtKind::Trigger);
+            } else {
+                Add(text, ot::Trigger, act::Alter, tr->Name, StmtKind::Trigger);
+            }
         }
 }
 
@@ -608,7 +630,7 @@ void TDBComparer::Grants() {
     // A grant on or to an object the script drops went with it.
     auto goneWith = [this](const TGntData& g) {
         for (const auto& d : g.DependsOn)
-            if (Gone(d->RefObject)) return true;
+            if (Gone(d->RefObject) || Rebuilt(d->RefObject)) return true;
         return false;
     };
     auto wanted = [this](const TGntData& g) {
@@ -641,13 +663,14 @@ void TDBComparer::Grants() {
 void TDBComparer::Descriptions() {
     auto one = [this](const TDbObj* m) {
         const TDbObj* t = m->Counterpart;
-        const bool recreated = !t || Gone(t);
+        const bool recreated = !t || Gone(t) || Rebuilt(t);
         if (recreated ? m->Description.empty() : m->Description == t->Description) return;
         SQLExec->AddDescription(*m);
     };
     auto fields = [&](const TFieldList& l, const TDbObj* parent) {
         for (const auto& f : l.Items()) {
-            if (!f->Counterpart || Gone(parent->Counterpart) || dropField_.count(f->Counterpart)) {
+            if (!f->Counterpart || Gone(parent->Counterpart) || Rebuilt(parent->Counterpart) ||
+                dropField_.count(f->Counterpart)) {
                 if (!f->Description.empty()) SQLExec->AddDescription(*f);
             } else if (f->Description != f->Counterpart->Description) {
                 SQLExec->AddDescription(*f);

@@ -156,6 +156,17 @@ private:
     void ConvertFieldBySystemTables(SysFieldRun& run);
     int CheckSafeConversion(const TFldData& a, const TFldData& b) const;
     void MarkDependentViews(const TTblData& targetTable);
+    // A text of the target's kind, or a "not supported" comment where the kind has none (empty).
+    void AddKindText(const std::string& text, const TDbObj& obj, std::uint8_t objType, std::uint8_t action,
+                     StmtKind kind = StmtKind::Statement);
+    // MS SQL changes a table's column order by copying it into one made anew.
+    void PlanColumnOrderRebuilds();
+    void RebuildTablesForColumnOrder();
+    std::vector<std::string> OrderAfterAlter(const TTblData& master) const;  // the columns once altered in place
+    bool Rebuilt(const TDbObj* t) const { return rebuilt_.count(t) != 0; }
+    std::set<const TDbObj*> rebuilt_;  // target tables made anew in the master's column order
+    // MySQL's CREATE TABLE states the table's keys and indices: a new table's are not created again.
+    bool InMySQLTableText(const std::string& table, bool keyOrIndex) const;
 };
 
 }  // namespace tarnwick::dbc

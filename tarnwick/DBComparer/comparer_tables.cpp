@@ -4,6 +4,7 @@
 #include "tarnwick/DBComparer/column_alter_other.h"
 #include "tarnwick/DBComparer/comparer.h"
 #include "tarnwick/DBComparer/dump.h"
+#include "tarnwick/DBComparer/other_run_texts.h"
 #include "tarnwick/DBComparer/other_servers.h"
 
 namespace tarnwick::dbc {
@@ -162,13 +163,14 @@ void TDBComparer::PlanTables() {
             }
         }
     }
+    PlanColumnOrderRebuilds();
 }
 
 // ---- domains -----------------------------------------------------------------------------------
 
 void TDBComparer::CreateDomains() {
     for (const auto& [k, d] : M().Domains)
-        if (!d->Counterpart) Add(d->GetDDL(), ot::Domain, act::Create, d->Name);
+        if (!d->Counterpart) AddKindText(RunCreateText(*d), *d, ot::Domain, act::Create);
 }
 
 void TDBComparer::AlterDomains() {
@@ -179,6 +181,10 @@ void TDBComparer::AlterDomains() {
         const TFldData& t = *td->Field;
         const std::string q = d->GetQuotedName();
         const std::string head = "ALTER DOMAIN " + q;
+        if (T().DatabaseType != TDatabaseType::dbInterBase) {
+            NotSupported("Domain " + q + ": change on " + KindName(T().DatabaseType));
+            continue;
+        }
         if (SysDomain(*d, *td)) continue;
         // Each difference is written once.
         if (TypeOnly(m) != TypeOnly(t)) {
@@ -202,7 +208,7 @@ void TDBComparer::AlterDomains() {
 
 void TDBComparer::DropDomains() {
     for (const auto& [k, d] : T().Domains)
-        if (!d->Counterpart) Add("DROP DOMAIN " + d->GetQuotedName(), ot::Domain, act::Drop, d->Name);
+        if (!d->Counterpart) AddKindText(RunDropText(*d), *d, ot::Domain, act::Drop);
 }
 
 // ---- tables ------------------------------------------------------------------------------------
@@ -262,20 +268,20 @@ void TDBComparer::AlterTables() {
             // Computed columns that change go first: they may read columns changed below.
             for (const auto& tf : tt->Fields.Items())
                 if (dropField_.count(tf.get()) && tf->Counterpart)
-                    Add("ALTER TABLE " + q + " DROP " + tf->GetQuotedName(), ot::Field, act::Drop, tf->Name);
+                    AddKindText(RunDropColumnText(*tt, *tf), *tf, ot::Field, act::Drop);
             for (const auto& mf : mt->Fields.Items()) {
                 if (mf->IsComputed()) continue;
                 if (!mf->Counterpart || dropField_.count(mf->Counterpart))
-                    Add("ALTER TABLE " + q + " ADD " + mf->GetDDL(), ot::Field, act::Create, mf->Name);
+                    AddKindText(RunAddColumnText(*mt, *mf, mf->GetDDL()), *mf, ot::Field, act::Create);
                 else
                     AlterColumn(*mt, *mf, *static_cast<const TFldData*>(mf->Counterpart));
             }
         }
         for (const auto& mf : mt->Fields.Items())
             if (mf->IsComputed() && (ToCreate(mt.get()) || !mf->Counterpart || dropField_.count(mf->Counterpart))) {
-                const std::string text = "ALTER TABLE " + q + " ADD " + ComputedText(*mf);
+                const std::string text = RunAddColumnText(*mt, *mf, ComputedText(*mf));
                 if (LiteralsTakeConnectionCharset(*mf)) underMasterNames.push_back({text, mf->Name});
-                else Add(text, ot::Field, act::Create, mf->Name);
+                else AddKindText(text, *mf, ot::Field, act::Create);
             }
     }
     if (underMasterNames.empty()) return;
@@ -296,7 +302,7 @@ std::string TDBComparer::MasterNames() {
 }
 
 bool TDBComparer::LiteralsTakeConnectionCharset(const TFldData& f) {
-    if (M().SourceKind == 1 || f.DataType != dt::None || MasterNames() == "UTF8" ||
+    if (T().DatabaseType != TDatabaseType::dbInterBase || M().SourceKind == 1 || f.DataType != dt::None || MasterNames() == "UTF8" ||
         SQLExec->ConnectionOptions.DatabaseName.empty() || f.Source.find('\'') == std::string::npos)
         return false;
     for (const char c : f.Source)
@@ -309,10 +315,10 @@ void TDBComparer::DropFieldsAndTables() {
         if (Gone(tt.get())) continue;
         for (const auto& tf : tt->Fields.Items())
             if (!tf->Counterpart && tt->Counterpart)
-                Add("ALTER TABLE " + tt->GetQuotedName() + " DROP " + tf->GetQuotedName(), ot::Field, act::Drop, tf->Name);
+                AddKindText(RunDropColumnText(*tt, *tf), *tf, ot::Field, act::Drop);
     }
     for (const auto& [k, tt] : T().Tables)
-        if (!tt->Counterpart) Add("DROP TABLE " + tt->GetQuotedName(), ot::Table, act::Drop, tt->Name);
+        if (!tt->Counterpart) AddKindText(RunDropText(*tt), *tt, ot::Table, act::Drop);
 }
 
 void TDBComparer::FieldPositions() {
@@ -325,23 +331,9 @@ void TDBComparer::FieldPositions() {
         return;
     }
     for (const auto& [k, mt] : M().Tables) {
-        auto* tt = static_cast<const TTblData*>(mt->Counterpart);
-        std::vector<std::string> order;
-        if (!ToCreate(mt.get())) {
-            for (const auto& tf : tt->Fields.Items())
-                if (tf->Counterpart && !dropField_.count(tf.get())) order.push_back(tf->Name);
-            for (const auto& mf : mt->Fields.Items())
-                if (!mf->IsComputed() && (!mf->Counterpart || dropField_.count(mf->Counterpart))) order.push_back(mf->Name);
-        } else {
-            for (const auto& mf : mt->Fields.Items())
-                if (!mf->IsComputed()) order.push_back(mf->Name);
-        }
-        for (const auto& mf : mt->Fields.Items())
-            if (mf->IsComputed() && (ToCreate(mt.get()) || !mf->Counterpart || dropField_.count(mf->Counterpart)))
-                order.push_back(mf->Name);
         std::vector<std::string> wanted;
         for (const auto& mf : mt->Fields.Items()) wanted.push_back(mf->Name);
-        if (order == wanted) continue;
+        if (OrderAfterAlter(*mt) == wanted) continue;
         for (std::size_t i = 0; i < wanted.size(); ++i)
             Add(ColumnRef(*mt, *mt->Fields.Items()[i]) + " POSITION " + std::to_string(i + 1), ot::Field, act::Alter,
                 wanted[i]);

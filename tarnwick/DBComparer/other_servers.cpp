@@ -118,8 +118,9 @@ void WriteOtherScriptHeader(TIBSQLExec& exec, TDatabaseType kind, const TConnect
 std::string OtherTableCreateText(const TTblData& table) {
     const TDatabaseType k = table.GetDatabaseType();
     auto fieldsText = [&](std::string& r) {
+        // Computed columns follow the table (MySQL has no form for them: a comment then).
         for (const auto& f : table.Fields.Items())
-            if (k == dbMySQL || !table.WithoutComputed || !f->IsComputed()) r += OtherFieldDDL(*f, k) + ",\n";
+            if (!table.WithoutComputed || !f->IsComputed()) r += OtherFieldDDL(*f, k) + ",\n";
     };
     if (k == dbMySQL) {
         std::string r = "CREATE TABLE " + table.GetQuotedName();

@@ -104,7 +104,9 @@ TStatement* TIBSQLExec::AddStatement(const StatementSpec& spec) {
     st->ObjectType = spec.ObjectType;
     st->Action = spec.Action;
     st->LineCount = CountLines(spec.Text);
-    st->Terminator = !spec.Terminator.empty() ? spec.Terminator : spec.Kind == StmtKind::Comment ? "" : kTerminator;
+    st->Terminator = !spec.Terminator.empty()         ? spec.Terminator
+                     : spec.Kind == StmtKind::Comment ? std::string()
+                                                      : DbTerminator();
     if (OnStatementAdd && !OnStatementAdd(*st)) return nullptr;
     statements_.push_back(std::move(st));
     return statements_.back().get();
@@ -114,11 +116,22 @@ TStatement* TIBSQLExec::AddComment(const std::string& text) {
     return AddStatement({text, StmtKind::Comment, {}, {}, act::Comment, ot::None, "/*  */"});
 }
 
+std::string TIBSQLExec::DbTerminator() const {
+    switch (DatabaseType) {
+        case TDatabaseType::dbMSSQL: return "\nGO\n";
+        case TDatabaseType::dbSybaseASA: case TDatabaseType::dbSybaseASE: return "\ngo\n";
+        default: return kTerminator;
+    }
+}
+
 TStatement* TIBSQLExec::AddCommit() {
+    if (DatabaseType == TDatabaseType::dbSybaseASA)
+        return AddStatement({"Commit Work\ngo", StmtKind::Commit, {}, {}, act::Commit, ot::None, "Commit Work"});
     return AddStatement({"COMMIT WORK;", StmtKind::Commit, {}, {}, act::Commit, ot::None, "COMMIT WORK"});
 }
 
 TStatement* TIBSQLExec::AddConnect() {
+    if (DatabaseType != TDatabaseType::dbInterBase) return nullptr;
     if (IBServerOptions.IBCompareOptions.UseRECONNECT)
         return AddStatement({"RECONNECT", StmtKind::ReConnect, {}, {}, act::None, ot::None, {}});
     const TConnectionOptions& c = ConnectionOptions;
@@ -162,25 +175,33 @@ TStatement* TIBSQLExec::AddDescription(const TDbObj& obj) {
 
 void TIBSQLExec::GetScript(std::vector<std::string>& lines, bool withLineNumbers) {
     bool inBlock = false;
-    const bool commit = IBServerOptions.IBCompareOptions.GenerateCOMMIT;
+    const bool ib = DatabaseType == TDatabaseType::dbInterBase;
+    const bool commit = ib && IBServerOptions.IBCompareOptions.GenerateCOMMIT;
     for (const auto& p : statements_) {
         TStatement& st = *p;
         if (withLineNumbers) st.ScriptLine = static_cast<int>(lines.size());
         if (st.Done) continue;
         const bool module = st.Kind == StmtKind::Procedure || st.Kind == StmtKind::Trigger;
         if (module && !inBlock) {
-            AddText(lines, "SET TERM ^ ;\n");
+            if (ib) AddText(lines, "SET TERM ^ ;\n");
             if (withLineNumbers) st.ScriptLine = static_cast<int>(lines.size());
             inBlock = true;
         } else if (!module && st.Kind != StmtKind::Comment && inBlock) {
-            AddText(lines, "SET TERM ; ^\n");
+            if (ib) AddText(lines, "SET TERM ; ^\n");
             if (withLineNumbers) st.ScriptLine = static_cast<int>(lines.size());
             inBlock = false;
         }
         const std::string text = Trim(st.Text);
+        const bool oracleModule = DatabaseType == TDatabaseType::dbOracle &&
+                                  (module || (st.Kind == StmtKind::Statement && st.ObjectType == 25 && st.Action == act::Create));
+        if (oracleModule) {
+            // SQL*Plus ends a PL/SQL unit with "/" on a line of its own.
+            AddText(lines, text + "\n/\n");
+            continue;
+        }
         switch (st.Kind) {
             case StmtKind::Procedure:
-            case StmtKind::Trigger: AddText(lines, st.Text + "^\n"); break;
+            case StmtKind::Trigger: AddText(lines, ib ? st.Text + "^\n" : text + DbTerminator()); break;
             case StmtKind::Description: AddText(lines, text + ";\n"); break;
             case StmtKind::Connect:
             case StmtKind::CreateDb:
@@ -193,7 +214,7 @@ void TIBSQLExec::GetScript(std::vector<std::string>& lines, bool withLineNumbers
             case StmtKind::BlobFile:
             case StmtKind::Insert:
             case StmtKind::Update:
-            case StmtKind::Delete: AddText(lines, text + kTerminator); break;
+            case StmtKind::Delete: AddText(lines, text + DbTerminator()); break;
             default: AddText(lines, text); break;
         }
         if (commit && (st.Kind == StmtKind::Statement || module || st.Kind == StmtKind::Description))

@@ -64,6 +64,8 @@ public:
     std::function<bool(const TStatement&)> OnStatementAdd;  // false refuses
     // A value for a parameter that is no blob reference (NULL when unset).
     std::function<void(const std::string& name, fbapi::Statement&, int index)> OnGetParamValue;
+    // The server kind the script is for: its terminators; SET TERM, CONNECT and COMMIT WORK on Firebird only.
+    TDatabaseType DatabaseType = TDatabaseType::dbInterBase;
 
     const std::vector<std::unique_ptr<TStatement>>& Statements() const { return statements_; }
     std::size_t Count() const { return statements_.size(); }
@@ -97,6 +99,7 @@ private:
         if (OnLogNextLine) OnLogNextLine(text);
     }
     void ErrorMessage(const std::string& text);
+    std::string DbTerminator() const;
     bool Dispatch(TStatement& st);
     bool ExecConnect(TStatement& st);
     bool ExecSQL(TStatement& st);

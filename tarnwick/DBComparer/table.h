@@ -16,6 +16,8 @@ public:
 
     TFldData* FieldByName(const std::string& name) const override { return Fields.Find(name); }
     std::string GetDDL() const override;
+    // The set or order of columns changes: MS SQL makes the table anew in the master's order.
+    bool Changed = false;
 };
 
 }  // namespace tarnwick::dbc
