@@ -22,6 +22,8 @@ import subprocess
 import sys
 import tempfile
 
+from acceptance_checks import Checks
+
 RUNNER = os.path.abspath(sys.argv[1])
 EMPLOYEE = "/usr/share/doc/firebird3.0-common-doc/examples/employee.sql.gz"
 PASSWORD = "tw28-secret"
@@ -198,12 +200,8 @@ def head_only(script):
 
 
 def main():
-    failed = 0
-
-    def check(name, ok, detail=""):
-        nonlocal failed
-        print(("ok   " if ok else "FAIL ") + name + ("" if ok else ": " + str(detail)[:3000]))
-        failed += 0 if ok else 1
+    checks = Checks()
+    check = checks.check
 
     folder = tempfile.mkdtemp(prefix="tw_cmpmeta_")
     try:
@@ -365,8 +363,7 @@ def main():
         check("employee built from the comparison reads as isql-fb's", not d, d)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
-    print("%d failed" % failed)
-    return 1 if failed else 0
+    return checks.finish()
 
 
 if __name__ == "__main__":

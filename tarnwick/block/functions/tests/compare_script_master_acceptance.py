@@ -13,6 +13,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from acceptance_checks import Checks  # noqa: E402
 from compare_metadata_acceptance import (EMPLOYEE, ENV, RUNNER, compare_call, connection, diff,  # noqa: E402
                                          run_block, statements)
 
@@ -108,12 +109,8 @@ def compare(folder, master, target_db, out):
 
 
 def main():
-    failed = 0
-
-    def check(name, ok, detail=""):
-        nonlocal failed
-        print(("ok   " if ok else "FAIL ") + name + ("" if ok else ": " + str(detail)[:3000]))
-        failed += 0 if ok else 1
+    checks = Checks()
+    check = checks.check
 
     folder = tempfile.mkdtemp(prefix="tw_cmpscript_")
     try:
@@ -147,8 +144,7 @@ def main():
                   again.decode("utf-8", "replace")[-3000:] or log + log2)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
-    print("%d failed" % failed)
-    return 1 if failed else 0
+    return checks.finish()
 
 
 if __name__ == "__main__":
