@@ -156,6 +156,11 @@ private:
     void ConvertFieldBySystemTables(SysFieldRun& run);
     int CheckSafeConversion(const TFldData& a, const TFldData& b) const;
     void MarkDependentViews(const TTblData& targetTable);
+    // A column's length, nullability or computed expression changed below ODS 12 is headed by a
+    // comment; the column changes then end with an empty line.
+    void SysComputedHeading(const TFldData& target);
+    void SysFieldHeadingsDone();
+    bool sysFieldHeading_ = false;
     // A text of the target's kind, or a "not supported" comment where the kind has none (empty).
     void AddKindText(const std::string& text, const TDbObj& obj, std::uint8_t objType, std::uint8_t action,
                      StmtKind kind = StmtKind::Statement);

@@ -1,7 +1,7 @@
 // What a connected target below ODS 12 (Firebird 2.5 and older) cannot change in a domain by DDL:
 // its servers have no ALTER DOMAIN ... SET/DROP NOT NULL, no collation, character set, BLOB or
-// array-bound change, and the oldest no ALTER DOMAIN ... TYPE/SET DEFAULT; those differences are
-// written into the system tables (a column's: comparer_systables_convert.cpp). Firebird 3 targets
+// array-bound change, and the oldest no ALTER DOMAIN ... TYPE/SET DEFAULT; those differences (and a
+// string made shorter, where the data type conversion is allowed) are written into the system tables (a column's: comparer_systables_convert.cpp). Firebird 3 targets
 // and script targets never get these forms.
 #include "tarnwick/DBComparer/comparer.h"
 #include "tarnwick/DBComparer/description.h"
@@ -26,12 +26,21 @@ bool BoundsWritable(const TFldData& a, const TFldData& b) {
     return a.ArrayBounds.size() == b.ArrayBounds.size() && !a.ArrayBounds.empty();
 }
 
+// A string domain made shorter: its DDL refuses it, its row takes the new lengths (what no longer
+// fits is the user's to mind, who allowed the conversion).
+bool Shortened(const TFldData& from, const TFldData& to) {
+    return IsString(to) && to.DataType == from.DataType && to.CharLength < from.CharLength &&
+           CharsetOrNone(to.CharSet) == CharsetOrNone(from.CharSet) && SameBounds(from, to);
+}
+
 }  // namespace
 
 bool TDBComparer::SysTableForms() const { return SysTableFormsTarget(DBStructureTarget->Objs); }
 
 bool TDBComparer::SysTableType(const TFldData& from, const TFldData& to) const {
-    if (!SysTableForms() || !SameBaseType(from, to)) return false;
+    if (!SysTableForms()) return false;
+    if (IBServerOptions.IBCompareOptions.AllowDataTypeConversion && Shortened(from, to)) return true;
+    if (!SameBaseType(from, to)) return false;
     if (!SameBounds(from, to) && !BoundsWritable(from, to)) return false;
     return from.CharSet != to.CharSet || from.BlobSubType != to.BlobSubType || from.SegmentSize != to.SegmentSize ||
            !SameBounds(from, to);
@@ -47,6 +56,10 @@ bool TDBComparer::SysDomain(const TDmnData& d, const TDmnData& td) {
     const std::string q = d.GetQuotedName();
     const int ods = T().IBServerOptions.DatabaseOptions.ODSMajor;
     auto add = [&](const std::string& text) { Add(text, ot::Domain, act::Alter, d.Name); };
+    auto length = [&] {
+        add("UPDATE RDB$FIELDS SET RDB$FIELD_LENGTH=" + std::to_string(m.ByteLength) +
+            ", RDB$CHARACTER_LENGTH=" + std::to_string(m.CharLength) + "\n  WHERE RDB$FIELD_NAME=" + name);
+    };
     // Each difference once.
     if (m.TypeText() != t.TypeText()) {
         if (SameBaseType(t, m) && (SameBounds(t, m) || BoundsWritable(t, m))) {
@@ -69,6 +82,8 @@ bool TDBComparer::SysDomain(const TDmnData& d, const TDmnData& td) {
                     add("update rdb$field_dimensions set rdb$lower_bound = " + std::to_string(m.ArrayBounds[i].first) +
                         ", rdb$upper_bound = " + std::to_string(m.ArrayBounds[i].second) + "\nwhere rdb$field_name = " +
                         name + "\nand rdb$dimension = " + std::to_string(i));
+        } else if (IBServerOptions.IBCompareOptions.AllowDataTypeConversion && Shortened(t, m)) {
+            length();
         } else if (ods < 10) {
             // InterBase 5 and older: no ALTER DOMAIN ... TYPE.
             std::string why;
@@ -82,8 +97,7 @@ bool TDBComparer::SysDomain(const TDmnData& d, const TDmnData& td) {
                     add("UPDATE RDB$FIELDS SET RDB$FIELD_PRECISION = " + std::to_string(m.Precision) +
                         "\n  WHERE RDB$FIELD_NAME = " + name);
             } else if (IsString(m) && m.DataType == t.DataType) {
-                add("UPDATE RDB$FIELDS SET RDB$FIELD_LENGTH=" + std::to_string(m.ByteLength) +
-                    ", RDB$CHARACTER_LENGTH=" + std::to_string(m.CharLength) + "\n  WHERE RDB$FIELD_NAME=" + name);
+                length();
             } else {
                 NotSupported("Domain " + q + ": type (" + t.TypeText() + " -> " + m.TypeText() + ")");
             }

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "tarnwick/DBComparer/comparer.h"
+#include "tarnwick/DBComparer/dump.h"
 #include "tarnwick/DBComparer/systables_texts.h"
 
 namespace tarnwick::dbc {
@@ -75,9 +76,11 @@ struct TDBComparer::SysFieldRun {
         last = text;
         return text;
     }
-    std::string Heading(const std::string& text) {
+    // A heading of the column's own change (counts) asks for the empty line after the columns.
+    std::string Heading(const std::string& text, bool counts = false) {
         const std::string comment = "/* " + text + " */";
         if (!plan) c.Comment(comment);
+        if (!plan && counts) c.sysFieldHeading_ = true;
         return comment;
     }
     // A change that is not made: the comment, and an error the caller sees.
@@ -112,6 +115,18 @@ void TDBComparer::MarkDependentViews(const TTblData& targetTable) {
     };
     users(targetTable);
     for (const auto& f : targetTable.Fields.Items()) users(*f);
+}
+
+void TDBComparer::SysComputedHeading(const TFldData& target) {
+    const auto* master = static_cast<const TFldData*>(target.Counterpart);
+    if (!SysTableForms() || !master || NormalizeSpace(master->Source) == NormalizeSpace(target.Source)) return;
+    Comment("/* Alter Field (Computed)... */");
+    sysFieldHeading_ = true;
+}
+
+void TDBComparer::SysFieldHeadingsDone() {
+    if (sysFieldHeading_) Comment("\n");
+    sysFieldHeading_ = false;
 }
 
 int TDBComparer::CheckSafeConversion(const TFldData& master, const TFldData& target) const {
@@ -197,7 +212,8 @@ void TDBComparer::FieldSysSteps(SysFieldRun& run) {
         // A computed column is dropped and added again by the table phase.
     } else if (IsString(a) && a.DataType == b.DataType && a.CharLength != b.CharLength) {
         run.Heading("Alter Field (Length): from " + std::to_string(b.CharLength) + " to " +
-                    std::to_string(a.CharLength) + "...");
+                    std::to_string(a.CharLength) + "...",
+                    true);
         if (old) {
             const std::string st = run.Stmt(
                 "UPDATE RDB$FIELDS SET RDB$FIELD_LENGTH=" + std::to_string(a.ByteLength) +
@@ -268,7 +284,7 @@ void TDBComparer::FieldSysSteps(SysFieldRun& run) {
         run.Log("-- Table: " + run.T() + " Field: " + run.F() + " [Domain-defined Field's difference]");
 
     if (a.Nullable != b.Nullable && !a.IsComputed()) {
-        run.Heading("Alter Field (Null / Not Null)...");
+        run.Heading("Alter Field (Null / Not Null)...", true);
         run.Log("DataType conversion: Nullable difference" + tail,
                 run.Stmt("UPDATE RDB$RELATION_FIELDS SET RDB$NULL_FLAG = " + std::string(a.Nullable ? "NULL" : "1") +
                          " " + RelationField(run.T(), run.F())));

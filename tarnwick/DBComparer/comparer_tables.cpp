@@ -267,8 +267,10 @@ void TDBComparer::AlterTables() {
             if (mt->ExternalFile != tt->ExternalFile) NotSupported("Table " + q + ": external file");
             // Computed columns that change go first: they may read columns changed below.
             for (const auto& tf : tt->Fields.Items())
-                if (dropField_.count(tf.get()) && tf->Counterpart)
+                if (dropField_.count(tf.get()) && tf->Counterpart) {
+                    SysComputedHeading(*tf);
                     AddKindText(RunDropColumnText(*tt, *tf), *tf, ot::Field, act::Drop);
+                }
             for (const auto& mf : mt->Fields.Items()) {
                 if (mf->IsComputed()) continue;
                 if (!mf->Counterpart || dropField_.count(mf->Counterpart))
@@ -284,6 +286,7 @@ void TDBComparer::AlterTables() {
                 else AddKindText(text, *mf, ot::Field, act::Create);
             }
     }
+    SysFieldHeadingsDone();
     if (underMasterNames.empty()) return;
     // A script states no type for a computed column: the server derives it, its string literals
     // taking the connection's character set. Those columns are added under the master script's

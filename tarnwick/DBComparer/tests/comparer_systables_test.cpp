@@ -372,5 +372,36 @@ TEST(ComparerSysTables, DomainsAndColumnOptionsByTargetOds) {
     for (const ConvRow& row : rows) CheckConversions(m, t, row);
 }
 
+// A changed computed column is headed by a comment below ODS 12, and column changes with a heading
+// (computed, length, nullability) end with an empty line. A string domain made shorter takes its
+// row's new lengths there when the conversion is allowed; else, and on Firebird 3, it is refused.
+TEST(ComparerSysTables, ComputedHeadingsAndShorterDomains) {
+    fbapi::TempDatabase m, t;
+    m.execute("CREATE DOMAIN D_SH AS VARCHAR(10)");
+    t.execute("CREATE DOMAIN D_SH AS VARCHAR(20)");
+    m.execute("CREATE TABLE TC (X INTEGER, S D_SH, C COMPUTED BY (X + 1))");
+    t.execute("CREATE TABLE TC (X INTEGER, S D_SH, C COMPUTED BY (X + 2))");
+    for (auto* db : {&m, &t}) db->execute("CREATE VIEW VSH AS SELECT S FROM TC");
+    const std::string computed = "/* Alter Field (Computed)... */\nALTER TABLE TC DROP C;";
+    const std::string added = "ALTER TABLE TC ADD C BIGINT COMPUTED BY (X + 1);";
+    const std::string length = "UPDATE RDB$FIELDS SET RDB$FIELD_LENGTH=40, RDB$CHARACTER_LENGTH=10\n"
+                               "  WHERE RDB$FIELD_NAME='D_SH';";
+    const std::string refused = "/* Domain D_SH: shorter string (VARCHAR(20) -> VARCHAR(10))";
+    const ConvRow rows[] = {
+        {12, true, {refused, added}, {"Alter Field (Computed)", length, "DROP VIEW VSH"}, {}, 1},
+        {11, false, {computed, added, refused}, {length, "DROP VIEW VSH"}, {}, 1},
+        {11, true, {computed, added, length, "DROP VIEW VSH;"}, {refused}, {}, 0},
+        {9, true, {computed, length}, {refused}, {}, 0},
+    };
+    for (const ConvRow& row : rows) CheckConversions(m, t, row);
+    // The empty line follows the last column change, once each comparison.
+    TDBStructure target;
+    ReadDatabase(t, target);
+    const Script s = Compare(m, target, 11);
+    const std::size_t at = s.text.find(added);
+    ASSERT_NE(at, std::string::npos) << s.text;
+    EXPECT_EQ(s.text.substr(at + added.size(), 3), "\n\n\n") << s.text;
+}
+
 }  // namespace
 }  // namespace tarnwick::dbc
