@@ -1,11 +1,11 @@
 // Views, triggers, procedures and domains in the other server kinds' forms.
 #include <gtest/gtest.h>
 
-#include "tarnwick/DBComparer/comparer.h"
 #include "tarnwick/DBComparer/links.h"
 #include "tarnwick/DBComparer/objs.h"
 #include "tarnwick/DBComparer/other_modules.h"
 #include "tarnwick/DBComparer/other_types.h"
+#include "tarnwick/DBComparer/tests/compare_run.h"
 
 namespace tarnwick::dbc {
 namespace {
@@ -241,17 +241,10 @@ TEST(ComparerOtherProcedures, FunctionFlagChangeDropsAndCreates) {
             o.Procedures.Add(std::move(p));
             LinkStructure(o, nullptr);
         }
-        TIBSQLExec exec;
-        TDBComparer cmp;
-        cmp.DBStructureMaster = &master;
-        cmp.DBStructureTarget = &target;
-        cmp.SQLExec = &exec;
-        cmp.Compare();
         std::vector<std::string> statements;
-        for (const auto& st : exec.Statements())
-            if (st->Kind != StmtKind::Comment && (st->Text.find("PROCEDURE") != std::string::npos ||
-                                                   st->Text.find("FUNCTION") != std::string::npos))
-                statements.push_back(st->Text);
+        for (const auto& text : testing::RunCompare(master, target, false))
+            if (text.find("PROCEDURE") != std::string::npos || text.find("FUNCTION") != std::string::npos)
+                statements.push_back(text);
         EXPECT_EQ(statements, c.statements) << static_cast<int>(c.kind);
     }
 }
