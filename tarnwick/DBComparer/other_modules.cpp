@@ -281,7 +281,8 @@ std::string OtherProcedureAlterText(const TPrcData& p, const TOtherProcedureOpti
 std::string OtherProcedureDropText(const TPrcData& p) { return OtherProcedureDropText(p, p.IsFunction); }
 
 bool OtherProcedureKindChanged(const TPrcData& m, const TPrcData& t) {
-    return t.GetDatabaseType() != dbInterBase && m.IsFunction != t.IsFunction;
+    const TDatabaseType k = t.GetDatabaseType();
+    return k != dbInterBase && k != dbAbstract && m.IsFunction != t.IsFunction;
 }
 
 std::string OtherDomainCreateText(const TDmnData& d, const TOtherDomainOptions& o) {
