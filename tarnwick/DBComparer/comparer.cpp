@@ -2,6 +2,7 @@
 
 #include "tarnwick/DBComparer/dump.h"
 #include "tarnwick/DBComparer/master_conversion.h"
+#include "tarnwick/DBComparer/other_modules.h"
 #include "tarnwick/DBComparer/other_roles.h"
 #include "tarnwick/DBComparer/other_run_texts.h"
 #include "tarnwick/DBComparer/reserved_words.h"
@@ -396,7 +397,7 @@ void TDBComparer::Plan() {
         const std::string mt = NormalizeSpace(p->GetDDL()), tt = NormalizeSpace(tp->GetDDL());
         const std::string mhead = mt.substr(0, mt.size() - NormalizeSpace(p->Source).size());
         const std::string thead = tt.substr(0, tt.size() - NormalizeSpace(tp->Source).size());
-        if (mhead != thead) {
+        if (mhead != thead || OtherProcedureKindChanged(*p, *tp)) {
             newHeader_.insert(tp);
             DropDependents(tp);
         }
@@ -510,8 +511,11 @@ void TDBComparer::CreateProcedures() {
     for (const auto& [k, p] : M().Procedures) {
         if (!p->Counterpart)
             AddKindText(EmptyProcedureText(*p, true), *p, ot::Procedure, act::CreateEmpty, StmtKind::Procedure);
-        else if (newHeader_.count(p->Counterpart) && T().DatabaseType == TDatabaseType::dbPostgreSQL) {
+        else if (newHeader_.count(p->Counterpart) &&
+                 (T().DatabaseType == TDatabaseType::dbPostgreSQL ||
+                  OtherProcedureKindChanged(*p, static_cast<const TPrcData&>(*p->Counterpart)))) {
             // PostgreSQL tells functions apart by their parameters: a new header is a new function.
+            // No server alters a procedure into a function or back.
             AddKindText(RunDropText(*p->Counterpart), *p, ot::Procedure, act::Drop);
             AddKindText(EmptyProcedureText(*p, true), *p, ot::Procedure, act::CreateEmpty, StmtKind::Procedure);
         } else if (newHeader_.count(p->Counterpart))

@@ -74,6 +74,9 @@ public:
     bool JavaClass = false;               // Sybase ASE: a column of a Java class
     std::string JavaClassName;
     std::shared_ptr<TTblData> RowType;    // MS SQL, ASE: the columns of a TABLE-typed item (may be null)
+    std::uint8_t ParamMode = 0;           // a parameter's mode as read: 0 unset, 1 IN, 2 OUT, 3 INOUT
+    // The mode to write: ParamMode when the reader set one, else OUT for an Output parameter.
+    int GetParamMode() const { return ParamMode ? ParamMode : Output ? 2 : 0; }
 };
 
 // The data type code of an RDB$FIELD_TYPE number (7 SMALLINT, 8 INTEGER ...).

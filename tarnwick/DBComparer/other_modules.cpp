@@ -34,6 +34,29 @@ std::string ColumnList(const TViwData& v) {
     return names.empty() ? std::string() : " (" + QuotedList(v, names) + ")";
 }
 
+std::string ParamModeWord(int mode, const char* in, const char* out, const char* inout) {
+    switch (mode) {
+        case 1: return in;
+        case 2: return out;
+        case 3: return inout;
+        default: return {};
+    }
+}
+
+// The clauses of a routine the server runs outside SQL, one a line, in place of a body.
+std::string ExternalClauses(const TOtherExternalRoutine& e, TDatabaseType kind) {
+    std::string r;
+    if (e.ModifiesSqlData) r += "  modifies sql data\n";
+    if (e.ReturnsNullOnNullInput) r += "  returns null on null input\n";
+    if (e.DynamicResultSets) r += "  dynamic result sets " + std::to_string(e.DynamicResultSets) + "\n";
+    if (e.Deterministic) r += "  deterministic\n";
+    if (e.Exportable) r += "  exportable\n";
+    r += "  language " + e.Language + "\n";
+    if (!e.ParameterStyle.empty()) r += "  parameter style " + e.ParameterStyle + "\n";
+    if (!e.ExternalName.empty()) r += "  external name " + QuoteLiteral(e.ExternalName, kind) + "\n";
+    return r;
+}
+
 std::vector<std::string> Events(const TOtherTriggerOptions& o) {
     std::vector<std::string> e;
     if (o.Insert) e.emplace_back("INSERT");
@@ -179,9 +202,26 @@ std::string OtherEmptyBody(const TPrcData& p, const TOtherProcedureOptions& o) {
 std::string OtherProcedureCreateText(const TPrcData& p, const TOtherProcedureOptions& o) {
     const TDatabaseType k = p.GetDatabaseType();
     const char* word = p.IsFunction ? "FUNCTION " : "PROCEDURE ";
-    auto defs = [&](const TFieldList& l, const char* mode) {
+    const bool external = !o.External.Language.empty() && (k == dbMSSQL || k == dbSybaseASE);
+    // Each parameter with its mode where the kind writes one; an unset mode is that of its list.
+    auto defs = [&](const TFieldList& l, bool outputs) {
         std::vector<std::string> parts;
-        for (const auto& f : l.Items()) parts.push_back(mode + OtherFieldDDL(*f, k));
+        for (const auto& f : l.Items()) {
+            const int mode = f->GetParamMode() ? f->GetParamMode() : outputs ? 2 : 1;
+            const std::string ddl = OtherFieldDDL(*f, k);
+            switch (k) {
+                case dbSybaseASA: parts.push_back(ParamModeWord(mode, "In ", "Out ", "InOut ") + ddl); break;
+                case dbPostgreSQL: parts.push_back(ParamModeWord(mode, "in ", "out ", "inout ") + ddl); break;
+                case dbMSSQL:
+                case dbSybaseASE:
+                    if (external) parts.push_back(ParamModeWord(mode, "in ", "out ", "inout ") + ddl);
+                    // ASE marks a set mode after the type; an unset one stays unwritten.
+                    else if (k == dbSybaseASE) parts.push_back(ddl + ParamModeWord(f->GetParamMode(), " in", " out", " inout"));
+                    else parts.push_back(ddl);
+                    break;
+                default: parts.push_back(ddl);
+            }
+        }
         return parts;
     };
     // A function's result: the type given, else that of its single output.
@@ -190,9 +230,9 @@ std::string OtherProcedureCreateText(const TPrcData& p, const TOtherProcedureOpt
                                     : OtherTypeDef(*p.OutputParams.Items().front(), k);
     switch (k) {
         case dbSybaseASA: {
-            std::vector<std::string> params = defs(p.InputParams, "In ");
+            std::vector<std::string> params = defs(p.InputParams, false);
             if (!p.IsFunction)
-                for (const auto& s : defs(p.OutputParams, "Out ")) params.push_back(s);
+                for (const auto& s : defs(p.OutputParams, true)) params.push_back(s);
             std::string r = std::string("CREATE ") + word + QualifiedQuotedName(p) + "(" + Join(params, ",\n") + ")";
             if (p.IsFunction) r += " RETURNS " + returns;
             return r + "\n" + p.Source;
@@ -200,20 +240,21 @@ std::string OtherProcedureCreateText(const TPrcData& p, const TOtherProcedureOpt
         case dbMSSQL:
         case dbSybaseASE: {
             std::string r = std::string("CREATE ") + word + QualifiedQuotedName(p) + " ";
-            std::vector<std::string> params = defs(p.InputParams, "");
+            std::vector<std::string> params = defs(p.InputParams, false);
             // A function's output is its result, not a parameter.
             if (!p.IsFunction)
-                for (const auto& s : defs(p.OutputParams, "")) params.push_back(s);
+                for (const auto& s : defs(p.OutputParams, true)) params.push_back(s);
             if (p.IsFunction) r += "(" + Join(params, ", ") + ")";
             else r += Join(params, ", ");
             r += "\n";
             if (p.IsFunction) r += o.TableResult ? " RETURNS TABLE\n" : " RETURNS " + returns + "\n";
+            if (external) return r + ExternalClauses(o.External, k);
             return r + " AS \n" + p.Source;
         }
         case dbOracle: return std::string("CREATE OR REPLACE ") + word + p.GetQuotedName() + "\n" + p.Source;
         case dbPostgreSQL: {
-            std::vector<std::string> params = defs(p.InputParams, "in ");
-            for (const auto& s : defs(p.OutputParams, "out ")) params.push_back(s);
+            std::vector<std::string> params = defs(p.InputParams, false);
+            for (const auto& s : defs(p.OutputParams, true)) params.push_back(s);
             std::string r = "CREATE FUNCTION " + QualifiedQuotedName(p) + "(" + Join(params, ", ") + ")\nRETURNS " +
                             (o.ReturnsSet ? "SETOF " : "") + (o.ReturnType.empty() ? "void" : o.ReturnType) +
                             "\nAS $$" + p.Source + "$$\nLANGUAGE " + QuoteLiteral(o.Language, dbPostgreSQL);
@@ -238,6 +279,11 @@ std::string OtherProcedureAlterText(const TPrcData& p, const TOtherProcedureOpti
 }
 
 std::string OtherProcedureDropText(const TPrcData& p) { return OtherProcedureDropText(p, p.IsFunction); }
+
+bool OtherProcedureKindChanged(const TPrcData& m, const TPrcData& t) {
+    const TDatabaseType k = t.GetDatabaseType();
+    return k != dbInterBase && k != dbAbstract && m.IsFunction != t.IsFunction;
+}
 
 std::string OtherDomainCreateText(const TDmnData& d, const TOtherDomainOptions& o) {
     const TDatabaseType k = d.GetDatabaseType();

@@ -39,13 +39,22 @@ struct TOtherTriggerOptions {
 // The trigger's header followed by its body (Source).
 std::string OtherTriggerCreateText(const TTrgData& trigger, const TOtherTriggerOptions& options);
 
-// Whether the routine is a FUNCTION is TPrcData::IsFunction.
+// MS SQL, ASE: a routine written in a language outside SQL (Java); Language set makes it one.
+struct TOtherExternalRoutine {
+    std::string Language, ParameterStyle, ExternalName;
+    bool ModifiesSqlData = false, ReturnsNullOnNullInput = false, Deterministic = false, Exportable = false;
+    int DynamicResultSets = 0;
+};
+
+// Whether the routine is a FUNCTION is TPrcData::IsFunction. A parameter's mode is
+// TFldData::GetParamMode; an unset one is IN for an input and OUT for an output.
 struct TOtherProcedureOptions {
     std::string ReturnType;                    // a function's result (ASA, MS SQL, ASE, PostgreSQL)
     bool ReturnsSet = false;                   // PostgreSQL SETOF
     std::string Language = "plpgsql", Volatility;  // PostgreSQL
     bool Strict = false;
     bool TableResult = false;                  // MS SQL, ASE: RETURNS TABLE
+    TOtherExternalRoutine External;            // MS SQL, ASE
 };
 // The no-op body a procedure takes while what it uses is rebuilt.
 std::string OtherEmptyBody(const TPrcData& proc, const TOtherProcedureOptions& options = {});
@@ -56,6 +65,9 @@ std::string OtherProcedureCreateText(const TPrcData& proc, const TOtherProcedure
 std::string OtherProcedureAlterText(const TPrcData& proc, const TOtherProcedureOptions& options = {});
 // DROP PROCEDURE or DROP FUNCTION by the procedure's function flag.
 std::string OtherProcedureDropText(const TPrcData& proc);
+// Whether a target routine has to be dropped and the master's created in its place: one of the two
+// is a FUNCTION and the other a PROCEDURE (no ALTER turns one into the other). Never on Firebird.
+bool OtherProcedureKindChanged(const TPrcData& master, const TPrcData& target);
 
 struct TOtherDomainOptions {
     bool DerivedType = false;                  // MS SQL: CREATE TYPE ... FROM

@@ -127,6 +127,14 @@ std::string OtherTableCreateText(const TTblData& table) {
         if (table.Fields.Count() == 0) return r;
         r += "(";
         fieldsText(r);
+        // A column's own KEY, unless an index of the table writes that key below (MySQL refuses a
+        // key name twice).
+        for (const auto& f : table.Fields.Items()) {
+            if (f->KeyName.empty()) continue;
+            const TIdxData* i = table.Objs ? table.Objs->FindIndex(f->KeyName) : nullptr;
+            if (i && i->TableName == table.Name) continue;
+            r += "KEY " + table.QuoteName(f->KeyName) + "(" + table.QuoteName(f->Name) + "),\n";
+        }
         if (TObjs* objs = table.Objs) {
             for (const auto& [key, c] : objs->Constraints) {
                 if (c->TableName != table.Name) continue;

@@ -116,7 +116,7 @@ std::string OtherTypeDef(const TFldData& f, TDatabaseType kind) {
                     r += "(" + Num(f.CharLength) + ")";
             }
             if (!def.empty()) r += defaultWord + def;
-            if (f.Output) r += " OUTPUT";
+            if (f.GetParamMode() == 2) r += " OUTPUT";
             if (!f.Collation.empty()) r += " COLLATE " + f.Collation;
             // An increment of 0 is no identity the server takes: the reader left it unset.
             if (f.Identity)
@@ -193,7 +193,7 @@ std::string OtherTypeDef(const TFldData& f, TDatabaseType kind) {
                 if (OneOf(f.DataType, {dt::Float, dt::Numeric, dt::Decimal})) r += PrecScale(f);
             }
             if (!def.empty()) r += defaultWord + def;
-            if (!ase && f.Output) r += " OUTPUT";
+            if (!ase && f.GetParamMode() == 2) r += " OUTPUT";
             if (!f.Collation.empty() && !ParentIs(f, ok::Domain)) r += " COLLATE " + f.Collation;
             if (f.Identity) {
                 r += " IDENTITY";

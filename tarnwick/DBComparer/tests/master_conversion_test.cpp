@@ -5,6 +5,7 @@
 #include "tarnwick/DBComparer/comparer.h"
 #include "tarnwick/DBComparer/master_conversion.h"
 #include "tarnwick/DBComparer/other_types.h"
+#include "tarnwick/DBComparer/tests/compare_run.h"
 
 namespace tarnwick::dbc {
 namespace {
@@ -246,18 +247,7 @@ TEST(ComparerMasterConversion, ExtractStructuresConvertsTheMaster) {
 namespace tarnwick::dbc {
 namespace {
 
-std::vector<std::string> RunCompare(TDBStructure& master, TDBStructure& target, bool comments) {
-    TIBSQLExec exec;
-    TDBComparer cmp;
-    cmp.DBStructureMaster = &master;
-    cmp.DBStructureTarget = &target;
-    cmp.SQLExec = &exec;
-    cmp.Compare();
-    std::vector<std::string> texts;
-    for (const auto& st : exec.Statements())
-        if (comments || st->Kind != StmtKind::Comment) texts.push_back(st->Text);
-    return texts;
-}
+using testing::RunCompare;
 
 // A whole run on structures of another kind takes that kind's head, column forms and phases.
 TEST(ComparerRunOtherKinds, PostgreSQLAndMSSQLTargets) {

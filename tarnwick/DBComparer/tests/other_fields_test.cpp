@@ -7,6 +7,7 @@
 
 #include "tarnwick/DBComparer/column_alter_other.h"
 #include "tarnwick/DBComparer/constraint.h"
+#include "tarnwick/DBComparer/index.h"
 #include "tarnwick/DBComparer/objs.h"
 #include "tarnwick/DBComparer/other_modules.h"
 #include "tarnwick/DBComparer/other_servers.h"
@@ -324,6 +325,27 @@ TEST(ComparerOtherFields, FlagsChangeColumnsWhereTheKindAltersThem) {
         TColumnAlterHost host{exec, dbDB2};
         EXPECT_TRUE(p.Alter(host).empty());
     }
+}
+
+// A MySQL column's own KEY follows the columns; a key the table's index list holds is written once,
+// by the index.
+TEST(ComparerOtherFields, MySQLColumnKeysInCreateTable) {
+    Db db(dbMySQL);
+    TTblData* t = db.Table("T");
+    db.Field(t, "ID", dt::Integer);
+    db.Field(t, "CODE", dt::VarChar, 10)->KeyName = "K_CODE";
+    db.Field(t, "REF", dt::Integer)->KeyName = "IX_REF";
+    auto i = std::make_unique<TIdxData>(&db.objs);
+    i->Name = "IX_REF";
+    i->TableName = "T";
+    i->Columns = {"REF"};
+    db.objs.Indices.Add(std::move(i));
+    EXPECT_EQ(OtherTableCreateText(*t),
+              "CREATE TABLE T(ID INTEGER,\nCODE VARCHAR(10),\nREF INTEGER,\nKEY K_CODE(CODE),\nKEY IX_REF(REF))");
+    // Names the kind must quote are quoted in the KEY line too.
+    TTblData* q = db.Table("Q");
+    db.Field(q, "order", dt::Integer)->KeyName = "key";
+    EXPECT_EQ(OtherTableCreateText(*q), "CREATE TABLE Q(`order` INTEGER,\nKEY `key`(`order`))");
 }
 
 TEST(ComparerOtherFields, FunctionsAndProceduresPerKind) {

@@ -1,9 +1,11 @@
 // Views, triggers, procedures and domains in the other server kinds' forms.
 #include <gtest/gtest.h>
 
+#include "tarnwick/DBComparer/links.h"
 #include "tarnwick/DBComparer/objs.h"
 #include "tarnwick/DBComparer/other_modules.h"
 #include "tarnwick/DBComparer/other_types.h"
+#include "tarnwick/DBComparer/tests/compare_run.h"
 
 namespace tarnwick::dbc {
 namespace {
@@ -145,6 +147,105 @@ TEST(ComparerOtherProcedures, EmptyBodiesAndHeaders) {
             }
             default: EXPECT_EQ(OtherProcedureCreateText(p, none), ""); break;
         }
+    }
+}
+
+// A parameter's mode: set by the reader, else OUT for one flagged Output, else that of its list.
+TEST(ComparerOtherProcedures, ParameterModesPerKind) {
+    struct Case {
+        TDatabaseType kind;
+        bool external;
+        std::string create;
+    };
+    const Case cases[] = {
+        {dbSybaseASA, false,
+         "CREATE PROCEDURE DBA.P(In A INTEGER,\nOut B INTEGER OUTPUT,\nInOut C INTEGER,\nOut R INTEGER OUTPUT,\n"
+         "Out S INTEGER)\nBODY"},
+        // ASE writes a mode after the type, and only a mode it was given.
+        {dbSybaseASE, false, "CREATE PROCEDURE P A INTEGER, B INTEGER out, C INTEGER inout, R INTEGER out, S INTEGER\n"
+                             " AS \nBODY"},
+        {dbMSSQL, false, "CREATE PROCEDURE P A INTEGER, B INTEGER OUTPUT, C INTEGER, R INTEGER OUTPUT, S INTEGER\n"
+                         " AS \nBODY"},
+        {dbPostgreSQL, false,
+         "CREATE FUNCTION \"P\"(in \"A\" integer, out \"B\" integer, inout \"C\" integer, out \"R\" integer, "
+         "out \"S\" integer)\nRETURNS void\nAS $$BODY$$\nLANGUAGE 'plpgsql'"},
+        // A routine outside SQL: the modes lead, its clauses stand in for the body.
+        {dbSybaseASE, true,
+         "CREATE PROCEDURE P in A INTEGER, out B INTEGER, inout C INTEGER, out R INTEGER, out S INTEGER\n"
+         "  modifies sql data\n  dynamic result sets 1\n  language java\n  parameter style java\n"
+         "  external name 'pkg.Cls.run(int)'\n"},
+        {dbMSSQL, true,
+         "CREATE PROCEDURE P in A INTEGER, out B INTEGER OUTPUT, inout C INTEGER, out R INTEGER OUTPUT, "
+         "out S INTEGER\n  modifies sql data\n  dynamic result sets 1\n  language java\n  parameter style java\n"
+         "  external name 'pkg.Cls.run(int)'\n"},
+    };
+    for (const Case& c : cases) {
+        TObjs objs;
+        objs.DatabaseType = c.kind;
+        TPrcData p(&objs);
+        p.Name = "P";
+        p.Source = "BODY";
+        auto param = [&](TFieldList& list, const char* name, std::uint8_t mode, bool output) {
+            TFldData* f = list.Add(Field(&objs, name, dt::Integer));
+            f->Parent = &p;
+            f->ParamMode = mode;
+            f->Output = output;
+        };
+        param(p.InputParams, "A", 0, false);
+        param(p.InputParams, "B", 2, false);
+        param(p.InputParams, "C", 3, false);
+        param(p.OutputParams, "R", 0, true);   // as Firebird's reader leaves it
+        param(p.OutputParams, "S", 0, false);
+        TOtherProcedureOptions o;
+        if (c.external) {
+            o.External.Language = "java";
+            o.External.ParameterStyle = "java";
+            o.External.ExternalName = "pkg.Cls.run(int)";
+            o.External.ModifiesSqlData = true;
+            o.External.DynamicResultSets = 1;
+        }
+        EXPECT_EQ(OtherProcedureCreateText(p, o), c.create) << static_cast<int>(c.kind) << " " << c.external;
+    }
+}
+
+// No server alters a procedure into a function or back: the target's is dropped by its own word and
+// the master's made anew, its body written once it exists.
+TEST(ComparerOtherProcedures, FunctionFlagChangeDropsAndCreates) {
+    struct Case {
+        TDatabaseType kind;
+        bool masterFunction;
+        std::vector<std::string> statements;
+    };
+    const Case cases[] = {
+        {dbMSSQL, true,
+         {"DROP PROCEDURE S.P", "CREATE FUNCTION S.P (A INTEGER)\n RETURNS INTEGER\n AS \nbegin Return 0 end",
+          "ALTER FUNCTION S.P (A INTEGER)\n RETURNS INTEGER\n AS \nbegin return 1 end"}},
+        {dbOracle, false,
+         {"DROP FUNCTION S.P", "CREATE OR REPLACE PROCEDURE P\n BEGIN EXIT; END;",
+          "CREATE OR REPLACE PROCEDURE P\nbegin return 1 end"}},
+        // Firebird has no such flag: a stray one changes nothing.
+        {dbInterBase, false, {}},
+    };
+    for (const Case& c : cases) {
+        TDBStructure master, target;
+        for (TDBStructure* side : {&master, &target}) {
+            TObjs& o = side->Objs;
+            o.DatabaseType = c.kind;
+            auto p = std::make_unique<TPrcData>(&o);
+            p->Name = "P";
+            p->Schema = "S";
+            p->Source = "begin return 1 end";
+            p->IsFunction = side == &master ? c.masterFunction : !c.masterFunction;
+            p->InputParams.Add(Field(&o, "A", dt::Integer))->Parent = p.get();
+            if (c.kind == dbMSSQL) p->OutputParams.Add(Field(&o, "R", dt::Integer))->Parent = p.get();
+            o.Procedures.Add(std::move(p));
+            LinkStructure(o, nullptr);
+        }
+        std::vector<std::string> statements;
+        for (const auto& text : testing::RunCompare(master, target, false))
+            if (text.find("PROCEDURE") != std::string::npos || text.find("FUNCTION") != std::string::npos)
+                statements.push_back(text);
+        EXPECT_EQ(statements, c.statements) << static_cast<int>(c.kind);
     }
 }
 
