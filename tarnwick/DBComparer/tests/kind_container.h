@@ -8,6 +8,16 @@
 
 namespace tarnwick::dbc::testing {
 
+// A typed field appended to a table's columns or a routine's parameters.
+inline TFldData* AddTypedField(TFieldList& list, TDbObj* parent, const std::string& name, int type) {
+    auto f = std::make_unique<TFldData>(parent->Objs);
+    f->Name = name;
+    f->DataType = type;
+    f->Parent = parent;
+    f->ParentName = parent->Name;
+    return list.Add(std::move(f));
+}
+
 struct KindContainer {
     explicit KindContainer(TDatabaseType kind) { objs.DatabaseType = kind; }
     TObjs objs;
@@ -17,13 +27,9 @@ struct KindContainer {
         return objs.Tables.Add(std::move(t));
     }
     TFldData* Field(TTblData* t, const std::string& name, int type, int length = 0) {
-        auto f = std::make_unique<TFldData>(&objs);
-        f->Name = name;
-        f->DataType = type;
+        TFldData* f = AddTypedField(t->Fields, t, name, type);
         f->CharLength = length;
-        f->Parent = t;
-        f->ParentName = t->Name;
-        return t->Fields.Add(std::move(f));
+        return f;
     }
 };
 

@@ -6,6 +6,7 @@
 #include "tarnwick/DBComparer/master_conversion.h"
 #include "tarnwick/DBComparer/other_types.h"
 #include "tarnwick/DBComparer/tests/compare_run.h"
+#include "tarnwick/DBComparer/tests/kind_container.h"
 
 namespace tarnwick::dbc {
 namespace {
@@ -20,13 +21,9 @@ TTblData* AddTable(TObjs& objs, const std::string& name) {
 }
 
 TFldData* AddField(TTblData* t, const std::string& name, int type, const std::string& def = {}) {
-    auto f = std::make_unique<TFldData>(t->Objs);
-    f->Name = name;
-    f->DataType = type;
+    TFldData* f = testing::AddTypedField(t->Fields, t, name, type);
     f->DefaultSource = def;
-    f->Parent = t;
-    f->ParentName = t->Name;
-    return t->Fields.Add(std::move(f));
+    return f;
 }
 
 TEST(ComparerMasterConversion, MSSQLToFirebird) {

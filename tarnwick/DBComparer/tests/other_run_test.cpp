@@ -6,6 +6,7 @@
 #include "tarnwick/DBComparer/links.h"
 #include "tarnwick/DBComparer/other_run_texts.h"
 #include "tarnwick/DBComparer/other_servers.h"
+#include "tarnwick/DBComparer/tests/kind_container.h"
 
 namespace tarnwick::dbc {
 namespace {
@@ -20,13 +21,9 @@ T* Put(TObjList<T>& list, TObjs& objs, const std::string& name) {
 }
 
 TFldData* Column(TFieldList& list, TDbObj* parent, const std::string& name, int type, const std::string& computed = {}) {
-    auto f = std::make_unique<TFldData>(parent->Objs);
-    f->Name = name;
-    f->DataType = type;
+    TFldData* f = testing::AddTypedField(list, parent, name, type);
     f->Source = computed;
-    f->Parent = parent;
-    f->ParentName = parent->Name;
-    return list.Add(std::move(f));
+    return f;
 }
 
 TTblData* Table(TObjs& objs, const std::string& name, const std::vector<std::string>& columns) {
