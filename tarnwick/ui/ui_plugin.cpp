@@ -19,10 +19,10 @@
 
 
 #include <cstdio>
-#include <memory>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace {
