@@ -30,13 +30,18 @@ constexpr const char* kScheme = "tarnwick-form";
 constexpr const char* kLinkPrefix = "tarnwick-link:";
 
 // Links the user clicks are reported, not followed.
+// Injected at document creation and run again once the page has loaded, in case the injection
+// missed it: an uncaught about:blank link would replace the form's page. Installed once.
 constexpr const char* kClickCatcher = R"(
-document.addEventListener('click', function (e) {
-  var a = e.target && e.target.closest ? e.target.closest('a[href]') : null;
-  if (!a) return;
-  e.preventDefault();
-  console.log('tarnwick-link:' + a.getAttribute('href'));
-}, true);
+if (!window.twClicks) {
+  window.twClicks = true;
+  document.addEventListener('click', function (e) {
+    var a = e.target && e.target.closest ? e.target.closest('a[href]') : null;
+    if (!a) return;
+    e.preventDefault();
+    console.log('tarnwick-link:' + a.getAttribute('href'));
+  }, true);
+}
 )";
 
 // The matches of an element text: by id, else by name, in document order.
@@ -156,8 +161,11 @@ void FormWindow::SetHtml(const QString& html) {
     QObject::connect(page(), &QWebEnginePage::loadFinished, &loop, [&loop] { loop.quit(); });
     page()->load(QUrl(QString::fromLatin1("%1:/%2").arg(QLatin1String(kScheme)).arg(id_)));
     QTimer::singleShot(30000, &loop, &QEventLoop::quit);
-    const NestedLoop nested(this);
-    loop.exec();
+    {
+        const NestedLoop nested(this);
+        loop.exec();
+    }
+    RunScript(QString::fromUtf8(kClickCatcher));
 }
 
 int FormWindow::Show(const QString& caption, int left, int top, int width, int height, bool modal,
