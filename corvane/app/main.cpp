@@ -69,6 +69,8 @@ int programMain(int argc, char** argv) {
     AppModule module(programFile(), messages);
     window.attachModule(module);
     app.exceptionHandler = [&window](const std::exception& e) { window.applicationException(e); };
+    // Before the start: the settings dialog of the first run tests the service account through it.
+    UpdateController updates(window, module);
     if (!module.start(window)) return 1;
 
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &window, [&window](QSessionManager&) {
@@ -86,7 +88,6 @@ int programMain(int argc, char** argv) {
     for (const auto& arg : commandLine.unknown) messages.show(CommandLine::unknownMessage(arg), MessageIcon::Stop);
 
     window.showAtStart(hidden);
-    UpdateController updates(window, module);
     updates.start();
     return QApplication::exec();
 }

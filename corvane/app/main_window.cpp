@@ -405,26 +405,22 @@ void MainWindow::showEvent(QShowEvent* event) {
     dataToolbar_->setVisible(ini.readBool("View", "ToolbarData", true));
     command("acViewToolbarMain")->setChecked(mainToolbar_->isVisible());
     command("acViewToolbarData")->setChecked(dataToolbar_->isVisible());
+    barsRead_ = true;
     command("acEditIncSearch")->setChecked(ini.readBool("AppSettings", "IncSearch", true));
     QTimer::singleShot(0, this, [this] { switchView(module_->currentView(), false); });
 }
 
-namespace {
-
-// Writes a view flag only when it differs from what the file gives (its default
-// included), so a key the user never changed is not written.
-void writeFlag(IniFile& ini, const char* section, const char* key, bool value, bool def) {
-    if (ini.readBool(section, key, def) != value) ini.writeBool(section, key, value);
-}
-
-}  // namespace
-
 void MainWindow::writeBars() {
     IniFile& ini = module_->settings();
-    writeFlag(ini, "View", "StatusBar", statusBar()->isVisible(), true);
-    writeFlag(ini, "View", "ToolbarMain", mainToolbar_->isVisible(), true);
-    writeFlag(ini, "View", "ToolbarData", dataToolbar_->isVisible(), true);
-    writeFlag(ini, "AppSettings", "IncSearch", incSearch_, true);
+    // Always written, so the next start knows them even from an empty file. The
+    // bars' own state counts, also while the window is hidden in the tray; before
+    // the window was ever shown the bars hold nothing read yet, so the file's values stay.
+    const auto write = [&](const char* key, const QWidget* bar) {
+        ini.writeBool("View", key, barsRead_ ? bar->isVisibleTo(this) : ini.readBool("View", key, true));
+    };
+    write("StatusBar", statusBar());
+    write("ToolbarMain", mainToolbar_);
+    write("ToolbarData", dataToolbar_);
 }
 
 void MainWindow::writeViewSettings() {
@@ -433,6 +429,7 @@ void MainWindow::writeViewSettings() {
     // The last view shown even when it is hidden in the tray.
     const bool visible = isVisible();
     writeBars();
+    ini.writeBool("AppSettings", "IncSearch", barsRead_ ? incSearch_ : ini.readBool("AppSettings", "IncSearch", true));
     ini.writeInteger("ViewDB", "CurrentView", module_->currentView());
     ini.writeBool("View", "HideAppOnStart", !visible);
     deactivateShownView();

@@ -82,6 +82,9 @@ public:
     MultiSortHeader* gridHeader() const { return header_; }
     TThreadDataSet* dataSetWorker() const { return worker_.get(); }
     void bindGrid(THxViewMngr* mngr);  // nullptr unbinds
+    // Unbinds the grid and closes every view's data, so nothing reads them while
+    // the connection changes under them (a data update); a view reopens when shown.
+    void closeViewData();
     void saveGridLayout(const std::string& table);
     void restoreGridLayout(const std::string& table, bool withSort);
     void syncGridToCurrent();
@@ -157,7 +160,7 @@ public:
     std::function<void()> rebuildResult;
     // The account test of the update service and the re-arming of its daily alarm (the updater sets them).
     std::function<bool(const std::string& host, const std::string& user, const std::string& password,
-                       std::string& answer, std::string& value)>
+                       std::string& answer, std::string& value, std::string& reason)>
         serviceTest;
     std::function<void(const std::string& time)> setAutoUpdateTime;
     // Stand-ins for the file-save dialog (answers the file name, empty for Cancel, and may change the
@@ -206,6 +209,7 @@ private:
     bool exitRequested_ = false;
     int restoreState_ = 0;  // Qt::WindowStates from the stored placement
     int shownView_ = -1;    // the view activated last, -1 before the first
+    bool barsRead_ = false;  // the bars took their stored state (the window was shown)
 
     std::array<QAction*, 7> viewActions_{};
     QAction* statusBarAction_ = nullptr;

@@ -52,6 +52,9 @@ void MainWindow::buildGrid() {
     grid_->verticalHeader()->setDefaultSectionSize(grid_->fontMetrics().height() + 6);
     grid_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     model_ = new TableModel(this);
+    model_->setReadErrorHandler([this](const std::exception& e) {
+        if (module_) module_->logException(e);
+    });
     grid_->setModel(model_);
     setCentralWidget(grid_);
     grid_->installEventFilter(this);
@@ -114,6 +117,12 @@ void MainWindow::bindGrid(THxViewMngr* mngr) {
     // A stored layout (restored after the binding) overrides these.
     fitColumnsToContent(*grid_);
     syncGridToCurrent();
+}
+
+void MainWindow::closeViewData() {
+    if (bound_) saveGridLayout(bound_->GetTableName());  // the view reopens with it
+    bindGrid(nullptr);
+    for (const auto& m : viewMngrs_) m->GetDataSet().close();
 }
 
 void MainWindow::syncGridToCurrent() {

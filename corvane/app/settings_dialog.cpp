@@ -414,7 +414,8 @@ void THxAppParamsDlg::runServiceTest() {
     ++testsRun_;
     std::string answer;
     std::string value;
-    const bool ok = testService && testService(host, user, password, answer, value);
+    std::string reason;
+    const bool ok = testService && testService(host, user, password, answer, value, reason);
     if (ok) {
         module_.settings().write("KWService", "AutoStartTime", value);
         if (setAutoUpdateTime) setAutoUpdateTime(value);
@@ -425,7 +426,15 @@ void THxAppParamsDlg::runServiceTest() {
     } else {
         module_.writeLog("***** Получение параметров с сервера обновлений завершено c ошибкой", LogError);
         std::string text = "Соединение с сервисом " + host + " не удалось.";
-        text += answer.empty() ? "\r\nПодробности в файле протокола" : "\r\nСервер вернул ответ:\r\n" + answer;
+        if (!answer.empty())
+            text += "\r\nСервер вернул ответ:\r\n" + answer;
+        else if (!reason.empty())
+            text += "\r\n" + reason;
+        else
+            text += "\r\nПодробности в файле протокола";
+        // What the user is shown, in the log too (the answer may have lines of its own).
+        module_.writeLog("Соединение с сервисом " + host + " не удалось", LogError);
+        if (!answer.empty() || !reason.empty()) module_.writeLogLines(answer.empty() ? reason : answer);
         module_.messages().show(text, MessageIcon::Error);
     }
 }

@@ -26,9 +26,11 @@ class AppModule;
 class THxAppParamsDlg : public QDialog {
     Q_OBJECT
 public:
-    // Answers true when the account works; answer: the service's last answer, value: the named value.
-    using ServiceTest = std::function<bool(const std::string& host, const std::string& user,
-                                           const std::string& password, std::string& answer, std::string& value)>;
+    // Answers true when the account works; answer: the service's last answer, value: the named value,
+    // reason: why a request got no answer at all (the transport's reason).
+    using ServiceTest =
+        std::function<bool(const std::string& host, const std::string& user, const std::string& password,
+                           std::string& answer, std::string& value, std::string& reason)>;
 
     THxAppParamsDlg(QWidget* parent, AppModule& module, std::string serviceHost, std::string programFile);
 

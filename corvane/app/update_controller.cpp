@@ -8,6 +8,7 @@
 #include "corvane/app/update_progress_window.h"
 #include "corvane/app/update_scheduler.h"
 #include "corvane/app/views/view_mngr.h"
+#include "corvane/updater/catalogue_indexes.h"
 #include "corvane/updater/data_updater.h"
 #include "corvane/updater/database_optimizer.h"
 #include "corvane/updater/version_check.h"
@@ -44,6 +45,18 @@ UpdateController::UpdateController(MainWindow& window, AppModule& module)
     scheduler_->checkNewVersion = [this] { checkNewVersion(false); };
     scheduler_->askStopAutoUpdate = [this](const std::string& text) { return module_.messages().ask(text); };
     scheduler_->balloon = [this](const std::string& text, int icon) { balloon(text, icon); };
+    // The settings dialog tests the account on the same link, and re-arms the daily alarm;
+    // set here, so the dialog of the first run, which opens during the start, has them too.
+    window_.serviceTest = [this](const std::string& hostName, const std::string& user, const std::string& password,
+                                 std::string& answer, std::string& value, std::string& reason) {
+        UpdateProgressBridge bridge;
+        AppUpdaterHost host(module_, window_, *scheduler_);
+        updater::DataUpdater updater(link_, host, bridge, times);
+        const bool ok = updater.testConnection(hostName, user, password, "coll_time", value, answer);
+        reason = updater.transportError();
+        return ok;
+    };
+    window_.setAutoUpdateTime = [this](const std::string& time) { scheduler_->setAutoUpdateTime(time); };
 }
 
 UpdateController::~UpdateController() {
@@ -51,6 +64,15 @@ UpdateController::~UpdateController() {
 }
 
 void UpdateController::start() {
+    // Before any view reads the catalogue: indexes a killed load left off are switched on again.
+    if (window_.storage().connected()) {
+        try {
+            AppUpdaterHost host(module_, window_, *scheduler_);
+            updater::reactivateCatalogueIndexes(host);
+        } catch (const std::exception& e) {
+            module_.logException(e);
+        }
+    }
     for (QAction* action : window_.findChildren<QAction*>())
         if (action->text() == "Обновить каталог") {
             action->setEnabled(true);
@@ -66,15 +88,6 @@ void UpdateController::start() {
     }
     if (QMenu* help = menuNamed(window_, "Справка"))
         help->addAction("Проверить наличие обновлений", this, [this] { checkNewVersion(true); });
-    // The settings dialog tests the account on the same link, and re-arms the daily alarm.
-    window_.serviceTest = [this](const std::string& hostName, const std::string& user, const std::string& password,
-                                 std::string& answer, std::string& value) {
-        UpdateProgressBridge bridge;
-        AppUpdaterHost host(module_, window_, *scheduler_);
-        updater::DataUpdater updater(link_, host, bridge);
-        return updater.testConnection(hostName, user, password, "coll_time", value, answer);
-    };
-    window_.setAutoUpdateTime = [this](const std::string& time) { scheduler_->setAutoUpdateTime(time); };
     scheduler_->start();
 }
 
@@ -120,12 +133,13 @@ updater::UpdateResult UpdateController::runDataUpdate(int kind, bool scheduled) 
         return UpdateResult::None;
     }
     running_ = true;
-    if (THxViewMngr* current = window_.currentViewMngr()) current->GetDataSet().close();
+    // The grid lets go of the rows first: a repaint under the modal window then finds no rows to read.
+    window_.closeViewData();
     UpdateProgressBridge bridge;
     UpdateProgressWindow progress(&window_);
     progress.connectBridge(bridge);
     AppUpdaterHost host(module_, window_, *scheduler_);
-    updater::DataUpdater updater(link_, host, bridge);
+    updater::DataUpdater updater(link_, host, bridge, times);
     progress.onCancel = [this, &updater] {
         if (module_.messages().ask("Отменить обновление данных?")) updater.cancel();
     };

@@ -6,6 +6,7 @@
 // main thread for the program's life, with the update service's transports.
 #include "corvane/updater/http_transport.h"
 #include "corvane/updater/run_state.h"
+#include "corvane/updater/service_client.h"
 
 #include <QObject>
 
@@ -33,6 +34,9 @@ public:
     void updateCatalogueCommand();
     void checkNewVersion(bool interactive);
     void runDatabaseOptimization();
+
+    // The protocol's pauses (tests make them short).
+    updater::UpdaterTimes times;
 
     bool updateRunning() const { return running_; }
     UpdateScheduler& scheduler() { return *scheduler_; }

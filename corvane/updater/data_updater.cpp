@@ -1,11 +1,11 @@
 #include "corvane/updater/data_updater.h"
 
+#include "corvane/updater/catalogue_indexes.h"
 #include "corvane/updater/database_optimizer.h"
 #include "corvane/updater/package_loader.h"
 #include "corvane/updater/service_protocol.h"
 #include "corvane/updater/updater_error.h"
 
-#include "fbapi/error.h"
 #include "fbapi/statement.h"
 #include "fbapi/transaction.h"
 
@@ -18,7 +18,13 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kLoadTransactionParams = "write, nowait, read_committed, rec_version";
-constexpr const char* kIndexes[] = {"SUPPLIERS_IDX1", "ITEMS_IDX1", "ITEMS_IDX2", "ITEMS_IDX3", "ITEMS_IDX4"};
+
+// The transaction's number, as the server counts them.
+std::string transactionNumber(fbapi::Transaction& tr) {
+    fbapi::Statement st(tr, "SELECT CURRENT_TRANSACTION FROM RDB$DATABASE");
+    st.execute(tr);
+    return st.fetch() ? st.getText(0) : std::string();
+}
 
 }  // namespace
 
@@ -65,6 +71,8 @@ UpdateResult DataUpdater::run(UpdateKind kind) {
     loadServiceSettings();
     progress_.setProgress(0, 0);
     try {
+        // Indexes an earlier load left off are on again even when this run fails before its load.
+        reactivateCatalogueIndexes(host_);
         // Script mode loads through the same bound statements: package
         // values never become SQL text.
         if (host_.readBool("KWService", "UseScript")) host_.log("Загрузка пакетов с параметрами (UseScript)", LogInfo);
@@ -132,25 +140,10 @@ bool DataUpdater::copyLocalPackages(const std::string& folder) {
     return true;
 }
 
-void DataUpdater::switchIndexes(bool active) {
-    for (const char* index : kIndexes) {
-        const std::string sql = std::string("ALTER INDEX ") + index + (active ? " ACTIVE" : " INACTIVE");
-        host_.log(sql, LogStart);
-        try {
-            fbapi::Transaction tr(host_.database());
-            tr.executeImmediate(sql);
-            tr.commit();
-        } catch (const fbapi::Error& e) {
-            // The next index is still switched; the load does not depend on it.
-            host_.log(sql + ": " + e.what(), LogStart);
-        }
-    }
-}
-
 bool DataUpdater::loadPackages() {
     progress_.addTaskLine("Отключение индексации данных...");
     progress_.setStatusText("Отключение индексации данных...");
-    switchIndexes(false);
+    switchCatalogueIndexes(host_, false);
     bool ok = false;
     try {
         ok = loadInTransaction();
@@ -165,7 +158,7 @@ bool DataUpdater::loadPackages() {
     progress_.setMarquee(true);
     progress_.addTaskLine("Индексация данных...");
     progress_.setStatusText("Индексация данных...");
-    switchIndexes(true);
+    switchCatalogueIndexes(host_, true);
     host_.log("Индексациы данных завершена", LogStart);
     progress_.setCancelEnabled(true);
     progress_.setMarquee(false);
@@ -178,7 +171,25 @@ bool DataUpdater::loadInTransaction() {
     progress_.addTaskLine("Обработка полученных пакетов...");
     host_.closeDatasets();
     fbapi::Transaction tr(host_.database(), kLoadTransactionParams);
-    host_.log("StartTransaction", LogStart);
+    const std::string id = transactionNumber(tr);
+    host_.log("StartTransaction ID=" + id, LogStart);
+    try {
+        return loadAndCommit(tr, id);
+    } catch (...) {
+        if (tr.active()) {
+            host_.log("ModTransaction.Rollback ID=" + id, LogStart);
+            try {
+                tr.rollback();
+            } catch (const std::exception& e) {
+                // The load's own failure is the one reported; the transaction ends with the connection.
+                host_.log(std::string("ModTransaction.Rollback: ") + e.what(), LogError);
+            }
+        }
+        throw;
+    }
+}
+
+bool DataUpdater::loadAndCommit(fbapi::Transaction& tr, const std::string& id) {
     {
         progress_.setStatusText("Подготовка данных...");
         progress_.addTaskLine("Подготовка данных...");
@@ -207,14 +218,14 @@ bool DataUpdater::loadInTransaction() {
         loader.applySuppliers(true);
     }
     if (!state_.localMode && !protocol_->commitServerSession()) {
-        host_.log("ModTransaction.Rollback", LogStart);
+        host_.log("ModTransaction.Rollback ID=" + id, LogStart);
         tr.rollback();
         state_.result = UpdateResult::Error;
         return false;
     }
     progress_.setStatusText("Фиксация данных...");
     progress_.addTaskLine("Фиксация данных...");
-    host_.log("CommitTransaction", LogStart);
+    host_.log("CommitTransaction ID=" + id, LogStart);
     tr.commit();
     state_.result = UpdateResult::Done;
     return true;
@@ -257,5 +268,7 @@ bool DataUpdater::testConnection(const std::string& hostName, const std::string&
                                  const std::string& valueName, std::string& collTime, std::string& message) {
     return protocol_->testConnection(hostName, user, password, valueName, collTime, message);
 }
+
+const std::string& DataUpdater::transportError() const { return protocol_->testTransportError(); }
 
 }  // namespace corvane::updater

@@ -11,6 +11,10 @@
 
 #include <string>
 
+namespace fbapi {
+class Transaction;
+}
+
 namespace corvane::updater {
 
 class ServiceProtocol;
@@ -31,6 +35,8 @@ public:
     // The settings dialog's account test (the session is ended before it returns).
     bool testConnection(const std::string& hostName, const std::string& user, const std::string& password,
                         const std::string& valueName, std::string& collTime, std::string& message);
+    // Why the last request got no answer (the transport's reason); empty when it got one.
+    const std::string& transportError() const;
 
     // Parts of the run, public for the tests.
     void loadServiceSettings();
@@ -42,8 +48,8 @@ public:
     RunState& state() { return state_; }
 
 private:
-    void switchIndexes(bool active);
     bool loadInTransaction();
+    bool loadAndCommit(fbapi::Transaction& tr, const std::string& id);
 
     ServiceLink& link_;
     UpdaterHost& host_;

@@ -47,6 +47,22 @@ int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return (*t->stop && (*t->stop)()) ? 1 : 0;
 }
 
+// What the user is told when no answer arrived; libcurl's own text goes to the log.
+std::string failureReason(CURLcode rc) {
+    switch (rc) {
+    case CURLE_URL_MALFORMAT: return "Неверно задано имя сервера";
+    case CURLE_COULDNT_RESOLVE_HOST: return "Адрес сервера не найден";
+    case CURLE_COULDNT_RESOLVE_PROXY: return "Адрес прокси-сервера не найден";
+    case CURLE_COULDNT_CONNECT: return "Сервер не принимает соединения";
+    case CURLE_OPERATION_TIMEDOUT: return "Сервер не ответил за отведенное время";
+    case CURLE_GOT_NOTHING: return "Сервер закрыл соединение, не ответив";
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR: return "Соединение с сервером прервано";
+    case CURLE_ABORTED_BY_CALLBACK: return "Запрос прерван";
+    default: return "Ошибка сети (код " + std::to_string(static_cast<int>(rc)) + ")";
+    }
+}
+
 }  // namespace
 
 struct HttpTransport::Impl {
@@ -69,6 +85,7 @@ HttpResponse HttpTransport::perform(const HttpRequest& request, const std::funct
     CURL* h = d_->handle;
     if (!h) {
         response.error = "libcurl handle could not be made";
+        response.reason = "Ошибка сети";
         return response;
     }
     // A reset keeps the handle's live connections.
@@ -86,6 +103,7 @@ HttpResponse HttpTransport::perform(const HttpRequest& request, const std::funct
     headers = curl_slist_append(headers, "Cache-Control: no-cache");
     headers = curl_slist_append(headers, "Pragma: no-cache");
     if (!request.body.empty()) headers = curl_slist_append(headers, "Content-Type: application/x-www-form-urlencoded");
+    if (!request.accept.empty()) headers = curl_slist_append(headers, ("Accept: " + request.accept).c_str());
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
     switch (request.proxyMode) {
     case 1:
@@ -120,6 +138,7 @@ HttpResponse HttpTransport::perform(const HttpRequest& request, const std::funct
     } else {
         response.cancelled = rc == CURLE_ABORTED_BY_CALLBACK;
         response.error = curl_easy_strerror(rc);
+        response.reason = failureReason(rc);
     }
     return response;
 }

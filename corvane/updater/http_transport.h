@@ -16,6 +16,7 @@ struct HttpRequest {
     std::string body;  // POST (form-encoded) when not empty, else GET
     std::string agent;
     std::string cookie;  // "NAME=value"
+    std::string accept;  // the Accept header; libcurl's "*/*" when empty
     // Proxy: 0 direct, 1 the system's (the environment's http_proxy), 2 the one given.
     int proxyMode = 0;
     std::string proxy;  // "host:port" for mode 2
@@ -29,7 +30,8 @@ struct HttpResponse {
     long status = 0;
     std::string headers;  // raw, CR LF lines
     std::string body;
-    std::string error;  // libcurl's text when not completed
+    std::string error;   // libcurl's text when not completed
+    std::string reason;  // the same failure in the user's words
 };
 
 class HttpTransport {

@@ -68,6 +68,7 @@ std::string ServiceClient::objectName(const std::string& path) {
 
 bool ServiceClient::sendRequest(const std::string& path, const std::string& body, std::string& answer) {
     answer.clear();
+    transportError_.clear();
     if (!connected_) {
         host_.log("Нет подключения к удаленному серверу", LogError);
         return false;
@@ -95,7 +96,7 @@ bool ServiceClient::sendRequest(const std::string& path, const std::string& body
         response = link_.mainTransport().perform(request, [this] { return stopped(); }, onBlock);
         if (response.completed) break;
         host_.log("Ошибка при отправке запроса", LogError);
-        host_.log(response.error, LogError);
+        noteFailure(response);
         if (response.cancelled || send == 3) {
             progress_.addTaskLine("Ошибка при отправке запроса");
             return false;
@@ -130,8 +131,14 @@ bool ServiceClient::sendRequest(const std::string& path, const std::string& body
     return true;
 }
 
+void ServiceClient::noteFailure(const HttpResponse& response) {
+    transportError_ = response.reason;
+    host_.log(response.reason + " (" + response.error + ")", LogError);
+}
+
 bool ServiceClient::sendRequestSecond(const std::string& path, std::string& answer) {
     answer.clear();
+    transportError_.clear();
     readHost();
     const auto timeout = [this](const char* key) {
         const auto v = host_.readInteger("InternetOprions", key);
@@ -144,12 +151,13 @@ bool ServiceClient::sendRequestSecond(const std::string& path, std::string& answ
     host_.log("Сервер: " + hostName_, LogInfo);
     request.url = "http://" + hostName_ + objectName(path);
     request.agent = "corvane";
+    request.accept = "text/html, */*";
     request.cookie = std::string(kSessionCookie) + "=" + link_.sessionId();
     applyProxy(request);
     const auto response = link_.secondTransport().perform(request, [this] { return stopped(); });
     answer = response.body.substr(0, response.body.find('\0'));
     if (!response.completed) {
-        host_.log(response.error, LogError);
+        noteFailure(response);
         return false;
     }
     return true;

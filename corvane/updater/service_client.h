@@ -45,6 +45,9 @@ public:
     // session is being released after a cancel).
     void setIgnoreCancel(bool on) { ignoreCancel_ = on; }
 
+    // Why the last request got no answer, in the user's words; empty when it got one.
+    const std::string& transportError() const { return transportError_; }
+
     ServiceLink& link() { return link_; }
     const UpdaterTimes& times() const { return times_; }
 
@@ -52,6 +55,7 @@ private:
     void readHost();
     void applyProxy(HttpRequest& request);
     std::string objectName(const std::string& path);
+    void noteFailure(const HttpResponse& response);
 
     ServiceLink& link_;
     UpdaterHost& host_;
@@ -63,6 +67,7 @@ private:
     std::string agent_;
     std::string hostName_;
     std::string hostOverride_;
+    std::string transportError_;
     std::int64_t totalBytes_ = 0;
     double speed_ = 0;
 };

@@ -309,6 +309,7 @@ bool ServiceProtocol::commitServerSession() {
 
 bool ServiceProtocol::testConnection(const std::string& hostName, const std::string& user, const std::string& password,
                                      const std::string& valueName, std::string& collTime, std::string& message) {
+    testTransportError_.clear();
     host_.log("Проверка подключения к серверу", LogStart);
     host_.log("Параметры подключения: server=" + hostName + " user=" + user, LogInfo);
     if (hostName.empty() || user.empty() || password.empty()) {
@@ -328,6 +329,7 @@ bool ServiceProtocol::testConnection(const std::string& hostName, const std::str
             host_.log("Авторизация на сервере...", LogStep);
             std::string answer;
             const bool sent = client_.sendRequest(kCheckAuth, logonBody(user, password), answer);
+            if (!sent) testTransportError_ = client_.transportError();
             message = answer;
             if (!sent || !isSuccess(answer)) {
                 host_.log("Ошибка при авторизации на сервере", LogError);
@@ -337,6 +339,7 @@ bool ServiceProtocol::testConnection(const std::string& hostName, const std::str
             state_.loggedOn = true;
             host_.log("Получение кол-ва пакетов...", LogStart);
             const bool initSent = client_.sendRequest(kInitFull, {}, answer);
+            if (!initSent) testTransportError_ = client_.transportError();
             message = answer;
             if (!initSent || !isSuccess(answer)) {
                 host_.log("Ошибка при получение параметров обновления", LogError);
@@ -364,6 +367,7 @@ bool ServiceProtocol::testConnection(const std::string& hostName, const std::str
             }
             host_.log("Получение параметров сервера...", LogStart);
             const bool setupSent = client_.sendRequest(kSetup, {}, answer);
+            if (!setupSent) testTransportError_ = client_.transportError();
             message = answer;
             if (!setupSent || !isSuccess(answer)) {
                 host_.log("Ошибка при получение параметров сервера", LogError);

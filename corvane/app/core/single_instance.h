@@ -1,9 +1,9 @@
 #pragma once
-// One running copy per program folder: an exclusive flock on the lock file
-// "Corvane.lock" in that folder. The kernel drops the lock when the process
-// ends in any way, so a crashed copy never blocks the next one.
+// One running copy per program folder: a Unix socket in the abstract
+// namespace whose name is made from the folder's real path. It needs no
+// file and no write access anywhere; the kernel drops the name when the
+// process ends in any way, so a crashed copy never blocks the next one.
 #include <string>
-#include <string_view>
 
 namespace corvane {
 
@@ -14,21 +14,19 @@ public:
     SingleInstance(const SingleInstance&) = delete;
     SingleInstance& operator=(const SingleInstance&) = delete;
 
-    // False when another copy from the same folder holds the lock, or the lock could not be taken.
+    // False when another copy from the same folder runs, or the guard could not be made.
     bool acquired() const { return fd_ >= 0; }
-    // Why the lock could not be taken when no other copy holds it (the system's reason);
-    // empty when it was taken or another copy holds it.
+    // Why the guard could not be made when no other copy holds it (the system's reason);
+    // empty when it was made or another copy holds it.
     const std::string& failure() const { return failure_; }
-    // What the user is told when the lock was not taken.
+    // What the user is told when the guard was not made.
     std::string refusalMessage(const std::string& folder) const;
-    const std::string& lockFile() const { return lockFile_; }
 
-    // The folder with every "/", "\" and blank removed, cut to its rightmost
-    // 259 characters when it has 260 or more: the copy's name, written into the lock file.
-    static std::string guardName(std::string_view folder);
+    // The socket's name (without the leading zero byte) for a folder: the same
+    // for every spelling of one folder (links, "..", a trailing "/").
+    static std::string socketName(const std::string& folder);
 
 private:
-    std::string lockFile_;
     std::string failure_;
     int fd_ = -1;
 };

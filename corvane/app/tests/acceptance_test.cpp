@@ -1,5 +1,7 @@
 // The real program, started as a new user would: under QT_QPA_PLATFORM=offscreen
 // in fresh folders that hold only the executable and db/STORAGE.FDB.
+#include "corvane/app/core/password_cipher.h"
+#include "corvane/updater/tests/fake_update_service.h"
 #include "first_run_settings.h"
 #include "temp_folder.h"
 
@@ -11,6 +13,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <filesystem>
@@ -20,14 +24,19 @@
 extern char** environ;
 
 namespace fs = std::filesystem;
+using corvane::PasswordCipher;
 using corvane::testing::readFile;
 using corvane::testing::TempFolder;
+using corvane::testing::writeFile;
+namespace updater = corvane::updater;
 
 namespace {
 
 class Program {
 public:
-    Program(const std::string& folder, std::vector<std::string> args = {}) : folder_(folder) {
+    // prefix: a command that runs the program in turn (its last argument execs it).
+    Program(const std::string& folder, std::vector<std::string> args = {}, std::vector<std::string> prefix = {})
+        : folder_(folder) {
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e)
             if (std::string_view(*e).rfind("ASAN_OPTIONS=", 0) != 0) env.emplace_back(*e);
@@ -40,7 +49,9 @@ public:
         for (auto& e : env) envp.push_back(e.data());
         envp.push_back(nullptr);
         std::string exe = folder + "/Corvane";
-        std::vector<char*> argv{exe.data()};
+        std::vector<char*> argv;
+        for (auto& p : prefix) argv.push_back(p.data());
+        if (prefix.empty()) argv.push_back(exe.data());
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
         posix_spawn_file_actions_t actions;
@@ -49,7 +60,7 @@ public:
         posix_spawn_file_actions_addopen(&actions, 2, errFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-        if (posix_spawn(&pid_, exe.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+        if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);
     }
     ~Program() {
@@ -71,6 +82,7 @@ public:
         return -1;
     }
     void terminate() { ::kill(pid_, SIGTERM); }
+    pid_t pid() const { return pid_; }
     std::string errors() const { return readFile(errFile_); }
 
 private:
@@ -89,6 +101,21 @@ std::string logOf(const std::string& folder) {
     for (const auto& e : fs::directory_iterator(folder + "/Logs"))
         if (e.path().filename().string().rfind("msg", 0) == 0) return readFile(e.path().string());
     return {};
+}
+
+// What isql-fb prints for the statements, run on the database file.
+std::string isql(const std::string& dbFile, const std::string& sql) {
+    TempFolder tmp;
+    writeFile(tmp.file("q.sql"), sql + "\n");
+    const std::string command = "isql-fb -q -ch UTF8 -user SYSDBA '" + dbFile + "' -i '" + tmp.file("q.sql") + "' 2>&1";
+    std::string out;
+    FILE* p = ::popen(command.c_str(), "r");
+    if (!p) return out;
+    std::array<char, 4096> buf{};
+    std::size_t n = 0;
+    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
+    ::pclose(p);
+    return out;
 }
 
 bool waitFor(const std::function<bool()>& ready, int seconds = 60) {
@@ -192,15 +219,103 @@ TEST_F(Acceptance, WithoutTheDatabaseFileTheProgramSaysSoAndEnds) {
     EXPECT_FALSE(fs::exists(c.file("Corvane.ini")));
 }
 
-TEST_F(Acceptance, ALockFileThatCannotBeMadeIsNamedWithTheReasonNotTakenForAnotherCopy) {
-    TempFolder d;
-    install(d, true);
-    // A link into a missing folder: the lock file cannot be made, as in a read-only folder, even for root.
-    fs::create_symlink(d.file("no/such/folder/Corvane.lock"), d.file("Corvane.lock"));
-    Program program(d.path());
-    EXPECT_EQ(program.wait(), 1);
-    const std::string errors = program.errors();
-    EXPECT_NE(errors.find("Не удалось создать файл блокировки " + d.file("Corvane.lock")), std::string::npos) << errors;
-    EXPECT_NE(errors.find("No such file or directory"), std::string::npos) << errors;
+TEST_F(Acceptance, StartsFromAFolderItCannotWriteAndStillRefusesASecondCopyThere) {
+    TempFolder a, data;
+    install(a, false);
+    fs::create_directory(a.file("db"));
+    std::vector<std::string> prefix;
+    if (::geteuid() == 0) {
+        // Root writes through permission bits: the folder becomes a read-only bind mount
+        // instead, in a mount namespace of the program's own (gone when it ends), with
+        // the database folder bound writable over db/ as a shared install keeps it.
+        if (std::system("unshare -m --propagation private true 2>/dev/null") != 0)
+            GTEST_SKIP() << "no mount namespace here to make a read-only folder for root";
+        fs::copy_file(database->file("STORAGE.FDB"), data.file("STORAGE.FDB"));
+        prefix = {"unshare", "-m", "--propagation", "private", "sh", "-c",
+                  "mount --bind \"$1\" \"$1\" && mount -o remount,bind,ro \"$1\" && mount --bind \"$2\" \"$1/db\" && "
+                  "exec \"$1/Corvane\"",
+                  "sh", a.path(), data.path()};
+    } else {
+        fs::copy_file(database->file("STORAGE.FDB"), a.file("db/STORAGE.FDB"));
+        fs::permissions(a.path(), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                        fs::perm_options::remove);
+    }
+    Program first(a.path(), {}, prefix);
+    ASSERT_TRUE(waitFor([&] { return first.errors().find("Не удалось записать файл настроек") != std::string::npos; }))
+        << first.errors();
+    Program second(a.path(), {}, prefix);
+    EXPECT_EQ(second.wait(), 1);
+    EXPECT_NE(second.errors().find("Программа из каталога " + a.path() + " уже запущена!"), std::string::npos)
+        << second.errors();
+    EXPECT_EQ(first.wait(3), -1) << first.errors();  // still running: the database opened
+    first.terminate();
+    EXPECT_EQ(first.wait(), 0) << first.errors();
+    const std::string errors = first.errors();
+    EXPECT_NE(errors.find("Не удалось записать файл настроек " + a.file("Corvane.ini") + ": "), std::string::npos)
+        << errors;
     EXPECT_EQ(errors.find("уже запущена"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("блокировки"), std::string::npos) << errors;
+    // Nothing could be written there (the folder really was read-only for the program).
+    for (const char* name : {"Corvane.ini", "Corvane.key", "Logs", "Corvane.lock"})
+        EXPECT_FALSE(fs::exists(a.file(name))) << name;
+    if (::geteuid() != 0) fs::permissions(a.path(), fs::perms::owner_write, fs::perm_options::add);
+}
+
+TEST_F(Acceptance, SigtermFromAnEmptySettingsFileWritesTheBars) {
+    TempFolder a;
+    install(a, true);
+    writeFile(a.file("Corvane.ini"), "");
+    Program program(a.path());
+    ASSERT_TRUE(waitFor([&] { return logOf(a.path()).find("Удаление лог-файлов") != std::string::npos; }))
+        << program.errors();
+    program.terminate();
+    EXPECT_EQ(program.wait(), 0) << program.errors();
+    const std::string settings = readFile(a.file("Corvane.ini"));
+    for (const char* line : {"StatusBar=1\n", "ToolbarMain=1\n", "ToolbarData=1\n", "IncSearch=1\n"})
+        EXPECT_NE(settings.find(line), std::string::npos) << line << settings;
+}
+
+TEST_F(Acceptance, IndexesAKilledLoadLeftOffAreOnAgainAfterTheNextStart) {
+    TempFolder a;
+    install(a, true);
+    updater::testing::FakeUpdateService service;
+    service.packages = {"<p><s><r i=\"700\" l=\"Supplier\" a=\"\" b=\"\" c=\"\" o=\"\"/></s>"
+                        "<i><r s=\"700\" a=\"Book\" b=\"Author\" f=\"20,00\" i=\"2\"/></i></p>"};
+    const PasswordCipher cipher(PasswordCipher::loadOrCreatePassPhrase(a.file("Corvane.key")));
+    const std::string settings = "[AppSettings]\nCheckNewVerOnStart=0\n[Database]\nAutoOptimizationDDB=0\n"
+                                 "[KWService]\nDMode=" + service.hostPort() + "\n";
+    writeFile(a.file("Corvane.ini"), settings + "ServiceUser=" + service.user +
+                                         "\nServicePassword=" + cipher.encrypt(service.password) + "\n");
+    std::atomic<pid_t> loading{-1};
+    // The program is killed while it waits for the service to confirm its load: the
+    // indexes are off, the load's transaction is not committed.
+    service.onRequest = [&](const std::string& action) {
+        if (action == "fix" && loading > 0) ::kill(loading, SIGKILL);
+    };
+    {
+        Program program(a.path());
+        loading = program.pid();
+        EXPECT_EQ(program.wait(), 128 + SIGKILL) << program.errors();
+    }
+    const std::string indexes =
+        "select 'off=' || count(*) from RDB$INDICES where RDB$INDEX_INACTIVE = 1 and RDB$INDEX_NAME in "
+        "('SUPPLIERS_IDX1', 'ITEMS_IDX1', 'ITEMS_IDX2', 'ITEMS_IDX3', 'ITEMS_IDX4');";
+    ASSERT_NE(isql(a.file("db/STORAGE.FDB"), indexes).find("off=5"), std::string::npos);
+
+    // The next start (no account now, so no update runs) switches them on again and says so.
+    writeFile(a.file("Corvane.ini"), settings);
+    Program again(a.path());
+    ASSERT_TRUE(waitFor([&] { return logOf(a.path()).find("ALTER INDEX ITEMS_IDX4 ACTIVE") != std::string::npos; }))
+        << again.errors();
+    again.terminate();
+    EXPECT_EQ(again.wait(), 0) << again.errors();
+    const std::string log = logOf(a.path());
+    for (const char* index : {"SUPPLIERS_IDX1", "ITEMS_IDX1", "ITEMS_IDX2", "ITEMS_IDX3", "ITEMS_IDX4"})
+        EXPECT_NE(log.find(std::string("Индекс ") + index + " отключен незавершенным обновлением каталога: включение"),
+                  std::string::npos)
+            << index << "\n" << log;
+    EXPECT_NE(isql(a.file("db/STORAGE.FDB"), indexes).find("off=0"), std::string::npos);
+    // The killed load left nothing behind.
+    EXPECT_NE(isql(a.file("db/STORAGE.FDB"), "select 'items=' || count(*) from ITEMS;").find("items=0"),
+              std::string::npos);
 }

@@ -93,13 +93,22 @@ TEST(SingleInstance, ACrashedCopyDoesNotBlockTheNext) {
     EXPECT_TRUE(SingleInstance(a.path()).acquired());
 }
 
-TEST(SingleInstance, GuardNameDropsSeparatorsAndBlanksAndKeepsTheLast259) {
-    EXPECT_EQ(SingleInstance::guardName("/opt/My Books/Corvane"), "optMyBooksCorvane");
-    std::string longFolder;
-    for (int i = 0; i < 40; ++i) longFolder += "/абвгд ежз";  // 320 characters without "/" and blanks
-    const std::string name = SingleInstance::guardName(longFolder);
-    EXPECT_EQ(toUtf32(name).size(), 259u);
-    EXPECT_EQ(name.substr(name.size() - 6), "ежз");
+TEST(SingleInstance, EverySpellingOfOneFolderIsOneGuardAndNothingIsWritten) {
+    TempFolder a;
+    std::filesystem::create_directory(a.file("sub"));
+    std::filesystem::create_directory_symlink(a.path(), a.file("link"));
+    SingleInstance first(a.path());
+    ASSERT_TRUE(first.acquired());
+    for (const std::string& spelling : {a.path() + "/", a.file("link"), a.file("sub/..")}) {
+        EXPECT_EQ(SingleInstance::socketName(spelling), SingleInstance::socketName(a.path())) << spelling;
+        SingleInstance other(spelling);
+        EXPECT_FALSE(other.acquired()) << spelling;
+        EXPECT_EQ(other.failure(), "") << spelling;
+        EXPECT_EQ(other.refusalMessage(spelling), "Программа из каталога " + spelling + " уже запущена!");
+    }
+    EXPECT_NE(SingleInstance::socketName(a.file("sub")), SingleInstance::socketName(a.path()));
+    // The guard needs nothing in the folder: only what the test made is there.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(a.path()), {}), 2);
 }
 
 TEST(AppFolders, KindsAreCreatedOnDemand) {

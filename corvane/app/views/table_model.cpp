@@ -30,6 +30,7 @@ void TableModel::bind(DataSet* dataSet, const FieldDefs* fields, RowColour colou
         }
     }
     rows_ = dataSet_ && dataSet_->isOpen() ? dataSet_->fetchedCount() : 0;
+    readErrorTold_ = false;
     endResetModel();
 }
 
@@ -80,7 +81,22 @@ QString TableModel::displayText(const fbapi::Value& v) {
 }
 
 QVariant TableModel::data(const QModelIndex& index, int role) const {
-    if (!dataSet_ || !index.isValid() || index.row() >= rows_) return {};
+    // A dataset closed under a bound grid has no rows to show.
+    if (!dataSet_ || !dataSet_->isOpen() || !index.isValid() || index.row() >= rows_ ||
+        index.row() >= dataSet_->fetchedCount())
+        return {};
+    try {
+        return cellData(index, role);
+    } catch (const std::exception& e) {
+        if (!readErrorTold_ && readError_) {
+            readErrorTold_ = true;
+            readError_(e);
+        }
+        return {};
+    }
+}
+
+QVariant TableModel::cellData(const QModelIndex& index, int role) const {
     const int field = dataIndex_[static_cast<std::size_t>(index.column())];
     const FieldDef* def = fieldAt(index.column());
     if (role == Qt::BackgroundRole) {

@@ -9,6 +9,7 @@
 #include <QAbstractTableModel>
 #include <QColor>
 
+#include <exception>
 #include <functional>
 #include <optional>
 
@@ -29,6 +30,9 @@ public:
     // Binds the model to a dataset (nullptr unbinds). The dataset outlives the binding.
     void bind(DataSet* dataSet, const FieldDefs* fields, RowColour colour = {});
     DataSet* dataSet() const { return dataSet_; }
+    // Told once per binding when a row cannot be read while the grid paints; the
+    // cell then shows nothing, since no exception may leave a paint event.
+    void setReadErrorHandler(std::function<void(const std::exception&)> handler) { readError_ = std::move(handler); }
     // Rows read on each fetchMore.
     void setFetchRows(int rows) { fetchRows_ = rows; }
 
@@ -50,11 +54,15 @@ public:
     static QString displayText(const fbapi::Value& v);
 
 private:
+    QVariant cellData(const QModelIndex& index, int role) const;
+
     DataSet* dataSet_ = nullptr;
     const FieldDefs* fields_ = nullptr;
     std::vector<int> visible_;    // field position per grid column
     std::vector<int> dataIndex_;  // dataset column per grid column
     RowColour colour_;
+    std::function<void(const std::exception&)> readError_;
+    mutable bool readErrorTold_ = false;
     int fetchRows_ = 256;
     int rows_ = 0;
 };

@@ -31,7 +31,7 @@ bool knownSession(const std::vector<std::string>& issued, const std::string& ids
 FakeUpdateService::FakeUpdateService() : server_(std::make_unique<httplib::Server>()) {
     server_->Post("/exchange.x", [this](const httplib::Request& req, httplib::Response& res) {
         const std::string action = req.get_param_value("action");
-        record(action, sessionCookie(req));
+        record(action, sessionCookie(req), req.get_header_value("Accept"));
         if (onRequest) onRequest(action);
         std::lock_guard lock(mutex_);
         logonBody_ = req.body;
@@ -57,7 +57,7 @@ FakeUpdateService::FakeUpdateService() : server_(std::make_unique<httplib::Serve
         std::string action = req.get_param_value("action");
         const std::string cookie = sessionCookie(req);
         if (action == "query") action += req.get_param_value("packidx");
-        record(action, cookie);
+        record(action, cookie, req.get_header_value("Accept"));
         if (onRequest) onRequest(action);
         std::lock_guard lock(mutex_);
         if (!knownSession(issued_, cookie)) {
@@ -82,7 +82,7 @@ FakeUpdateService::FakeUpdateService() : server_(std::make_unique<httplib::Serve
         }
     });
     server_->Get("/update.x", [this](const httplib::Request& req, httplib::Response& res) {
-        record("version " + req.get_param_value("version"), sessionCookie(req));
+        record("version " + req.get_param_value("version"), sessionCookie(req), req.get_header_value("Accept"));
         std::lock_guard lock(mutex_);
         res.set_content(versionAnswer, "text/xml");
     });
@@ -98,10 +98,11 @@ FakeUpdateService::~FakeUpdateService() {
 
 std::string FakeUpdateService::hostPort() const { return "127.0.0.1:" + std::to_string(port_); }
 
-void FakeUpdateService::record(const std::string& action, const std::string& cookie) {
+void FakeUpdateService::record(const std::string& action, const std::string& cookie, const std::string& accept) {
     std::lock_guard lock(mutex_);
     requests_.push_back(action);
     cookies_.push_back(cookie);
+    accepts_.push_back(accept);
 }
 
 std::vector<std::string> FakeUpdateService::requests() const {
@@ -112,6 +113,11 @@ std::vector<std::string> FakeUpdateService::requests() const {
 std::vector<std::string> FakeUpdateService::sessionCookies() const {
     std::lock_guard lock(mutex_);
     return cookies_;
+}
+
+std::vector<std::string> FakeUpdateService::acceptHeaders() const {
+    std::lock_guard lock(mutex_);
+    return accepts_;
 }
 
 std::string FakeUpdateService::lastLogonBody() const {

@@ -38,10 +38,11 @@ public:
 
     std::vector<std::string> requests() const;
     std::vector<std::string> sessionCookies() const;  // the PHPSESSID each request carried
+    std::vector<std::string> acceptHeaders() const;   // the Accept header each request carried
     std::string lastLogonBody() const;
 
 private:
-    void record(const std::string& action, const std::string& cookie);
+    void record(const std::string& action, const std::string& cookie, const std::string& accept);
 
     std::unique_ptr<httplib::Server> server_;
     std::thread thread_;
@@ -49,6 +50,7 @@ private:
     mutable std::mutex mutex_;
     std::vector<std::string> requests_;
     std::vector<std::string> cookies_;
+    std::vector<std::string> accepts_;
     std::string logonBody_;
     int sessionsIssued_ = 0;
     std::vector<std::string> issued_;

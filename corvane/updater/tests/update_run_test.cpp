@@ -1,4 +1,5 @@
 // A whole data update against the fake update service and a real storage database.
+#include "corvane/updater/catalogue_indexes.h"
 #include "corvane/updater/data_updater.h"
 #include "corvane/updater/package_loader.h"
 
@@ -47,7 +48,19 @@ struct UpdateFixture : ::testing::Test {
     Rows inactiveIndexes() {
         return host.rows("SELECT TRIM(RDB$INDEX_NAME) FROM RDB$INDICES WHERE RDB$INDEX_INACTIVE = 1");
     }
+    // The number a log line "<level> <prefix>N" carries; "" when there is no such line.
+    std::string loggedNumber(const std::string& prefix) {
+        for (const auto& line : host.logLines()) {
+            const auto at = line.find(prefix);
+            if (at != std::string::npos) return line.substr(at + prefix.size());
+        }
+        return {};
+    }
 };
+
+bool isNumber(const std::string& text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
 
 TEST_F(UpdateFixture, FullUpdateLoadsExactlyThePackagesRowsAndCommitsAfterFix) {
     DataUpdater updater(link, host, progress, times);
@@ -87,6 +100,16 @@ TEST_F(UpdateFixture, FullUpdateLoadsExactlyThePackagesRowsAndCommitsAfterFix) {
     EXPECT_EQ(host.get("Database/CountUpdates"), "1");
     EXPECT_EQ(host.get("KWService/LogonAttemps"), "6");
     EXPECT_EQ(host.alarmTime, "03:00");
+
+    // The init request goes through the second transport, which asks for HTML first.
+    const auto accepts = service.acceptHeaders();
+    ASSERT_EQ(accepts.size(), order.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        EXPECT_EQ(accepts[i], order[i] == "init" ? "text/html, */*" : "*/*") << order[i];
+    // The load transaction is named by its number when it starts and commits.
+    const std::string id = loggedNumber("5 StartTransaction ID=");
+    EXPECT_TRUE(isNumber(id)) << id;
+    EXPECT_EQ(loggedNumber("5 CommitTransaction ID="), id);
 }
 
 TEST_F(UpdateFixture, RefusedFixLeavesTheDatabaseUnchanged) {
@@ -103,6 +126,26 @@ TEST_F(UpdateFixture, RefusedFixLeavesTheDatabaseUnchanged) {
     const std::vector<std::string> order{"checkauth", "setup", "init", "query0", "query1", "end", "checkauth", "fix", "end"};
     EXPECT_EQ(service.requests(), order);
     EXPECT_EQ(host.get("KWService/LastUpdateDate"), "<none>");
+    const std::string id = loggedNumber("5 StartTransaction ID=");
+    EXPECT_TRUE(isNumber(id)) << id;
+    EXPECT_EQ(loggedNumber("5 ModTransaction.Rollback ID="), id);
+    EXPECT_EQ(loggedNumber("5 CommitTransaction ID="), "");
+}
+
+TEST_F(UpdateFixture, IndexesAKilledLoadLeftOffAreSwitchedOnBeforeTheNextUpdate) {
+    EXPECT_EQ(reactivateCatalogueIndexes(host), 0);
+    host.exec("ALTER INDEX SUPPLIERS_IDX1 INACTIVE");
+    host.exec("ALTER INDEX ITEMS_IDX3 INACTIVE");
+    ASSERT_EQ(inactiveIndexes().size(), 2u);
+    // Also when the update itself fails before it loads anything.
+    host.set("KWService/DMode", "127.0.0.1:1");
+    DataUpdater updater(link, host, progress, times);
+    EXPECT_EQ(updater.run(UpdateKind::Incremental), UpdateResult::Error);
+    EXPECT_TRUE(inactiveIndexes().empty());
+    EXPECT_TRUE(host.logHas("4 Индекс ITEMS_IDX3 отключен незавершенным обновлением каталога: включение"));
+    EXPECT_TRUE(host.logHas("4 Индекс SUPPLIERS_IDX1 отключен незавершенным обновлением каталога: включение"));
+    EXPECT_TRUE(host.logHas("5 ALTER INDEX ITEMS_IDX3 ACTIVE"));
+    EXPECT_FALSE(host.logHas("ALTER INDEX ITEMS_IDX1 ACTIVE"));  // only those found off
 }
 
 TEST_F(UpdateFixture, CancelDuringThePackage2LoadRollsBackAndReactivatesIndexes) {
@@ -227,6 +270,16 @@ TEST_F(UpdateFixture, ConnectionTest) {
     EXPECT_NE(message.find("как поставщик товара"), std::string::npos);
     EXPECT_FALSE(updater.testConnection("", "shop", "x", "coll_time", collTime, message));
     EXPECT_EQ(message, "Проверьте параметры подключения к удаленному сервису");
+    EXPECT_EQ(updater.transportError(), "");
+
+    // The service's answer, or the transport's reason when none came.
+    EXPECT_FALSE(updater.testConnection(service.hostPort(), "shop", "wrong", "coll_time", collTime, message));
+    EXPECT_EQ(message, "failure wrong user or password");
+    EXPECT_EQ(updater.transportError(), "");
+    EXPECT_FALSE(updater.testConnection("127.0.0.1:1", "shop", "p&ss word", "coll_time", collTime, message));
+    EXPECT_EQ(message, "");
+    EXPECT_EQ(updater.transportError(), "Сервер не принимает соединения");
+    EXPECT_TRUE(host.logHas("2 Сервер не принимает соединения (Couldn't connect to server)"));
 }
 
 }  // namespace

@@ -160,7 +160,7 @@ TEST_F(DialogsTest, ServiceTestRunsOnceWhenTheAccountChangedAndStoresTheUpdateTi
     int tests = 0;
     std::string armed;
     window_->serviceTest = [&](const std::string& host, const std::string& user, const std::string& password,
-                               std::string& answer, std::string& value) {
+                               std::string& answer, std::string& value, std::string&) {
         ++tests;
         EXPECT_EQ(host, "localhost");
         EXPECT_EQ(user, "new@x");
@@ -192,7 +192,7 @@ TEST_F(DialogsTest, ServiceTestRunsOnceWhenTheAccountChangedAndStoresTheUpdateTi
 
     // A failed test still lets OK close; the account is written by the window.
     window_->serviceTest = [&](const std::string&, const std::string&, const std::string&, std::string& answer,
-                               std::string&) {
+                               std::string&, std::string&) {
         ++tests;
         answer = "Access denied";
         return false;

@@ -13,11 +13,15 @@
 #include "corvane/app/views/view_mngr_dlg.h"
 
 #include <QCheckBox>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QTableView>
 #include <QToolButton>
 #include <QValidator>
+
+#include <cstdlib>
 
 namespace corvane::testing {
 namespace {
@@ -232,6 +236,50 @@ TEST_F(EditorsTest, WantedTitleEditorNumbersChecksAndMarksTheOrderChanged) {
               std::string::npos);
     const std::string first = query("select TITLE || '|' || RYEAR from ORDERS where ID = 1;");
     EXPECT_NE(first.find("<null>"), std::string::npos) << first;
+}
+
+TEST_F(EditorsTest, WantedTitleEditorRefusesAnEntryWithoutTitleAuthorAndIsbn) {
+    start();
+    THxViewMngr& m = show(5);
+    using E = THxEditEntOrder;
+    const std::string refused = "Укажите название, автора или ISBN!";
+    expectDialog([this](QDialog& d) {  // the untouched editor
+        auto& e = dynamic_cast<E&>(d);
+        e.show();
+        e.btnOkClick();
+        balloons_.push_back(e.balloonText().toStdString());
+        if (const char* dir = std::getenv("CORVANE_SCREENSHOT_DIR"); dir && *dir) {
+            QApplication::processEvents();
+            // The whole screen: the balloon is a window of its own.
+            QGuiApplication::primaryScreen()->grabWindow(0).save(
+                QString::fromStdString(std::string(dir) + "/order-editor-empty.png"));
+        }
+        return e.result();
+    });
+    expectDialog(ok<E>([](E& e) {
+        e.edName->setText("   ");
+        e.edPublisher->setText("Эксмо");
+        e.edQuery->setText("что-нибудь");
+        e.edCover->setText("твердая");
+    }));
+    expectDialog(ok<E>([](E& e) { e.edAuthor->setText(" Пушкин "); }));
+    expectDialog(ok<E>([](E& e) { e.edISBN->setText("978-5-04-000000-1"); }));
+    expectDialog(ok<E>([](E& e) { e.edName->setText("Только название"); }));
+    for (int i = 0; i < 5; ++i) m.InsertNew();
+    EXPECT_EQ(balloons_, (std::vector<std::string>{refused, refused, "", "", ""}));
+    // Editing cannot empty an entry either.
+    goTo(m, "ID", "1");
+    expectDialog(ok<E>([](E& e) {
+        e.edName->clear();
+        e.edAuthor->setText(" ");
+        e.edISBN->clear();
+    }));
+    window_->editCurrent();
+    EXPECT_EQ(balloons_.back(), refused);
+    stop();
+    const std::string rows = query("select 'n=' || count(*) from ORDERS;");
+    EXPECT_NE(rows.find("n=5"), std::string::npos) << rows;
+    EXPECT_NE(query("select TITLE from ORDERS where ID = 1;").find("Война и мир"), std::string::npos);
 }
 
 TEST_F(EditorsTest, SupplierEditorChecksOnlyWhatItsTypeShows) {

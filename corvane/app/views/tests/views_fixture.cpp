@@ -182,6 +182,7 @@ void ViewsTest::screenshot(const std::string& name) {
 
 // The embedded engine is unloaded when its last attachment ends, leaving
 // thread-local blocks behind that the leak checker cannot read at exit.
-// What is then seen only through thread-local blocks is the loader's own.
+// What is then seen only through thread-local blocks is the loader's own;
+// OpenSSL (under the update service's fake) keeps its per-thread state there too.
 extern "C" const char* __lsan_default_options() { return "use_tls=0"; }
-extern "C" const char* __lsan_default_suppressions() { return "leak:_dl_map_object_deps\nleak:_dl_new_object\nleak:libglib-2.0.so\nleak:libcups.so\n"; }
+extern "C" const char* __lsan_default_suppressions() { return "leak:_dl_map_object_deps\nleak:_dl_new_object\nleak:libglib-2.0.so\nleak:libcups.so\nleak:libcrypto.so\n"; }

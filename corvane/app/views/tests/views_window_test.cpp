@@ -205,6 +205,19 @@ TEST_F(WindowTest, PlacementWithMaximisedSurvivesTheTrayAndTheSessionEnd) {
     EXPECT_NE(settingsText().find("ShowCmd=1"), std::string::npos) << settingsText();
 }
 
+TEST_F(WindowTest, TheSessionEndingInTheTrayWritesTheBarsAsTheUserLeftThem) {
+    { std::ofstream(folder_.file("Corvane.ini")); }
+    start();
+    window_->command("acViewStatusBar")->trigger();  // the user hides the status bar
+    ASSERT_FALSE(window_->statusBar()->isVisibleTo(window_.get()));
+    window_->hide();  // then the program waits in the tray
+    window_->queryEndSession();
+    window_->endSession();
+    const std::string written = settingsText();
+    for (const char* line : {"StatusBar=0\n", "ToolbarMain=1\n", "ToolbarData=1\n", "HideAppOnStart=1\n"})
+        EXPECT_NE(written.find(line), std::string::npos) << line << written;
+}
+
 TEST_F(WindowTest, CtrlEndReachesTheLastRowOfTheLimitedBufferCatalogue) {
     const std::string count = query("select 'n=' || count(*) from ITEMS;");
     ASSERT_NE(count.find("n="), std::string::npos) << count;

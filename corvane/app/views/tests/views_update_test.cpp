@@ -1,0 +1,157 @@
+// The main window across a data update and the settings dialog's account
+// test, against a fake of the update service on loopback (the real service
+// is outside this machine).
+#include "views_fixture.h"
+
+#include "corvane/app/core/ini_file.h"
+#include "corvane/app/settings_dialog.h"
+#include "corvane/app/update_controller.h"
+#include "corvane/app/views/table_model.h"
+#include "corvane/updater/tests/fake_update_service.h"
+
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QScreen>
+#include <QMessageBox>
+#include <QTableView>
+#include <QTimer>
+
+#include <cstdlib>
+
+namespace corvane::testing {
+namespace {
+
+// Under Xvfb with CORVANE_SCREENSHOT_DIR set: the widget, and the message box the program would show.
+void shot(QWidget& widget, const std::string& name, const std::string& message = {}) {
+    const char* dir = std::getenv("CORVANE_SCREENSHOT_DIR");
+    if (!dir || !*dir) return;
+    const std::string base = std::string(dir) + "/" + name;
+    QApplication::processEvents();
+    widget.grab().save(QString::fromStdString(base + ".png"));
+    if (message.empty()) return;
+    QMessageBox box(QMessageBox::Critical, kProductTitle, QString::fromStdString(message), QMessageBox::Ok, &widget);
+    box.show();
+    QApplication::processEvents();
+    QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromStdString(base + "-message.png"));
+}
+
+class UpdateViewsTest : public ViewsTest {
+protected:
+    void TearDown() override {
+        updates_.reset();
+        ViewsTest::TearDown();
+    }
+    void recordMessages() {
+        messages_->setBoxes([this](const std::string& text, MessageIcon) { shown_.push_back(text); },
+                            [](const std::string&) { return false; });
+        messages_->setInteractive(true);
+    }
+    void makeUpdates() {
+        updates_ = std::make_unique<UpdateController>(*window_, *module_);
+        updates_->times = {.sendRetryPauseMs = 10, .busyStepMs = 1, .maxSessionRecoveries = 2};
+    }
+    std::string log() { return readFile(module_->log().fileName()); }
+
+    std::unique_ptr<UpdateController> updates_;
+    std::vector<std::string> shown_;
+};
+
+TEST_F(UpdateViewsTest, TheGridRepaintsAcrossAFailedUpdateWithoutAnErrorBox) {
+    start();
+    recordMessages();
+    show(4);
+    QTableView* grid = window_->grid();
+    ASSERT_GT(window_->gridModel().rowCount(), 0);
+    IniFile& ini = module_->settings();
+    ini.write("KWService", "DMode", "127.0.0.1:1");  // a login set, no service there
+    ini.write("KWService", "ServiceUser", "shop");
+    ini.write("KWService", "ServicePassword", module_->cryptPassword("pw", true));
+    makeUpdates();
+
+    // The grid is painted again and again while the update window is up, as an exposed window is.
+    int paints = 0, emptyPaints = 0;
+    std::vector<std::string> thrown;
+    QTimer repaint;
+    QObject::connect(&repaint, &QTimer::timeout, [&] {
+        try {
+            grid->grab();
+            ++paints;
+            if (window_->gridModel().rowCount() == 0) ++emptyPaints;
+        } catch (const std::exception& e) {
+            thrown.push_back(e.what());
+        }
+    });
+    repaint.start(5);
+    for (int kind : {2, 1}) EXPECT_EQ(updates_->runDataUpdate(kind, false), updater::UpdateResult::Error);
+    repaint.stop();
+    EXPECT_TRUE(thrown.empty()) << thrown.front();
+    EXPECT_GT(emptyPaints, 0);
+    EXPECT_TRUE(shown_.empty()) << shown_.front();
+    // The view comes back once the update window is gone.
+    waitIdle();
+    EXPECT_GT(window_->gridModel().rowCount(), 0);
+    EXPECT_EQ(window_->gridModel().dataSet(), &window_->getViewMngr(4)->GetDataSet());
+    EXPECT_EQ(log().find("Нет записи"), std::string::npos);
+}
+
+TEST_F(UpdateViewsTest, AClosedDatasetUnderABoundGridShowsNothing) {
+    start();
+    show(0);
+    TableModel& model = window_->gridModel();
+    ASSERT_GT(model.rowCount(), 0);
+    std::vector<std::string> told;
+    model.setReadErrorHandler([&](const std::exception& e) { told.push_back(e.what()); });
+    window_->getViewMngr(0)->GetDataSet().close();
+    EXPECT_FALSE(model.data(model.index(0, 0), Qt::DisplayRole).isValid());
+    EXPECT_NO_THROW(window_->grid()->grab());
+    EXPECT_TRUE(told.empty());
+    window_->switchView(0, true);
+    waitIdle();
+}
+
+TEST_F(UpdateViewsTest, TheAccountTestOfTheFirstRunShowsTheServicesAnswerOrTheTransportsReason) {
+    updater::testing::FakeUpdateService service;
+    service.packages = {"<p/>"};  // a buyer's account: something waits for it
+    messages_ = std::make_unique<UserMessages>();
+    recordMessages();
+    window_ = std::make_unique<MainWindow>(*messages_, folder_.path());
+    module_ = std::make_unique<AppModule>(folder_.file("Corvane"), *messages_);
+    window_->attachModule(*module_);
+    makeUpdates();  // as the program does: before the start, which opens the dialog of the first run
+    int dialogs = 0;
+    window_->dialogRunner = [&](QDialog& d) {
+        ++dialogs;
+        auto& dlg = dynamic_cast<THxAppParamsDlg&>(d);
+        d.show();
+        const auto test = [&](const std::string& host, const std::string& user, const std::string& password) {
+            d.findChild<QLineEdit*>("edServiceName")->setText(QString::fromStdString(host));
+            d.findChild<QLineEdit*>("edServiceUser")->setText(QString::fromStdString(user));
+            d.findChild<QLineEdit*>("edServicePass")->setText(QString::fromStdString(password));
+            d.findChild<QLineEdit*>("edServicePass1")->setText(QString::fromStdString(password));
+            dlg.btnTestConnectClick();
+            return shown_.empty() ? std::string("(nothing shown)") : shown_.back();
+        };
+        const std::string failed = "Соединение с сервисом " + service.hostPort() + " не удалось.\r\n";
+        EXPECT_EQ(test(service.hostPort(), "", "pw"),
+                  failed + "Сервер вернул ответ:\r\nПроверьте параметры подключения к удаленному сервису");
+        EXPECT_EQ(test(service.hostPort(), service.user, "wrong"),
+                  failed + "Сервер вернул ответ:\r\nfailure wrong user or password");
+        EXPECT_EQ(test("127.0.0.1:1", service.user, service.password),
+                  "Соединение с сервисом 127.0.0.1:1 не удалось.\r\nСервер не принимает соединения");
+        shot(d, "settings-service-test", shown_.back());
+        EXPECT_EQ(test(service.hostPort(), service.user, service.password),
+                  "Проверка подключения к удаленному сервису прошла успешно");
+        EXPECT_TRUE(dlg.serviceTested());
+        return static_cast<int>(QDialog::Rejected);
+    };
+    ASSERT_TRUE(module_->start(*window_));
+    EXPECT_EQ(dialogs, 1);
+    const std::string written = log();
+    for (const char* line : {"Соединение с сервисом 127.0.0.1:1 не удалось", "Сервер не принимает соединения",
+                             "failure wrong user or password", "Проверьте параметры подключения к удаленному сервису"})
+        EXPECT_NE(written.find(line), std::string::npos) << line << "\n" << written;
+    EXPECT_EQ(written.find("Подробности в файле протокола"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace corvane::testing
