@@ -15,7 +15,12 @@ import tempfile
 
 import dbfread
 
-ENV = dict(os.environ, ISC_USER="SYSDBA", ISC_PASSWORD="masterkey")
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "testdata"))
+from isql_checks import ENV, Checks, create_db, isql  # noqa: E402
+
+checks = Checks()
+check = checks.check
+
 # (id, date, time, timestamp) as (y, m, d), (h, mi, s): minutes never equal to the month.
 ROWS = [
     (1, (2024, 6, 15), (9, 7, 5)),
@@ -36,28 +41,14 @@ DATE_MASKS = {
     "yyyy-mm-dd": lambda y, m, d: f"{y}-{m:02}-{d:02}",
     "mm/dd/yyyy": lambda y, m, d: f"{m:02}/{d:02}/{y}",
 }
-failed = 0
 
 
-def check(name, ok, detail=""):
-    global failed
-    print(("ok   " if ok else "FAIL ") + name + ("" if ok else ": " + str(detail)[:2000]))
-    failed += 0 if ok else 1
 
 
-def isql(db, sql, extra=()):
-    p = subprocess.run(["isql-fb", "-q", "-user", "SYSDBA", *extra, db], input=sql, text=True,
-                       capture_output=True, timeout=300, env=ENV)
-    if p.returncode != 0 or p.stderr.strip():
-        raise SystemExit(f"isql-fb failed on {db}: {p.stderr[:2000]}")
-    return p.stdout
 
 
-def create_db(path, table=True):
-    p = subprocess.run(["isql-fb", "-q"], input=f"CREATE DATABASE '{path}' USER 'SYSDBA';\n", text=True,
-                       capture_output=True, env=ENV)
-    if p.returncode != 0:
-        raise SystemExit(p.stderr)
+def create_tm_db(path, table=True):
+    create_db(path)
     if table:
         isql(path, "CREATE TABLE TM (ID INTEGER NOT NULL PRIMARY KEY, D DATE, T TIME, TS TIMESTAMP);\nCOMMIT;\n")
 
@@ -95,7 +86,7 @@ def output_cases(runner, folder, db):
                 for n, d, t in ROWS]
         check(f"OUTPUT TIMEFORMAT '{mask}'", lines == want, f"{lines} / {want}")
     copy = os.path.join(folder, "output_copy.fdb")
-    create_db(copy)
+    create_tm_db(copy)
     isql(copy, "", extra=["-i", os.path.join(folder, "ins.sql")])
     check("OUTPUT AS INSERT replayed by isql-fb: equal values", values(copy) == values(db),
           f"{values(copy)} / {values(db)}")
@@ -130,7 +121,7 @@ def extract_cases(runner, folder, db):
         stamp = f"'{DATE_MASKS[mask](*d)} {t[0]:02}:{t[1]:02}:{t[2]:02}'"
         check(f"extract DateFormat={mask}: the timestamp written {stamp}", stamp in body, body[-800:])
         copy = os.path.join(folder, f"ext_copy{i}.fdb")
-        create_db(copy, table=False)
+        create_tm_db(copy, table=False)
         isql(copy, "", extra=["-i", script])
         check(f"extract DateFormat={mask} replayed by isql-fb: equal values", values(copy) == values(db),
               f"{values(copy)} / {values(db)}")
@@ -140,14 +131,13 @@ def main():
     runner = os.path.abspath(sys.argv[1])
     with tempfile.TemporaryDirectory(prefix="tw_masks_") as folder:
         db = os.path.join(folder, "masks.fdb")
-        create_db(db)
+        create_tm_db(db)
         isql(db, "".join(f"INSERT INTO TM VALUES ({n}, '{d[0]}-{d[1]}-{d[2]}', '{t[0]}:{t[1]}:{t[2]}', "
                          f"'{d[0]}-{d[1]}-{d[2]} {t[0]}:{t[1]}:{t[2]}');\n" for n, d, t in ROWS) + "COMMIT;\n")
         output_cases(runner, folder, db)
         export_cases(runner, folder, db)
         extract_cases(runner, folder, db)
-    print("FAILED: %d" % failed if failed else "all passed")
-    return 1 if failed else 0
+    return checks.finish()
 
 
 if __name__ == "__main__":

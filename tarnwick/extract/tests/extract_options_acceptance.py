@@ -10,8 +10,12 @@ import subprocess
 import sys
 import tempfile
 
-ENV = dict(os.environ, ISC_USER="SYSDBA", ISC_PASSWORD="masterkey")
-failed = 0
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "testdata"))
+from isql_checks import ENV, Checks, create_db, isql  # noqa: E402
+
+checks = Checks()
+check = checks.check
+
 
 SCHEMA = """CREATE DOMAIN D_NAME VARCHAR(20);
 CREATE DOMAIN D_OTHER INTEGER;
@@ -59,25 +63,10 @@ NOT_LISTED = ["D_OTHER", "OTHER_T", "V_OTHER", "G_OTHER", "E_OTHER", "OTHER_UDF"
               "P_OTHER", '"Order"']
 
 
-def check(name, ok, detail=""):
-    global failed
-    print(("ok   " if ok else "FAIL ") + name + ("" if ok else ": " + str(detail)[:3000]))
-    failed += 0 if ok else 1
 
 
-def isql(db, sql, extra=()):
-    p = subprocess.run(["isql-fb", "-q", "-user", "SYSDBA", *extra, db], input=sql, text=True,
-                       capture_output=True, timeout=300, env=ENV)
-    if p.returncode != 0 or p.stderr.strip():
-        raise SystemExit(f"isql-fb failed on {db}: {p.stderr[:2000]}")
-    return p.stdout
 
 
-def create_db(path):
-    p = subprocess.run(["isql-fb", "-q"], input=f"CREATE DATABASE '{path}' USER 'SYSDBA';\n", text=True,
-                       capture_output=True, env=ENV)
-    if p.returncode != 0:
-        raise SystemExit(p.stderr)
 
 
 def extract(runner, folder, db, name, options):
@@ -139,8 +128,7 @@ def main():
             isql(copy, "", extra=["-i", script])
             check(f"{name}: isql-fb replays the script into the values expected", rows(copy) == want,
                   f"{rows(copy)} / {want}")
-    print("FAILED: %d" % failed if failed else "all passed")
-    return 1 if failed else 0
+    return checks.finish()
 
 
 if __name__ == "__main__":
