@@ -12,10 +12,20 @@ std::string TwoDigits(int v) {
     return s.size() < 2 ? "0" + s : s;
 }
 
+bool IsLetter(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
+
+// An m-run followed by seconds (separators between them aside) stands for minutes.
+bool SecondsFollow(const std::string& pattern, std::size_t from) {
+    while (from < pattern.size() && !IsLetter(pattern[from]) && pattern[from] != '"' && pattern[from] != '\'')
+        ++from;
+    return from < pattern.size() && std::tolower(static_cast<unsigned char>(pattern[from])) == 's';
+}
+
 }  // namespace
 
 std::string FormatDateTime(const std::string& pattern, const fbapi::Date& d, const fbapi::Time& t) {
     std::string out;
+    char lastLetter = 0;   // the last mask letter; quoted text and separators leave it
     for (std::size_t i = 0; i < pattern.size();) {
         char c = static_cast<char>(std::tolower(static_cast<unsigned char>(pattern[i])));
         std::size_t run = 1;
@@ -28,6 +38,8 @@ std::string FormatDateTime(const std::string& pattern, const fbapi::Date& d, con
             i = end + 1;
             continue;
         }
+        if (c == 'm' && (lastLetter == 'h' || SecondsFollow(pattern, i + run))) c = 'n';
+        if (IsLetter(c)) lastLetter = c;
         switch (c) {
             case 'y': out += run >= 3 ? std::to_string(d.year) : TwoDigits(d.year % 100); break;
             case 'm': number(d.month); break;

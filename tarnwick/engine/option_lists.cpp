@@ -26,7 +26,7 @@ void TakeQuoted(std::string_view text, std::size_t& i, char quote, std::string& 
 }
 }  // namespace
 
-void TMyStringList::SetOptionsText(std::string_view text) {
+void TMyStringList::SetOptionsText(std::string_view text, bool keepQuotes) {
     items_.clear();
     std::size_t i = 0, n = text.size();
     while (i < n && IsCtl(text[i])) ++i;
@@ -48,7 +48,10 @@ void TMyStringList::SetOptionsText(std::string_view text) {
         }
         pending = true;
         if (c == '"') {
-            TakeQuoted(text, i, '"', item);
+            const std::size_t from = i;
+            std::string unquoted;
+            TakeQuoted(text, i, '"', keepQuotes ? unquoted : item);
+            if (keepQuotes) item.append(text.substr(from, i - from));
             continue;
         }
         item.push_back(static_cast<char>(c));

@@ -12,8 +12,9 @@ namespace tarnwick {
 class TMyStringList {
 public:
     // Items separated by control characters or one ";" (blanks kept inside
-    // items); double-quoted parts are taken whole, without their quotes.
-    void SetOptionsText(std::string_view text);
+    // items); double-quoted parts are taken whole, without their quotes
+    // (keepQuotes: with them, as written).
+    void SetOptionsText(std::string_view text, bool keepQuotes = false);
     // Items separated by "," or blanks; single-quoted items taken whole.
     void SetCommaItems(std::string_view text);
 

@@ -6,6 +6,7 @@
 #include "tarnwick/engine/number_format.h"
 #include "tarnwick/engine/text_routines.h"
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -39,6 +40,15 @@ std::string NumberText(const ExportValue& v, int decimals, const std::string& ma
         return t == "-0" ? "0" : t;
     }
     return formatFloat(mask, NumberOf(v));
+}
+
+// The width of a float or exact decimal field: what the column's values need (sign and point
+// included), at least 15 and at most the writer's 20; a floating value may need them all.
+int NumberWidth(const ExportField& f) {
+    constexpr int kLeast = 15, kMost = 20;
+    if (f.kind == FieldKind::Float) return kMost;
+    const int needed = f.precision + (f.scale > 0 ? 1 : 0) + 1;
+    return std::clamp(needed, kLeast, kMost);
 }
 
 // yyyymmdd
@@ -80,7 +90,7 @@ void DbfExport::run(RowSource& source) {
             case FieldKind::Float:
             case FieldKind::Bcd:
                 d.type = 'N';
-                d.length = 15;
+                d.length = NumberWidth(f);
                 d.decimals = std::min(getDecimals(p), 14);
                 break;
             case FieldKind::Date: d.type = 'D'; break;

@@ -29,6 +29,7 @@ struct ExportField {
     FieldKind kind = FieldKind::String;
     int size = 0;         // characters of a string field
     int scale = 0;        // decimal places of an exact decimal (positive)
+    int precision = 0;    // digits of an exact decimal; 0 when the source does not say
     std::string sqlType;  // "VARCHAR(40)"; empty when the source has none
     std::string displayLabel;
     bool visible = true;

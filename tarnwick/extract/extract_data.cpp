@@ -113,6 +113,8 @@ void TpFIBExtract::ExtractTableData(const std::string& table) {
         throw EExtractError("Data of table " + table + " cannot be read: " + e.what());
     }
     const std::string commit = std::string(kCRLF) + "COMMIT WORK;" + kCRLF + kCRLF;
+    ValueTextOptions valueOptions = valueOptions_;
+    valueOptions.trimTrailing = Has(eopTrimTrailings);
     int counter = 0;
     std::size_t filesAtHead = openedFiles_.size();
     const std::uint64_t limit = MaxFileSize * kSizeUnit;
@@ -134,7 +136,7 @@ void TpFIBExtract::ExtractTableData(const std::string& table) {
                 const int c = static_cast<int>(i);
                 if (i) values += ", ";
                 if (columns[i].kind != DataValueKind::Blob) {
-                    values += SqlValueText(*q, c, valueOptions_);
+                    values += SqlValueText(*q, c, valueOptions);
                     continue;
                 }
                 if (q->isNull(c)) {

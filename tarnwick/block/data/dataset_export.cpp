@@ -40,9 +40,11 @@ ex::ExportField ExportFieldOf(const FieldDef& d, const std::string& typeText) {
         case FieldKind::Memo: f.kind = ex::FieldKind::Memo; break;
         default: f.kind = ex::FieldKind::String; break;
     }
-    // NUMERIC(18,4): the scale is the number after the comma.
-    if (const auto comma = typeText.find(','); comma != std::string::npos && f.kind == ex::FieldKind::Bcd)
+    // NUMERIC(18,4): the precision is the number after the bracket, the scale the one after the comma.
+    if (const auto comma = typeText.find(','); comma != std::string::npos && f.kind == ex::FieldKind::Bcd) {
         f.scale = std::atoi(typeText.c_str() + comma + 1);
+        if (const auto open = typeText.find('('); open < comma) f.precision = std::atoi(typeText.c_str() + open + 1);
+    }
     return f;
 }
 

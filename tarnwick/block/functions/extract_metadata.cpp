@@ -48,17 +48,19 @@ public:
 // The option text: each key read once (names without regard to case) and removed.
 class ExtractOptions {
 public:
-    explicit ExtractOptions(const std::string& text) { list_.SetOptionsText(text); }
+    explicit ExtractOptions(const std::string& text) {
+        list_.SetOptionsText(text);
+        written_.SetOptionsText(text, true);
+    }
 
-    // The value of the first item of the key (bare: empty); nullopt when absent.
-    std::optional<std::string> Take(std::string_view name) {
+    // The value of the first item of the key (bare: empty); nullopt when absent. asWritten: with
+    // its double quotes, which mark the names of a list that keep their case.
+    std::optional<std::string> Take(std::string_view name, bool asWritten = false) {
         for (std::size_t i = 0; i < list_.Count(); ++i) {
-            const std::string item = list_[i];
-            if (!SameText(Trim(TMyStringList::NameOf(item)), name)) continue;
-            TMyStringList rest;
-            for (std::size_t j = 0; j < list_.Count(); ++j)
-                if (j != i) rest.Add(list_[j]);
-            list_ = std::move(rest);
+            const std::string item = asWritten ? written_[i] : list_[i];
+            if (!SameText(Trim(TMyStringList::NameOf(list_[i])), name)) continue;
+            Remove(list_, i);
+            Remove(written_, i);
             return item.find('=') == std::string::npos ? std::string() : TMyStringList::ValueOf(item);
         }
         return std::nullopt;
@@ -88,7 +90,15 @@ public:
     }
 
 private:
+    static void Remove(TMyStringList& l, std::size_t i) {
+        TMyStringList rest;
+        for (std::size_t j = 0; j < l.Count(); ++j)
+            if (j != i) rest.Add(l[j]);
+        l = std::move(rest);
+    }
+
     TMyStringList list_;
+    TMyStringList written_;   // the same items with their double quotes
 };
 
 // GenerateCreate and GenerateConnect; true when either left its statement on.
@@ -130,37 +140,47 @@ void ReadDateFormat(ExtractOptions& o, TpFIBExtract& x) {
     if (!x.DateFormat().empty()) x.SetDateTimeFormat(x.DateFormat() + " hh:mm:ss");
 }
 
+struct ListItem {
+    std::string text;
+    bool quoted = false;   // had a part in double quotes
+};
+
 // Items separated by commas or blanks; an item in double quotes may hold both.
-std::vector<std::string> CommaItems(const std::string& text) {
-    std::vector<std::string> items;
-    std::string item;
-    bool quoted = false, any = false;
+std::vector<ListItem> CommaItems(const std::string& text) {
+    std::vector<ListItem> items;
+    ListItem item;
+    bool inQuotes = false;
     for (char ch : text + ",") {
         if (ch == '"') {
-            quoted = !quoted;
-            any = true;
+            inQuotes = !inQuotes;
+            item.quoted = true;
             continue;
         }
-        if (!quoted && (ch == ',' || static_cast<unsigned char>(ch) <= ' ')) {
-            if (any || !item.empty()) items.push_back(item);
-            item.clear();
-            any = false;
+        if (!inQuotes && (ch == ',' || static_cast<unsigned char>(ch) <= ' ')) {
+            if (item.quoted || !item.text.empty()) items.push_back(std::move(item));
+            item = {};
             continue;
         }
-        item += ch;
+        item.text += ch;
     }
     return items;
 }
 
+// Object names arrive upper-cased, as the server folds names written without quotes; a name
+// in double quotes (a mixed-case or blank-holding name) is taken as written.
 void ReadList(ExtractOptions& o, TpFIBExtract& x, std::string_view key, int kind) {
-    const auto v = o.Take(key);
+    const auto v = o.Take(key, true);
     const std::string value = v ? Trim(*v) : std::string();
     if (value.empty()) {
         x.SetExtractAll(kind, kind != ekData);
         return;
     }
     for (const auto& item : CommaItems(value)) {
-        const std::string word = UpperCase(Trim(item));
+        if (item.quoted) {
+            x.AddObjectName(kind, item.text);
+            continue;
+        }
+        const std::string word = UpperCase(Trim(item.text));
         if (word == "ALL") {
             x.SetExtractAll(kind, true);
             return;
@@ -170,7 +190,7 @@ void ReadList(ExtractOptions& o, TpFIBExtract& x, std::string_view key, int kind
             x.ClearObjectNames(kind);
             return;
         }
-        x.AddObjectName(kind, item);
+        x.AddObjectName(kind, word);
     }
 }
 

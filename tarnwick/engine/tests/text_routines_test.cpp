@@ -107,6 +107,8 @@ TEST(OptionLists, OptionsText) {
     ASSERT_EQ(l.Items(), (std::vector<std::string>{"A=1", "B = 2", "C"}));
     l.SetOptionsText("  x=\"a;b\"\r\n y=\"q\"\"q\";;z;");
     ASSERT_EQ(l.Items(), (std::vector<std::string>{"x=a;b", "y=q\"q", "", "z"}));
+    l.SetOptionsText("  x=\"a;b\"\r\n y=\"q\"\"q\";;z;", true);  // the same items, quotes as written
+    ASSERT_EQ(l.Items(), (std::vector<std::string>{"x=\"a;b\"", "y=\"q\"\"q\"", "", "z"}));
     l.SetOptionsText("Quiet\nCount=12x\nN=7\nS=\"abc\"\nE=\nV=yes\nT=True");
     EXPECT_TRUE(l.ReadBool("quiet", false));
     EXPECT_FALSE(l.ReadBool("E", false));

@@ -1,10 +1,12 @@
 #!/usr/bin/python3
 """SELECT ... EXPORT and uvac_ds_Export run by tarnwick-run on a fixture table, each file read back
-by an independent reader: xlrd (BIFF 2.1), dbfread (dBASE with memo), csv, xmllint, and
+by an independent reader: xlrd (BIFF 2.1), dbfread (dBASE with memo; NUMERIC(18,4), BIGINT and
+DOUBLE values at full width read back exactly), csv, xmllint, and
 LibreOffice for DIF, SYLK and HTML when soffice is installed."""
 import base64
 import csv
 import datetime
+import decimal
 import os
 import re
 import shutil
@@ -32,7 +34,10 @@ CREATE TABLE BIG (ID INTEGER);
 CREATE TABLE LONGTEXT (S VARCHAR(400));
 INSERT INTO LONGTEXT VALUES ('{long}');
 CREATE TABLE MONEY (N NUMERIC(18,2));
-INSERT INTO MONEY VALUES (10000000000000000);
+INSERT INTO MONEY VALUES (-92233720368547758.07);
+CREATE TABLE WIDE (ID INTEGER, N NUMERIC(18,4), B BIGINT, D DOUBLE PRECISION, M NUMERIC(9,2));
+INSERT INTO WIDE VALUES (1, 12345678901234.5678, -9223372036854775808, 12345678901.2345, 21474836.47);
+INSERT INTO WIDE VALUES (2, -99999999999999.9999, 9223372036854775807, -1234567890.1234, -21474836.48);
 COMMIT;
 SET TERM ^ ;
 EXECUTE BLOCK AS
@@ -61,6 +66,7 @@ BEGIN
   SELECT * FROM FX ORDER BY ID EXPORT AS XML INTO F || '_t.xml' OPTIONS 'Encoding=UTF-8;StringAsText;DateTimeAsText=1';
   SELECT * FROM FX ORDER BY ID EXPORT AS DBF INTO F || '_dos.dbf' OPTIONS 'ConvertToDOS';
   SELECT * FROM FX ORDER BY ID EXPORT AS DBF INTO F || '_win' OPTIONS 'DateTimeAsDate';
+  SELECT * FROM WIDE ORDER BY ID EXPORT AS DBF INTO F || '_wide.dbf' OPTIONS '';
   SELECT ID, S FROM FX X AS DATASET D;
   uvac_ds_Sort(D, 'ID DESC');
   R = uvac_ds_Export(D, 9, F || '_sorted.xls', '');
@@ -72,7 +78,7 @@ FAILURES = [
     ("folder", "SELECT * FROM FX EXPORT AS CSV INTO '{folder}/missing/fx.csv' OPTIONS '';", None, "missing"),
     ("rows", "SELECT * FROM BIG EXPORT AS XLS INTO '{folder}/out/big.xls' OPTIONS '';", "big.xls", "65536"),
     ("long", "SELECT * FROM LONGTEXT EXPORT AS XLS INTO '{folder}/out/long.xls' OPTIONS '';", "long.xls", "255"),
-    ("money", "SELECT * FROM MONEY EXPORT AS DBF INTO '{folder}/out/money.dbf' OPTIONS '';", "money.dbf", "N(15,2)"),
+    ("money", "SELECT * FROM MONEY EXPORT AS DBF INTO '{folder}/out/money.dbf' OPTIONS '';", "money.dbf", "N(20,2)"),
     ("nods", "X = uvac_ds_Export(X, 0, '{folder}/out/x.xls', '');", "x.xls", "no dataset"),
 ]
 
@@ -152,6 +158,26 @@ def check_dbf(out):
     check("dbf cp1251 and DateTimeAsDate", win[0]["S"] == TEXT and win[0]["TS"] == datetime.date(2024, 2, 29), win[0])
 
 
+class ExactNumbers(dbfread.FieldParser):
+    """N fields as exact decimals, so a wide value is compared digit for digit."""
+
+    def parseN(self, field, data):
+        text = data.strip().decode("ascii")
+        return decimal.Decimal(text) if text else None
+
+
+def check_dbf_widths(out):
+    path = os.path.join(out, "fx_wide.dbf")
+    widths = {f.name: (f.length, f.decimal_count) for f in dbfread.DBF(path).fields}
+    check("dbf number widths from the columns", widths == {"ID": (20, 0), "N": (20, 4), "B": (20, 0), "D": (20, 4),
+                                                          "M": (15, 2)}, widths)
+    rows = [(r["N"], r["B"], r["D"], r["M"]) for r in dbfread.DBF(path, parserclass=ExactNumbers)]
+    D = decimal.Decimal
+    want = [(D("12345678901234.5678"), -9223372036854775808, D("12345678901.2345"), D("21474836.47")),
+            (D("-99999999999999.9999"), 9223372036854775807, D("-1234567890.1234"), D("-21474836.48"))]
+    check("dbf wide numbers read back whole", rows == want, rows)
+
+
 def check_xml(out):
     for name in ("fx.xml", "fx_t.xml"):
         p = subprocess.run(["xmllint", "--noout", os.path.join(out, name)], capture_output=True, text=True)
@@ -212,6 +238,7 @@ def main():
         check_csv(out)
         check_xls(out)
         check_dbf(out)
+        check_dbf_widths(out)
         check_xml(out)
         check_text_forms(out)
         # Each failing export in a block of its own, in one run that goes on after errors (-E 2).

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 namespace tarnwick::exporting {
@@ -251,24 +252,48 @@ TEST_F(ExportTest, DbfLayoutNamesAndMemo) {
     EXPECT_EQ(t[64 + 11], 'N');
     EXPECT_EQ(t[96 + 16], 15);  // N(15,2)
     EXPECT_EQ(t[96 + 17], 2);
-    EXPECT_EQ(t[128 + 17], 4);  // a float gets 4 places
+    EXPECT_EQ(t[128 + 16], 20);  // a float gets N(20,4)
+    EXPECT_EQ(t[128 + 17], 4);
     const std::size_t data = 32 + 6 * 32 + 1;
-    EXPECT_EQ(t.substr(data, 1 + 10 + 20 + 15 + 15 + 1 + 10),
-              " ab        " + std::string(18, ' ') + "-5" + std::string(11, ' ') + "12.5" + std::string(11, ' ') +
+    EXPECT_EQ(t.substr(data, 1 + 10 + 20 + 15 + 20 + 1 + 10),
+              " ab        " + std::string(18, ' ') + "-5" + std::string(11, ' ') + "12.5" + std::string(16, ' ') +
                   "12.5" + "T" + "         1");
-    EXPECT_EQ(t.substr(data + 72 + 46, 15), std::string(15, ' '));
-    EXPECT_EQ(t.substr(data + 72 + 61, 11), "?         3");
+    EXPECT_EQ(t.substr(data + 77 + 46, 20), std::string(20, ' '));
+    EXPECT_EQ(t.substr(data + 77 + 66, 11), "?         3");
     const std::string memo = read(path("t.dbt"));
     EXPECT_EQ(memo.size(), 4u * 512);
     EXPECT_EQ(memo[0], 4);
     EXPECT_EQ(memo.substr(512 + 600, 2), "\x1A\x1A");
 }
 
+// Number fields as wide as their column's values: the SQL precision with sign and point, 15 at
+// least, 20 at most; a floating column 20.
+TEST_F(ExportTest, DbfNumberWidthsFollowTheColumn) {
+    const struct {
+        FieldKind kind;
+        int precision, scale, width;
+    } cases[] = {
+        {FieldKind::Bcd, 18, 4, 20}, {FieldKind::Bcd, 15, 2, 17}, {FieldKind::Bcd, 9, 2, 15},
+        {FieldKind::Bcd, 4, 1, 15},  {FieldKind::Bcd, 0, 2, 15},  {FieldKind::Float, 0, 0, 20},
+    };
+    for (const auto& c : cases) {
+        ExportField f = Field("N", c.kind, 0, c.scale);
+        f.precision = c.precision;
+        VectorRowSource rows({f}, {{ExportValue::ofInt(1)}});
+        ExportDatasetToFile(rows, path("w"), "DBF", "");
+        const std::string t = read(path("w.DBF"));
+        EXPECT_EQ(static_cast<int>(t[32 + 16]), c.width) << c.precision << "," << c.scale;
+    }
+}
+
 TEST_F(ExportTest, DbfRefusesValuesItWouldCut) {
-    VectorRowSource wide({Field("N", FieldKind::Bcd, 0, 2)}, {{ExportValue::ofExact(1000000000000000000, 2)}});
+    ExportField money = Field("N", FieldKind::Bcd, 0, 2);
+    money.precision = 18;
+    VectorRowSource wide({money}, {{ExportValue::ofExact(std::numeric_limits<std::int64_t>::min(), 2)}});  // 21 characters
     VectorRowSource eof({Field("M", FieldKind::Memo)}, {{ExportValue::ofText("a\x1A")}});
     VectorRowSource greek({Field("S", FieldKind::String, 5)}, {{ExportValue::ofText("ok")}, {ExportValue::ofText("λ")}});
-    for (auto* rows : {&wide, &eof, &greek}) EXPECT_THROW(ExportDatasetToFile(*rows, path("t"), "DBF", "ConvertToDOS"), ExportError);
+    VectorRowSource huge({Field("F", FieldKind::Float)}, {{ExportValue::ofReal(1e20)}});
+    for (auto* rows : {&wide, &huge, &eof, &greek}) EXPECT_THROW(ExportDatasetToFile(*rows, path("t"), "DBF", "ConvertToDOS"), ExportError);
     try {
         VectorRowSource again({Field("S", FieldKind::String, 5)}, {{ExportValue::ofText("ok")}, {ExportValue::ofText("λ")}});
         ExportDatasetToFile(again, path("t"), "DBF", "");
@@ -340,8 +365,8 @@ TEST_F(ExportTest, EveryFormatKeepsItsBytes) {
         {"CSV", "IntegerFormat=#,##0;FloatFormat=0.000;CurrencyFormat=#,##0.00;DateFormat=dd.mm.yyyy;TimeFormat=hh:nn;DateTimeFormat=dd.mm.yy hh:nn:ss.zzz", "7c2378eff3d3dd45"},
         {"XML", "", "6b5e5d6b1ddf4b59"},
         {"XML", "Encoding=CP1251;StringAsText;DateTimeAsText;MemoAsText", "5ea4bb002d196504"},
-        {"DBF", "", "dd5e061f463c218f"},
-        {"DBF", "ConvertToDOS;LongStringsToMemo;DateTimeAsDate", "7396ae517a6c1366"},
+        {"DBF", "", "adde7dde038a0577"},
+        {"DBF", "ConvertToDOS;LongStringsToMemo;DateTimeAsDate", "19e0386662130ab6"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.type) + " " + c.options);
