@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 #include <filesystem>
 
 using namespace corvane;
@@ -39,8 +40,16 @@ int main(int argc, char** argv) {
                      "DATEADD(MOD(:I, 9000) MINUTE TO TIMESTAMP '2026-01-01 08:00:00')); I = I + 1; END END");
         StorageDatabase storage;
         storage.open(temp.path(), "SYSDBA", "masterkey");
-        const FieldDefs fields = {{"ID", "Код"}, {"TITLE", "Название"}, {"AUTHOR", "Автор"}, {"PRICE", "Цена"},
-                                  {"RYEAR", "Год"}, {"NUM", "Склад"}, {"ACTUAL_TIME", "Изменение"}};
+        const std::pair<const char*, const char*> columns[] = {
+            {"ID", "Код"},   {"TITLE", "Название"}, {"AUTHOR", "Автор"},         {"PRICE", "Цена"},
+            {"RYEAR", "Год"}, {"NUM", "Склад"},       {"ACTUAL_TIME", "Изменение"}};
+        FieldDefs fields;
+        for (const auto& [name, label] : columns) {
+            FieldDef f;
+            f.name = name;
+            f.label = label;
+            fields.push_back(f);
+        }
         std::vector<const FieldDef*> shown;
         for (const auto& f : fields) shown.push_back(&f);
         DataSet ds(storage);

@@ -1,6 +1,7 @@
 #include "corvane/app/main_window.h"
 
 #include "corvane/app/about_dialog.h"
+#include "corvane/app/action_icons.h"
 #include "corvane/app/core/app_module.h"
 #include "corvane/app/core/date_time_text.h"
 #include "corvane/app/core/log_file.h"
@@ -40,6 +41,8 @@ constexpr const char* kCountHint = "Кол-во записей: (кликнут�
 constexpr const char* kDefaultDatabasePassword = "quartzfig";
 
 const char* const kViewCaptions[7] = {"Поставщики", "Издательства", "Синонимы", "Скидки", "Каталог", "Поиск", "Итог"};
+const char* const kViewActionNames[7] = {"acViewDBSuppliers", "acViewDBPublishers", "acViewDBSynonyms", "acViewDBDiscounts",
+                                         "acViewDBItems",     "acViewDBPreorders",  "acViewDBOrders"};
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -61,10 +64,12 @@ MainWindow::MainWindow(const UserMessages& messages, std::string programFolder)
     setWindowTitle(kTitle);
     setWindowIcon(programIcon());
     resize(765, 536);
+    useFallbackIconTheme();
     buildGrid();
     buildActions();
     buildStatusBar();
     buildTray();
+    applyCommandIcons(*this);
     // The SQL log lies beside the day's log.
     sqlLogFile_ = sqlLogFileName();
 }
@@ -111,7 +116,10 @@ void MainWindow::buildActions() {
     dataToolbar_ = new QToolBar("Главная", this);
     dataToolbar_->setObjectName("tbDataToolbar");
     dataToolbar_->setFloatable(false);
+    dataToolbar_->setToolButtonStyle(Qt::ToolButtonIconOnly);
     addToolBar(dataToolbar_);
+    // The seven views with image and text take a row of their own, so none hides behind ">>".
+    addToolBarBreak();
     addToolBar(mainToolbar_);
 
     auto* fileMenu = menuBar()->addMenu("Файл");
@@ -164,6 +172,7 @@ void MainWindow::buildActions() {
     auto* group = new QActionGroup(this);
     for (int kind = 0; kind < 7; ++kind) {
         auto* action = new QAction(kViewCaptions[kind], this);
+        action->setObjectName(kViewActionNames[kind]);
         action->setCheckable(true);
         action->setToolTip(kViewCaptions[kind]);
         action->setStatusTip(kViewCaptions[kind]);
@@ -222,7 +231,9 @@ void MainWindow::buildTray() {
     tray_->setIcon(programIcon());
     auto* menu = new QMenu(this);
     trayShowHide_ = menu->addAction("Скрыть окно приложения", this, [this] { toggleVisible(); });
+    trayShowHide_->setObjectName("acTrayShowHide");
     auto* update = menu->addAction("Обновить каталог");
+    update->setObjectName("acFileUpdateDirFromService");
     update->setEnabled(false);  // the data update arrives with the updater
     menu->addSeparator();
     auto* exitAction = menu->addAction("Выход");

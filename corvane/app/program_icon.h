@@ -6,4 +6,7 @@ namespace corvane {
 
 QIcon programIcon();
 
+// One of the program's own pictures, resources/pictures/<name>.svg.
+QIcon programPicture(const QString& name);
+
 }  // namespace corvane

@@ -1,5 +1,7 @@
 #include "corvane/app/update_controller.h"
 
+#include "corvane/app/action_icons.h"
+
 #include "corvane/app/core/app_module.h"
 #include "corvane/app/core/user_messages.h"
 #include "corvane/app/core/version_text.h"
@@ -79,15 +81,19 @@ void UpdateController::start() {
             connect(action, &QAction::triggered, this, [this] { window_.guarded([this] { updateCatalogueCommand(); }); });
         }
     if (QMenu* service = menuNamed(window_, "Сервис")) {
-        service->addAction("Обновить каталог", this, [this] { window_.guarded([this] { updateCatalogueCommand(); }); });
-        service->addAction("Полное обновление каталога", this, [this] { runDataUpdate(2, false); });
+        service->addAction("Обновить каталог", this, [this] { window_.guarded([this] { updateCatalogueCommand(); }); })
+            ->setObjectName("acFileUpdateDirFromService");
+        service->addAction("Полное обновление каталога", this, [this] { runDataUpdate(2, false); })
+            ->setObjectName("acFileFullUpdate");
         service->addAction("Оптимизация базы данных", this, [this] {
             if (window_.askQuestion("Оптимизация базы данных может занять длительное время. Продолжить?"))
                 runDatabaseOptimization();
-        });
+        })->setObjectName("acServiceBackup");
     }
     if (QMenu* help = menuNamed(window_, "Справка"))
-        help->addAction("Проверить наличие обновлений", this, [this] { checkNewVersion(true); });
+        help->addAction("Проверить наличие обновлений", this, [this] { checkNewVersion(true); })
+            ->setObjectName("acHelpCheckNewVer");
+    applyCommandIcons(window_);
     scheduler_->start();
 }
 

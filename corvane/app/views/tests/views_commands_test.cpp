@@ -347,7 +347,9 @@ TEST_F(CommandsTest, CatalogueSortAsksFirstAndKeepsSeveralColumnsInOrder) {
         // UTF8 compares by code point, as UTF-8 bytes do.
         const std::string a = column(r - 1, "SUPPLIER_NAME"), b = column(r, "SUPPLIER_NAME");
         EXPECT_LE(a, b) << r;
-        if (a == b) EXPECT_GE(column(r - 1, "TITLE"), column(r, "TITLE")) << r;
+        if (a == b) {
+            EXPECT_GE(column(r - 1, "TITLE"), column(r, "TITLE")) << r;
+        }
     }
 }
 
