@@ -6,8 +6,6 @@
 // the new-version dialog, or in an interactive check a message box.
 #include <QObject>
 
-#include <atomic>
-#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
