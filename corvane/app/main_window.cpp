@@ -244,7 +244,10 @@ void MainWindow::buildTray() {
     });
     tray_->setContextMenu(menu);
     connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger) toggleVisible();
+        if (reason != QSystemTrayIcon::Trigger) return;
+        const bool wasHidden = !isVisible();
+        toggleVisible();
+        emit trayClicked(wasHidden);
     });
 }
 
@@ -472,12 +475,27 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     }
     // The close box only hides the program into the notification area.
     event->ignore();
+    hideToTray();
+}
+
+void MainWindow::hideToTray() {
+    if (!isVisible()) return;
     saveFormPlacement();
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
         hide();
         trayShowHide_->setText("Показать");
     } else {
         showMinimized();
+    }
+}
+
+void MainWindow::showFromTray() {
+    if (!isVisible()) {
+        toggleVisible();
+    } else if (isMinimized()) {
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+        raise();
+        activateWindow();
     }
 }
 

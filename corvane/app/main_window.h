@@ -172,6 +172,15 @@ public:
     std::function<void(QPrinter& printer, const std::function<void(QPrinter&)>& paint)> previewRunner;
     std::function<void(const std::string& url)> urlOpener;
 
+    // Hides the program into the notification area as the close box does (where no
+    // notification area exists it minimises), and shows it from there.
+    void hideToTray();
+    void showFromTray();
+
+signals:
+    // A click on the tray icon, after the window has been shown or hidden by it.
+    void trayClicked(bool wasHidden);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;

@@ -4,8 +4,8 @@
 
 #include "corvane/app/core/app_module.h"
 #include "corvane/app/core/user_messages.h"
-#include "corvane/app/core/version_text.h"
 #include "corvane/app/main_window.h"
+#include "corvane/app/new_version_check.h"
 #include "corvane/app/update_host.h"
 #include "corvane/app/update_progress_window.h"
 #include "corvane/app/update_scheduler.h"
@@ -13,7 +13,6 @@
 #include "corvane/updater/catalogue_indexes.h"
 #include "corvane/updater/data_updater.h"
 #include "corvane/updater/database_optimizer.h"
-#include "corvane/updater/version_check.h"
 
 #include <QAction>
 #include <QLabel>
@@ -39,7 +38,8 @@ QMenu* menuNamed(MainWindow& window, const QString& title) {
 }  // namespace
 
 UpdateController::UpdateController(MainWindow& window, AppModule& module)
-    : window_(window), module_(module), scheduler_(new UpdateScheduler(module, this)) {
+    : window_(window), module_(module), scheduler_(new UpdateScheduler(module, this)),
+      versionCheck_(std::make_unique<NewVersionCheck>(window, module, link_, *scheduler_, nullptr)) {
     scheduler_->startUpdate = [this](int kind) { runDataUpdate(kind, true); };
     scheduler_->updateRunning = [this] { return running_; };
     scheduler_->windowBusy = [this] { return window_.busyState() != bsIdle; };
@@ -61,9 +61,7 @@ UpdateController::UpdateController(MainWindow& window, AppModule& module)
     window_.setAutoUpdateTime = [this](const std::string& time) { scheduler_->setAutoUpdateTime(time); };
 }
 
-UpdateController::~UpdateController() {
-    if (versionThread_.joinable()) versionThread_.join();
-}
+UpdateController::~UpdateController() = default;
 
 void UpdateController::start() {
     // Before any view reads the catalogue: indexes a killed load left off are switched on again.
@@ -153,7 +151,12 @@ updater::UpdateResult UpdateController::runDataUpdate(int kind, bool scheduled) 
         updater.run(kind == 2 ? updater::UpdateKind::Full : updater::UpdateKind::Incremental);
         QMetaObject::invokeMethod(&progress, [&progress] { progress.finish(); }, Qt::QueuedConnection);
     });
-    progress.exec();
+    progress.hideProgram = [this] { window_.hideToTray(); };
+    progress.restoreProgram = [this] { window_.showFromTray(); };
+    connect(&window_, &MainWindow::trayClicked, &progress, [&progress](bool wasHidden) {
+        if (wasHidden) progress.showProgressWindow();
+    });
+    progress.run();
     worker.join();
     running_ = false;
     const UpdateResult result = updater.result();
@@ -178,37 +181,7 @@ updater::UpdateResult UpdateController::runDataUpdate(int kind, bool scheduled) 
     return result;
 }
 
-void UpdateController::checkNewVersion(bool interactive) {
-    if (versionThread_.joinable()) versionThread_.join();
-    versionThread_ = std::thread([this, interactive] {
-        AppUpdaterHost host(module_, window_, *scheduler_);
-        updater::VersionCheck check(link_, host);
-        const bool ok = check.query();
-        const bool newer = check.newVersionFound();
-        const std::string message = check.serverMessage(), version = check.serverVersion();
-        QMetaObject::invokeMethod(
-            this, [=, this] { versionCheckDone(interactive, ok, newer, message, version); }, Qt::QueuedConnection);
-    });
-}
-
-void UpdateController::versionCheckDone(bool interactive, bool succeeded, bool newer, const std::string& message,
-                                        const std::string& version) {
-    module_.writeLog("*Завершение поиска обновления программы", LogStart);
-    if (interactive && !succeeded) {
-        module_.messages().show("Не удалось проверить наличие обновления.", MessageIcon::Error);
-        return;
-    }
-    if (newer) {
-        if (!interactive) module_.writeLog("*****Доступна новая версия программы", LogInfo);
-        std::string text = "Доступно обновление на сайте для скачивания";
-        if (!version.empty()) text += "\n\nТекущая версия: " + fileVersionString() + "   Новая версия: " + version;
-        if (!message.empty()) text += "\n\n" + message;
-        module_.messages().show(text, MessageIcon::Information);
-    } else if (interactive) {
-        module_.messages().show("Обновления отсутствуют.", MessageIcon::Information);
-    }
-    scheduler_->versionCheckEnded();
-}
+void UpdateController::checkNewVersion(bool interactive) { versionCheck_->start(interactive); }
 
 void UpdateController::runDatabaseOptimization() {
     window_.storage().close();

@@ -11,12 +11,12 @@
 #include <QObject>
 
 #include <memory>
-#include <thread>
 
 namespace corvane {
 
 class AppModule;
 class MainWindow;
+class NewVersionCheck;
 class UpdateScheduler;
 
 class UpdateController : public QObject {
@@ -40,18 +40,17 @@ public:
 
     bool updateRunning() const { return running_; }
     UpdateScheduler& scheduler() { return *scheduler_; }
+    NewVersionCheck& versionCheck() { return *versionCheck_; }
 
 private:
     void balloon(const std::string& text, int icon);
-    void versionCheckDone(bool interactive, bool succeeded, bool newer, const std::string& message,
-                          const std::string& version);
 
     MainWindow& window_;
     AppModule& module_;
     updater::ServiceLink link_;
     UpdateScheduler* scheduler_;
     bool running_ = false;
-    std::thread versionThread_;
+    std::unique_ptr<NewVersionCheck> versionCheck_;  // ends its query before the link goes
 };
 
 }  // namespace corvane

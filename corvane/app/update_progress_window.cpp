@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QDateTime>
+#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -32,6 +33,7 @@ UpdateProgressWindow::UpdateProgressWindow(QWidget* parent) : QDialog(parent) {
     setMinimumSize(390, 200);
     resize(390, 200);
     setWindowFlag(Qt::WindowCloseButtonHint, false);
+    setWindowFlag(Qt::WindowMinimizeButtonHint, true);
     tasks_ = new QTreeWidget(this);
     tasks_->setHeaderLabels({"Время", "Сообщение"});
     tasks_->setColumnWidth(0, 80);
@@ -110,7 +112,65 @@ void UpdateProgressWindow::showProgress(int percent) {
 
 void UpdateProgressWindow::finish() {
     closable_ = true;
+    running_ = false;
     accept();
+}
+
+int UpdateProgressWindow::run() {
+    // A loop of its own, not exec(): hiding the window with the program would end exec().
+    running_ = true;
+    if (parentWidget()) parentWidget()->installEventFilter(this);
+    setWindowModality(Qt::ApplicationModal);
+    QEventLoop loop;
+    connect(this, &QDialog::finished, &loop, &QEventLoop::quit);
+    show();
+    if (running_) loop.exec(QEventLoop::DialogExec);
+    if (parentWidget()) parentWidget()->removeEventFilter(this);
+    return result();
+}
+
+void UpdateProgressWindow::showProgressWindow() {
+    if (!running_) return;
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
+}
+
+void UpdateProgressWindow::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // A window shown while the program is in the notification area is hidden at once.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (running_ && parentWidget() && !parentWidget()->isVisible()) hide();
+        },
+        Qt::QueuedConnection);
+}
+
+bool UpdateProgressWindow::eventFilter(QObject* watched, QEvent* event) {
+    // The parent hidden into the notification area, or shown from there (not minimised by the system).
+    if (running_ && watched == parentWidget() && !event->spontaneous()) {
+        if (event->type() == QEvent::Hide && isVisible()) hide();
+        // Raised once the parent's own showing (and raising) is done.
+        if (event->type() == QEvent::Show && !isVisible())
+            QMetaObject::invokeMethod(this, [this] { showProgressWindow(); }, Qt::QueuedConnection);
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void UpdateProgressWindow::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange || !running_) return;
+    const bool wasMinimized = static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowMinimized;
+    if (isMinimized() && !wasMinimized) {
+        if (hideProgram) hideProgram();  // the whole program goes, as the main window's minimise does
+    } else if (!isMinimized() && wasMinimized) {
+        setWindowTitle("Обновление данных");
+        if (restoreProgram) restoreProgram();
+        raise();
+        activateWindow();
+    }
 }
 
 void UpdateProgressWindow::closeEvent(QCloseEvent* event) {

@@ -51,6 +51,15 @@ public:
 
     // The Cancel button (after the window's own question, if any).
     std::function<void()> onCancel;
+    // The program into the notification area and back (the window's minimise and restore).
+    std::function<void()> hideProgram;
+    std::function<void()> restoreProgram;
+
+    // Shows the window modally over its parent until finish(); it hides and comes
+    // back with its parent (the program in the notification area) meanwhile.
+    int run();
+    // Brings the window forward (the tray icon's click while the program was hidden).
+    void showProgressWindow();
 
     static QString speedText(double bytesPerSecond);
     QString statusText() const;
@@ -59,6 +68,9 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void reject() override;
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void addTask(const QString& text);
@@ -71,6 +83,7 @@ private:
     QLabel* speed_;
     QLabel* bytes_;
     bool closable_ = false;
+    bool running_ = false;  // between run() and finish(): follows the program
 
 public:
     // Closes for good (the run ended); the user cannot close it otherwise.

@@ -1,6 +1,7 @@
 #include "tarnwick/ui/form_window.h"
 
 #include "tarnwick/ui/gui_thread.h"
+#include "tarnwick/ui/host_style.h"
 
 #include <QBuffer>
 #include <QCloseEvent>
@@ -8,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMap>
+#include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
@@ -21,6 +23,7 @@
 
 #include <cstring>
 #include <memory>
+#include <utility>
 
 namespace tarnwick::ui {
 
@@ -28,6 +31,17 @@ namespace {
 
 constexpr const char* kScheme = "tarnwick-form";
 constexpr const char* kLinkPrefix = "tarnwick-link:";
+constexpr const char* kNavigateErrorPrefix = "tarnwick-navigate-error:";
+
+// A frame that could not be loaded shows the browser's error page, whose data names the address.
+// Runs in every frame.
+constexpr const char* kErrorPageReporter = R"(
+if (location.protocol === 'chrome-error:' && window.loadTimeData && loadTimeData.data_) {
+  var d = loadTimeData.data_;
+  var u = (d.summary && d.summary.failedUrl) || (d.reloadButton && d.reloadButton.reloadUrl) || '';
+  console.log('tarnwick-navigate-error:' + u);
+}
+)";
 
 // Links the user clicks are reported, not followed.
 // Injected at document creation and run again once the page has loaded, in case the injection
@@ -75,7 +89,7 @@ public:
             return;
         }
         auto* buffer = new QBuffer(job);
-        buffer->setData(form->Html());
+        buffer->setData(form->Page());
         buffer->open(QIODevice::ReadOnly);
         job->reply("text/html;charset=utf-8", buffer);
     }
@@ -94,6 +108,8 @@ protected:
     }
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message, int, const QString&) override {
         if (message.startsWith(QLatin1String(kLinkPrefix))) form_->Followed(message.mid(int(std::strlen(kLinkPrefix))));
+        else if (message.startsWith(QLatin1String(kNavigateErrorPrefix)))
+            form_->NavigateError(message.mid(int(std::strlen(kNavigateErrorPrefix))));
     }
 
 private:
@@ -110,6 +126,13 @@ QWebEngineProfile* Profile() {
         script.setWorldId(QWebEngineScript::MainWorld);
         script.setSourceCode(QString::fromUtf8(kClickCatcher));
         p->scripts()->insert(script);
+        QWebEngineScript errors;
+        errors.setName(QStringLiteral("tarnwick-navigate-errors"));
+        errors.setInjectionPoint(QWebEngineScript::DocumentReady);
+        errors.setWorldId(QWebEngineScript::MainWorld);
+        errors.setRunsOnSubFrames(true);
+        errors.setSourceCode(QString::fromUtf8(kErrorPageReporter));
+        p->scripts()->insert(errors);
         return p;
     }();
     return profile;
@@ -144,6 +167,8 @@ FormWindow::FormWindow() {
     Forms().insert(id_, this);
     Profile();
     setPage(new FormPage(this));
+    // The form's font; its colour is that of button faces.
+    setFont(QFont(QStringLiteral("Verdana"), 8));
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     const int h = screen.height() / 2, w = screen.width() / 2;
     setGeometry(w / 2, h / 2, w, h);
@@ -155,17 +180,59 @@ FormWindow::~FormWindow() {
     if (modalLoop_) modalLoop_->exit(2);
 }
 
+QByteArray FormWindow::Page() const {
+    const QPalette& p = palette();
+    const HostLook look{p.color(QPalette::Button), p.color(QPalette::WindowText), font().family(), font().pointSize(),
+                        p.color(QPalette::Mid)};
+    return WithHostStyle(html_, HostStyleSheet(look));
+}
+
 void FormWindow::SetHtml(const QString& html) {
     html_ = html.toUtf8();
     QEventLoop loop;
     QObject::connect(page(), &QWebEnginePage::loadFinished, &loop, [&loop] { loop.quit(); });
     page()->load(QUrl(QString::fromLatin1("%1:/%2").arg(QLatin1String(kScheme)).arg(id_)));
     QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+    const QPointer<FormWindow> self(this);
+    loading_ = true;
     {
         const NestedLoop nested(this);
         loop.exec();
     }
+    if (!self) return;
+    loading_ = false;
     RunScript(QString::fromUtf8(kClickCatcher));
+    // The frames of the page have loaded (or failed) before the page itself.
+    const QStringList errors = std::exchange(navigateErrors_, {});
+    for (const QString& address : errors) {
+        if (!self) return;
+        ShowNavigateError(address);
+    }
+}
+
+void FormWindow::NavigateError(const QString& address) {
+    if (loading_) {
+        navigateErrors_ << address;
+        return;
+    }
+    QTimer::singleShot(0, this, [this, address] { ShowNavigateError(address); });
+}
+
+void FormWindow::ShowNavigateError(const QString& address) {
+    // Without the form as parent: that would make the (perhaps never shown) browser window native early.
+    QMessageBox box(QMessageBox::Warning, windowTitle(), address, QMessageBox::Ok);
+    QTimer::singleShot(0, &box, [&box] {
+        Gui::Start()->automation().Answer(&box, [&box](const QString& verb, const QString& rest) {
+            if (verb == QLatin1String("close") ||
+                (verb == QLatin1String("button") && rest.trimmed().compare(QLatin1String("OK"), Qt::CaseInsensitive) == 0)) {
+                box.accept();
+                return true;
+            }
+            return false;
+        });
+    });
+    const NestedLoop nested(this);
+    box.exec();
 }
 
 int FormWindow::Show(const QString& caption, int left, int top, int width, int height, bool modal,

@@ -5,6 +5,7 @@
 // form's link text, ending a modal show with 1.
 #include <QEventLoop>
 #include <QString>
+#include <QStringList>
 #include <QWebEngineView>
 
 #include <optional>
@@ -22,6 +23,8 @@ public:
     // Replaces the page and waits until it is loaded.
     void SetHtml(const QString& html);
     const QByteArray& Html() const { return html_; }
+    // What the browser is served: the page behind the default style of the form's colours and font.
+    QByteArray Page() const;
     struct Handlers {
         void (*onLink)(void* context, const char* text) = nullptr;
         void (*onClose)(void* context, int result) = nullptr;
@@ -39,6 +42,9 @@ public:
 
     // From the page: a followed link or navigation.
     void Followed(const QString& target);
+    // From the page: a frame whose address could not be loaded. Shown in a message box; those of
+    // the page being written are shown when it has loaded.
+    void NavigateError(const QString& address);
     // While one of the form's own event loops is on the stack it may only be freed later.
     bool InNestedLoop() const { return nestedLoops_ > 0; }
 
@@ -50,6 +56,7 @@ private:
     QVariant RunScript(const QString& script);
     void Automate();
     void EndHandledModal(int result);
+    void ShowNavigateError(const QString& address);
 
     QByteArray html_;
     int id_;
@@ -58,6 +65,8 @@ private:
     Handlers handlers_;
     bool handledModal_ = false;  // shown modal with handlers: its end goes to onClose
     int nestedLoops_ = 0;
+    bool loading_ = false;
+    QStringList navigateErrors_;  // met while the page loads
 };
 
 }  // namespace tarnwick::ui

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
 #include <QTextStream>
 #include <QThread>
 #include <QTimer>
@@ -94,6 +95,13 @@ void Automation::Shot(QWidget* window) {
     if (shots_.isEmpty()) return;
     QDir().mkpath(shots_);
     window->grab().save(QDir(shots_).filePath(QString::asprintf("%03d.png", ++shot_)));
+    // Beside the picture, the window's title and a message box's text, for tests to read.
+    QFile text(QDir(shots_).filePath(QString::asprintf("%03d.txt", shot_)));
+    if (text.open(QIODevice::WriteOnly)) {
+        QString what = window->windowTitle() + QLatin1Char('\n');
+        if (auto* box = qobject_cast<QMessageBox*>(window)) what += box->text() + QLatin1Char('\n');
+        text.write(what.toUtf8());
+    }
 }
 
 bool Automation::Next(QString& verb, QString& rest) {

@@ -6,7 +6,8 @@
 // "button NAME" presses a button (Yes, No, OK, Cancel, Abort, Retry, Ignore, All, NoToAll,
 // YesToAll, Help), "input TEXT" confirms an input dialog with the text, "close" dismisses the
 // window as Escape does; a form takes "type ID TEXT" lines, then "click ID-or-href" or "close N". TARNWICK_UI_SHOTS names a folder that gets a PNG of each window. With an
-// answers file, a window left unanswered is dismissed after 10 s and reported on stderr.
+// answers file, a window left unanswered is dismissed after 10 s and reported on stderr. Beside each
+// PNG a text file holds the window's title and a message box's text.
 #include "tarnwick/ui/form_window.h"
 #include "tarnwick/ui/gui_thread.h"
 #include "tarnwick/ui/tarnwick_ui.h"

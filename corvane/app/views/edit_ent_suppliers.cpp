@@ -4,11 +4,14 @@
 #include "corvane/app/views/number_edit.h"
 
 #include <QCheckBox>
+#include <QAction>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStyle>
 
 namespace corvane {
 
@@ -60,6 +63,11 @@ THxEditEntSuppliers::THxEditEntSuppliers(QWidget* owner, IniFile& settings)
     showFileRows(false);
     edPriceFilename->installEventFilter(this);
     edSchemeFilename->installEventFilter(this);
+    const QIcon open = style()->standardIcon(QStyle::SP_DirOpenIcon);
+    connect(edPriceFilename->addAction(open, QLineEdit::TrailingPosition), &QAction::triggered, this,
+            [this] { choosePriceFile(); });
+    connect(edSchemeFilename->addAction(open, QLineEdit::TrailingPosition), &QAction::triggered, this,
+            [this] { chooseSchemeFile(); });
     priceDir_ = QString::fromStdString(settings_.readString("WizardImportPrice", "PriceInitialDir"));
     schemeDir_ = QString::fromStdString(settings_.readString("WizardImportPrice", "SchemeInitialDir"));
 }
@@ -82,6 +90,28 @@ bool THxEditEntSuppliers::filesShown() const { return form()->isRowVisible(edPri
 void THxEditEntSuppliers::showFileRows(bool on) {
     form()->setRowVisible(edPriceFilename, on);
     form()->setRowVisible(edSchemeFilename, on);
+}
+
+void THxEditEntSuppliers::choosePriceFile() {
+    chooseFile(edPriceFilename, QString::fromUtf8("Выбор прайса"), QString::fromUtf8("Microsoft Excell (*.xls)"),
+               priceDir_);
+}
+
+void THxEditEntSuppliers::chooseSchemeFile() {
+    chooseFile(edSchemeFilename, QString::fromUtf8("Выбор схемы"), QString::fromUtf8("Файлы скриптов (*.profile)"),
+               schemeDir_);
+}
+
+void THxEditEntSuppliers::chooseFile(QLineEdit* edit, const QString& title, const QString& filter, QString& folder) {
+    if (edit->isReadOnly() || !edit->isEnabled()) return;
+    QFileDialog dialog(this, title, folder, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);  // the file must exist
+    const int result = fileDialogRunner ? fileDialogRunner(dialog) : dialog.exec();
+    if (result != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    const QString file = dialog.selectedFiles().constFirst();
+    edit->setText(file);
+    folder = QFileInfo(file).absolutePath();
 }
 
 void THxEditEntSuppliers::prepare() {

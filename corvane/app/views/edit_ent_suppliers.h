@@ -2,7 +2,10 @@
 // The supplier editor: one supplier, or the status of several at once.
 #include "corvane/app/views/object_editor.h"
 
+#include <functional>
+
 class QCheckBox;
+class QFileDialog;
 class QLabel;
 class QLineEdit;
 
@@ -35,11 +38,17 @@ public:
     // Whether the two file-name rows are shown; their checks apply only then.
     bool filesShown() const;
     void showFileRows(bool on);
+    // The file dialogs of the two file rows (the button at each row's end); tests answer them here.
+    void choosePriceFile();
+    void chooseSchemeFile();
+    std::function<int(QFileDialog&)> fileDialogRunner;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void chooseFile(QLineEdit* edit, const QString& title, const QString& filter, QString& folder);
+
     IniFile& settings_;
     QString priceDir_;
     QString schemeDir_;

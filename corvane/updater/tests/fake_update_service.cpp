@@ -83,6 +83,7 @@ FakeUpdateService::FakeUpdateService() : server_(std::make_unique<httplib::Serve
     });
     server_->Get("/update.x", [this](const httplib::Request& req, httplib::Response& res) {
         record("version " + req.get_param_value("version"), sessionCookie(req), req.get_header_value("Accept"));
+        if (onRequest) onRequest("version");
         std::lock_guard lock(mutex_);
         res.set_content(versionAnswer, "text/xml");
     });

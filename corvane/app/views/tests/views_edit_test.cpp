@@ -12,7 +12,9 @@
 #include "corvane/app/views/table_model.h"
 #include "corvane/app/views/view_mngr_dlg.h"
 
+#include <QAction>
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QItemSelectionModel>
@@ -342,6 +344,48 @@ TEST_F(EditorsTest, SupplierEditorChecksOnlyWhatItsTypeShows) {
         query("select ID || '|' || NAME || '|' || STATUS || '|' || DISCOUNT || '|' || LABEL from SUPPLIERS order by ID;");
     EXPECT_NE(rows.find("1|Книжный двор|0|50.00|ООО Книжный двор"), std::string::npos) << rows;
     EXPECT_NE(rows.find("3|Город книг|1|15.00|ООО Город"), std::string::npos) << rows;
+}
+
+TEST(SupplierFiles, EachFileRowOpensItsDialogInItsRememberedFolder) {
+    app();
+    TempFolder dir;
+    std::filesystem::create_directories(dir.file("prices"));
+    writeFile(dir.file("prices/june.xls"), "x");
+    std::filesystem::create_directories(dir.file("schemes"));
+    writeFile(dir.file("schemes/shop.profile"), "x");
+    IniFile ini(dir.file("Corvane.ini"));
+    ini.write("WizardImportPrice", "PriceInitialDir", dir.file("prices"));
+    std::vector<std::string> seen;
+    {
+        THxEditEntSuppliers e(nullptr, ini);
+        e.showFileRows(true);
+        std::string answer = "june.xls";
+        e.fileDialogRunner = [&](QFileDialog& d) {
+            seen.push_back((d.windowTitle() + "|" + d.nameFilters().join(";") + "|" + d.directory().dirName()).toStdString() +
+                           (d.fileMode() == QFileDialog::ExistingFile ? "|must exist" : "|any"));
+            if (answer.empty()) return static_cast<int>(QDialog::Rejected);
+            d.selectFile(QString::fromStdString(answer));
+            return static_cast<int>(QDialog::Accepted);
+        };
+        // The button at the row's end opens the dialog.
+        ASSERT_EQ(e.edPriceFilename->actions().size(), 1);
+        e.edPriceFilename->actions().constFirst()->trigger();
+        EXPECT_EQ(e.edPriceFilename->text().toStdString(), dir.file("prices/june.xls"));
+        answer = dir.file("schemes/shop.profile");
+        ASSERT_EQ(e.edSchemeFilename->actions().size(), 1);
+        e.edSchemeFilename->actions().constFirst()->trigger();
+        EXPECT_EQ(e.edSchemeFilename->text().toStdString(), dir.file("schemes/shop.profile"));
+        answer.clear();  // Cancel keeps the name
+        e.chooseSchemeFile();
+        EXPECT_EQ(e.edSchemeFilename->text().toStdString(), dir.file("schemes/shop.profile"));
+    }
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0], "Выбор прайса|Microsoft Excell (*.xls)|prices|must exist");
+    EXPECT_EQ(seen[1].substr(0, seen[1].find('|', seen[1].find('|') + 1)), "Выбор схемы|Файлы скриптов (*.profile)");
+    EXPECT_EQ(seen[2], "Выбор схемы|Файлы скриптов (*.profile)|schemes|must exist");
+    // The folders chosen are kept for the next editor.
+    EXPECT_EQ(ini.readString("WizardImportPrice", "PriceInitialDir"), dir.file("prices"));
+    EXPECT_EQ(ini.readString("WizardImportPrice", "SchemeInitialDir"), dir.file("schemes"));
 }
 
 TEST_F(EditorsTest, SeveralSuppliersShareOneStatusAndTheStatusCellToggles) {

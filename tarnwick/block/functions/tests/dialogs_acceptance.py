@@ -138,7 +138,7 @@ def answered(runner, folder, env, check, where, extra=""):
     check(where + ": the link text is #save", "link: #save" in progress, progress)
     check(where + ": a handler block gets the form and the link, and its CloseForm ends the modal show",
           "handled: 5 ?id=5" in progress, (progress, [l for l in out.splitlines() if "tarnwick-ui" in l]))
-    pictures = sorted(os.listdir(shots)) if os.path.isdir(shots) else []
+    pictures = sorted(n for n in os.listdir(shots) if n.endswith(".png")) if os.path.isdir(shots) else []
     check(where + ": a PNG of each window", len(pictures) >= 5 and all(is_png(os.path.join(shots, p)) for p in pictures),
           pictures)
     # The form's picture holds the page: a blank one compresses to a few hundred bytes.

@@ -1,0 +1,282 @@
+// The update service's windows as a user meets them, against the fake service:
+// the new-version check's progress dialog and its Cancel, the new-version
+// dialog with the service's text, and the progress window of a data update
+// following the program into the notification area and back. With
+// CORVANE_SCREENSHOT_DIR set (the Xvfb run) each window is kept as a PNG.
+#include "corvane/app/core/app_module.h"
+#include "corvane/app/core/user_messages.h"
+#include "corvane/app/core/version_text.h"
+#include "corvane/app/main_window.h"
+#include "corvane/app/new_version_check.h"
+#include "corvane/app/new_version_dialog.h"
+#include "corvane/app/update_controller.h"
+#include "corvane/app/update_progress_window.h"
+#include "corvane/updater/tests/fake_update_service.h"
+#include "fbapi/testing/temp_database.h"
+#include "temp_folder.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <mutex>
+
+namespace corvane::testing {
+
+QApplication& testApplication();  // update_schedule_test.cpp
+
+namespace {
+
+// Holds the fake service's answers back until opened (also when it goes).
+class Gate {
+public:
+    ~Gate() { open(); }
+    void open() {
+        {
+            std::lock_guard lock(m_);
+            open_ = true;
+        }
+        cv_.notify_all();
+    }
+    void wait() {
+        std::unique_lock lock(m_);
+        cv_.wait(lock, [this] { return open_; });
+    }
+
+private:
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool open_ = false;
+};
+
+// Runs the event loop until the condition holds; false when the time ran out.
+bool waitFor(const std::function<bool()>& condition, int ms = 30000) {
+    const QDeadlineTimer deadline(ms);
+    while (!condition()) {
+        if (deadline.hasExpired()) return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+void screenshot(const std::string& name) {
+    const char* dir = std::getenv("CORVANE_SCREENSHOT_DIR");
+    if (!dir || !*dir) return;
+    QApplication::processEvents();
+    QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromStdString(std::string(dir) + "/" + name + ".png"));
+}
+
+void shotOf(QWidget& widget, const std::string& name) {
+    const char* dir = std::getenv("CORVANE_SCREENSHOT_DIR");
+    if (!dir || !*dir) return;
+    QApplication::processEvents();
+    widget.grab().save(QString::fromStdString(std::string(dir) + "/" + name + ".png"));
+}
+
+class UpdateWindows : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ::setenv("CORVANE_NONINTERACTIVE", "1", 1);
+        fbapi::endEngineAtExit();
+        testApplication();
+        const std::string command = std::string(CORVANE_DB_DIR) + "/make-storage-db '" + folder_.file("db/STORAGE.FDB") +
+                                    "' >/dev/null";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        messages_.setBoxes([this](const std::string& text, MessageIcon) { shown_.push_back(text); },
+                           [](const std::string&) { return false; });
+        messages_.setInteractive(true);
+        window_ = std::make_unique<MainWindow>(messages_, folder_.path());
+        module_ = std::make_unique<AppModule>(folder_.file("Corvane"), messages_);
+        window_->attachModule(*module_);
+        window_->dialogRunner = [this](QDialog& d) { return dialogs_ ? dialogs_(d) : static_cast<int>(QDialog::Rejected); };
+        window_->urlOpener = [this](const std::string& url) { opened_.push_back(url); };
+        ASSERT_TRUE(module_->start(*window_));
+        module_->settings().write("KWService", "DMode", service_.hostPort());
+        window_->show();
+        QApplication::processEvents();
+        updates_ = std::make_unique<UpdateController>(*window_, *module_);
+    }
+    void TearDown() override {
+        gate_.open();
+        QApplication::processEvents();
+        updates_.reset();
+        window_.reset();
+        module_.reset();
+    }
+    std::string log() {
+        std::ifstream in(module_->log().fileName());
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+    QLabel* statusPanel() { return window_->findChild<QLabel*>("StatusPanel2"); }
+
+    TempFolder folder_;
+    updater::testing::FakeUpdateService service_;
+    Gate gate_;  // opened before the service goes
+    UserMessages messages_;
+    std::vector<std::string> shown_, opened_;
+    std::function<int(QDialog&)> dialogs_;
+    std::unique_ptr<MainWindow> window_;
+    std::unique_ptr<AppModule> module_;
+    std::unique_ptr<UpdateController> updates_;
+};
+
+TEST_F(UpdateWindows, TheAskedCheckShowsItsProgressAndCancelStopsIt) {
+    std::atomic<bool> asked{false};
+    service_.onRequest = [&](const std::string&) {
+        asked = true;
+        gate_.wait();  // the service keeps the check waiting
+    };
+    updates_->checkNewVersion(true);
+    NewVersionCheck& check = updates_->versionCheck();
+    QProgressDialog* progress = check.progressDialog();
+    ASSERT_NE(progress, nullptr);
+    EXPECT_TRUE(progress->isVisible());
+    EXPECT_FALSE(progress->isModal());
+    EXPECT_EQ(progress->windowTitle().toStdString(), kProductTitle);
+    EXPECT_EQ(progress->labelText().toStdString(), "Проверка обновления...");
+    ASSERT_NE(statusPanel(), nullptr);
+    EXPECT_EQ(statusPanel()->text().toStdString(), " проверка обновления...");
+    // The dialog moves while the service is silent.
+    const int first = progress->value();
+    ASSERT_TRUE(waitFor([&] { return asked && progress->value() != first; }));
+    screenshot("version_check_progress");
+    QPushButton* cancel = progress->findChild<QPushButton*>();
+    ASSERT_NE(cancel, nullptr);
+    EXPECT_EQ(cancel->text().toStdString(), "Отмена");
+    cancel->click();
+    // The check ends although the service has not answered.
+    ASSERT_TRUE(waitFor([&] { return !check.running(); }));
+    EXPECT_EQ(check.progressDialog(), nullptr);
+    EXPECT_TRUE(statusPanel()->text().isEmpty());
+    EXPECT_EQ(shown_, std::vector<std::string>{"Не удалось проверить наличие обновления."});
+    EXPECT_NE(log().find("*Завершение поиска обновления программы"), std::string::npos);
+}
+
+TEST_F(UpdateWindows, TheNewVersionDialogShowsTheServicesText) {
+    const std::string text = "Версия 99 исправляет поиск по ISBN.\nОбновите программу.";
+    service_.versionAnswer = "<version><major>99</major><message>" + text + "</message></version>";
+    std::vector<std::string> seen;
+    dialogs_ = [&](QDialog& d) {
+        auto* dlg = dynamic_cast<THxAppNewVerDlg*>(&d);
+        if (!dlg) {
+            seen.push_back("another dialog");
+            return static_cast<int>(QDialog::Rejected);
+        }
+        dlg->show();
+        QApplication::processEvents();
+        seen.push_back(dlg->windowTitle().toStdString() + "|" + dlg->lbNewVer->text().toStdString() + "|" +
+                       (dlg->MemoMsg->isVisible() ? dlg->MemoMsg->toPlainText().toStdString() : "no memo"));
+        EXPECT_TRUE(dlg->JvLabel2->text().contains(QString::fromUtf8("Доступно обновление на сайте для скачивания")));
+        EXPECT_TRUE(dlg->MemoMsg->isReadOnly());
+        // 200 pixels high with the message, lower without.
+        EXPECT_EQ(dlg->height() >= 200, dlg->MemoMsg->isVisible()) << dlg->height();
+        shotOf(*dlg, "new_version_dialog_" + std::to_string(seen.size()));
+        emit dlg->JvLabel2->linkActivated(QString::fromUtf8(THxAppNewVerDlg::downloadPage()));
+        dlg->btnCancel->click();
+        return dlg->result();
+    };
+    updates_->checkNewVersion(true);
+    ASSERT_TRUE(waitFor([&] { return !updates_->versionCheck().running(); }));
+    const std::string versions = "Текущая версия: " + fileVersionString() + "   Новая версия: 99.0.0.0";
+    ASSERT_EQ(seen, std::vector<std::string>{std::string(kProductTitle) + "|" + versions + "|" + text});
+    EXPECT_EQ(opened_, std::vector<std::string>{THxAppNewVerDlg::downloadPage()});
+    EXPECT_TRUE(shown_.empty());
+
+    // A silent check shows the dialog too, and logs the news; an answer without a message hides the memo.
+    service_.versionAnswer = "<version><major>99</major></version>";
+    updates_->checkNewVersion(false);
+    ASSERT_TRUE(waitFor([&] { return !updates_->versionCheck().running(); }));
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1], std::string(kProductTitle) + "|" + versions + "|no memo");
+    EXPECT_NE(log().find("*****Доступна новая версия программы"), std::string::npos);
+    EXPECT_EQ(updates_->versionCheck().progressDialog(), nullptr);  // a silent check shows no progress
+
+    // No newer version: a message box, no dialog.
+    service_.versionAnswer = "";
+    updates_->checkNewVersion(true);
+    ASSERT_TRUE(waitFor([&] { return !updates_->versionCheck().running(); }));
+    EXPECT_EQ(seen.size(), 2u);
+    EXPECT_EQ(shown_, std::vector<std::string>{"Обновления отсутствуют."});
+}
+
+TEST_F(UpdateWindows, TheUpdateWindowFollowsTheProgramIntoTheTrayAndTheTrayClickBringsItForward) {
+    IniFile& ini = module_->settings();
+    ini.write("KWService", "ServiceUser", service_.user);
+    ini.write("KWService", "ServicePassword", module_->cryptPassword(service_.password, true));
+    service_.onRequest = [&](const std::string&) { gate_.wait(); };
+    auto* tray = window_->findChild<QSystemTrayIcon*>();
+    ASSERT_NE(tray, nullptr);
+    QAction* showHide = nullptr;
+    for (QAction* a : tray->contextMenu()->actions())
+        if (a->text().startsWith(QString::fromUtf8("Скрыть"))) showHide = a;
+    ASSERT_NE(showHide, nullptr);
+    std::vector<std::string> steps;
+    bool checked = false;
+    // Runs inside the update's modal loop.
+    QTimer::singleShot(0, window_.get(), [&] {
+        UpdateProgressWindow* progress = nullptr;
+        const bool up = waitFor([&] {
+            progress = window_->findChild<UpdateProgressWindow*>();
+            return progress && progress->isVisible();
+        });
+        if (!up) {
+            gate_.open();
+            return;
+        }
+        const auto state = [&] {
+            return std::string(window_->isVisible() ? (window_->isMinimized() ? "min" : "shown") : "hidden") + "/" +
+                   (progress->isVisible() ? (progress->isMinimized() ? "min" : "shown") : "hidden");
+        };
+        steps.push_back(state());
+        // "Скрыть окно приложения": the update window goes with the program.
+        showHide->trigger();
+        waitFor([&] { return !progress->isVisible(); }, 5000);
+        steps.push_back(state());
+        // A click on the tray icon: the program comes back with the update window in front.
+        emit tray->activated(QSystemTrayIcon::Trigger);
+        waitFor([&] { return progress->isVisible() && QApplication::activeModalWidget() == progress; }, 5000);
+        steps.push_back(state());
+        EXPECT_EQ(QApplication::activeModalWidget(), progress);  // the main window stays disabled
+        screenshot("update_window_after_tray_click");
+        // Minimising the update window sends the program away (minimised where no tray exists).
+        progress->setWindowState(Qt::WindowMinimized);
+        const bool inTray = QSystemTrayIcon::isSystemTrayAvailable();
+        waitFor([&] { return inTray ? !window_->isVisible() : window_->isMinimized(); }, 5000);
+        steps.push_back(inTray ? (window_->isVisible() ? "main stays" : "main hidden")
+                             : (window_->isMinimized() ? "main hidden" : "main stays"));
+        // Restoring it brings the program back, the main window still disabled.
+        if (inTray) {
+            emit tray->activated(QSystemTrayIcon::Trigger);
+        } else {
+            progress->setWindowState(Qt::WindowNoState);
+        }
+        waitFor([&] { return progress->isVisible() && !progress->isMinimized() && !window_->isMinimized(); }, 5000);
+        steps.push_back(state());
+        EXPECT_EQ(QApplication::activeModalWidget(), progress);
+        checked = true;
+        gate_.open();
+    });
+    updates_->runDataUpdate(1, false);
+    ASSERT_TRUE(checked);
+    EXPECT_EQ(steps, (std::vector<std::string>{"shown/shown", "hidden/hidden", "shown/shown", "main hidden",
+                                               "shown/shown"}));
+    EXPECT_EQ(window_->findChild<UpdateProgressWindow*>(), nullptr);
+}
+
+}  // namespace
+}  // namespace corvane::testing
