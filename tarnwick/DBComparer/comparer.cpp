@@ -289,6 +289,8 @@ void TDBComparer::RunPhases() {
     if (Has(coRole)) CreateRoles();
     if (kind == TDatabaseType::dbPostgreSQL) PGPhasesEnd(*SQLExec, M().Other.PG, T().Other.PG);
     if (Has(coDescription)) Descriptions();
+    MatchEvents(M().Other.Events, T().Other.Events);
+    EventPhases(*SQLExec, M().Other.Events, T().Other.Events, Has(coDescription));
     if (HasSchemas(kind)) DropSchemas(*SQLExec, T().Other.Schemas);
     if (Has(coGrant)) Grants();
     if (Has(coRole)) DropRoles();

@@ -265,6 +265,8 @@ void TDBComparer::AlterTables() {
             if (mt->GlobalTemporary != tt->GlobalTemporary || mt->OnCommit != tt->OnCommit)
                 NotSupported("Table " + q + ": temporary kind");
             if (mt->ExternalFile != tt->ExternalFile) NotSupported("Table " + q + ": external file");
+            if (const std::string engine = EngineAlterText(*mt, *tt); !engine.empty())
+                Add(engine, ot::Table, act::Alter, mt->Name);
             // Computed columns that change go first: they may read columns changed below.
             for (const auto& tf : tt->Fields.Items())
                 if (dropField_.count(tf.get()) && tf->Counterpart) {

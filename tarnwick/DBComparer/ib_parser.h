@@ -89,6 +89,15 @@ private:
     void ReadArrayBounds(TFldData& def);
     void ReadColumnOptions(TFldData& def, bool domain, TTblData* table);
     std::vector<std::string> ReadNameList();
+    // The other kinds' table attributes (ib_parser_table_attrs.cpp): read while the current token
+    // starts one; before the column list (`head`) only OF type and NESTED TABLE.
+    void ReadTableAttributes(TTblData& table, bool head);
+    bool ReadTableAttribute(TTblData& table, bool head);
+    std::string RawToken() const;        // the current token as written
+    std::string ReadAttributeValue();    // after the attribute's word: [=] value
+    int ReadAttributeNumber();
+    std::string ReadClauseParens();      // the next token is "(": the text up to its ")"
+    std::string ReadParensAtToken();     // the current token is "("
     void ParseConstraint(std::unique_ptr<TCtrData> ctr, TFldData* column, const std::string& tableName);
     void ParseNamedConstraint(TFldData* column, const std::string& tableName);
     void ParseForeignKey(TCtrData& ctr);

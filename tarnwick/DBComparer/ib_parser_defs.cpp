@@ -492,9 +492,12 @@ void TIbParser::ParseCreateTable(bool globalTemporary) {
         if (Expect(tk::String)) table->ExternalFile = TokenText;
         NextToken();
     }
-    ExpectNext(tk::LParen);
-    collecting_ = true;
-    for (;;) {
+    ReadTableAttributes(*table, true);
+    // An Oracle object table (OF type) may have no column list.
+    const bool columns = table->OfType.empty() || Token == tk::LParen;
+    if (columns) ExpectNext(tk::LParen);
+    collecting_ = columns;
+    for (; columns;) {
         if (Token == tk::Ident) {
             auto f = ParseColumn(table.get());
             f->Position = static_cast<int>(table->Fields.Count());
@@ -510,7 +513,8 @@ void TIbParser::ParseCreateTable(bool globalTemporary) {
         NextToken();
     }
     collecting_ = false;
-    ExpectNext(tk::RParen);
+    if (columns) ExpectNext(tk::RParen);
+    ReadTableAttributes(*table, false);
     if (IsKw("ON")) {
         NextExpect(K("COMMIT"));
         NextToken();
@@ -520,6 +524,7 @@ void TIbParser::ParseCreateTable(bool globalTemporary) {
         NextToken();
         if (IsKw("ROWS") || IsWord("ROWS")) NextToken();
     }
+    ReadTableAttributes(*table, false);
     Report(StmtKind::Statement, table->Name, act::Create, ot::Table);
     // A table left out takes the constraints declared inside it along.
     std::vector<std::unique_ptr<TCtrData>> constraints;

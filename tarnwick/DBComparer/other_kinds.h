@@ -1,10 +1,11 @@
 #pragma once
 // What a container holds for the other server kinds only: their options and
 // the objects Firebird lacks (bound defaults and rules, packages, PostgreSQL
-// conversions, operators and operator classes, schemas, publications).
+// conversions, operators and operator classes, schemas, publications, events).
 #include <memory>
 #include <vector>
 
+#include "tarnwick/DBComparer/other_events.h"
 #include "tarnwick/DBComparer/other_servers.h"
 #include "tarnwick/DBComparer/pg_oracle_objects.h"
 #include "tarnwick/DBComparer/schema_objects.h"
@@ -17,6 +18,7 @@ struct TOtherKinds {
     std::vector<std::unique_ptr<TPkgData>> Packages;
     TPGObjects PG;
     TSchemaObjects Schemas;  // schemas and publications
+    TEvtList Events;         // Sybase ASA
 
     void Clear() { *this = TOtherKinds{}; }
 };

@@ -124,7 +124,7 @@ std::string OtherTableCreateText(const TTblData& table) {
     };
     if (k == dbMySQL) {
         std::string r = "CREATE TABLE " + table.GetQuotedName();
-        if (table.Fields.Count() == 0) return r;
+        if (table.Fields.Count() == 0) return r + TableTailClauses(table);
         r += "(";
         fieldsText(r);
         // A column's own KEY, unless an index of the table writes that key below (MySQL refuses a
@@ -154,19 +154,20 @@ std::string OtherTableCreateText(const TTblData& table) {
             }
         }
         r.resize(r.size() - 2);
-        return r + ")";
+        return r + ")" + TableTailClauses(table);
     }
     std::string r = std::string("CREATE ") + (table.GlobalTemporary ? "GLOBAL TEMPORARY " : "") + "TABLE " +
-                    QualifiedQuotedName(table);
+                    QualifiedQuotedName(table) + TableHeadClauses(table);
     if (table.Fields.Count() > 0) {
         r += "(";
         fieldsText(r);
         r.resize(r.size() - 2);
         r += ")";
     }
+    r += TableQueryClauses(table);
     if (table.OnCommit == 1 && k != dbSybaseASA) r += "\n ON COMMIT DELETE ROWS";
     if (table.OnCommit == 2) r += "\n ON COMMIT PRESERVE ROWS";
-    return r;
+    return r + TableTailClauses(table);
 }
 
 std::string OtherIndexCreateText(const TIdxData& i, const TOtherIndexOptions& o) {

@@ -1,6 +1,7 @@
 #pragma once
 // A table and its columns.
 #include "tarnwick/DBComparer/fields_owner.h"
+#include "tarnwick/DBComparer/table_attributes.h"
 
 namespace tarnwick::dbc {
 
@@ -18,6 +19,12 @@ public:
     std::string GetDDL() const override;
     // The set or order of columns changes: MS SQL makes the table anew in the master's order.
     bool Changed = false;
+    // The other kinds' own attributes (table_attributes.h); AsQuery on any kind.
+    TTableSpace TableSpace;
+    TMySQLTableOptions MySQLOptions;
+    std::string OfType, AsQuery, NestedTable, ExtraClause, StoreAs, Storage, ClusterName, ClusterColumns, LobClause,
+        TableSpaceName, PartitionColumns, Partitions;
+    bool NoLogging = false, Compress = false, WithOids = false;
 };
 
 }  // namespace tarnwick::dbc

@@ -1,5 +1,5 @@
 // Fuzz target: a DDL script read into a container by the script reader (parsed, its column
-// privileges grouped, linked, its bodies parsed) and dumped.
+// privileges grouped, linked, its bodies parsed), dumped, and its tables written for each kind.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -17,6 +17,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     reader.ExtractTexts({{"fuzz.sql", text}});
     DumpStructure(s.Objs);
     for (const auto& [k, t] : s.Objs.Tables) t->GetDDL();
+    // The other kinds' table texts, with the attributes a script may state.
+    for (const TDatabaseType kind : {TDatabaseType::dbMySQL, TDatabaseType::dbOracle, TDatabaseType::dbPostgreSQL}) {
+        s.Objs.DatabaseType = kind;
+        for (const auto& [k, t] : s.Objs.Tables) t->GetDDL();
+    }
     for (const auto& [k, p] : s.Objs.Procedures) p->GetDDL();
     return 0;
 }

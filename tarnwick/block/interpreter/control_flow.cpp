@@ -161,9 +161,6 @@ bool ControlFlow::Run(TUVABlock& block, TUVAProcStatement& s) {
         case sk::When:
         case sk::SetStatistics:
         case sk::Case:
-        case sk::Open:             // the cursor's FETCH and CLOSE have no action
-        case sk::Fetch:
-        case sk::Close:
         case 39:                   // LABEL
         case 46:
         case sk::Autonomous: NotExecuted(s);

@@ -4,6 +4,7 @@
 // compute. Block variables are bound as parameters; only a text the server cannot prepare with
 // marks gets them as literals.
 #include "tarnwick/block/sql/sql_statements.h"
+#include "tarnwick/block/sql/declared_cursors.h"
 #include "tarnwick/block/sql/literal_sql.h"
 #include "tarnwick/block/sql/result_rows.h"
 
@@ -172,6 +173,7 @@ public:
         return !v.isNull() && toInt64(v) > 0;
     }
     void Reset(TUVABlock&) override {
+        cursors_.Clear();
         own_.clear();
         data_.Clear();
     }
@@ -218,6 +220,7 @@ private:
     data::BlockData data_;
     // Freed before the connections they read from.
     std::map<const TUVAProcStatement*, OwnQuery> own_;
+    DeclaredCursors cursors_;
 };
 
 data::BlockConnection& BlockSqlRunner::Connection(TUVABlock& block, const TUVAProcStatement& s) {
@@ -436,6 +439,9 @@ void BlockSqlRunner::Run(TUVABlock& block, TUVAProcStatement& s) {
             break;
         }
         case sk::ExecuteStatement: ExecuteStatement(block, s); break;
+        case sk::Open: cursors_.Open(block, s, Connection(block, s)); break;
+        case sk::Fetch: cursors_.Fetch(block, s, Data(block)); break;
+        case sk::Close: cursors_.Close(s); break;
         default: ConnectionStatement(block, s);
     }
     block.GoOn(s);

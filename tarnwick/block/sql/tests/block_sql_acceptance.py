@@ -180,8 +180,8 @@ def isql_select(db, env, query):
     return rows
 
 
-def employee_dataset(runner, folder, env):
-    """Failures of FOR SELECT, sort and locate against isql-fb on the example database."""
+def build_employee(folder, env):
+    """The example employee database, built in the folder by isql-fb; its path."""
     with open(os.path.join(folder, "employee.sql"), "w", encoding="latin-1") as f:
         f.write(gzip.open(EMPLOYEE, "rt", encoding="latin-1").read())
     p = subprocess.run(["isql-fb", "-q", "-i", "employee.sql"], cwd=folder, env=env,
@@ -189,6 +189,12 @@ def employee_dataset(runner, folder, env):
     db = os.path.join(folder, "employee.fdb")
     if p.returncode != 0 or not os.path.exists(db):
         sys.exit("isql-fb could not build the employee database: " + p.stderr)
+    return db
+
+
+def employee_dataset(runner, folder, env):
+    """Failures of FOR SELECT, sort and locate against isql-fb on the example database."""
+    db = build_employee(folder, env)
     tarnwick_run(runner, folder, "employee_block.sql", employee_block(db), env)
     ours = our_rows(os.path.join(folder, "rows.txt"))
     select = f"select {COLUMNS} from EMPLOYEE"
