@@ -16,15 +16,15 @@ namespace tarnwick::dbc {
 struct TColumnAlterHost {
     TIBSQLExec& Exec;
     TDatabaseType Kind = TDatabaseType::dbInterBase;
-    std::function<void(const TFldData&)> DropDependents;        // B's dependents go first
-    std::function<void(const TTblData&)> MarkDependentViews;   // views on the table are made again
-    std::function<void(const TFldData&)> DropField;
-    std::function<void(const TFldData&)> CreateField;
-    std::function<void(const TTblData&)> DropTable;            // the counterpart of a rebuilt table
-    std::function<void(const TTblData&)> CreateTable;          // the master table, master column order
-    std::function<void(const std::string&)> Log;
-    std::function<void(const std::string&, const std::string&)> ConversionLog;  // message, statement
-    std::function<void(TDbObj&)> CreateObject;  // unset: a default constraint's ALTER TABLE ... ADD is written here
+    std::function<void(const TFldData&)> DropDependents{};        // B's dependents go first
+    std::function<void(const TTblData&)> MarkDependentViews{};   // views on the table are made again
+    std::function<void(const TFldData&)> DropField{};
+    std::function<void(const TFldData&)> CreateField{};
+    std::function<void(const TTblData&)> DropTable{};            // the counterpart of a rebuilt table
+    std::function<void(const TTblData&)> CreateTable{};          // the master table, master column order
+    std::function<void(const std::string&)> Log{};
+    std::function<void(const std::string&, const std::string&)> ConversionLog{};  // message, statement
+    std::function<void(TDbObj&)> CreateObject{};  // unset: a default constraint's ALTER TABLE ... ADD is written here
 };
 
 // Dispatches on host.Kind; DB2 and the kinds without column changes write nothing.

@@ -205,7 +205,9 @@ void CheckConversions(fbapi::TempDatabase& m, fbapi::TempDatabase& t, const Conv
         EXPECT_NE(at, std::string::npos) << "note: " << n << "\n" << s.conversions;
         EXPECT_EQ(s.conversions.find(n + "\n", at + 1), std::string::npos) << "twice: " << n;
     }
-    if (row.ods == 12) EXPECT_EQ(s.conversions, "");
+    if (row.ods == 12) {
+        EXPECT_EQ(s.conversions, "");
+    }
 }
 
 // Type changes of a connected target's columns below ODS 12: safe ones by ALTER COLUMN ... TYPE

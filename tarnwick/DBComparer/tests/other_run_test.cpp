@@ -269,8 +269,9 @@ std::vector<std::string> RebuildRun(const std::vector<std::string>& master, cons
                                                cmp.Options.UpdateFieldPosition = positions;
                                                cmp.OnLogNextLine = [&](const std::string& s) { log.push_back(s); };
                                            }).Statements;
-    if (!texts.empty() && positions && master.size() == target.size())
+    if (!texts.empty() && positions && master.size() == target.size()) {
         EXPECT_TRUE(Has(log, "ReCreate table (upd. column position): dbo.Orders"));
+    }
     return texts;
 }
 

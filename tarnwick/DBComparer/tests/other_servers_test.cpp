@@ -132,7 +132,9 @@ TEST(ComparerColumnAlterOther, StatementsPerKind) {
                 EXPECT_EQ(st->ParentName, "Orders");
                 EXPECT_EQ(st->ObjectName, "C");
             }
-        if (c.kind == dbPostgreSQL) EXPECT_EQ(dropped, 1);
+        if (c.kind == dbPostgreSQL) {
+            EXPECT_EQ(dropped, 1);
+        }
     }
 }
 
