@@ -137,13 +137,16 @@ void MainWindow::saveGridLayout(const std::string& table) {
 void MainWindow::writeGridLayout(const std::string& section) {
     IniFile& ini = module_->settings();
     QHeaderView* h = grid_->horizontalHeader();
+    // Widths of a grid without rows fit only its titles: kept as 0, so the
+    // columns fit the data when rows arrive (order and hidden columns are kept).
+    const bool withWidths = model_->rowCount() > 0;
     std::string columns;
     for (int visual = 0; visual < h->count(); ++visual) {
         const int logical = h->logicalIndex(visual);
         const FieldDef* f = model_->fieldAt(logical);
         if (!f) continue;
         if (!columns.empty()) columns += ",";
-        columns += f->name + ":" + std::to_string(h->sectionSize(logical));
+        columns += f->name + ":" + std::to_string(withWidths ? h->sectionSize(logical) : 0);
         if (h->isSectionHidden(logical)) columns += ":h";
     }
     ini.write(section, "Columns", columns);
