@@ -7,6 +7,7 @@
 #include "corvane/app/core/user_messages.h"
 #include "corvane/app/error_dialog.h"
 #include "corvane/app/main_window.h"
+#include "corvane/app/message_boxes.h"
 #include "corvane/app/order_commands.h"
 #include "corvane/app/views/column_fit.h"
 #include "corvane/app/views/multi_sort_header.h"
@@ -353,8 +354,8 @@ int MainWindow::runDialog(QDialog& dialog) { return dialogRunner ? dialogRunner(
 int MainWindow::askYesNoCancel(const std::string& text) {
     if (questionRunner) return questionRunner(text);
     if (!messages_.interactive()) return QMessageBox::No;
-    return QMessageBox::question(this, kProductTitle, QString::fromStdString(text),
-                                 QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    return makeMessageBox(this, QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)
+        ->exec();
 }
 
 void MainWindow::startRebuildResult() {
