@@ -22,7 +22,6 @@ constexpr std::array kImages{
     ActionImage{"acFileImportOrder", "document-open", "import-order"},
     ActionImage{"acFileExport", "document-save-as", "export"},
     ActionImage{"acFileUpdateDirFromService", "system-software-update", "update-catalogue"},
-    ActionImage{"acFileFullUpdate", "", "full-update"},
     ActionImage{"acFilePrint", "document-print", "print"},
     ActionImage{"acFileExit", "application-exit", "exit"},
     ActionImage{"acEditInsert", "list-add", "insert"},

@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QStyle>
 
+#include <algorithm>
+
 namespace corvane {
 
 namespace {
@@ -40,18 +42,28 @@ TShowErrorDlg::TShowErrorDlg(QWidget* parent, std::string logFile, std::string s
     edError_->setObjectName("edError");
     edError_->setReadOnly(true);
     edError_->setFrameShape(QFrame::NoFrame);
-    edError_->setGeometry(64, 8, 372, 67);
+    // The buttons as wide as their longest caption; the message takes what is left.
+    const int buttonWidth = [this] {
+        int w = 75;
+        for (const char* caption : {"Закрыть", "Подробно >>", "Скрыть <<"}) {
+            QPushButton probe(caption, this);
+            w = std::max(w, probe.sizeHint().width());
+        }
+        return w;
+    }();
+    const int buttonLeft = 525 - 7 - buttonWidth;
+    edError_->setGeometry(64, 8, buttonLeft - 7 - 64, 67);
     edError_->viewport()->setAutoFillBackground(false);
 
     auto* btnClose = new QPushButton("Закрыть", this);
     btnClose->setObjectName("btnClose");
     btnClose->setDefault(true);
-    btnClose->setGeometry(443, 8, 75, 25);
+    btnClose->setGeometry(buttonLeft, 8, buttonWidth, 25);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
 
     btnShowInfo_ = new QPushButton("Подробно >>", this);
     btnShowInfo_->setObjectName("btnShowInfo");
-    btnShowInfo_->setGeometry(443, 40, 75, 25);
+    btnShowInfo_->setGeometry(buttonLeft, 40, buttonWidth, 25);
     connect(btnShowInfo_, &QPushButton::clicked, this, [this] { btnShowInfoClick(); });
 
     memoError_ = new QPlainTextEdit(this);

@@ -9,9 +9,11 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QInputDialog>
+#include <QDialogButtonBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSizeGrip>
 #include <QToolButton>
@@ -19,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include <filesystem>
+#include <memory>
 
 namespace corvane {
 
@@ -85,16 +88,21 @@ TFrmDbFilter::TFrmDbFilter(QWidget* owner, std::string settingsFile)
     btnOk_->setDefault(true);
     btnCancel_ = new QPushButton("Отмена", this);
     btnApply_ = new QPushButton("Применить", this);
+    // The option and the file buttons on one line, the closing buttons below:
+    // each keeps its whole caption at the dialog's smallest size.
     bottom->addWidget(cbCaseSens_);
     bottom->addWidget(btnOpenFilter_);
     bottom->addWidget(btnSaveFilter_);
     bottom->addWidget(btnShowClause_);
     bottom->addStretch(1);
-    bottom->addWidget(btnOk_);
-    bottom->addWidget(btnCancel_);
-    bottom->addWidget(btnApply_);
-    bottom->addWidget(new QSizeGrip(this), 0, Qt::AlignBottom | Qt::AlignRight);
     layout->addLayout(bottom);
+    auto* closing = new QHBoxLayout;
+    closing->addStretch(1);
+    closing->addWidget(btnOk_);
+    closing->addWidget(btnCancel_);
+    closing->addWidget(btnApply_);
+    closing->addWidget(new QSizeGrip(this), 0, Qt::AlignBottom | Qt::AlignRight);
+    layout->addLayout(closing);
 
     connect(btnOk_, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnCancel_, &QPushButton::clicked, this, &QDialog::reject);
@@ -103,6 +111,7 @@ TFrmDbFilter::TFrmDbFilter(QWidget* owner, std::string settingsFile)
     connect(btnOpenFilter_, &QToolButton::clicked, this, [this] { openFilterClicked(); });
     connect(btnSaveFilter_, &QToolButton::clicked, this, [this] { saveFilterClicked(); });
     setFilter({});
+    setMinimumSize(layout->minimumSize().expandedTo(QSize(375, 305)));
 }
 
 void TFrmDbFilter::SetDataSet(THxViewMngr& view) { setFields(view.filterFields()); }
@@ -238,7 +247,27 @@ void TFrmDbFilter::showClauseClicked() {
         clauseRunner(text);
         return;
     }
-    QInputDialog::getText(this, q(MessageCaption), "Условие SQL:", QLineEdit::Normal, q(text));
+    makeClauseDialog(text)->exec();
+}
+
+std::unique_ptr<QDialog> TFrmDbFilter::makeClauseDialog(const std::string& text) {
+    auto dialog = std::make_unique<QDialog>(this);
+    dialog->setObjectName("ClauseDialog");
+    dialog->setWindowTitle(q(MessageCaption));
+    auto* layout = new QVBoxLayout(dialog.get());
+    layout->addWidget(new QLabel("Условие SQL:", dialog.get()));
+    // Several lines, wrapped, to read and copy a long condition; what is typed there is ignored.
+    auto* box = new QPlainTextEdit(q(text), dialog.get());
+    box->setObjectName("ClauseText");
+    box->setReadOnly(true);
+    box->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    box->setMinimumSize(box->fontMetrics().averageCharWidth() * 60, box->fontMetrics().lineSpacing() * 6);
+    layout->addWidget(box, 1);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog.get());
+    connect(buttons, &QDialogButtonBox::accepted, dialog.get(), &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, dialog.get(), &QDialog::reject);
+    layout->addWidget(buttons);
+    return dialog;
 }
 
 std::string TFrmDbFilter::initialDir() const {

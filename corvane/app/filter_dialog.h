@@ -8,6 +8,7 @@
 #include <QDialog>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 class QCheckBox;
@@ -53,6 +54,8 @@ public:
     // The buttons' work, callable without a click.
     void applyClicked();
     void showClauseClicked();
+    // The box that shows the SQL text: several lines, to read and copy.
+    std::unique_ptr<QDialog> makeClauseDialog(const std::string& text);
     void openFilterClicked();
     void saveFilterClicked();
     QPushButton* applyButton() const { return btnApply_; }

@@ -46,7 +46,9 @@ const char* const kViewActionNames[7] = {"acViewDBSuppliers", "acViewDBPublisher
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
-const char* exitQuestion() {
+}  // namespace
+
+const char* MainWindow::exitQuestion() {
     return "Мы рекомендуем не закрывать приложение.\n"
            "Ваши обновления сохраняются на сервере в течении трех суток.\n"
            "Если текущие обновления не будут загружены в этот период времени,\n"
@@ -55,8 +57,6 @@ const char* exitQuestion() {
            "занимать продолжительное время и потреблять большой объем трафика.\n"
            "Вы действительно хотите выйти?";
 }
-
-}  // namespace
 
 MainWindow::MainWindow(const UserMessages& messages, std::string programFolder)
     : messages_(messages), programFolder_(std::move(programFolder)) {
@@ -122,11 +122,15 @@ void MainWindow::buildActions() {
     addToolBarBreak();
     addToolBar(mainToolbar_);
 
+    // The menus as the design lays them out; commands whose work lies elsewhere
+    // (the data update, the optimisation, the version check) get their handlers
+    // from their owners, found by the action's name.
     auto* fileMenu = menuBar()->addMenu("Файл");
     auto* importOrder = addCommand(fileMenu, "acFileImportOrder", "Импорт заказа...", QKeySequence(Qt::CTRL | Qt::Key_O),
                                    [this] { orderCommands_->importOrderCommand(); });
     auto* exportAction = addCommand(fileMenu, "acFileExport", "Экспорт...", QKeySequence(Qt::CTRL | Qt::Key_S),
                                     [this] { exportCommand(); });
+    addCommand(fileMenu, "acFileUpdateDirFromService", "Обновить каталог", {}, {});
     addCommand(fileMenu, "acFilePrint", "Печать", QKeySequence(Qt::CTRL | Qt::Key_P), [this] { printCommand(); });
     fileMenu->addSeparator();
     auto* exitAction = addCommand(fileMenu, "acFileExit", "Выход", {}, {});
@@ -137,8 +141,7 @@ void MainWindow::buildActions() {
 
     auto* editMenu = menuBar()->addMenu("Правка");
     auto* insert = addCommand(editMenu, "acEditInsert", "Добавить", QKeySequence(Qt::Key_Insert), [this] { insertNew(); });
-    auto* edit = addCommand(editMenu, "acEditEdit", "Изменить", QKeySequence(Qt::CTRL | Qt::Key_Return),
-                            [this] { editCurrent(); });
+    auto* edit = addCommand(editMenu, "acEditEdit", "Редактировать", QKeySequence(Qt::Key_F2), [this] { editCurrent(); });
     auto* del = addCommand(editMenu, "acEditDelete", "Удалить", QKeySequence(Qt::Key_Delete), [this] { deleteCommand(); });
     addCommand(editMenu, "acEditDeleteAll", "Удалить все", {}, [this] { deleteAllCommand(); });
     editMenu->addSeparator();
@@ -192,13 +195,15 @@ void MainWindow::buildActions() {
     auto* serviceMenu = menuBar()->addMenu("Сервис");
     addCommand(serviceMenu, "acFileParams", "Параметры...", {}, [this] { ShowSettingsDialog(false); });
     addCommand(serviceMenu, "acServiceOpenLog", "Открыть протокол", {}, [this] { openLogCommand(); });
+    addCommand(serviceMenu, "acServiceBackup", "Оптимизация базы данных", {}, {});
     auto* helpMenu = menuBar()->addMenu("Справка");
     addCommand(helpMenu, "acHelpFeedback", "Обратная связь", {}, [this] { feedbackCommand(); });
+    addCommand(helpMenu, "acHelpCheckNewVer", "Проверить наличие обновлений", {}, {});
     addCommand(helpMenu, "acHelpAbout", "О программе...", {}, [this] { showAbout(); });
 
     addCommand(nullptr, "acDataRefresh", "Обновить", QKeySequence(Qt::CTRL | Qt::Key_R), [this] { refreshCommand(); });
     addCommand(nullptr, "acViewCountRec", "Кол-во записей", QKeySequence(Qt::CTRL | Qt::Key_N), [this] { countCommand(); });
-    addCommand(nullptr, "acDataCancelQuery", "Отменить запрос", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_T),
+    addCommand(nullptr, "acDataCancelQuery", "", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_T),
                [this] { cancelQueryCommand(); });
 
     // The enabling rules run whenever the program is idle: the menus, the
@@ -232,9 +237,7 @@ void MainWindow::buildTray() {
     auto* menu = new QMenu(this);
     trayShowHide_ = menu->addAction("Скрыть окно приложения", this, [this] { toggleVisible(); });
     trayShowHide_->setObjectName("acTrayShowHide");
-    auto* update = menu->addAction("Обновить каталог");
-    update->setObjectName("acFileUpdateDirFromService");
-    update->setEnabled(false);  // the data update arrives with the updater
+    menu->addAction(command("acFileUpdateDirFromService"));
     menu->addSeparator();
     auto* exitAction = menu->addAction("Выход");
     exitAction->setObjectName("acTrayExit");

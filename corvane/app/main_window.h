@@ -59,6 +59,8 @@ public:
     void setFormStorageFile(const std::string& settingsFile) override;
     bool openDatabase() override;
 
+    // The question the exit commands ask.
+    static const char* exitQuestion();
     void saveFormPlacement();
     void setSqlLogging(bool on);
     bool sqlLogging() const { return sqlLogging_; }

@@ -5,6 +5,7 @@
 #include "corvane/app/core/log_file.h"
 #include "corvane/app/core/user_messages.h"
 #include "corvane/app/main_window.h"
+#include "corvane/app/message_boxes.h"
 #include "corvane/app/views/table_model.h"
 #include "corvane/app/views/view_mngr.h"
 
@@ -50,10 +51,9 @@ struct WaitCursor {
 bool MainWindow::askQuestion(const std::string& text) {
     if (questionRunner) return questionRunner(text) == QMessageBox::Yes;
     if (!messages_.interactive()) return messages_.ask(text);
-    QMessageBox box(QMessageBox::Question, kProductTitle, QString::fromStdString(text),
-                    QMessageBox::Yes | QMessageBox::No, this);
-    box.setDefaultButton(QMessageBox::No);
-    return box.exec() == QMessageBox::Yes;
+    auto box = makeMessageBox(this, QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No);
+    box->setDefaultButton(QMessageBox::No);
+    return box->exec() == QMessageBox::Yes;
 }
 
 void MainWindow::updateCommands() {
@@ -82,6 +82,9 @@ void MainWindow::updateCommands() {
         bySelection = f && f->filterable && !model_->data(at, Qt::DisplayRole).toString().isEmpty();
     }
     set("acViewFilterBySelected", bySelection);
+    // While a dataset opens the data update waits, and the tray's exit with it.
+    set("acFileUpdateDirFromService", busy_ != bsOpening);
+    if (auto* trayExit = findChild<QAction*>("acTrayExit")) trayExit->setEnabled(busy_ != bsOpening);
     if (QAction* apply = command("acViewFilterApply")) apply->setChecked(m && m->Filtered);
     // The ticks follow the bars (a bar hidden with the window stays ticked).
     command("acViewToolbarData")->setChecked(!dataToolbar_->isHidden());

@@ -7,6 +7,7 @@
 #include "corvane/app/export/data_set_source.h"
 #include "corvane/app/export/export_dialog.h"
 #include "corvane/app/export/grid_export.h"
+#include "corvane/app/export/print_layout.h"
 #include "corvane/app/main_window.h"
 #include "corvane/app/views/table_model.h"
 #include "corvane/app/views/view_mngr.h"
@@ -158,19 +159,39 @@ void MainWindow::printGrid(QPrinter& printer, bool selectedOnly) {
     QPainter painter(&printer);
     if (!painter.isActive()) throw Error("Невозможно начать печать");
     const QRectF page = printer.pageLayout().paintRectPixels(printer.resolution());
-    const QRectF area(0, 0, page.width(), page.height());
     const QFont headerFont("Tahoma", 8);
     const QFont gridFont("Arial", 8);
     QFont titleFont("Arial", 12, QFont::Bold);
     QFont boldGrid = gridFont;
     boldGrid.setBold(true);
 
-    // The grid fitted to the page width, each column as wide as on screen in proportion.
-    double total = 0;
-    for (int c : columns) total += grid_->horizontalHeader()->sectionSize(c);
-    std::vector<double> widths;
-    for (int c : columns) widths.push_back(total > 0 ? area.width() * grid_->horizontalHeader()->sectionSize(c) / total : 0);
+    // The rows as the grid shows them: texts, alignment and the row's colour.
+    PrintTable table;
+    for (int c : columns) table.titles << model_->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+    for (int r : rows) {
+        PrintRow row;
+        for (int c : columns) {
+            const QModelIndex at = model_->index(r, c);
+            const QVariant check = model_->data(at, Qt::CheckStateRole);
+            row.texts << (check.isValid() ? (check.toInt() == Qt::Checked ? QString("✓") : QString())
+                                          : model_->data(at, Qt::DisplayRole).toString());
+            row.right.push_back(model_->data(at, Qt::TextAlignmentRole).toInt() & Qt::AlignRight);
+        }
+        const QVariant colour = model_->data(model_->index(r, columns.empty() ? 0 : columns.front()), Qt::BackgroundRole);
+        if (colour.canConvert<QColor>()) row.colour = colour.value<QColor>();
+        table.rows.push_back(std::move(row));
+    }
     const double pad = printer.resolution() / 50.0;
+    const PrintColumns fit = printColumnWidths(table, gridFont, boldGrid, printer, page.width(), pad);
+    const std::vector<double>& widths = fit.widths;
+    // A grid wider than the page is printed smaller, the page with it.
+    const QRectF area(0, 0, page.width() / fit.scale, page.height() / fit.scale);
+    const auto newPage = [&] {
+        printer.newPage();
+        painter.setTransform(QTransform::fromScale(fit.scale, fit.scale));
+    };
+    painter.setTransform(QTransform::fromScale(fit.scale, fit.scale));
+
     int pageNo = 1;
     double y = 0;
     auto pageHeader = [&] {
@@ -179,33 +200,30 @@ void MainWindow::printGrid(QPrinter& printer, bool selectedOnly) {
         painter.drawText(r, Qt::AlignRight | Qt::AlignTop, "Страница. " + QString::number(pageNo));
         y = r.bottom() + pad * 2;
     };
-    auto rowHeight = [&](const QStringList& texts, const QFont& font) {
-        QFontMetricsF fm(font, &printer);
-        double h = fm.height();
+    auto drawRow = [&](const QStringList& texts, const QFont& font, const QColor& fill, const std::vector<bool>& right) {
+        // Rows grow to fit their texts: every cell wraps within its column, never cut.
+        std::vector<CellLayout> cells;
+        double h = QFontMetricsF(font, &printer).height();
         for (int i = 0; i < texts.size(); ++i) {
-            const QRectF b = fm.boundingRect(QRectF(0, 0, std::max(1.0, widths[static_cast<std::size_t>(i)] - 2 * pad), 1e6),
-                                             Qt::TextWordWrap, texts[i]);
-            h = std::max(h, b.height());
+            const auto at = static_cast<std::size_t>(i);
+            cells.emplace_back(texts[i], font, printer, std::max(1.0, widths[at] - 2 * pad),
+                               right.size() > at && right[at]);
+            h = std::max(h, cells.back().height());
         }
-        return h + 2 * pad;
-    };
-    auto drawRow = [&](const QStringList& texts, const QFont& font, bool shaded, const std::vector<bool>& right) {
-        const double h = rowHeight(texts, font);
+        h += 2 * pad;
         if (y + h > area.bottom()) {
-            printer.newPage();
+            newPage();
             ++pageNo;
             pageHeader();
         }
         double x = area.left();
         painter.setFont(font);
-        for (int i = 0; i < texts.size(); ++i) {
-            const QRectF cell(x, y, widths[static_cast<std::size_t>(i)], h);
-            if (shaded) painter.fillRect(cell, QColor(230, 230, 230));
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            const QRectF cell(x, y, widths[i], h);
+            if (fill.isValid()) painter.fillRect(cell, fill);
             painter.drawRect(cell);
-            const int align = Qt::TextWordWrap | Qt::AlignTop |
-                              (right.size() > static_cast<std::size_t>(i) && right[static_cast<std::size_t>(i)] ? Qt::AlignRight : Qt::AlignLeft);
-            painter.drawText(cell.adjusted(pad, pad, -pad, -pad), align, texts[i]);
-            x += widths[static_cast<std::size_t>(i)];
+            cells[i].draw(painter, QPointF(x + pad, y + pad));
+            x += widths[i];
         }
         y += h;
     };
@@ -220,25 +238,12 @@ void MainWindow::printGrid(QPrinter& printer, bool selectedOnly) {
     painter.drawText(QRectF(area.left(), y, area.width(), lineH), Qt::AlignLeft, QString::fromUtf8(kProductTitle));
     y += lineH + pad;
 
-    QStringList titles;
-    for (int c : columns) titles << model_->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
-    drawRow(titles, boldGrid, true, {});
-    for (int r : rows) {
-        QStringList texts;
-        std::vector<bool> right;
-        for (int c : columns) {
-            const QModelIndex at = model_->index(r, c);
-            const QVariant check = model_->data(at, Qt::CheckStateRole);
-            texts << (check.isValid() ? (check.toInt() == Qt::Checked ? QString("✓") : QString())
-                                      : model_->data(at, Qt::DisplayRole).toString());
-            right.push_back(model_->data(at, Qt::TextAlignmentRole).toInt() & Qt::AlignRight);
-        }
-        drawRow(texts, gridFont, false, right);
-    }
+    drawRow(table.titles, boldGrid, QColor(230, 230, 230), {});
+    for (const PrintRow& row : table.rows) drawRow(row.texts, gridFont, row.colour, row.right);
     // After the grid, in bold, the date of the day.
     painter.setFont(boldGrid);
     if (y + lineH + pad > area.bottom()) {
-        printer.newPage();
+        newPage();
         ++pageNo;
         pageHeader();
     }

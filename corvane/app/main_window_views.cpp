@@ -7,6 +7,7 @@
 #include "corvane/app/core/user_messages.h"
 #include "corvane/app/error_dialog.h"
 #include "corvane/app/main_window.h"
+#include "corvane/app/message_boxes.h"
 #include "corvane/app/order_commands.h"
 #include "corvane/app/views/column_fit.h"
 #include "corvane/app/views/multi_sort_header.h"
@@ -146,13 +147,16 @@ void MainWindow::saveGridLayout(const std::string& table) {
 void MainWindow::writeGridLayout(const std::string& section) {
     IniFile& ini = module_->settings();
     QHeaderView* h = grid_->horizontalHeader();
+    // Widths of a grid without rows fit only its titles: kept as 0, so the
+    // columns fit the data when rows arrive (order and hidden columns are kept).
+    const bool withWidths = model_->rowCount() > 0;
     std::string columns;
     for (int visual = 0; visual < h->count(); ++visual) {
         const int logical = h->logicalIndex(visual);
         const FieldDef* f = model_->fieldAt(logical);
         if (!f) continue;
         if (!columns.empty()) columns += ",";
-        columns += f->name + ":" + std::to_string(h->sectionSize(logical));
+        columns += f->name + ":" + std::to_string(withWidths ? h->sectionSize(logical) : 0);
         if (h->isSectionHidden(logical)) columns += ":h";
     }
     ini.write(section, "Columns", columns);
@@ -359,8 +363,8 @@ int MainWindow::runDialog(QDialog& dialog) { return dialogRunner ? dialogRunner(
 int MainWindow::askYesNoCancel(const std::string& text) {
     if (questionRunner) return questionRunner(text);
     if (!messages_.interactive()) return QMessageBox::No;
-    return QMessageBox::question(this, kProductTitle, QString::fromStdString(text),
-                                 QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    return makeMessageBox(this, QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)
+        ->exec();
 }
 
 void MainWindow::startRebuildResult() {

@@ -20,6 +20,23 @@ bool installQtTranslations() {
     return QCoreApplication::installTranslator(translator.release());
 }
 
+std::unique_ptr<QMessageBox> makeMessageBox(QWidget* parent, QMessageBox::Icon icon, const std::string& text,
+                                            QMessageBox::StandardButtons buttons) {
+    auto box = std::make_unique<QMessageBox>(icon, kProductTitle, QString(), buttons, parent);
+    const QString plain = QString::fromStdString(text).replace("\r\n", "\n");
+    if (plain.contains('\n')) {
+        // Lines that do not break: the box's label takes the widest line's width.
+        QStringList lines;
+        for (const QString& line : plain.split('\n')) lines << line.toHtmlEscaped();
+        box->setTextFormat(Qt::RichText);
+        box->setText("<p style=\"white-space:pre\">" + lines.join("<br>") + "</p>");
+    } else {
+        box->setTextFormat(Qt::PlainText);
+        box->setText(plain);
+    }
+    return box;
+}
+
 void installMessageBoxes(UserMessages& messages) {
     messages.setBoxes(
         [](const std::string& text, MessageIcon icon) {
@@ -27,12 +44,11 @@ void installMessageBoxes(UserMessages& messages) {
             if (icon == MessageIcon::Warning) qtIcon = QMessageBox::Warning;
             if (icon == MessageIcon::Information) qtIcon = QMessageBox::Information;
             if (icon == MessageIcon::Question) qtIcon = QMessageBox::Question;
-            QMessageBox box(qtIcon, kProductTitle, QString::fromStdString(text), QMessageBox::Ok);
-            box.exec();
+            makeMessageBox(nullptr, qtIcon, text, QMessageBox::Ok)->exec();
         },
         [](const std::string& text) {
-            return QMessageBox::question(nullptr, kProductTitle, QString::fromStdString(text),
-                                         QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+            return makeMessageBox(nullptr, QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No)->exec() ==
+                   QMessageBox::Yes;
         });
 }
 

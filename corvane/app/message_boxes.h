@@ -1,6 +1,17 @@
 #pragma once
 // Message boxes of the program, captioned with the product title.
+#include <QMessageBox>
+
+#include <memory>
+#include <string>
+
 namespace corvane {
+
+// A box with the product title; a text of several lines keeps each line
+// whole (the box grows wide enough), so a long question never wraps in the
+// middle of a sentence.
+std::unique_ptr<QMessageBox> makeMessageBox(QWidget* parent, QMessageBox::Icon icon, const std::string& text,
+                                            QMessageBox::StandardButtons buttons);
 
 class UserMessages;
 

@@ -1,7 +1,6 @@
 #include "corvane/app/update_controller.h"
 
-#include "corvane/app/action_icons.h"
-
+#include "corvane/app/backup_restore_dialog.h"
 #include "corvane/app/core/app_module.h"
 #include "corvane/app/core/user_messages.h"
 #include "corvane/app/main_window.h"
@@ -15,27 +14,24 @@
 #include "corvane/updater/database_optimizer.h"
 
 #include <QAction>
-#include <QLabel>
-#include <QMenu>
-#include <QMenuBar>
 #include <QMessageBox>
-#include <QProgressBar>
 #include <QSystemTrayIcon>
-#include <QVBoxLayout>
 
 #include <cstdlib>
+#include <functional>
 
 namespace corvane {
 
-namespace {
-
-QMenu* menuNamed(MainWindow& window, const QString& title) {
-    for (QAction* action : window.menuBar()->actions())
-        if (action->menu() && action->text() == title) return action->menu();
-    return nullptr;
+std::string forcedUpdateQuestion(const std::string& time) {
+    return "Принудительное обновление базы данных!\r\n"
+           "В целях снижения нагрузки на сервер и повышения скорости обновления,\r\n"
+           "сервис автоматически установил расписание для обновления каталога в приложении.\r\n"
+           "Обновление назначено на " + time + " и будет произведено автоматически приложением.\r\n"
+           "Рекомендуется не включать обновление принудительно.\r\n"
+           "Если Вы желаете принудительно запустить обновление данных каталога, нажмите \"Да\".\r\n"
+           "Если Вы хотите переписать базу данных приложения целиком, нажмите \"Нет\".\r\n"
+           "Нажмите \"Отмена\" для выхода из обновления.";
 }
-
-}  // namespace
 
 UpdateController::UpdateController(MainWindow& window, AppModule& module)
     : window_(window), module_(module), scheduler_(new UpdateScheduler(module, this)),
@@ -73,25 +69,17 @@ void UpdateController::start() {
             module_.logException(e);
         }
     }
-    for (QAction* action : window_.findChildren<QAction*>())
-        if (action->text() == "Обновить каталог") {
-            action->setEnabled(true);
-            connect(action, &QAction::triggered, this, [this] { window_.guarded([this] { updateCatalogueCommand(); }); });
-        }
-    if (QMenu* service = menuNamed(window_, "Сервис")) {
-        service->addAction("Обновить каталог", this, [this] { window_.guarded([this] { updateCatalogueCommand(); }); })
-            ->setObjectName("acFileUpdateDirFromService");
-        service->addAction("Полное обновление каталога", this, [this] { runDataUpdate(2, false); })
-            ->setObjectName("acFileFullUpdate");
-        service->addAction("Оптимизация базы данных", this, [this] {
-            if (window_.askQuestion("Оптимизация базы данных может занять длительное время. Продолжить?"))
-                runDatabaseOptimization();
-        })->setObjectName("acServiceBackup");
-    }
-    if (QMenu* help = menuNamed(window_, "Справка"))
-        help->addAction("Проверить наличие обновлений", this, [this] { checkNewVersion(true); })
-            ->setObjectName("acHelpCheckNewVer");
-    applyCommandIcons(window_);
+    // The main window lays the commands out; their work is done here.
+    const auto handle = [this](const char* name, std::function<void()> fn) {
+        if (QAction* action = window_.command(name))
+            connect(action, &QAction::triggered, this, [this, fn = std::move(fn)] { window_.guarded(fn); });
+    };
+    handle("acFileUpdateDirFromService", [this] { updateCatalogueCommand(); });
+    handle("acServiceBackup", [this] {
+        if (window_.askQuestion("Оптимизация базы данных может занять длительное время. Продолжить?"))
+            runDatabaseOptimization();
+    });
+    handle("acHelpCheckNewVer", [this] { checkNewVersion(true); });
     scheduler_->start();
 }
 
@@ -102,16 +90,7 @@ void UpdateController::updateCatalogueCommand() {
     }
     std::string time = module_.settings().readString("KWService", "AutoStartTime");
     if (time.empty()) time = "<Нет данных>";
-    const std::string question =
-        "Принудительное обновление базы данных!\r\n"
-        "В целях снижения нагрузки на сервер и повышения скорости обновления,\r\n"
-        "сервис автоматически установил расписание для обновления каталога в приложении.\r\n"
-        "Обновление назначено на " + time + " и будет произведено автоматически приложением.\r\n"
-        "Рекомендуется не включать обновление принудительно.\r\n"
-        "Если Вы желаете принудительно запустить обновление данных каталога, нажмите \"Да\".\r\n"
-        "Если Вы хотите переписать базу данных приложения целиком, нажмите \"Нет\".\r\n"
-        "Нажмите \"Отмена\" для выхода из обновления.";
-    const int answer = window_.askYesNoCancel(question);
+    const int answer = window_.askYesNoCancel(forcedUpdateQuestion(time));
     if (answer == QMessageBox::Cancel) return;
     // No rewrites the whole catalogue; Yes loads what is new, or everything into an empty catalogue.
     runDataUpdate(answer == QMessageBox::No || window_.isCatalogueEmpty() ? 2 : 1, false);
@@ -185,19 +164,12 @@ void UpdateController::checkNewVersion(bool interactive) { versionCheck_->start(
 
 void UpdateController::runDatabaseOptimization() {
     window_.storage().close();
-    QDialog dialog(&window_);
-    dialog.setWindowTitle("Оптимизация базы данных");
-    auto* label = new QLabel(&dialog);
-    auto* bar = new QProgressBar(&dialog);
-    bar->setRange(0, 0);
-    auto* layout = new QVBoxLayout(&dialog);
-    layout->addWidget(label);
-    layout->addWidget(bar);
+    THxBackupRestoreDlg dialog(&window_);
     AppUpdaterHost host(module_, window_, *scheduler_);
     bool ok = false;
     std::thread worker([&] {
-        updater::DatabaseOptimizer optimizer(host, [label](const std::string& text) {
-            QMetaObject::invokeMethod(label, [label, text] { label->setText(QString::fromStdString(text)); },
+        updater::DatabaseOptimizer optimizer(host, [&dialog](const std::string& text) {
+            QMetaObject::invokeMethod(&dialog, [&dialog, text] { dialog.setStep(QString::fromStdString(text)); },
                                       Qt::QueuedConnection);
         });
         try {

@@ -1,6 +1,6 @@
 #pragma once
 // Ties the data updater into the program: the commands "Обновить каталог"
-// (menu "Сервис" and the tray menu), "Оптимизация базы данных" and
+// (menu "Файл" and the tray menu), "Оптимизация базы данных" and
 // "Проверить наличие обновлений", the schedule of automatic updates, the
 // modal progress window of a run and the report of its result. Lives on the
 // main thread for the program's life, with the update service's transports.
@@ -11,6 +11,8 @@
 #include <QObject>
 
 #include <memory>
+#include <string>
+#include <thread>
 
 namespace corvane {
 
@@ -18,6 +20,9 @@ class AppModule;
 class MainWindow;
 class NewVersionCheck;
 class UpdateScheduler;
+
+// The question "Обновить каталог" asks, with the time of the scheduled update.
+std::string forcedUpdateQuestion(const std::string& time);
 
 class UpdateController : public QObject {
     Q_OBJECT

@@ -30,7 +30,6 @@ void UpdateProgressBridge::setProgress(std::int64_t position, std::int64_t max) 
 
 UpdateProgressWindow::UpdateProgressWindow(QWidget* parent) : QDialog(parent) {
     setWindowTitle("Обновление данных");
-    setMinimumSize(390, 200);
     resize(390, 200);
     setWindowFlag(Qt::WindowCloseButtonHint, false);
     setWindowFlag(Qt::WindowMinimizeButtonHint, true);
@@ -42,6 +41,7 @@ UpdateProgressWindow::UpdateProgressWindow(QWidget* parent) : QDialog(parent) {
     tasks_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tasks_->header()->setSectionsClickable(false);
     message_ = new QLabel("Обновление данных...", this);
+    message_->setObjectName("lbMessage");
     bar_ = new QProgressBar(this);
     bar_->setRange(0, 100);
     bar_->hide();
@@ -51,11 +51,13 @@ UpdateProgressWindow::UpdateProgressWindow(QWidget* parent) : QDialog(parent) {
     });
     speed_ = new QLabel(this);
     speed_->setMinimumWidth(150);
+    speed_->setObjectName("speed");
     bytes_ = new QLabel(this);
-    auto* status = new QStatusBar(this);
-    status->addWidget(speed_);
-    status->addWidget(bytes_, 1);
-    status->setSizeGripEnabled(false);
+    bytes_->setObjectName("bytes");
+    status_ = new QStatusBar(this);
+    status_->addWidget(speed_);
+    status_->addWidget(bytes_, 1);
+    status_->setSizeGripEnabled(false);
     auto* bottom = new QHBoxLayout;
     auto* texts = new QVBoxLayout;
     texts->addWidget(message_);
@@ -65,11 +67,15 @@ UpdateProgressWindow::UpdateProgressWindow(QWidget* parent) : QDialog(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(tasks_, 1);
     layout->addLayout(bottom);
-    layout->addWidget(status);
+    layout->addWidget(status_);
+    fitTexts();
 }
 
 void UpdateProgressWindow::connectBridge(UpdateProgressBridge& bridge) {
-    connect(&bridge, &UpdateProgressBridge::statusText, this, [this](const QString& t) { message_->setText(t); });
+    connect(&bridge, &UpdateProgressBridge::statusText, this, [this](const QString& t) {
+        message_->setText(t);
+        fitTexts();
+    });
     connect(&bridge, &UpdateProgressBridge::taskLine, this, [this](const QString& t) { addTask(t); });
     connect(&bridge, &UpdateProgressBridge::progress, this, [this](int p) { showProgress(p); });
     connect(&bridge, &UpdateProgressBridge::cancelEnabled, cancel_, &QPushButton::setEnabled);
@@ -80,7 +86,19 @@ void UpdateProgressWindow::connectBridge(UpdateProgressBridge& bridge) {
     connect(&bridge, &UpdateProgressBridge::transfer, this, [this](qint64 total, double speed) {
         bytes_->setText(QString("Получено %L1 байт").arg(static_cast<double>(total), 0, 'f', 2));
         speed_->setText(speedText(speed));
+        fitTexts();
     });
+}
+
+void UpdateProgressWindow::fitTexts() {
+    // Never smaller than designed, and never so small that a text of the status line is cut.
+    // The sizes are taken now, not when the posted layout requests arrive.
+    status_->layout()->activate();
+    status_->updateGeometry();
+    layout()->activate();
+    const QSize need = layout()->totalMinimumSize().expandedTo(QSize(390, 200));
+    setMinimumSize(need);
+    if (width() < need.width() || height() < need.height()) resize(size().expandedTo(need));
 }
 
 QString UpdateProgressWindow::speedText(double bytesPerSecond) {

@@ -14,6 +14,7 @@ class QLabel;
 class QListWidget;
 class QProgressBar;
 class QPushButton;
+class QStatusBar;
 class QTreeWidget;
 class QTimer;
 
@@ -74,6 +75,8 @@ protected:
 
 private:
     void addTask(const QString& text);
+    // Widens the window when a status text or a transfer figure needs more room.
+    void fitTexts();
     void showProgress(int percent);
 
     QTreeWidget* tasks_;
@@ -82,6 +85,7 @@ private:
     QPushButton* cancel_;
     QLabel* speed_;
     QLabel* bytes_;
+    QStatusBar* status_;
     bool closable_ = false;
     bool running_ = false;  // between run() and finish(): follows the program
 

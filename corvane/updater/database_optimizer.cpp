@@ -165,7 +165,7 @@ bool DatabaseOptimizer::run() {
         host_.writeString("Database", "LastOptimizationDate", host_.dateText());
         host_.writeString("Database", "LastOptimizationTime", host_.timeText());
     }
-    host_.log("Восстановление базы данных завершено успешно", LogError);
+    host_.log("Восстановление базы данных завершено успешно", LogStart);
     removeIfExists(savedFile());
     removeIfExists(backupFile());
     removeIfExists(testFile());

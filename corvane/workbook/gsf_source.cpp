@@ -1,5 +1,6 @@
 #include "corvane/workbook/gsf_source.h"
 
+#include "corvane/workbook/library_messages.h"
 #include "corvane/workbook/workbook_error.h"
 
 #include <gsf/gsf-infile-msole.h>
@@ -26,7 +27,10 @@ namespace {
 
 void initGsf() {
     static std::once_flag once;
-    std::call_once(once, [] { gsf_init(); });
+    std::call_once(once, [] {
+        installLibraryLogHandlers();
+        gsf_init();
+    });
 }
 
 std::string takeError(GError* err, const char* fallback) {
@@ -43,7 +47,7 @@ GsfStream GsfStream::openFile(const std::string& path) {
     // A mapped file spares a copy of every block the compound file reads; stdio where mapping fails.
     GsfInput* in = gsf_input_mmap_new(path.c_str(), nullptr);
     if (!in) in = gsf_input_stdio_new(path.c_str(), &err);
-    if (!in) throw WorkbookError(takeError(err, "File cannot be opened."));
+    if (!in) throw WorkbookError(takeError(err, "File cannot be opened."), WorkbookFailure::CannotOpen);
     if (err) g_error_free(err);
     return GsfStream(GsfRef<GsfInput>(in));
 }

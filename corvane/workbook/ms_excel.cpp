@@ -80,7 +80,7 @@ void MSExcel::loadFromMemory(const void* data, std::size_t size) {
 void MSExcel::load(GsfStream& source) {
     StreamRelease release{stream_};
     const auto head = source.peek(8);
-    if (isZipSignature(head)) throw WorkbookError(kXlsxNotSupported);
+    if (isZipSignature(head)) throw WorkbookError(kXlsxNotSupported, WorkbookFailure::Unsupported);
     if (isCompoundSignature(head)) {
         const CompoundFile file(source);
         compound_ = true;
@@ -111,7 +111,7 @@ void MSExcel::readWorkbook(const CompoundFile& file) {
     if (workbook.empty()) workbook = "Workbook";
     version = workbook == "Book" ? ExcelVersion::evExcel7 : ExcelVersion::evExcel8;
     stream_ = file.openStream(workbook);
-    if (!stream_.get()) throw WorkbookError("File is not valid Excel Workbook");
+    if (!stream_.get()) throw WorkbookError("File is not valid Excel Workbook", WorkbookFailure::NotWorkbook);
 
     bool skipping = false;
     while (readHeader()) {
@@ -152,13 +152,13 @@ void MSExcel::readWorkbook(const CompoundFile& file) {
 void MSExcel::checkBOF(std::uint16_t id) {
     const int low = id & 0xFF;
     const int high = id >> 8;
-    if (low != 9) throw WorkbookError("File is not an Excel file");
+    if (low != 9) throw WorkbookError("File is not an Excel file", WorkbookFailure::NotWorkbook);
     switch (high) {
         case 0x00: version = ExcelVersion::evExcel2; break;
         case 0x02: version = ExcelVersion::evExcel3; break;
         case 0x04: version = ExcelVersion::evExcel4; break;
         case 0x08: version = ExcelVersion::evExcel5; break;
-        default: throw WorkbookError("File is not an Excel file");
+        default: throw WorkbookError("File is not an Excel file", WorkbookFailure::NotWorkbook);
     }
 }
 
@@ -167,7 +167,7 @@ void MSExcel::readBIFFStream() {
     dimensionsMet_ = false;
     dimLastRow_ = dimLastCol_ = 0;
     stream_.seek(0);
-    if (!readHeader()) throw WorkbookError("File is not an Excel file");
+    if (!readHeader()) throw WorkbookError("File is not an Excel file", WorkbookFailure::NotWorkbook);
     checkBOF(header_.id);
     stream_.seek(0);
     while (stream_.tell() < stream_.size()) {
@@ -214,7 +214,7 @@ bool MSExcel::processRecord() {
     if (header_.id == 0x002F) {
         // No password is ever accepted, and the rest of the stream is ciphertext: no handler may go on.
         encrypted_ = true;
-        throw WorkbookError("Could not read the password protected file");
+        throw WorkbookError("Could not read the password protected file", WorkbookFailure::Encrypted);
     }
     try {
         return handleRecord(body());

@@ -11,13 +11,13 @@ MSExcelX::MSExcelX() { version = ExcelVersion::evExcel12; }
 void MSExcelX::loadFromFile(const std::string& fileName) {
     SpreadSheetFile::loadFromFile(fileName);
     registerBuiltInFormats(numberFormats_);
-    throw WorkbookError(kXlsxNotSupported);
+    throw WorkbookError(kXlsxNotSupported, WorkbookFailure::Unsupported);
 }
 
 void MSExcelX::loadFromMemory(const void* data, std::size_t size) {
     SpreadSheetFile::loadFromMemory(data, size);
     registerBuiltInFormats(numberFormats_);
-    throw WorkbookError(kXlsxNotSupported);
+    throw WorkbookError(kXlsxNotSupported, WorkbookFailure::Unsupported);
 }
 
 }  // namespace corvane::workbook

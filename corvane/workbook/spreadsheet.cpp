@@ -116,9 +116,10 @@ void SpreadSheetFile::clear() {
 
 void SpreadSheetFile::loadFromFile(const std::string& fileName) {
     const auto first = fileName.find_first_not_of(' ');
-    if (first == std::string::npos) throw WorkbookError("File is not defined.");
+    if (first == std::string::npos) throw WorkbookError("File is not defined.", WorkbookFailure::CannotOpen);
     struct stat st{};
-    if (::stat(fileName.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) throw WorkbookError("File does not exist.");
+    if (::stat(fileName.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        throw WorkbookError("File does not exist.", WorkbookFailure::CannotOpen);
     fileName_ = fileName;
     clear();
 }

@@ -5,13 +5,16 @@
 #include "corvane/app/core/storage_database.h"
 #include "corvane/app/core/text_checks.h"
 #include "corvane/app/core/text_util.h"
+#include "corvane/workbook/library_messages.h"
 #include "corvane/workbook/ms_excel.h"
+#include "corvane/workbook/workbook_error.h"
 #include "fbapi/error.h"
 #include "fbapi/statement.h"
 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 
 namespace corvane {
@@ -67,6 +70,35 @@ struct TaskStatus {
     ~TaskStatus() { ctx.setStatus(""); }
 };
 
+// What the user reads when the workbook cannot be read; the reader's own reason goes to the log.
+std::string workbookFailureText(workbook::WorkbookFailure kind, const std::string& path) {
+    const std::string name = "\"" + std::filesystem::path(path).filename().string() + "\"";
+    using workbook::WorkbookFailure;
+    switch (kind) {
+        case WorkbookFailure::CannotOpen: return "Не удалось открыть файл заказа " + name + ".";
+        case WorkbookFailure::NotWorkbook: return "Файл заказа " + name + " не является книгой Excel 97-2003 (.xls).";
+        case WorkbookFailure::Encrypted:
+            return "Книга Excel " + name + " защищена паролем. Снимите пароль в Excel и сохраните книгу заново.";
+        case WorkbookFailure::Unsupported:
+            return "Книги Excel в формате .xlsx не поддерживаются: сохраните " + name +
+                   " в формате \"Книга Excel 97-2003\" (.xls).";
+        case WorkbookFailure::Damaged:
+        default: return "Файл заказа " + name + " поврежден: книгу Excel не удалось прочитать.";
+    }
+}
+
+// Loads the workbook; a failure reaches the user in words of the program, its reason the log.
+void loadWorkbook(const OrderTaskContext& ctx, workbook::CustomMSExcel& book, const std::string& path) {
+    workbook::LibraryMessages libraryMessages;
+    try {
+        book.loadFromFile(path);
+    } catch (const workbook::WorkbookError& e) {
+        ctx.module.writeLog("Ошибка чтения файла заказа " + path + ": " + e.what(), LogError);
+        for (const std::string& line : libraryMessages.lines()) ctx.module.writeLog(line, LogError);
+        throw Error(workbookFailureText(e.kind(), path));
+    }
+}
+
 void rollback(StorageDatabase& storage) {
     fbapi::Transaction& tr = storage.writeTransaction();
     if (tr.active()) tr.rollback();
@@ -91,7 +123,7 @@ ImportResult importOrder(const OrderTaskContext& ctx, const std::string& path) {
         std::unique_ptr<workbook::CustomMSExcel> book;
         if (ext == ".XLSX") book = std::make_unique<workbook::MSExcelX>();
         else book = std::make_unique<workbook::MSExcel>();
-        book->loadFromFile(path);
+        loadWorkbook(ctx, *book, path);
         if (book->sheets().count() == 0) {
             ctx.module.writeLog("Кол-во страниц в книге " + std::to_string(book->sheets().count()), LogError);
             rollback(ctx.storage);

@@ -1,6 +1,7 @@
 // The order import and the result rebuild on the demo database: what they store,
 // and that a cancellation or a failure leaves the database as it was.
 #include "corvane/app/core/app_module.h"
+#include "corvane/app/core/error.h"
 #include "corvane/app/core/order_tasks.h"
 #include "corvane/app/core/startup_host.h"
 #include "corvane/app/core/storage_database.h"
@@ -13,6 +14,9 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace corvane;
 using corvane::testing::Rows;
@@ -106,7 +110,7 @@ TEST_F(OrderTasks, CancelledOrFailedImportLeavesTheWantedListAsItWas) {
 
     const std::string broken = folder_.file("broken.xls");
     corvane::testing::writeFile(broken, "not a workbook at all");
-    EXPECT_THROW(importOrder(context(), broken), workbook::WorkbookError);
+    EXPECT_THROW(importOrder(context(), broken), corvane::Error);
     EXPECT_EQ(storage_->rows(kOrders), before);
 
     const std::string newer = folder_.file("order.xlsx");
@@ -114,10 +118,77 @@ TEST_F(OrderTasks, CancelledOrFailedImportLeavesTheWantedListAsItWas) {
     try {
         importOrder(context(), newer);
         FAIL() << "an .xlsx workbook was imported";
-    } catch (const workbook::WorkbookError& e) {
-        EXPECT_STREQ(e.what(), workbook::kXlsxNotSupported);
+    } catch (const corvane::Error& e) {
+        EXPECT_NE(std::string(e.what()).find("не поддерживаются"), std::string::npos) << e.what();
     }
     EXPECT_EQ(storage_->rows(kOrders), before);
+}
+
+// Standard error of the process, caught into a file for the length of a scope.
+class StderrCapture {
+public:
+    explicit StderrCapture(const std::string& file) : file_(file) {
+        std::fflush(stderr);
+        saved_ = ::dup(2);
+        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(fd, 2);
+        ::close(fd);
+    }
+    ~StderrCapture() { restore(); }
+    std::string text() {
+        restore();
+        return corvane::testing::readFile(file_);
+    }
+
+private:
+    void restore() {
+        if (saved_ < 0) return;
+        std::fflush(stderr);
+        ::dup2(saved_, 2);
+        ::close(saved_);
+        saved_ = -1;
+    }
+    std::string file_;
+    int saved_ = -1;
+};
+
+TEST_F(OrderTasks, UnreadableWorkbooksAreToldInRussianWithTheReasonInTheLog) {
+    std::string workbook = corvane::testing::readFile(testdata("corvane_order.xls"));
+    struct Case {
+        const char* file;
+        std::string bytes;
+        const char* shown;   // part of the user's text
+        const char* logged;  // part of the reader's reason in the log
+    } cases[] = {
+        {"text.xls", "Название;Автор\nВойна и мир;Толстой\n", "не является книгой Excel", "File is not an Excel file"},
+        {"empty.xls", "", "не является книгой Excel", "File is not an Excel file"},
+        {"cut.xls", workbook.substr(0, 3000), "поврежден", "Inconsistent block allocation table"},
+        {"order.xlsx", "PK\3\4 not really a package", "не поддерживаются", ".xlsx"},
+        {"missing.xls", "", "Не удалось открыть файл заказа", "File does not exist"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = folder_.file(c.file);
+        if (std::string(c.file) != "missing.xls") corvane::testing::writeFile(path, c.bytes);
+        StderrCapture err(folder_.file("stderr.txt"));
+        std::string shown;
+        try {
+            importOrder(context(), path);
+        } catch (const corvane::Error& e) {
+            shown = e.what();
+        }
+        const std::string terminal = err.text();
+        EXPECT_NE(shown.find(c.shown), std::string::npos) << shown;
+        EXPECT_NE(shown.find(std::string("\"") + c.file + "\""), std::string::npos) << shown;
+        // No English words reach the user, no library line the terminal.
+        for (const char* english : {"File", "file", "compound", "Excel file", "cannot"})
+            EXPECT_EQ(shown.find(english), std::string::npos) << shown;
+        EXPECT_EQ(terminal.find("CRITICAL"), std::string::npos) << terminal;
+        EXPECT_EQ(terminal.find("libgsf"), std::string::npos) << terminal;
+        EXPECT_NE(log().find(c.logged), std::string::npos) << log();
+    }
+    // The library's own complaint about the cut file is kept in the log.
+    EXPECT_NE(log().find("libgsf:msole"), std::string::npos) << log();
 }
 
 TEST_F(OrderTasks, RebuildFillsTheResultAndSaysHowLongItTook) {

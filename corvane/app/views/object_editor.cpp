@@ -5,6 +5,8 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -38,6 +40,35 @@ QLabel* THxObjectEditor::addRow(const QString& label, QWidget* field) {
     l->setBuddy(field);
     form_->addRow(l, field);
     return l;
+}
+
+namespace {
+
+bool takesInput(const QWidget& w) {
+    if (!(w.focusPolicy() & Qt::TabFocus) || !w.isEnabled()) return false;
+    if (const auto* e = qobject_cast<const QLineEdit*>(&w)) return !e->isReadOnly();
+    if (const auto* e = qobject_cast<const QPlainTextEdit*>(&w)) return !e->isReadOnly();
+    return true;
+}
+
+}  // namespace
+
+void THxObjectEditor::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    for (int row = 0; row < form_->rowCount(); ++row) {
+        QLayoutItem* item = form_->itemAt(row, QFormLayout::FieldRole);
+        if (!item) item = form_->itemAt(row, QFormLayout::SpanningRole);
+        QWidget* field = item ? item->widget() : nullptr;
+        if (!field || !field->isVisibleTo(this)) continue;
+        // A composite field (an edit with its button) takes the focus in its edit.
+        QList<QWidget*> candidates{field};
+        candidates += field->findChildren<QWidget*>();
+        for (QWidget* w : candidates)
+            if (w->isVisibleTo(this) && takesInput(*w)) {
+                w->setFocus(Qt::OtherFocusReason);
+                return;
+            }
+    }
 }
 
 void THxObjectEditor::btnOkClick() {

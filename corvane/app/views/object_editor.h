@@ -39,6 +39,8 @@ public:
     void btnCancelClick() { reject(); }
 
 protected:
+    // The editor opens with the focus in its first field the user can change.
+    void showEvent(QShowEvent* event) override;
     QFormLayout* form() const { return form_; }
     QLabel* addRow(const QString& label, QWidget* field);
 

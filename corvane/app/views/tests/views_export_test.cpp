@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QDate>
 #include <QHeaderView>
+#include <QImage>
 #include <QItemSelectionModel>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -21,9 +22,11 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <sstream>
 
 namespace corvane::testing {
@@ -104,6 +107,18 @@ protected:
         return out;
     }
     std::string file(const std::string& name) { return folder_.file(name); }
+    // The print command with a PDF file for its printer; the file's path.
+    std::string printToPdf(const std::string& name) {
+        const std::string pdf = file(name);
+        window_->previewRunner = [pdf](QPrinter& printer, const std::function<void(QPrinter&)>& paint) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(QString::fromStdString(pdf));
+            paint(printer);
+        };
+        window_->updateCommands();
+        window_->command("acFilePrint")->trigger();
+        return pdf;
+    }
 };
 
 // Numbers are read back as numbers: compare them by value.
@@ -218,14 +233,7 @@ TEST_F(ExportTest, PrintToPdfHoldsTheHeaderTheCaptionTheRowsAndTheDate) {
         EXPECT_EQ(text, "Печатать только выделенные строки?");
         return static_cast<int>(QMessageBox::No);
     };
-    const std::string pdf = file("list.pdf");
-    window_->previewRunner = [&](QPrinter& printer, const std::function<void(QPrinter&)>& paint) {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(QString::fromStdString(pdf));
-        paint(printer);
-    };
-    window_->updateCommands();
-    window_->command("acFilePrint")->trigger();
+    const std::string pdf = printToPdf("list.pdf");
     // No: every row printed, the selection cleared.
     EXPECT_LE(window_->grid()->selectionModel()->selectedRows().size(), 1);
     const std::string text = run("pdftotext -layout '" + pdf + "' - 2>&1");
@@ -236,6 +244,49 @@ TEST_F(ExportTest, PrintToPdfHoldsTheHeaderTheCaptionTheRowsAndTheDate) {
     EXPECT_NE(text.find("Дюма"), std::string::npos);
     EXPECT_NE(text.find(want[0][1]), std::string::npos);  // a title
     EXPECT_NE(text.find(QLocale().toString(QDate::currentDate(), QLocale::ShortFormat).toStdString()), std::string::npos);
+}
+
+TEST_F(ExportTest, PrintedResultHoldsWholeValuesAndTheRowColoursOfTheScreen) {
+    start();
+    show(vkPreorder);
+    TableModel& model = window_->gridModel();
+    ASSERT_GT(model.rowCount(), 0);
+    // The values that narrow columns used to cut, and the colours the screen shows.
+    std::set<std::string> values;
+    std::set<QRgb> colours;
+    for (int r = 0; r < model.rowCount(); ++r) {
+        for (const char* field : {"RYEAR", "SUP_ISBN", "SUP_PUB", "PUBLISHER"}) {
+            const std::string v = model.data(model.index(r, model.columnOf(field)), Qt::DisplayRole).toString().toStdString();
+            if (!v.empty()) values.insert(v);
+        }
+        const QVariant c = model.data(model.index(r, 0), Qt::BackgroundRole);
+        if (c.canConvert<QColor>()) colours.insert(c.value<QColor>().rgb());
+    }
+    ASSERT_TRUE(values.count("2019"));
+    ASSERT_FALSE(colours.empty());
+    const std::string pdf = printToPdf("result.pdf");
+    const std::string text = run("pdftotext -raw '" + pdf + "' - 2>&1");
+    for (const auto& v : values) EXPECT_NE(text.find(v), std::string::npos) << v << "\n" << text;
+    // Each colour of the screen's rows is on paper, a patch of it, not a stray pixel.
+    run("pdftoppm -r 60 -png -f 1 -l 1 '" + pdf + "' '" + file("page") + "'");
+    QImage page;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_.path()))
+        if (entry.path().extension() == ".png") page.load(QString::fromStdString(entry.path().string()));
+    ASSERT_FALSE(page.isNull());
+    if (const char* dir = std::getenv("CORVANE_SCREENSHOT_DIR"); dir && *dir)
+        std::filesystem::copy_file(pdf, std::string(dir) + "/printed-result.pdf",
+                                   std::filesystem::copy_options::overwrite_existing);
+    for (QRgb colour : colours) {
+        int pixels = 0;
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x) {
+                const QRgb p = page.pixel(x, y);
+                if (std::abs(qRed(p) - qRed(colour)) + std::abs(qGreen(p) - qGreen(colour)) +
+                        std::abs(qBlue(p) - qBlue(colour)) <= 6)
+                    ++pixels;
+            }
+        EXPECT_GT(pixels, 100) << QColor(colour).name().toStdString();
+    }
 }
 
 }  // namespace

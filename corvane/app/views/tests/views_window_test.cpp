@@ -5,6 +5,7 @@
 
 #include "corvane/app/core/date_time_text.h"
 #include "corvane/app/message_boxes.h"
+#include "corvane/app/order_commands.h"
 #include "corvane/app/program_icon.h"
 #include "corvane/app/views/edit_ent_discount.h"
 #include "corvane/app/views/edit_ent_order.h"
@@ -166,6 +167,41 @@ TEST_F(WindowTest, ColumnsShowTheirDataAndTheSortMarkerHasRoomOfItsOwn) {
     const QString yearTitle = model.headerData(year, Qt::Horizontal, Qt::DisplayRole).toString();
     EXPECT_GE(header->sectionSize(year),
               header->fontMetrics().horizontalAdvance(yearTitle + QString::fromUtf8("▲2")) + 8);
+}
+
+TEST_F(WindowTest, ColumnsTakeTheDesignedWidthsAndFitTheRowsOfAnImportUnlessTheUserSetThem) {
+    query("DELETE FROM ORDERS; COMMIT;");
+    start();
+    show(vkPublishers);
+    TableModel& model = window_->gridModel();
+    QTableView* grid = window_->grid();
+    const int digit = grid->fontMetrics().horizontalAdvance(QLatin1Char('0'));
+    EXPECT_GE(grid->columnWidth(model.columnOf("NAME")), 50 * digit);
+
+    // The empty wanted list is shown and left: its layout is stored.
+    show(vkOrders);
+    show(vkSuppliers);
+    window_->orderCommands().importOrder(std::string(TESTDATA_DIR) + "/corvane_order.xls");
+    waitIdle();
+    ASSERT_EQ(module_->currentView(), vkOrders);
+    ASSERT_GT(model.rowCount(), 0);
+    auto widest = [&](const char* field) {
+        int w = 0;
+        for (int r = 0; r < model.rowCount(); ++r)
+            w = std::max(w, grid->fontMetrics().horizontalAdvance(
+                                model.data(model.index(r, model.columnOf(field)), Qt::DisplayRole).toString()));
+        return w;
+    };
+    for (const char* field : {"ISBN", "AUTHOR", "PUBLISHER", "NUM"})
+        EXPECT_GT(grid->columnWidth(model.columnOf(field)), widest(field)) << field;
+    EXPECT_GE(grid->columnWidth(model.columnOf("TITLE")), std::min(widest("TITLE"), 400));
+
+    // A width the user sets wins over the fit, also after the next import.
+    grid->horizontalHeader()->resizeSection(model.columnOf("ISBN"), 61);
+    show(vkSuppliers);
+    window_->orderCommands().importOrder(std::string(TESTDATA_DIR) + "/corvane_order.xls");
+    waitIdle();
+    EXPECT_EQ(grid->columnWidth(window_->gridModel().columnOf("ISBN")), 61);
 }
 
 TEST_F(WindowTest, EmptySettingsFileShowsTheBarsAndWritesNothingTheUserDidNotChoose) {

@@ -1,0 +1,217 @@
+// The program's dialogs on a 1280 x 800 screen as a user first sees them: no
+// text cut (each label and button measured with its font against its width),
+// long questions without a break inside a sentence, the focus in an editor's
+// first field, the optimisation window over the main window. With
+// CORVANE_SCREENSHOT_DIR set, each dialog is saved there as a picture (under
+// Xvfb: QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x800x24").
+#include "views_fixture.h"
+
+#include "corvane/app/backup_restore_dialog.h"
+#include "corvane/app/error_dialog.h"
+#include "corvane/app/filter_dialog.h"
+#include "corvane/app/message_boxes.h"
+#include "corvane/app/update_controller.h"
+#include "corvane/app/update_progress_window.h"
+#include "corvane/app/views/edit_ent_discount.h"
+#include "corvane/app/views/edit_ent_item.h"
+#include "corvane/app/views/edit_ent_order.h"
+#include "corvane/app/views/edit_ent_publisher.h"
+#include "corvane/app/views/edit_ent_suppliers.h"
+#include "corvane/app/views/edit_ent_synonym.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTextDocumentFragment>
+
+#include <cstdlib>
+#include <fstream>
+
+namespace corvane::testing {
+namespace {
+
+// Offscreen (the tests' default) with a screen of 1280 x 800, set before the application starts.
+const bool screenSet = [] {
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if (platform && std::string(platform) != "offscreen") return false;
+    const std::string config = std::string(VIEWS_CACHE_DIR) + "/offscreen-1280x800.json";
+    std::ofstream(config) << R"({"screens": [{"name": "screen", "x": 0, "y": 0, "width": 1280, "height": 800,
+                                 "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})";
+    ::setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).c_str(), 1);
+    return true;
+}();
+
+QStringList linesOf(const QLabel& label) {
+    QString text = label.text();
+    if (label.textFormat() == Qt::RichText || (label.textFormat() == Qt::AutoText && Qt::mightBeRichText(text)))
+        text = QTextDocumentFragment::fromHtml(text).toPlainText();
+    return text.split(QRegularExpression("[\\n\\x{2028}\\x{2029}]"));
+}
+
+// The texts of the visible labels and buttons that their widgets do not show whole.
+std::vector<std::string> clippedTexts(QWidget& root) {
+    std::vector<std::string> out;
+    QList<QWidget*> widgets = root.findChildren<QWidget*>();
+    for (QWidget* w : widgets) {
+        if (!w->isVisibleTo(&root)) continue;
+        if (auto* label = qobject_cast<QLabel*>(w)) {
+            if (label->text().isEmpty()) continue;
+            const QFontMetrics fm(label->font());
+            const int room = label->contentsRect().width() - 2 * label->margin() - std::max(0, label->indent());
+            // Each line whole on one line of the widget: never cut, never wrapped inside.
+            for (const QString& line : linesOf(*label))
+                if (fm.horizontalAdvance(line) > room)
+                    out.push_back(line.toStdString() + " (" + std::to_string(fm.horizontalAdvance(line)) + " > " +
+                                  std::to_string(room) + ")");
+            if (label->wordWrap() && label->heightForWidth(label->contentsRect().width()) > label->contentsRect().height())
+                out.push_back(label->text().toStdString() + " (too low)");
+        } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+            if (!button->text().isEmpty() && button->sizeHint().width() > button->width())
+                out.push_back(button->text().toStdString() + " (" + std::to_string(button->sizeHint().width()) + " > " +
+                              std::to_string(button->width()) + ")");
+        }
+    }
+    return out;
+}
+
+class LayoutTest : public ViewsTest {
+protected:
+    // Shown as the user sees it, checked, and saved as a picture when asked.
+    void look(QWidget& dialog, const std::string& name) {
+        dialog.show();
+        for (int i = 0; i < 5; ++i) QApplication::processEvents();
+        EXPECT_EQ(clippedTexts(dialog), std::vector<std::string>{}) << name;
+        if (const char* dir = std::getenv("CORVANE_SCREENSHOT_DIR"); dir && *dir)
+            dialog.grab().save(QString::fromStdString(std::string(dir) + "/" + name + ".png"));
+    }
+};
+
+TEST_F(LayoutTest, TheScreenIs1280By800) {
+    app();
+    const QSize screen = QGuiApplication::primaryScreen()->size();
+    EXPECT_GE(screen.width(), 1280);
+    EXPECT_GE(screen.height(), 800);
+}
+
+TEST_F(LayoutTest, FilterEditorShowsItsOptionWholeAndTheSqlInSeveralLines) {
+    start();
+    THxViewMngr& view = show(vkPublishers);
+    TFrmDbFilter filter(window_.get(), module_->settingsFileName());
+    filter.SetDataSet(view);
+    filter.MessageCaption = kProductTitle;
+    look(filter, "filter-editor");
+    // At its smallest the option is still whole.
+    filter.resize(filter.minimumSize());
+    look(filter, "filter-editor-smallest");
+    auto* caseSens = filter.findChild<QCheckBox*>("cbCaseSens");
+    ASSERT_NE(caseSens, nullptr);
+    EXPECT_GE(caseSens->width(), caseSens->sizeHint().width());
+
+    const std::string sql = "(UPPER(PUBLISHERS.NAME) LIKE UPPER('%Эксмо%')) OR (UPPER(PUBLISHERS.NAME) LIKE "
+                            "UPPER('%Просвещение%')) OR (UPPER(PUBLISHERS.NAME) LIKE UPPER('%АСТ%'))";
+    auto clause = filter.makeClauseDialog(sql);
+    look(*clause, "filter-sql");
+    auto* box = clause->findChild<QPlainTextEdit*>("ClauseText");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->toPlainText().toStdString(), sql);
+    EXPECT_GE(box->viewport()->height(), 3 * box->fontMetrics().lineSpacing());
+}
+
+TEST_F(LayoutTest, EditorsOpenWithTheFocusInTheirFirstField) {
+    start();
+    std::vector<std::pair<std::string, std::unique_ptr<QDialog>>> editors;
+    editors.emplace_back("order", std::make_unique<THxEditEntOrder>(window_.get()));
+    editors.emplace_back("publisher", std::make_unique<THxEditEntPublisher>(window_.get()));
+    editors.emplace_back("supplier", std::make_unique<THxEditEntSuppliers>(window_.get(), module_->settings()));
+    editors.emplace_back("synonym", std::make_unique<THxEditEntSynonym>(window_.get()));
+    editors.emplace_back("discount", std::make_unique<THxEditEntDiscount>(window_.get()));
+    editors.emplace_back("item", std::make_unique<THxEditEntItem>(window_.get()));
+    for (auto& [name, editor] : editors) {
+        look(*editor, "editor-" + name);
+        auto* form = editor->findChild<QFormLayout*>();
+        ASSERT_NE(form, nullptr) << name;
+        // The first row that takes input: its field or the field's edit (a chooser takes it in its button).
+        QWidget* first = nullptr;
+        for (int row = 0; row < form->rowCount() && !first; ++row) {
+            QLayoutItem* item = form->itemAt(row, QFormLayout::FieldRole);
+            QWidget* field = item ? item->widget() : nullptr;
+            if (field && field->isVisibleTo(editor.get()) && !field->findChild<QPlainTextEdit*>() &&
+                !qobject_cast<QPlainTextEdit*>(field))
+                first = field;
+        }
+        ASSERT_NE(first, nullptr) << name;
+        QWidget* focus = editor->focusWidget();
+        EXPECT_TRUE(focus && (focus == first || first->isAncestorOf(focus)))
+            << name << ": " << (focus ? focus->objectName().toStdString() : std::string("no focus"));
+        editor->hide();
+    }
+}
+
+TEST_F(LayoutTest, ErrorDialogShowsItsButtonsWholeFoldedAndUnfolded) {
+    start();
+    TShowErrorDlg dialog(window_.get(), module_->log().fileName(), module_->settingsFileName(), {});
+    dialog.setErrorText("Нет записи 0");
+    dialog.setDetails({"Нет записи 0", "corvane::Error", "  at corvane::MainWindow::guarded"});
+    look(dialog, "error-dialog");
+    auto* more = dialog.findChild<QPushButton*>("btnShowInfo");
+    ASSERT_NE(more, nullptr);
+    EXPECT_EQ(more->text().toStdString(), "Подробно >>");
+    more->click();
+    look(dialog, "error-dialog-details");
+}
+
+TEST_F(LayoutTest, UpdateWindowShowsItsStatusLineWhole) {
+    start();
+    UpdateProgressWindow window(window_.get());
+    UpdateProgressBridge bridge;
+    window.connectBridge(bridge);
+    bridge.addTaskLine("Подключение к серверу обновлений...");
+    bridge.setStatusText("Загрузка пакета обновлений 12 из 15 (pkg11.udb) с сервера обновлений...");
+    bridge.setTransfer(1234567890, 2.5e6);
+    bridge.setMarquee(true);
+    look(window, "update-window");
+}
+
+TEST_F(LayoutTest, LongQuestionsKeepEachLineWhole) {
+    start();
+    const std::pair<const char*, std::string> questions[] = {
+        {"exit-question", MainWindow::exitQuestion()},
+        {"forced-update-question", forcedUpdateQuestion("21.12.2026 03:15")},
+    };
+    for (const auto& [name, text] : questions) {
+        auto box = makeMessageBox(window_.get(), QMessageBox::Question, text,
+                                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        look(*box, name);
+        auto* label = box->findChild<QLabel*>("qt_msgbox_label");
+        ASSERT_NE(label, nullptr);
+        // Every line of the text as the user reads it, no more, no fewer.
+        QString expected = QString::fromStdString(text).replace("\r\n", "\n");
+        EXPECT_EQ(linesOf(*label).join('\n').toStdString(), expected.toStdString()) << name;
+        EXPECT_LE(box->width(), 1280);
+        box->hide();
+    }
+}
+
+TEST_F(LayoutTest, OptimisationWindowOpensOverTheMainWindow) {
+    start();
+    window_->move(300, 200);
+    QApplication::processEvents();
+    THxBackupRestoreDlg dialog(window_.get());
+    dialog.setStep("(2/4) Чтение базы данных...");
+    look(dialog, "optimisation");
+    const QPoint mine = dialog.frameGeometry().center();
+    const QPoint main = window_->frameGeometry().center();
+    EXPECT_LE(std::abs(mine.x() - main.x()), 2) << mine.x() << " " << main.x();
+    EXPECT_LE(std::abs(mine.y() - main.y()), 2) << mine.y() << " " << main.y();
+    EXPECT_EQ(dialog.windowTitle().toStdString(), "Оптимизация базы данных");
+}
+
+}  // namespace
+}  // namespace corvane::testing
