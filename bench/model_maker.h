@@ -1,9 +1,11 @@
 #pragma once
 // The benchmarks' generated database model: N tables (ten fields, a primary key, an index and a
-// foreign key to the previous table each) in a grid of 40 columns, as our model file and as the
+// foreign key to the previous table each) in the grid model_from_db lays out (near square, the
+// document grown to hold it), as our model file and as the
 // same tables in a pgModeler model; the command prefix that runs pgmodeler-cli, and the timing of
 // a command.
 #include "tarnwick/CASE/case_editor.h"
+#include "tarnwick/CASE/grid_layout.h"
 #include "tarnwick/CASE/link.h"
 #include "tarnwick/CASE/table.h"
 
@@ -25,11 +27,13 @@ inline std::string TableName(int i) { return "T" + std::to_string(i); }
 inline void WriteModel(int n, const std::string& path) {
     TCaseEditor editor;
     TDocument& d = editor.Document();
-    d.SetSize(200000, 200000);
+    const GridLayout grid(n, static_cast<double>(d.Width) / d.Height);
+    const auto [width, height] = grid.DocumentSize(d.Width, d.Height);
+    d.SetSize(width, height);
+    d.TableOptions |= 0x30;  // key icons, as model_from_db writes
     std::vector<TCaseTable*> tables;
     for (int i = 0; i < n; ++i) {
-        const double x = (i % 40) * 250.0, y = (i / 40) * 300.0;
-        auto t = TCaseTable::CreateNew(d.Objects.get(), &d, TableName(i), {x, y, x + 200, y + 250});
+        auto t = TCaseTable::CreateNew(d.Objects.get(), &d, TableName(i), grid.Box(i));
         t->Generate = true;
         for (int f = 0; f < 10; ++f) {
             TCField& fld = t->Fields.Add();
@@ -67,6 +71,7 @@ inline void WriteModel(int n, const std::string& path) {
 }
 
 inline void WritePgModel(int n, const std::string& path) {
+    const GridLayout grid(n, 1);
     std::ofstream out(path);
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
            "<dbmodel pgmodeler-ver=\"0.9.4\" use-changelog=\"false\" last-position=\"0,0\" last-zoom=\"1\" "
@@ -76,7 +81,7 @@ inline void WritePgModel(int n, const std::string& path) {
     for (int i = 0; i < n; ++i) {
         const std::string t = "t" + std::to_string(i);
         out << "<table name=\"" << t << "\" layers=\"0\" collapse-mode=\"2\" max-obj-count=\"11\" z-value=\"0\">\n"
-            << "\t<schema name=\"public\"/>\n\t<position x=\"" << (i % 40) * 250 << "\" y=\"" << (i / 40) * 300 << "\"/>\n";
+            << "\t<schema name=\"public\"/>\n\t<position x=\"" << grid.Box(i).left << "\" y=\"" << grid.Box(i).top << "\"/>\n";
         for (int f = 0; f < 10; ++f) {
             const std::string name = f == 0 ? "id" : "c" + std::to_string(f);
             out << "\t<column name=\"" << name << "\"" << (f == 0 ? " not-null=\"true\"" : "") << ">\n";

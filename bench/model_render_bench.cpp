@@ -4,10 +4,14 @@
 // (load, paint, write the PNG) and as `model-view --png`; beside it pgModeler's command-line
 // exporter (`pgmodeler-cli --export-to-png`, Debian package pgmodeler, installed by hand) on the
 // same N tables as a pgModeler model. Best of three runs each (one when a run takes more than 30
-// seconds); prints the ratio.
+// seconds); prints the ratio. Then, on a generated model of 2,000 tables, the two figures a user
+// of model-view meets, each with the goal of 2 s: opening it (the window reads the file and paints
+// its first view with the navigator) and painting it whole at scale 0.25 with the key icons.
 #include "model_maker.h"
 
 #include "tarnwick/CASE/editor/diagram_painter.h"
+#include "tarnwick/CASE/editor/key_icons.h"
+#include "tarnwick/CASE/editor/model_view_window.h"
 
 #include <QApplication>
 #include <QImage>
@@ -53,6 +57,47 @@ double Ours(const char* what, const std::string& model, const fs::path& folder, 
     return viewer;
 }
 
+template <class Work>
+double BestOfThreeInProcess(Work&& work) {
+    double best = 1e9;
+    for (int i = 0; i < 3; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    return best;
+}
+
+// The figures of a large model in model-view: opening it and painting it whole at scale 0.25.
+void LargeModel(const fs::path& folder) {
+    constexpr int kTables = 2000;
+    constexpr double kGoal = 2.0, kScale = 0.25;
+    const std::string model = (folder / "large.dbd").string();
+    bench::WriteModel(kTables, model);
+    const double open = BestOfThreeInProcess([&] {
+        ModelViewWindow window;
+        window.resize(1280, 800);
+        window.show();
+        if (!window.Open(QString::fromStdString(model))) std::exit(1);
+        window.grab();  // the first paint of the editor and its navigator
+    });
+    std::printf("%d tables: opening in model-view's window %.3f s (goal below %.0f s)\n", kTables, open, kGoal);
+
+    TCaseEditor editor;
+    editor.LoadModelFile(model);
+    editor.SetScale(kScale);
+    TDocPoint origin;
+    const TDocPoint extent = editor.Document().UsedExtent(false, origin);
+    const int w = static_cast<int>(std::ceil((origin.x + extent.x + 10) * kScale)),
+              h = static_cast<int>(std::ceil((origin.y + extent.y + 10) * kScale));
+    const QList<QImage> icons = KeyIcons();
+    QImage image;
+    const double paint = BestOfThreeInProcess([&] { image = RenderPicture(editor, w, h, icons); });
+    std::printf("%d tables: painting whole at scale %.2f %.3f s (%d x %d pixels; goal below %.0f s)\n", kTables, kScale,
+                paint, image.width(), image.height(), kGoal);
+    image.save(QString::fromStdString((folder / "large-quarter.png").string()), "PNG");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -66,6 +111,7 @@ int main(int argc, char** argv) {
 #ifndef NDEBUG
     std::printf("(a debug build: build with -DCMAKE_BUILD_TYPE=Release -DSANITIZE=OFF for figures that mean something)\n");
 #endif
+    LargeModel(folder);
     Ours("employee model", std::string(TESTDATA_DIR) + "/model/employee.model", folder, "employee");
 
     const std::string model = (folder / "bench.dbd").string(), pg = (folder / "bench.dbm").string();

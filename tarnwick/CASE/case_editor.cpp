@@ -3,6 +3,7 @@
 #include "tarnwick/CASE/link.h"
 #include "tarnwick/CASE/note_view.h"
 #include "tarnwick/CASE/table.h"
+#include "tarnwick/engine/text_routines.h"
 
 #include <algorithm>
 #include <cmath>
@@ -52,6 +53,8 @@ void TCaseEditor::RecreateDocument() {
     };
     if (DefaultDocumentWidth > 0 && DefaultDocumentHeight > 0)
         document_->SetSize(DefaultDocumentWidth, DefaultDocumentHeight);
+    // A fresh document holds nothing to save yet.
+    document_->ClearChanged();
     if (AfterRecreateDocument) AfterRecreateDocument(*this);
     Repaint();
 }
@@ -63,6 +66,8 @@ void TCaseEditor::LoadFromBytes(std::string_view bytes) {
     RecreateDocument();
     r.Enter(head);
     document_->LoadFromStream(r);
+    // What was just read is what the file holds: no unsaved changes.
+    document_->ClearChanged();
     UpdateScrollRanges();
     Repaint();
 }
@@ -85,16 +90,26 @@ bool TCaseEditor::LoadFromFile(const std::string& fileName) noexcept {
 
 void TCaseEditor::SaveToFile(const std::string& fileName) {
     RecordWriter w;
+    const bool changed = document_->Changed;
     document_->Save(w);
+    // A file that was not written leaves the changes unsaved, so that a host still asks for them.
+    const auto fail = [&] {
+        if (changed) document_->SetChanged();
+        throw ModelError("Cannot write the model file " + fileName);
+    };
     const std::string tmp = fileName + ".tmp";
     {
         std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
         out.write(w.data().data(), static_cast<std::streamsize>(w.size()));
-        if (!out) throw ModelError("Cannot write the model file " + fileName);
+        out.close();
+        if (!out) {
+            std::remove(tmp.c_str());
+            fail();
+        }
     }
     if (std::rename(tmp.c_str(), fileName.c_str()) != 0) {
         std::remove(tmp.c_str());
-        throw ModelError("Cannot write the model file " + fileName);
+        fail();
     }
 }
 
@@ -221,6 +236,29 @@ void TCaseEditor::DeselectInvisible() {
     }
 }
 
+void TCaseEditor::DropForeignKeysTo(const std::vector<TGraphicalObject*>& deleted) {
+    const auto isDeleted = [&](TGraphicalObject* o) { return std::find(deleted.begin(), deleted.end(), o) != deleted.end(); };
+    // Names are matched without regard to case, as the model looks tables up, unless a table that
+    // stays bears the referenced name exactly.
+    std::vector<std::string> gone, staying;
+    for (int i = 0; i < document_->Objects->Count(); ++i)
+        if (auto* t = dynamic_cast<TCaseTable*>(document_->Objects->Object(i))) (isDeleted(t) ? gone : staying).push_back(t->Name);
+    if (gone.empty()) return;
+    const auto refersToDeleted = [&](const std::unique_ptr<TCKey>& k) {
+        return k->Kind == 1 && std::find(staying.begin(), staying.end(), k->RefTable) == staying.end() &&
+               std::any_of(gone.begin(), gone.end(), [&](const std::string& n) { return SameText(n, k->RefTable); });
+    };
+    for (int i = 0; i < document_->Objects->Count(); ++i) {
+        auto* t = dynamic_cast<TCaseTable*>(document_->Objects->Object(i));
+        if (!t || isDeleted(t)) continue;
+        auto& keys = t->Keys.items;
+        if (std::none_of(keys.begin(), keys.end(), refersToDeleted)) continue;
+        ChangeRecorder record(*t);
+        std::erase_if(keys, refersToDeleted);
+        t->SetChanged();
+    }
+}
+
 void TCaseEditor::DeleteSelection() {
     if (Selection.empty()) return;
     TStateStream* stream = nullptr;
@@ -228,6 +266,7 @@ void TCaseEditor::DeleteSelection() {
     std::vector<TGraphicalObject*> objects;
     for (auto& r : Selection) objects.push_back(r->SelectedObject);
     Selection.clear();
+    DropForeignKeysTo(objects);
     for (TGraphicalObject* o : objects)
         if (document_->Objects->IndexOf(o) >= 0) document_->Objects->Remove(o);
     if (opened) document_->EndState();

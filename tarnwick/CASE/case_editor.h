@@ -89,6 +89,8 @@ public:
     void ClearSelection();
     void DeselectObject(TGraphicalObject& object);
     void DeselectInvisible();
+    // Deletes the selected objects with the links that end at them; the foreign keys of other
+    // tables that reference a deleted table go too, so a produced script names no missing table.
     void DeleteSelection();
     bool SelectionHasLocked() const;
     TDocRect GetSelectionBounds();
@@ -132,6 +134,8 @@ private:
     template <class Pred>
     bool DropResizers(Pred pred);
     void SetScrollPosition(ScrollBar& bar, int position);
+    // Removes, recorded as a change of their table, the foreign keys that reference a deleted table.
+    void DropForeignKeysTo(const std::vector<TGraphicalObject*>& deleted);
 
     std::unique_ptr<TDocument> document_;
     bool tracing_ = false;

@@ -2,11 +2,13 @@
 //   model-view FILE    opens the model in a window with the editor and its navigator.
 //   model-view [--png OUT] [--navigator OUT2] [--scale S] [--short-view] FILE
 //                      writes the editor's picture of the model (from the document's origin to the
-//                      objects' extent) and/or the navigator's picture as PNG, without a window.
+//                      objects' extent, with the key icons) and/or the navigator's picture as PNG,
+//                      without a window.
 #include "tarnwick/CASE/case_editor.h"
 #include "tarnwick/CASE/editor/content_fit.h"
 #include "tarnwick/CASE/editor/diagram_painter.h"
 #include "tarnwick/CASE/editor/editor_widget.h"
+#include "tarnwick/CASE/editor/key_icons.h"
 #include "tarnwick/CASE/editor/model_view_window.h"
 #include "tarnwick/CASE/editor/navigator.h"
 
@@ -71,7 +73,7 @@ bool Parse(int argc, char** argv, Options& o) {
 void WritePicture(const Options& o) {
     TCaseEditor editor;
     editor.LoadModelFile(o.file);
-    InstallContentFitter(editor);
+    InstallContentFitter(editor, true);
     if (o.shortView) editor.SetShortView(true);
     editor.SetScale(o.scale);
     TDocPoint origin;
@@ -80,7 +82,7 @@ void WritePicture(const Options& o) {
     // Objects far out in a damaged file must not ask for gigabytes.
     if (!(w * h <= 2e8)) throw ModelError("The picture of " + o.file + " would be too large");
     const int width = std::max(1, static_cast<int>(w)), height = std::max(1, static_cast<int>(h));
-    const QImage image = RenderPicture(editor, width, height);
+    const QImage image = RenderPicture(editor, width, height, KeyIcons());
     if (!image.save(QString::fromStdString(o.png), "PNG")) throw ModelError("Cannot write " + o.png);
 }
 

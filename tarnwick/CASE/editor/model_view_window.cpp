@@ -1,11 +1,13 @@
 #include "tarnwick/CASE/editor/model_view_window.h"
 
-#include "tarnwick/CASE/editor/editor_widget.h"
 #include "tarnwick/CASE/document.h"
+#include "tarnwick/CASE/editor/editor_widget.h"
+#include "tarnwick/CASE/editor/key_icons.h"
 #include "tarnwick/CASE/editor/navigator.h"
 
 #include <QAction>
 #include <QActionGroup>
+#include <QCloseEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -13,6 +15,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QSignalBlocker>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -27,6 +30,9 @@ struct Tool {
 };
 
 // The modes a host selects; the editor switches between the others itself.
+// The document's table options that show the primary-key and foreign-key icons.
+constexpr std::uint32_t kKeyIconOptions = 0x30;
+
 constexpr Tool kTools[] = {{0, "Select"}, {2, "Ellipse"},  {3, "Rectangle"}, {4, "Table"},    {5, "Link"},
                            {14, "Note"},  {15, "View"},    {9, "Zoom in tool"}, {10, "Zoom out tool"}};
 
@@ -36,6 +42,7 @@ ModelViewWindow::ModelViewWindow(QWidget* parent) : QMainWindow(parent) {
     auto* centre = new QWidget(this);
     auto* layout = new QHBoxLayout(centre);
     editor_ = new CaseEditorWidget(centre);
+    editor_->SetKeysImgList(KeyIcons());
     layout->addWidget(editor_, 1);
     auto* side = new QVBoxLayout;
     navigator_ = new CaseNavigator(centre);
@@ -50,9 +57,8 @@ ModelViewWindow::ModelViewWindow(QWidget* parent) : QMainWindow(parent) {
     BuildActions();
     connect(editor_, &CaseEditorWidget::failed, this, &ModelViewWindow::ShowFailure);
     connect(editor_, &CaseEditorWidget::repainted, this, &ModelViewWindow::ShowState);
-    connect(editor_, &CaseEditorWidget::docStatesChanged, this, [this](TDocument* d) { ShowStates(*d); });
     resize(1000, 700);
-    setWindowTitle(tr("model-view"));
+    setWindowTitle(tr("model-view[*]"));
     ShowState();
 }
 
@@ -63,7 +69,9 @@ void ModelViewWindow::BuildActions() {
     QAction* saveAs = file->addAction(tr("Save &As..."), this, &ModelViewWindow::SaveAs);
     saveAs->setShortcut(QKeySequence::SaveAs);
     file->addSeparator();
-    file->addAction(tr("&Quit"), this, &QWidget::close)->setShortcut(QKeySequence::Quit);
+    quit_ = file->addAction(tr("&Quit"), this, &QWidget::close);
+    // Ctrl+Q also where the platform's theme names no quit key.
+    quit_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
     QToolBar* bar = addToolBar(tr("Tools"));
     QMenu* tools = menuBar()->addMenu(tr("&Tools"));
@@ -85,9 +93,13 @@ void ModelViewWindow::BuildActions() {
     shortView_ = view->addAction(tr("&Short view"));
     shortView_->setCheckable(true);
     connect(shortView_, &QAction::toggled, editor_, &CaseEditorWidget::SetShortView);
+    keyIcons_ = view->addAction(tr("&Key icons"));
+    keyIcons_->setCheckable(true);
+    connect(keyIcons_, &QAction::toggled, this, &ModelViewWindow::SetKeyIcons);
     bar->addAction(zoomIn);
     bar->addAction(zoomOut);
     bar->addAction(shortView_);
+    bar->addAction(keyIcons_);
 }
 
 QAction* ModelViewWindow::ToolAction(int mode) const {
@@ -100,7 +112,7 @@ bool ModelViewWindow::Open(const QString& fileName) {
     if (!editor_->LoadModelFile(fileName)) return false;
     fileName_ = fileName;
     shortView_->setChecked(editor_->ShortView());
-    setWindowTitle(tr("%1 - model-view").arg(QFileInfo(fileName).fileName()));
+    setWindowTitle(tr("%1[*] - model-view").arg(QFileInfo(fileName).fileName()));
     ShowState();
     return true;
 }
@@ -108,18 +120,44 @@ bool ModelViewWindow::Open(const QString& fileName) {
 bool ModelViewWindow::SaveTo(const QString& fileName) {
     if (!editor_->SaveToFile(fileName)) return false;
     fileName_ = fileName;
-    setWindowTitle(tr("%1 - model-view").arg(QFileInfo(fileName).fileName()));
+    setWindowTitle(tr("%1[*] - model-view").arg(QFileInfo(fileName).fileName()));
+    ShowState();
     return true;
 }
 
-void ModelViewWindow::Save() {
-    if (fileName_.isEmpty()) SaveAs();
-    else SaveTo(fileName_);
+bool ModelViewWindow::Save() { return fileName_.isEmpty() ? SaveAs() : SaveTo(fileName_); }
+
+bool ModelViewWindow::SaveAs() {
+    const QString name = QFileDialog::getSaveFileName(this, tr("Save the model as"), fileName_, tr("Models (*.model);;All files (*)"));
+    return !name.isEmpty() && SaveTo(name);
 }
 
-void ModelViewWindow::SaveAs() {
-    const QString name = QFileDialog::getSaveFileName(this, tr("Save the model as"), fileName_, tr("Models (*.model);;All files (*)"));
-    if (!name.isEmpty()) SaveTo(name);
+bool ModelViewWindow::MaybeSave() {
+    if (!editor_->Editor().Document().Changed) return true;
+    const QString name = fileName_.isEmpty() ? tr("The new model") : tr("The model %1").arg(QFileInfo(fileName_).fileName());
+    QMessageBox box(QMessageBox::Warning, tr("model-view"), tr("%1 has unsaved changes.").arg(name),
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
+    box.setInformativeText(tr("Save them before closing?"));
+    box.setDefaultButton(QMessageBox::Save);
+    switch (box.exec()) {
+    case QMessageBox::Save: return Save();
+    case QMessageBox::Discard: return true;
+    default: return false;
+    }
+}
+
+void ModelViewWindow::closeEvent(QCloseEvent* event) {
+    if (MaybeSave()) event->accept();
+    else event->ignore();
+}
+
+void ModelViewWindow::SetKeyIcons(bool on) {
+    TDocument& d = editor_->Editor().Document();
+    const std::uint32_t options = on ? d.TableOptions | kKeyIconOptions : d.TableOptions & ~kKeyIconOptions;
+    if (options == d.TableOptions) return;
+    d.TableOptions = options;
+    d.SetChanged();
+    editor_->RepaintAll();
 }
 
 void ModelViewWindow::ShowFailure(const QString& message) {
@@ -129,12 +167,14 @@ void ModelViewWindow::ShowFailure(const QString& message) {
 }
 
 void ModelViewWindow::ShowState() {
+    const TDocument& d = editor_->Editor().Document();
     if (QAction* tool = ToolAction(editor_->Editor().Mode)) tool->setChecked(true);
-    ShowStates(editor_->Editor().Document());
-}
-
-void ModelViewWindow::ShowStates(const TDocument& document) {
-    status_->setText(tr("Scale %1   Undo states: %2").arg(editor_->Scale()).arg(document.States().size()));
+    {
+        const QSignalBlocker quiet(keyIcons_);
+        keyIcons_->setChecked((d.TableOptions & kKeyIconOptions) != 0);
+    }
+    status_->setText(tr("Scale %1").arg(editor_->Scale()));
+    setWindowModified(d.Changed);
 }
 
 }  // namespace tarnwick::model

@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
+#include <unistd.h>
+
 using namespace tarnwick::model;
 
 namespace {
@@ -121,6 +125,66 @@ TEST(ModelEditor, TraceBracketSelectionAndMasks) {
     e.SelectObject(b);
     d.Layers->Layer(0)->SetVisible(false);
     EXPECT_TRUE(e.Selection.empty());
+}
+
+TEST(ModelEditor, DeletingATableTakesTheForeignKeysThatReferenceIt) {
+    TCaseEditor e;
+    TDocument& d = e.Document();
+    const auto addKey = [](TCaseTable& t, std::uint8_t kind, const std::string& name, const std::string& refTable) {
+        TCKey& k = t.Keys.Add();
+        k.Kind = kind;
+        k.Name = name;
+        k.Fields = {"X"};
+        k.RefTable = refTable;
+        if (kind == 1) k.RefFields = {"ID"};
+    };
+    TCaseTable& dept = AddTable(d, "DEPT", {0, 0, 100, 100});
+    TCaseTable& emp = AddTable(d, "EMP", {300, 0, 400, 100});
+    TCaseTable& other = AddTable(d, "OTHER", {600, 0, 700, 100});
+    TCaseTable& quoted = AddTable(d, "dept", {900, 0, 1000, 100});
+    addKey(emp, 0, "PK_EMP", "");
+    addKey(emp, 1, "FK_EMP_DEPT", "DEPT");
+    addKey(emp, 1, "FK_EMP_DEPT_CASE", "Dept");  // the same table in another case
+    addKey(emp, 1, "FK_EMP_OTHER", "OTHER");
+    addKey(other, 1, "FK_OTHER_QUOTED", "dept");  // exactly the name of a table that stays
+    addKey(dept, 1, "FK_DEPT_EMP", "EMP");
+    auto link = std::make_unique<TTableLink>(d.Objects.get(), &d, d.Objects.get());
+    TLink& l = *link;
+    d.Objects->AddLast(std::move(link));
+    l.Place({{350, 50}, {50, 50}}, &emp, &dept, false);
+    d.ClearChanged();
+    const std::size_t states = d.States().size();
+
+    e.SelectObject(dept);
+    e.DeleteSelection();
+    EXPECT_EQ(d.Objects->Count(), 3);  // the table and its link are gone
+    EXPECT_TRUE(emp.OutLinks.empty());
+    std::vector<std::string> left;
+    for (auto& k : emp.Keys.items) left.push_back(k->Name);
+    EXPECT_EQ(left, (std::vector<std::string>{"PK_EMP", "FK_EMP_OTHER"}));
+    EXPECT_EQ(other.Keys.Count(), 1);
+    EXPECT_EQ(quoted.Keys.Count(), 0);
+    EXPECT_EQ(emp.GetForeignKeysDDL().find("DEPT"), std::string::npos);
+    EXPECT_TRUE(d.Changed);
+    EXPECT_EQ(d.States().size(), states + 1);  // one state for the whole deletion
+}
+
+TEST(ModelEditor, OnlyAWrittenFileClearsTheUnsavedChanges) {
+    TCaseEditor e;
+    TDocument& d = e.Document();
+    EXPECT_FALSE(d.Changed);  // a fresh document has nothing to save
+    AddTable(d, "A", {0, 0, 100, 100});
+    EXPECT_TRUE(d.Changed);
+    EXPECT_THROW(e.SaveToFile("/nonexistent-folder/a.model"), ModelError);
+    EXPECT_TRUE(d.Changed);
+    const std::string file = ::testing::TempDir() + "changed-" + std::to_string(::getpid()) + ".model";
+    e.SaveToFile(file);
+    EXPECT_FALSE(d.Changed);
+    TCaseEditor loaded;
+    loaded.LoadModelFile(file);
+    EXPECT_FALSE(loaded.Document().Changed);
+    EXPECT_EQ(loaded.Document().Objects->Count(), 1);
+    std::remove(file.c_str());
 }
 
 TEST(ModelXml, ElementFormsAndEscaping) {

@@ -4,12 +4,19 @@
 #include "tarnwick/CASE/editor/model_view_window.h"
 #include "tarnwick/CASE/editor/navigator.h"
 
+#include "tarnwick/CASE/document.h"
+#include "tarnwick/CASE/graphical.h"
+
+#include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
+#include <QFile>
 #include <QImage>
 #include <QMessageBox>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -28,6 +35,30 @@ int RunModelView(const QStringList& arguments) {
 }
 
 bool Red(const QImage& image, int x, int y) { return image.pixelColor(x, y) == QColor(255, 0, 0); }
+
+QByteArray Bytes(const QString& file) {
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Answers the question box with `button` once it is up, for as long as it lives, remembering
+// whether one came and its text.
+struct Answer {
+    QMessageBox::StandardButton button;
+    bool asked = false;
+    QString text;
+    QTimer timer;
+    explicit Answer(QMessageBox::StandardButton b) : button(b) {
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            asked = true;
+            text = box->text() + " " + box->informativeText();
+            box->button(button)->click();
+        });
+        timer.start(10);
+    }
+};
 
 }  // namespace
 
@@ -97,4 +128,90 @@ TEST(ModelView, TheWindowOpensEditsAndSavesAModel) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return window.findChild<QMessageBox*>() != nullptr; }));
     EXPECT_EQ(window.FileName(), saved);
     window.close();
+}
+
+TEST(ModelView, QuittingWithUnsavedChangesAsksFirst) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("employee.model");
+    ASSERT_TRUE(QFile::copy(kEmployee, file));
+    const QByteArray original = Bytes(file);
+    ModelViewWindow window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(window.Open(file));
+    EXPECT_EQ(window.QuitAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+
+    // Nothing changed: quitting asks nothing.
+    {
+        ModelViewWindow unchanged;
+        unchanged.show();
+        ASSERT_TRUE(unchanged.Open(file));
+        Answer none(QMessageBox::Discard);
+        unchanged.QuitAction()->trigger();
+        EXPECT_FALSE(none.asked);
+        EXPECT_FALSE(unchanged.isVisible());
+    }
+
+    TDocument& d = window.Editor().Editor().Document();
+    TGraphicalObject& moved = *d.Objects->Object(0);
+    const TDocRect before = moved.GetRect();
+    for (int i = 0; i < 9; ++i) moved.MoveBy(10, 0);
+    window.Editor().grab();
+    EXPECT_TRUE(window.isWindowModified());
+
+    // Cancel keeps the window, the edits and the file as it was.
+    {
+        Answer cancel(QMessageBox::Cancel);
+        window.QuitAction()->trigger();
+        EXPECT_TRUE(cancel.asked);
+        EXPECT_TRUE(cancel.text.contains("unsaved changes")) << cancel.text.toStdString();
+    }
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(moved.GetRect().left, before.left + 90);
+    EXPECT_EQ(Bytes(file), original);
+
+    // Closing the window asks too; Save writes the edits and closes.
+    {
+        Answer save(QMessageBox::Save);
+        EXPECT_TRUE(window.close());
+        EXPECT_TRUE(save.asked);
+    }
+    EXPECT_FALSE(window.isVisible());
+    ModelViewWindow again;
+    ASSERT_TRUE(again.Open(file));
+    EXPECT_EQ(again.Editor().Editor().Document().Objects->Object(0)->GetRect().left, before.left + 90);
+    EXPECT_FALSE(again.isWindowModified());
+
+    // Discard closes without writing.
+    again.Editor().Editor().Document().Objects->Object(0)->MoveBy(5, 0);
+    const QByteArray saved = Bytes(file);
+    {
+        Answer discard(QMessageBox::Discard);
+        again.show();
+        EXPECT_TRUE(again.close());
+        EXPECT_TRUE(discard.asked);
+    }
+    EXPECT_EQ(Bytes(file), saved);
+}
+
+TEST(ModelView, TheWindowGivesThePainterTheKeyIcons) {
+    ModelViewWindow window;
+    const QList<QImage> icons = window.Editor().KeysImgList();
+    ASSERT_EQ(icons.size(), 10);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(icons[i].size(), QSize(12, 12)) << i;
+    EXPECT_TRUE(icons[8].isNull());
+    EXPECT_EQ(icons[9].size(), QSize(12, 12));
+    EXPECT_NE(icons[0], icons[9]);
+    EXPECT_NE(icons[0], icons[1]);
+
+    // The view's toggle switches the document's key icons (and is a change to save).
+    ASSERT_TRUE(window.Open(kEmployee));
+    TDocument& d = window.Editor().Editor().Document();
+    EXPECT_FALSE(window.KeyIconsAction()->isChecked());
+    window.KeyIconsAction()->trigger();
+    EXPECT_EQ(d.TableOptions & 0x30, 0x30u);
+    EXPECT_TRUE(d.Changed);
+    window.KeyIconsAction()->trigger();
+    EXPECT_EQ(d.TableOptions & 0x30, 0u);
+    d.ClearChanged();
 }

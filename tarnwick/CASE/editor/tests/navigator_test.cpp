@@ -4,6 +4,7 @@
 #include "tarnwick/CASE/editor/diagram_painter.h"
 #include "tarnwick/CASE/editor/editor_widget.h"
 #include "tarnwick/CASE/editor/navigator.h"
+#include "tarnwick/CASE/grid_layout.h"
 #include "tarnwick/CASE/note_view.h"
 #include "tarnwick/CASE/table.h"
 
@@ -145,6 +146,48 @@ TEST(Navigator, OccupiedAreaMasksAndAnEmptyDocument) {
     image = pair.Picture();
     EXPECT_TRUE(Red(image, frame.topLeft()));
     EXPECT_EQ(image.pixelColor(QPoint(60, 60) + kClientOrigin), pair.navigator->palette().color(QPalette::Base));
+}
+
+TEST(Navigator, TheLastOfTwoThousandTablesIsReachedByScrollingAndByTheNavigator) {
+    Pair pair;
+    TDocument& d = pair.Document();
+    const int count = 2000;
+    const GridLayout grid(count, 1);
+    const auto [width, height] = grid.DocumentSize(d.Width, d.Height);
+    d.SetSize(width, height);
+    for (int i = 0; i < count; ++i) AddTable(d, grid.Box(i), 0x00FFFFFF);
+    const TDocRect last = grid.Box(count - 1);
+    ASSERT_GT(last.bottom, 7200);
+    TCaseEditor& e = pair.editor->Editor();
+    const auto shown = [&](const TDocRect& r) {
+        const auto [l, t] = e.DocToClient({r.left, r.top});
+        const auto [rr, b] = e.DocToClient({r.right, r.bottom});
+        return l >= 0 && t >= 0 && rr < kClient && b < kClient;
+    };
+    EXPECT_FALSE(shown(last));
+
+    // Page Down and End until the view stops: the last table is in the window.
+    for (int i = 0; i < 100; ++i) {
+        QTest::keyClick(pair.editor.get(), Qt::Key_PageDown);
+        QTest::keyClick(pair.editor.get(), Qt::Key_End);
+    }
+    EXPECT_EQ(e.Horizontal.position, width - kClient);
+    EXPECT_EQ(e.Vertical.position, height - kClient);
+    EXPECT_TRUE(shown(last));
+
+    // Back at the top-left, a click on the last table in the navigator brings it into view.
+    pair.editor->ScrollToDocPoint(QPointF(0, 0));
+    pair.editor->grab();  // the editor's paint refreshes the navigator
+    pair.Picture();
+    EXPECT_EQ(pair.navigator->ExtentWidth(), width);
+    EXPECT_EQ(pair.navigator->ExtentHeight(), height);
+    const QPoint at = pair.navigator->DocToNav({(last.left + last.right) / 2, (last.top + last.bottom) / 2});
+    EXPECT_TRUE(QRect(0, 0, 96, 96).contains(at)) << at.x() << "," << at.y();
+    pair.Press(at);
+    pair.Release(at);
+    EXPECT_TRUE(shown(last));
+    pair.Picture();
+    EXPECT_TRUE(pair.navigator->Frame().contains(at));
 }
 
 TEST(Navigator, EditorAndNavigatorForgetEachOther) {

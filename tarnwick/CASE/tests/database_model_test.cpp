@@ -1,0 +1,107 @@
+// A model read from a real database's catalog: the grid near the document's aspect with a document
+// that holds every box, warnings that name each column whose type the model cannot hold, and
+// catalog names that are bound, not spliced, into the catalog queries.
+#include "tarnwick/CASE/tools/database_model.h"
+
+#include "fbapi/testing/temp_database.h"
+#include "tarnwick/CASE/case_editor.h"
+#include "tarnwick/CASE/grid_layout.h"
+#include "tarnwick/CASE/table.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+using namespace tarnwick::model;
+
+namespace {
+
+bool Inside(const TDocRect& r, const TDocument& d) {
+    return r.left >= 0 && r.top >= 0 && r.right <= d.Width && r.bottom <= d.Height;
+}
+
+bool Has(const std::vector<std::string>& warnings, const std::string& text) {
+    return std::any_of(warnings.begin(), warnings.end(), [&](const std::string& w) { return w.find(text) != std::string::npos; });
+}
+
+}  // namespace
+
+TEST(GridLayout, KeepsNearTheDocumentsAspectAndSizesTheDocument) {
+    struct Case {
+        int count;
+        double aspect;
+        int columns, rows;
+    };
+    // 2,000 boxes of 260 x 320: 50 x 40 is about square; a wide document takes more columns.
+    for (const Case& c : {Case{0, 1, 1, 0}, Case{1, 1, 1, 1}, Case{11, 1, 4, 3}, Case{2000, 1, 50, 40}, Case{2000, 2, 70, 29},
+                          Case{3, 100, 3, 1}}) {
+        SCOPED_TRACE(c.count);
+        const GridLayout grid(c.count, c.aspect);
+        EXPECT_EQ(grid.Columns(), c.columns);
+        EXPECT_EQ(grid.Rows(), c.rows);
+    }
+    const GridLayout grid(2000, 1);
+    const auto [w, h] = grid.DocumentSize(7200, 7200);
+    const TDocRect last = grid.Box(1999);
+    EXPECT_EQ(last, (TDocRect{40 + 49 * 260, 40 + 39 * 320, 40 + 49 * 260 + 220, 40 + 39 * 320 + 280}));
+    EXPECT_EQ(w, static_cast<int>(last.right + 40));
+    EXPECT_EQ(h, static_cast<int>(last.bottom + 40));
+    // A small grid keeps the document's own size.
+    EXPECT_EQ(GridLayout(11, 1).DocumentSize(7200, 7200), std::make_pair(7200, 7200));
+}
+
+TEST(DatabaseModel, LaysTheTablesOutAndNamesEveryColumnTheModelCannotHold) {
+    fbapi::TempDatabase db;
+    std::vector<std::string> ddl = {
+        "CREATE DOMAIN D_QUARTERS AS INTEGER[0:3]",
+        "CREATE TABLE JOB (JOB_CODE VARCHAR(5) NOT NULL PRIMARY KEY, LANGUAGE_REQ VARCHAR(15)[5])",
+        "CREATE TABLE PROJ (ID INTEGER NOT NULL PRIMARY KEY, HEAD_CNT INTEGER[4], QPLAN D_QUARTERS, "
+        "GRID SMALLINT[2,0:3], JOB_CODE VARCHAR(5) REFERENCES JOB (JOB_CODE))",
+        "CREATE TABLE \"it's\" (A INTEGER)",
+        "CREATE PROCEDURE SHOW_LANGS (CODE VARCHAR(5)) RETURNS (L VARCHAR(15)) AS BEGIN "
+        "SELECT LANGUAGE_REQ[1] FROM JOB WHERE JOB_CODE = :CODE INTO :L; SUSPEND; END",
+    };
+    for (int i = 0; i < 30; ++i) ddl.push_back("CREATE TABLE T" + std::to_string(i) + " (ID INTEGER)");
+    for (const std::string& sql : ddl) db.execute(sql);
+
+    TCaseEditor editor;
+    std::vector<std::string> warnings;
+    {
+        fbapi::Transaction tr(db.db(), "read");
+        ReadDatabaseModel(tr, editor.Document(), [&](const std::string& w) { warnings.push_back(w); });
+        tr.commit();
+    }
+    for (const char* expected : {"column JOB.LANGUAGE_REQ is VARCHAR(15)[5]; the model keeps VARCHAR(15)",
+                                 "column PROJ.HEAD_CNT is INTEGER[4]; the model keeps INTEGER",
+                                 "column PROJ.GRID is SMALLINT[2,0:3]; the model keeps SMALLINT",
+                                 "domain D_QUARTERS is INTEGER[0:3]; the model keeps INTEGER",
+                                 "column PROJ.QPLAN is of the domain D_QUARTERS",
+                                 "SHOW_LANGS indexes the array column LANGUAGE_REQ; it is not generated"})
+        EXPECT_TRUE(Has(warnings, expected)) << expected;
+    EXPECT_FALSE(Has(warnings, "JOB.JOB_CODE"));
+    EXPECT_FALSE(Has(warnings, "PROJ.ID"));
+
+    // 33 tables: 6 columns by 6 rows inside the default document, every box inside it.
+    TDocument& d = editor.Document();
+    int tables = 0;
+    double right = 0, bottom = 0;
+    bool quoted = false;
+    for (int i = 0; i < d.Objects->Count(); ++i) {
+        auto* t = dynamic_cast<TCaseTable*>(d.Objects->Object(i));
+        if (!t) continue;
+        ++tables;
+        EXPECT_TRUE(Inside(t->GetRect(), d)) << t->Name;
+        right = std::max(right, t->GetRect().right);
+        bottom = std::max(bottom, t->GetRect().bottom);
+        if (t->Name == "it's") quoted = t->Fields.Count() == 1 && t->Fields.items[0]->Name == "A";
+    }
+    EXPECT_EQ(tables, 33);
+    EXPECT_EQ(right, 40 + 5 * 260 + 220);
+    EXPECT_EQ(bottom, 40 + 5 * 320 + 280);
+    EXPECT_EQ(d.Width, 7200);
+    EXPECT_TRUE(quoted);
+    // Models of a database show their keys.
+    EXPECT_EQ(d.TableOptions & 0x30, 0x30u);
+}

@@ -1,0 +1,465 @@
+#include "tarnwick/CASE/tools/database_model.h"
+
+#include "fbapi/statement.h"
+#include "tarnwick/CASE/document.h"
+#include "tarnwick/CASE/grid_layout.h"
+#include "tarnwick/CASE/link.h"
+#include "tarnwick/CASE/note_view.h"
+#include "tarnwick/CASE/table.h"
+#include "tarnwick/engine/text_routines.h"
+
+#include <array>
+#include <cstring>
+#include <initializer_list>
+#include <map>
+#include <vector>
+
+namespace tarnwick::model {
+
+namespace {
+
+// The rows of a query whose text parameters (catalog names) are bound, never spliced.
+struct Rows {
+    fbapi::Statement st;
+    Rows(const fbapi::Transaction& tr, const std::string& sql, std::initializer_list<std::string> params = {})
+        : st(tr, sql, false) {
+        int i = 0;
+        for (const std::string& p : params) st.setText(i++, p);
+        st.execute(tr);
+    }
+    bool next() { return st.fetch(); }
+    std::string text(int c) { return st.isNull(c) ? std::string() : Trim(st.getText(c)); }
+    std::string raw(int c) { return st.isNull(c) ? std::string() : st.getText(c); }
+    long long num(int c) { return st.isNull(c) ? 0 : st.getInt64(c); }
+    bool null(int c) { return st.isNull(c); }
+};
+
+// "DEFAULT x" -> "x"; "CHECK (x)" -> "x"; "(x)" -> "x"
+std::string After(const std::string& src, const char* word) {
+    std::string s = Trim(src);
+    const std::size_t n = std::strlen(word);
+    if (s.size() >= n && SameText(s.substr(0, n), word)) s = Trim(s.substr(n));
+    return s;
+}
+
+std::string Unparen(std::string s) {
+    s = Trim(s);
+    if (s.size() >= 2 && s.front() == '(' && s.back() == ')') s = Trim(s.substr(1, s.size() - 2));
+    return s;
+}
+
+struct TypeInfo {
+    int code = 0, size = 0, subType = 0, precision = 0, scale = 0;
+};
+
+TypeInfo MapType(long long type, long long subType, long long length, long long charLength, long long precision,
+                 long long scale, long long segment) {
+    TypeInfo t;
+    t.scale = static_cast<int>(scale);
+    t.precision = static_cast<int>(precision);
+    const bool exact = scale < 0 || subType == 1 || subType == 2;
+    switch (type) {
+    case 7: t.code = exact ? (subType == 2 ? 12 : 11) : 1; t.size = 2; break;
+    case 8: t.code = exact ? (subType == 2 ? 12 : 11) : 2; t.size = 4; break;
+    case 16: t.code = exact ? (subType == 2 ? 12 : 11) : 14; t.size = 8; break;
+    case 10: t.code = 3; break;
+    case 27: t.code = scale < 0 ? 11 : 7; t.size = 8; break;
+    case 12: t.code = 4; break;
+    case 13: t.code = 5; break;
+    case 35: t.code = 8; break;
+    case 14: t.code = 6; t.size = static_cast<int>(charLength ? charLength : length); break;
+    case 37: t.code = 9; t.size = static_cast<int>(charLength ? charLength : length); break;
+    case 261: t.code = 10; t.subType = static_cast<int>(subType); t.size = static_cast<int>(segment); break;
+    case 23: t.code = 15; break;
+    default: t.code = 0;
+    }
+    if (t.code != 11 && t.code != 12) t.precision = 0;
+    return t;
+}
+
+template <class T>
+void Apply(T& o, const TypeInfo& t) {
+    o.TypeCode = t.code;
+    o.Size = t.size;
+    o.SubType = t.subType;
+    o.Precision = t.precision;
+    o.Scale = t.scale;
+}
+
+// The catalog columns of a field's type, in the order typeOf reads them.
+const std::string kFieldCols =
+    "F.RDB$FIELD_TYPE, F.RDB$FIELD_SUB_TYPE, F.RDB$FIELD_LENGTH, F.RDB$CHARACTER_LENGTH, F.RDB$FIELD_PRECISION, "
+    "F.RDB$FIELD_SCALE, F.RDB$SEGMENT_LENGTH, F.RDB$CHARACTER_SET_ID, F.RDB$DEFAULT_SOURCE, "
+    "F.RDB$VALIDATION_SOURCE, F.RDB$NULL_FLAG, F.RDB$COMPUTED_SOURCE, F.RDB$DESCRIPTION, F.RDB$DIMENSIONS, "
+    "F.RDB$FIELD_NAME";
+// Offsets inside kFieldCols.
+constexpr int kCharset = 7, kDefault = 8, kValidation = 9, kNullFlag = 10, kComputed = 11, kDescription = 12,
+              kDimensions = 13, kSource = 14;
+
+class Reader {
+public:
+    Reader(const fbapi::Transaction& tr, TDocument& doc, const std::function<void(const std::string&)>& warn)
+        : tr_(tr), doc_(doc), warn_(warn) {}
+
+    void Run() {
+        // A model of a database shows which fields are keys (primary-key and foreign-key icons).
+        doc_.TableOptions |= 0x30;
+        ReadCharsets();
+        ReadDomains();
+        ReadRelations();
+        ReadKeysAndIndices();
+        ReadChecks();
+        ReadTriggers();
+        ReadExceptionsAndGenerators();
+        ReadProcedures();
+        LinkForeignKeys();
+    }
+
+private:
+    void Warn(const std::string& text) {
+        if (warn_) warn_(text);
+    }
+
+    TypeInfo TypeOf(Rows& r, int c) {
+        return MapType(r.num(c), r.num(c + 1), r.num(c + 2), r.num(c + 3), r.num(c + 4), r.num(c + 5), r.num(c + 6));
+    }
+
+    std::string CharsetOf(Rows& r, int c, int typeCode) {
+        if (r.null(c) || (typeCode != 6 && typeCode != 9)) return {};
+        const long long id = r.num(c);
+        return id == dbCharset_ ? std::string() : charsets_[id];
+    }
+
+    // The array bounds of a field source as SQL writes them: "[5]", "[0:3,1:2]".
+    std::string Bounds(const std::string& source) {
+        std::string out;
+        Rows d(tr_, "SELECT RDB$LOWER_BOUND, RDB$UPPER_BOUND FROM RDB$FIELD_DIMENSIONS WHERE RDB$FIELD_NAME = ? "
+                    "ORDER BY RDB$DIMENSION",
+               {source});
+        while (d.next()) {
+            const long long lower = d.num(0), upper = d.num(1);
+            out += out.empty() ? "[" : ",";
+            out += lower == 1 ? std::to_string(upper) : std::to_string(lower) + ":" + std::to_string(upper);
+        }
+        return out.empty() ? "[]" : out + "]";
+    }
+
+    // A warning when the model cannot hold the type of the field source read at `c` (kFieldCols).
+    void CheckType(Rows& r, int c, const TypeInfo& t, const std::string& what) {
+        if (t.code == 0) {
+            Warn(what + " has a data type the model cannot hold (Firebird type " + std::to_string(r.num(c)) +
+                 "); the model keeps it as UNKNOWN");
+            return;
+        }
+        if (r.num(c + kDimensions) <= 0) return;
+        const std::string type = FieldTypeText(t.code, t.size, t.subType, t.precision, t.scale);
+        Warn(what + " is " + type + Bounds(r.text(c + kSource)) + "; the model keeps " + type +
+             ": a model column has no array bounds");
+    }
+
+    void ReadCharsets() {
+        Rows r(tr_, "SELECT RDB$CHARACTER_SET_ID, RDB$CHARACTER_SET_NAME FROM RDB$CHARACTER_SETS");
+        while (r.next()) charsets_[r.num(0)] = r.text(1);
+        Rows d(tr_, "SELECT C.RDB$CHARACTER_SET_ID FROM RDB$DATABASE D JOIN RDB$CHARACTER_SETS C "
+                    "ON C.RDB$CHARACTER_SET_NAME = D.RDB$CHARACTER_SET_NAME");
+        if (d.next()) dbCharset_ = d.num(0);
+    }
+
+    void ReadDomains() {
+        Rows r(tr_, "SELECT F.RDB$FIELD_NAME, " + kFieldCols +
+                        " FROM RDB$FIELDS F WHERE F.RDB$FIELD_NAME NOT STARTING 'RDB$' AND "
+                        "COALESCE(F.RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1");
+        while (r.next()) {
+            TCDomain& d = doc_.Domains.Add();
+            d.Name = r.text(0);
+            const TypeInfo t = TypeOf(r, 1);
+            Apply(d, t);
+            CheckType(r, 1, t, "domain " + d.Name);
+            d.CharacterSet = CharsetOf(r, 1 + kCharset, t.code);
+            d.DefaultValue = After(r.raw(1 + kDefault), "DEFAULT");
+            d.Check = Unparen(After(r.raw(1 + kValidation), "CHECK"));
+            d.NotNull = r.num(1 + kNullFlag) != 0;
+            d.Description = r.raw(1 + kDescription);
+        }
+    }
+
+    void ReadRelations() {
+        struct Rel {
+            std::string name;
+            bool view;
+            std::string source, description;
+        };
+        std::vector<Rel> rels;
+        {
+            Rows r(tr_, "SELECT RDB$RELATION_NAME, RDB$VIEW_BLR IS NOT NULL, RDB$VIEW_SOURCE, RDB$DESCRIPTION "
+                        "FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1");
+            while (r.next()) rels.push_back({r.text(0), r.num(1) != 0, r.raw(2), r.raw(3)});
+        }
+        const GridLayout grid(static_cast<int>(rels.size()), static_cast<double>(doc_.Width) / doc_.Height);
+        const auto [width, height] = grid.DocumentSize(doc_.Width, doc_.Height);
+        doc_.SetSize(width, height);
+        int slot = 0;
+        for (const Rel& rel : rels) {
+            const TDocRect rect = grid.Box(slot++);
+            if (rel.view) {
+                std::vector<std::string> columns;
+                Rows c(tr_, "SELECT RDB$FIELD_NAME FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = ? "
+                            "ORDER BY RDB$FIELD_POSITION",
+                       {rel.name});
+                while (c.next()) columns.push_back(c.text(0));
+                std::string body = "CREATE VIEW " + FormatModelIdentifier(rel.name, false) + " (";
+                for (std::size_t i = 0; i < columns.size(); ++i) body += (i ? ", " : "") + columns[i];
+                body += ")\r\nAS\r\n" + Trim(rel.source);
+                auto v = TCaseView::CreateNew(doc_.Objects.get(), &doc_, rel.name, body, rect);
+                v->Generate = true;
+                v->Description = rel.description;
+                byName_[rel.name] = v.get();
+                doc_.Objects->AddLast(std::move(v));
+                continue;
+            }
+            auto t = TCaseTable::CreateNew(doc_.Objects.get(), &doc_, rel.name, rect);
+            t->Generate = true;
+            t->Description = rel.description;
+            ReadFields(*t);
+            byName_[rel.name] = t.get();
+            tables_[rel.name] = t.get();
+            doc_.Objects->AddLast(std::move(t));
+        }
+    }
+
+    void ReadFields(TCaseTable& t) {
+        constexpr int c = 5;  // the first of kFieldCols
+        Rows f(tr_, "SELECT RF.RDB$FIELD_NAME, RF.RDB$FIELD_SOURCE, RF.RDB$NULL_FLAG, RF.RDB$DEFAULT_SOURCE, "
+                    "RF.RDB$DESCRIPTION, " + kFieldCols +
+                    " FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
+                    "WHERE RF.RDB$RELATION_NAME = ? ORDER BY RF.RDB$FIELD_POSITION",
+               {t.Name});
+        while (f.next()) {
+            TCField& fld = t.Fields.Add();
+            fld.Name = f.text(0);
+            const std::string source = f.text(1);
+            fld.Description = f.raw(4);
+            const TypeInfo ti = TypeOf(f, c);
+            Apply(fld, ti);
+            if (!f.null(c + kComputed)) {
+                fld.ComputedBy = Unparen(f.raw(c + kComputed));
+            } else {
+                // A column of a domain takes the domain's type, so the domain's warning stands for it.
+                if (source.rfind("RDB$", 0) == 0) CheckType(f, c, ti, "column " + t.Name + "." + fld.Name);
+                else if (ti.code == 0 || f.num(c + kDimensions) > 0)
+                    Warn("column " + t.Name + "." + fld.Name + " is of the domain " + source + ", whose type the model cannot hold");
+                if (source.rfind("RDB$", 0) == 0) {
+                    fld.CharacterSet = CharsetOf(f, c + kCharset, ti.code);
+                    fld.Check = Unparen(After(f.raw(c + kValidation), "CHECK"));
+                } else {
+                    fld.Domain = source;
+                }
+            }
+            fld.NotNull = f.num(2) != 0;
+            fld.DefaultValue = After(f.raw(3), "DEFAULT");
+            if (f.num(c + kDimensions) > 0) arrays_.push_back(UpperCase(fld.Name));
+        }
+    }
+
+    std::vector<std::string> Segments(const std::string& index) {
+        std::vector<std::string> out;
+        Rows s(tr_, "SELECT RDB$FIELD_NAME FROM RDB$INDEX_SEGMENTS WHERE RDB$INDEX_NAME = ? ORDER BY RDB$FIELD_POSITION",
+               {index});
+        while (s.next()) out.push_back(s.text(0));
+        return out;
+    }
+
+    void ReadKeysAndIndices() {
+        Rows r(tr_, "SELECT RC.RDB$CONSTRAINT_NAME, RC.RDB$RELATION_NAME, RC.RDB$CONSTRAINT_TYPE, RC.RDB$INDEX_NAME, "
+                    "REF.RDB$UPDATE_RULE, REF.RDB$DELETE_RULE, RC2.RDB$RELATION_NAME, RC2.RDB$INDEX_NAME "
+                    "FROM RDB$RELATION_CONSTRAINTS RC "
+                    "LEFT JOIN RDB$REF_CONSTRAINTS REF ON REF.RDB$CONSTRAINT_NAME = RC.RDB$CONSTRAINT_NAME "
+                    "LEFT JOIN RDB$RELATION_CONSTRAINTS RC2 ON RC2.RDB$CONSTRAINT_NAME = REF.RDB$CONST_NAME_UQ "
+                    "WHERE RC.RDB$CONSTRAINT_TYPE IN ('PRIMARY KEY', 'FOREIGN KEY', 'UNIQUE') ORDER BY 2, 1");
+        auto rule = [](const std::string& x) -> std::uint8_t {
+            return x == "CASCADE" ? 1 : x == "SET NULL" ? 2 : x == "SET DEFAULT" ? 3 : 0;
+        };
+        while (r.next()) {
+            auto it = tables_.find(r.text(1));
+            if (it == tables_.end()) continue;
+            TCKey& k = it->second->Keys.Add();
+            k.Name = r.text(0);
+            const std::string type = r.text(2);
+            k.Kind = type == "PRIMARY KEY" ? 0 : type == "FOREIGN KEY" ? 1 : 2;
+            k.Fields = Segments(r.text(3));
+            if (k.Kind == 1) {
+                k.OnUpdate = rule(r.text(4));
+                k.OnDelete = rule(r.text(5));
+                k.RefTable = r.text(6);
+                k.RefFields = Segments(r.text(7));
+            }
+        }
+        // indices of their own
+        Rows i(tr_, "SELECT I.RDB$INDEX_NAME, I.RDB$RELATION_NAME, I.RDB$UNIQUE_FLAG, I.RDB$INDEX_TYPE, "
+                    "I.RDB$EXPRESSION_SOURCE, I.RDB$DESCRIPTION FROM RDB$INDICES I WHERE COALESCE(I.RDB$SYSTEM_FLAG, 0) = 0 "
+                    "AND NOT EXISTS (SELECT 1 FROM RDB$RELATION_CONSTRAINTS C WHERE C.RDB$INDEX_NAME = I.RDB$INDEX_NAME) "
+                    "ORDER BY 2, 1");
+        while (i.next()) {
+            auto it = tables_.find(i.text(1));
+            if (it == tables_.end()) continue;
+            TCIndex& x = it->second->Indices.Add();
+            x.Name = i.text(0);
+            x.Unique = i.num(2) != 0;
+            x.Descending = i.num(3) != 0;
+            x.Expression = Trim(i.raw(4));
+            x.Description = i.raw(5);
+            if (x.Expression.empty()) x.Fields = Segments(x.Name);
+        }
+    }
+
+    // Check constraints: the source of one of their triggers; generated names are left to the server.
+    void ReadChecks() {
+        Rows r(tr_, "SELECT RC.RDB$CONSTRAINT_NAME, RC.RDB$RELATION_NAME, "
+                    "(SELECT FIRST 1 T.RDB$TRIGGER_SOURCE FROM RDB$CHECK_CONSTRAINTS CC JOIN RDB$TRIGGERS T "
+                    "ON T.RDB$TRIGGER_NAME = CC.RDB$TRIGGER_NAME WHERE CC.RDB$CONSTRAINT_NAME = RC.RDB$CONSTRAINT_NAME) "
+                    "FROM RDB$RELATION_CONSTRAINTS RC WHERE RC.RDB$CONSTRAINT_TYPE = 'CHECK' ORDER BY 2, 1");
+        while (r.next()) {
+            auto it = tables_.find(r.text(1));
+            if (it == tables_.end()) continue;
+            TCCheck& c = it->second->Checks.Add();
+            const std::string name = r.text(0);
+            c.Name = name.rfind("INTEG_", 0) == 0 ? std::string() : name;
+            c.Expression = Unparen(After(r.raw(2), "CHECK"));
+        }
+    }
+
+    void ReadTriggers() {
+        Rows r(tr_, "SELECT T.RDB$TRIGGER_NAME, T.RDB$RELATION_NAME, T.RDB$TRIGGER_TYPE, T.RDB$TRIGGER_SEQUENCE, "
+                    "T.RDB$TRIGGER_INACTIVE, T.RDB$TRIGGER_SOURCE, T.RDB$DESCRIPTION FROM RDB$TRIGGERS T "
+                    "WHERE COALESCE(T.RDB$SYSTEM_FLAG, 0) = 0 AND T.RDB$RELATION_NAME IS NOT NULL AND NOT EXISTS "
+                    "(SELECT 1 FROM RDB$CHECK_CONSTRAINTS C WHERE C.RDB$TRIGGER_NAME = T.RDB$TRIGGER_NAME) ORDER BY 1");
+        while (r.next()) {
+            TLinkableObject* owner = byName_[r.text(1)];
+            TCTriggers* list = nullptr;
+            if (auto* t = dynamic_cast<TCaseTable*>(owner)) list = &t->Triggers;
+            else if (auto* v = dynamic_cast<TCaseView*>(owner)) list = &v->Triggers;
+            if (!list) continue;
+            TCTrigger& t = list->Add();
+            t.Name = r.text(0);
+            t.TableName = r.text(1);
+            t.TypeCode = static_cast<std::int32_t>(r.num(2) - 1);
+            t.Position = static_cast<std::int32_t>(r.num(3));
+            t.Active = r.num(4) == 0;
+            t.Body = Trim(r.raw(5));
+            t.Description = r.raw(6);
+        }
+    }
+
+    void ReadExceptionsAndGenerators() {
+        Rows r(tr_, "SELECT RDB$EXCEPTION_NAME, RDB$MESSAGE, RDB$DESCRIPTION FROM RDB$EXCEPTIONS ORDER BY 1");
+        while (r.next()) {
+            TCException& e = doc_.Exceptions.Add();
+            e.Name = r.text(0);
+            e.Message = r.raw(1);
+            e.Description = r.raw(2);
+        }
+        Rows g(tr_, "SELECT RDB$GENERATOR_NAME, RDB$DESCRIPTION FROM RDB$GENERATORS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 "
+                    "ORDER BY 1");
+        std::vector<std::pair<std::string, std::string>> names;
+        while (g.next()) names.emplace_back(g.text(0), g.raw(1));
+        for (auto& [name, description] : names) {
+            TCGenerator& x = doc_.Generators.Add();
+            x.Name = name;
+            x.Description = description;
+            // A generator's name is an identifier here, quoted as the model quotes it.
+            Rows v(tr_, "SELECT GEN_ID(" + FormatModelIdentifier(name, false) + ", 0) FROM RDB$DATABASE");
+            if (v.next()) x.Value = v.num(0);
+        }
+    }
+
+    // Header from the parameters, then the stored source.
+    void ReadProcedures() {
+        Rows r(tr_, "SELECT RDB$PROCEDURE_NAME, RDB$PROCEDURE_SOURCE, RDB$DESCRIPTION FROM RDB$PROCEDURES "
+                    "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1");
+        std::vector<std::array<std::string, 3>> procs;
+        while (r.next()) procs.push_back({r.text(0), r.raw(1), r.raw(2)});
+        for (auto& [name, source, description] : procs) {
+            std::string ins, outs;
+            Rows p(tr_, "SELECT P.RDB$PARAMETER_NAME, P.RDB$PARAMETER_TYPE, " + kFieldCols +
+                            ", P.RDB$FIELD_SOURCE FROM RDB$PROCEDURE_PARAMETERS P JOIN RDB$FIELDS F ON "
+                            "F.RDB$FIELD_NAME = P.RDB$FIELD_SOURCE WHERE P.RDB$PROCEDURE_NAME = ? "
+                            "ORDER BY P.RDB$PARAMETER_TYPE, P.RDB$PARAMETER_NUMBER",
+                   {name});
+            while (p.next()) {
+                const TypeInfo t = TypeOf(p, 2);
+                const std::string src = p.text(2 + kSource + 1);
+                std::string decl = p.text(0) + " " +
+                                   (src.rfind("RDB$", 0) == 0 ? FieldTypeText(t.code, t.size, t.subType, t.precision, t.scale)
+                                                              : src);
+                std::string& list = p.num(1) == 0 ? ins : outs;
+                list += (list.empty() ? "" : ",\r\n    ") + decl;
+            }
+            TCProcedure& proc = doc_.Procedures.Add();
+            proc.Name = name;
+            proc.Description = description;
+            // A model field has no dimensions: a procedure that indexes an array column cannot be
+            // compiled against the model's tables, so it is kept but not generated.
+            const std::string upper = UpperCase(source);
+            for (const std::string& a : arrays_)
+                for (std::size_t at = upper.find(a); at != std::string::npos; at = upper.find(a, at + 1)) {
+                    std::size_t p2 = at + a.size();
+                    while (p2 < upper.size() && upper[p2] == ' ') ++p2;
+                    if (p2 < upper.size() && upper[p2] == '[' && proc.Generate) {
+                        proc.Generate = false;
+                        Warn(name + " indexes the array column " + a + "; it is not generated");
+                    }
+                }
+            proc.Source = "CREATE PROCEDURE " + name + (ins.empty() ? "" : " (\r\n    " + ins + ")") +
+                          (outs.empty() ? "" : "\r\nRETURNS (\r\n    " + outs + ")") + "\r\nAS\r\n" + Trim(source);
+        }
+        // and so is a procedure that calls one that is not generated
+        for (bool again = true; again;) {
+            again = false;
+            for (auto& p : doc_.Procedures.items) {
+                if (!p->Generate) continue;
+                const std::string upper = UpperCase(p->Source);
+                for (auto& q : doc_.Procedures.items)
+                    if (!q->Generate && upper.find(UpperCase(q->Name)) != std::string::npos) {
+                        p->Generate = false;
+                        again = true;
+                        Warn(p->Name + " calls " + q->Name + "; it is not generated");
+                        break;
+                    }
+            }
+        }
+    }
+
+    // One table link per foreign key.
+    void LinkForeignKeys() {
+        for (auto& [name, table] : tables_)
+            for (auto& k : table->Keys.items) {
+                if (k->Kind != 1) continue;
+                auto dest = tables_.find(k->RefTable);
+                if (dest == tables_.end()) continue;
+                auto link = std::make_unique<TTableLink>(doc_.Objects.get(), &doc_, doc_.Objects.get());
+                TLink& l = *link;
+                doc_.Objects->AddLast(std::move(link));
+                const TDocRect a = table->GetRect(), b = dest->second->GetRect();
+                l.Place({{(a.left + a.right) / 2, (a.top + a.bottom) / 2}, {(b.left + b.right) / 2, (b.top + b.bottom) / 2}},
+                        table, dest->second, false);
+                l.LinkFieldName = k->Name;
+            }
+    }
+
+    const fbapi::Transaction& tr_;
+    TDocument& doc_;
+    const std::function<void(const std::string&)>& warn_;
+    std::map<long long, std::string> charsets_;
+    long long dbCharset_ = 0;
+    std::map<std::string, TLinkableObject*> byName_;
+    std::map<std::string, TCaseTable*> tables_;
+    std::vector<std::string> arrays_;  // upper-case names of the array columns
+};
+
+}  // namespace
+
+void ReadDatabaseModel(const fbapi::Transaction& tr, TDocument& doc, const std::function<void(const std::string&)>& warn) {
+    Reader(tr, doc, warn).Run();
+}
+
+}  // namespace tarnwick::model
