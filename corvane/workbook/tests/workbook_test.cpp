@@ -2,6 +2,7 @@
 #include "biff_builder.h"
 #include "corvane/workbook/cell_text.h"
 #include "corvane/workbook/ms_excel.h"
+#include "fbapi/testing/peak_rss.h"
 #include "corvane/workbook/workbook_error.h"
 
 #include <gtest/gtest.h>
@@ -296,14 +297,6 @@ Bytes farCellSheets(int count) {
     return compoundFile({{"Workbook", join({globals, eof(), sheets})}});
 }
 
-long peakRssMb() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6)) / 1024;
-    return -1;
-}
-
 }  // namespace
 
 TEST(BiffReader, SheetsOfOneFarCellStayLightAndOnlyTheWantedAreRead) {
@@ -324,5 +317,5 @@ TEST(BiffReader, SheetsOfOneFarCellStayLightAndOnlyTheWantedAreRead) {
         EXPECT_EQ(first.sheets().getSheet(0).caption, "S0");
         EXPECT_EQ(std::get<double>(first.sheets().getSheet(0).cells.getCellValue(0, 65535)), 0);
     }
-    EXPECT_LT(peakRssMb(), 200);
+    EXPECT_LT(fbapi::testing::peakRssMb(), 200);
 }

@@ -1,6 +1,7 @@
 // The limits of POP3 answers: lines split as they come, a line past LineBuffer::kMaxLine and a
 // multi-line answer past MultiLineAnswer::kMaxBytes end with their errors, from a loopback server
 // that sends far more, while the process stays small.
+#include "fbapi/testing/peak_rss.h"
 #include "tarnwick/block/functions/line_buffer.h"
 #include "tarnwick/block/functions/pop3_session.h"
 #include "tarnwick/block/runtime/block_error.h"
@@ -97,14 +98,6 @@ void ReadLine(int fd) {
     }
 }
 
-long PeakRssMb() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6)) / 1024;
-    return -1;
-}
-
 std::string ErrorOf(const std::function<void()>& f) {
     try {
         f();
@@ -122,7 +115,7 @@ TEST(Pop3Limits, AGreetingOfOneHugeLineEndsTheSession) {
     EXPECT_EQ(ErrorOf([&s] { s.Connect(); }), "The server sent a line longer than 1048576 bytes");
     EXPECT_FALSE(s.IsConnected());
     EXPECT_EQ(s.StateCode(), Pop3Session::Ready);
-    EXPECT_LT(PeakRssMb(), 200);
+    EXPECT_LT(fbapi::testing::peakRssMb(), 200);
 }
 
 TEST(Pop3Limits, AMessagePastTheAnswerLimitEndsTheSession) {
@@ -140,7 +133,7 @@ TEST(Pop3Limits, AMessagePastTheAnswerLimitEndsTheSession) {
     EXPECT_FALSE(s.IsConnected());
     EXPECT_TRUE(s.MessageLines().empty());
     EXPECT_FALSE(s.Retr(1)) << "nothing is sent once disconnected";
-    EXPECT_LT(PeakRssMb(), 200);
+    EXPECT_LT(fbapi::testing::peakRssMb(), 200);
 }
 
 }  // namespace

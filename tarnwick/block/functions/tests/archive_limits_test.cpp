@@ -1,6 +1,8 @@
 // Extraction limits on archives made here: a zip of 64 MB of zeros (about 64 KB) passes the
 // compression-ratio limit or the size limit only when they are switched off or raised, and a tar
 // whose sparse file claims 10 TB in 10 KB is refused before anything is written.
+#include "fbapi/testing/peak_rss.h"
+#include "fbapi/testing/temp_folder.h"
 #include "tarnwick/block/functions/archive_extract.h"
 #include "tarnwick/block/runtime/block_error.h"
 
@@ -18,16 +20,6 @@ namespace tarnwick::block {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        std::string name = (fs::temp_directory_path() / "tw_arclimits_XXXXXX").string();
-        if (!::mkdtemp(name.data())) throw std::runtime_error("mkdtemp");
-        path = name;
-    }
-    ~TempDir() { fs::remove_all(path); }
-};
 
 using Writer = std::unique_ptr<archive, decltype(&archive_write_free)>;
 using Entry = std::unique_ptr<archive_entry, decltype(&archive_entry_free)>;
@@ -68,17 +60,10 @@ std::string Extract(const fs::path& file, const fs::path& target, const std::str
     }
 }
 
-long PeakRssMb() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6)) / 1024;
-    return -1;
-}
-
 TEST(ArchiveLimits, AZipBombStopsAtTheRatioOrTheSizeLimit) {
-    TempDir dir;
-    const fs::path zip = dir.path / "bomb.zip";
+    const fbapi::testing::TempFolder folder;
+    const fs::path dir = folder.path();
+    const fs::path zip = dir / "bomb.zip";
     MakeArchive(zip, true, la_int64_t{64} << 20, false);
     ASSERT_LT(fs::file_size(zip), 1u << 20);
     struct Case {
@@ -88,7 +73,7 @@ TEST(ArchiveLimits, AZipBombStopsAtTheRatioOrTheSizeLimit) {
     for (const Case& c : {Case{"", "expands more than 200 times its size (the MAXCOMPRESSIONRATIO option)"},
                           Case{"MaxCompressionRatio=0; maxextractsize = 32m", "MAXEXTRACTSIZE option"},
                           Case{"MAXCOMPRESSIONRATIO=100000", "1 files"}, Case{"MAXEXTRACTSIZE=0;MAXCOMPRESSIONRATIO=0", "1 files"}}) {
-        const fs::path target = dir.path / "out";
+        const fs::path target = dir / "out";
         fs::remove_all(target);
         const std::string outcome = Extract(zip, target, c.options);
         EXPECT_NE(outcome.find(c.outcome), std::string::npos) << c.options << ": " << outcome;
@@ -98,20 +83,21 @@ TEST(ArchiveLimits, AZipBombStopsAtTheRatioOrTheSizeLimit) {
             EXPECT_EQ(fs::file_size(target / "zeros.bin"), 64u << 20);
         }
     }
-    EXPECT_LT(PeakRssMb(), 200);
+    EXPECT_LT(fbapi::testing::peakRssMb(), 200);
 }
 
 TEST(ArchiveLimits, ASparseFileClaimingMoreThanTheLimitIsRefusedBeforeWriting) {
-    TempDir dir;
-    const fs::path tar = dir.path / "sparse.tar";
+    const fbapi::testing::TempFolder folder;
+    const fs::path dir = folder.path();
+    const fs::path tar = dir / "sparse.tar";
     MakeArchive(tar, false, la_int64_t{10} << 40, true);
     ASSERT_LT(fs::file_size(tar), 64u << 10);
-    const std::string outcome = Extract(tar, dir.path / "out", "");
+    const std::string outcome = Extract(tar, dir / "out", "");
     EXPECT_NE(outcome.find("The archive's files claim more than 1073741824 bytes (the MAXEXTRACTSIZE option)"),
               std::string::npos)
         << outcome;
-    EXPECT_FALSE(fs::exists(dir.path / "out" / "zeros.bin"));
-    EXPECT_EQ(Extract(tar, dir.path / "out", "ACTION=READ"), "1 files") << "reading writes nothing: no limit";
+    EXPECT_FALSE(fs::exists(dir / "out" / "zeros.bin"));
+    EXPECT_EQ(Extract(tar, dir / "out", "ACTION=READ"), "1 files") << "reading writes nothing: no limit";
 }
 
 TEST(ArchiveLimits, LimitValuesAreChecked) {
