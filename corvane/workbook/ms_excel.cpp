@@ -134,6 +134,7 @@ void MSExcel::readWorkbook(const CompoundFile& file) {
                 skipping = true;
                 continue;
             }
+            if (sheetsWanted > 0 && sheetIndex + 1 >= sheetsWanted) break;
             ++sheetIndex;
             skipping = false;
             bool skip = false;

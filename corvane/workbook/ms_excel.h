@@ -32,6 +32,9 @@ public:
     SummaryInformation summaryInformation;
     ExcelVersion version = ExcelVersion::evExcel8;
     int sheetIndex = -1;
+    // 0 reads every sheet; N reads only the first N worksheets and stops there (a caller that
+    // needs one sheet is spared the rest of a workbook of thousands).
+    int sheetsWanted = 0;
     bool parseVBA = false;
     // Read only with parseVBA: the "PROJECT" stream and each module's source.
     std::string vbaProject;

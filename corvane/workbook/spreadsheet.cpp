@@ -17,13 +17,13 @@ const SMICell* SpreadSheetRow::cell(std::int32_t column) const {
 void SpreadSheetCells::setCell(std::int32_t column, std::int32_t row, CellType type, std::int32_t formatIndex,
                                Alignment alignment, CellValue value) {
     if (isUnassigned(value) || isNull(value) || row < 0 || column < 0) return;
-    while (static_cast<std::int64_t>(rows_.size()) <= row) {
-        rows_.emplace_back();
-        rows_.back().rowNumber = static_cast<std::int32_t>(rows_.size() - 1);
-    }
-    auto& cols = rows_[static_cast<std::size_t>(row)].cols;
-    // The dimensions reported for the sheet spare a row its regrowth.
-    if (cols.empty()) cols.reserve(static_cast<std::size_t>(std::clamp(dimensionColCount, 1, 256)));
+    // Rows are kept only where a cell is stored: a lone cell on the last row costs one row.
+    SpreadSheetRow& at = rows_[row];
+    at.rowNumber = row;
+    auto& cols = at.cols;
+    // The dimensions reported for the sheet spare a short row its regrowth (and no more: they
+    // may claim 256 columns for rows of one cell).
+    if (cols.empty()) cols.reserve(static_cast<std::size_t>(std::clamp(dimensionColCount, 1, 16)));
     SMICell* target;
     if (cols.empty() || cols.back().first < column) {
         target = &cols.emplace_back(column, SMICell{}).second;
@@ -45,18 +45,13 @@ void SpreadSheetCells::setCell(std::int32_t column, std::int32_t row, CellType t
 
 const SMICell* SpreadSheetCells::cell(std::int32_t column, std::int32_t row) const {
     if (row < 0) throw std::out_of_range("List index out of bounds (" + std::to_string(row) + ")");
-    if (static_cast<std::size_t>(row) >= rows_.size()) return nullptr;
-    return rows_[static_cast<std::size_t>(row)].cell(column);
+    const auto at = rows_.find(row);
+    return at != rows_.end() ? at->second.cell(column) : nullptr;
 }
 
 CellValue SpreadSheetCells::getCellValue(std::int32_t column, std::int32_t row) const {
     const SMICell* c = cell(column, row);
     return c ? c->value : CellValue{};
-}
-
-void SpreadSheetCells::reserveRows(std::int32_t count) {
-    // A binary sheet has at most 65,536 rows; a larger count is not believed.
-    if (count > 0 && count <= 65536) rows_.reserve(static_cast<std::size_t>(count));
 }
 
 void SpreadSheetCells::clear() {
@@ -85,7 +80,6 @@ void SpreadSheetFile::clear() {
             SpreadSheetCells& cells = sheets_.getSheet(sheetNo).cells;
             cells.dimensionRowCount = lastRow;
             cells.dimensionColCount = std::min(lastCol, range.lastCol);
-            cells.reserveRows(lastRow);
             if (!cells.autoCount) {
                 cells.rowCount = cells.dimensionRowCount;
                 cells.colCount = cells.dimensionColCount;

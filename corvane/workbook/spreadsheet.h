@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -40,9 +41,9 @@ public:
     CellValue getCellValue(std::int32_t column, std::int32_t row) const;
     const SMICell* cell(std::int32_t column, std::int32_t row) const;
     void clear();
-    void reserveRows(std::int32_t count);
 
-    const std::vector<SpreadSheetRow>& rows() const { return rows_; }
+    // The rows holding cells, by row number: only stored rows take room.
+    const std::map<std::int32_t, SpreadSheetRow>& rows() const { return rows_; }
     std::int32_t dimensionColCount = 0;
     std::int32_t dimensionRowCount = 0;
     // One more than the highest row and column holding a cell while autoCount is set.
@@ -51,7 +52,7 @@ public:
     bool autoCount = true;
 
 private:
-    std::vector<SpreadSheetRow> rows_;
+    std::map<std::int32_t, SpreadSheetRow> rows_;
 };
 
 struct SpreadSheet {

@@ -24,7 +24,8 @@ class Parser {
   // cannot go on (nesting limit, bad number) raises EBlockParseError.
   void Run();
 
-  // The parser's nesting limit, in parse stack entries.
+  // The parser's nesting limit, in parse stack entries; a thread whose stack is nearly used up
+  // (StackRoomLow) ends the parse earlier.
   static constexpr int kMaxStack = 4096;
 
  private:

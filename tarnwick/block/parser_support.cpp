@@ -3,6 +3,7 @@
 #include "tarnwick/block/errors.h"
 #include "tarnwick/block/identifiers.h"
 #include "tarnwick/block/parser.h"
+#include "tarnwick/block/stack_room.h"
 #include "tarnwick/block/utf8.h"
 
 namespace tarnwick::block {
@@ -14,6 +15,12 @@ Parser::Nest::Nest(Parser& p, int entries) : p_(p), entries_(entries) {
   if ((p_.stack_ += entries) > kMaxStack) {
     p_.stack_ -= entries;
     throw EBlockParseError("yyerror: yyparse stack overflow, yystate=0, yylineno=" +
+                           std::to_string(p_.T().Line));
+  }
+  // The thread's stack may end before the parse stack does (a worker thread of 1 MB).
+  if (StackRoomLow()) {
+    p_.stack_ -= entries;
+    throw EBlockParseError("Text nesting too deep: the thread's stack is nearly used up, line " +
                            std::to_string(p_.T().Line));
   }
 }

@@ -123,6 +123,7 @@ ImportResult importOrder(const OrderTaskContext& ctx, const std::string& path) {
         std::unique_ptr<workbook::CustomMSExcel> book;
         if (ext == ".XLSX") book = std::make_unique<workbook::MSExcelX>();
         else book = std::make_unique<workbook::MSExcel>();
+        book->sheetsWanted = 1;  // the list is the first sheet
         loadWorkbook(ctx, *book, path);
         if (book->sheets().count() == 0) {
             ctx.module.writeLog("Кол-во страниц в книге " + std::to_string(book->sheets().count()), LogError);

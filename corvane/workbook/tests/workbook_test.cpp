@@ -2,6 +2,7 @@
 #include "biff_builder.h"
 #include "corvane/workbook/cell_text.h"
 #include "corvane/workbook/ms_excel.h"
+#include "fbapi/testing/peak_rss.h"
 #include "corvane/workbook/workbook_error.h"
 
 #include <gtest/gtest.h>
@@ -75,7 +76,7 @@ TEST(SpreadSheetModel, CellsCountOnlyStoredValues) {
     cells.setCell(2, 9, CellType::ictDecimal, -1, Alignment::taLeftJustify, 1.5);
     EXPECT_EQ(cells.rowCount, 10);
     EXPECT_EQ(cells.colCount, 3);
-    EXPECT_EQ(cells.rows().size(), 10u);
+    EXPECT_EQ(cells.rows().size(), 1u) << "only the row holding a cell is stored";
     EXPECT_TRUE(isUnassigned(cells.getCellValue(0, 4)));
     EXPECT_TRUE(isUnassigned(cells.getCellValue(7, 9)));
     EXPECT_TRUE(isUnassigned(cells.getCellValue(0, 100)));
@@ -278,4 +279,43 @@ TEST(BiffReader, NewerWorkbooksAreRefused) {
     }
     EXPECT_EQ(book.sheets().count(), 0);
     std::remove(path.c_str());
+}
+
+namespace {
+
+// A workbook of many sheets, each with one number on the last row a sheet can have.
+Bytes farCellSheets(int count) {
+    Bytes globals = bof8(0x0005);
+    Bytes sheets;
+    const auto append = [](Bytes& to, const Bytes& part) { to.insert(to.end(), part.begin(), part.end()); };
+    for (int i = 0; i < count; ++i) {
+        const std::string name = "S" + std::to_string(i);
+        append(globals, record(0x0085, Fields().u32(0).u16(0).u8(static_cast<unsigned>(name.size())).u8(0).bytes(name)));
+        append(sheets, join({bof8(0x0010), record(0x0200, Fields().u32(0).u32(65536).u16(0).u16(1).u16(0)),
+                             number(65535, 0, 0, i), eof()}));
+    }
+    return compoundFile({{"Workbook", join({globals, eof(), sheets})}});
+}
+
+}  // namespace
+
+TEST(BiffReader, SheetsOfOneFarCellStayLightAndOnlyTheWantedAreRead) {
+    for (int count : {100, 2000}) {
+        const Bytes data = farCellSheets(count);
+        MSExcel book;
+        book.loadFromMemory(data.data(), data.size());
+        ASSERT_EQ(book.sheets().count(), count);
+        const SpreadSheetCells& last = book.sheets().getSheet(count - 1).cells;
+        EXPECT_EQ(last.rowCount, 65536);
+        EXPECT_EQ(last.rows().size(), 1u);
+        EXPECT_EQ(std::get<double>(last.getCellValue(0, 65535)), count - 1);
+
+        MSExcel first;
+        first.sheetsWanted = 1;
+        first.loadFromMemory(data.data(), data.size());
+        ASSERT_EQ(first.sheets().count(), 1);
+        EXPECT_EQ(first.sheets().getSheet(0).caption, "S0");
+        EXPECT_EQ(std::get<double>(first.sheets().getSheet(0).cells.getCellValue(0, 65535)), 0);
+    }
+    EXPECT_LT(fbapi::testing::peakRssMb(), 200);
 }

@@ -75,6 +75,23 @@ std::int64_t readPartSize(const std::string& value) {
     return bytes;
 }
 
+// A limit: digits with an optional K, M or G (KB, MB, GB); 0 is no limit.
+std::int64_t readLimit(const std::string& value, const char* property, bool sized) {
+    const std::string v = UpperCase(Trim(value));
+    std::size_t digits = 0;
+    while (digits < v.size() && std::isdigit(static_cast<unsigned char>(v[digits]))) ++digits;
+    std::string suffix = v.substr(digits);
+    if (suffix.size() == 2 && suffix[1] == 'B') suffix.pop_back();
+    int shift = -1;
+    if (suffix.empty()) shift = 0;
+    else if (sized && suffix == "K") shift = 10;
+    else if (sized && suffix == "M") shift = 20;
+    else if (sized && suffix == "G") shift = 30;
+    if (digits == 0 || digits > 12 || shift < 0)
+        archiveFail(std::string("Incorrect value for ") + property + " property: " + value);
+    return std::stoll(v.substr(0, digits)) << shift;
+}
+
 }  // namespace
 
 ArchiveOptions readArchiveOptions(const std::string& text, bool compress, int arcType) {
@@ -151,6 +168,11 @@ ArchiveOptions readArchiveOptions(const std::string& text, bool compress, int ar
         } else if (key == "RESTOREFILEATTRIBUTES" || key == "RESTOREFILEATTR") {
             if (compress) archiveFail("RestoreFileAttributes property is supported only for decompress function");
             o.restoreAttributes = archiveFlag(value, "RestoreFileAttributes");
+        } else if (key == "MAXEXTRACTSIZE" || key == "MAXCOMPRESSIONRATIO") {
+            const bool size = key == "MAXEXTRACTSIZE";
+            const char* property = size ? "MaxExtractSize" : "MaxCompressionRatio";
+            if (compress) archiveFail(std::string(property) + " property is supported only for decompress function");
+            (size ? o.maxExtractSize : o.maxCompressionRatio) = readLimit(value, property, size);
         } else if (key == "USESTOREDDIRS") {
             if (compress) archiveFail("UseStoredDirs property is supported only for decompress function");
             o.useStoredDirs = archiveFlag(value, "UseStoredDirs");

@@ -49,6 +49,12 @@ struct ArchiveOptions {
     bool overwrite = false;
     bool restoreAttributes = false;
     bool useStoredDirs = false;
+    // Extraction limits (0: none). MAXEXTRACTSIZE: bytes written in all, the holes of sparse
+    // files counted; MAXCOMPRESSIONRATIO: bytes written per byte of the archive, checked once more
+    // than kRatioFloor bytes are written (a small archive of a few blank pages stays fine).
+    std::int64_t maxExtractSize = std::int64_t{1} << 30;
+    std::int64_t maxCompressionRatio = 200;
+    static constexpr std::int64_t kRatioFloor = std::int64_t{16} << 20;
 };
 
 // arcType is uvac_CompressFile's kind (1 to 8) for compression, 0 for extraction.

@@ -56,9 +56,29 @@ void makeFolders(const std::string& target, const std::string& relative) {
     }
 }
 
+// The bytes an extraction may still write: MAXEXTRACTSIZE, and MAXCOMPRESSIONRATIO times the
+// archive's size once past the floor.
+struct WriteBudget {
+    std::int64_t written = 0;  // by the entries done
+    std::int64_t archiveSize = 0;
+
+    void Check(const ArchiveOptions& o, std::int64_t entryBytes, const std::string& path) const {
+        const std::int64_t all = written + entryBytes;
+        if (o.maxExtractSize > 0 && all > o.maxExtractSize)
+            archiveFail("The archive would write more than " + std::to_string(o.maxExtractSize) +
+                            " bytes (the MAXEXTRACTSIZE option)",
+                        path);
+        if (o.maxCompressionRatio > 0 && all > ArchiveOptions::kRatioFloor &&
+            all / std::max<std::int64_t>(archiveSize, 1) >= o.maxCompressionRatio)
+            archiveFail("The archive expands more than " + std::to_string(o.maxCompressionRatio) +
+                            " times its size (the MAXCOMPRESSIONRATIO option)",
+                        path);
+    }
+};
+
 // Writes the entry's data; false when the file exists and is kept.
 bool writeEntry(archive* a, archive_entry* e, const std::string& path, const ArchiveOptions& o,
-                ArchiveEvents& events, std::int64_t byArchive) {
+                ArchiveEvents& events, std::int64_t byArchive, WriteBudget& budget) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) == 0) {
         if (!o.overwrite) return false;
@@ -86,6 +106,7 @@ bool writeEntry(archive* a, archive_entry* e, const std::string& path, const Arc
         if (offset < 0) archiveFail("The entry's data is damaged", path);
         total = std::max(total, offset + static_cast<la_int64_t>(size));
         if (sized && total > declared) archiveFail("The entry holds more than its declared size", path);
+        budget.Check(o, total, path);
         for (const char* p = static_cast<const char*>(buffer); size > 0;) {
             const ssize_t n = ::pwrite(out.fd, p, size, offset);
             if (n <= 0) archiveFail(n < 0 ? std::strerror(errno) : "Write error", path);  // a full disk stops here
@@ -97,6 +118,7 @@ bool writeEntry(archive* a, archive_entry* e, const std::string& path, const Arc
     }
     if (::ftruncate(out.fd, total) != 0) archiveFail(std::strerror(errno), path);
     partial.done = true;
+    budget.written += total;
     if (o.restoreAttributes) {
         // Modes and times only: owners and set-id bits never come from an archive.
         ::fchmod(out.fd, archive_entry_perm(e) & 0777);
@@ -141,7 +163,12 @@ std::int64_t ExtractArchive(const ExtractRequest& request, ArchiveEvents& events
     ArchiveUtf8Locale utf8;
     // First pass: every entry checked before anything is written.
     std::int64_t wanted = 0;
+    const bool write = o.action != ArchiveAction::Read;
+    WriteBudget budget;
     {
+        struct stat st {};
+        if (::stat(request.archive.c_str(), &st) == 0) budget.archiveSize = st.st_size;
+        std::int64_t declared = 0;  // sparse entries claim their whole size here
         ArchiveReader reader(request.archive, o.password);
         while (archive_entry* e = reader.Next()) {
             const std::string name = reader.Name(e);
@@ -149,10 +176,17 @@ std::int64_t ExtractArchive(const ExtractRequest& request, ArchiveEvents& events
             if (!reason.empty()) archiveFail("Unsafe archive entry refused (" + reason + ")", name);
             if (o.password.empty() && archive_entry_is_encrypted(e) && selected(request, e, name))
                 archiveFail("The entry is encrypted: the PASSWORD option is needed", name);
-            if (selected(request, e, name)) ++wanted;
+            if (!selected(request, e, name)) continue;
+            ++wanted;
+            if (write && archive_entry_size_is_set(e) && archive_entry_size(e) > 0) {
+                declared += archive_entry_size(e);
+                if (o.maxExtractSize > 0 && declared > o.maxExtractSize)
+                    archiveFail("The archive's files claim more than " + std::to_string(o.maxExtractSize) +
+                                    " bytes (the MAXEXTRACTSIZE option)",
+                                name);
+            }
         }
     }
-    const bool write = o.action != ArchiveAction::Read;
     if (write) {
         for (std::size_t slash = target.find('/', 1);; slash = target.find('/', slash + 1)) {
             const std::string level = target.substr(0, slash);
@@ -175,7 +209,8 @@ std::int64_t ExtractArchive(const ExtractRequest& request, ArchiveEvents& events
         if (write) {
             if (!o.useStoredDirs) name = name.substr(name.rfind('/') + 1);
             makeFolders(target, name);
-            if (writeEntry(reader.Handle(), e, target + "/" + name, o, events, (seen - 1) * 100 / std::max<std::int64_t>(wanted, 1))) ++count;
+            if (writeEntry(reader.Handle(), e, target + "/" + name, o, events, (seen - 1) * 100 / std::max<std::int64_t>(wanted, 1), budget))
+                ++count;
         } else {
             ++count;
         }

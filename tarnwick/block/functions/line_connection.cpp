@@ -184,12 +184,12 @@ long LineConnection::Receive(char* buffer, std::size_t size) {
 
 std::optional<std::string> LineConnection::ReadLine() {
     for (;;) {
-        const std::size_t lf = pending_.find('\n');
-        if (lf != std::string::npos) {
-            std::string line = pending_.substr(0, lf);
-            pending_.erase(0, lf + 1);
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            return line;
+        try {
+            if (std::optional<std::string> line = pending_.Next()) return line;
+        } catch (const std::exception& e) {
+            error_ = e.what();
+            Close();
+            throw;
         }
         if (fd_ < 0) return std::nullopt;
         char buffer[16384];
@@ -198,7 +198,7 @@ std::optional<std::string> LineConnection::ReadLine() {
             Close();
             return std::nullopt;
         }
-        pending_.append(buffer, static_cast<std::size_t>(n));
+        pending_.Append(buffer, static_cast<std::size_t>(n));
     }
 }
 

@@ -2,6 +2,8 @@
 // A TCP connection that sends and reads text lines, plain or through TLS (OpenSSL, the server's
 // certificate checked against the system's store and the host name). Every wait has a limit:
 // connecting, and each read or write while the peer stays silent (NetLimitSeconds).
+#include "tarnwick/block/functions/line_buffer.h"
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,7 +28,8 @@ public:
     // Sends the line and CR LF; false (and closed) when the connection breaks.
     bool SendLine(const std::string& line);
     // The next line without its CR LF (or LF); nothing (and closed) when the connection ends,
-    // breaks or stays silent past the limit.
+    // breaks or stays silent past the limit. A line longer than LineBuffer::kMaxLine closes the
+    // connection and raises BlockError.
     std::optional<std::string> ReadLine();
     void Close();
 
@@ -37,7 +40,7 @@ private:
     int fd_ = -1;
     struct Ssl;
     std::unique_ptr<Ssl> ssl_;
-    std::string pending_;  // received, not yet handed out
+    LineBuffer pending_;  // received, not yet handed out
     std::string error_;
 };
 

@@ -14,6 +14,24 @@ std::string JoinLines(const std::vector<std::string>& lines) {
     return text;
 }
 
+bool MultiLineAnswer::Take(std::string line) {
+    if (line == ".") return true;
+    if (!line.empty() && line.front() == '.') line.erase(0, 1);
+    bytes_ += line.size() + 2;
+    if (bytes_ > kMaxBytes) {
+        lines_.clear();
+        throw BlockError(BlockError::Kind::Operation,
+                         "The server's answer is longer than " + std::to_string(kMaxBytes) + " bytes");
+    }
+    lines_.push_back(std::move(line));
+    return false;
+}
+
+void Pop3Session::Drop() {
+    state_ = Ready;
+    connection_.reset();
+}
+
 bool Pop3Session::Succeeded() const { return !responses_.empty() && Trim(responses_.front()).starts_with("+OK"); }
 
 bool Pop3Session::Connect() {
@@ -28,7 +46,12 @@ bool Pop3Session::Connect() {
         throw;
     }
     state_ = WaitingBanner;
-    if (auto banner = connection_->ReadLine()) responses_.push_back(std::move(*banner));
+    try {
+        if (auto banner = connection_->ReadLine()) responses_.push_back(std::move(*banner));
+    } catch (...) {  // a line past its limit
+        Drop();
+        throw;
+    }
     state_ = Ready;
     if (!Succeeded()) connection_.reset();
     return Succeeded();
@@ -41,22 +64,26 @@ bool Pop3Session::Command(const std::string& line, std::vector<std::string>* lin
         throw BlockError(BlockError::Kind::Argument, "uvac_pop3: a line break in the user name or password");
     state_ = WaitingResponse;
     bool cut = false;
-    if (connection_->SendLine(line)) {
-        if (auto status = connection_->ReadLine()) {
-            responses_.push_back(std::move(*status));
-            if (lines && Succeeded()) {
-                for (;;) {
-                    std::optional<std::string> l = connection_->ReadLine();
-                    if (!l) {  // what came is kept; the connection is gone
-                        cut = true;
-                        break;
+    try {
+        if (connection_->SendLine(line)) {
+            if (auto status = connection_->ReadLine()) {
+                responses_.push_back(std::move(*status));
+                if (lines && Succeeded()) {
+                    MultiLineAnswer answer(*lines);
+                    for (;;) {
+                        std::optional<std::string> l = connection_->ReadLine();
+                        if (!l) {  // what came is kept; the connection is gone
+                            cut = true;
+                            break;
+                        }
+                        if (answer.Take(std::move(*l))) break;
                     }
-                    if (*l == ".") break;
-                    if (!l->empty() && l->front() == '.') l->erase(0, 1);
-                    lines->push_back(std::move(*l));
                 }
             }
         }
+    } catch (...) {  // an answer past its limits
+        Drop();
+        throw;
     }
     state_ = Ready;
     if (!IsConnected()) connection_.reset();

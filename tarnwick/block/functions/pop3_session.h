@@ -4,6 +4,8 @@
 // line of the answer begins with "+OK". Multi-line answers (LIST, UIDL, RETR) end with a line ".",
 // their lines dot-unstuffed. Port 995 speaks TLS from the start. Every wait has a limit
 // (NetLimitSeconds); a server that stays silent past it is disconnected and the command fails.
+// Every answer has limits: a line of LineBuffer::kMaxLine bytes, a multi-line answer of
+// MultiLineAnswer::kMaxBytes; past either the session is disconnected and BlockError raised.
 #include "tarnwick/block/data/handles.h"
 #include "tarnwick/block/functions/line_connection.h"
 
@@ -12,6 +14,20 @@
 #include <vector>
 
 namespace tarnwick::block {
+
+// Collects the lines of a multi-line answer: dot-unstuffed, up to the line "." that ends it.
+class MultiLineAnswer {
+public:
+    static constexpr std::size_t kMaxBytes = 48 * 1024 * 1024;
+    explicit MultiLineAnswer(std::vector<std::string>& lines) : lines_(lines) {}
+    // Takes the next line; true when it is the line that ends the answer. Raises BlockError when
+    // the lines taken pass kMaxBytes.
+    bool Take(std::string line);
+
+private:
+    std::vector<std::string>& lines_;
+    std::size_t bytes_ = 0;
+};
 
 class Pop3Session final : public data::BlockObject {
 public:
@@ -45,6 +61,7 @@ private:
     // multi-line answer into *lines when the status is "+OK".
     bool Command(const std::string& line, std::vector<std::string>* lines);
     bool Succeeded() const;
+    void Drop();  // disconnects after an answer past its limits
 
     std::unique_ptr<LineConnection> connection_;
     int state_ = Ready;

@@ -4,6 +4,7 @@
 #include "tarnwick/block/interpreter/control_flow.h"
 #include "tarnwick/block/parse.h"
 #include "tarnwick/block/runtime/statement_eval.h"
+#include "tarnwick/block/stack_room.h"
 
 #include <atomic>
 
@@ -12,6 +13,9 @@ namespace tarnwick::block {
 namespace {
 
 std::atomic<SqlRunnerFactory> sqlRunnerFactory{nullptr};
+
+// Blocks running on this thread, each inside the one before.
+thread_local int runningBlocks = 0;
 
 // Stands in for the SQL part while none is registered: every server statement is an error
 // that names it, never a statement silently skipped.
@@ -116,11 +120,20 @@ void TUVABlock::ResetForRun() {
 void TUVABlock::Execute() {
     errorPending_ = false;
     if (state_ != 1) return;
+    if (runningBlocks >= kMaxNesting)
+        throw EUVABlockError("UVABlock nesting too deep: more than " + std::to_string(kMaxNesting) + " levels",
+                             nullptr, {});
+    if (StackRoomLow())
+        throw EUVABlockError("UVABlock nesting too deep: the thread's stack is nearly used up", nullptr, {});
     state_ = 3;
     struct StateGuard {
         std::uint8_t& state;
-        ~StateGuard() { state = 0; }
+        ~StateGuard() {
+            state = 0;
+            --runningBlocks;
+        }
     } guard{state_};
+    ++runningBlocks;
     while (CurrentStatement) RunStatement(*CurrentStatement);
 }
 

@@ -57,7 +57,11 @@ public:
     void Unprepare();
     void Reprepare();
     void ResetForRun();
+    // Runs the prepared block. A block run inside kMaxNesting others on the same thread (nested,
+    // callback and script blocks alike), or with the thread's stack nearly used up, raises
+    // EUVABlockError "UVABlock nesting too deep" instead of running.
     void Execute();
+    static constexpr int kMaxNesting = 1000;
 
     // The parse result (nullptr before Prepare) and the variables' run-time values.
     const TParseContext* Parsed() const { return parsed_.get(); }

@@ -168,14 +168,14 @@ void Evaluator::applyOperator(std::uint8_t o, const std::vector<std::uint8_t>& c
         break;
     }
     const Value b = pop();
-    const Value a = pop();
+    Value a = pop();
     Value r;
     switch (o) {
     case op::Add: r = add(a, b); break;
     case op::Sub: r = subtract(a, b); break;
     case op::Div: r = divide(a, b); break;
     case op::Mul: r = multiply(a, b); break;
-    case op::Concat: r = concat(a, b); break;
+    case op::Concat: r = concat(std::move(a), b); break;
     case op::Lt: r = Value::boolean(compare(a, b) < 0); break;
     case op::Le:
     case op::NotGt: r = Value::boolean(compare(a, b) <= 0); break;

@@ -141,6 +141,14 @@ Value concat(const Value& a, const Value& b) {
     return Value::text(toText(a) + toText(b));
 }
 
+Value concat(Value&& a, const Value& b) {
+    if (a.isNull() || b.isNull()) return Value();
+    std::string text = a.type() == ValueType::Text ? std::move(a).releaseText() : toText(a);
+    if (b.type() == ValueType::Text) text += b.asText();
+    else text += toText(b);
+    return Value::text(std::move(text));
+}
+
 namespace {
 
 template <typename T>

@@ -12,6 +12,8 @@ Value multiply(const Value& a, const Value& b);
 Value divide(const Value& a, const Value& b);    // real division: always a Double (or NULL)
 Value negate(const Value& b);
 Value concat(const Value& a, const Value& b);    // ||
+// || that appends to a's text in place: a chain of n operands takes time linear in its result.
+Value concat(Value&& a, const Value& b);
 
 // -1, 0 or 1; raises BlockError(Operation or Conversion) for values that cannot be compared.
 int compare(const Value& a, const Value& b);

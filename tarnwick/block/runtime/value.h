@@ -59,6 +59,8 @@ public:
     const Decimal& asDecimal() const { return std::get<4>(v_); }
     double asDouble() const { return std::get<5>(v_); }
     const std::string& asText() const { return std::get<6>(v_); }
+    // Moves a text out (the value must be a text), so it can grow in place.
+    std::string releaseText() && { return std::move(std::get<6>(v_)); }
     double asDateTime() const { return std::get<7>(v_).days; }
     const ArrayValue& asArray() const { return *std::get<8>(v_); }
 

@@ -87,6 +87,9 @@ TEST_F(ExpressionTest, VariablesAndElements) {
     vars[1].setElementAt(2, Value::text("два"));
     vars[1].addNamedElement("name", Value::text("имя"));
     EXPECT_TRUE(run(Code().var(0).text(", мир").oper(op::Concat)).identical(Value::text("Привет, мир")));
+    EXPECT_TRUE(vars[0].value().identical(Value::text("Привет"))) << "|| grows its own copy, never the variable";
+    EXPECT_TRUE(run(Code().i32(1).var(0).oper(op::Concat).i32(3).oper(op::Concat)).identical(Value::text("1Привет3")));
+    EXPECT_TRUE(run(Code().var(0).var(0).oper(op::Concat).null().oper(op::Concat)).isNull());
     EXPECT_TRUE(run(Code().element(1).i32(1).i32(1).oper(op::Add).end()).identical(Value::text("два")));
     EXPECT_TRUE(run(Code().element(1).text("NAME").end()).identical(Value::text("имя")));
     EXPECT_TRUE(run(Code().element(1).i32(0).i32(2).end()).identical(Value::text("два")));  // the last index counts

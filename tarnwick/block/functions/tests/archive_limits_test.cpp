@@ -1,0 +1,113 @@
+// Extraction limits on archives made here: a zip of 64 MB of zeros (about 64 KB) passes the
+// compression-ratio limit or the size limit only when they are switched off or raised, and a tar
+// whose sparse file claims 10 TB in 10 KB is refused before anything is written.
+#include "fbapi/testing/peak_rss.h"
+#include "fbapi/testing/temp_folder.h"
+#include "tarnwick/block/functions/archive_extract.h"
+#include "tarnwick/block/runtime/block_error.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tarnwick::block {
+namespace {
+
+namespace fs = std::filesystem;
+
+using Writer = std::unique_ptr<archive, decltype(&archive_write_free)>;
+using Entry = std::unique_ptr<archive_entry, decltype(&archive_entry_free)>;
+
+// One file entry of `size` bytes of zeros; with sparse, only its first 512 bytes hold data.
+void MakeArchive(const fs::path& file, bool zip, la_int64_t size, bool sparse) {
+    Writer w(archive_write_new(), archive_write_free);
+    if (zip) archive_write_set_format_zip(w.get());
+    else archive_write_set_format_pax(w.get());
+    ASSERT_EQ(archive_write_open_filename(w.get(), file.c_str()), ARCHIVE_OK);
+    Entry e(archive_entry_new(), archive_entry_free);
+    archive_entry_set_pathname(e.get(), "zeros.bin");
+    archive_entry_set_filetype(e.get(), AE_IFREG);
+    archive_entry_set_perm(e.get(), 0644);
+    archive_entry_set_size(e.get(), size);
+    if (sparse) archive_entry_sparse_add_entry(e.get(), 0, 512);
+    ASSERT_EQ(archive_write_header(w.get(), e.get()), ARCHIVE_OK) << archive_error_string(w.get());
+    const std::vector<char> block(1 << 20, 0);
+    for (la_int64_t left = sparse ? 512 : size; left > 0;) {
+        const auto n = static_cast<std::size_t>(std::min<la_int64_t>(left, la_int64_t(block.size())));
+        ASSERT_GT(archive_write_data(w.get(), block.data(), n), 0);
+        left -= static_cast<la_int64_t>(n);
+    }
+    ASSERT_EQ(archive_write_close(w.get()), ARCHIVE_OK);
+}
+
+// The error of the extraction, or "N files" when it went through.
+std::string Extract(const fs::path& file, const fs::path& target, const std::string& options) {
+    ExtractRequest r;
+    r.archive = file;
+    r.target = target;
+    r.options = readArchiveOptions(options, false, 0);
+    ArchiveEvents events("DECOMPRESS", ArchiveEvents::Sink{});
+    try {
+        return std::to_string(ExtractArchive(r, events)) + " files";
+    } catch (const BlockError& e) {
+        return e.what();
+    }
+}
+
+TEST(ArchiveLimits, AZipBombStopsAtTheRatioOrTheSizeLimit) {
+    const fbapi::testing::TempFolder folder;
+    const fs::path dir = folder.path();
+    const fs::path zip = dir / "bomb.zip";
+    MakeArchive(zip, true, la_int64_t{64} << 20, false);
+    ASSERT_LT(fs::file_size(zip), 1u << 20);
+    struct Case {
+        const char* options;
+        const char* outcome;
+    };
+    for (const Case& c : {Case{"", "expands more than 200 times its size (the MAXCOMPRESSIONRATIO option)"},
+                          Case{"MaxCompressionRatio=0; maxextractsize = 32m", "MAXEXTRACTSIZE option"},
+                          Case{"MAXCOMPRESSIONRATIO=100000", "1 files"}, Case{"MAXEXTRACTSIZE=0;MAXCOMPRESSIONRATIO=0", "1 files"}}) {
+        const fs::path target = dir / "out";
+        fs::remove_all(target);
+        const std::string outcome = Extract(zip, target, c.options);
+        EXPECT_NE(outcome.find(c.outcome), std::string::npos) << c.options << ": " << outcome;
+        const bool done = std::string(c.outcome) == "1 files";
+        EXPECT_EQ(fs::exists(target / "zeros.bin"), done) << c.options << ": nothing half written is left";
+        if (done) {
+            EXPECT_EQ(fs::file_size(target / "zeros.bin"), 64u << 20);
+        }
+    }
+    EXPECT_LT(fbapi::testing::peakRssMb(), 200);
+}
+
+TEST(ArchiveLimits, ASparseFileClaimingMoreThanTheLimitIsRefusedBeforeWriting) {
+    const fbapi::testing::TempFolder folder;
+    const fs::path dir = folder.path();
+    const fs::path tar = dir / "sparse.tar";
+    MakeArchive(tar, false, la_int64_t{10} << 40, true);
+    ASSERT_LT(fs::file_size(tar), 64u << 10);
+    const std::string outcome = Extract(tar, dir / "out", "");
+    EXPECT_NE(outcome.find("The archive's files claim more than 1073741824 bytes (the MAXEXTRACTSIZE option)"),
+              std::string::npos)
+        << outcome;
+    EXPECT_FALSE(fs::exists(dir / "out" / "zeros.bin"));
+    EXPECT_EQ(Extract(tar, dir / "out", "ACTION=READ"), "1 files") << "reading writes nothing: no limit";
+}
+
+TEST(ArchiveLimits, LimitValuesAreChecked) {
+    EXPECT_EQ(readArchiveOptions("maxextractsize = 2G", false, 0).maxExtractSize, std::int64_t{2} << 30);
+    EXPECT_EQ(readArchiveOptions("MAXEXTRACTSIZE=512KB", false, 0).maxExtractSize, 512 << 10);
+    EXPECT_EQ(readArchiveOptions("MaxCompressionRatio=50", false, 0).maxCompressionRatio, 50);
+    for (const char* bad : {"MAXEXTRACTSIZE=lots", "MAXEXTRACTSIZE=5T", "MAXCOMPRESSIONRATIO=5K"})
+        EXPECT_THROW(readArchiveOptions(bad, false, 0), BlockError) << bad;
+    EXPECT_THROW(readArchiveOptions("MAXEXTRACTSIZE=1G", true, 1), BlockError) << "compression has no such limit";
+}
+
+}  // namespace
+}  // namespace tarnwick::block
