@@ -406,6 +406,16 @@ void TIbParser::ParseComment() {
         if (Objs) obj = Objs->FindExternalFunction(objName);
     } else if (IsKw("DATABASE")) {
         type = ot::Database;  // the database's own comment: nothing of the model holds it
+    } else if (!procedure && (IsKw("FUNCTION") || IsWord("FUNCTION") || IsWord("PACKAGE"))) {
+        // Of a kind the model lacks (noted where it is defined): read over.
+        NextToken();
+        if (IsKw("PARAMETER")) {
+            owner = name();
+            NextExpect(tk::Dot);
+        } else {
+            onName = true;
+        }
+        objName = name();
     } else {
         const bool role = !procedure && (IsKw("ROLE") || IsWord("ROLE"));
         const bool gen = !procedure && (IsKw("GENERATOR") || IsWord("SEQUENCE"));

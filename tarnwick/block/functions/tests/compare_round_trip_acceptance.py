@@ -23,7 +23,7 @@ import tempfile
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from acceptance_checks import Checks  # noqa: E402
 from compare_metadata_acceptance import (EMPLOYEE, ENV, RUNNER, compare_call, connection, diff,  # noqa: E402
-                                         head_only, statements)
+                                         head_only, master_side, statements)
 
 EMPLOYEE_SQL = "@employee"  # stands for the database isql-fb builds from Firebird's employee.sql
 
@@ -182,26 +182,26 @@ def query(db, sql):
     return [line.rstrip() for line in (r.stdout + r.stderr).splitlines() if line.strip()]
 
 
-def compare(folder, master, target, out):
-    """One block comparing master (a database or a script file) with the target; (ok, the last block
-    error or None, output). The comparer's errors leave the block running: uvac_err_Message tells the last."""
-    path = os.path.join(folder, os.path.basename(out) + ".block")
-    body = connection("T", target)
-    if master.endswith(".fdb"):
-        body += connection("M", master)
-        master = "M"
-    else:
-        master = "'%s'" % master
+def compare(folder, runs, name):
+    """Blocks comparing each (master: a database or a script file, target, script file), all in one run
+    of tarnwick-run; [(ok, the last block error or "(none)")], the output. The comparer's errors leave
+    the block running: uvac_err_Message tells the last, each block having its own."""
+    path = os.path.join(folder, name + ".block")
     with open(path, "w", encoding="utf-8") as f:
-        f.write("EXECUTE UVABLOCK AS\nDECLARE M VARIANT;\nDECLARE T VARIANT;\nDECLARE E VARIANT;\nBEGIN\n" + body +
-                compare_call(master, "T", out) +
-                "  E = uvac_err_Message();\n  IF (E IS NULL) THEN E = '(none)';\n  uvac_Progress('last error: ' || E);\n"
-                "END;\n")
+        for i, (master, target, out) in enumerate(runs):
+            connect, master = master_side(master)
+            body = connection("T", target) + connect
+            f.write("EXECUTE UVABLOCK AS\nDECLARE M VARIANT;\nDECLARE T VARIANT;\nDECLARE E VARIANT;\nBEGIN\n" +
+                    body + compare_call(master, "T", out) + "  E = uvac_err_Message();\n"
+                    "  IF (E IS NULL) THEN E = '(none)';\n  uvac_Progress('last error %d: ' || E);\nEND;\n" % i)
     r = run([path])
     output = r.stdout + r.stderr
-    last = [line[len("progress: last error: "):] for line in output.splitlines()
-            if line.startswith("progress: last error: ")]
-    return r.returncode == 0 and os.path.exists(out) and len(last) == 1, (last or ["(none)"])[0], output
+    results = []
+    for i, (_, _, out) in enumerate(runs):
+        key = "progress: last error %d: " % i
+        last = [line[len(key):] for line in output.splitlines() if line.startswith(key)]
+        results.append((r.returncode == 0 and os.path.exists(out) and len(last) == 1, (last or ["(none)"])[0]))
+    return results, output
 
 
 def expected_errors(last, script, wanted):
@@ -216,55 +216,60 @@ def without_comments(script):
     return re.sub(r"/\*.*?\*/", "", script, flags=re.S)
 
 
-def round_trip(folder, dbs, number, name, mode, built_master, pair):
-    """The checks of one pair in one master mode: [(label, ok, detail)]."""
+def round_trip(folder, dbs, number, name, built_master, pair):
+    """The checks of one pair in both master modes: [(label, ok, detail)]."""
     _, target_ddl, opts = pair
-    label = "%s (%s)" % (name, mode)
-    tag = "%d-%s" % (number, mode)
-    # The embedded engine opens a database in one process at a time: each run has its own master.
-    master_db = os.path.join(folder, "m-%s.fdb" % tag)
-    shutil.copy(built_master, master_db)
-    target = os.path.join(folder, "t-%s.fdb" % tag)
-    dbs.create(target, target_ddl, opts.get("charset"))
-    if opts.get("dml"):
-        r = isql([], "SET NAMES UTF8;\nCONNECT '%s';\n%s\nCOMMIT;\n" % (target, opts["dml"]))
-        if r.stderr.strip():
-            return [(label + ": rows inserted", False, r.stderr)]
-    rows = [query(target, q) for q in opts.get("rows", [])]
-    master = master_db
-    if mode == "script":
-        master = os.path.join(folder, "m-%s.sql" % tag)
-        with open(master, "wb") as f:
-            f.write(subprocess.run(["/usr/bin/isql-fb", "-x", master_db], capture_output=True, env=ENV,
-                                   timeout=120).stdout)
-    first = os.path.join(folder, "first-%s.sql" % tag)
-    ok, last, output = compare(folder, master, target, first)
-    wanted = opts.get("errors", [])
-    checks = [(label + ": compared", ok, output[-2000:])]
-    if not ok:
-        return checks
-    first_text = open(first, encoding="utf-8", errors="replace").read()
-    checks.append((label + ": block errors as expected", expected_errors(last, first_text, wanted),
-                   (last, wanted, first_text[:1500])))
-    applied = run([first])
-    failed = [l for l in (applied.stdout + applied.stderr).splitlines()
-              if l.startswith("error: ") or l.startswith("after: failed")]
-    checks.append((label + ": tarnwick-run applies the script", applied.returncode == 0 and not failed,
-                   failed[:5] or open(first, encoding="utf-8", errors="replace").read()[-3000:]))
-    differ = opts.get("differ", [])
-    d = [s for s in diff(statements(master_db), statements(target)) if not any(x in s for x in differ)]
-    checks.append((label + ": target reads as the master", not d,
-                   (d, open(first, encoding="utf-8", errors="replace").read()[-4000:])))
-    now = [query(target, q) for q in opts.get("rows", [])]
-    checks.append((label + ": chosen rows kept", now == rows, (rows, now)))
-    again = os.path.join(folder, "again-%s.sql" % tag)
-    ok, last, output = compare(folder, master, target, again)
-    text = open(again, encoding="utf-8", errors="replace").read() if ok else output[-2000:]
-    # What the comparer cannot change stays a comment of the second script, and its error.
-    checks.append((label + ": compared again, the head only", ok and head_only(without_comments(text)),
-                   text[-3000:]))
-    checks.append((label + ": compared again, block errors as expected", ok and expected_errors(last, text, wanted),
-                   (last, wanted)))
+    wanted, differ = opts.get("errors", []), opts.get("differ", [])
+    runs = []
+    for mode in ("database", "script"):
+        tag = "%d-%s" % (number, mode)
+        # The embedded engine opens a database in one process at a time: each run has its own master.
+        master_db = os.path.join(folder, "m-%s.fdb" % tag)
+        shutil.copy(built_master, master_db)
+        target = os.path.join(folder, "t-%s.fdb" % tag)
+        dbs.create(target, target_ddl, opts.get("charset"))
+        if opts.get("dml"):
+            r = isql([], "SET NAMES UTF8;\nCONNECT '%s';\n%s\nCOMMIT;\n" % (target, opts["dml"]))
+            if r.stderr.strip():
+                return [(name + ": rows inserted", False, r.stderr)]
+        master = master_db
+        if mode == "script":
+            master = os.path.join(folder, "m-%s.sql" % tag)
+            with open(master, "wb") as f:
+                f.write(subprocess.run(["/usr/bin/isql-fb", "-x", master_db], capture_output=True, env=ENV,
+                                       timeout=120).stdout)
+        runs.append({"label": "%s (%s)" % (name, mode), "master_db": master_db, "master": master, "target": target,
+                     "rows": [query(target, q) for q in opts.get("rows", [])],
+                     "first": os.path.join(folder, "first-%s.sql" % tag),
+                     "again": os.path.join(folder, "again-%s.sql" % tag)})
+    checks = []
+    results, output = compare(folder, [(r["master"], r["target"], r["first"]) for r in runs], "first-%d" % number)
+    for r, (ok, last) in zip(runs, results):
+        label, first = r["label"], r["first"]
+        checks.append((label + ": compared", ok, output[-2000:]))
+        if not ok:
+            continue
+        first_text = open(first, encoding="utf-8", errors="replace").read()
+        checks.append((label + ": block errors as expected", expected_errors(last, first_text, wanted),
+                       (last, wanted, first_text[:1500])))
+        applied = run([first])
+        failed = [l for l in (applied.stdout + applied.stderr).splitlines()
+                  if l.startswith("error: ") or l.startswith("after: failed")]
+        checks.append((label + ": tarnwick-run applies the script", applied.returncode == 0 and not failed,
+                       failed[:5] or first_text[-3000:]))
+        d = [s for s in diff(statements(r["master_db"]), statements(r["target"])) if not any(x in s for x in differ)]
+        checks.append((label + ": target reads as the master", not d, (d, first_text[-4000:])))
+        now = [query(r["target"], q) for q in opts.get("rows", [])]
+        checks.append((label + ": chosen rows kept", now == r["rows"], (r["rows"], now)))
+    results, output = compare(folder, [(r["master"], r["target"], r["again"]) for r in runs], "again-%d" % number)
+    for r, (ok, last) in zip(runs, results):
+        label = r["label"]
+        text = open(r["again"], encoding="utf-8", errors="replace").read() if ok else output[-2000:]
+        # What the comparer cannot change stays a comment of the second script, and its error.
+        checks.append((label + ": compared again, the head only", ok and head_only(without_comments(text)),
+                       text[-3000:]))
+        checks.append((label + ": compared again, block errors as expected",
+                       ok and expected_errors(last, text, wanted), (last, wanted)))
     return checks
 
 
@@ -281,9 +286,10 @@ def main():
         for n, (master_ddl, _, opts) in pairs.items():
             masters[n] = os.path.join(folder, "built-%d.fdb" % len(masters))
             dbs.create(masters[n], master_ddl, opts.get("charset"))
-        jobs = [(i, n, mode) for i, n in enumerate(pairs) for mode in ("database", "script")]
         with concurrent.futures.ThreadPoolExecutor(4) as pool:
-            results = pool.map(lambda j: round_trip(folder, dbs, j[0], j[1], j[2], masters[j[1]], pairs[j[1]]), jobs)
+            results = pool.map(lambda j: round_trip(folder, dbs, j[0], j[1], masters[j[1]], pairs[j[1]]),
+                               # The employee pairs, the longest, first.
+                               sorted(enumerate(pairs), key=lambda j: EMPLOYEE_SQL not in pairs[j[1]][0]))
             for result in results:
                 for label, ok, detail in result:
                     checks.check(label, ok, detail)
