@@ -483,7 +483,7 @@ std::string TDBComparer::EmptyProcedureText(const TPrcData& p, bool create) cons
 
 void TDBComparer::EmptyProcedures() {
     for (const auto& [k, p] : T().Procedures)
-        if (Emptied(p.get()))
+        if (Emptied(p.get()) && !underViews_.count(p.get()))
             AddKindText(EmptyProcedureText(*p, false), *p, ot::Procedure, act::EmptyBody, StmtKind::Procedure);
 }
 
@@ -502,6 +502,10 @@ void TDBComparer::DropIndices() {
 
 void TDBComparer::DropViews() {
     for (const TDbObj* v : viewDropOrder_) AddKindText(RunDropText(*v), *v, ot::View, act::Drop);
+    // A procedure under views over views is emptied only once they are gone: Firebird refuses it before.
+    for (const auto& [k, p] : T().Procedures)
+        if (Emptied(p.get()) && underViews_.count(p.get()))
+            AddKindText(EmptyProcedureText(*p, false), *p, ot::Procedure, act::EmptyBody, StmtKind::Procedure);
 }
 
 void TDBComparer::DropProcedures() {

@@ -541,7 +541,8 @@ void TIbParser::ParseCreate() {
         else if (IsKw("TRIGGER")) ParseTrigger(true);
         else if (IsKw("VIEW")) ParseView();
         else if (IsKw("EXCEPTION")) { NextToken(); ParseException(true); }
-        else if (IsWord("PACKAGE") || IsKw("FUNCTION")) ParsePackageOrFunction(IsWord("PACKAGE") ? "package" : "PSQL function");
+        else if (IsWord("PACKAGE") || IsKw("FUNCTION"))
+            ParsePackageOrFunction(IsWord("PACKAGE") ? "package" : "PSQL function");
         else SyntaxError("Unknown CREATE-statement");
     } else if (IsKw("PROCEDURE")) {
         ParseProcedure(false);

@@ -120,6 +120,10 @@ PAIRS = {
         CHAIN.format(type="INTEGER", value="2"), CHAIN.format(type="INTEGER", value="1"), {}),
     "procedure under a chain of views, output changed": (
         CHAIN.format(type="VARCHAR(20)", value="'two'"), CHAIN.format(type="INTEGER", value="1"), {}),
+    "procedure under a chain of views, emptied for a retyped column": (
+        "CREATE TABLE T (A BIGINT);\n" + CHAIN.format(type="INTEGER", value="(SELECT MAX(A) FROM T)"),
+        "CREATE TABLE T (A INTEGER);\n" + CHAIN.format(type="INTEGER", value="(SELECT MAX(A) FROM T)"),
+        {"dml": "INSERT INTO T VALUES (5);", "rows": ["SELECT A FROM T"]}),
     "functions and packages": (ROUTINES, ROUTINES, {"errors": ROUTINE_NOTES}),
     "collation change": ("CREATE DOMAIN D AS VARCHAR(20) COLLATE UNICODE_CI;\n", "CREATE DOMAIN D AS VARCHAR(20);\n", {
         "charset": "UTF8", "errors": ["Domain D: collation"], "differ": ["CREATE DOMAIN D "]}),
@@ -178,8 +182,8 @@ class Databases:
 def query(db, sql):
     r = subprocess.run(["/usr/bin/isql-fb", "-q", "-ch", "UTF8", db], input="SET HEADING OFF;\n" + sql + ";\n",
                        capture_output=True, text=True, env=ENV, timeout=120)
-    # Blanks at line ends follow the column widths, which a wider column changes.
-    return [line.rstrip() for line in (r.stdout + r.stderr).splitlines() if line.strip()]
+    # Blanks around the values follow the column widths, which a wider column changes.
+    return [line.strip() for line in (r.stdout + r.stderr).splitlines() if line.strip()]
 
 
 def compare(folder, runs, name):
