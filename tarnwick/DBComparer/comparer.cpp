@@ -126,6 +126,7 @@ void TDBComparer::Prepare() {
     dropped_.clear();
     emptied_.clear();
     newHeader_.clear();
+    underViews_.clear();
     retyped_.clear();
     dropField_.clear();
     viewDropOrder_.clear();
@@ -195,6 +196,11 @@ void TDBComparer::WriteScriptHeader() {
         for (const TMsgData& msg : o->NotCompared.Items())
             notCompared += std::string(o == &M() ? "master: " : "target: ") + msg.Text + "\n";
     if (!notCompared.empty()) Comment("/* Not compared:\n" + notCompared + "*/\n");
+    // What a reader could not take into the model is said once per object, not only in the script.
+    std::set<std::string> said;
+    for (const TObjs* o : {&M(), &T()})
+        for (const TMsgData& msg : o->NotCompared.Items())
+            if (said.insert(msg.Text).second) Error(msg.Text);
     // The script's texts are UTF-8 whatever the target's default character set.
     SQLExec->AddStatement({"SET NAMES UTF8", StmtKind::SetNames, {}, {}, act::Set, ot::None, "UTF8"});
     if (ib.SQLDialect == 3)
@@ -406,6 +412,7 @@ void TDBComparer::Plan() {
     }
     if (Has(coDomain)) PlanColumns();  // domains first: their columns' dependents
     if (Has(coTable)) PlanTables();
+    PlanProceduresUnderViews();
     // Views go in the order that drops users before what they use.
     std::set<const TDbObj*> seen;
     std::function<void(const TDbObj*)> visit = [&](const TDbObj* v) {
@@ -478,7 +485,7 @@ std::string TDBComparer::EmptyProcedureText(const TPrcData& p, bool create) cons
 
 void TDBComparer::EmptyProcedures() {
     for (const auto& [k, p] : T().Procedures)
-        if (Emptied(p.get()))
+        if (Emptied(p.get()) && !underViews_.count(p.get()))
             AddKindText(EmptyProcedureText(*p, false), *p, ot::Procedure, act::EmptyBody, StmtKind::Procedure);
 }
 
@@ -497,6 +504,10 @@ void TDBComparer::DropIndices() {
 
 void TDBComparer::DropViews() {
     for (const TDbObj* v : viewDropOrder_) AddKindText(RunDropText(*v), *v, ot::View, act::Drop);
+    // A procedure under views over views is emptied only once they are gone: Firebird refuses it before.
+    for (const auto& [k, p] : T().Procedures)
+        if (Emptied(p.get()) && underViews_.count(p.get()))
+            AddKindText(EmptyProcedureText(*p, false), *p, ot::Procedure, act::EmptyBody, StmtKind::Procedure);
 }
 
 void TDBComparer::DropProcedures() {
@@ -526,17 +537,22 @@ void TDBComparer::CreateProcedures() {
 }
 
 void TDBComparer::AlterProcedures() {
-    for (const auto& [k, p] : M().Procedures) {
-        const TDbObj* t = p->Counterpart;
-        if (t && !Emptied(t) && !newHeader_.count(t) && Same(p.get())) continue;
-        std::string text = p->GetDDL();
-        text.replace(0, 6, "ALTER");
-        if (T().DatabaseType != TDatabaseType::dbInterBase) text = RunAlterProcedureText(*p);
-        AddKindText(text, *p, ot::Procedure, act::RestoreBody, StmtKind::Procedure);
+    // Procedures under views over views first, then those views, then the others (that may use them).
+    for (const bool underViews : {true, false}) {
+        for (const auto& [k, p] : M().Procedures) {
+            const TDbObj* t = p->Counterpart;
+            if ((t && underViews_.count(t)) != underViews) continue;
+            if (t && !Emptied(t) && !newHeader_.count(t) && Same(p.get())) continue;
+            std::string text = p->GetDDL();
+            text.replace(0, 6, "ALTER");
+            if (T().DatabaseType != TDatabaseType::dbInterBase) text = RunAlterProcedureText(*p);
+            AddKindText(text, *p, ot::Procedure, act::RestoreBody, StmtKind::Procedure);
+        }
+        if (underViews && !underViews_.empty()) CreateViews(true);
     }
 }
 
-void TDBComparer::CreateViews() {
+void TDBComparer::CreateViews(bool afterProcedures) {
     std::set<const TDbObj*> done;
     std::function<void(const TViwData*)> create = [&](const TViwData* v) {
         if (!done.insert(v).second) return;
@@ -548,7 +564,7 @@ void TDBComparer::CreateViews() {
         AddKindText(RunCreateText(*v), *v, ot::View, act::Create);
     };
     for (const auto& [k, v] : M().Views)
-        if (ToCreate(v.get())) create(v.get());
+        if (ToCreate(v.get()) && AfterProcedures(v.get()) == afterProcedures) create(v.get());
 }
 
 void TDBComparer::CreateIndices() {

@@ -88,6 +88,9 @@ private:
     void Plan();
     void PlanColumns();
     void PlanTables();
+    // Procedures that views over views use: their real bodies come before those views (comparer_procedure_views.cpp).
+    void PlanProceduresUnderViews();
+    bool AfterProcedures(const TDbObj* masterView) const;  // a view created once those bodies are written
 
     // Phases.
     void DropChangedConstraints();
@@ -107,7 +110,7 @@ private:
     void DropFieldsAndTables();
     void CreateProcedures();
     void DropDomains();
-    void CreateViews();
+    void CreateViews(bool afterProcedures = false);
     void CreateIndices();
     void AlterIndices();
     void CreateGenerators();
@@ -145,6 +148,7 @@ private:
     std::set<const TDbObj*> retyped_;   // target columns whose type changes
     std::set<const TDbObj*> dropField_; // target columns dropped (missing in master, or computed and re-added)
     std::vector<const TDbObj*> viewDropOrder_;
+    std::set<const TDbObj*> underViews_;  // target procedures altered while the views over them are dropped
 
     // A column changed through the system tables of a connected target below ODS 12: the same
     // steps decide in the plan (dependents dropped, views re-created) and write in the phase.

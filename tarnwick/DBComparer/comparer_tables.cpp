@@ -37,6 +37,13 @@ std::pair<int, int> Digits(const TFldData& f) {
     }
 }
 
+// A computed column is made anew when its expression changes, or its declared type where both sides
+// state one (a script may leave the type to the server).
+bool ComputedChanged(const TFldData& m, const TFldData& t) {
+    if (NormalizeSpace(m.GetDDL()) != NormalizeSpace(t.GetDDL())) return true;
+    return m.DataType != dt::None && t.DataType != dt::None && m.TypeText() != t.TypeText();
+}
+
 // The characters a value of the type needs as text.
 int TextLength(const TFldData& f) {
     switch (f.DataType) {
@@ -63,6 +70,9 @@ std::string ComputedText(const TFldData& f) {
 
 // The type without the column's own options, as ALTER ... TYPE writes it.
 std::string TypeOnly(const TFldData& f) { return f.TypeText(); }
+
+// Firebird's ALTER DOMAIN ... TYPE takes no COLLATE and leaves the domain without its collation.
+bool DomainTypeDropsCollation(const TFldData& master) { return !master.Collation.empty(); }
 
 }  // namespace
 
@@ -114,7 +124,7 @@ void TDBComparer::PlanColumns() {
     // A domain whose type changes takes its columns' dependents with it.
     for (const auto& [k, d] : M().Domains) {
         auto* td = static_cast<TDmnData*>(d->Counterpart);
-        if (!td || TypeOnly(*d->Field) == TypeOnly(*td->Field)) continue;
+        if (!td || TypeOnly(*d->Field) == TypeOnly(*td->Field) || DomainTypeDropsCollation(*d->Field)) continue;
         std::string why;
         if (!TypeChangeAllowed(*td->Field, *d->Field, why) && !SysTableType(*td->Field, *d->Field)) continue;
         std::vector<TDbObj*> columns;
@@ -142,7 +152,7 @@ void TDBComparer::PlanTables() {
                 continue;
             }
             if (mf->IsComputed() || tf->IsComputed()) {
-                if (NormalizeSpace(mf->GetDDL()) != NormalizeSpace(tf->GetDDL()) && dropField_.insert(tf.get()).second)
+                if (ComputedChanged(*mf, *tf) && dropField_.insert(tf.get()).second)
                     DropDependents(tf.get());
                 continue;
             }
@@ -189,7 +199,10 @@ void TDBComparer::AlterDomains() {
         // Each difference is written once.
         if (TypeOnly(m) != TypeOnly(t)) {
             std::string why;
-            if (TypeChangeAllowed(t, m, why)) Add(head + " TYPE " + TypeOnly(m), ot::Domain, act::Alter, d->Name);
+            if (DomainTypeDropsCollation(m))
+                NotSupported("Domain " + q + ": type change under collation " + m.Collation + " (" + TypeOnly(t) +
+                             " -> " + TypeOnly(m) + ")");
+            else if (TypeChangeAllowed(t, m, why)) Add(head + " TYPE " + TypeOnly(m), ot::Domain, act::Alter, d->Name);
             else NotSupported("Domain " + q + ": " + why + " (" + TypeOnly(t) + " -> " + TypeOnly(m) + ")");
         } else if (m.Collation != t.Collation) {
             NotSupported("Domain " + q + ": collation " + t.Collation + " -> " + m.Collation);

@@ -163,7 +163,8 @@ void TIBDBExtract::ReadServerCapabilities() {
         {15, "RDB$PROCEDURE_PARAMETERS.RDB$DEFAULT_SOURCE"},
         {16, "RDB$PROCEDURE_PARAMETERS.RDB$COLLATION_ID"}, {13, "RDB$FUNCTION_ARGUMENTS.RDB$FIELD_PRECISION"},
         {20, "RDB$RELATION_FIELDS.RDB$GENERATOR_NAME"}, {21, "RDB$PROCEDURES.RDB$PACKAGE_NAME"},
-        {22, "RDB$FUNCTIONS.RDB$LEGACY_FLAG"}, {23, "RDB$PROCEDURE_PARAMETERS.RDB$RELATION_NAME"}};
+        {22, "RDB$FUNCTIONS.RDB$LEGACY_FLAG"}, {23, "RDB$PROCEDURE_PARAMETERS.RDB$RELATION_NAME"},
+        {24, "RDB$GENERATORS.RDB$INITIAL_VALUE"}};
     std::string sql =
         "select cast(1 as integer) TYP, cast(d.rdb$character_set_name as varchar(64)) VAL1 "
         "from rdb$database d";
@@ -196,6 +197,7 @@ void TIBDBExtract::ReadServerCapabilities() {
             case 21: caps_.HasPackages = true; break;
             case 22: caps_.HasLegacyFlag = true; break;
             case 23: caps_.HasTypeOfColumn = true; break;
+            case 24: caps_.HasGeneratorInitialValue = true; break;
             default: break;
         }
     });
@@ -264,12 +266,14 @@ void TIBDBExtract::ExtractFunctions() {
 void TIBDBExtract::ExtractGenerators() {
     std::string sql = "select trim(rdb$generator_name) NAME";
     if (caps_.HasGeneratorDescription) sql += ", rdb$description DESCR";
+    if (caps_.HasGeneratorInitialValue) sql += ", rdb$initial_value INITIAL";
     // Identity generators (system flag 6) belong to their columns.
     sql += " from rdb$generators where coalesce(rdb$system_flag, 0) = 0 order by rdb$generator_name";
     Conn().Query(sql, {}, [&](const fbapi::Statement& st) {
         auto g = std::make_unique<TGnrData>(&Objs());
         g->Name = Text(st, "NAME");
         g->Description = Text(st, "DESCR");
+        g->InitialValue = Int(st, "INITIAL");
         ObjectRead(g->Name);
         Objs().Generators.Add(std::move(g));
     });

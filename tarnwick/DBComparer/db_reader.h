@@ -39,7 +39,8 @@ private:
              HasRoleDescription = false, HasRoleSystemFlag = false, HasRoles = false, HasUpdateRule = false,
              HasDeleteRule = false, HasParameterMechanism = false, HasParameterDefault = false,
              HasParameterCollation = false, HasArgumentPrecision = false, HasIdentity = false,
-             HasPackages = false, HasLegacyFlag = false, HasTypeOfColumn = false;
+             HasPackages = false, HasLegacyFlag = false, HasTypeOfColumn = false,
+             HasGeneratorInitialValue = false;
     };
 
     void Log(const std::string& text) const {

@@ -4,6 +4,30 @@
 
 namespace tarnwick::dbc {
 
+namespace {
+// isql-fb -x states the database only in a comment:
+// "/* CREATE DATABASE 'x.fdb' PAGE_SIZE 8192 DEFAULT CHARACTER SET UTF8; */". Its character set, or "".
+std::string CommentedDatabaseCharset(std::string_view text) {
+    for (std::size_t at = text.find("/*"); at != std::string_view::npos; at = text.find("/*", at)) {
+        const std::size_t end = text.find("*/", at + 2);
+        if (end == std::string_view::npos) break;
+        std::string words;
+        for (const char c : text.substr(at + 2, end - at - 2))
+            if (!IsBlankChar(static_cast<unsigned char>(c)) || (!words.empty() && words.back() != ' '))
+                words += IsBlankChar(static_cast<unsigned char>(c)) ? ' ' : c;
+        words = UpperCase(words);
+        at = end + 2;
+        if (!words.starts_with("CREATE DATABASE ")) continue;
+        const std::string key = " DEFAULT CHARACTER SET ";
+        const std::size_t p = words.find(key);
+        if (p == std::string::npos) return {};
+        const std::string rest = words.substr(p + key.size());
+        return rest.substr(0, rest.find_first_of(" ;"));
+    }
+    return {};
+}
+}  // namespace
+
 TIbParser::TIbParser(TObjs* objs) : Objs(objs) {
     ServerOptions.SQLDialect = 1;
     if (objs) ServerOptions.SQLServerVersion = objs->IBServerOptions.SQLServerVersion;
@@ -28,6 +52,8 @@ void TIbParser::ParseScript(std::string_view text, const std::string& scriptName
     ServerOptions.SQLDialect = 1;
     Dialect = 1;
     Load(text);
+    // Without a real CREATE DATABASE or SET NAMES before it, isql-fb's comment tells the character set.
+    if (ServerOptions.DBCharSet().empty()) ServerOptions.SetDBCharSet(CommentedDatabaseCharset(text));
     Log("Parse Script: " + scriptName);
     ParseStatements();
     if (Objs) {
@@ -349,11 +375,20 @@ void TIbParser::ParseComment() {
     TDbObj* obj = nullptr;
     std::uint8_t type = ot::None;
     std::string owner, objName;
-    auto name = [this]() {
-        NextExpect(tk::Ident);
+    bool onName = false;  // the current token is the name already
+    auto name = [this, &onName]() {
+        if (onName) Expect(tk::Ident);
+        else NextExpect(tk::Ident);
+        onName = false;
         return TokenText;
     };
-    if (IsWord("COLUMN") || IsKw("COLUMN") || IsKw("PARAMETER")) {
+    // Firebird 3 names a parameter COMMENT ON PROCEDURE PARAMETER p.x.
+    const bool procedure = IsKw("PROCEDURE");
+    if (procedure) {
+        NextToken();
+        onName = !IsKw("PARAMETER");
+    }
+    if (!onName && (IsWord("COLUMN") || IsKw("COLUMN") || IsKw("PARAMETER"))) {
         const bool column = !IsKw("PARAMETER");
         owner = name();
         NextExpect(tk::Dot);
@@ -371,10 +406,20 @@ void TIbParser::ParseComment() {
         if (Objs) obj = Objs->FindExternalFunction(objName);
     } else if (IsKw("DATABASE")) {
         type = ot::Database;  // the database's own comment: nothing of the model holds it
+    } else if (!procedure && (IsKw("FUNCTION") || IsWord("FUNCTION") || IsWord("PACKAGE"))) {
+        // Of a kind the model lacks (noted where it is defined): read over.
+        NextToken();
+        if (IsKw("PARAMETER")) {
+            owner = name();
+            NextExpect(tk::Dot);
+        } else {
+            onName = true;
+        }
+        objName = name();
     } else {
-        const bool role = IsKw("ROLE") || IsWord("ROLE");
-        const bool gen = IsKw("GENERATOR") || IsWord("SEQUENCE");
-        const bool dom = IsKw("DOMAIN"), exc = IsKw("EXCEPTION"), idx = IsKw("INDEX"), prc = IsKw("PROCEDURE"),
+        const bool role = !procedure && (IsKw("ROLE") || IsWord("ROLE"));
+        const bool gen = !procedure && (IsKw("GENERATOR") || IsWord("SEQUENCE"));
+        const bool dom = IsKw("DOMAIN"), exc = IsKw("EXCEPTION"), idx = IsKw("INDEX"), prc = procedure,
                    tbl = IsKw("TABLE"), trg = IsKw("TRIGGER"), vw = IsKw("VIEW");
         if (!(role || gen || dom || exc || idx || prc || tbl || trg || vw)) {
             SyntaxError("Unknown Comment-statement");
@@ -446,6 +491,9 @@ void TIbParser::ParseAlter() {
         ParseAlterTable();
     } else if (IsKw("TRIGGER")) {
         ParseTrigger(true);
+    } else if (IsWord("PACKAGE") || IsKw("FUNCTION")) {
+        // isql-fb writes every PSQL function's body this way.
+        ParsePackageOrFunction(IsWord("PACKAGE") ? "package" : "PSQL function");
     } else if (Token == tk::Ident) {
         SyntaxError("Unknown ALTER-statement.");
     } else {
@@ -470,7 +518,7 @@ void TIbParser::ParseCreate() {
         NextExpect(K("TABLE"));
         ParseCreateTable(true);
     } else if (IsWord("PACKAGE") || IsWord("FUNCTION") || IsKw("FUNCTION")) {
-        ParsePackageOrFunction(IsWord("PACKAGE") ? "package" : "function");
+        ParsePackageOrFunction(IsWord("PACKAGE") ? "package" : "PSQL function");
     } else if (Token == tk::Ident) {
         SyntaxError("Unknown CREATE statement.");
     } else if (IsKw("ASC") || IsKw("DESC") || IsKw("INDEX") || IsKw("UNIQUE")) {
@@ -493,7 +541,8 @@ void TIbParser::ParseCreate() {
         else if (IsKw("TRIGGER")) ParseTrigger(true);
         else if (IsKw("VIEW")) ParseView();
         else if (IsKw("EXCEPTION")) { NextToken(); ParseException(true); }
-        else if (IsWord("PACKAGE") || IsKw("FUNCTION")) ParsePackageOrFunction(IsWord("PACKAGE") ? "package" : "function");
+        else if (IsWord("PACKAGE") || IsKw("FUNCTION"))
+            ParsePackageOrFunction(IsWord("PACKAGE") ? "package" : "PSQL function");
         else SyntaxError("Unknown CREATE-statement");
     } else if (IsKw("PROCEDURE")) {
         ParseProcedure(false);
@@ -515,8 +564,12 @@ void TIbParser::ParsePackageOrFunction(const char* kind) {
     const std::string name = TokenText;
     ReadBody();
     ExpectNext(tk::Terminator);
-    if (Objs)
-        Objs->NotCompared.Add(std::string(kind) + " " + name + " not compared", TMsgManager::kWarning);
+    if (!Objs) return;
+    // A header, its body and an ALTER of the same object are one note.
+    const std::string note = std::string(kind) + " " + name + " not compared";
+    for (const TMsgData& m : Objs->NotCompared.Items())
+        if (m.Text == note) return;
+    Objs->NotCompared.Add(note, TMsgManager::kWarning);
 }
 
 }  // namespace tarnwick::dbc

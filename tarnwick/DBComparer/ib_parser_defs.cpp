@@ -706,7 +706,7 @@ void TIbParser::ParseGenerator() {
         NextToken();
         bool neg = Token == tk::Minus;
         if (neg || Token == tk::Plus) NextToken();
-        if (Expect(tk::Integer)) g->Value = neg ? -IntValue : IntValue;
+        if (Expect(tk::Integer)) g->Value = g->InitialValue = neg ? -IntValue : IntValue;
         NextToken();
     }
     Log("Generator: " + g->Name);
@@ -961,11 +961,15 @@ void TIbParser::ParseGrant() {
     NextToken();
     ExpectNext(K("TO"));
     int kind = -1;
-    if (IsKw("PROCEDURE")) kind = 5;
+    if (IsKw("ROLE") || IsWord("ROLE")) {
+        // GRANT ... TO ROLE r: read as the grant to r that names no kind.
+        NextToken();
+        kind = 13;
+    } else if (IsKw("PROCEDURE")) kind = 5;
     else if (IsKw("TRIGGER")) kind = 2;
     else if (IsKw("USER")) kind = 8;
     else if (IsKw("VIEW")) kind = 1;
-    if (kind >= 0) {
+    if (kind >= 0 && kind != 13) {
         g->Category = kind == 8 ? 12 : 13;
         NextToken();
     }

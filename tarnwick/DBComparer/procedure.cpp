@@ -16,6 +16,9 @@ std::string ParamList(const TFieldList& l) {
     for (std::size_t i = 0; i < l.Count(); ++i) {
         const TFldData& f = *l.Items()[i];
         r += (i ? ",\n    " : "\n    ") + f.QuoteName(f.Name) + " " + f.TypeText();
+        // Firebird's order: NOT NULL, COLLATE, then the default.
+        if (!f.Nullable) r += " NOT NULL";
+        if (!f.Collation.empty()) r += " COLLATE " + f.Collation;
         if (!f.DefaultSource.empty()) r += " = " + f.DefaultSource;
     }
     return r + ")";

@@ -225,6 +225,30 @@ TEST(Comparer, WhatDdlCannotChangeIsACommentAndOneError) {
     EXPECT_EQ(r.script.find("RDB$"), std::string::npos) << r.script;
 }
 
+TEST(Comparer, WhatIsNotComparedIsOneErrorPerObject) {
+    // Functions and packages on both sides; a domain whose ALTER ... TYPE would drop its collation.
+    const char* routines[] = {"CREATE FUNCTION F (X INTEGER) RETURNS INTEGER AS BEGIN RETURN X; END",
+                              "CREATE PACKAGE PK AS BEGIN PROCEDURE Q; END",
+                              "CREATE PACKAGE BODY PK AS BEGIN PROCEDURE Q AS BEGIN END END"};
+    fbapi::TempDatabase m, t;
+    for (const char* s : routines) {
+        m.execute(s);
+        t.execute(s);
+    }
+    m.execute("CREATE DOMAIN D AS VARCHAR(30) COLLATE UNICODE_CI");
+    t.execute("CREATE DOMAIN D AS VARCHAR(20) COLLATE UNICODE_CI");
+    TDBStructure ms, ts;
+    Read(m, ms);
+    Read(t, ts);
+    const Result r = CompareWith(ms, ts);
+    EXPECT_EQ(r.errors, (std::vector<std::string>{"PSQL function F not compared", "package PK not compared",
+                                                  "packaged procedure PK.Q not compared",
+                                                  "Domain D: type change under collation UNICODE_CI (VARCHAR(20) -> "
+                                                  "VARCHAR(30)): not supported by DDL, left as it is"}))
+        << r.script;
+    EXPECT_EQ(r.script.find("ALTER DOMAIN"), std::string::npos) << r.script;
+}
+
 TEST(Comparer, OmittedKindsWriteNothingOfTheirs) {
     fbapi::TempDatabase m, t;
     m.execute("CREATE TABLE A (N INTEGER)");

@@ -248,6 +248,40 @@ TEST(DdlParser, FirebirdThreeForms) {
     EXPECT_EQ(t->Fields.Find("C")->TypeText(), "TYPE OF COLUMN T.ID");
     EXPECT_EQ(r.s.Objs.NotCompared.Count(), 2u);
     EXPECT_EQ(r.s.Objs.FindGenerator("S")->Value, 5);
+    EXPECT_EQ(r.s.Objs.FindGenerator("S")->GetDDL(), "CREATE GENERATOR S START WITH 5");
+}
+
+// What isql-fb -x of a Firebird 3 database writes: the database in a comment, functions as a
+// header and an ALTER, grants to roles, parameter comments, parameters' NOT NULL and collation.
+TEST(DdlParser, IsqlExtractOfFirebirdThree) {
+    Read r("SET SQL DIALECT 3;\n/* CREATE DATABASE 'a.fdb' PAGE_SIZE 8192\n DEFAULT CHARACTER SET UTF8; */\n"
+           "CREATE TABLE T (A VARCHAR(5) CHARACTER SET UTF8, B VARCHAR(5) CHARACTER SET WIN1252);\nCREATE ROLE R;\n"
+           "SET TERM ^ ;\nCREATE OR ALTER FUNCTION F (X INTEGER) RETURNS INTEGER AS BEGIN END ^\n"
+           "CREATE OR ALTER PROCEDURE P (X VARCHAR(5) CHARACTER SET UTF8 NOT NULL COLLATE UNICODE = 'a')\n"
+           "RETURNS (Y INTEGER NOT NULL) AS BEGIN SUSPEND; END ^\n"
+           "ALTER FUNCTION F (X INTEGER) RETURNS INTEGER AS BEGIN RETURN X + 1; END ^\nSET TERM ; ^\n"
+           "GRANT SELECT ON T TO ROLE R;\nGRANT EXECUTE ON PROCEDURE P TO ROLE R;\n"
+           "COMMENT ON    PROCEDURE PARAMETER P.X IS 'the x';\nCOMMENT ON PROCEDURE P IS 'p';\n"
+           "COMMENT ON FUNCTION F IS 'f';\nCOMMENT ON FUNCTION PARAMETER F.X IS 'x';\n");
+    ASSERT_TRUE(r.ok()) << r.firstError();
+    EXPECT_EQ(r.s.Objs.IBServerOptions.DBCharSet(), "UTF8");
+    const TTblData* t = r.s.Objs.FindTable("T");
+    EXPECT_EQ(t->Fields.Find("A")->CharSet, "");  // the database's own
+    EXPECT_EQ(t->Fields.Find("B")->CharSet, "WIN1252");
+    ASSERT_EQ(r.s.Objs.NotCompared.Count(), 1u);  // the header and the ALTER are one function
+    EXPECT_EQ(r.s.Objs.NotCompared.Items()[0].Text, "PSQL function F not compared");
+    const TPrcData* p = r.s.Objs.FindProcedure("P");
+    EXPECT_EQ(p->InputParams.Find("X")->Description, "the x");
+    EXPECT_EQ(p->Description, "p");
+    EXPECT_NE(p->GetDDL().find("X VARCHAR(5) NOT NULL COLLATE UNICODE = 'a'"), std::string::npos) << p->GetDDL();
+    EXPECT_NE(p->GetDDL().find("Y INTEGER NOT NULL)"), std::string::npos) << p->GetDDL();
+    std::vector<std::string> grants;
+    for (const auto& [k, g] : r.s.Objs.Grants) grants.push_back(g->GetDDL());
+    EXPECT_EQ(grants, (std::vector<std::string>{"GRANT EXECUTE ON PROCEDURE P TO R", "GRANT SELECT ON T TO R"}));
+    // A real database statement or SET NAMES goes before the comment's character set.
+    EXPECT_EQ(Read("SET NAMES WIN1252;\n/* CREATE DATABASE 'a.fdb' DEFAULT CHARACTER SET UTF8; */\n")
+                  .s.Objs.IBServerOptions.DBCharSet(),
+              "WIN1252");
 }
 
 TEST(BodyParser, LinksTablesColumnsAndObjects) {

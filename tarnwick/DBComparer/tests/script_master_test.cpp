@@ -83,8 +83,8 @@ TEST(ScriptMaster, ReadsAsTheDatabaseBuiltFromIt) {
     // domain's check later on.
     const std::vector<std::string> extracted = {
         "CREATE DOMAIN D_POS AS INTEGER",
-        "CREATE TABLE T (A D_POS, N VARCHAR(10), C VARCHAR(12) COMPUTED BY (NULL))",
-        "ALTER TABLE T ALTER C TYPE VARCHAR(12) COMPUTED BY (N || '!')",
+        "CREATE TABLE T (A D_POS, N VARCHAR(10), C VARCHAR(11) COMPUTED BY (NULL))",
+        "ALTER TABLE T ALTER C TYPE VARCHAR(11) COMPUTED BY (N || '!')",
         "ALTER DOMAIN D_POS ADD CONSTRAINT CHECK (VALUE > 0)",
     };
     const std::vector<std::string> plain = {
@@ -111,6 +111,16 @@ TEST(ScriptMaster, WhatDiffersStillShows) {
         {{"CREATE TABLE T (A INTEGER, B INTEGER)", "GRANT UPDATE (B, A) ON T TO U"},
          {"CREATE TABLE T (A INTEGER, B INTEGER)", "GRANT UPDATE (A) ON T TO U"},
          "REVOKE UPDATE (A) ON T FROM U\nGRANT UPDATE (A, B) ON T TO U\n"},
+        // A computed column's declared type, its expression the same: made anew.
+        {{"CREATE TABLE T (A INTEGER, B NUMERIC(15,2) COMPUTED BY (A / 3))"},
+         {"CREATE TABLE T (A INTEGER, B DOUBLE PRECISION COMPUTED BY (A / 3))"},
+         "ALTER TABLE T DROP B\nALTER TABLE T ADD B NUMERIC(15,2) COMPUTED BY (A / 3)\n"},
+        // A procedure parameter's NOT NULL, and a new sequence's start.
+        {{"CREATE PROCEDURE P (X INTEGER NOT NULL) AS BEGIN END"}, {"CREATE PROCEDURE P (X INTEGER) AS BEGIN END"},
+         "ALTER PROCEDURE P (\n    X INTEGER NOT NULL)\nAS\nBEGIN\n  EXIT;\nEND\n"
+         "ALTER PROCEDURE P (\n    X INTEGER NOT NULL)\nAS\nBEGIN END\n"},
+        {{"CREATE TABLE T (A INTEGER)", "CREATE SEQUENCE S START WITH 100"}, {"CREATE TABLE T (A INTEGER)"},
+         "CREATE GENERATOR S START WITH 100\n"},
         // A grant to a user is compared, the owner's own privileges aside.
         {{"CREATE TABLE T (A INTEGER)", "GRANT SELECT ON T TO U"}, {"CREATE TABLE T (A INTEGER)"},
          "GRANT SELECT ON T TO U\n"},

@@ -190,6 +190,14 @@ def connection(var, db):
     return "  %s = uvac_CreateConnection(2, 'DBName=%s;user=SYSDBA;password=%s;NAMES=UTF8');\n" % (var, db, PASSWORD)
 
 
+def master_side(master):
+    """A block's master: (the statements that connect it, the argument): a database file (.fdb) is
+    connected as M, any other file is passed as a script."""
+    if master.endswith(".fdb"):
+        return connection("M", master), "M"
+    return "", "'%s'" % master
+
+
 def compare_call(master, target, out, options="", callback=""):
     return "  uvac_CompareMetadata(%s, %s, '%s', '%s', '%s');\n" % (master, target, out, options, callback)
 

@@ -15,7 +15,7 @@ import tempfile
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from acceptance_checks import Checks  # noqa: E402
 from compare_metadata_acceptance import (EMPLOYEE, ENV, RUNNER, compare_call, connection, diff,  # noqa: E402
-                                         run_block, statements)
+                                         master_side, run_block, statements)
 
 HAND = """SET SQL DIALECT 3;
 CREATE DOMAIN D_POS AS INTEGER CHECK (VALUE > 0);
@@ -98,12 +98,8 @@ def create_db(path, script=""):
 
 def compare(folder, master, target_db, out):
     """One block: uvac_CompareMetadata of master (a script file or a database) with the target."""
-    body = connection("T", target_db)
-    if master.endswith(".fdb"):
-        body += connection("M", master)
-        master = "M"
-    else:
-        master = "'%s'" % master
+    connect, master = master_side(master)
+    body = connection("T", target_db) + connect
     rc, output = run_block(folder, body + compare_call(master, "T", out))
     return rc == 0 and os.path.exists(out), output[-2000:]
 

@@ -1,0 +1,70 @@
+// Procedures under views over views. Firebird 3 re-creates the domains of a procedure's output
+// parameters on ALTER PROCEDURE, and refuses that while a view's column stands on a column of a
+// view over the procedure ("cannot delete DOMAIN RDB$n"). Such views are dropped before the
+// procedure changes and created again only once its real body is written.
+#include <algorithm>
+
+#include "tarnwick/DBComparer/comparer.h"
+
+namespace tarnwick::dbc {
+
+namespace {
+
+// The views that use o directly: the object itself or one of its columns or parameters.
+std::vector<TDbObj*> ViewUsers(const TDbObj& o) {
+    std::vector<TDbObj*> views;
+    auto add = [&views](const TDbObj& used) {
+        for (const auto& d : used.UsedBy) {
+            TDbObj* u = d->RefObject;
+            if (u && u->ObjectKind == ok::Field) u = static_cast<TFldData*>(u)->Parent;
+            if (u && u->ObjectKind == ok::View && std::find(views.begin(), views.end(), u) == views.end())
+                views.push_back(u);
+        }
+    };
+    add(o);
+    if (o.ObjectKind == ok::Procedure) {
+        const auto& p = static_cast<const TPrcData&>(o);
+        for (const TFieldList* l : {&p.InputParams, &p.OutputParams})
+            for (const auto& f : l->Items()) add(*f);
+    } else if (o.ObjectKind == ok::View) {
+        for (const auto& f : static_cast<const TViwData&>(o).Fields.Items()) add(*f);
+    }
+    return views;
+}
+
+}  // namespace
+
+void TDBComparer::PlanProceduresUnderViews() {
+    if (!Has(coProcedure) || !Has(coView) || T().DatabaseType != TDatabaseType::dbInterBase) return;
+    for (const auto& [k, p] : M().Procedures) {
+        TDbObj* tp = p->Counterpart;
+        if (!tp || Gone(tp) || (Same(p.get()) && !newHeader_.count(tp) && !Emptied(tp))) continue;
+        for (TDbObj* v : ViewUsers(*tp))
+            if (!ViewUsers(*v).empty()) {
+                underViews_.insert(tp);
+                Drop(v);
+            }
+    }
+}
+
+bool TDBComparer::AfterProcedures(const TDbObj* masterView) const {
+    if (underViews_.empty()) return false;
+    std::set<const TDbObj*> seen;
+    std::function<bool(const TDbObj*)> under = [&](const TDbObj* v) {
+        if (!seen.insert(v).second) return false;
+        std::vector<const TDbObj*> used;
+        for (const auto& d : v->DependsOn) used.push_back(d->RefObject);
+        for (const auto& f : static_cast<const TViwData*>(v)->Fields.Items())
+            for (const auto& d : f->DependsOn) used.push_back(d->RefObject);
+        for (const TDbObj* r : used) {
+            if (r && r->ObjectKind == ok::Field) r = static_cast<const TFldData*>(r)->Parent;
+            if (!r) continue;
+            if (r->ObjectKind == ok::Procedure && r->Counterpart && underViews_.count(r->Counterpart)) return true;
+            if (r->ObjectKind == ok::View && under(r)) return true;
+        }
+        return false;
+    };
+    return under(masterView);
+}
+
+}  // namespace tarnwick::dbc
