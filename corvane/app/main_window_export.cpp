@@ -17,7 +17,6 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QItemSelectionModel>
-#include <QLocale>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPrintPreviewDialog>
@@ -248,7 +247,7 @@ void MainWindow::printGrid(QPrinter& printer, bool selectedOnly) {
         pageHeader();
     }
     painter.drawText(QRectF(area.left(), y + pad, area.width(), lineH), Qt::AlignLeft,
-                     QLocale().toString(QDate::currentDate(), QLocale::ShortFormat));
+                     QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")));
 }
 
 }  // namespace corvane

@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
@@ -84,7 +85,8 @@ void UpdateProgressWindow::connectBridge(UpdateProgressBridge& bridge) {
         bar_->setVisible(on);
     });
     connect(&bridge, &UpdateProgressBridge::transfer, this, [this](qint64 total, double speed) {
-        bytes_->setText(QString("Получено %L1 байт").arg(static_cast<double>(total), 0, 'f', 2));
+        // Grouped the Russian way whatever the process locale says.
+        bytes_->setText(QString("Получено %1 байт").arg(QLocale(QLocale::Russian).toString(static_cast<double>(total), 'f', 2)));
         speed_->setText(speedText(speed));
         fitTexts();
     });

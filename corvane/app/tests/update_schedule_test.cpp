@@ -9,20 +9,44 @@
 #include "temp_folder.h"
 
 #include <QApplication>
+#include <QLabel>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace corvane {
 namespace testing {
 
-QApplication& testApplication() {
-    static int argc = 1;
-    static char name[] = "update_schedule_test";
-    static char* argv[] = {name, nullptr};
-    if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication instance(argc, argv);
-    return instance;
-}
+namespace {
+
+// The application ends with the test run, before the exit handlers: Qt's own
+// statics (the icon cache among them) are gone by then and its clean-up would
+// read them.
+class AppEnvironment : public ::testing::Environment {
+public:
+    QApplication& get() {
+        if (!app_) {
+            if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
+            app_ = std::make_unique<QApplication>(argc_, argv_);
+        }
+        return *app_;
+    }
+    void TearDown() override { app_.reset(); }
+
+private:
+    int argc_ = 1;
+    char name_[24] = "update_schedule_test";
+    char* argv_[2] = {name_, nullptr};
+    std::unique_ptr<QApplication> app_;
+};
+
+AppEnvironment* const environment =
+    static_cast<AppEnvironment*>(::testing::AddGlobalTestEnvironment(new AppEnvironment));
+
+}  // namespace
+
+QApplication& testApplication() { return environment->get(); }
 
 }  // namespace testing
 
@@ -128,6 +152,12 @@ TEST(UpdateProgressWindow, TransferFiguresAndProgress) {
     QApplication::processEvents();
     EXPECT_EQ(window.taskCount(), 1);
     EXPECT_EQ(window.statusText().toStdString(), "Получено пакетов 1 из 2...");
+    // The figures are grouped the Russian way, not by the process locale.
+    bridge.setTransfer(1234567890, 2048);
+    QApplication::processEvents();
+    auto* bytes = window.findChild<QLabel*>("bytes");
+    ASSERT_NE(bytes, nullptr);
+    EXPECT_EQ(bytes->text().toStdString(), "Получено 1\u00a0234\u00a0567\u00a0890,00 байт");
 }
 
 }  // namespace

@@ -243,7 +243,7 @@ TEST_F(ExportTest, PrintToPdfHoldsTheHeaderTheCaptionTheRowsAndTheDate) {
     EXPECT_NE(text.find("Чуковский"), std::string::npos);
     EXPECT_NE(text.find("Дюма"), std::string::npos);
     EXPECT_NE(text.find(want[0][1]), std::string::npos);  // a title
-    EXPECT_NE(text.find(QLocale().toString(QDate::currentDate(), QLocale::ShortFormat).toStdString()), std::string::npos);
+    EXPECT_NE(text.find(QDate::currentDate().toString("dd.MM.yyyy").toStdString()), std::string::npos);
 }
 
 TEST_F(ExportTest, PrintedResultHoldsWholeValuesAndTheRowColoursOfTheScreen) {
