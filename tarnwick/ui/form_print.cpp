@@ -9,6 +9,7 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPdfDocument>
+#include <QPixmapCache>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QTimer>
@@ -64,7 +65,11 @@ bool ChoosePrinter(QPrinter& printer, const QString& title) {
             return true;
         });
     });
-    if (dialog.exec() != QDialog::Accepted) return false;
+    const int result = dialog.exec();
+    // The dialog's icons start the pixmap cache's flush timer on this thread; the cache, a global, ends
+    // on the main thread at exit, which may not stop it: emptied, it has no timer.
+    QPixmapCache::clear();
+    if (result != QDialog::Accepted) return false;
     if (!file.isEmpty()) {
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(file);
