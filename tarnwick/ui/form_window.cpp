@@ -358,7 +358,14 @@ void FormWindow::Print() {
             if (self && !pdf.isEmpty()) pages.Print(pdf, {windowTitle(), address, QDate::currentDate()});
         }
     }
-    if (self && std::exchange(resumeAnswers_, false) && isVisible()) QTimer::singleShot(0, this, [this] { AnswerOn(); });
+    // The browser's printing leaves widgets to be deleted later; left pending, their deletion could
+    // race the process's exit.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (!self) return;
+    // Within the click's own script loop the click goes on with the answers: a form freed from a
+    // nested loop is only deleted later, which could race the process's exit.
+    if (clicking_) printedInClick_ = true;
+    else if (std::exchange(resumeAnswers_, false) && isVisible()) QTimer::singleShot(0, this, [this] { AnswerOn(); });
 }
 
 std::optional<QString> FormWindow::Attribute(const QString& element, const QString& name) {
@@ -408,10 +415,18 @@ void FormWindow::AnswerOn() {
         }
         if (verb == QLatin1String("click")) {
             resumeAnswers_ = true;
+            clicking_ = true;
+            printedInClick_ = false;
             const QVariant clicked = RunScript(QString::fromUtf8(kFind) + QStringLiteral(
                 "(function (a) { var m = twFind(a[0]); if (!m.length) return false; m[0].click(); return true; })(%1)")
                 .arg(Args({rest})));
-            if (self && !clicked.toBool()) Followed(rest);
+            if (!self) return;
+            clicking_ = false;
+            if (!clicked.toBool()) Followed(rest);
+            else if (std::exchange(printedInClick_, false) && isVisible()) {
+                resumeAnswers_ = false;
+                continue;
+            }
             return;
         }
         if (verb == QLatin1String("close")) {

@@ -73,6 +73,8 @@ private:
     bool loading_ = false;
     QStringList navigateErrors_;  // met while the page loads
     bool resumeAnswers_ = false;  // a test's click may print: the form's answers go on after it
+    bool clicking_ = false;       // a test's click runs: a print it starts is answered within it
+    bool printedInClick_ = false;
 };
 
 }  // namespace tarnwick::ui

@@ -37,7 +37,10 @@ def run(runner, folder, env, print_answer):
         f.write("click print\n%s\nclose 2\n" % print_answer)
     p = subprocess.run([runner, script], capture_output=True, text=True, timeout=240, cwd=folder,
                        env=dict(env, TARNWICK_UI_ANSWERS=answers))
-    return p.returncode, p.stdout + p.stderr
+    out = p.stdout + p.stderr
+    # A sanitizer's report is shown from its start.
+    at = out.find("ERROR: ")
+    return p.returncode, out if at < 0 else out[at:] + "\n...\n" + out[-1000:]
 
 
 def main():
