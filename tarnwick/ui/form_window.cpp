@@ -1,5 +1,6 @@
 #include "tarnwick/ui/form_window.h"
 
+#include "tarnwick/ui/form_print.h"
 #include "tarnwick/ui/gui_thread.h"
 #include "tarnwick/ui/host_style.h"
 
@@ -11,6 +12,7 @@
 #include <QMap>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPrinter>
 #include <QScreen>
 #include <QTimer>
 #include <QWebEnginePage>
@@ -22,6 +24,7 @@
 #include <QWebEngineUrlSchemeHandler>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -167,6 +170,8 @@ FormWindow::FormWindow() {
     Forms().insert(id_, this);
     Profile();
     setPage(new FormPage(this));
+    // window.print(): Qt hands it over from the event loop, after the page's call has returned.
+    connect(this, &QWebEngineView::printRequested, this, &FormWindow::Print);
     // The form's font; its colour is that of button faces.
     setFont(QFont(QStringLiteral("Verdana"), 8));
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
@@ -299,28 +304,68 @@ void FormWindow::closeEvent(QCloseEvent* event) {
     QWebEngineView::closeEvent(event);
 }
 
-// The page answers on this thread later; a late answer (after the time ran out) finds its state alive.
-QVariant FormWindow::RunScript(const QString& script) {
+// Waits in a nested loop for what the page answers on this thread later; a late answer (after the
+// time ran out) finds its state alive.
+namespace {
+template <class T>
+T Await(FormWindow* form, const std::function<void(std::function<void(const T&)>)>& start) {
     struct State {
-        QVariant result;
+        T result{};
         QPointer<QEventLoop> loop;
         bool done = false;
     };
     auto state = std::make_shared<State>();
     QEventLoop loop;
     state->loop = &loop;
-    page()->runJavaScript(script, [state](const QVariant& v) {
+    start([state](const T& v) {
         state->result = v;
         state->done = true;
         if (state->loop) state->loop->quit();
     });
     if (!state->done) {
         QTimer::singleShot(30000, &loop, &QEventLoop::quit);
-        const NestedLoop nested(this);
+        const NestedLoop nested(form);
         loop.exec();
     }
     state->loop = nullptr;
     return state->result;
+}
+}  // namespace
+
+QVariant FormWindow::RunScript(const QString& script) {
+    return Await<QVariant>(this, [this, &script](std::function<void(const QVariant&)> done) {
+        page()->runJavaScript(script, done);
+    });
+}
+
+QByteArray FormWindow::PrintedPdf(const QPageLayout& layout) {
+    return Await<QByteArray>(this, [this, &layout](std::function<void(const QByteArray&)> done) {
+        page()->printToPdf(done, layout);
+    });
+}
+
+void FormWindow::Print() {
+    const QPointer<FormWindow> self(this);
+    {
+        const NestedLoop nested(this);
+        QPrinter printer(QPrinter::HighResolution);
+        if (ChoosePrinter(printer, windowTitle()) && self) {
+            PagePrinter pages(printer, font());
+            const QByteArray pdf = PrintedPdf(pages.ContentLayout());
+            // The page is served from memory: its address is that of a page written into a blank one.
+            const QUrl url = self ? page()->url() : QUrl();
+            const QString address = url.scheme() == QLatin1String(kScheme) ? QStringLiteral("about:blank") : url.toString();
+            if (self && !pdf.isEmpty()) pages.Print(pdf, {windowTitle(), address, QDate::currentDate()});
+        }
+    }
+    // The browser's printing leaves widgets to be deleted later; left pending, their deletion could
+    // race the process's exit.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (!self) return;
+    // Within the click's own script loop the click goes on with the answers: a form freed from a
+    // nested loop is only deleted later, which could race the process's exit.
+    if (clicking_) printedInClick_ = true;
+    else if (std::exchange(resumeAnswers_, false) && isVisible()) QTimer::singleShot(0, this, [this] { AnswerOn(); });
 }
 
 std::optional<QString> FormWindow::Attribute(const QString& element, const QString& name) {
@@ -346,13 +391,18 @@ void FormWindow::ExecScript(const QString& script) {
     RunScript(QStringLiteral("try { eval(%1[0]); } catch (e) {}").arg(Args({script})));
 }
 
-// Answers for tests: "type ID TEXT" lines, then "click ID-or-href" or "close N".
+// Answers for tests: "type ID TEXT" lines, then "click ID-or-href" or "close N"; after a click
+// that prints, the print dialog's answer and then the form's further answers.
 void FormWindow::Automate() {
     if (!isVisible()) return;  // closed by its block meanwhile
     Gui* gui = Gui::Start();
     Automation& a = gui->automation();
     a.Shot(this);
-    if (!a.Scripted()) return;
+    if (a.Scripted()) AnswerOn();
+}
+
+void FormWindow::AnswerOn() {
+    Automation& a = Gui::Start()->automation();
     // Scripts run in a nested event loop, where the block may free this form (a click ends its show).
     const QPointer<FormWindow> self(this);
     QString verb, rest;
@@ -364,10 +414,19 @@ void FormWindow::Automate() {
             continue;
         }
         if (verb == QLatin1String("click")) {
+            resumeAnswers_ = true;
+            clicking_ = true;
+            printedInClick_ = false;
             const QVariant clicked = RunScript(QString::fromUtf8(kFind) + QStringLiteral(
                 "(function (a) { var m = twFind(a[0]); if (!m.length) return false; m[0].click(); return true; })(%1)")
                 .arg(Args({rest})));
-            if (self && !clicked.toBool()) Followed(rest);
+            if (!self) return;
+            clicking_ = false;
+            if (!clicked.toBool()) Followed(rest);
+            else if (std::exchange(printedInClick_, false) && isVisible()) {
+                resumeAnswers_ = false;
+                continue;
+            }
             return;
         }
         if (verb == QLatin1String("close")) {

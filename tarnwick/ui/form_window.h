@@ -4,6 +4,7 @@
 // at document creation reports clicked links, other navigations are refused, and each becomes the
 // form's link text, ending a modal show with 1.
 #include <QEventLoop>
+#include <QPageLayout>
 #include <QString>
 #include <QStringList>
 #include <QWebEngineView>
@@ -45,6 +46,8 @@ public:
     // From the page: a frame whose address could not be loaded. Shown in a message box; those of
     // the page being written are shown when it has loaded.
     void NavigateError(const QString& address);
+    // Asks for a printer and prints the page with the form's header and footer on every page.
+    void Print();
     // While one of the form's own event loops is on the stack it may only be freed later.
     bool InNestedLoop() const { return nestedLoops_ > 0; }
 
@@ -55,6 +58,8 @@ private:
     friend class NestedLoop;
     QVariant RunScript(const QString& script);
     void Automate();
+    void AnswerOn();
+    QByteArray PrintedPdf(const QPageLayout& layout);
     void EndHandledModal(int result);
     void ShowNavigateError(const QString& address);
 
@@ -67,6 +72,9 @@ private:
     int nestedLoops_ = 0;
     bool loading_ = false;
     QStringList navigateErrors_;  // met while the page loads
+    bool resumeAnswers_ = false;  // a test's click may print: the form's answers go on after it
+    bool clicking_ = false;       // a test's click runs: a print it starts is answered within it
+    bool printedInClick_ = false;
 };
 
 }  // namespace tarnwick::ui
