@@ -6,7 +6,6 @@
 #include <QEventLoop>
 #include <QFontMetricsF>
 #include <QImage>
-#include <QLocale>
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPixmapCache>
@@ -29,7 +28,7 @@ BandText ExpandPrintCodes(const QString& codes, const PrintFields& fields) {
         switch (codes[++i].unicode()) {
         case 'w': parts.last() += fields.title; break;
         case 'u': parts.last() += fields.address; break;
-        case 'd': parts.last() += QLocale().toString(fields.date, QLocale::ShortFormat); break;
+        case 'd': parts.last() += fields.date.toString(QStringLiteral("dd.MM.yyyy")); break;  // never the process locale
         case 'p': parts.last() += QString::number(fields.page); break;
         case 'P': parts.last() += QString::number(fields.pages); break;
         case 'b': parts << QString(); break;

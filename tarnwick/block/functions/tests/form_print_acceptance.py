@@ -48,8 +48,8 @@ def main():
     checks = Checks()
     checks.check("pdftotext is there", shutil.which("pdftotext") is not None)
     env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "TARNWICK_UI", "LC_ALL")}
-    # The short date in the Russian form, whatever the machine's locale.
-    env = dict(env, TARNWICK_UI="1", QT_QPA_PLATFORM="offscreen", LC_TIME="ru_RU.UTF-8",
+    # The date reads DD.MM.YYYY whatever the machine's locale: a foreign one must not change it.
+    env = dict(env, TARNWICK_UI="1", QT_QPA_PLATFORM="offscreen", LC_TIME="en_US.UTF-8",
                ASAN_OPTIONS="detect_leaks=1:new_delete_type_mismatch=0:alloc_dealloc_mismatch=0")
     with tempfile.TemporaryDirectory(prefix="tw_form_print_") as folder:
         pdf = os.path.join(folder, "printed.pdf")
