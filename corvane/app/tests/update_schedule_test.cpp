@@ -6,6 +6,7 @@
 #include "corvane/app/update_schedule_rules.h"
 #include "corvane/app/update_scheduler.h"
 
+#include "application_environment.h"
 #include "temp_folder.h"
 
 #include <QApplication>
@@ -13,40 +14,16 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
-
 namespace corvane {
 namespace testing {
 
 namespace {
 
-// The application ends with the test run, before the exit handlers: Qt's own
-// statics (the icon cache among them) are gone by then and its clean-up would
-// read them.
-class AppEnvironment : public ::testing::Environment {
-public:
-    QApplication& get() {
-        if (!app_) {
-            if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
-            app_ = std::make_unique<QApplication>(argc_, argv_);
-        }
-        return *app_;
-    }
-    void TearDown() override { app_.reset(); }
-
-private:
-    int argc_ = 1;
-    char name_[24] = "update_schedule_test";
-    char* argv_[2] = {name_, nullptr};
-    std::unique_ptr<QApplication> app_;
-};
-
-AppEnvironment* const environment =
-    static_cast<AppEnvironment*>(::testing::AddGlobalTestEnvironment(new AppEnvironment));
+ApplicationEnvironment<QApplication>& environment = ApplicationEnvironment<QApplication>::add();
 
 }  // namespace
 
-QApplication& testApplication() { return environment->get(); }
+QApplication& testApplication() { return environment.get(); }
 
 }  // namespace testing
 

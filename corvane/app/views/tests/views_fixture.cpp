@@ -1,5 +1,7 @@
 #include "views_fixture.h"
 
+#include "corvane/app/tests/application_environment.h"
+
 #include "corvane/app/views/table_model.h"
 #include "fbapi/testing/temp_database.h"
 
@@ -73,34 +75,14 @@ const std::string& demoDatabase() {
 
 namespace {
 
-// The application object ends with the test run, before the exit handlers
-// that would otherwise destroy it after Qt's own statics.
-class AppEnvironment : public ::testing::Environment {
-public:
-    CorvaneApplication& get() {
-        if (!app_) {
-            // Offscreen unless the caller gave a display platform (xcb under Xvfb for screenshots).
-            ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-            ::setenv("QT_NO_GLIB", "1", 1);
-            app_ = std::make_unique<CorvaneApplication>(argc_, argv_);
-        }
-        return *app_;
-    }
-    void TearDown() override { app_.reset(); }
-
-private:
-    int argc_ = 1;
-    char name_[16] = "views_test";
-    char* argv_[2] = {name_, nullptr};
-    std::unique_ptr<CorvaneApplication> app_;
-};
-
-AppEnvironment* const environment =
-    static_cast<AppEnvironment*>(::testing::AddGlobalTestEnvironment(new AppEnvironment));
+ApplicationEnvironment<CorvaneApplication>& environment = ApplicationEnvironment<CorvaneApplication>::add();
 
 }  // namespace
 
-CorvaneApplication& app() { return environment->get(); }
+CorvaneApplication& app() {
+    ::setenv("QT_NO_GLIB", "1", 1);
+    return environment.get();
+}
 
 void ViewsTest::SetUp() {
     ::setenv("CORVANE_NONINTERACTIVE", "1", 1);
