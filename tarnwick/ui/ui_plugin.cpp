@@ -182,7 +182,11 @@ void FormFree(void* form) {
         if (window->InNestedLoop()) {
             window->deleteLater();
         } else {
-            const std::unique_ptr<FormWindow> freed(window);
+            {
+                const std::unique_ptr<FormWindow> freed(window);
+            }
+            // The browser view hands its own parts to deleteLater: finish them now too.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
     });
 }
