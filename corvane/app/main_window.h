@@ -87,6 +87,20 @@ public:
     // Unbinds the grid and closes every view's data, so nothing reads them while
     // the connection changes under them (a data update); a view reopens when shown.
     void closeViewData();
+    // Closes every view's data and keeps it closed while it lives: a view shown
+    // meanwhile (the window back from the tray) opens nothing, because the update
+    // closes and reopens the connection on its own thread.
+    class ViewDataHold {
+    public:
+        explicit ViewDataHold(MainWindow& window);
+        ~ViewDataHold();
+        ViewDataHold(const ViewDataHold&) = delete;
+        ViewDataHold& operator=(const ViewDataHold&) = delete;
+
+    private:
+        MainWindow& window_;
+    };
+    bool viewDataHeld() const { return viewDataHolds_ > 0; }
     void saveGridLayout(const std::string& table);
     void restoreGridLayout(const std::string& table, bool withSort);
     void syncGridToCurrent();
@@ -239,6 +253,7 @@ private:
     MultiSortHeader* header_ = nullptr;
     BusyState busy_ = bsIdle;
     THxViewMngr* bound_ = nullptr;
+    int viewDataHolds_ = 0;
     std::function<void(int)> dblClick_;
     std::function<void(int, const std::string&)> cellClick_;
     // Destroyed before the storage: the worker first, then the managers and their datasets.

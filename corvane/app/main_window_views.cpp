@@ -126,6 +126,13 @@ void MainWindow::closeViewData() {
     for (const auto& m : viewMngrs_) m->GetDataSet().close();
 }
 
+MainWindow::ViewDataHold::ViewDataHold(MainWindow& window) : window_(window) {
+    ++window_.viewDataHolds_;
+    window_.closeViewData();
+}
+
+MainWindow::ViewDataHold::~ViewDataHold() { --window_.viewDataHolds_; }
+
 void MainWindow::syncGridToCurrent() {
     if (!bound_) return;
     DataSet& ds = bound_->GetDataSet();
@@ -321,7 +328,7 @@ bool MainWindow::isCatalogueEmpty() {
 }
 
 void MainWindow::openViewAsync(THxViewMngr* mngr) {
-    if (storage_.connected() && mngr && worker_) worker_->PostOpen(mngr);
+    if (storage_.connected() && mngr && worker_ && !viewDataHeld()) worker_->PostOpen(mngr);
 }
 
 void MainWindow::showException(const std::exception& e) {

@@ -19,6 +19,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <optional>
 
 namespace corvane {
 
@@ -117,7 +118,9 @@ updater::UpdateResult UpdateController::runDataUpdate(int kind, bool scheduled) 
     }
     running_ = true;
     // The grid lets go of the rows first: a repaint under the modal window then finds no rows to read.
-    window_.closeViewData();
+    // No view opens again before the end (the window shown from the tray would open the current
+    // view on the dataset thread while the update reconnects the database).
+    std::optional<MainWindow::ViewDataHold> viewDataHold(std::in_place, window_);
     UpdateProgressBridge bridge;
     UpdateProgressWindow progress(&window_);
     progress.connectBridge(bridge);
@@ -138,6 +141,7 @@ updater::UpdateResult UpdateController::runDataUpdate(int kind, bool scheduled) 
     progress.run();
     worker.join();
     running_ = false;
+    viewDataHold.reset();
     const UpdateResult result = updater.result();
     if (result == UpdateResult::None) return result;
     if (result == UpdateResult::Done) {

@@ -11,6 +11,8 @@
 #include "corvane/app/new_version_dialog.h"
 #include "corvane/app/update_controller.h"
 #include "corvane/app/update_progress_window.h"
+#include "corvane/app/views/thread_data_set.h"
+#include "corvane/app/views/view_mngr.h"
 #include "corvane/updater/tests/fake_update_service.h"
 #include "fbapi/testing/temp_database.h"
 #include "temp_folder.h"
@@ -214,8 +216,7 @@ TEST_F(UpdateWindows, TheNewVersionDialogShowsTheServicesText) {
     EXPECT_EQ(shown_, std::vector<std::string>{"Обновления отсутствуют."});
 }
 
-// Off until a race it shows now and then is found: the update reads a transaction already gone (UBSan).
-TEST_F(UpdateWindows, DISABLED_TheUpdateWindowFollowsTheProgramIntoTheTrayAndTheTrayClickBringsItForward) {
+TEST_F(UpdateWindows, TheUpdateWindowFollowsTheProgramIntoTheTrayAndTheTrayClickBringsItForward) {
     IniFile& ini = module_->settings();
     ini.write("KWService", "ServiceUser", service_.user);
     ini.write("KWService", "ServicePassword", module_->cryptPassword(service_.password, true));
@@ -253,6 +254,11 @@ TEST_F(UpdateWindows, DISABLED_TheUpdateWindowFollowsTheProgramIntoTheTrayAndThe
         waitFor([&] { return progress->isVisible() && QApplication::activeModalWidget() == progress; }, 5000);
         steps.push_back(state());
         EXPECT_EQ(QApplication::activeModalWidget(), progress);  // the main window stays disabled
+        // Shown again, the window opens no view: the update reconnects the database on its own thread.
+        waitFor([] { return false; }, 300);
+        EXPECT_TRUE(waitFor([&] { return window_->dataSetWorker()->idle(); }));
+        EXPECT_EQ(window_->boundViewMngr(), nullptr);
+        EXPECT_FALSE(window_->currentViewMngr()->GetDataSet().isOpen());
         screenshot("update_window_after_tray_click");
         // Minimising the update window sends the program away (minimised where no tray exists).
         progress->setWindowState(Qt::WindowMinimized);
@@ -277,6 +283,8 @@ TEST_F(UpdateWindows, DISABLED_TheUpdateWindowFollowsTheProgramIntoTheTrayAndThe
     EXPECT_EQ(steps, (std::vector<std::string>{"shown/shown", "hidden/hidden", "shown/shown", "main hidden",
                                                "shown/shown"}));
     EXPECT_EQ(window_->findChild<UpdateProgressWindow*>(), nullptr);
+    // The update over, the view shown opens again.
+    EXPECT_TRUE(waitFor([&] { return window_->boundViewMngr() != nullptr && window_->dataSetWorker()->idle(); }));
 }
 
 }  // namespace

@@ -103,7 +103,17 @@ bool TThreadDataSet::onMain(std::function<void()> fn, std::exception_ptr& error)
 
 void TThreadDataSet::openOne(THxViewMngr* mngr) {
     std::exception_ptr error;
-    if (!onMain([this, mngr] { prepare(mngr); }, error)) return;
+    // A request posted before a data update took the views' data is dropped: the update reopens the view.
+    // Shared: a step left queued when the worker ends runs after this frame is gone.
+    auto held = std::make_shared<bool>(false);
+    if (!onMain(
+            [this, mngr, held] {
+                *held = main_.viewDataHeld();
+                if (!*held) prepare(mngr);
+            },
+            error))
+        return;
+    if (*held) return;
     if (!error) {
         try {
             {

@@ -109,6 +109,29 @@ TEST_F(UpdateViewsTest, AClosedDatasetUnderABoundGridShowsNothing) {
     waitIdle();
 }
 
+// While an update holds the views' data (it reconnects the database on its own thread), no view
+// opens: neither one asked for just before nor one shown meanwhile; once it ends they open again.
+TEST_F(UpdateViewsTest, NoViewOpensWhileAnUpdateHoldsTheData) {
+    start();
+    show(4);
+    THxViewMngr* view = window_->getViewMngr(0);
+    window_->openViewAsync(view);  // the dataset thread has not served it yet
+    {
+        MainWindow::ViewDataHold hold(*window_);
+        EXPECT_FALSE(window_->getViewMngr(4)->GetDataSet().isOpen());
+        waitIdle();
+        EXPECT_FALSE(view->GetDataSet().isOpen());
+        window_->switchView(0, false);
+        waitIdle();
+        EXPECT_FALSE(view->GetDataSet().isOpen());
+        EXPECT_EQ(window_->boundViewMngr(), nullptr);
+    }
+    window_->switchView(0, false);
+    waitIdle();
+    EXPECT_TRUE(view->GetDataSet().isOpen());
+    EXPECT_EQ(window_->boundViewMngr(), view);
+}
+
 TEST_F(UpdateViewsTest, TheAccountTestOfTheFirstRunShowsTheServicesAnswerOrTheTransportsReason) {
     updater::testing::FakeUpdateService service;
     service.packages = {"<p/>"};  // a buyer's account: something waits for it
