@@ -5,10 +5,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QTextStream>
 #include <QThread>
 #include <QTimer>
+#include <QTranslator>
 #include <QWidget>
 
 #include <dlfcn.h>
@@ -168,6 +171,11 @@ Gui::Gui(const std::string& platform) {
         RegisterFormScheme();
         QApplication app(argc, argv);
         QApplication::setQuitOnLastWindowClosed(false);
+        // Qt's own dialogs (printing, input) speak the forms' language; a host's application keeps its own.
+        QTranslator translator;
+        if (translator.load(QLocale(QLocale::Russian), QStringLiteral("qtbase"), QStringLiteral("_"),
+                            QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+            QCoreApplication::installTranslator(&translator);
         automation_ = std::make_unique<Automation>();
         {
             std::lock_guard lock(m);

@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """A form's page printed when the page asks for it (window.print()), answered from a file: the print
-dialog's answer "print FILE" prints into a PDF file, which pdftotext reads. Every page carries the
+dialog (in Russian, as the forms) is answered: "print FILE" prints into a PDF file, which pdftotext reads. Every page carries the
 header (the form's title, "Стр. N из M") and the footer (the page's address, the short date of the
 locale). The page breaks once, so it prints on two pages. A cancelled print dialog prints nothing
 and the form goes on."""
@@ -36,7 +36,7 @@ def run(runner, folder, env, print_answer):
     with open(answers, "w", encoding="utf-8") as f:
         f.write("click print\n%s\nclose 2\n" % print_answer)
     p = subprocess.run([runner, script], capture_output=True, text=True, timeout=240, cwd=folder,
-                       env=dict(env, TARNWICK_UI_ANSWERS=answers))
+                       env=dict(env, TARNWICK_UI_ANSWERS=answers, TARNWICK_UI_SHOTS=os.path.join(folder, "shots")))
     out = p.stdout + p.stderr
     # A sanitizer's report is shown from its start.
     at = out.find("ERROR: ")
@@ -58,6 +58,12 @@ def main():
         checks.check("cancelled: the run ends well", rc == 0, out[-3000:])
         checks.check("cancelled: the form ends as answered", "progress: modal: 2" in out, out[-3000:])
         checks.check("cancelled: no PDF", not os.path.exists(pdf))
+        titles = []
+        for name in sorted(os.listdir(os.path.join(folder, "shots"))):
+            if name.endswith(".txt"):
+                with open(os.path.join(folder, "shots", name), encoding="utf-8") as f:
+                    titles.append(f.readline().strip())
+        checks.check("the print dialog speaks Russian", titles[1:2] == ["Печать"], titles)
 
         before = datetime.date.today()
         rc, out = run(runner, folder, env, "print " + pdf)
