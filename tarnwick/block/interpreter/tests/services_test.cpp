@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace tarnwick::block {
@@ -22,8 +25,11 @@ TEST(BackupSize, UnitsIn64Bits) {
 }
 
 Value call(const char* name, std::vector<Value> args) {
-    RegisterServiceBodies();
-    Body body = findBody(name);
+    // From the group itself: the runtime's lookup is built once, perhaps by an earlier test.
+    const auto group = serviceBodies();
+    const auto entry = std::find_if(group.begin(), group.end(), [&](const BodyEntry& e) { return e.name == name; });
+    if (entry == group.end()) throw std::runtime_error(std::string("no body ") + name);
+    Body body = entry->body;
     std::vector<ArgItem> items;
     for (Value& v : args) items.push_back(ArgItem{v, nullptr});
     Value result = Value::text("untouched");
