@@ -31,8 +31,12 @@
 #include <QScreen>
 #include <QTextDocumentFragment>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <string>
+
+#include <unistd.h>
 
 namespace corvane::testing {
 namespace {
@@ -42,8 +46,11 @@ const bool screenSet = [] {
     const char* platform = std::getenv("QT_QPA_PLATFORM");
     if (platform && std::string(platform) != "offscreen") return false;
     const std::string config = std::string(VIEWS_CACHE_DIR) + "/offscreen-1280x800.json";
-    std::ofstream(config) << R"({"screens": [{"name": "screen", "x": 0, "y": 0, "width": 1280, "height": 800,
-                                 "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})";
+    // Written aside and renamed: the suite's other processes may be reading the file meanwhile.
+    const std::string written = config + "." + std::to_string(::getpid());
+    std::ofstream(written) << R"({"screens": [{"name": "screen", "x": 0, "y": 0, "width": 1280, "height": 800,
+                                  "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})";
+    std::rename(written.c_str(), config.c_str());
     ::setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).c_str(), 1);
     return true;
 }();
