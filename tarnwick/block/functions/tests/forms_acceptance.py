@@ -122,8 +122,8 @@ def main():
         checks.check("offscreen: the form's picture in the form's colour",
                      bool(pictures) and first_pixel(os.path.join(shots, pictures[-1])) == (239, 239, 239),
                      pictures and first_pixel(os.path.join(shots, pictures[-1])))
-        # The run under Xvfb still hangs now and then on a loaded machine (the form's window
-        # thread at exit); it is kept for a run by hand: TARNWICK_FORMS_XVFB=1.
+        # Under Xvfb the browser draws with software OpenGL: on an overloaded machine the page's
+        # scripts outlast their limits one after another. Kept for a run by hand: TARNWICK_FORMS_XVFB=1.
         xvfb = shutil.which("xvfb-run") if os.environ.get("TARNWICK_FORMS_XVFB") == "1" else None
         if xvfb:
             env = {k: v for k, v in base.items() if k != "QT_QPA_PLATFORM"}
