@@ -1,5 +1,6 @@
 """Shared pieces of the acceptance scripts run by tarnwick-run: a checker that prints each result
-and counts failures, and a run of one script file whose progress lines are returned."""
+and counts failures, a run of one script file whose progress lines are returned, and the texts of
+the windows the plugin's automation kept."""
 import os
 import subprocess
 
@@ -43,3 +44,15 @@ def guarded_calls(calls):
         "  TRY\n    R = {1};\n    IF (R IS NULL) THEN R = 'NULL';\n    uvac_Progress('{0}: ' || R);\n  EXCEPT\n"
         "    uvac_Progress('{0} failed: ' || uvac_err_Message());\n  END\n".format(label, call) for label, call in calls)
     return "EXECUTE UVABLOCK AS\nDECLARE R VARIANT;\nBEGIN\n" + body + "END;\n"
+
+
+def window_texts(shots):
+    """{file name: text} of the windows TARNWICK_UI_SHOTS kept in shots: each its title, then a
+    message box's text; {} when none was kept."""
+    texts = {}
+    if os.path.isdir(shots):
+        for name in sorted(os.listdir(shots)):
+            if name.endswith(".txt"):
+                with open(os.path.join(shots, name), encoding="utf-8") as f:
+                    texts[name] = f.read()
+    return texts

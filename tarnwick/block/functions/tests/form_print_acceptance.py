@@ -1,9 +1,9 @@
 #!/usr/bin/python3
 """A form's page printed when the page asks for it (window.print()), answered from a file: the print
-dialog (in Russian, as the forms) is answered: "print FILE" prints into a PDF file, which pdftotext reads. Every page carries the
-header (the form's title, "Стр. N из M") and the footer (the page's address, the short date of the
-locale). The page breaks once, so it prints on two pages. A cancelled print dialog prints nothing
-and the form goes on."""
+dialog (in Russian, as the forms) answered "print FILE" prints into a PDF file, which pdftotext
+reads. Every page carries the header (the form's title, "Стр. N из M") and the footer (the page's
+address, the short date of the locale). The page breaks once, so it prints on two pages. A
+cancelled print dialog prints nothing and the form goes on."""
 import datetime
 import os
 import shutil
@@ -11,7 +11,7 @@ import subprocess
 import sys
 import tempfile
 
-from acceptance_checks import Checks
+from acceptance_checks import Checks, window_texts
 
 PAGE = ('<!DOCTYPE html><html><body><button id="print" onclick="window.print()">Печать</button>'
         '<p>первая</p><div style="break-after: page"></div><p>вторая</p></body></html>')
@@ -58,11 +58,7 @@ def main():
         checks.check("cancelled: the run ends well", rc == 0, out[-3000:])
         checks.check("cancelled: the form ends as answered", "progress: modal: 2" in out, out[-3000:])
         checks.check("cancelled: no PDF", not os.path.exists(pdf))
-        titles = []
-        for name in sorted(os.listdir(os.path.join(folder, "shots"))):
-            if name.endswith(".txt"):
-                with open(os.path.join(folder, "shots", name), encoding="utf-8") as f:
-                    titles.append(f.readline().strip())
+        titles = [t.split("\n")[0] for t in window_texts(os.path.join(folder, "shots")).values()]
         checks.check("the print dialog speaks Russian", titles[1:2] == ["Печать"], titles)
 
         before = datetime.date.today()

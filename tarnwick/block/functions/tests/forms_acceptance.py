@@ -13,7 +13,7 @@ import sys
 import tempfile
 import zlib
 
-from acceptance_checks import Checks
+from acceptance_checks import Checks, window_texts
 
 PAGE = ('<!DOCTYPE html><html><head><style>.own { color: #123456; }</style></head>'
         '<body id="b"><h1 id="h">Заказ</h1><p class="own" id="own">своё</p><pre id="pre">код</pre>'
@@ -96,12 +96,7 @@ def run(runner, folder, env, check, where, shots):
     check(where + ": the page's own style wins", line("own: ") == "rgb(18, 52, 86)", progress)
     check(where + ": the form keeps the page as written", line("data: ") == page, progress)
     check(where + ": the form ends as answered", line("modal: ") == "2", progress)
-    texts = {}
-    if os.path.isdir(shots):
-        for name in sorted(os.listdir(shots)):
-            if name.endswith(".txt"):
-                with open(os.path.join(shots, name), encoding="utf-8") as f:
-                    texts[name] = f.read()
+    texts = window_texts(shots)
     check(where + ": the failing address in a message box", any(url in t for t in texts.values()), (texts, out[-2000:]))
     check(where + ": nothing left unanswered", "not answered" not in out and "does not fit" not in out, out[-2000:])
     pictures = sorted(n for n in os.listdir(shots) if n.endswith(".png")) if os.path.isdir(shots) else []
