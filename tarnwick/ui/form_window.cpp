@@ -398,7 +398,9 @@ void FormWindow::Automate() {
     Gui* gui = Gui::Start();
     Automation& a = gui->automation();
     a.Shot(this);
-    if (a.Scripted()) AnswerOn();
+    // Only a show the block waits for takes answers: a modeless one would race the block's next
+    // window for them.
+    if (a.Scripted() && (modalLoop_ || handledModal_)) AnswerOn();
 }
 
 void FormWindow::AnswerOn() {

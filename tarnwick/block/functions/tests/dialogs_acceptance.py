@@ -7,8 +7,8 @@
   no form gives the default results;
 - the plugin offscreen (TARNWICK_UI=1) and under Xvfb, answered from a file: MessageDlg gives 6,
   InputQuery the typed text; a modal form gives its typed input back, its about:blank#save link
-  closes it with 1 and leaves #save as its link text, attributes are read by id and by name and
-  written as properties, page script runs and a failing one is ignored; a PNG of each window is
+  closes it with 1 and leaves #save as its link text, a modeless form takes no answers,
+  attributes are read by id and by name and written as properties, page script runs and a failing one is ignored; a PNG of each window is
   kept (the form's shows the page); a handler block gets each link with its form, on the block's
   thread, and can end a modal form; a window left unanswered is dismissed after 10 s with a report;
 - libtarnwick.so itself links no Qt library (ldd)."""
@@ -87,6 +87,8 @@ BEGIN
   uvac_Progress('typed: ' || uvac_uf_GetElementAttribute(F, 'qty', 'value', 0));
   R = uvac_uf_ShowForm(F, 'Caption=Again', NULL);
   uvac_Progress('link: ' || R);
+  /* A modeless form takes no answers: they wait for the next window the block waits for. */
+  uvac_Sleep(1500);
   uvac_uf_CloseForm(F, NULL);
   G = uvac_uf_CreateForm('<p>Handled</p><a id="go" href="about:blank?id=5">Go</a>');
   R = uvac_uf_ShowForm(G, 'Caption=Handled;ShowModal',
