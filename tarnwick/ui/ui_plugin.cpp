@@ -5,11 +5,12 @@
 // Tests answer windows in turn from the file TARNWICK_UI_ANSWERS names, one line a window:
 // "button NAME" presses a button (Yes, No, OK, Cancel, Abort, Retry, Ignore, All, NoToAll,
 // YesToAll, Help), "input TEXT" confirms an input dialog with the text, "close" dismisses the
-// window as Escape does; a form shown modally takes "type ID TEXT" lines, then "click ID-or-href" or
-// "close N" (a modeless form takes none); a click that prints is followed by the print dialog's answer ("print FILE" prints into a PDF file)
-// and then the form's further answers. TARNWICK_UI_SHOTS names a folder that gets a PNG of each window. With an
-// answers file, a window left unanswered is dismissed after 10 s and reported on stderr. Beside each
-// PNG a text file holds the window's title and a message box's text.
+// window as Escape does; a form shown modally takes "type ID TEXT" lines, then "click ID-or-href"
+// or "close N" (a modeless form takes none); a click that prints is followed by the print dialog's
+// answer ("print FILE" prints into a PDF file) and then the form's further answers.
+// TARNWICK_UI_SHOTS names a folder that gets a PNG of each window. With an answers file, a window
+// left unanswered is dismissed after 10 s and reported on stderr. Beside each PNG a text file holds
+// the window's title and a message box's text.
 #include "tarnwick/ui/form_window.h"
 #include "tarnwick/ui/gui_thread.h"
 #include "tarnwick/ui/tarnwick_ui.h"

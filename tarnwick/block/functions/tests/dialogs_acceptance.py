@@ -8,9 +8,10 @@
 - the plugin offscreen (TARNWICK_UI=1) and under Xvfb, answered from a file: MessageDlg gives 6,
   InputQuery the typed text; a modal form gives its typed input back, its about:blank#save link
   closes it with 1 and leaves #save as its link text, a modeless form takes no answers,
-  attributes are read by id and by name and written as properties, page script runs and a failing one is ignored; a PNG of each window is
-  kept (the form's shows the page); a handler block gets each link with its form, on the block's
-  thread, and can end a modal form; a window left unanswered is dismissed after 10 s with a report;
+  attributes are read by id and by name and written as properties, page script runs and a failing
+  one is ignored; a PNG of each window is kept (the form's shows the page); a handler block gets
+  each link with its form, on the block's thread, and can end a modal form; a window left
+  unanswered is dismissed after 10 s with a report;
 - libtarnwick.so itself links no Qt library (ldd)."""
 import os
 import shutil
