@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <dirent.h>
+#include <filesystem>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -38,13 +39,17 @@ bool Running(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
 
 }  // namespace
 
-int CreateAsideFile(const std::string& target, std::string& name) {
+std::string AsideNamePattern(const std::string& target) {
     const std::size_t slash = target.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
     std::string base = target.substr(folder.size());
     const std::string tail = kMark + std::to_string(::getpid()) + "-XXXXXX";
     if (base.size() + tail.size() > kNameMax) base.resize(kNameMax - tail.size());
-    name = folder + base + tail;
+    return folder + base + tail;
+}
+
+int CreateAsideFile(const std::string& target, std::string& name) {
+    name = AsideNamePattern(target);
     const int fd = ::mkstemp(name.data());
     if (fd < 0) ThrowFileError("Cannot create file", target);
     return fd;
@@ -60,7 +65,10 @@ void RemoveDeadAsideFiles(const std::string& folder) {
         const pid_t pid = WriterOf(name);
         if (pid == 0 || pid == ::getpid() || Running(pid)) continue;
         struct stat st {};
-        if (::lstat((prefix + name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink((prefix + name).c_str());
+        if (::lstat((prefix + name).c_str(), &st) != 0) continue;
+        std::error_code ec;
+        if (S_ISREG(st.st_mode)) ::unlink((prefix + name).c_str());
+        else if (S_ISDIR(st.st_mode)) std::filesystem::remove_all(prefix + name, ec);   // a staging folder
     }
 }
 
