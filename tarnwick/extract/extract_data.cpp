@@ -169,7 +169,8 @@ void TpFIBExtract::ExtractTableData(const std::string& table) {
                         name = name.substr(folder.size());
                     }
                     blobs_ = std::make_unique<BlobSideFile>(folder, limit);
-                    blobs_->SetWrittenPath([this](const std::string& p, bool keepOld) { return AsidePath(p, keepOld); });
+                    blobs_->SetWrittenPath(
+                        [this](const std::string& p, bool keepOld) { return AsidePath(p, keepOld); });
                     Write(blobs_->Open(name));
                 }
                 const std::string bytes = columns[i].isArray ? q->getArraySlice(c) : q->getBytes(c);

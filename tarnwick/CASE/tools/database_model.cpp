@@ -417,7 +417,8 @@ private:
                         Warn(name + " indexes the array column " + a + "; it is not generated");
                     }
                 }
-            proc.Source = "CREATE PROCEDURE " + FormatModelIdentifier(name, false) + (ins.empty() ? "" : " (\r\n    " + ins + ")") +
+            proc.Source = "CREATE PROCEDURE " + FormatModelIdentifier(name, false) +
+                          (ins.empty() ? "" : " (\r\n    " + ins + ")") +
                           (outs.empty() ? "" : "\r\nRETURNS (\r\n    " + outs + ")") + "\r\nAS\r\n" + Trim(source);
         }
         // and so is a procedure that calls one that is not generated
