@@ -107,6 +107,9 @@ UpdateResult DataUpdater::run(UpdateKind kind) {
         host_.log(std::string("Ошибка при получение обновления с сервера: ") + e.what(), LogError);
         host_.logException(e);
         state_.result = UpdateResult::Error;
+    } catch (...) {
+        host_.log("Неизвестная ошибка при получение обновления с сервера", LogError);
+        state_.result = UpdateResult::Error;
     }
     return state_.result;
 }
@@ -168,6 +171,10 @@ bool DataUpdater::loadPackages() {
         host_.log(std::string("Ошибка при обработке пакетов: ") + e.what(), LogError);
         state_.result = UpdateResult::Error;
         host_.logException(e);
+        ok = false;
+    } catch (...) {
+        host_.log("Неизвестная ошибка при обработке пакетов", LogError);
+        state_.result = UpdateResult::Error;
         ok = false;
     }
     progress_.setCancelEnabled(false);
@@ -292,6 +299,16 @@ void DataUpdater::reopenCatalogue() {
             }
         }
         host_.logException(e);
+    } catch (...) {
+        host_.log("Неизвестная ошибка при переоткрытии базы данных", LogError);
+        if (tr && tr->active()) {
+            host_.log("ModTransaction.Rollback ID" + id, LogStart);
+            try {
+                tr->rollback();
+            } catch (...) {
+                // The transaction ends with the connection.
+            }
+        }
     }
     tr.reset();
     progress_.setMarquee(false);

@@ -171,6 +171,27 @@ TEST_F(UpdateFixture, TheLoadTellsItsStepsAndKeepsTheLookupIndexOnForChangedRows
     EXPECT_TRUE(inactiveIndexes().empty());
 }
 
+TEST_F(UpdateFixture, SomethingRaisedThatIsNoExceptionEndsTheLoadOrIsOnlyLoggedAfterIt) {
+    // Thrown from the progress display: during the load it rolls back, after it only a log line.
+    progress.onStatus = [](const std::string& text) {
+        if (text.rfind("Обработано пакетов 2", 0) == 0) throw 42;
+    };
+    DataUpdater updater(link, host, progress, times);
+    EXPECT_EQ(updater.run(UpdateKind::Full), UpdateResult::Error);
+    EXPECT_TRUE(host.logHas("2 Неизвестная ошибка при обработке пакетов"));
+    EXPECT_TRUE(host.logHas("5 ModTransaction.Rollback ID="));
+    EXPECT_TRUE(items().empty());
+    EXPECT_TRUE(inactiveIndexes().empty());
+
+    progress.onStatus = [](const std::string& text) {
+        if (text == "Применение изменений...") throw 42;
+    };
+    DataUpdater second(link, host, progress, times);
+    EXPECT_EQ(second.run(UpdateKind::Full), UpdateResult::Done);
+    EXPECT_TRUE(host.logHas("2 Неизвестная ошибка при переоткрытии базы данных"));
+    EXPECT_EQ(items().size(), 3u);
+}
+
 TEST_F(UpdateFixture, RefusedFixLeavesTheDatabaseUnchanged) {
     host.exec("INSERT INTO SUPPLIERS (ALT_ID, NAME) VALUES (7, 'old')");
     host.exec("INSERT INTO ITEMS (SUPPLIER_ID, ALT_ID, TITLE) SELECT ID, 1, 'old offer' FROM SUPPLIERS");
