@@ -132,7 +132,8 @@ void switchIndexes(fbapi::Database& db, bool active) {
 
 // A package of `updates` update rows and `deletes` delete rows of supplier 501, spread over the catalogue.
 std::string changesPackage(int count, int updates, int deletes, int salt) {
-    std::string xml = "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n<p>\r\n<s><r i=\"501\" l=\"Bench\" a=\"\" b=\"\" c=\"\" o=\"\"/></s>\r\n<u>\r\n";
+    std::string xml = "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n<p>\r\n"
+                      "<s><r i=\"501\" l=\"Bench\" a=\"\" b=\"\" c=\"\" o=\"\"/></s>\r\n<u>\r\n";
     const int step = std::max(1, count / std::max(1, updates + deletes));
     int altId = 1 + salt;
     for (int k = 0; k < updates; ++k, altId += step)

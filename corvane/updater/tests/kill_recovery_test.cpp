@@ -15,6 +15,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include <signal.h>
 #include <spawn.h>
@@ -164,8 +166,9 @@ TEST_F(KillFixture, AKilledLoadLeavesAValidDatabaseAndTheNextLoadAtFullSpeed) {
     const std::string loaded = std::to_string(kPackages * kRowsPerPackage);
     ASSERT_EQ(itemCount(), loaded);
     // At the indexes switched off, in the third package, at the commit, at the indexes switched on.
-    for (const std::string& point : {std::string("ALTER INDEX ITEMS_IDX3 INACTIVE"), host.updatesFolder() + "pkg2.udb",
-                                    std::string("CommitTransaction ID="), std::string("ALTER INDEX ITEMS_IDX2 ACTIVE")}) {
+    const std::vector<std::string> points{"ALTER INDEX ITEMS_IDX3 INACTIVE", host.updatesFolder() + "pkg2.udb",
+                                          "CommitTransaction ID=", "ALTER INDEX ITEMS_IDX2 ACTIVE"};
+    for (const std::string& point : points) {
         for (const char* work : {"full", "incremental"}) {
             writePackages(1);
             ASSERT_TRUE(killAt(work, point)) << point;
@@ -195,7 +198,8 @@ TEST_F(KillFixture, AKilledOptimisationLeavesTheLiveFileAndNoLeftovers) {
             // Attaching rewrites the header page only.
             const std::string copy = readFile(saved);
             EXPECT_EQ(copy.size(), live.size()) << point;
-            EXPECT_TRUE(copy.size() > kHeaderPage && copy.compare(kHeaderPage, std::string::npos, live, kHeaderPage) == 0)
+            EXPECT_TRUE(copy.size() > kHeaderPage &&
+                        copy.compare(kHeaderPage, std::string::npos, live, kHeaderPage) == 0)
                 << point;
         }
         recoverAndCheck(point);
