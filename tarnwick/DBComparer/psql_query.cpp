@@ -153,8 +153,9 @@ void Grammar::FromItem() {
     if (IsCode(tk::LParen)) {
         if (AtQueryStart(1)) {
             SubqueryInParens();
-            Accept("AS");
-            const BodyName alias = Name();
+            BodyName alias;  // Firebird takes a derived table without an alias too
+            if (Accept("AS")) alias = Name();
+            else if (IsName()) alias = Name();
             EmitRelation({}, alias);
             if (AcceptCode(tk::LParen)) {
                 do Name();
