@@ -31,7 +31,7 @@ const std::unordered_set<std::string>& ReservedWords() {
         "WHEN", "WHERE", "WHILE", "DO", "ORDER", "GROUP", "HAVING", "UNION", "JOIN", "ON", "AS", "BY",
         "AND", "OR", "IS", "IN", "LIKE", "BETWEEN", "ESCAPE", "COLLATE", "PLAN", "VALUES", "RETURNING",
         "WITH", "INNER", "OUTER", "CROSS", "FULL", "NATURAL", "USING", "STARTING", "CONTAINING", "SIMILAR",
-        "DISTINCT", "ALL", "SOME", "ANY", "OVER", "FETCH", "OFFSET", "ROWS", "SUSPEND", "EXIT"};
+        "DISTINCT", "ALL", "SOME", "ANY", "OVER", "FETCH", "OFFSET", "ROWS"};
     return words;
 }
 

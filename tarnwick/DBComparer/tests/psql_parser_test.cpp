@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tarnwick/DBComparer/psql_parser.h"
+#include "tarnwick/DBComparer/script_reader.h"
 
 namespace tarnwick::dbc {
 namespace {
@@ -74,6 +75,7 @@ TEST(BodyGrammar, TakesWhatFirebirdThreeBodiesHold) {
             "SELECT ID FROM T OFFSET 2 ROWS FETCH NEXT 3 ROWS ONLY INTO :I; END"},
         {P, "BEGIN WITH RECURSIVE R (N) AS (SELECT 1 FROM RDB$DATABASE UNION ALL SELECT N + 1 FROM R WHERE N < 5) "
             "SELECT MAX(N) FROM R INTO :M; FOR WITH C AS (SELECT ID FROM T) SELECT ID FROM C INTO :I DO SUSPEND; END"},
+        {P, "BEGIN UPDATE W SET F = (SELECT COUNT(*) FROM (SELECT FIRST 31 1 AS X FROM T)) WHERE K = 0; END"},
         {P, "BEGIN SELECT S.X FROM SP_LIST(:A, 2) S INTO :X; SELECT T.* FROM T INTO :A, :B; "
             "SELECT RDB$DB_KEY FROM T WHERE T.RDB$DB_KEY = :K INTO :K2; END"},
         {P, "DECLARE FUNCTION F2 (A INTEGER) RETURNS INTEGER AS BEGIN RETURN A * 2; END\n"
@@ -96,6 +98,17 @@ TEST(BodyGrammar, TakesWhatFirebirdThreeBodiesHold) {
         {E, "((SELECT SUM(Q) FROM U WHERE U.TID = T.ID))"},
     };
     for (const Case& c : cases) EXPECT_EQ(Parse(c.kind, c.text), "") << c.text;
+}
+
+// The desktop program's own schema: procedures with derived tables, cursors and loops.
+TEST(BodyGrammar, ReadsTheDesktopDatabaseScript) {
+    TDBStructure s;
+    TIBScriptExtract reader;
+    reader.DBStructure = &s;
+    reader.ScriptFiles = {std::string(TESTDATA_DIR) + "/../corvane/db/storage.sql"};
+    EXPECT_TRUE(reader.ExtractDatabase()) << (reader.Messages.Count() ? reader.Messages.Items()[0].Text : "");
+    ASSERT_NE(s.Objs.FindProcedure("ORDERBOOKS"), nullptr);
+    EXPECT_FALSE(s.Objs.FindProcedure("ORDERBOOKS")->Source.empty());
 }
 
 TEST(BodyGrammar, RefusesMalformedBodiesWithTheFirstError) {
