@@ -185,6 +185,11 @@ BodyKind KindOfBody(const TDbObj& owner) {
 }
 
 bool CheckBody(const BodyContext& ctx, TMsgManager& messages, TIBSQLServerVersionType version) {
+    TBodyUses none;
+    return CheckBody(ctx, messages, version, none);
+}
+
+bool CheckBody(const BodyContext& ctx, TMsgManager& messages, TIBSQLServerVersionType version, TBodyUses& uses) {
     if (!ctx.Owner || Trim(ctx.Text).empty()) return true;
     BodyText body;
     body.Kind = KindOfBody(*ctx.Owner);
@@ -194,8 +199,7 @@ bool CheckBody(const BodyContext& ctx, TMsgManager& messages, TIBSQLServerVersio
     body.Column = ctx.Column;
     body.Version = version;
     body.Prefix = BodyMessagePrefix(*ctx.Owner);
-    TBodyUses none;
-    return ParseBody(body, none, messages);
+    return ParseBody(body, uses, messages);
 }
 
 bool LinkBody(TObjs& objs, const BodyContext& ctx, TMsgManager& messages) {

@@ -9,6 +9,7 @@
 
 #include "tarnwick/DBComparer/msg_manager.h"
 #include "tarnwick/DBComparer/objs.h"
+#include "tarnwick/DBComparer/psql_parser.h"
 
 namespace tarnwick::dbc {
 
@@ -24,6 +25,11 @@ struct BodyContext {
 // error, prefixed by the object ("Procedure P: "), added to messages.
 bool CheckBody(const BodyContext& ctx, TMsgManager& messages,
                TIBSQLServerVersionType version = st_Firebird_30);
+// The same, handing what a well-formed text names to uses (scopes, relations
+// with aliases, columns, PLAN indices, MERGE sources ...): the place for a
+// dependency collector that follows the grammar (a refused text may have
+// handed over part of its names before its error).
+bool CheckBody(const BodyContext& ctx, TMsgManager& messages, TIBSQLServerVersionType version, TBodyUses& uses);
 
 // Checks the text (CheckBody), then links ctx.Owner to what it uses; false
 // (with messages) when the text does not follow the grammar.
