@@ -12,11 +12,10 @@
 namespace tarnwick {
 
 namespace {
-// The server's SQL words, so that generated SQL quotes a column named ROWS or CASE.
+// The server's SQL words, so that generated SQL quotes a column named ROWS or CASE. The list is
+// built inside the block library: a std::map made here would be exported from the shared object.
 std::vector<std::string> ServerKeywords(std::uint8_t serverKind, int dialect) {
-    block::TKeywordList list;
-    block::AddSQLKeywords(list, serverKind, dialect);
-    return list.Words();
+    return block::SQLKeywords(serverKind, dialect);
 }
 }  // namespace
 
