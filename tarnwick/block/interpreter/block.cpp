@@ -210,8 +210,10 @@ void TUVABlock::ReportAndSkip(const std::exception& e, TUVAProcStatement& statem
 }
 
 void TUVABlock::ReportRuntimeError(const std::exception& e) {
-    if (OnError) OnError(*this, CurrentStatement, e, true);
+    // Not raised, so no EXCEPT part takes it: the host hears of it as of any error left unhandled.
+    if (OnError) OnError(*this, CurrentStatement, e, false);
     errors_.Add(std::make_unique<TUVABlockError>(e, nullptr, CurrentStatement));
+    errors_.MarkLastHeard();
 }
 
 void TUVABlock::RunStatement(TUVAProcStatement& statement) {

@@ -106,8 +106,9 @@ public:
     // Reports an error that skips its statement: the host hears of it and the run goes on with the
     // statement that follows.
     void ReportAndSkip(const std::exception& e, TUVAProcStatement& statement);
-    // Records an error that a built-in reports without raising: it joins the error list (the
-    // error functions read it) and the run goes on.
+    // Records an error that a built-in reports without raising: the host hears of it (its
+    // statement fails), it joins the error list (the error functions read it), and the run goes
+    // on with no EXCEPT part entered.
     void ReportRuntimeError(const std::exception& e);
     TUVABlockErrorList& Errors() { return errors_; }
     bool ErrorPending() const { return errorPending_; }
