@@ -119,6 +119,7 @@ void TUVABlock::ResetForRun() {
 
 void TUVABlock::Execute() {
     errorPending_ = false;
+    stopped_ = false;
     if (state_ != 1) return;
     if (runningBlocks >= kMaxNesting)
         throw EUVABlockError("UVABlock nesting too deep: more than " + std::to_string(kMaxNesting) + " levels",
@@ -134,7 +135,7 @@ void TUVABlock::Execute() {
         }
     } guard{state_};
     ++runningBlocks;
-    while (CurrentStatement) RunStatement(*CurrentStatement);
+    while (CurrentStatement && !stopped_) RunStatement(*CurrentStatement);
 }
 
 VarValue& TUVABlock::Value(const TVar& var) { return (*vars_)[static_cast<std::size_t>(var.ListIndex)]; }

@@ -111,6 +111,10 @@ public:
     // on with no EXCEPT part entered.
     void ReportRuntimeError(const std::exception& e);
     TUVABlockErrorList& Errors() { return errors_; }
+    // The host ends the run (its script stopped on an error the block reported): no further
+    // statement of the block runs.
+    void Stop() { stopped_ = true; }
+    bool Stopped() const { return stopped_; }
     bool ErrorPending() const { return errorPending_; }
     // The statement that was running before the current one.
     const TUVAProcStatement* PreviousStatement() const { return previous_; }
@@ -135,6 +139,7 @@ private:
     std::uint8_t state_ = 0;  // 0 not prepared, 1 prepared, 3 running
     bool errorPending_ = false;
     bool exitPending_ = false;
+    bool stopped_ = false;
     const TUVAProcStatement* failedStatement_ = nullptr;
     const TUVAProcStatement* previous_ = nullptr;
     std::unique_ptr<TParseContext> parsed_;
