@@ -158,6 +158,7 @@ class Parser {
   void ParseUpdateOrInsert(TUVAProcStatement* s);
   void ParseMerge(TUVAProcStatement* s);
   void ParseReturning(TUVAProcStatement* s, std::initializer_list<int> kinds, bool everySetting);
+  void EndDmlSql();
   void ParseColumnList();
   void ParseColumnName();
   void ParseSetItems();

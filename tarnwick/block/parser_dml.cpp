@@ -128,6 +128,12 @@ void Parser::ParseValueList() {
   Expect(')');
 }
 
+// The SQL of a DML statement ends at its ";", or before the INTO or AS DATASET of its RETURNING
+// clause, which the block fills and the server must not see.
+void Parser::EndDmlSql() {
+  if (inSql_) SqlEnd();
+}
+
 void Parser::ParseReturning(TUVAProcStatement* s, std::initializer_list<int> kinds,
                             bool everySetting) {
   const TToken& r = Take();
@@ -162,7 +168,7 @@ void Parser::ParseDelete(TUVAProcStatement* s) {
   ParseDmlTable(s);
   if (C() == tk::Ident) Take();
   if (!ParseSearchTail(s, true, {0, 12, 13})) Message(msg::MissingWhere, d, {}, true);
-  SqlEnd();
+  EndDmlSql();
   EndStatement(s);
   s->Kind = sk::Delete;
 }
@@ -193,7 +199,7 @@ void Parser::ParseInsert(TUVAProcStatement* s) {
     SyntaxError();
   }
   if (C() == tk::RETURNING) ParseReturning(s, {0, 9, 12, 13}, false);
-  SqlEnd();
+  EndDmlSql();
   EndStatement(s);
   s->Kind = sk::Insert;
 }
@@ -206,7 +212,7 @@ void Parser::ParseUpdate(TUVAProcStatement* s) {
   Expect(tk::SET);
   ParseSetItems();
   if (!ParseSearchTail(s, false, {0, 9, 12, 13})) Message(msg::MissingWhere, u, {}, true);
-  SqlEnd();
+  EndDmlSql();
   EndStatement(s);
   s->Kind = sk::Update;
 }
@@ -223,7 +229,7 @@ void Parser::ParseUpdateOrInsert(TUVAProcStatement* s) {
   ParseValueList();
   if (Accept(tk::MATCHING)) ParseColumnList();
   if (C() == tk::RETURNING) ParseReturning(s, {0, 12, 13}, true);
-  SqlEnd();
+  EndDmlSql();
   EndStatement(s);
   s->Kind = sk::UpdateOrInsert;
 }

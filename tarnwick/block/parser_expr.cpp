@@ -391,7 +391,9 @@ void Parser::ParseNamePrimary() {
         Take();
         const TToken& field = Take();
         const std::string first = AsciiUpper(t.Text);
-        if (first == "NEW" || first == "OLD") {
+        // A trigger's context variables; in a block's SQL text (RETURNING OLD.X, NEW.X) they
+        // are the server's column qualifiers.
+        if ((first == "NEW" || first == "OLD") && !(ctx_.BlockMode && sqlNames_)) {
           TVar* v = ContextVar(first == "NEW" ? "NEW." : "OLD.", field);
           RecordInput(v, t.Start, field.End);
         }

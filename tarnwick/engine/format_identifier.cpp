@@ -18,12 +18,11 @@ std::string FormatIdentifier(std::string_view name, int connectedDialect,
                              const KeywordList* keywords) {
     if (name.empty()) return {};
     if (connectedDialect == 1 || connectedDialect == 2) return std::string(name);
-    bool quote = (keywords && keywords->Contains(name)) || name[0] == '_' ||
-                 (name[0] >= '0' && name[0] <= '9');
-    for (std::size_t i = 0; !quote && i < name.size(); ++i) {
+    // Only a plain identifier stands bare: Firebird reads any other (a "%41" too) only quoted.
+    bool quote = (keywords && keywords->Contains(name)) || name[0] < 'A' || name[0] > 'Z';
+    for (std::size_t i = 1; !quote && i < name.size(); ++i) {
         char c = name[i];
-        quote = !((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$' ||
-                  c == '%');
+        quote = !((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$');
     }
     return quote ? QuoteIdentifier(name) : std::string(name);
 }

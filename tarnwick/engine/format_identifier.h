@@ -9,9 +9,8 @@ class KeywordList;
 
 // The name as it must stand in SQL. connectedDialect is the SQL dialect of a
 // connected database, or 0 when no (connected) database is given: dialects 1
-// and 2 take every name unchanged; otherwise the name is quoted when it is a
-// keyword of the list, starts with a digit or "_", or holds a character other
-// than A-Z, 0-9, "_", "$" and "%".
+// and 2 take every name unchanged; otherwise the name is quoted unless it is a
+// plain identifier: A-Z first, then A-Z, 0-9, "_" and "$", no keyword of the list.
 std::string FormatIdentifier(std::string_view name, int connectedDialect,
                              const KeywordList* keywords);
 

@@ -1,5 +1,6 @@
 #include "tarnwick/block/data/connection_query.h"
 
+#include "fbapi/named_params.h"
 #include "fbapi/statement.h"
 #include "tarnwick/block/data/odbc.h"
 #include "tarnwick/block/runtime/block_error.h"
@@ -128,7 +129,16 @@ public:
                                                  SQL_CURSOR_DYNAMIC};
             statement_->setCursorType(kTypes[cursorType_ & 3]);
         }
-        statement_->prepare(sql_);
+        // :NAME parameters become "?" marks that remember their names, as on Firebird; the
+        // driver never sees a name it may not know.
+        names_.clear();
+        if (paramCheck_) {
+            fbapi::RewrittenSql rewritten = fbapi::rewriteNamedParams(sql_);
+            statement_->prepare(rewritten.sql);
+            names_ = std::move(rewritten.names);
+        } else {
+            statement_->prepare(sql_);
+        }
         prepared_ = sql_;
     }
     void Open() override {
@@ -167,7 +177,9 @@ public:
         return static_cast<std::size_t>(i) < row_.size() ? row_[i] : Value();
     }
     int ParamCount() const override { return statement_ ? statement_->paramCount() : 0; }
-    std::string ParamName(int) const override { return {}; }
+    std::string ParamName(int i) const override {
+        return i >= 0 && static_cast<std::size_t>(i) < names_.size() ? names_[static_cast<std::size_t>(i)] : std::string();
+    }
     void SetParamValue(int i, const Value& v) override {
         if (!statement_ || prepared_ != sql_) Prepare();
         statement_->setParam(i, v);
@@ -212,6 +224,7 @@ private:
     int cursorType_;
     std::optional<OdbcStatement> statement_;
     std::string prepared_;
+    std::vector<std::string> names_;  // per "?" mark; "" for a plain one
     std::vector<Value> row_;
     bool open_ = false;
     bool eof_ = true;

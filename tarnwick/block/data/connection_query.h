@@ -37,7 +37,7 @@ public:
         sql_ = std::move(sql);
     }
     const std::string& Sql() const noexcept { return sql_; }
-    // Whether :NAME parameters of the text are recognised (Firebird only).
+    // Whether :NAME parameters of the text are recognised (ParamName gives each one's name).
     void SetParamCheck(bool on) noexcept { paramCheck_ = on; }
     void SetGoToFirstRecord(bool on) noexcept { goToFirst_ = on; }
 

@@ -9,6 +9,7 @@
 #include "tarnwick/block/interpreter/callback_block.h"
 #include "tarnwick/block/runtime/convert.h"
 #include "tarnwick/engine/text_routines.h"
+#include "tarnwick/export/aside_file.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -270,10 +271,13 @@ private:
     std::int64_t newest_ = 0;
 };
 
-// The temporary file beside the archive, removed unless it was renamed into place.
+// The temporary file beside the archive, removed unless it was renamed into place. Its name tells
+// its writer's process, so a later archive written to the folder removes what a killed writer left.
 class TempArchive {
 public:
-    explicit TempArchive(const std::string& arcName) : name_(arcName + ".XXXXXX") {
+    explicit TempArchive(const std::string& arcName) : name_(exporting::AsideNamePattern(arcName)) {
+        const std::size_t slash = arcName.rfind('/');
+        exporting::RemoveDeadAsideFiles(slash == std::string::npos ? std::string() : arcName.substr(0, slash + 1));
         fd_.fd = ::mkostemp(name_.data(), O_CLOEXEC);
         if (fd_.fd < 0) archiveFail(std::strerror(errno), arcName);
         struct stat st {};

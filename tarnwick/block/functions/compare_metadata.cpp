@@ -197,7 +197,7 @@ void uvac_CompareMetadata(CallContext& c) {
     cmp.SQLExec = &exec;
     cmp.OnLogNextLine = log;
     cmp.OnErrorMessage = [&c](const std::string& message) {
-        if (c.block) c.block->ReportRuntimeError(BlockError(BlockError::Kind::Operation, message));
+        if (c.block) c.block->ReportRuntimeError(EUVABlockError(message, c.block->CurrentStatement, {}));
     };
     cmp.Compare();
     WriteScript(scriptFile, exec.GetScriptText());

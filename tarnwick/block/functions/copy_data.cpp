@@ -110,11 +110,12 @@ void uvac_CopyData(CallContext& c) {
     std::unique_ptr<ConnectionQuery> query = source->NewQuery();
     query->SetParamCheck(true);
     query->SetSql(select);
-    if (source->IsFirebird()) {
-        source->StartTransaction();
-        query->Prepare();
-        for (int i = 0, n = query->ParamCount(); i < n; ++i)
-            if (VarValue* var = c.block->FindValue(query->ParamName(i))) query->SetParamValue(i, var->value());
+    if (source->IsFirebird()) source->StartTransaction();
+    query->Prepare();
+    // Each :NAME takes the calling block's variable of that name, on ODBC as on Firebird.
+    for (int i = 0, n = query->ParamCount(); i < n; ++i) {
+        const std::string name = query->ParamName(i);
+        if (VarValue* var = name.empty() ? nullptr : c.block->FindValue(name)) query->SetParamValue(i, var->value());
     }
     query->SetGoToFirstRecord(true);
     query->Open();

@@ -27,8 +27,8 @@ void uvac_ExportReport(CallContext& c) {
     c.result = Value::boolean(false);
     const Value& type = c.arg(2);
     if (type.isNull() || toInt64(type) < 0 || toInt64(type) > 10) {
-        const BlockError error(BlockError::Kind::Argument, "Unknown export type");
-        if (c.block) c.block->ReportRuntimeError(error);
+        if (c.block)
+            c.block->ReportRuntimeError(EUVABlockError("Unknown export type", c.block->CurrentStatement, {}));
         return;
     }
     refuse();

@@ -119,6 +119,7 @@ void TUVABlock::ResetForRun() {
 
 void TUVABlock::Execute() {
     errorPending_ = false;
+    stopped_ = false;
     if (state_ != 1) return;
     if (runningBlocks >= kMaxNesting)
         throw EUVABlockError("UVABlock nesting too deep: more than " + std::to_string(kMaxNesting) + " levels",
@@ -134,7 +135,7 @@ void TUVABlock::Execute() {
         }
     } guard{state_};
     ++runningBlocks;
-    while (CurrentStatement) RunStatement(*CurrentStatement);
+    while (CurrentStatement && !stopped_) RunStatement(*CurrentStatement);
 }
 
 VarValue& TUVABlock::Value(const TVar& var) { return (*vars_)[static_cast<std::size_t>(var.ListIndex)]; }
@@ -210,8 +211,10 @@ void TUVABlock::ReportAndSkip(const std::exception& e, TUVAProcStatement& statem
 }
 
 void TUVABlock::ReportRuntimeError(const std::exception& e) {
-    if (OnError) OnError(*this, CurrentStatement, e, true);
+    // Not raised, so no EXCEPT part takes it: the host hears of it as of any error left unhandled.
+    if (OnError) OnError(*this, CurrentStatement, e, false);
     errors_.Add(std::make_unique<TUVABlockError>(e, nullptr, CurrentStatement));
+    errors_.MarkLastHeard();
 }
 
 void TUVABlock::RunStatement(TUVAProcStatement& statement) {

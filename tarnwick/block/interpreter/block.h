@@ -106,10 +106,15 @@ public:
     // Reports an error that skips its statement: the host hears of it and the run goes on with the
     // statement that follows.
     void ReportAndSkip(const std::exception& e, TUVAProcStatement& statement);
-    // Records an error that a built-in reports without raising: it joins the error list (the
-    // error functions read it) and the run goes on.
+    // Records an error that a built-in reports without raising: the host hears of it (its
+    // statement fails), it joins the error list (the error functions read it), and the run goes
+    // on with no EXCEPT part entered.
     void ReportRuntimeError(const std::exception& e);
     TUVABlockErrorList& Errors() { return errors_; }
+    // The host ends the run (its script stopped on an error the block reported): no further
+    // statement of the block runs.
+    void Stop() { stopped_ = true; }
+    bool Stopped() const { return stopped_; }
     bool ErrorPending() const { return errorPending_; }
     // The statement that was running before the current one.
     const TUVAProcStatement* PreviousStatement() const { return previous_; }
@@ -134,6 +139,7 @@ private:
     std::uint8_t state_ = 0;  // 0 not prepared, 1 prepared, 3 running
     bool errorPending_ = false;
     bool exitPending_ = false;
+    bool stopped_ = false;
     const TUVAProcStatement* failedStatement_ = nullptr;
     const TUVAProcStatement* previous_ = nullptr;
     std::unique_ptr<TParseContext> parsed_;

@@ -37,11 +37,14 @@ void ExecUVABlock(TpFIBScript& script, TScriptStatement& st) {
     // The after-event says whether the block failed: an error that no EXCEPT part took. An error
     // its own EXCEPT part handles leaves the block a success.
     bool failed = false;
-    block.OnError = [&script, &st, &failed](TUVABlock&, const TUVAProcStatement* statement, const std::exception& e,
-                                            bool dontRaise) {
-        if (dontRaise) return;
+    block.OnError = [&script, &st, &failed](TUVABlock& sender, const TUVAProcStatement* statement,
+                                            const std::exception& e, bool dontRaise) {
+        // Once the script stopped (its work rolled back, its connection closed), what the block
+        // still reports is only the fallout of that.
+        if (dontRaise || sender.Stopped()) return;
         failed = true;
-        script.ReportError(&st, e.what(), statement ? Trim(GetProcStatementText(*statement)) : std::string());
+        if (script.ReportError(&st, e.what(), statement ? Trim(GetProcStatementText(*statement)) : std::string()))
+            sender.Stop();
     };
     block.OnSuspend = [&](TUVABlock& sender) {
         if (!output.Active()) return;

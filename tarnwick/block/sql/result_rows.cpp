@@ -28,10 +28,14 @@ ResultRow RowOf(data::ConnectionQuery& query) {
 }
 
 void RowIntoVariable(VarValue& variable, const ResultRow* row) {
+    // The first column is the variable's value, so it takes the declared type as any assignment
+    // does; one that does not fit fails before the variable changes.
+    const bool any = row && !row->values.empty();
+    Value first = any ? variable.convertToDeclared(row->values.front()) : Value();
     variable.clearElements(false);
     if (row)
         for (std::size_t i = 0; i < row->values.size(); ++i) {
-            variable.setElementAt(static_cast<std::int64_t>(i), row->values[i]);
+            variable.setElementAt(static_cast<std::int64_t>(i), i == 0 ? std::move(first) : row->values[i]);
             variable.addElementKey(row->names[i], i);
         }
     variable.Changed = true;

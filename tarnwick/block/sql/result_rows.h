@@ -28,7 +28,8 @@ ResultRow RowOf(const fbapi::Statement& statement);
 ResultRow RowOf(data::ConnectionQuery& query);
 
 // The whole row into one variable: cleared, element i := column i named after its column,
-// element 0 also the value. Without a row the variable is NULL with no elements.
+// element 0 also the value, converted to the variable's declared type as an assignment is
+// (an error leaves the variable as it was). Without a row the variable is NULL with no elements.
 void RowIntoVariable(VarValue& variable, const ResultRow* row);
 
 // Column i into written variable i; one variable and several columns (or `wholeRow`) gives that

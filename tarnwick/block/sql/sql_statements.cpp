@@ -421,8 +421,9 @@ void BlockSqlRunner::Run(TUVABlock& block, TUVAProcStatement& s) {
                 q = PreparedQuery(block, c, s, StatementSql(block, s));
             }
             CountRows(c, block, *q);
-            // RETURNING ... INTO
-            if (!s.Targets.empty() && q->FieldCount() > 0 && !q->Eof()) FetchIntoVariables(block, s, RowOf(*q), false);
+            // RETURNING ... INTO or AS DATASET
+            if (!s.DatasetName.empty()) IntoDataset(block, s, *q);
+            else if (!s.Targets.empty() && q->FieldCount() > 0 && !q->Eof()) FetchIntoVariables(block, s, RowOf(*q), false);
             break;
         }
         case sk::Select: {

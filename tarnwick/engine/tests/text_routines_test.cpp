@@ -69,6 +69,9 @@ TEST(FormatIdentifier, QuotesWhereSqlNeedsIt) {
     EXPECT_EQ(FormatIdentifier("Name", 0, nullptr), "\"Name\"");
     EXPECT_EQ(FormatIdentifier("1ST", 0, nullptr), "\"1ST\"");
     EXPECT_EQ(FormatIdentifier("_X", 3, nullptr), "\"_X\"");
+    EXPECT_EQ(FormatIdentifier("A$1_B", 3, nullptr), "A$1_B");
+    for (const char* name : {"%41", "A%", "$X", "A B", "A-B", "\xD0\x98"})
+        EXPECT_EQ(FormatIdentifier(name, 3, nullptr), QuoteIdentifier(name)) << name;
     EXPECT_EQ(FormatIdentifier("ORDER", 0, &keywords), "\"ORDER\"");
     EXPECT_EQ(FormatIdentifier("order", 0, &keywords), "\"order\"");
     EXPECT_EQ(FormatIdentifier("Name", 1, &keywords), "Name");

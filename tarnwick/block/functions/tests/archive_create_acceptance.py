@@ -4,7 +4,8 @@
   tar (TARGZIP) reads back with the designed names and identical bytes; uvac_DecompressFile gives
   the same tree (diff -r); an excluded mask leaves its files out; STOREDDIRNAMES=NONE keeps names
   only;
-- ArcType 9 writes nothing; option errors carry their designed texts; no temporary file stays."""
+- ArcType 9 writes nothing; option errors carry their designed texts; no temporary file stays, and
+  one a dead writer left is removed while a live writer's stays."""
 import os
 import subprocess
 import sys
@@ -48,6 +49,13 @@ def main():
             ("unknown", "uvac_CompressFile('{s}/*.*', '', 1, '{d}/e.zip', 'COMPRESSMETHOD=ZAP', NULL)"),
             ("unsupported", "uvac_CompressFile('{s}/*.*', '', 4, '{d}/e.tar', 'COMPRESSMETHOD=DEFLATE', NULL)"),
         ]
+        # Temporaries left by a writer that died go at the next archive written here; a live one's stay.
+        dead = subprocess.Popen(["true"])
+        dead.wait()
+        leftovers = {"dead": "a.zip.tmp-{}-Ab12Cd".format(dead.pid), "live": "s.zip.tmp-{}-Ab12Cd".format(os.getpid())}
+        for name in leftovers.values():
+            with open(os.path.join(d, name), "wb") as f:
+                f.write(b"partial")
         script = os.path.join(d, "run.sql")
         with open(script, "w", encoding="utf-8") as f:
             f.write(guarded_calls([(label, call.format(s=src, d=d, r=rel)) for label, call in calls]))
@@ -74,7 +82,10 @@ def main():
                             ("unknown", "Unknown compress method: ZAP"),
                             ("unsupported", "Unsupported compress method: DEFLATE")):
             check(label, "progress: {} failed: {}".format(label, text) in lines, out)
-        check("no temporary file stays", not [n for n in os.listdir(d) if ".tmp" in n], os.listdir(d))
+        check("a dead writer's temporary is removed", not os.path.exists(os.path.join(d, leftovers["dead"])))
+        check("a live writer's temporary is kept", os.path.exists(os.path.join(d, leftovers["live"])))
+        check("no temporary file stays",
+              not [n for n in os.listdir(d) if ".tmp" in n and n != leftovers["live"]], os.listdir(d))
     return 1 if failed else 0
 
 

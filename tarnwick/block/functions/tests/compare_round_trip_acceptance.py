@@ -186,10 +186,23 @@ def query(db, sql):
     return [line.strip() for line in (r.stdout + r.stderr).splitlines() if line.strip()]
 
 
+def block_outputs(output):
+    """tarnwick-run's lines split by block: each list starts after a block's "before:" line."""
+    blocks = []
+    for line in output.splitlines():
+        if line.startswith("before: Executing UVABlock"):
+            blocks.append([])
+        elif blocks:
+            blocks[-1].append(line)
+    return blocks
+
+
 def compare(folder, runs, name):
     """Blocks comparing each (master: a database or a script file, target, script file), all in one run
-    of tarnwick-run; [(ok, the last block error or "(none)")], the output. The comparer's errors leave
-    the block running: uvac_err_Message tells the last, each block having its own."""
+    of tarnwick-run; [(ok, (the last block error or "(none)", the errors the host heard, whether the
+    block's statement succeeded))], the output. The comparer's errors reach the host as errors of the
+    block's statement and leave the block running: uvac_err_Message tells the last, each block having
+    its own."""
     path = os.path.join(folder, name + ".block")
     with open(path, "w", encoding="utf-8") as f:
         for i, (master, target, out) in enumerate(runs):
@@ -200,20 +213,26 @@ def compare(folder, runs, name):
                     "  IF (E IS NULL) THEN E = '(none)';\n  uvac_Progress('last error %d: ' || E);\nEND;\n" % i)
     r = run([path])
     output = r.stdout + r.stderr
+    blocks = block_outputs(output)
     results = []
     for i, (_, _, out) in enumerate(runs):
+        lines = blocks[i] if i < len(blocks) else []
         key = "progress: last error %d: " % i
-        last = [line[len(key):] for line in output.splitlines() if line.startswith(key)]
-        results.append((r.returncode == 0 and os.path.exists(out) and len(last) == 1, (last or ["(none)"])[0]))
+        last = [line[len(key):] for line in lines if line.startswith(key)]
+        heard = [line[len("error: "):] for line in lines if line.startswith("error: ")]
+        succeeded = any(line.startswith("after: ok |") for line in lines)
+        results.append((os.path.exists(out) and len(last) == 1, ((last or ["(none)"])[0], heard, succeeded)))
     return results, output
 
 
-def expected_errors(last, script, wanted):
-    """No block error when none is wanted; else the last one holds a wanted text, and the script's
-    comments hold each."""
+def expected_errors(errors, script, wanted):
+    """No block error and a statement that succeeded when none is wanted; else the last error holds a
+    wanted text, the host heard each, its statement failed, and the script's comments hold each."""
+    last, heard, succeeded = errors
     if not wanted:
-        return last == "(none)"
-    return any(w in last for w in wanted) and all(w in script for w in wanted)
+        return last == "(none)" and not heard and succeeded
+    return (any(w in last for w in wanted) and all(w in script for w in wanted) and not succeeded and
+            all(any(w in h for h in heard) for w in wanted))
 
 
 def without_comments(script):
@@ -248,14 +267,14 @@ def round_trip(folder, dbs, number, name, built_master, pair):
                      "again": os.path.join(folder, "again-%s.sql" % tag)})
     checks = []
     results, output = compare(folder, [(r["master"], r["target"], r["first"]) for r in runs], "first-%d" % number)
-    for r, (ok, last) in zip(runs, results):
+    for r, (ok, errors) in zip(runs, results):
         label, first = r["label"], r["first"]
         checks.append((label + ": compared", ok, output[-2000:]))
         if not ok:
             continue
         first_text = open(first, encoding="utf-8", errors="replace").read()
-        checks.append((label + ": block errors as expected", expected_errors(last, first_text, wanted),
-                       (last, wanted, first_text[:1500])))
+        checks.append((label + ": block errors as expected", expected_errors(errors, first_text, wanted),
+                       (errors, wanted, first_text[:1500])))
         applied = run([first])
         failed = [l for l in (applied.stdout + applied.stderr).splitlines()
                   if l.startswith("error: ") or l.startswith("after: failed")]
@@ -266,14 +285,14 @@ def round_trip(folder, dbs, number, name, built_master, pair):
         now = [query(r["target"], q) for q in opts.get("rows", [])]
         checks.append((label + ": chosen rows kept", now == r["rows"], (r["rows"], now)))
     results, output = compare(folder, [(r["master"], r["target"], r["again"]) for r in runs], "again-%d" % number)
-    for r, (ok, last) in zip(runs, results):
+    for r, (ok, errors) in zip(runs, results):
         label = r["label"]
         text = open(r["again"], encoding="utf-8", errors="replace").read() if ok else output[-2000:]
         # What the comparer cannot change stays a comment of the second script, and its error.
         checks.append((label + ": compared again, the head only", ok and head_only(without_comments(text)),
                        text[-3000:]))
         checks.append((label + ": compared again, block errors as expected",
-                       ok and expected_errors(last, text, wanted), (last, wanted)))
+                       ok and expected_errors(errors, text, wanted), (errors, wanted)))
     return checks
 
 
