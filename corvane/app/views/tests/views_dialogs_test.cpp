@@ -148,6 +148,8 @@ TEST_F(DialogsTest, SettingsDialogShowsTheFirstRunsValuesForMissingKeys) {
         EXPECT_EQ(child<QComboBox>(d, "cbProxy")->currentIndex(), 1);
         d.findChild<QTabWidget*>()->setCurrentIndex(0);
         screenShot("settings-missing-keys");
+        if (const char* dir = std::getenv("CORVANE_SCREENSHOT_DIR"); dir && *dir)
+            d.grab().save(QString::fromStdString(std::string(dir) + "/settings-missing-keys-dialog.png"));
         return static_cast<int>(QDialog::Rejected);
     });
     window_->ShowSettingsDialog(false);

@@ -166,7 +166,7 @@ void ViewsTest::screenshot(const std::string& name) {
 void ViewsTest::screenShot(const std::string& name) {
     const char* dir = std::getenv("CORVANE_SCREENSHOT_DIR");
     if (!dir || !*dir) return;
-    for (int i = 0; i < 5; ++i) QApplication::processEvents(QEventLoop::AllEvents, 50);
+    for (int i = 0; i < 10; ++i) QApplication::processEvents(QEventLoop::AllEvents, 50);
     if (QScreen* screen = QGuiApplication::primaryScreen())
         screen->grabWindow(0).save(QString::fromStdString(std::string(dir) + "/" + name + ".png"));
 }

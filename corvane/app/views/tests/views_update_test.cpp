@@ -35,7 +35,7 @@ void shot(QWidget& widget, const std::string& name, const std::string& message =
     if (message.empty()) return;
     QMessageBox box(QMessageBox::Critical, kProductTitle, QString::fromStdString(message), QMessageBox::Ok, &widget);
     box.show();
-    QApplication::processEvents();
+    for (int i = 0; i < 10; ++i) QApplication::processEvents(QEventLoop::AllEvents, 50);  // a window manager maps it
     QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromStdString(base + "-message.png"));
 }
 
