@@ -1,6 +1,7 @@
 #include "corvane/app/core/system_error_text.h"
 
 #include <cerrno>
+#include <system_error>
 
 namespace corvane {
 
@@ -18,8 +19,21 @@ std::string systemErrorText(int error) {
     case ENAMETOOLONG: return "слишком длинное имя файла";
     case EMFILE:
     case ENFILE: return "слишком много открытых файлов";
+    case ENOTEMPTY: return "каталог не пуст";
+    case EEXIST: return "файл уже существует";
+    case EBUSY: return "файл занят";
     default: return "системная ошибка " + std::to_string(error);
     }
+}
+
+std::string withRussianSystemReason(std::string_view text) {
+    for (int error : {EACCES, EPERM, EROFS, ENOENT, ENOTDIR, EISDIR, ENOSPC, EDQUOT, EIO, ENAMETOOLONG, EMFILE,
+                      ENFILE, ENOTEMPTY, EEXIST, EBUSY}) {
+        const std::string english = std::generic_category().message(error);
+        if (text.size() >= english.size() && text.substr(text.size() - english.size()) == english)
+            return std::string(text.substr(0, text.size() - english.size())) + systemErrorText(error);
+    }
+    return std::string(text);
 }
 
 }  // namespace corvane

@@ -179,7 +179,9 @@ TEST_F(UpdateViewsTest, AFailedOptimizationTellsTheReason) {
     ASSERT_EQ(shown_.size(), 1u);
     EXPECT_EQ(shown_[0].rfind("Ошибка при оптимизация базы данных!\r\n", 0), 0u) << shown_[0];
     EXPECT_GT(shown_[0].size(), std::string("Ошибка при оптимизация базы данных!\r\n").size());
-    EXPECT_NE(log().find(shown_[0].substr(shown_[0].find('\n') + 1)), std::string::npos) << shown_[0];
+    // The reason the log holds, its system part in Russian.
+    EXPECT_NE(shown_[0].find("STORAGE.FBK: каталог не пуст"), std::string::npos) << shown_[0];
+    EXPECT_NE(log().find("STORAGE.FBK: "), std::string::npos);
     shot(*window_, "optimization-failed", shown_[0]);
     EXPECT_GT(window_->gridModel().rowCount(), 0);
 }
