@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QToolBar>
+#include <QToolButton>
 
 #include <filesystem>
 #include <fstream>
@@ -389,6 +390,23 @@ TEST_F(CommandsTest, AFilterFileThatCannotBeWrittenOrReadIsNamedAndTheFilterStil
     run("acViewFilterEdit");
     ASSERT_EQ(shown_.size(), 1u);
     EXPECT_EQ(shown_[0], "Невозможно открыть файл \"" + file + "\": это каталог");
+}
+
+// A filter file the user opens that cannot be read: a message names it and the reason; the editor stays open.
+TEST_F(CommandsTest, AFilterFileThatCannotBeOpenedIsNamedWithTheReason) {
+    startRecording();
+    show(vkPublishers);
+    const std::string folder = vf("folder.flt");
+    std::filesystem::create_directories(folder);
+    expectDialog([&](QDialog& d) {
+        auto& dialog = dynamic_cast<TFrmDbFilter&>(d);
+        dialog.fileRunner = [&](bool, const std::string&) { return folder; };
+        d.findChild<QToolButton*>("btnOpenFilter")->click();
+        return static_cast<int>(QDialog::Rejected);
+    });
+    run("acViewFilterEdit");
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_EQ(shown_[0], "Невозможно открыть файл \"" + folder + "\": это каталог");
 }
 
 TEST_F(CommandsTest, CatalogueSortAsksFirstAndKeepsSeveralColumnsInOrder) {
