@@ -452,6 +452,8 @@ void THxAppParamsDlg::runServiceTest() {
                 ok = testService(host, user, password, answer, value, reason);
             } catch (const std::exception& e) {
                 reason = e.what();
+            } catch (...) {
+                reason = "Неизвестная ошибка";
             }
             finished = true;
             QMetaObject::invokeMethod(&wait, [&wait] { wait.accept(); }, Qt::QueuedConnection);
