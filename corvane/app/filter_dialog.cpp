@@ -1,5 +1,6 @@
 #include "corvane/app/filter_dialog.h"
 
+#include "corvane/app/views/form_placement.h"
 #include "corvane/app/views/view_mngr.h"
 
 #include <QCheckBox>
@@ -20,6 +21,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <charconv>
 #include <filesystem>
 #include <memory>
 
@@ -28,6 +30,7 @@ namespace corvane {
 namespace {
 
 constexpr const char* kSection = "FilterDlgParams";
+constexpr const char* kPlacementSection = "TFrmDbFilter";  // the window's placement and size
 constexpr const char* kFileTypes = "Фильтры (*.flt)";
 constexpr int kKindRole = Qt::UserRole + 1;
 enum Column { ColNot = 0, ColWhat, ColOp, ColValue };
@@ -289,7 +292,13 @@ void TFrmDbFilter::openFilterClicked() {
         name = QFileDialog::getOpenFileName(this, "Открыть файл фильтра...", q(initialDir()), kFileTypes).toStdString();
     }
     if (name.empty()) return;
-    LoadFromFile(name);
+    try {
+        LoadFromFile(name);
+    } catch (const FilterError& e) {
+        if (!OnFileError) throw;
+        OnFileError(e.what());
+        return;
+    }
     rememberDir(name);
 }
 
@@ -305,11 +314,28 @@ void TFrmDbFilter::saveFilterClicked() {
             name = dialog.selectedFiles().front().toStdString();
     }
     if (name.empty()) return;
-    SaveToFile(name);
+    try {
+        SaveToFile(name);
+    } catch (const FilterError& e) {
+        if (!OnFileError) throw;
+        OnFileError(e.what());
+        return;
+    }
     rememberDir(name);
 }
 
 void TFrmDbFilter::showEvent(QShowEvent* event) {
+    if (!placed_ && OnReadSetting) {
+        placed_ = true;
+        restorePlacement(*this, [this](const char* key) -> std::optional<std::int64_t> {
+            std::string text;
+            std::int64_t v = 0;
+            if (!OnReadSetting(kPlacementSection, key, text)) return std::nullopt;
+            const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+            if (r.ec != std::errc() || r.ptr != text.data() + text.size()) return std::nullopt;
+            return v;
+        });
+    }
     QDialog::showEvent(event);
     btnApply_->setEnabled(static_cast<bool>(OnApply));
     std::string cs;
@@ -317,7 +343,13 @@ void TFrmDbFilter::showEvent(QShowEvent* event) {
 }
 
 void TFrmDbFilter::done(int result) {
-    if (OnWriteSetting) OnWriteSetting(kSection, "CaseSens", cbCaseSens_->isChecked() ? "1" : "0");
+    if (OnWriteSetting) {
+        OnWriteSetting(kSection, "CaseSens", cbCaseSens_->isChecked() ? "1" : "0");
+        if (isVisible())
+            savePlacement(*this, [this](const char* key, std::int64_t value) {
+                OnWriteSetting(kPlacementSection, key, std::to_string(value));
+            });
+    }
     QDialog::done(result);
 }
 

@@ -47,6 +47,8 @@ public:
     // Answers false when the key is missing.
     std::function<bool(const std::string& section, const std::string& key, std::string& value)> OnReadSetting;
     std::string MessageCaption;
+    // A filter file the user opens or saves that cannot be read or written: the file and the reason.
+    std::function<void(const std::string& text)> OnFileError;
     // Stand-ins for the file dialogs and the SQL text box (tests); empty file name: cancelled.
     std::function<std::string(bool save, const std::string& initialDir)> fileRunner;
     std::function<void(const std::string& text)> clauseRunner;
@@ -78,6 +80,7 @@ private:
     void rememberDir(const std::string& fileName);
 
     std::string settingsFile_;
+    bool placed_ = false;  // the stored placement was applied
     FilterFields fields_;
     QTreeWidget* tree_ = nullptr;
     QCheckBox* cbCaseSens_ = nullptr;

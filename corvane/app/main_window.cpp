@@ -11,6 +11,7 @@
 #include "corvane/app/order_commands.h"
 #include "corvane/app/program_icon.h"
 #include "corvane/app/settings_dialog.h"
+#include "corvane/app/thread_simple_dialog.h"
 #include "corvane/app/views/table_model.h"
 #include "corvane/app/views/thread_data_set.h"
 #include "corvane/updater/service_client.h"
@@ -28,8 +29,12 @@
 #include <QTableView>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolTip>
+#include <QWindowStateChangeEvent>
 
+#include <algorithm>
 #include <fstream>
+#include <tuple>
 
 namespace corvane {
 
@@ -113,7 +118,7 @@ void MainWindow::buildActions() {
     mainToolbar_->setObjectName("tbMainToolbar");
     mainToolbar_->setFloatable(false);
     mainToolbar_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    dataToolbar_ = new QToolBar("Главная", this);
+    dataToolbar_ = new QToolBar("Данные", this);
     dataToolbar_->setObjectName("tbDataToolbar");
     dataToolbar_->setFloatable(false);
     dataToolbar_->setToolButtonStyle(Qt::ToolButtonIconOnly);
@@ -229,6 +234,22 @@ void MainWindow::buildStatusBar() {
     statusBar()->addPermanentWidget(countPanel_);
     statusBar()->addPermanentWidget(progress_);
     countPanel_->installEventFilter(this);
+    for (QWidget* w : std::initializer_list<QWidget*>{statusBar(), statusPanel_, progress_}) w->installEventFilter(this);
+}
+
+bool MainWindow::statusBarToolTip(QEvent* event) {
+    // The hint of the status bar: the panel under the mouse, with the count's shortcut.
+    const QPoint at = statusBar()->mapFromGlobal(static_cast<QHelpEvent*>(event)->globalPos());
+    for (QWidget* panel : std::initializer_list<QWidget*>{statusPanel_, countPanel_, progress_}) {
+        if (!panel->isVisible() || !panel->geometry().contains(at)) continue;
+        const QString text = panel == progress_ ? QString() : static_cast<QLabel*>(panel)->text();
+        if (text.isEmpty()) break;
+        const QRect rect = panel->geometry().adjusted(-3, -3, 3, 3);
+        QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), text + " (Ctrl+N)", statusBar(), rect);
+        return true;
+    }
+    QToolTip::hideText();
+    return true;
 }
 
 void MainWindow::buildTray() {
@@ -250,7 +271,38 @@ void MainWindow::buildTray() {
         if (reason != QSystemTrayIcon::Trigger) return;
         const bool wasHidden = !isVisible();
         toggleVisible();
+        // The import's and the rebuild's wait dialog goes and comes with the program.
+        if ((busy_ == bsImport || busy_ == bsRebuild) && orderCommands_ && orderCommands_->waitDialog()) {
+            QDialog* wait = orderCommands_->waitDialog();
+            if (wasHidden) {
+                wait->show();
+                wait->raise();
+                wait->activateWindow();
+            } else {
+                wait->hide();
+            }
+        }
         emit trayClicked(wasHidden);
+    });
+}
+
+void MainWindow::setUpdateRunning(bool on) {
+    updateRunning_ = on;
+    if (auto* trayExit = findChild<QAction*>("acTrayExit")) trayExit->setEnabled(!on && busy_ != bsOpening);
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange || !isMinimized() || !QSystemTrayIcon::isSystemTrayAvailable())
+        return;
+    // Minimised, the program goes into the notification area, as the close box sends it; it comes
+    // back in the state it had before.
+    const auto before = static_cast<QWindowStateChangeEvent*>(event)->oldState();
+    if (before & Qt::WindowMinimized) return;
+    QTimer::singleShot(0, this, [this, before] {
+        if (!isMinimized() || !isVisible()) return;
+        setWindowState(before);
+        hideToTray();
     });
 }
 
@@ -279,6 +331,7 @@ bool MainWindow::ShowSettingsDialog(bool firstRun) {
     if (!module_) return false;
     THxAppParamsDlg dialog(this, *module_, serviceHost(), module_->programFile());
     dialog.testService = serviceTest;
+    dialog.cancelServiceTest = cancelServiceTest;
     dialog.setAutoUpdateTime = setAutoUpdateTime;
     if (firstRun) dialog.setFirstRun();
     if (runDialog(dialog) != QDialog::Accepted) return false;
@@ -414,6 +467,7 @@ void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (!module_) return;
     IniFile& ini = module_->settings();
+    if (!barsRead_) restoreToolbarDocks();
     // Shown unless the user hid them: a missing or damaged key counts as shown.
     const bool statusOn = ini.readBool("View", "StatusBar", true);
     statusBar()->setVisible(statusOn);
@@ -427,6 +481,84 @@ void MainWindow::showEvent(QShowEvent* event) {
     QTimer::singleShot(0, this, [this] { switchView(module_->currentView(), false); });
 }
 
+namespace {
+
+constexpr const char* kDockSection = "THxMainView";
+
+int dockPosition(Qt::ToolBarArea area) {
+    switch (area) {
+        case Qt::BottomToolBarArea: return 1;
+        case Qt::LeftToolBarArea: return 2;
+        case Qt::RightToolBarArea: return 3;
+        default: return 0;
+    }
+}
+
+Qt::ToolBarArea dockArea(std::int64_t position) {
+    switch (position) {
+        case 1: return Qt::BottomToolBarArea;
+        case 2: return Qt::LeftToolBarArea;
+        case 3: return Qt::RightToolBarArea;
+        default: return Qt::TopToolBarArea;
+    }
+}
+
+}  // namespace
+
+void MainWindow::writeToolbarDocks() {
+    if (!barsRead_) return;  // nothing placed yet: the file keeps what it holds
+    IniFile& ini = module_->settings();
+    const auto write = [&](const std::string& bar, int position, int row, int left, int top) {
+        ini.writeInteger(kDockSection, bar + "_DockPos", position);
+        ini.writeInteger(kDockSection, bar + "_DockRow", row);
+        ini.writeInteger(kDockSection, bar + "_Left", left);
+        ini.writeInteger(kDockSection, bar + "_Top", top);
+    };
+    // The menu bar has its own place above the toolbars.
+    write("tbMainMenu", 0, 0, 0, 0);
+    const std::array<QToolBar*, 2> bars{mainToolbar_, dataToolbar_};
+    for (QToolBar* bar : bars) {
+        const Qt::ToolBarArea area = toolBarArea(bar);
+        const bool across = area == Qt::TopToolBarArea || area == Qt::BottomToolBarArea;
+        const auto line = [across](const QToolBar* b) { return across ? b->y() : b->x(); };
+        int row = 0;
+        for (QToolBar* other : bars)
+            if (other != bar && toolBarArea(other) == area && line(other) < line(bar)) ++row;
+        write(bar->objectName().toStdString(), dockPosition(area), row, bar->x(), bar->y());
+    }
+}
+
+void MainWindow::restoreToolbarDocks() {
+    IniFile& ini = module_->settings();
+    struct Place {
+        QToolBar* bar;
+        Qt::ToolBarArea area;
+        std::int64_t row, along;
+    };
+    std::vector<Place> places;
+    for (QToolBar* bar : {dataToolbar_, mainToolbar_}) {
+        const std::string name = bar->objectName().toStdString();
+        for (const char* key : {"_DockPos", "_DockRow", "_Left", "_Top"})
+            if (!ini.read(kDockSection, name + key)) return;  // none stored yet: the built-in layout stays
+        const Qt::ToolBarArea area = dockArea(ini.readInteger(kDockSection, name + "_DockPos"));
+        const bool across = area == Qt::TopToolBarArea || area == Qt::BottomToolBarArea;
+        places.push_back({bar, area, ini.readInteger(kDockSection, name + "_DockRow"),
+                          ini.readInteger(kDockSection, name + (across ? "_Left" : "_Top"))});
+    }
+    std::stable_sort(places.begin(), places.end(), [](const Place& a, const Place& b) {
+        return std::tie(a.area, a.row, a.along) < std::tie(b.area, b.row, b.along);
+    });
+    for (const Place& p : places) {
+        if (toolBarBreak(p.bar)) removeToolBarBreak(p.bar);
+        removeToolBar(p.bar);
+    }
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        const Place& p = places[i];
+        if (i > 0 && places[i - 1].area == p.area && places[i - 1].row != p.row) addToolBarBreak(p.area);
+        addToolBar(p.area, p.bar);
+    }
+}
+
 void MainWindow::writeBars() {
     IniFile& ini = module_->settings();
     // Always written, so the next start knows them even from an empty file. The
@@ -438,6 +570,7 @@ void MainWindow::writeBars() {
     write("StatusBar", statusBar());
     write("ToolbarMain", mainToolbar_);
     write("ToolbarData", dataToolbar_);
+    writeToolbarDocks();
 }
 
 void MainWindow::writeViewSettings() {

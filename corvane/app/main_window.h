@@ -110,6 +110,9 @@ public:
     void setGridCellClick(std::function<void(int row, const std::string& field)> handler);
     void setControlsEnabled(bool enabled);
     BusyState busyState() const { return busy_; }
+    // A data update runs (the tray's "Выход" waits for its end).
+    void setUpdateRunning(bool on);
+    bool updateRunning() const { return updateRunning_; }
     void setBusyState(BusyState state) { busy_ = state; }
     OrderCommands& orderCommands() { return *orderCommands_; }
     void setStatusText(const std::string& text);
@@ -129,7 +132,7 @@ public:
     void showAbout();
     // The update-service host shown in the settings dialog: KWService/DMode, else the built-in host.
     std::string serviceHost() const;
-    // Runs fn; an exception is logged and shown, never passed on.
+    // Runs fn; an exception it does not handle itself is logged and shown in the error dialog, never passed on.
     void guarded(const std::function<void()>& fn);
     int runDialog(QDialog& dialog);
     int askYesNoCancel(const std::string& text);  // QMessageBox::Yes, No or Cancel
@@ -167,6 +170,8 @@ public:
     bool ConfirmCatalogueSort();
     // The filter files of a view: caption + ".vf" and caption + "_old.vf" in the database folder.
     std::string filterFile(THxViewMngr& view, bool old);
+    // Writes a view's filter file; a failure is logged and the command goes on.
+    void saveViewFilterFile(class TFrmDbFilter& dialog, const std::string& file);
     // A Yes/No question with No the default; true for Yes.
     bool askQuestion(const std::string& text);
 
@@ -178,6 +183,7 @@ public:
     std::function<bool(const std::string& host, const std::string& user, const std::string& password,
                        std::string& answer, std::string& value, std::string& reason)>
         serviceTest;
+    std::function<void()> cancelServiceTest;  // any thread: stops the running account test
     std::function<void(const std::string& time)> setAutoUpdateTime;
     // Stand-ins for the file-save dialog (answers the file name, empty for Cancel, and may change the
     // filter index), the print preview (given the printer and the painting) and the opening of a
@@ -200,6 +206,7 @@ signals:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void buildActions();
@@ -217,6 +224,10 @@ private:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void writeViewSettings();
     void writeBars();
+    // The dock side, row, left and top of the menu bar and the two toolbars (twelve values).
+    void writeToolbarDocks();
+    void restoreToolbarDocks();
+    bool statusBarToolTip(QEvent* event);
     // Leaves the view on screen (its filter flag and column layout are stored) as the program ends.
     void deactivateShownView();
     void exitRequested();
@@ -254,6 +265,7 @@ private:
     BusyState busy_ = bsIdle;
     THxViewMngr* bound_ = nullptr;
     int viewDataHolds_ = 0;
+    bool updateRunning_ = false;
     std::function<void(int)> dblClick_;
     std::function<void(int, const std::string&)> cellClick_;
     // Destroyed before the storage: the worker first, then the managers and their datasets.

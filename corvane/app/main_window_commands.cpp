@@ -82,9 +82,10 @@ void MainWindow::updateCommands() {
         bySelection = f && f->filterable && !model_->data(at, Qt::DisplayRole).toString().isEmpty();
     }
     set("acViewFilterBySelected", bySelection);
-    // While a dataset opens the data update waits, and the tray's exit with it.
+    // While a dataset opens the data update waits, and the tray's exit with it; nor does the
+    // tray's exit end a running update.
     set("acFileUpdateDirFromService", busy_ != bsOpening);
-    if (auto* trayExit = findChild<QAction*>("acTrayExit")) trayExit->setEnabled(busy_ != bsOpening);
+    if (auto* trayExit = findChild<QAction*>("acTrayExit")) trayExit->setEnabled(busy_ != bsOpening && !updateRunning_);
     if (QAction* apply = command("acViewFilterApply")) apply->setChecked(m && m->Filtered);
     // The ticks follow the bars (a bar hidden with the window stays ticked).
     command("acViewToolbarData")->setChecked(!dataToolbar_->isHidden());

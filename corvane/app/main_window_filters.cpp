@@ -29,7 +29,18 @@ bool filterableType(fbapi::FieldType t) {
 }  // namespace
 
 std::string MainWindow::filterFile(THxViewMngr& view, bool old) {
-    return module_->getAppFolder(0) + "/" + view.GetCaption() + (old ? "_old.vf" : ".vf");
+    std::string folder = module_->getAppFolder(0);
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    return folder + view.GetCaption() + (old ? "_old.vf" : ".vf");
+}
+
+void MainWindow::saveViewFilterFile(TFrmDbFilter& dialog, const std::string& file) {
+    // The filter itself lives in the settings file: a folder the user cannot write only loses the file.
+    try {
+        dialog.SaveToFile(file);
+    } catch (const FilterError& e) {
+        module_->writeLog(e.what(), LogError);
+    }
 }
 
 void MainWindow::setupFilterDialog(TFrmDbFilter& dialog, THxViewMngr& view) {
@@ -44,6 +55,10 @@ void MainWindow::setupFilterDialog(TFrmDbFilter& dialog, THxViewMngr& view) {
         return v.has_value();
     };
     dialog.MessageCaption = kProductTitle;
+    dialog.OnFileError = [this](const std::string& text) {
+        module_->writeLog(text, LogError);
+        messages_.show(text, MessageIcon::Warning);
+    };
 }
 
 void MainWindow::reopenView(THxViewMngr& view) {
@@ -78,7 +93,7 @@ void MainWindow::filterApplyCommand(bool checked) {
         if (text != m->FilterCriteras) {
             m->FilterCriteras = text;
             m->Filtered = true;
-            dialog.SaveToFile(filterFile(*m, false));
+            saveViewFilterFile(dialog, filterFile(*m, false));
             ini.write(m->GetCaption() + "_Params", "FilterCriteras", text);
             reopenView(*m);
         } else if (text.empty()) {
@@ -112,15 +127,17 @@ bool MainWindow::EditFilter(std::string& text) {
             dialog.LoadFromFile(current);
         } catch (const FilterError& e) {
             // A damaged or foreign file is refused; the dialog starts empty.
-            module_->writeLog(e.what(), LogError);
-            messages_.show(std::string(e.what()) + ": " + current, MessageIcon::Warning);
+            std::string text = e.what();
+            if (text.find(current) == std::string::npos) text += ": " + current;
+            module_->writeLog(text, LogError);
+            messages_.show(text, MessageIcon::Warning);
         }
     }
-    dialog.SaveToFile(filterFile(*m, true));
+    saveViewFilterFile(dialog, filterFile(*m, true));
     if (runDialog(dialog) != QDialog::Accepted) return false;
     text = dialog.GetFilterText();
     ini.write(m->GetCaption() + "_Params", "FilterCriteras", text);
-    dialog.SaveToFile(current);
+    saveViewFilterFile(dialog, current);
     return true;
 }
 
@@ -183,7 +200,7 @@ void MainWindow::filterBySelectedCommand() {
     TFrmDbFilter dialog(this, module_->settingsFileName());
     setupFilterDialog(dialog, *m);
     IniFile& ini = module_->settings();
-    const bool caseSensitive = ini.readBool("FilterDlgParams", "CaseSens", true);
+    const bool caseSensitive = ini.readBool("FilterDlgParams", "CaseSens", false);
     dialog.FilterBySelection(caseSensitive, f->label.empty() ? f->name : f->label,
                              model_->data(at, Qt::DisplayRole).toString().toStdString());
     const std::string text = dialog.GetFilterText();
@@ -191,7 +208,7 @@ void MainWindow::filterBySelectedCommand() {
         showRecordCount({});
         return;
     }
-    dialog.SaveToFile(filterFile(*m, false));
+    saveViewFilterFile(dialog, filterFile(*m, false));
     m->FilterCriteras = text;
     m->Filtered = true;
     command("acViewFilterApply")->setChecked(true);

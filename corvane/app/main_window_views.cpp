@@ -288,6 +288,9 @@ void MainWindow::showRecordCount(const std::string& table) {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ToolTip &&
+        (watched == statusBar() || watched == statusPanel_ || watched == countPanel_ || watched == progress_))
+        return statusBarToolTip(event);
     if (watched == grid_ && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         // The grid's own Ctrl+End stops at the last row read so far.
@@ -359,9 +362,9 @@ void MainWindow::guarded(const std::function<void()>& fn) {
     try {
         fn();
     } catch (const std::exception& e) {
-        showException(e);
+        applicationException(e);
     } catch (...) {
-        showException(Error("Неизвестная ошибка"));
+        applicationException(Error("Неизвестная ошибка"));
     }
 }
 

@@ -2,11 +2,14 @@
 
 #include "corvane/app/core/app_module.h"
 #include "corvane/app/core/date_time_text.h"
+#include "corvane/app/core/ini_file.h"
+#include "corvane/app/core/settings_defaults.h"
 #include "corvane/app/core/text_util.h"
 #include "corvane/app/core/user_messages.h"
 #include "corvane/app/views/colour_setting.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
@@ -24,13 +27,23 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <atomic>
 #include <charconv>
+#include <thread>
 
 namespace corvane {
 
 namespace {
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
+
+// A key missing from the file shows what the first run would have written.
+std::int64_t readInteger(const IniFile& ini, const char* section, const char* key) {
+    return ini.readInteger(section, key, firstRunDefault(section, key));
+}
+bool readBool(const IniFile& ini, const char* section, const char* key) {
+    return ini.readBool(section, key, firstRunDefault(section, key) != 0);
+}
 std::string text(const QLineEdit* e) { return trimmed(e->text().toStdString()); }
 
 struct ColourRow {
@@ -281,19 +294,19 @@ void THxAppParamsDlg::loadSettings() {
     loading_ = true;
     IniFile& ini = module_.settings();
     if (!property("firstRun").toBool()) {
-        const auto page = ini.readInteger("AppSettings", "StartPageDialog");
+        const auto page = readInteger(ini, "AppSettings", "StartPageDialog");
         pageControl_->setCurrentIndex(page >= 0 && page < pageControl_->count() ? static_cast<int>(page) : 0);
     }
-    cbDeleteOldLogFiles_->setChecked(ini.readBool("AppSettings", "DeleteLogsFiles"));
-    edDaysForDelFiles_->setValue(static_cast<int>(ini.readInteger("AppSettings", "DeleteLogsOldDays", 7)));
-    edMinCounError_->setValue(static_cast<int>(ini.readInteger("AppSettings", "MinNumberErrorInWord")));
+    cbDeleteOldLogFiles_->setChecked(readBool(ini, "AppSettings", "DeleteLogsFiles"));
+    edDaysForDelFiles_->setValue(static_cast<int>(readInteger(ini, "AppSettings", "DeleteLogsOldDays")));
+    edMinCounError_->setValue(static_cast<int>(readInteger(ini, "AppSettings", "MinNumberErrorInWord")));
     autoStartFound_ = module_.isAutoStartSet(kProductTitle, autoStartPath_);
     cbAutoStartApp_->setChecked(autoStartFound_);
-    cbChecOnStartApp_->setChecked(ini.readBool("AppSettings", "DontCheckAutoStartAppOnStart"));
-    cbAutoCheckNewVersion_->setChecked(ini.readBool("AppSettings", "CheckNewVerOnStart"));
+    cbChecOnStartApp_->setChecked(readBool(ini, "AppSettings", "DontCheckAutoStartAppOnStart"));
+    cbAutoCheckNewVersion_->setChecked(readBool(ini, "AppSettings", "CheckNewVerOnStart"));
     cbSortedWarning_->setChecked(ini.readBool("AppSettings", "DontShowMessageBeforeSorting"));
 
-    const auto mode = ini.readInteger("Proxy", "ProxyService");
+    const auto mode = readInteger(ini, "Proxy", "ProxyService");
     cbProxy_->setCurrentIndex(mode >= 0 && mode <= 2 ? static_cast<int>(mode) : 0);
     cbUseProxy_->setChecked(ini.readBool("Proxy", "UseProxy"));
     edProxyHost_->setText(q(ini.readString("Proxy", "ProxyHost")));
@@ -319,8 +332,8 @@ void THxAppParamsDlg::loadSettings() {
     const auto time = parseTimeOfDay(ini.readString("KWService", "AutoStartTime"));
     tedtAutoStartTime_->setText(time ? q(formatTime(*time)) : QString());
 
-    cbAutoOptimizeDB_->setChecked(ini.readBool("Database", "AutoOptimizationDDB"));
-    edNumUpdates_->setValue(static_cast<int>(ini.readInteger("Database", "NumberUpdates", 1)));
+    cbAutoOptimizeDB_->setChecked(readBool(ini, "Database", "AutoOptimizationDDB"));
+    edNumUpdates_->setValue(static_cast<int>(readInteger(ini, "Database", "NumberUpdates")));
     updateOptimizationEdits();
     loading_ = false;
 }
@@ -415,7 +428,47 @@ void THxAppParamsDlg::runServiceTest() {
     std::string answer;
     std::string value;
     std::string reason;
-    const bool ok = testService && testService(host, user, password, answer, value, reason);
+    bool ok = false;
+    if (testService) {
+        // The network may keep the test for many seconds: the dialog paints meanwhile and the test can be cancelled.
+        QDialog wait(this, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+        wait.setObjectName("ServiceTestWait");
+        wait.setWindowTitle(kProductTitle);
+        auto* layout = new QVBoxLayout(&wait);
+        auto* label = new QLabel("Проверка подключения к удаленному сервису " + q(host) + "...", &wait);
+        label->setObjectName("lbServiceTest");
+        layout->addWidget(label);
+        auto* cancel = new QPushButton("Отмена", &wait);
+        cancel->setObjectName("btnCancelTest");
+        layout->addWidget(cancel, 0, Qt::AlignHCenter);
+        std::atomic<bool> finished{false};
+        connect(cancel, &QPushButton::clicked, &wait, [&] {
+            cancel->setEnabled(false);
+            label->setText("Отмена проверки подключения...");
+            if (cancelServiceTest) cancelServiceTest();
+        });
+        std::thread worker([&] {
+            try {
+                ok = testService(host, user, password, answer, value, reason);
+            } catch (const std::exception& e) {
+                reason = e.what();
+            } catch (...) {
+                reason = "Неизвестная ошибка";
+            }
+            finished = true;
+            QMetaObject::invokeMethod(&wait, [&wait] { wait.accept(); }, Qt::QueuedConnection);
+        });
+        // Closing the window is a cancel too; the dialog ends only with the test.
+        struct Join {
+            std::thread& t;
+            ~Join() { t.join(); }
+        } join{worker};
+        while (!finished) {
+            if (wait.exec() != QDialog::Accepted && !finished) {
+                if (cancelServiceTest && cancel->isEnabled()) cancel->click();
+            }
+        }
+    }
     if (ok) {
         module_.settings().write("KWService", "AutoStartTime", value);
         if (setAutoUpdateTime) setAutoUpdateTime(value);
@@ -441,10 +494,6 @@ void THxAppParamsDlg::runServiceTest() {
 
 void THxAppParamsDlg::btnTestConnectClick() {
     if (!passwordsMatch()) return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    struct Restore {
-        ~Restore() { QApplication::restoreOverrideCursor(); }
-    } restore;
     runServiceTest();
 }
 
@@ -458,13 +507,7 @@ void THxAppParamsDlg::btnOkClick() {
         field->setFocus();
         return;
     }
-    if (serviceChanged_ && !serviceTested_) {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        struct Restore {
-            ~Restore() { QApplication::restoreOverrideCursor(); }
-        } restore;
-        runServiceTest();
-    }
+    if (serviceChanged_ && !serviceTested_) runServiceTest();
     accept();
 }
 

@@ -34,7 +34,8 @@ public:
 
     THxAppParamsDlg(QWidget* parent, AppModule& module, std::string serviceHost, std::string programFile);
 
-    ServiceTest testService;
+    ServiceTest testService;  // runs off the dialog's thread
+    std::function<void()> cancelServiceTest;  // any thread: the running test stops at its next check
     std::function<void(const std::string& time)> setAutoUpdateTime;  // re-arms the daily update alarm
 
     // The first-run form: the pages "Общие" and "Цвета" hidden, "Удаленный сервис" shown, centred on the desktop.

@@ -2,6 +2,7 @@
 
 #include "corvane/app/backup_restore_dialog.h"
 #include "corvane/app/core/app_module.h"
+#include "corvane/app/core/system_error_text.h"
 #include "corvane/app/core/user_messages.h"
 #include "corvane/app/main_window.h"
 #include "corvane/app/new_version_check.h"
@@ -19,6 +20,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <mutex>
 #include <optional>
 
 namespace corvane {
@@ -33,6 +35,10 @@ std::string forcedUpdateQuestion(const std::string& time) {
            "Если Вы хотите переписать базу данных приложения целиком, нажмите \"Нет\".\r\n"
            "Нажмите \"Отмена\" для выхода из обновления.";
 }
+
+namespace {
+constexpr const char* kUpdateWindowSection = "THxDataUpdaterDlg";  // the progress window's placement
+}  // namespace
 
 UpdateController::UpdateController(MainWindow& window, AppModule& module)
     : window_(window), module_(module), scheduler_(new UpdateScheduler(module, this)),
@@ -51,14 +57,29 @@ UpdateController::UpdateController(MainWindow& window, AppModule& module)
         UpdateProgressBridge bridge;
         AppUpdaterHost host(module_, window_, *scheduler_);
         updater::DataUpdater updater(link_, host, bridge, times);
+        {
+            std::lock_guard lock(testMutex_);
+            testUpdater_ = &updater;
+        }
+        struct Clear {
+            UpdateController& c;
+            ~Clear() {
+                std::lock_guard lock(c.testMutex_);
+                c.testUpdater_ = nullptr;
+            }
+        } clear{*this};
         const bool ok = updater.testConnection(hostName, user, password, "coll_time", value, answer);
         reason = updater.transportError();
         return ok;
     };
+    window_.cancelServiceTest = [this] {
+        std::lock_guard lock(testMutex_);
+        if (testUpdater_) testUpdater_->cancel();
+    };
     window_.setAutoUpdateTime = [this](const std::string& time) { scheduler_->setAutoUpdateTime(time); };
 }
 
-UpdateController::~UpdateController() = default;
+UpdateController::~UpdateController() { window_.cancelServiceTest = nullptr; }
 
 void UpdateController::start() {
     // Before any view reads the catalogue: indexes a killed load left off are switched on again,
@@ -119,6 +140,7 @@ updater::UpdateResult UpdateController::runDataUpdate(int kind, bool scheduled) 
         return UpdateResult::None;
     }
     running_ = true;
+    window_.setUpdateRunning(true);
     // The grid lets go of the rows first: a repaint under the modal window then finds no rows to read.
     // No view opens again before the end (the window shown from the tray would open the current
     // view on the dataset thread while the update reconnects the database).
@@ -135,6 +157,14 @@ updater::UpdateResult UpdateController::runDataUpdate(int kind, bool scheduled) 
         updater.run(kind == 2 ? updater::UpdateKind::Full : updater::UpdateKind::Incremental);
         QMetaObject::invokeMethod(&progress, [&progress] { progress.finish(); }, Qt::QueuedConnection);
     });
+    IniFile& settings = module_.settings();
+    progress.placementRead = [&settings](const char* key) -> std::optional<std::int64_t> {
+        if (!settings.read(kUpdateWindowSection, key)) return std::nullopt;
+        return settings.readInteger(kUpdateWindowSection, key);
+    };
+    progress.placementWrite = [&settings](const char* key, std::int64_t value) {
+        settings.writeInteger(kUpdateWindowSection, key, value);
+    };
     progress.hideProgram = [this] { window_.hideToTray(); };
     progress.restoreProgram = [this] { window_.showFromTray(); };
     connect(&window_, &MainWindow::trayClicked, &progress, [&progress](bool wasHidden) {
@@ -143,6 +173,7 @@ updater::UpdateResult UpdateController::runDataUpdate(int kind, bool scheduled) 
     progress.run();
     worker.join();
     running_ = false;
+    window_.setUpdateRunning(false);
     viewDataHold.reset();
     const UpdateResult result = updater.result();
     if (result == UpdateResult::None) return result;
@@ -168,28 +199,67 @@ updater::UpdateResult UpdateController::runDataUpdate(int kind, bool scheduled) 
 
 void UpdateController::checkNewVersion(bool interactive) { versionCheck_->start(interactive); }
 
-void UpdateController::runDatabaseOptimization() {
-    window_.storage().close();
-    THxBackupRestoreDlg dialog(&window_);
-    AppUpdaterHost host(module_, window_, *scheduler_);
-    bool ok = false;
-    std::thread worker([&] {
-        updater::DatabaseOptimizer optimizer(host, [&dialog](const std::string& text) {
-            QMetaObject::invokeMethod(&dialog, [&dialog, text] { dialog.setStep(QString::fromStdString(text)); },
-                                      Qt::QueuedConnection);
-        });
-        try {
-            ok = optimizer.run();
-        } catch (const std::exception& e) {
-            module_.logException(e);
+namespace {
+
+// The optimiser logs why it stopped; the first error it logs is the reason the user is told.
+class OptimizationHost : public AppUpdaterHost {
+public:
+    using AppUpdaterHost::AppUpdaterHost;
+    void log(std::string_view message, int level) override {
+        if (level == LogError) {
+            std::lock_guard lock(mutex_);
+            if (reason_.empty()) reason_ = message;
         }
-        QMetaObject::invokeMethod(&dialog, [&dialog] { dialog.accept(); }, Qt::QueuedConnection);
-    });
-    dialog.exec();
-    worker.join();
-    module_.messages().show(ok ? "Оптимизация базы данных завершена успешно!" : "Ошибка при оптимизация базы данных!",
-                            ok ? MessageIcon::Information : MessageIcon::Error);
-    window_.openDatabase();
+        AppUpdaterHost::log(message, level);
+    }
+    void logException(const std::exception& e) override {
+        {
+            std::lock_guard lock(mutex_);
+            if (reason_.empty()) reason_ = e.what();
+        }
+        AppUpdaterHost::logException(e);
+    }
+    std::string reason() {
+        std::lock_guard lock(mutex_);
+        return reason_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::string reason_;
+};
+
+}  // namespace
+
+void UpdateController::runDatabaseOptimization() {
+    bool ok = false;
+    OptimizationHost host(module_, window_, *scheduler_);
+    {
+        // The views let go of their cursors before the connection goes, and none opens until it is back.
+        MainWindow::ViewDataHold viewDataHold(window_);
+        window_.storage().close();
+        THxBackupRestoreDlg dialog(&window_);
+        std::thread worker([&] {
+            updater::DatabaseOptimizer optimizer(host, [&dialog](const std::string& text) {
+                QMetaObject::invokeMethod(&dialog, [&dialog, text] { dialog.setStep(QString::fromStdString(text)); },
+                                          Qt::QueuedConnection);
+            });
+            try {
+                ok = optimizer.run();
+            } catch (const std::exception& e) {
+                host.logException(e);
+            }
+            QMetaObject::invokeMethod(&dialog, [&dialog] { dialog.accept(); }, Qt::QueuedConnection);
+        });
+        dialog.exec();
+        worker.join();
+        const std::string reason = ok ? std::string() : withRussianSystemReason(host.reason());
+        module_.messages().show(ok ? "Оптимизация базы данных завершена успешно!"
+                                   : "Ошибка при оптимизация базы данных!" +
+                                         (reason.empty() ? std::string() : "\r\n" + reason),
+                                ok ? MessageIcon::Information : MessageIcon::Error);
+        window_.openDatabase();
+    }
     window_.switchView(4, false);
 }
 

@@ -11,6 +11,7 @@
 #include <QObject>
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -20,6 +21,9 @@ class AppModule;
 class MainWindow;
 class NewVersionCheck;
 class UpdateScheduler;
+namespace updater {
+class DataUpdater;
+}
 
 // The question "Обновить каталог" asks, with the time of the scheduled update.
 std::string forcedUpdateQuestion(const std::string& time);
@@ -55,6 +59,8 @@ private:
     updater::ServiceLink link_;
     UpdateScheduler* scheduler_;
     bool running_ = false;
+    std::mutex testMutex_;
+    updater::DataUpdater* testUpdater_ = nullptr;  // the running account test, for its cancel
     std::unique_ptr<NewVersionCheck> versionCheck_;  // ends its query before the link goes
 };
 

@@ -1,5 +1,7 @@
 #include "corvane/app/update_progress_window.h"
 
+#include "corvane/app/views/form_placement.h"
+
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QEventLoop>
@@ -37,6 +39,7 @@ UpdateProgressWindow::UpdateProgressWindow(QWidget* parent) : QDialog(parent) {
     tasks_ = new QTreeWidget(this);
     tasks_->setHeaderLabels({"Время", "Сообщение"});
     tasks_->setColumnWidth(0, 80);
+    tasks_->setColumnWidth(1, 285);
     tasks_->setRootIsDecorated(false);
     tasks_->setSelectionBehavior(QAbstractItemView::SelectRows);
     tasks_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -131,6 +134,7 @@ void UpdateProgressWindow::showProgress(int percent) {
 }
 
 void UpdateProgressWindow::finish() {
+    if (placementWrite) savePlacement(*this, placementWrite);
     closable_ = true;
     running_ = false;
     accept();
@@ -141,6 +145,7 @@ int UpdateProgressWindow::run() {
     running_ = true;
     if (parentWidget()) parentWidget()->installEventFilter(this);
     setWindowModality(Qt::ApplicationModal);
+    if (placementRead) restorePlacement(*this, placementRead);
     QEventLoop loop;
     connect(this, &QDialog::finished, &loop, &QEventLoop::quit);
     show();

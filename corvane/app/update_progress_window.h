@@ -5,6 +5,8 @@
 // UpdateProgressBridge, whose signals are queued to the window's thread.
 #include "corvane/updater/updater_host.h"
 
+#include "corvane/app/views/form_placement.h"
+
 #include <QDialog>
 #include <QObject>
 
@@ -55,6 +57,9 @@ public:
     // The program into the notification area and back (the window's minimise and restore).
     std::function<void()> hideProgram;
     std::function<void()> restoreProgram;
+    // Where the window's placement and size are kept (read as it is shown, written as it ends).
+    PlacementRead placementRead;
+    PlacementWrite placementWrite;
 
     // Shows the window modally over its parent until finish(); it hides and comes
     // back with its parent (the program in the notification area) meanwhile.

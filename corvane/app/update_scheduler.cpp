@@ -49,6 +49,10 @@ void UpdateScheduler::start() {
         if (!hours) {
             module_.writeLog("Ошибка при преобразовании строки в дату", LogCancel);
         } else {
+            // The time as read, and now, for comparing them in the log.
+            if (const auto last = parseDateTime(date + " " + time))
+                module_.writeLog(formatDate(*last) + " " + formatTime(*last), LogInfo);
+            module_.writeLog(formatDate(now) + " " + formatTime(now), LogInfo);
             module_.writeLog("Прошло часов с последнего обновления " + std::to_string(*hours), LogInfo);
             if (*hours < 12) module_.writeLog("Обновление не требуется, прошло меньше 12 часов", LogInfo);
         }

@@ -2,6 +2,7 @@
 
 #include "corvane/updater/answer_text.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -103,7 +104,7 @@ bool ServiceClient::sendRequest(const std::string& path, const std::string& body
         }
         progress_.setStatusText("Ошибка при отправке запроса на сервер, пауза 10 сек.");
         progress_.addTaskLine("Ошибка при отправке запроса на сервер, пауза 10 сек.");
-        if (stopped() || !pause(1, times_.sendRetryPauseMs) || stopped()) return false;
+        if (stopped() || !pause(std::max(1, times_.sendRetryPauseMs / 10), 10) || stopped()) return false;
         host_.log(".....Повтор отправки запроса на сервер (" + std::to_string(send + 1) + ")...", LogStart);
         progress_.addTaskLine("Повтор отправки запроса на сервер...");
     }

@@ -1,7 +1,11 @@
 #include "corvane/app/core/filter_condition.h"
 
+#include "corvane/app/core/system_error_text.h"
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -336,18 +340,24 @@ Filter parseFilterFile(const std::string& content, const FilterFields& fields) {
 
 void saveFilterFile(const std::string& path, const Filter& filter, const FilterFields& fields) {
     const std::string text = filterFileText(filter, fields);
+    errno = 0;
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) throw FilterError("Невозможно создать файл \"" + path + "\"");
+    if (!out) throw FilterError("Невозможно создать файл \"" + path + "\": " + systemErrorText(errno));
     out << text;
     out.close();
-    if (!out) throw FilterError("Ошибка записи файла \"" + path + "\"");
+    if (!out) throw FilterError("Ошибка записи файла \"" + path + "\": " + systemErrorText(errno));
 }
 
 Filter loadFilterFile(const std::string& path, const FilterFields& fields) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec))
+        throw FilterError("Невозможно открыть файл \"" + path + "\": " + systemErrorText(EISDIR));
+    errno = 0;
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw FilterError("Невозможно открыть файл \"" + path + "\"");
+    if (!in) throw FilterError("Невозможно открыть файл \"" + path + "\": " + systemErrorText(errno));
     std::ostringstream content;
     content << in.rdbuf();
+    if (in.bad()) throw FilterError("Ошибка чтения файла \"" + path + "\": " + systemErrorText(errno));
     return parseFilterFile(content.str(), fields);
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 // The values the settings file gets on the program's first run, and the
 // Database section's two keys that every start restores when the section is empty.
+#include <cstdint>
+#include <string_view>
+
 namespace corvane {
 
 class IniFile;
@@ -22,6 +25,10 @@ inline constexpr PlacementDefault kMainWindowPlacementDefaults[] = {
 int placementDefault(const char* key);
 
 void writeFirstRunDefaults(IniFile& ini);
+
+// The value the first run writes for the key (booleans as 1 and 0), else otherwise: what a
+// key missing from the file reads as.
+std::int64_t firstRunDefault(std::string_view section, std::string_view key, std::int64_t otherwise = 0);
 
 // Writes Database/AutoOptimizationDDB and Database/NumberUpdates when the section has no key.
 void writeDatabaseDefaultsWhenEmpty(IniFile& ini);

@@ -1,6 +1,8 @@
 #include "corvane/app/core/storage_database.h"
 
+#include "corvane/app/core/error.h"
 #include "corvane/app/core/text_util.h"
+#include "fbapi/error.h"
 #include "fbapi/statement.h"
 
 #include "corvane/app/core/dir_handle.h"
@@ -8,6 +10,11 @@
 #include <memory>
 
 namespace corvane {
+
+namespace {
+// isc_no_priv: at attachment, the file (or its file system) cannot be written.
+constexpr long kNoPermission = 335544352;
+}  // namespace
 
 StorageDatabase::~StorageDatabase() {
     try {
@@ -42,7 +49,15 @@ void StorageDatabase::open(const std::string& path, const std::string& user, con
     params.password = password;
     params.lcCtype = "UTF8";
     params.sqlDialect = 3;
-    db_ = fbapi::Database::attach(params);
+    try {
+        db_ = fbapi::Database::attach(params);
+    } catch (const fbapi::Error& e) {
+        // The engine says it in English and names no remedy.
+        if (e.gdscode() == kNoPermission)
+            throw Error("Нет доступа на запись к файлу базы данных " + path +
+                        ".\r\nПрограмме нужны права на запись в этот файл.");
+        throw;
+    }
     read_ = std::make_unique<fbapi::Transaction>(db_, kReadTransactionParams);
 }
 

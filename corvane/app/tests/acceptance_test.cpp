@@ -219,6 +219,24 @@ TEST_F(Acceptance, WithoutTheDatabaseFileTheProgramSaysSoAndEnds) {
     EXPECT_FALSE(fs::exists(c.file("Corvane.ini")));
 }
 
+TEST_F(Acceptance, AReadOnlyDatabaseFileIsNamedInRussianAndTheProgramEnds) {
+    TempFolder c;
+    install(c, true);
+    // Root writes through permission bits: the file becomes a read-only bind mount in a mount
+    // namespace of the program's own.
+    if (std::system("unshare -m --propagation private true 2>/dev/null") != 0)
+        GTEST_SKIP() << "no mount namespace here to make a read-only file";
+    const std::string file = c.file("db/STORAGE.FDB");
+    Program program(c.path(), {},
+                    {"unshare", "-m", "--propagation", "private", "sh", "-c",
+                     "mount --bind \"$1\" \"$1\" && mount -o remount,bind,ro \"$1\" && exec \"$2\"", "sh", file,
+                     c.file("Corvane")});
+    EXPECT_EQ(program.wait(), 1) << program.errors();
+    const std::string errors = program.errors();
+    EXPECT_NE(errors.find("Нет доступа на запись к файлу базы данных " + file), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("no permission"), std::string::npos) << errors;
+}
+
 TEST_F(Acceptance, StartsFromAFolderItCannotWriteAndStillRefusesASecondCopyThere) {
     TempFolder a, data;
     install(a, false);

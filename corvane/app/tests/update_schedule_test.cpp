@@ -1,6 +1,7 @@
 // The update schedule: the rules, the alarms of the scheduler and the
 // figures of the progress window.
 #include "corvane/app/core/app_module.h"
+#include "corvane/app/core/log_file.h"
 #include "corvane/app/core/user_messages.h"
 #include "corvane/app/update_progress_window.h"
 #include "corvane/app/update_schedule_rules.h"
@@ -11,8 +12,13 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QTimer>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
 
 namespace corvane {
 namespace testing {
@@ -106,6 +112,58 @@ TEST(UpdateScheduler, AlarmsAndRetries) {
     scheduler.handleUpdateResult(UpdateScheduler::Cancelled);
     EXPECT_EQ(scheduler.pendingRetries(), 1);
     EXPECT_EQ(balloons.back(), "Процесс обновления запуститься через 60 секунд");
+}
+
+// The start logs the last update as recorded, as read, and the time now.
+TEST(UpdateScheduler, TheStartLogsTheLastUpdateAndNow) {
+    app();
+    corvane::testing::TempFolder dir;
+    UserMessages messages;
+    AppModule module(dir.file("Corvane"), messages);
+    module.log().open(LogFile::logsFolder(dir.path(), messages), nowLocal(), messages);
+    LocalDateTime last = nowLocal();
+    last.hour = last.hour >= 2 ? last.hour - 2 : last.hour;
+    module.settings().write("KWService", "LastUpdateDate", formatDate(last));
+    module.settings().write("KWService", "LastUpdateTime", formatTime(last).substr(0, 5));
+    UpdateScheduler scheduler(module);
+    scheduler.start();
+    const std::string log = corvane::testing::readFile(module.log().fileName());
+    const std::string recorded = formatDate(last) + " " + formatTime(last).substr(0, 5);
+    const std::string read = formatDate(last) + " " + formatTime(last).substr(0, 5) + ":00";
+    const auto at = log.find("Дата последнего удачного обновления " + recorded);
+    ASSERT_NE(at, std::string::npos) << log;
+    const auto converted = log.find(read, at);
+    EXPECT_NE(converted, std::string::npos) << log;
+    const auto now = log.find(formatDate(nowLocal()) + " ", converted + read.size());
+    EXPECT_NE(now, std::string::npos) << log;
+    EXPECT_NE(log.find("Прошло часов с последнего обновления ", now), std::string::npos) << log;
+    EXPECT_NE(log.find("Обновление не требуется, прошло меньше 12 часов"), std::string::npos) << log;
+}
+
+// The update window comes back where and as large as it was left; its message column is 285 pixels.
+TEST(UpdateProgressWindow, KeepsItsPlacementAndSize) {
+    app();
+    std::map<std::string, std::int64_t> stored{{"Left", 40}, {"Top", 30}, {"Width", 520}, {"Height", 260}};
+    std::map<std::string, std::int64_t> written;
+    UpdateProgressWindow window(nullptr);
+    window.placementRead = [&](const char* key) -> std::optional<std::int64_t> {
+        const auto at = stored.find(key);
+        if (at == stored.end()) return std::nullopt;
+        return at->second;
+    };
+    window.placementWrite = [&](const char* key, std::int64_t value) { written[key] = value; };
+    EXPECT_EQ(window.findChild<QTreeWidget*>()->columnWidth(1), 285);
+    QSize shown;
+    QTimer::singleShot(50, [&] {
+        shown = window.size();
+        window.resize(600, 300);
+        window.finish();
+    });
+    window.run();
+    EXPECT_EQ(shown, QSize(520, 260));
+    EXPECT_EQ(written["Width"], 600);
+    EXPECT_EQ(written["Height"], 300);
+    EXPECT_TRUE(written.count("Left") && written.count("Top"));
 }
 
 TEST(UpdateProgressWindow, TransferFiguresAndProgress) {

@@ -3,14 +3,19 @@
 #include <QApplication>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 
 namespace corvane {
 
-BalloonHint::BalloonHint(QWidget* parent) : QFrame(parent, Qt::ToolTip | Qt::FramelessWindowHint) {
+BalloonHint::BalloonHint(QWidget* parent)
+    : QFrame(parent, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus) {
     setObjectName("BalloonHint");
+    // The keyboard stays with the dialog: the balloon only points.
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setFocusPolicy(Qt::NoFocus);
     setFrameShape(QFrame::Box);
     setAutoFillBackground(true);
     QPalette pal = palette();
@@ -58,10 +63,33 @@ void BalloonHint::showAt(QWidget* control, const QString& text, int displayMs, i
     adjustSize();
     QPoint at = control ? control->mapToGlobal(QPoint(control->width() / 2, control->height())) : QPoint();
     move(at);
+    if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+        // Mending the input ends the balloon.
+        disconnect(edited_);
+        edited_ = connect(edit, &QLineEdit::textEdited, this, &QWidget::hide);
+    }
+    qApp->installEventFilter(this);
     show();
     raise();
     QApplication::beep();
     timer_->start(displayMs);
+}
+
+void BalloonHint::hideEvent(QHideEvent* event) {
+    qApp->removeEventFilter(this);
+    disconnect(edited_);
+    QFrame::hideEvent(event);
+}
+
+bool BalloonHint::eventFilter(QObject* watched, QEvent* event) {
+    // Whatever the user does next in the dialog goes where it was meant and the balloon goes away,
+    // as a tool tip does; only its own close button is its own.
+    const auto type = event->type();
+    if (isVisible() && (type == QEvent::MouseButtonPress || type == QEvent::KeyPress)) {
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (!w || (w != this && !isAncestorOf(w))) hide();
+    }
+    return QFrame::eventFilter(watched, event);
 }
 
 QString BalloonHint::text() const { return text_->text(); }

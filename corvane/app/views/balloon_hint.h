@@ -1,6 +1,8 @@
 #pragma once
 // A balloon pointing at a control: header, text, an icon and a close button;
-// it hides itself after the display time.
+// it hides itself after the display time, at the next click or key press
+// anywhere else (which still reaches its target) and when the pointed edit is
+// changed. It never takes the keyboard.
 #include <QFrame>
 
 class QLabel;
@@ -17,7 +19,12 @@ public:
     QString text() const;
     QString header() const;
 
+protected:
+    void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    QMetaObject::Connection edited_;
     QLabel* icon_;
     QLabel* header_;
     QLabel* text_;

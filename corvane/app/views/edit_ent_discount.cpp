@@ -15,6 +15,7 @@ THxEditEntDiscount::THxEditEntDiscount(QWidget* owner) : THxObjectEditor(owner) 
     bePublisher->setObjectName("bePublisher");
     edDiscount = new NumberEdit(2, this);
     edDiscount->setObjectName("edDiscount");
+    edDiscount->setRefusal(QString::fromUtf8("Скидка должна быть от 0 до 100"));
     addRow(QString::fromUtf8("Поставщик"), beSupplier);
     addRow(QString::fromUtf8("Издательство"), bePublisher);
     addRow(QString::fromUtf8("Скидка, %"), edDiscount);

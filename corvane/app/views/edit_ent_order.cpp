@@ -24,6 +24,7 @@ THxEditEntOrder::THxEditEntOrder(QWidget* owner) : THxObjectEditor(owner) {
     edNum = new NumberEdit(0, this);
     edNum->setObjectName("edNum");
     edNum->setZeroEmpty(true);
+    edNum->setRefusal(QString::fromUtf8("Проверьте номер!"));
     edName = textEdit(this, "edName", 512);
     edAuthor = textEdit(this, "edAuthor", 256);
     edPublisher = textEdit(this, "edPublisher", 128);
@@ -31,9 +32,11 @@ THxEditEntOrder::THxEditEntOrder(QWidget* owner) : THxObjectEditor(owner) {
     edYear->setObjectName("edYear");
     edYear->setZeroEmpty(true);
     edYear->setUnsignedDigits(4);  // 0 to 9999
+    edYear->setRefusal(QString::fromUtf8("Год должен быть числом от 0 до 9999!"));
     edCount = new NumberEdit(0, this);
     edCount->setObjectName("edCount");
     edCount->setValue(1);
+    edCount->setRefusal(QString::fromUtf8("Кол-во должно быть больше 1!"));
     edQuery = textEdit(this, "edQuery", 512);
     edCover = textEdit(this, "edCover", 64);
     edISBN = textEdit(this, "edISBN", 64);

@@ -45,6 +45,7 @@ THxEditEntSuppliers::THxEditEntSuppliers(QWidget* owner, IniFile& settings)
     edPhone2->setObjectName("edPhone2");
     edDiscount = new NumberEdit(2, this);
     edDiscount->setObjectName("edDiscount");
+    edDiscount->setRefusal(QString::fromUtf8("Скидка должна быть от 0 до 100!"));
     cbStatus = new QCheckBox(QString::fromUtf8("Подключен"), this);
     cbStatus->setObjectName("cbStatus");
     edPriceFilename = new QLineEdit(this);

@@ -1,7 +1,5 @@
 #include "corvane/app/views/number_edit.h"
 
-#include <QRegularExpressionValidator>
-
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -10,12 +8,19 @@ namespace corvane {
 
 NumberEdit::NumberEdit(int decimals, QWidget* parent) : QLineEdit(parent), decimals_(decimals) {
     setAlignment(Qt::AlignLeft);
-    const QString pattern = decimals > 0 ? QString("-?\\d{0,12}([.,]\\d{0,%1})?").arg(decimals) : QString("-?\\d{0,9}");
-    setValidator(new QRegularExpressionValidator(QRegularExpression(pattern), this));
+    setMaxLength(32);
+    const QString pattern =
+        decimals > 0 ? QString("-?\\d{0,12}([.,]\\d{0,%1})?").arg(decimals) : QString("-?\\d{0,9}");
+    pattern_ = QRegularExpression(QRegularExpression::anchoredPattern(pattern));
 }
 
 void NumberEdit::setUnsignedDigits(int digits) {
-    setValidator(new QRegularExpressionValidator(QRegularExpression(QString("\\d{0,%1}").arg(digits)), this));
+    pattern_ = QRegularExpression(QRegularExpression::anchoredPattern(QString("\\d{0,%1}").arg(digits)));
+}
+
+bool NumberEdit::acceptable() const {
+    const QString t = text().trimmed();
+    return t.isEmpty() || (pattern_.match(t).hasMatch() && t != "-");
 }
 
 double NumberEdit::value() const {

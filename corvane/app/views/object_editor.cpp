@@ -1,6 +1,7 @@
 #include "corvane/app/views/object_editor.h"
 
 #include "corvane/app/views/balloon_hint.h"
+#include "corvane/app/views/number_edit.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -73,6 +74,12 @@ void THxObjectEditor::showEvent(QShowEvent* event) {
 
 void THxObjectEditor::btnOkClick() {
     lastBalloon_.clear();
+    // A number field holding letters is refused, not stored as what is left of it.
+    for (NumberEdit* e : findChildren<NumberEdit*>())
+        if (e->isVisibleTo(this) && e->isEnabled() && !e->acceptable()) {
+            warn(e, e->refusal().isEmpty() ? QString::fromUtf8("Введите число!") : e->refusal());
+            return;
+        }
     if (OnValidate && !OnValidate(*this)) return;
     if (OnSave && !OnSave()) return;
     accept();

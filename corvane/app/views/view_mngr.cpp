@@ -40,7 +40,6 @@ THxViewMngr::THxViewMngr(MainWindow& main) : main_(main), dataSet_(main.storage(
 }
 
 void THxViewMngr::loadStoredState() {
-    // A view left unfiltered starts in its natural order.
     IniFile& ini = module().settings();
     Inserting = false;
     Filtered = ini.readBool(GetCaption() + "_Params", "Filtered");
@@ -59,7 +58,8 @@ void THxViewMngr::loadStoredState() {
         module().messages().show("Фильтр представления \"" + GetCaption() + "\" из файла настроек не принят: " + e.what(),
                                  MessageIcon::Warning);
     }
-    if (Filtered) {
+    // A view left sorted opens sorted; only the whole catalogue, whose sort is slow, starts in natural order.
+    if (Filtered || GetViewKind() != vkItems) {
         try {
             orderString_ = checkedOrderString(ini.readString(GetCaption() + "_SortOrder", "OrderString"), fieldOrigins());
         } catch (const FilterError& e) {
@@ -103,13 +103,7 @@ void THxViewMngr::Deactivate() {
     }
 }
 
-void THxViewMngr::Refresh() {
-    const bool bound = main_.boundViewMngr() == this;
-    if (bound) main_.bindGrid(nullptr);
-    dataSet_.close();
-    dataSet_.open();
-    if (bound) main_.bindGrid(this);
-}
+void THxViewMngr::Refresh() { reopenBound(); }
 
 void THxViewMngr::ApplyFilter(const std::string& filterText) {
     SaveCurrentRecord(false);
@@ -134,6 +128,7 @@ void THxViewMngr::ApplyFilter(const std::string& filterText) {
         if (bound) main_.gridHeader()->setMarkers(markers);
     }
     GotoSavedRecord();
+    UpdateStatus();  // a count shown before counted other rows
 }
 
 void THxViewMngr::UpdateStatus() { main_.showRecordCount({}); }
@@ -293,12 +288,22 @@ fbapi::Value THxViewMngr::readValue(const std::string& sql) {
 }
 
 void THxViewMngr::reloadAt() {
+    reopenBound();
+    GotoSavedRecord();
+}
+
+void THxViewMngr::reopenBound() {
     const bool bound = main_.boundViewMngr() == this;
+    // The same rows in the same order: the grid keeps its sort markers.
+    std::vector<SortMarker> markers;
+    if (bound) markers = main_.gridHeader()->markers();
     if (bound) main_.bindGrid(nullptr);
     dataSet_.close();
     dataSet_.open();
-    if (bound) main_.bindGrid(this);
-    GotoSavedRecord();
+    if (bound) {
+        main_.bindGrid(this);
+        main_.gridHeader()->setMarkers(markers);
+    }
 }
 
 }  // namespace corvane

@@ -102,6 +102,8 @@ protected:
     fbapi::Value readValue(const std::string& sql);
     // After a write: read the dataset again and stand on the remembered record.
     void reloadAt();
+    // Reads the dataset again under the grid, which keeps its sort markers.
+    void reopenBound();
     void showGridUpdate();
     // The remembered record: the key fields' values as text, empty when none.
     virtual bool keyUsable(const std::vector<std::string>& key) const { return !key.empty(); }

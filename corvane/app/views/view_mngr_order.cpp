@@ -91,12 +91,13 @@ void THxViewMngrOrder::EditRecord() {
                           text("ISBN") == t(editor.edISBN) && year == editor.edYear->intValue() &&
                           count == editor.edCount->intValue();
         if (same) return;
-        // An empty year stays empty (NULL), as a new title's does.
+        // A year cleared while editing is stored as 0 (a new title without one gets NULL).
         executeWrite(
             "update ORDERS set NUM = ?, TITLE = ?, AUTHOR = ?, PUBLISHER = ?, RYEAR = ?, CNT = ?, QUERY = ?, "
             "COVER = ?, ISBN = ? where ID = ?",
             {fbapi::Value::integer(editor.edNum->intValue()), textOrNull(t(editor.edName)),
-             textOrNull(t(editor.edAuthor)), textOrNull(t(editor.edPublisher)), yearOrNull(*editor.edYear),
+             textOrNull(t(editor.edAuthor)), textOrNull(t(editor.edPublisher)),
+             fbapi::Value::integer(editor.edYear->intValue()),
              fbapi::Value::integer(editor.edCount->intValue()), textOrNull(t(editor.edQuery)),
              textOrNull(t(editor.edCover)), textOrNull(t(editor.edISBN)), dataSet_.field("ID")});
         written = true;

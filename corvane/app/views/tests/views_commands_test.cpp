@@ -5,6 +5,7 @@
 
 #include "corvane/app/core/filter_condition.h"
 #include "corvane/app/core/ini_file.h"
+#include "corvane/app/error_dialog.h"
 #include "corvane/app/filter_dialog.h"
 #include "corvane/app/views/multi_sort_header.h"
 #include "corvane/app/views/table_model.h"
@@ -14,9 +15,11 @@
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QToolBar>
+#include <QToolButton>
 
 #include <filesystem>
 #include <fstream>
@@ -185,6 +188,28 @@ TEST_F(CommandsTest, FindStartsWithTheLastTextOfTheColumnAndGoesToTheNextMatch) 
     EXPECT_EQ(module_->settings().readString("LastFindText", "Издательства_NAME"), wanted);
 }
 
+// A command that fails on the database reaches the error dialog with the server's message
+// (the export's failure is in the export tests).
+TEST_F(CommandsTest, AFailingCommandOpensTheErrorDialog) {
+    startRecording();
+    THxViewMngr& publishers = show(vkPublishers);
+    publishers.Filtered = true;
+    publishers.FilterCriteras = "NO_SUCH_COLUMN = 1";
+    std::string error;
+    expectDialog([&](QDialog& d) {
+        EXPECT_NE(dynamic_cast<TShowErrorDlg*>(&d), nullptr);
+        d.show();  // the message is filled in as the dialog is shown
+        screenShot("error-dialog-count");
+        if (auto* text = d.findChild<QPlainTextEdit*>("edError")) error = text->toPlainText().toStdString();
+        d.hide();
+        return static_cast<int>(QDialog::Rejected);
+    });
+    run("acViewCountRec");
+    EXPECT_NE(error.find("NO_SUCH_COLUMN"), std::string::npos) << error;
+    EXPECT_TRUE(shown_.empty()) << shown_.front();
+    EXPECT_NE(readFile(module_->log().fileName()).find("NO_SUCH_COLUMN"), std::string::npos);
+}
+
 // The filter dialog's conditions set as a user would build them.
 std::function<int(QDialog&)> filterWith(Filter filter, int result = QDialog::Accepted) {
     return [filter, result](QDialog& d) {
@@ -302,6 +327,86 @@ TEST_F(CommandsTest, FilterBySelectionTakesTheCellAndRefusesDates) {
     window_->filterBySelectedCommand();
     ASSERT_EQ(shown_.size(), 1u);
     EXPECT_EQ(shown_[0], "По выбранному полю фильтрация не возможна!");
+}
+
+TEST_F(CommandsTest, TheCountPanelCountsTheFilteredRowsAfterAFilter) {
+    startRecording();
+    show(vkPublishers);
+    const int all = rows();
+    window_->countCommand();
+    EXPECT_EQ(window_->recordCountText(), "Кол-во записей: " + std::to_string(all));
+    window_->ApplyFilterText("PUBLISHERS.ID = 1");
+    EXPECT_EQ(rows(), 1);
+    EXPECT_EQ(window_->recordCountText(), "Кол-во записей: (кликнуть для извлечения)");
+    window_->countCommand();
+    EXPECT_EQ(window_->recordCountText(), "Кол-во записей: 1");
+}
+
+TEST_F(CommandsTest, TheFilterDialogKeepsItsPlacementAndSize) {
+    startRecording();
+    show(vkPublishers);
+    IniFile& ini = module_->settings();
+    ini.writeInteger("TFrmDbFilter", "Left", 50);
+    ini.writeInteger("TFrmDbFilter", "Top", 40);
+    ini.writeInteger("TFrmDbFilter", "Width", 600);
+    ini.writeInteger("TFrmDbFilter", "Height", 400);
+    QSize shown;
+    expectDialog([&](QDialog& d) {
+        d.show();
+        screenShot("filter-dialog-placed");
+        shown = d.size();
+        d.resize(640, 420);
+        d.done(QDialog::Rejected);
+        return static_cast<int>(QDialog::Rejected);
+    });
+    run("acViewFilterEdit");
+    EXPECT_EQ(shown, QSize(600, 400));
+    EXPECT_EQ(ini.readInteger("TFrmDbFilter", "Width"), 640);
+    EXPECT_EQ(ini.readInteger("TFrmDbFilter", "Height"), 420);
+}
+
+// A database folder the program cannot write (here: the view's filter file is a folder) still filters;
+// the file is named in the log, and a filter file that cannot be read is named with the reason.
+TEST_F(CommandsTest, AFilterFileThatCannotBeWrittenOrReadIsNamedAndTheFilterStillApplies) {
+    startRecording();
+    module_->settings().eraseKey("FilterDlgParams", "CaseSens");  // missing: without case
+    THxViewMngr& items = show(vkItems);
+    const std::string file = vf("Каталог.vf");
+    std::filesystem::create_directories(file);
+    TableModel& model = window_->gridModel();
+    const std::string supplier = column(0, "SUPPLIER_NAME");
+    window_->grid()->setCurrentIndex(model.index(0, model.columnOf("SUPPLIER_NAME")));
+    run("acViewFilterBySelected");
+    waitIdle();
+    EXPECT_TRUE(items.Filtered);
+    EXPECT_EQ(items.FilterCriteras, "UPPER(SUPPLIERS.NAME) LIKE UPPER('" + supplier + "')");
+    for (int r = 0; r < std::min(rows(), 50); ++r) EXPECT_EQ(column(r, "SUPPLIER_NAME"), supplier);
+    EXPECT_TRUE(shown_.empty()) << shown_.front();
+    const std::string log = readFile(module_->log().fileName());
+    EXPECT_NE(log.find("Невозможно создать файл \"" + file + "\": это каталог"), std::string::npos) << log;
+    EXPECT_EQ(file.find("//"), std::string::npos) << file;
+
+    expectDialog([](QDialog&) { return static_cast<int>(QDialog::Rejected); });
+    run("acViewFilterEdit");
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_EQ(shown_[0], "Невозможно открыть файл \"" + file + "\": это каталог");
+}
+
+// A filter file the user opens that cannot be read: a message names it and the reason; the editor stays open.
+TEST_F(CommandsTest, AFilterFileThatCannotBeOpenedIsNamedWithTheReason) {
+    startRecording();
+    show(vkPublishers);
+    const std::string folder = vf("folder.flt");
+    std::filesystem::create_directories(folder);
+    expectDialog([&](QDialog& d) {
+        auto& dialog = dynamic_cast<TFrmDbFilter&>(d);
+        dialog.fileRunner = [&](bool, const std::string&) { return folder; };
+        d.findChild<QToolButton*>("btnOpenFilter")->click();
+        return static_cast<int>(QDialog::Rejected);
+    });
+    run("acViewFilterEdit");
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_EQ(shown_[0], "Невозможно открыть файл \"" + folder + "\": это каталог");
 }
 
 TEST_F(CommandsTest, CatalogueSortAsksFirstAndKeepsSeveralColumnsInOrder) {

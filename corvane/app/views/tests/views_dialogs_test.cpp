@@ -127,6 +127,34 @@ TEST_F(DialogsTest, SettingsDialogShowsTheStoredValuesAndWritesWhatTheUserChange
     EXPECT_FALSE(window_->ShowSettingsDialog(false));
 }
 
+// Keys missing from the file show the first run's values, as README says they read.
+TEST_F(DialogsTest, SettingsDialogShowsTheFirstRunsValuesForMissingKeys) {
+    start();
+    for (const char* key : {"StartPageDialog", "DeleteLogsFiles", "DeleteLogsOldDays", "MinNumberErrorInWord",
+                            "CheckNewVerOnStart", "DontCheckAutoStartAppOnStart"})
+        ini().eraseKey("AppSettings", key);
+    ini().eraseSection("Database");
+    ini().eraseKey("Proxy", "ProxyService");
+    expectDialog([&](QDialog& d) {
+        d.show();
+        EXPECT_EQ(d.findChild<QTabWidget*>()->currentIndex(), 3);
+        EXPECT_TRUE(child<QCheckBox>(d, "cbDeleteOldLogFiles")->isChecked());
+        EXPECT_EQ(child<QSpinBox>(d, "edDaysForDelFiles")->value(), 7);
+        EXPECT_EQ(child<QSpinBox>(d, "edMinCounError")->value(), 2);
+        EXPECT_TRUE(child<QCheckBox>(d, "cbAutoCheckNewVersion")->isChecked());
+        EXPECT_FALSE(child<QCheckBox>(d, "cbChecOnStartApp")->isChecked());
+        EXPECT_TRUE(child<QCheckBox>(d, "cbAutoOptimizeDB")->isChecked());
+        EXPECT_EQ(child<QSpinBox>(d, "edNumUpdates")->value(), 3);
+        EXPECT_EQ(child<QComboBox>(d, "cbProxy")->currentIndex(), 1);
+        d.findChild<QTabWidget*>()->setCurrentIndex(0);
+        screenShot("settings-missing-keys");
+        if (const char* dir = std::getenv("CORVANE_SCREENSHOT_DIR"); dir && *dir)
+            d.grab().save(QString::fromStdString(std::string(dir) + "/settings-missing-keys-dialog.png"));
+        return static_cast<int>(QDialog::Rejected);
+    });
+    window_->ShowSettingsDialog(false);
+}
+
 TEST_F(DialogsTest, AFieldInErrorWritesNothingAndDifferentPasswordsAreRefused) {
     start();
     const std::string before = readFile(module_->settingsFileName());

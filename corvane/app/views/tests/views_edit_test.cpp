@@ -15,6 +15,8 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QFileDialog>
+#include <QFrame>
+#include <QTest>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QItemSelectionModel>
@@ -153,13 +155,14 @@ TEST_F(EditorsTest, DiscountEditorChecksPairAndRange) {
     expectDialog(ok<E>(pair(1, 0, "5")));
     expectDialog(ok<E>(pair(2, 1, "100.01")));
     expectDialog(ok<E>(pair(2, 1, "-1")));
+    expectDialog(ok<E>(pair(2, 1, "abc")));  // letters are refused, not read as 0
     expectDialog(ok<E>(pair(1, 1, "5")));
     expectDialog(ok<E>(pair(2, 1, "0")));
     expectDialog(ok<E>(pair(2, 2, "100")));
-    for (int i = 0; i < 7; ++i) m.InsertNew();
+    for (int i = 0; i < 8; ++i) m.InsertNew();
     EXPECT_EQ(balloons_,
               (std::vector<std::string>{"Выберите поставщика!", "Выберите издательство!", "Скидка должна быть от 0 до 100",
-                                        "Скидка должна быть от 0 до 100",
+                                        "Скидка должна быть от 0 до 100", "Скидка должна быть от 0 до 100",
                                         "Для выбранной комбинации поставщика и \r\nиздательства скидка уже существует!",
                                         "", ""}));
     // Moving a discount onto an existing pair is refused; changing its value keeps its pair.
@@ -207,37 +210,76 @@ TEST_F(EditorsTest, WantedTitleEditorNumbersChecksAndMarksTheOrderChanged) {
     EXPECT_EQ(balloons_, (std::vector<std::string>{"Проверьте номер!", "Кол-во должно быть больше 1!", ""}));
     EXPECT_TRUE(module_->orderChanged);
     EXPECT_EQ(valueText(m.GetDataSet().field("ID")), "8");
+    EXPECT_TRUE(m.GetDataSet().field("RYEAR").isNull());  // added without a year
     // Nothing changed: nothing written, the flag stays as it was.
     module_->orderChanged = false;
     expectDialog(ok<E>([](E&) {}));
     window_->editCurrent();
     EXPECT_FALSE(module_->orderChanged);
-    // The letter case of the title is a change; a cleared year is stored empty.
+    // The letter case of the title is a change; a cleared year is stored as 0. A year with a
+    // letter in it (or a sign) is refused with the field's balloon, and the editor stays open.
     goTo(m, "ID", "1");
-    expectDialog(ok<E>([](E& e) {
+    int yearRefusals = 0;
+    expectDialog([&](QDialog& d) {
+        auto& e = dynamic_cast<E&>(d);
         EXPECT_EQ(e.edYear->text().toStdString(), "2019");
         e.edName->setText("ВОЙНА И МИР. ТОМ 1");
+        for (const char* year : {"19x9", "-12"}) {
+            e.edYear->setText(year);
+            e.btnOkClick();
+            if (e.balloonText() == "Год должен быть числом от 0 до 9999!" && e.result() != QDialog::Accepted)
+                ++yearRefusals;
+        }
         e.edYear->clear();
-    }));
+        e.btnOkClick();
+        return e.result();
+    });
     window_->editCurrent();
+    EXPECT_EQ(yearRefusals, 2);
     EXPECT_TRUE(module_->orderChanged);
-    // A title without a year keeps it empty when another field is edited; the year takes no sign.
+    // The title added without a year: another field edited, the year is written as the edit's value.
     goTo(m, "ID", "8");
     expectDialog(ok<E>([](E& e) {
         EXPECT_EQ(e.edYear->text().toStdString(), "");
-        QString negative = "-12";
-        int at = 0;
-        EXPECT_EQ(e.edYear->validator()->validate(negative, at), QValidator::Invalid);
         e.edAuthor->setText("Автор");
     }));
     window_->editCurrent();
     stop();
-    EXPECT_NE(query("select ID from ORDERS where ID = 8 and AUTHOR = 'Автор' and RYEAR is null;").find("8"),
-              std::string::npos);
-    EXPECT_NE(query("select ID, NUM, RYEAR, CNT from ORDERS where TITLE = 'Новая книга' and RYEAR is null;").find("8"),
+    EXPECT_NE(query("select ID from ORDERS where ID = 8 and AUTHOR = 'Автор' and RYEAR = 0;").find("8"),
               std::string::npos);
     const std::string first = query("select TITLE || '|' || RYEAR from ORDERS where ID = 1;");
-    EXPECT_NE(first.find("<null>"), std::string::npos) << first;
+    EXPECT_NE(first.find("ВОЙНА И МИР. ТОМ 1|0"), std::string::npos) << first;
+}
+
+// The balloon only points: the next key and click reach the dialog, and mending the input ends it.
+TEST_F(EditorsTest, TheBalloonLetsKeysAndClicksThroughAndGoesWhenTheInputIsMended) {
+    start();
+    THxViewMngr& m = show(5);
+    bool typedThrough = false, clickedThrough = false, goneAfterKey = false, goneAfterClick = false;
+    expectDialog([&](QDialog& d) {
+        auto& e = dynamic_cast<THxEditEntOrder&>(d);
+        e.show();
+        QApplication::processEvents();
+        e.edNum->setText("1x");
+        e.btnOkClick();
+        auto* balloon = e.findChild<QFrame*>("BalloonHint");
+        if (!balloon || !balloon->isVisible()) return static_cast<int>(QDialog::Rejected);
+        screenShot("order-editor-number-balloon");
+        QTest::keyClick(e.edNum, Qt::Key_Backspace);
+        typedThrough = e.edNum->text() == "1";
+        goneAfterKey = !balloon->isVisible();
+        e.edCount->setText("z");
+        e.btnOkClick();
+        QTest::mouseClick(e.edName, Qt::LeftButton);
+        clickedThrough = e.edName->hasFocus() || QApplication::focusWidget() == e.edName;
+        goneAfterClick = !balloon->isVisible();
+        return static_cast<int>(QDialog::Rejected);
+    });
+    m.InsertNew();
+    EXPECT_TRUE(typedThrough);
+    EXPECT_TRUE(goneAfterKey);
+    EXPECT_TRUE(clickedThrough);
+    EXPECT_TRUE(goneAfterClick);
 }
 
 TEST_F(EditorsTest, WantedTitleEditorRefusesAnEntryWithoutTitleAuthorAndIsbn) {

@@ -3,6 +3,7 @@
 // the printout) gives exactly the grid's texts.
 #include "views_fixture.h"
 
+#include "corvane/app/error_dialog.h"
 #include "corvane/app/export/export_dialog.h"
 #include "corvane/app/export/grid_export.h"
 #include "corvane/app/views/table_model.h"
@@ -17,6 +18,7 @@
 #include <QJsonObject>
 #include <QLocale>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPrinter>
 #include <QTableView>
 
@@ -210,7 +212,7 @@ TEST_F(ExportTest, CommandAsksForTheFileAddsTheExtensionAndReportsTheEnd) {
     EXPECT_EQ(shown[0], "Экспорт данных завершен");
 
     // A name already ending in the extension (any case) stays; a folder that is not there fails
-    // and the window closes with the error shown.
+    // and the window closes with the error shown in the error dialog.
     window_->saveFileRunner = [&](const std::string&, const std::string&, int& index, const std::string&) {
         EXPECT_EQ(index, 5);
         return file("no/such/folder/list.XLS");
@@ -220,9 +222,17 @@ TEST_F(ExportTest, CommandAsksForTheFileAddsTheExtensionAndReportsTheEnd) {
         progress.setStartDelay(0);
         return progress.exec();
     });
+    std::string error;
+    expectDialog([&](QDialog& d) {
+        EXPECT_NE(dynamic_cast<TShowErrorDlg*>(&d), nullptr);
+        d.show();  // the message is filled in as the dialog is shown
+        if (auto* text = d.findChild<QPlainTextEdit*>("edError")) error = text->toPlainText().toStdString();
+        d.hide();
+        return static_cast<int>(QDialog::Rejected);
+    });
     window_->command("acFileExport")->trigger();
-    ASSERT_EQ(shown.size(), 2u);
-    EXPECT_NE(shown[1].find("no/such/folder/list.XLS"), std::string::npos);
+    EXPECT_EQ(shown.size(), 1u);
+    EXPECT_NE(error.find("no/such/folder/list.XLS"), std::string::npos) << error;
 }
 
 TEST_F(ExportTest, PrintToPdfHoldsTheHeaderTheCaptionTheRowsAndTheDate) {

@@ -1,5 +1,8 @@
 #include "views_fixture.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
 #include "corvane/app/tests/application_environment.h"
 
 #include "corvane/app/views/table_model.h"
@@ -158,6 +161,14 @@ void ViewsTest::screenshot(const std::string& name) {
     if (!dir || !*dir) return;
     QApplication::processEvents();
     window_->grab().save(QString::fromStdString(std::string(dir) + "/" + name + ".png"));
+}
+
+void ViewsTest::screenShot(const std::string& name) {
+    const char* dir = std::getenv("CORVANE_SCREENSHOT_DIR");
+    if (!dir || !*dir) return;
+    for (int i = 0; i < 10; ++i) QApplication::processEvents(QEventLoop::AllEvents, 50);
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        screen->grabWindow(0).save(QString::fromStdString(std::string(dir) + "/" + name + ".png"));
 }
 
 }  // namespace corvane::testing

@@ -54,6 +54,8 @@ protected:
     std::string dbFile() const { return folder_.file("db/STORAGE.FDB"); }
     std::vector<std::string> headers();
     void screenshot(const std::string& name);
+    // The whole screen (windows of their own, the window manager's frames), under Xvfb.
+    void screenShot(const std::string& name);
 
     TempFolder folder_;
     std::unique_ptr<UserMessages> messages_;

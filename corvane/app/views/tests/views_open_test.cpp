@@ -6,6 +6,7 @@
 #include "corvane/app/views/multi_sort_header.h"
 #include "corvane/app/views/table_model.h"
 #include "corvane/app/views/view_mngr_preorder.h"
+#include "corvane/app/views/view_mngr_suppliers.h"
 
 #include <QTableView>
 
@@ -117,7 +118,9 @@ TEST_F(ViewsTest, FailedOpeningShowsTheErrorAndLeavesTheGridEmptyAndEnabled) {
     EXPECT_TRUE(m.GetDataSet().isOpen());
 }
 
-TEST_F(ViewsTest, StoredFilterAndSortComeBackOnlyForAFilteredView) {
+// A view comes back sorted as it was left, its markers on the grid; only the catalogue left without
+// a filter starts in natural order (its whole sort is the slow one), its order kept in the file.
+TEST_F(ViewsTest, StoredFilterAndSortComeBackButTheUnfilteredCatalogueOpensInNaturalOrder) {
     {
         IniFile ini(folder_.file("Corvane.ini"));
         ini.writeBool("Каталог_Params", "Filtered", true);
@@ -125,19 +128,52 @@ TEST_F(ViewsTest, StoredFilterAndSortComeBackOnlyForAFilteredView) {
         ini.write("Каталог_SortOrder", "OrderString", "ITEMS.TITLE DESC");
         ini.writeBool("Издательства_Params", "Filtered", false);
         ini.write("Издательства_Params", "FilterCriteras", "PUBLISHERS.ID = 1");
-        ini.write("Издательства_SortOrder", "OrderString", "PUBLISHERS.NAME");
+        ini.write("Издательства_SortOrder", "OrderString", "PUBLISHERS.NAME DESC");
+        ini.write("PUBLISHERS_ColumnsLayout", "Sort", "PUBLISHERS.NAME:2:0");
     }
     start();
     THxViewMngr& items = show(4);
     EXPECT_EQ(items.OrderString(), "ITEMS.TITLE DESC");
     EXPECT_EQ(items.GetDataSet().selectSql(), items.GetSelectSQL() + " WHERE ITEMS.SUPPLIER_ID = 2 ORDER BY ITEMS.TITLE DESC");
     THxViewMngr& publishers = show(1);
-    EXPECT_EQ(publishers.OrderString(), "");
-    EXPECT_EQ(publishers.GetDataSet().selectSql(), publishers.GetSelectSQL());
+    EXPECT_EQ(publishers.OrderString(), "PUBLISHERS.NAME DESC");
+    EXPECT_EQ(publishers.GetDataSet().selectSql(), publishers.GetSelectSQL() + " ORDER BY PUBLISHERS.NAME DESC");
+    ASSERT_EQ(window_->gridHeader()->markers().size(), 1u);
+    EXPECT_EQ(window_->gridHeader()->markers()[0].origin, "PUBLISHERS.NAME");
+    EXPECT_EQ(window_->gridHeader()->markers()[0].marker, 2);
     EXPECT_EQ(window_->gridModel().rowCount(), 6);
     // A filter applied by hand holds whatever Filtered says.
     publishers.ApplyFilter("PUBLISHERS.ID = 1");
     EXPECT_EQ(publishers.GetDataSet().fetchedCount(), 1);
+    stop();
+
+    {
+        IniFile ini(folder_.file("Corvane.ini"));
+        ini.writeBool("Каталог_Params", "Filtered", false);
+    }
+    start();
+    THxViewMngr& whole = show(4);
+    EXPECT_EQ(whole.OrderString(), "");
+    EXPECT_EQ(whole.GetDataSet().selectSql(), whole.GetSelectSQL());
+    EXPECT_TRUE(window_->gridHeader()->markers().empty());
+    EXPECT_EQ(module_->settings().readString("Каталог_SortOrder", "OrderString"), "ITEMS.TITLE DESC");
+}
+
+TEST_F(ViewsTest, SwitchingASuppliersStatusKeepsTheSortAndItsMarker) {
+    {
+        IniFile ini(folder_.file("Corvane.ini"));
+        ini.write("Поставщики_SortOrder", "OrderString", "SUPPLIERS.PHONE");
+        ini.write("SUPPLIERS_ColumnsLayout", "Sort", "SUPPLIERS.PHONE:1:0");
+    }
+    start();
+    auto& suppliers = dynamic_cast<THxViewMngrSuppliers&>(show(0));
+    ASSERT_EQ(window_->gridHeader()->markers().size(), 1u);
+    const std::string status = suppliers.GetDataSet().field("STATUS").asText();
+    suppliers.ToggleStatus(0, "STATUS");
+    EXPECT_NE(suppliers.GetDataSet().field("STATUS").asText(), status);
+    ASSERT_EQ(window_->gridHeader()->markers().size(), 1u);
+    EXPECT_EQ(window_->gridHeader()->markers()[0].origin, "SUPPLIERS.PHONE");
+    EXPECT_EQ(suppliers.GetDataSet().selectSql(), suppliers.GetSelectSQL() + " ORDER BY SUPPLIERS.PHONE");
 }
 
 TEST(SelectBuilding, AddsWhereAndOrderOnlyWhenGiven) {

@@ -9,7 +9,10 @@
 #include "corvane/app/views/table_model.h"
 #include "corvane/updater/tests/fake_update_service.h"
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QPushButton>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QScreen>
 #include <QMessageBox>
@@ -17,6 +20,7 @@
 #include <QTimer>
 
 #include <cstdlib>
+#include <filesystem>
 
 namespace corvane::testing {
 namespace {
@@ -31,7 +35,7 @@ void shot(QWidget& widget, const std::string& name, const std::string& message =
     if (message.empty()) return;
     QMessageBox box(QMessageBox::Critical, kProductTitle, QString::fromStdString(message), QMessageBox::Ok, &widget);
     box.show();
-    QApplication::processEvents();
+    for (int i = 0; i < 10; ++i) QApplication::processEvents(QEventLoop::AllEvents, 50);  // a window manager maps it
     QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromStdString(base + "-message.png"));
 }
 
@@ -130,6 +134,97 @@ TEST_F(UpdateViewsTest, NoViewOpensWhileAnUpdateHoldsTheData) {
     waitIdle();
     EXPECT_TRUE(view->GetDataSet().isOpen());
     EXPECT_EQ(window_->boundViewMngr(), view);
+}
+
+// The optimisation reconnects the database: no view may keep a cursor of the old connection.
+TEST_F(UpdateViewsTest, TheCatalogueReadsToItsLastRowAfterAnOptimization) {
+    start();
+    recordMessages();
+    THxViewMngr& publishers = show(1);
+    THxViewMngr& items = show(4);
+    TableModel& model = window_->gridModel();
+    ASSERT_TRUE(model.canFetchMore({}));  // more rows than one read gives
+    std::vector<std::string> told;
+    model.setReadErrorHandler([&](const std::exception& e) { told.push_back(e.what()); });
+    makeUpdates();
+    updates_->runDatabaseOptimization();
+    waitIdle();
+    ASSERT_EQ(shown_, std::vector<std::string>{"Оптимизация базы данных завершена успешно!"});
+    EXPECT_EQ(module_->currentView(), 4);
+    EXPECT_EQ(window_->boundViewMngr(), &items);
+    // Ctrl+End in the grid reads to the end.
+    QKeyEvent ctrlEnd(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
+    QApplication::sendEvent(window_->grid(), &ctrlEnd);
+    EXPECT_FALSE(model.canFetchMore({}));
+    EXPECT_EQ(model.rowCount(), window_->getRecordCount("ITEMS"));
+    EXPECT_GT(model.rowCount(), 256);
+    EXPECT_TRUE(told.empty()) << told.front();
+    // A view opened before the optimisation reads the new connection too.
+    show(1);
+    EXPECT_GT(window_->gridModel().rowCount(), 0);
+    EXPECT_TRUE(publishers.GetDataSet().isOpen());
+    EXPECT_EQ(log().find("invalid statement handle"), std::string::npos);
+}
+
+// A failed optimisation says why, and the catalogue is shown again from the kept database.
+TEST_F(UpdateViewsTest, AFailedOptimizationTellsTheReason) {
+    start();
+    recordMessages();
+    show(4);
+    makeUpdates();
+    // A directory where the backup file goes: the backup cannot write it.
+    std::filesystem::create_directories(folder_.file("db/STORAGE.FBK/x"));
+    updates_->runDatabaseOptimization();
+    waitIdle();
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_EQ(shown_[0].rfind("Ошибка при оптимизация базы данных!\r\n", 0), 0u) << shown_[0];
+    EXPECT_GT(shown_[0].size(), std::string("Ошибка при оптимизация базы данных!\r\n").size());
+    // The reason the log holds, its system part in Russian.
+    EXPECT_NE(shown_[0].find("STORAGE.FBK: каталог не пуст"), std::string::npos) << shown_[0];
+    EXPECT_NE(log().find("STORAGE.FBK: "), std::string::npos);
+    shot(*window_, "optimization-failed", shown_[0]);
+    EXPECT_GT(window_->gridModel().rowCount(), 0);
+}
+
+// A host that refuses connections: the test would retry for twenty seconds; the dialog paints
+// meanwhile, and its cancel ends the test within the pause it is in.
+TEST_F(UpdateViewsTest, ARefusedAccountTestLeavesTheDialogResponsiveAndCancels) {
+    start();
+    recordMessages();
+    makeUpdates();
+    updates_->times.sendRetryPauseMs = 10010;
+    THxAppParamsDlg dlg(window_.get(), *module_, "127.0.0.1:1", module_->programFile());
+    dlg.testService = window_->serviceTest;
+    dlg.cancelServiceTest = window_->cancelServiceTest;
+    dlg.show();
+    dlg.findChild<QLineEdit*>("edServiceName")->setText("127.0.0.1:1");
+    dlg.findChild<QLineEdit*>("edServiceUser")->setText("shop");
+    dlg.findChild<QLineEdit*>("edServicePass")->setText("pw");
+    dlg.findChild<QLineEdit*>("edServicePass1")->setText("pw");
+    int ticks = 0;
+    bool waitShown = false;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        ++ticks;
+        dlg.grab();
+        auto* wait = dlg.findChild<QDialog*>("ServiceTestWait");
+        if (wait && wait->isVisible()) waitShown = true;
+        if (ticks == 20 && wait) {
+            screenShot("settings-service-test-wait");
+            wait->findChild<QPushButton*>("btnCancelTest")->click();
+        }
+    });
+    tick.start(50);
+    QElapsedTimer timer;
+    timer.start();
+    dlg.btnTestConnectClick();
+    tick.stop();
+    EXPECT_LT(timer.elapsed(), 8000);
+    EXPECT_GE(ticks, 20);  // the dialog's thread ran all along
+    EXPECT_TRUE(waitShown);
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_EQ(shown_[0].rfind("Соединение с сервисом 127.0.0.1:1 не удалось.", 0), 0u) << shown_[0];
+    EXPECT_FALSE(dlg.serviceTested());
 }
 
 TEST_F(UpdateViewsTest, TheAccountTestOfTheFirstRunShowsTheServicesAnswerOrTheTransportsReason) {

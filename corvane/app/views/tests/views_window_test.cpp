@@ -4,9 +4,11 @@
 #include "views_fixture.h"
 
 #include "corvane/app/core/date_time_text.h"
+#include "corvane/app/core/ini_file.h"
 #include "corvane/app/message_boxes.h"
 #include "corvane/app/order_commands.h"
 #include "corvane/app/program_icon.h"
+#include "corvane/app/thread_simple_dialog.h"
 #include "corvane/app/views/edit_ent_discount.h"
 #include "corvane/app/views/edit_ent_order.h"
 #include "corvane/app/views/edit_ent_publisher.h"
@@ -25,8 +27,13 @@
 #include <QStatusBar>
 #include <QTableView>
 #include <QToolBar>
+#include <QToolTip>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QSystemTrayIcon>
 
 #include <fstream>
+#include <tuple>
 
 namespace corvane::testing {
 namespace {
@@ -252,6 +259,84 @@ TEST_F(WindowTest, TheSessionEndingInTheTrayWritesTheBarsAsTheUserLeftThem) {
     const std::string written = settingsText();
     for (const char* line : {"StatusBar=0\n", "ToolbarMain=1\n", "ToolbarData=1\n", "HideAppOnStart=1\n"})
         EXPECT_NE(written.find(line), std::string::npos) << line << written;
+}
+
+// The toolbars' dock side, row and place (with the menu bar's, twelve values) come back at the next start.
+TEST_F(WindowTest, TheToolbarsDockWhereTheyWereLeft) {
+    {
+        IniFile ini(folder_.file("Corvane.ini"));
+        for (auto [bar, pos, row, left] : {std::tuple{"tbDataToolbar", 0, 0, 0}, std::tuple{"tbMainToolbar", 1, 0, 0}}) {
+            ini.writeInteger("THxMainView", std::string(bar) + "_DockPos", pos);
+            ini.writeInteger("THxMainView", std::string(bar) + "_DockRow", row);
+            ini.writeInteger("THxMainView", std::string(bar) + "_Left", left);
+            ini.writeInteger("THxMainView", std::string(bar) + "_Top", 0);
+        }
+    }
+    start();
+    auto* data = window_->findChild<QToolBar*>("tbDataToolbar");
+    auto* views = window_->findChild<QToolBar*>("tbMainToolbar");
+    EXPECT_EQ(data->windowTitle().toStdString(), "Данные");
+    EXPECT_EQ(window_->toolBarArea(data), Qt::TopToolBarArea);
+    EXPECT_EQ(window_->toolBarArea(views), Qt::BottomToolBarArea);
+    EXPECT_TRUE(views->isVisible());
+    screenShot("main-window-toolbar-below");
+    // Back on top, in one row beside the data toolbar: written as the program ends.
+    window_->removeToolBar(views);
+    window_->addToolBar(Qt::TopToolBarArea, views);
+    views->show();
+    QApplication::processEvents();
+    window_->queryEndSession();
+    IniFile& ini = module_->settings();
+    for (const char* bar : {"tbMainMenu", "tbDataToolbar", "tbMainToolbar"})
+        for (const char* key : {"_DockPos", "_DockRow", "_Left", "_Top"})
+            EXPECT_TRUE(ini.read("THxMainView", std::string(bar) + key)) << bar << key;
+    EXPECT_EQ(ini.readInteger("THxMainView", "tbMainToolbar_DockPos"), 0);
+    EXPECT_EQ(ini.readInteger("THxMainView", "tbMainToolbar_DockRow"), 0);
+    EXPECT_GT(ini.readInteger("THxMainView", "tbMainToolbar_Left"), 0);
+    stop();
+    start();
+    views = window_->findChild<QToolBar*>("tbMainToolbar");
+    EXPECT_EQ(window_->toolBarArea(views), Qt::TopToolBarArea);
+    EXPECT_FALSE(window_->toolBarBreak(views));
+}
+
+// The tray's click takes the import's wait dialog with the program; its exit waits for a running update.
+TEST_F(WindowTest, TheTrayTakesTheWaitDialogAlongAndItsExitWaitsForAnUpdate) {
+    start();
+    auto* tray = window_->findChild<QSystemTrayIcon*>();
+    ASSERT_NE(tray, nullptr);
+    QDialog* wait = window_->orderCommands().waitDialog();
+    window_->setBusyState(bsImport);
+    wait->show();
+    emit tray->activated(QSystemTrayIcon::Trigger);
+    EXPECT_FALSE(window_->isVisible());
+    EXPECT_FALSE(wait->isVisible());
+    emit tray->activated(QSystemTrayIcon::Trigger);
+    EXPECT_TRUE(window_->isVisible());
+    EXPECT_TRUE(wait->isVisible());
+    wait->hide();
+    window_->setBusyState(bsIdle);
+
+    auto* trayExit = window_->findChild<QAction*>("acTrayExit");
+    window_->setUpdateRunning(true);
+    window_->updateCommands();
+    EXPECT_FALSE(trayExit->isEnabled());
+    window_->setUpdateRunning(false);
+    window_->updateCommands();
+    EXPECT_TRUE(trayExit->isEnabled());
+}
+
+TEST_F(WindowTest, TheStatusBarsHintIsThePanelWithTheCountsShortcut) {
+    start();
+    QStatusBar* bar = window_->statusBar();
+    QLabel* count = nullptr;
+    for (QLabel* label : bar->findChildren<QLabel*>())
+        if (label->text().startsWith(QString::fromUtf8("Кол-во записей"))) count = label;
+    ASSERT_NE(count, nullptr);
+    const QPoint at = count->geometry().center();
+    QHelpEvent help(QEvent::ToolTip, at, bar->mapToGlobal(at));
+    QApplication::sendEvent(bar, &help);
+    EXPECT_EQ(QToolTip::text(), count->text() + " (Ctrl+N)");
 }
 
 TEST_F(WindowTest, CtrlEndReachesTheLastRowOfTheLimitedBufferCatalogue) {
