@@ -7,7 +7,7 @@ namespace tarnwick::dbc {
 
 enum class TDatabaseType : std::uint8_t {
     dbAbstract, dbInterBase, dbMSSQL, dbMySQL, dbSybaseASA, dbSybaseASE, dbOracle,
-    dbPostgreSQL, dbDB2, dbCustomOLEDB
+    dbPostgreSQL, dbDB2, dbCustomOLEDB, dbPervasiveSQL, dbMSAccess, dbParadox, dbDBASE
 };
 
 // The object kinds a comparison may take part in (the compare set).
