@@ -317,6 +317,17 @@ bool TIBSQLExec::ExecStatement(TStatement* st) {
 bool TIBSQLExec::Dispatch(TStatement& st) {
     current_ = &st;
     switch (st.Kind) {
+        case StmtKind::Statement: case StmtKind::Procedure: case StmtKind::Trigger: case StmtKind::Description:
+        case StmtKind::Insert: case StmtKind::Update: case StmtKind::Delete:
+            if (!DBCConnection->Connected()) try {
+                    DBCConnection->Connect();
+                } catch (const std::exception& e) {
+                    ErrorMessage(e.what());
+                }
+            break;
+        default: break;
+    }
+    switch (st.Kind) {
         case StmtKind::Connect: return ExecConnect(st);
         case StmtKind::ReConnect:
             Log("ReConnect...");
@@ -374,6 +385,10 @@ bool TIBSQLExec::ExecCreateDatabase(TStatement& st) {
 }
 
 bool TIBSQLExec::ExecSQL(TStatement& st) {
+    if (!DBCConnection->Connected()) {
+        ErrorMessage("Disconnected from database...");
+        return false;
+    }
     Log("< Exec SQL >: " + st.Caption());
     try {
         fbapi::Transaction& tr = DBCConnection->WriteTransaction();

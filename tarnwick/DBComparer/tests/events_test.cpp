@@ -123,5 +123,21 @@ TEST(ExecutorEvents, HostReceivesEveryEventInOrder) {
                           "after 5", "log: < Script executed succesfully! >"}));
 }
 
+TEST(ExecutorEvents, StatementWithoutAConnectionReportsIt) {
+    fbapi::TempDatabase db;
+    fbapi::AttachParams p = db.params();
+    p.database = db.folder() + "/missing.fdb";
+    TDBCConnection conn(p);
+    TIBSQLExec x;
+    x.DBCConnection = &conn;
+    std::vector<std::string> errors;
+    x.OnErrorMessage = [&](const std::string& e) { errors.push_back(e); };
+    x.AddStatement({"CREATE TABLE X (A INTEGER)", StmtKind::Statement, {}, {}, act::Create, ot::Table, "X"});
+    EXPECT_FALSE(x.Execute());
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_EQ(errors[1], "Disconnected from database...");
+    EXPECT_EQ(x.Statements()[0]->ErrorText, "Disconnected from database...");
+}
+
 }  // namespace
 }  // namespace tarnwick::dbc
