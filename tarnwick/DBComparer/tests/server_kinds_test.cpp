@@ -103,6 +103,20 @@ TEST(ServerKinds, MSSQLNamesUpperCasedUnlessCaseSensitive) {
     EXPECT_EQ(u.Name, "Orders");
 }
 
+TEST(ServerKinds, KindsAndVersionsKeepTheirNumbers) {
+    using enum TDatabaseType;
+    const TDatabaseType kinds[] = {dbAbstract, dbInterBase, dbSybaseASA,    dbMySQL,    dbOracle,
+                                   dbMSSQL,    dbPostgreSQL, dbDB2,         dbSybaseASE, dbPervasiveSQL,
+                                   dbMSAccess, dbParadox,   dbDBASE,        dbCustomOLEDB};
+    for (int i = 0; i < 14; ++i) EXPECT_EQ(static_cast<int>(kinds[i]), i);
+    EXPECT_EQ(st_MSSQL2005, 1);
+    EXPECT_EQ(st_ASA9, 4);
+    EXPECT_EQ(st_MySQL_5x, 2);
+    EXPECT_EQ(st_Oracle_10x, 3);
+    EXPECT_EQ(st_PostgreSQL_8x, 1);
+    EXPECT_EQ(ptLocal, 3);
+}
+
 TEST(ServerKinds, OptionDefaultsAndResets) {
     TIBServerOptions ib;
     ib.SQLServerVersion = st_InterBase_5x;
