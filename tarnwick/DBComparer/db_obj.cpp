@@ -31,6 +31,12 @@ std::string TDbObj::GetKey() const {
     }
 }
 
+std::string TDependObj::GetCaption() const {
+    if (!FieldName.empty()) return Name + " (field: " + FieldName + ")";
+    if (Marked) return "(+/-) " + Name;
+    return RefObject ? RefObject->GetCaption() : Name;
+}
+
 std::string TDbObj::GetCaption() const {
     if (Name.empty()) return !AltName.empty() ? AltName : GetDDL();
     switch (GetDatabaseType()) {

@@ -23,6 +23,8 @@ struct TDependObj {
     bool Pending = true;
     bool Marked = false;
     int Tag1 = -1, Tag2 = -1;  // script line and column where a parser found it (else -1)
+    // "NAME (field: F)", "(+/-) NAME" when marked, else the referenced object's caption.
+    std::string GetCaption() const;
 };
 
 class TDbObj {

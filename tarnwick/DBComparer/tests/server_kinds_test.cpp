@@ -87,6 +87,21 @@ TEST(ServerKinds, KeysAndCaptionsNameTheSchemaOrOwner) {
     EXPECT_EQ(c.GetCaption(), "INTEG_1");
 }
 
+TEST(ServerKinds, DependencyCaptions) {
+    KindContainer ms(TDatabaseType::dbMSSQL);
+    TTblData* t = ms.Table("T");
+    t->Schema = "s";
+    TDependObj d;
+    d.Name = "T";
+    EXPECT_EQ(d.GetCaption(), "T");
+    d.RefObject = t;
+    EXPECT_EQ(d.GetCaption(), "s.T");
+    d.Marked = true;
+    EXPECT_EQ(d.GetCaption(), "(+/-) T");
+    d.FieldName = "A";
+    EXPECT_EQ(d.GetCaption(), "T (field: A)");
+}
+
 TEST(ServerKinds, MSSQLNamesUpperCasedUnlessCaseSensitive) {
     KindContainer ms(TDatabaseType::dbMSSQL);
     TTblData t(&ms.objs);
