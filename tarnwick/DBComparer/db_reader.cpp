@@ -352,6 +352,7 @@ void TIBDBExtract::ParseBodies() {
         if (m.Kind == TMsgManager::kError) DoErrorMessage(m.Text);
         else Messages.Add(m.Text, m.Kind);
     }
+    Log("Linking dependencies...");
     LinkStructure(Objs(), OnLogNextLine);
 }
 
