@@ -57,23 +57,37 @@ bool TDBComparer::Same(const TDbObj* m) const {
 
 bool TDBComparer::ExtractStructures() {
     MessageLog.Clear();
+    Fire(OnBeforeExtract);
+    Fire(OnBeforeExtractTarget);
     if (!DBStructureTarget || !ExtractTarget) {
-        Error("TDBComparer(): property DBStructureTarget not assigned.");
-        return false;
-    }
-    if (!DBStructureMaster || !ExtractMaster) {
-        Error("TDBComparer(): property DBStructureMaster not assigned.");
+        if (!ExtractTarget) NotAssigned("ExtractorTarget");
+        if (!DBStructureTarget) NotAssigned("DBStructureTarget");
         return false;
     }
     CanCompare = true;
     TMsgManager log;
     DBStructureTarget->Clear();
     if (!ExtractTarget(*DBStructureTarget, log) || log.HasErrors()) CanCompare = false;
+    Fire(OnAfterExtractTarget);
     if (CanCompare) {
+        Fire(OnBeforeExtractMaster);
+        if (!DBStructureMaster || !ExtractMaster) {
+            MessageLog.AddFrom(&log);
+            if (!ExtractMaster) NotAssigned("ExtractorMaster");
+            if (!DBStructureMaster) NotAssigned("DBStructureMaster");
+            return false;
+        }
         DBStructureMaster->Clear();
         if (!ExtractMaster(*DBStructureMaster, log) || log.HasErrors()) CanCompare = false;
+        Fire(OnAfterExtractMaster);
     }
     MessageLog.AddFrom(&log);
+    DatabaseType = T().DatabaseType;
+    if (!DBStructureMaster) {
+        // The target failed before a master was given: nothing to match.
+        Fire(OnAfterExtract);
+        return CanCompare;
+    }
     // A master of another kind is converted to the target's before the objects are matched.
     if (CanCompare && M().DatabaseType != T().DatabaseType) ConvertMaster(M(), T(), CompareObjects, OnLogNextLine);
     ConnectionOptions = T().ConnectionOptions;
@@ -81,6 +95,7 @@ bool TDBComparer::ExtractStructures() {
     IBServerOptions.SQLDialect = T().IBServerOptions.SQLDialect;
     IBServerOptions.SetDBCharSet(T().IBServerOptions.DBCharSet());
     MatchObjects();
+    Fire(OnAfterExtract);
     return CanCompare;
 }
 
@@ -133,23 +148,25 @@ void TDBComparer::Prepare() {
     rebuilt_.clear();
     ConversionLog.Clear();
     MatchObjects();
+    // A master column default exists when the target has it; the run writes the others once.
+    for (const auto& [k, c] : M().Constraints)
+        if (c->CtrKind() == TCtrData::Default) c->Exists = c->Counterpart != nullptr;
 }
 
 void TDBComparer::Compare() {
     if (!CanCompare) return;
-    if (!DBStructureTarget) {
-        Error("TDBComparer(): property DBStructureTarget not assigned.");
-        return;
-    }
-    if (!DBStructureMaster) {
-        Error("TDBComparer(): property DBStructureMaster not assigned.");
-        return;
-    }
-    if (!SQLExec) {
-        Error("TDBComparer(): property SQLExec not assigned.");
-        return;
-    }
+    if (!DBStructureTarget) return NotAssigned("DBStructureTarget");
+    if (!DBStructureMaster) return NotAssigned("DBStructureMaster");
     Prepare();
+    Fire(OnBeforeCompare);
+    if (!SQLExec) {
+        ownExec_ = std::make_unique<TIBSQLExec>();
+        ownExec_->OnErrorMessage = OnErrorMessage;
+        ownExec_->OnLogNextLine = OnLogNextLine;
+        ownExec_->OnProgressUpdate = OnProgressUpdate;
+        SQLExec = ownExec_.get();
+    }
+    DatabaseType = T().DatabaseType;
     SQLExec->Clear();
     SQLExec->DatabaseType = T().DatabaseType == TDatabaseType::dbAbstract ? TDatabaseType::dbInterBase : T().DatabaseType;
     SQLExec->IBServerOptions = T().IBServerOptions;
@@ -171,6 +188,7 @@ void TDBComparer::Compare() {
     // The containers keep no pointers into the other side once the run is over.
     M().ForEachObject([](TDbObj* o) { o->Counterpart = nullptr; });
     T().ForEachObject([](TDbObj* o) { o->Counterpart = nullptr; });
+    Fire(OnAfterCompare);
 }
 
 void TDBComparer::WriteScriptHeader() {
@@ -268,7 +286,14 @@ void TDBComparer::RunPhases() {
     }
     if (Has(coProcedure)) CreateProcedures();
     if (Has(coDomain)) DropDomains();
-    if (Has(coView)) CreateViews();
+    if (Has(coView)) {
+        // A view that cannot be created yet is reported; the later view phase tries again.
+        try {
+            CreateViews();
+        } catch (const std::exception& e) {
+            Error(e.what());
+        }
+    }
     if (Has(coIndex)) {
         CreateIndices();
         AlterIndices();
@@ -603,8 +628,21 @@ void TDBComparer::CreateExceptions() {
 }
 
 void TDBComparer::CreateConstraints(int kindsMask) {
-    // 223: keys, then foreign keys, then checks; 32: checks that call procedures (none apart here).
-    if (kindsMask == 32) return;
+    // 223: NOT NULL constraints (Oracle), keys, foreign keys, checks; 32: column defaults (MS SQL),
+    // after the procedures they may call. A default written with its added column is not written again.
+    if (kindsMask & 32) {
+        if (!Has(coCheck)) return;
+        for (const auto& [k, c] : M().Constraints)
+            if (c->CtrKind() == TCtrData::Default && ToCreate(c.get()) && (c->Counterpart || !c->Exists)) {
+                Add(c->GetDDL(), ot::TableConstraint, act::Create, c->Name);
+                c->Exists = true;
+            }
+        return;
+    }
+    if (Has(coCheck))
+        for (const auto& [k, c] : M().Constraints)
+            if (c->CtrKind() == TCtrData::NotNull && ToCreate(c.get()))
+                Add(c->GetDDL(), ot::TableConstraint, act::Create, c->Name);
     static constexpr TCmpObjType kKinds[] = {coPrimaryKey, coUnique, coForeignKey, coCheck};
     static constexpr TCtrData::Kind kOrder[] = {TCtrData::PrimaryKey, TCtrData::Unique, TCtrData::ForeignKey,
                                                 TCtrData::Check};

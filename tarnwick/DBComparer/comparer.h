@@ -7,6 +7,7 @@
 // dropped or emptied first and created or restored later.
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -28,9 +29,14 @@ struct TComparerOptions {
 
 class TDBComparer {
 public:
+    // The component's name, shown in its error texts.
+    std::string Name;
     TDBStructure* DBStructureMaster = nullptr;
     TDBStructure* DBStructureTarget = nullptr;
+    // The caller's statement list; Compare sets the comparer's own one here when none is given.
     TIBSQLExec* SQLExec = nullptr;
+    // The target's database kind, taken when the structures are read and compared.
+    TDatabaseType DatabaseType = TDatabaseType::dbAbstract;
     TCmpObjSetType CompareObjects = kAllCmpObjTypes;
     TIBServerOptions IBServerOptions;
     TComparerOptions Options;
@@ -40,6 +46,9 @@ public:
     TConnectionOptions ConnectionOptions;
     std::function<void(const std::string&)> OnLogNextLine;
     std::function<void(const std::string&)> OnErrorMessage;
+    std::function<void(int value, int maxValue)> OnProgressUpdate;
+    std::function<void()> OnBeforeExtract, OnAfterExtract, OnBeforeExtractTarget, OnAfterExtractTarget,
+        OnBeforeExtractMaster, OnAfterExtractMaster, OnBeforeCompare, OnAfterCompare;
     // Reads one side (target first); false when it reported an error.
     std::function<bool(TDBStructure&, TMsgManager&)> ExtractTarget, ExtractMaster;
     // The conversions of the last comparison's column changes (emptied when it starts).
@@ -58,6 +67,12 @@ private:
         if (OnLogNextLine) OnLogNextLine(text);
     }
     void Error(const std::string& text);
+    // "TDBComparer(<name>): property <what> not assigned."
+    void NotAssigned(const char* what) { Error("TDBComparer(" + Name + "): property " + what + " not assigned."); }
+    static void Fire(const std::function<void()>& event) {
+        if (event) event();
+    }
+    std::unique_ptr<TIBSQLExec> ownExec_;  // made by Compare when the caller gives none
     // A "not supported" comment in the script and one error: the script goes on.
     void NotSupported(const std::string& text);
     void Add(const std::string& text, std::uint8_t objType, std::uint8_t action, const std::string& name,

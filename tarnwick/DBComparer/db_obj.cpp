@@ -3,11 +3,49 @@
 #include "tarnwick/DBComparer/field.h"
 #include "tarnwick/DBComparer/objs.h"
 #include "tarnwick/DBComparer/reserved_words.h"
+#include "tarnwick/engine/text_routines.h"
 
 namespace tarnwick::dbc {
 
 TDatabaseType TDbObj::GetDatabaseType() const {
     return Objs ? Objs->DatabaseType : TDatabaseType::dbAbstract;
+}
+
+namespace {
+bool UpperCasesNames(const TObjs* objs) {
+    return objs && objs->DatabaseType == TDatabaseType::dbMSSQL &&
+           !objs->Other.Options.Versions.MSSQLCompareOptions.CaseSensitiveIdentifiers;
+}
+}  // namespace
+
+void TDbObj::SetName(const std::string& value) { Name = UpperCasesNames(Objs) ? UpperCase(value) : value; }
+void TDbObj::SetSchema(const std::string& value) { Schema = UpperCasesNames(Objs) ? UpperCase(value) : value; }
+
+std::string TDbObj::GetKey() const {
+    switch (GetDatabaseType()) {
+        case TDatabaseType::dbSybaseASA:
+        case TDatabaseType::dbOracle:
+        case TDatabaseType::dbMSSQL:
+        case TDatabaseType::dbDB2: return Schema.empty() ? Name : Schema + "." + Name;
+        default: return Name;
+    }
+}
+
+std::string TDependObj::GetCaption() const {
+    if (!FieldName.empty()) return Name + " (field: " + FieldName + ")";
+    if (Marked) return "(+/-) " + Name;
+    return RefObject ? RefObject->GetCaption() : Name;
+}
+
+std::string TDbObj::GetCaption() const {
+    if (Name.empty()) return !AltName.empty() ? AltName : GetDDL();
+    switch (GetDatabaseType()) {
+        case TDatabaseType::dbSybaseASA: return OwnerName.empty() ? Name : OwnerName + "." + Name;
+        case TDatabaseType::dbDB2: return Schema.empty() ? Name : Schema + "." + Name;
+        case TDatabaseType::dbMSSQL:
+            return Schema.empty() || ObjectKind == ok::Field ? Name : Schema + "." + Name;
+        default: return Name;
+    }
 }
 
 void TDbObj::SetExists(bool value) {

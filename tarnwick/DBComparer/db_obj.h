@@ -23,6 +23,8 @@ struct TDependObj {
     bool Pending = true;
     bool Marked = false;
     int Tag1 = -1, Tag2 = -1;  // script line and column where a parser found it (else -1)
+    // "NAME (field: F)", "(+/-) NAME" when marked, else the referenced object's caption.
+    std::string GetCaption() const;
 };
 
 class TDbObj {
@@ -48,17 +50,25 @@ public:
     std::string OwnerName;
     int SourceLine = 1, SourceColumn = 1;  // where Source starts in its script (for messages)
     std::string SourceScript;
+    // MS SQL: the QUOTED_IDENTIFIER and ANSI_NULLS settings the object was created under.
+    bool QuotedIdentifier = false, AnsiNulls = false;
 
     TDatabaseType GetDatabaseType() const;
+    // Name and schema as a reader sets them: upper-cased on MS SQL unless identifiers are case-sensitive.
+    void SetName(const std::string& value);
+    void SetSchema(const std::string& value);
     void SetExists(bool value);
     std::string QuoteName(const std::string& text) const;
     std::string GetQuotedName() const { return QuoteName(Name); }
-    std::string GetCaption() const { return !Name.empty() ? Name : !AltName.empty() ? AltName : GetDDL(); }
+    // The name for messages: owner- or schema-qualified on the kinds that have them; without a
+    // name the replacement name, else the creation text.
+    virtual std::string GetCaption() const;
 
     // The creating DDL (empty for kinds that write none).
     virtual std::string GetDDL() const { return {}; }
     // The key the container lists the object under.
-    virtual std::string GetKey() const { return Name; }
+    // Schema-qualified on Sybase ASA, Oracle, MS SQL and DB2, so one name in two schemas is two objects.
+    virtual std::string GetKey() const;
     // The word that names the kind in dumps and messages ("TABLE").
     virtual const char* KindName() const;
     // A field of this object by exact name (tables, views, procedures).

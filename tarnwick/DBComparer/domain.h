@@ -1,10 +1,14 @@
 #pragma once
 // A domain: its inner definition and its CHECK.
 #include <memory>
+#include <string>
 
 #include "tarnwick/DBComparer/field.h"
 
 namespace tarnwick::dbc {
+
+struct TOracleObjectType;
+struct TPGTypeOptions;
 
 class TDmnData : public TDbObj {
 public:
@@ -13,6 +17,14 @@ public:
     }
     std::unique_ptr<TFldData> Field;
     std::string CheckSource;  // "(VALUE ...)" with its parentheses, without CHECK
+    // The other kinds' user types: MS SQL's base type ("XML SCHEMA COLLECTION" for a collection,
+    // whose schema text is XmlSchemaText) and CREATE TYPE ... FROM; an Oracle object type; a
+    // PostgreSQL base type.
+    std::string BaseTypeText, XmlSchemaText;
+    bool DerivedType = false;
+    std::shared_ptr<const TOracleObjectType> OracleType;
+    std::shared_ptr<const TPGTypeOptions> PGType;
+    bool IsXmlSchemaCollection() const { return BaseTypeText == "XML SCHEMA COLLECTION"; }
 
     std::string GetDDL() const override {
         std::string r = "CREATE DOMAIN " + GetQuotedName() + " AS " + Field->TypeText();

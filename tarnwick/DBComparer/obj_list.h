@@ -25,7 +25,12 @@ public:
     }
     T* Find(const std::string& key) const {
         auto it = items_.find(key);
-        return it == items_.end() ? nullptr : it->second.get();
+        if (it != items_.end()) return it->second.get();
+        // A plain name still finds an object listed under its schema-qualified key.
+        if (!key.empty())
+            for (const auto& [k, v] : items_)
+                if (!v->Schema.empty() && v->Name == key) return v.get();
+        return nullptr;
     }
     // Takes the object out and frees it with its dependency records.
     void Remove(const T* obj) {

@@ -22,6 +22,7 @@ void TObjs::Clear() {
     Generators.Clear();
     Roles.Clear();
     NotCompared.Clear();
+    ScriptLines.clear();
     StatementSeparator = ";";
     SourceKind = 0;
     IBServerOptions.ResetDatabaseOptions();

@@ -60,6 +60,19 @@ public:
     // Options and objects of the other server kinds.
     TOtherKinds Other;
 
+    // The whole-database script (database_script.cpp): BuildDatabaseScript writes it here.
+    std::vector<std::string> ScriptLines;
+    // MS SQL: the SET QUOTED_IDENTIFIER and SET ANSI_NULLS states the script last wrote.
+    bool ScriptQuotedIdentifier = false, ScriptAnsiNulls = false;
+    void BuildDatabaseScript();
+    // Appends the whole-database script to lines (ScriptLines is left empty).
+    void GetDatabaseScript(std::vector<std::string>& lines);
+    void BuildScript() { BuildDatabaseScript(); }
+    void AssignScript(std::vector<std::string>& lines) { GetDatabaseScript(lines); }
+    // The creation texts of views, procedures and triggers as read, kept as their first and last texts.
+    void SaveInitialDDL();
+    void CacheCreationTexts() { SaveInitialDDL(); }
+
     void Clear();
     // Calls fn for every object and every field, parameter and argument.
     template <class Fn>

@@ -3,6 +3,7 @@
 // server options and script options. Plain values: copying is Assign.
 #include <string>
 
+#include "tarnwick/DBComparer/server_options.h"
 #include "tarnwick/DBComparer/types.h"
 
 namespace tarnwick::dbc {
@@ -13,7 +14,17 @@ struct TConnectionOptions {
     std::string Password;  // none by default: a built-in password would be a secret in code
     std::string RoleName;
     std::string ClientLibrary;
-    void Reset() { *this = TConnectionOptions{}; }
+    int Port = 0;
+    std::string HostName;
+    TDBCProtocol Protocol = ptTCP;
+    bool UseWindowsAuthentication = false;
+    std::string ConnectionString;
+    // Every text cleared; the protocol becomes local.
+    void Reset() {
+        *this = TConnectionOptions{};
+        UserName.clear();
+        Protocol = ptLocal;
+    }
 };
 
 // What the database itself reports (ODS, page size ...).
@@ -34,6 +45,8 @@ struct TIBCompareOptions {
     TUpdateDescriptionMode UpdateDescriptionMode = TUpdateDescriptionMode::udComment;
     // A connected target below ODS 12 may take an unsafe type change through its system tables.
     bool AllowDataTypeConversion = false;
+    bool ModifySystemTables = false;          // kept for hosts; nothing reads it
+    bool ExtractOnlyComparedObjects = true;   // kept for hosts; the readers read every kind
 };
 
 class TIBServerOptions {
@@ -46,15 +59,22 @@ public:
     const std::string& DBCharSet() const { return charSet_; }
     void SetDBCharSet(const std::string& value);  // stored in upper case
     void ResetDatabaseOptions() { DatabaseOptions.Reset(); }
+    // An InterBase 6 or later server (dialect 3, generators, ...).
+    bool HasVersion6Features() const { return DatabaseOptions.ODSMajor > 9 || SQLServerVersion > st_InterBase_5x; }
 
 private:
     std::string charSet_;
 };
 
+// What the whole-database script writes in its head (SET NAMES, SET SQL DIALECT, CREATE
+// DATABASE); the other fields are kept for hosts and read by nothing here.
 struct TScriptOptions {
-    bool DBCharSet = true;
+    bool GenerateScript = true;
+    bool Connect = true;
     bool SQLDialect = true;
-    bool Connect = false;
+    bool DBCharSet = true;
+    bool LocalSQL = false;
+    std::string FloatFormat, DateFormat, TimeFormat, DateTimeFormat;
 };
 
 // The server kind of a version text as Firebird reports it ("LI-V3.0.11 Firebird 3.0").

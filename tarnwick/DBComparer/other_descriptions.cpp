@@ -17,7 +17,7 @@ const char* KindWord(const TDbObj& obj, TDatabaseType kind) {
         case ok::Table: return "TABLE";
         case ok::View: return "VIEW";
         case ok::Index: return "INDEX";
-        case ok::Procedure: return "PROCEDURE";  // the model keeps no function flag
+        case ok::Procedure: return static_cast<const TPrcData&>(obj).IsFunction ? "FUNCTION" : "PROCEDURE";
         case ok::Trigger: return "TRIGGER";
         case ok::Generator: return "SEQUENCE";
         case ok::Role: return "ROLE";
@@ -36,9 +36,10 @@ std::string MSSQLProperty(const TDbObj& obj) {
     std::vector<std::pair<std::string, std::string>> levels;
     const auto* f = dynamic_cast<const TFldData*>(&obj);
     auto relation = [&](const TDbObj* rel, const std::string& name) {
+        const auto* proc = dynamic_cast<const TPrcData*>(rel);
         const char* word = rel && rel->ObjectKind == ok::View ? "VIEW"
-                           : rel && rel->ObjectKind == ok::Procedure ? "PROCEDURE"
-                                                                      : "TABLE";
+                           : proc                              ? (proc->IsFunction ? "FUNCTION" : "PROCEDURE")
+                                                               : "TABLE";
         levels.emplace_back("SCHEMA", rel ? rel->Schema : std::string());
         levels.emplace_back(word, name);
     };
@@ -48,7 +49,8 @@ std::string MSSQLProperty(const TDbObj& obj) {
     } else if (dynamic_cast<const TSchData*>(&obj)) {
         levels = {{"SCHEMA", obj.Name}};
     } else if (obj.ObjectKind == ok::Domain) {
-        levels = {{"SCHEMA", obj.Schema}, {"TYPE", obj.Name}};
+        const bool xml = static_cast<const TDmnData&>(obj).IsXmlSchemaCollection();
+        levels = {{"SCHEMA", obj.Schema}, {xml ? "XML SCHEMA COLLECTION" : "TYPE", obj.Name}};
     } else if (obj.ObjectKind == ok::Table || obj.ObjectKind == ok::View || obj.ObjectKind == ok::Procedure) {
         relation(&obj, obj.Name);
     } else if (const auto* t = dynamic_cast<const TTrgData*>(&obj)) {

@@ -4,6 +4,7 @@
 #include "tarnwick/DBComparer/objs.h"
 #include "tarnwick/DBComparer/other_servers.h"
 #include "tarnwick/DBComparer/other_types.h"
+#include "tarnwick/DBComparer/pg_oracle_objects.h"
 #include "tarnwick/DBComparer/reserved_words.h"
 
 namespace tarnwick::dbc {
@@ -291,16 +292,26 @@ std::string OtherDomainCreateText(const TDmnData& d, const TOtherDomainOptions& 
     switch (k) {
         case dbMSSQL:
         case dbSybaseASE: {
-            if (o.DerivedType) return "CREATE TYPE " + QualifiedQuotedName(d) + " FROM " + OtherTypeDef(f, k);
+            if (k == dbMSSQL && d.IsXmlSchemaCollection())
+                return "CREATE XML SCHEMA COLLECTION " + QualifiedQuotedName(d) + " AS N" +
+                       QuoteLiteral(d.XmlSchemaText, dbMSSQL);
+            if (o.DerivedType || d.DerivedType) return "CREATE TYPE " + QualifiedQuotedName(d) + " FROM " + OtherTypeDef(f, k);
             TFldData base(d.Objs);
             base.DataType = f.DataType;
             base.CharLength = f.CharLength;
             base.Precision = f.Precision;
             base.Scale = f.Scale;
-            return "EXEC sp_addtype N" + QuoteLiteral(d.Name) + ", N" + QuoteLiteral(OtherTypeText(base, k)) + ", N" +
+            const std::string baseText = d.BaseTypeText.empty() ? OtherTypeText(base, k) : d.BaseTypeText;
+            return "EXEC sp_addtype N" + QuoteLiteral(d.Name) + ", N" + QuoteLiteral(baseText) + ", N" +
                    QuoteLiteral(f.Nullable ? "NULL" : "NOT NULL");
         }
+        case dbOracle:
+            // Oracle has no domains: its user types are object types.
+            if (d.OracleType) return OracleTypeCreateText(d, *d.OracleType);
+            return "CREATE DOMAIN " + d.GetQuotedName() + " " + OtherTypeDef(f, k) +
+                   (d.CheckSource.empty() ? std::string() : " CHECK " + d.CheckSource);
         case dbPostgreSQL:
+            if (d.PGType) return PGTypeCreateText(d, *d.PGType);
             return "CREATE DOMAIN " + QualifiedQuotedName(d) + " " + OtherTypeDef(f, k) +
                    (d.CheckSource.empty() ? std::string() : " CHECK " + d.CheckSource);
         default:
@@ -313,9 +324,11 @@ std::string OtherDomainDropText(const TDmnData& d, const TOtherDomainOptions& o)
     switch (d.GetDatabaseType()) {
         case dbSybaseASE: return "exec sp_droptype " + QuoteLiteral(d.Name);
         case dbMSSQL:
+            if (d.IsXmlSchemaCollection()) return "DROP XML SCHEMA COLLECTION " + QualifiedQuotedName(d);
             return o.HasServerVersion ? "DROP TYPE " + QualifiedQuotedName(d) : "exec sp_droptype " + QuoteLiteral(d.Name);
         case dbOracle: return "DROP TYPE " + d.GetQuotedName();
-        case dbPostgreSQL: return std::string(o.BaseType ? "DROP TYPE " : "DROP DOMAIN ") + QualifiedQuotedName(d);
+        case dbPostgreSQL:
+            return std::string(o.BaseType || d.PGType ? "DROP TYPE " : "DROP DOMAIN ") + QualifiedQuotedName(d);
         default: return "DROP DOMAIN " + d.GetQuotedName();
     }
 }

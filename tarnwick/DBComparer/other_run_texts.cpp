@@ -81,6 +81,10 @@ std::string KindName(TDatabaseType kind) {
         case dbOracle: return "Oracle";
         case dbPostgreSQL: return "PostgreSQL";
         case dbDB2: return "DB2";
+        case dbPervasiveSQL: return "Pervasive SQL";
+        case dbMSAccess: return "MS Access";
+        case dbParadox: return "Paradox";
+        case dbDBASE: return "dBASE";
         default: return "Firebird";
     }
 }

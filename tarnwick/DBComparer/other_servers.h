@@ -27,6 +27,7 @@ struct TOtherServerOptions {
     unsigned ASEOptionBits = 0;                             // 15 sp_dboption switches
     bool CompareDBOptions = false;
     std::string HostName;                                   // Oracle: the server's host
+    TOtherVersions Versions;                                // versions and compare options
 };
 
 // The sp_dboption name of bit i (0..14) of a Sybase ASE database.

@@ -293,6 +293,9 @@ std::string QuoteObjectName(const std::string& name, TDatabaseType type, TIBSQLS
             return quote ? "[" + name + "]" : name;
         }
         case TDatabaseType::dbMySQL: return MySQLNeedsQuotes(name) ? BackQuote(name) : name;
+        case TDatabaseType::dbParadox:
+        case TDatabaseType::dbDBASE:
+            return InTable(words::kLocalWords, UpperCase(name)) ? QuoteIdentifier(name) : name;
         case TDatabaseType::dbSybaseASA: {
             if (name.empty()) return name;
             const std::string up = UpperCase(name);
@@ -312,17 +315,30 @@ std::string QuoteLiteral(std::string_view text, TDatabaseType type) {
     if (type == TDatabaseType::dbMySQL) {
         std::string r = "'";
         for (char c : text) {
-            if (c == '\'' || c == '\\') r += '\\';
-            r += c;
+            switch (c) {
+                case '\0': r += "\\0"; break;
+                case '\b': r += "\\b"; break;
+                case '\t': r += "\\t"; break;
+                case '\n': r += "\\n"; break;
+                case '\r': r += "\\r"; break;
+                case '\x1a': r += "\\z"; break;
+                case '"': case '\'': case '\\': r += '\\'; r += c; break;
+                default: r += c;
+            }
         }
         return r + "'";
     }
     if (type == TDatabaseType::dbPostgreSQL) {
         std::string r = "'";
         for (char c : text) {
-            if (c == '\'') r += "''";
-            else if (c == '\\') r += "\\x5c";
-            else r += c;
+            switch (c) {
+                case '\'': r += "''"; break;
+                case '\\': r += "\\x5c"; break;
+                case '\b': r += "\\b"; break;
+                case '\t': r += "\\t"; break;
+                case '\0': r += "\\x00"; break;
+                default: r += c;
+            }
         }
         return r + "'";
     }

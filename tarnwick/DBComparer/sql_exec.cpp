@@ -96,7 +96,9 @@ void TIBSQLExec::ErrorMessage(const std::string& text) {
 
 TStatement* TIBSQLExec::AddStatement(const StatementSpec& spec) {
     if (spec.Text.empty() && spec.Kind != StmtKind::Comment) return nullptr;
-    auto st = std::make_unique<TStatement>();
+    std::unique_ptr<TStatement> st;
+    if (OnStatementCreate) OnStatementCreate(st);
+    if (!st) st = std::make_unique<TStatement>();
     st->Text = spec.Text;
     st->Kind = spec.Kind;
     st->ObjectName = spec.ObjectName;
@@ -199,6 +201,17 @@ void TIBSQLExec::GetScript(std::vector<std::string>& lines, bool withLineNumbers
             AddText(lines, text + "\n/\n");
             continue;
         }
+        if (!module && st.Kind != StmtKind::Description && st.ObjectType == ot::View) {
+            // A view of several lines takes its terminator on a line of its own.
+            if (ib && st.LineCount == 1) {
+                AddText(lines, text + DbTerminator());
+            } else {
+                AddText(lines, text);
+                AddText(lines, DbTerminator());
+            }
+            if (commit && st.Kind == StmtKind::Statement) AddText(lines, "COMMIT WORK;");
+            continue;
+        }
         switch (st.Kind) {
             case StmtKind::Procedure:
             case StmtKind::Trigger: AddText(lines, ib ? st.Text + "^\n" : text + DbTerminator()); break;
@@ -238,7 +251,7 @@ bool TIBSQLExec::Execute() {
         return true;
     }
     if (!DBCConnection) {
-        ErrorMessage("TIBSQLExec: Connection property not assigned.");
+        ErrorMessage("TIBSQLExec(" + Name + "): Connection property not assigned.");
         return false;
     }
     const bool wasConnected = DBCConnection->Connected();
@@ -251,10 +264,12 @@ bool TIBSQLExec::Execute() {
             Log("< Break on Error! >");
             break;
         }
+        if (OnBeforeStatementExecute) OnBeforeStatementExecute(i);
         TStatement& st = *statements_[static_cast<std::size_t>(i)];
         if (!st.Done) ok = Dispatch(st) && ok;
         else Log("< Skipping statement >: " + st.Caption());
         if (OnProgressUpdate) OnProgressUpdate(i, last);
+        if (OnAfterStatementExecute) OnAfterStatementExecute(i);
     }
     blobFile_.reset();
     try {
@@ -275,7 +290,7 @@ bool TIBSQLExec::Execute() {
 bool TIBSQLExec::ExecStatement(TStatement* st) {
     if (!st) return false;
     if (!DBCConnection) {
-        ErrorMessage("TIBSQLExec: Connection property not assigned.");
+        ErrorMessage("TIBSQLExec(" + Name + "): Connection property not assigned.");
         return false;
     }
     switch (st->Kind) {
@@ -301,6 +316,17 @@ bool TIBSQLExec::ExecStatement(TStatement* st) {
 
 bool TIBSQLExec::Dispatch(TStatement& st) {
     current_ = &st;
+    switch (st.Kind) {
+        case StmtKind::Statement: case StmtKind::Procedure: case StmtKind::Trigger: case StmtKind::Description:
+        case StmtKind::Insert: case StmtKind::Update: case StmtKind::Delete:
+            if (!DBCConnection->Connected()) try {
+                    DBCConnection->Connect();
+                } catch (const std::exception& e) {
+                    ErrorMessage(e.what());
+                }
+            break;
+        default: break;
+    }
     switch (st.Kind) {
         case StmtKind::Connect: return ExecConnect(st);
         case StmtKind::ReConnect:
@@ -338,6 +364,9 @@ bool TIBSQLExec::ExecConnect(TStatement& st) {
         DBCConnection->SetParams(p);
         DBCConnection->Connect();
         Log("Connect: \"" + p.database + "\"");
+        std::string dialect = "Dialect: " + std::to_string(IBServerOptions.SQLDialect) + ".";
+        if (!IBServerOptions.DBCharSet().empty()) dialect += " DBCharSet: " + IBServerOptions.DBCharSet() + ".";
+        Log(dialect);
         return true;
     } catch (const std::exception& e) {
         ErrorMessage(e.what());
@@ -356,6 +385,10 @@ bool TIBSQLExec::ExecCreateDatabase(TStatement& st) {
 }
 
 bool TIBSQLExec::ExecSQL(TStatement& st) {
+    if (!DBCConnection->Connected()) {
+        ErrorMessage("Disconnected from database...");
+        return false;
+    }
     Log("< Exec SQL >: " + st.Caption());
     try {
         fbapi::Transaction& tr = DBCConnection->WriteTransaction();
@@ -482,6 +515,16 @@ void TIBSQLExec::LoadScript(const std::string& text) {
 }
 
 void TIBSQLExec::LoadScriptFromFile(const std::string& fileName) {
+    if (OnLoadScript) {
+        ScriptFileName = fileName;
+        std::string text;
+        if (!OnLoadScript(fileName, text)) {
+            ErrorMessage("Script not load: " + fileName);
+            return;
+        }
+        LoadScript(text);
+        return;
+    }
     std::ifstream in(fileName, std::ios::binary);
     if (!in) {
         ScriptFileName.clear();

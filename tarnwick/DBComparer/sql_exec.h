@@ -51,6 +51,8 @@ public:
     TIBSQLExec();
     ~TIBSQLExec();
 
+    // The component's name, shown in its error texts.
+    std::string Name;
     std::string ScriptFileName;
     bool BreakOnError = false;
     int ErrorCount = 0;
@@ -62,6 +64,12 @@ public:
     std::function<void(const std::string&)> OnErrorMessage;
     std::function<void(int, int)> OnProgressUpdate;
     std::function<bool(const TStatement&)> OnStatementAdd;  // false refuses
+    // Around each statement Execute comes to (its index), run or skipped.
+    std::function<void(int index)> OnBeforeStatementExecute, OnAfterStatementExecute;
+    // May supply the statement object AddStatement fills (left empty: the collector makes one).
+    std::function<void(std::unique_ptr<TStatement>& statement)> OnStatementCreate;
+    // Supplies the text of a script file in place of reading it; false: not loaded.
+    std::function<bool(const std::string& fileName, std::string& script)> OnLoadScript;
     // A value for a parameter that is no blob reference (NULL when unset).
     std::function<void(const std::string& name, fbapi::Statement&, int index)> OnGetParamValue;
     // The server kind the script is for: its terminators; SET TERM, CONNECT and COMMIT WORK on Firebird only.

@@ -5,9 +5,10 @@
 
 namespace tarnwick::dbc {
 
+// Numbered as hosts and stored settings know them.
 enum class TDatabaseType : std::uint8_t {
-    dbAbstract, dbInterBase, dbMSSQL, dbMySQL, dbSybaseASA, dbSybaseASE, dbOracle,
-    dbPostgreSQL, dbDB2, dbCustomOLEDB
+    dbAbstract, dbInterBase, dbSybaseASA, dbMySQL, dbOracle, dbMSSQL, dbPostgreSQL, dbDB2, dbSybaseASE,
+    dbPervasiveSQL, dbMSAccess, dbParadox, dbDBASE, dbCustomOLEDB
 };
 
 // The object kinds a comparison may take part in (the compare set).

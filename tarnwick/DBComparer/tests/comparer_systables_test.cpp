@@ -282,7 +282,7 @@ TEST(ComparerSysTables, ColumnConversionsByTargetOds) {
                               "\n  WHERE RDB$FIELD_NAME='K' AND RDB$RELATION_NAME='T2';";
     // No character set in the master is the database's (UTF8), not NONE.
     const std::string csCS = "where C.Rdb$Character_Set_Name='UTF8')\n" + FieldSource("CS");
-    const std::vector<std::string> view = {"DROP VIEW VS;", "CREATE VIEW VS (L) AS\nSELECT L FROM T2;"};
+    const std::vector<std::string> view = {"DROP VIEW VS;", "CREATE VIEW VS (L) AS\nSELECT L FROM T2\n;"};
     const std::string ddl = "ALTER TABLE T ALTER COLUMN ";
     const std::vector<std::string> ddlTypes = {ddl + "S TYPE INTEGER;", ddl + "N TYPE NUMERIC(18,2);",
                                                ddl + "DM TYPE D_INT;", ddl + "PD TYPE INTEGER;", ddl + "NI TYPE INTEGER;"};

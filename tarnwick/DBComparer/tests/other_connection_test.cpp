@@ -128,7 +128,8 @@ TEST(ComparerOtherConnection, AfterConnecting) {
     FakeServer ora;
     ora.failOn = "ALTER SESSION SET CURRENT_SCHEMA = SHOP";
     TDBCOtherConnection oracle(dbOracle);
-    oracle.ConnectionOptions = {"SHOP", "SYSTEM", "", "", ""};
+    oracle.ConnectionOptions.DatabaseName = "SHOP";
+    oracle.ConnectionOptions.UserName = "SYSTEM";
     oracle.Client = ora.Client();
     Lines errors;
     oracle.OnErrorMessage = [&](const std::string& e) { errors.push_back(e); };

@@ -191,7 +191,7 @@ TEST(ComparerOtherRun, EveryKindWritesItsOwnTexts) {
                                 : c.Kind == dbSybaseASA || c.Kind == dbSybaseASE ? "\ngo\n"
                                 : c.Kind == dbOracle                             ? "END\n/\n"
                                 : c.Kind == dbPostgreSQL                         ? "LANGUAGE 'plpgsql';\n"
-                                                                                 : "DROP VIEW V_OLD;\n"),
+                                                                                 : "DROP VIEW V_OLD\n;\n"),
                   std::string::npos)
             << r.Script;
         std::size_t notSupported = 0;

@@ -80,7 +80,9 @@ TEST(Collector, ParseConnect) {
     EXPECT_EQ(x.ConnectionOptions.DatabaseName, "");
     EXPECT_EQ(x.ConnectionOptions.UserName, "");
     // A generated CONNECT never shows the password.
-    x.ConnectionOptions = {"/a.fdb", "U", "secret", {}, {}};
+    x.ConnectionOptions.DatabaseName = "/a.fdb";
+    x.ConnectionOptions.UserName = "U";
+    x.ConnectionOptions.Password = "secret";
     EXPECT_EQ(x.AddConnect()->Text, "CONNECT '/a.fdb' USER 'U' PASSWORD '********'");
 }
 
