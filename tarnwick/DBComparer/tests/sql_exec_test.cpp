@@ -81,6 +81,8 @@ TEST(Collector, ParseConnect) {
     EXPECT_EQ(x.ConnectionOptions.UserName, "");
     // A generated CONNECT never shows the password.
     x.ConnectionOptions = {"/a.fdb", "U", "secret", {}, {}};
+    EXPECT_EQ(x.AddConnect()->Text, "RECONNECT");  // the default: the script's own connection again
+    x.IBServerOptions.IBCompareOptions.UseRECONNECT = false;
     EXPECT_EQ(x.AddConnect()->Text, "CONNECT '/a.fdb' USER 'U' PASSWORD '********'");
 }
 
