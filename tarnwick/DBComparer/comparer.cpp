@@ -465,7 +465,7 @@ void TDBComparer::DropChangedConstraints() {
 }
 
 void TDBComparer::DeclareFunctions() {
-    Banner banner(*this, "Declare UDF");
+    Banner banner(*this, "/* Declare UDF */");
     for (const auto& [k, f] : M().Functions)
         if (!f->Counterpart) {
             banner();
@@ -475,7 +475,7 @@ void TDBComparer::DeclareFunctions() {
 }
 
 void TDBComparer::AlterFunctions() {
-    Banner banner(*this, "Alter UDF(Drop/Declare)");
+    Banner banner(*this, "/* Alter UDF(Drop/Declare) */");
     for (const auto& [k, f] : M().Functions)
         if (f->Counterpart && Gone(f->Counterpart)) {
             banner();
@@ -487,7 +487,7 @@ void TDBComparer::AlterFunctions() {
 }
 
 void TDBComparer::DropFunctions() {
-    Banner banner(*this, "Drop UDF");
+    Banner banner(*this, "/* Drop UDF */");
     for (const auto& [k, f] : T().Functions)
         if (!f->Counterpart) {
             banner();
@@ -527,7 +527,7 @@ std::string TDBComparer::EmptyProcedureText(const TPrcData& p, bool create) cons
 }
 
 void TDBComparer::EmptyProcedures() {
-    Banner banner(*this, "Alter Procedure (Before Drop)...");
+    Banner banner(*this, "/* Alter Procedure (Before Drop)... */");
     for (const auto& [k, p] : T().Procedures)
         if (Emptied(p.get()) && !underViews_.count(p.get())) {
             banner();
@@ -537,7 +537,7 @@ void TDBComparer::EmptyProcedures() {
 }
 
 void TDBComparer::DropTriggers() {
-    Banner banner(*this, "Drop Trigger...");
+    Banner banner(*this, "/* Drop Trigger... */");
     for (const auto& [k, tr] : T().Triggers)
         // Also when its table goes: the trigger may hold what is dropped before the table.
         if (Gone(tr.get())) {
@@ -547,7 +547,7 @@ void TDBComparer::DropTriggers() {
 }
 
 void TDBComparer::DropIndices() {
-    Banner banner(*this, "Drop Index...");
+    Banner banner(*this, "/* Drop Index... */");
     for (const auto& [k, i] : T().Indices)
         if (Gone(i.get()) && !Gone(T().FindTable(i->TableName))) {
             banner();
@@ -558,9 +558,15 @@ void TDBComparer::DropIndices() {
 }
 
 void TDBComparer::DropViews() {
-    Banner banner(*this, "Drop View...");
+    Banner banner(*this, "/* Drop View... */");
+    Banner altered(*this, "/* Alter View (Drop, Create)... */");
     for (const TDbObj* v : viewDropOrder_) {
-        banner();
+        if (!v->Counterpart) {
+            banner();
+        } else if (Firebird()) {
+            altered();
+            Comment("/* Drop altered view: " + v->Name + " */");
+        }
         DropComputedUsers(v);
         AddKindText(RunDropText(*v), *v, ot::View, act::Drop);
     }
@@ -571,7 +577,7 @@ void TDBComparer::DropViews() {
 }
 
 void TDBComparer::DropProcedures() {
-    Banner banner(*this, "Drop Procedure...");
+    Banner banner(*this, "/* Drop Procedure... */");
     for (const auto& [k, p] : T().Procedures)
         if (Gone(p.get())) {
             banner();
@@ -581,7 +587,7 @@ void TDBComparer::DropProcedures() {
 }
 
 void TDBComparer::DropExceptions() {
-    Banner banner(*this, "Drop Exception...");
+    Banner banner(*this, "/* Drop Exception... */");
     for (const auto& [k, e] : T().Exceptions)
         if (Gone(e.get())) {
             banner();
@@ -590,7 +596,7 @@ void TDBComparer::DropExceptions() {
 }
 
 void TDBComparer::CreateProcedures() {
-    Banner banner(*this, "Create Procedure...");
+    Banner banner(*this, "/* Create Procedure... */");
     for (const auto& [k, p] : M().Procedures) {
         if (!p->Counterpart || newHeader_.count(p->Counterpart)) banner();
         if (!p->Counterpart)
@@ -609,7 +615,7 @@ void TDBComparer::CreateProcedures() {
 
 void TDBComparer::AlterProcedures() {
     // Procedures under views over views first, then those views, then the others (that may use them).
-    Banner banner(*this, "Alter Procedure...");
+    Banner banner(*this, "/* Alter Procedure... */");
     for (const bool underViews : {true, false}) {
         for (const auto& [k, p] : M().Procedures) {
             const TDbObj* t = p->Counterpart;
@@ -642,7 +648,7 @@ bool TDBComparer::AfterIndices(const TDbObj* masterView) const {
 }
 
 void TDBComparer::CreateViews(bool afterProcedures, bool afterIndices) {
-    Banner banner(*this, "Create Views...");
+    Banner banner(*this, "/* Create Views... */");
     std::set<const TDbObj*> done;
     std::function<void(const TViwData*)> create = [&](const TViwData* v) {
         if (!done.insert(v).second || !viewsCreated_.insert(v).second) return;
@@ -652,6 +658,7 @@ void TDBComparer::CreateViews(bool afterProcedures, bool afterIndices) {
             if (r && r->ObjectKind == ok::View && ToCreate(r)) create(static_cast<const TViwData*>(r));
         }
         banner();
+        if (v->Counterpart && Firebird()) Comment("/* Create altered view: " + v->Name + " */");
         AddKindText(RunCreateText(*v), *v, ot::View, act::Create);
         Describe(v);
     };
@@ -662,7 +669,7 @@ void TDBComparer::CreateViews(bool afterProcedures, bool afterIndices) {
 }
 
 void TDBComparer::CreateIndices() {
-    Banner banner(*this, "Create index...");
+    Banner banner(*this, "/* Create index... */");
     for (const auto& [k, i] : M().Indices)
         if (!i->Counterpart && !InMySQLTableText(i->TableName, true)) {
             banner();
@@ -673,7 +680,7 @@ void TDBComparer::CreateIndices() {
 
 void TDBComparer::AlterIndices() {
     // Changed indices, dropped earlier, are made again here.
-    Banner banner(*this, "Alter index (Drop, Create)...");
+    Banner banner(*this, "/* Alter index (Drop, Create)... */");
     for (const auto& [k, i] : M().Indices)
         if (i->Counterpart && Gone(i->Counterpart) && !InMySQLTableText(i->TableName, true)) {
             banner();
@@ -691,7 +698,7 @@ void TDBComparer::AlterIndices() {
 }
 
 void TDBComparer::CreateGenerators() {
-    Banner banner(*this, "Create generator...");
+    Banner banner(*this, "/* Create generator... */");
     for (const auto& [k, g] : M().Generators)
         if (!g->Counterpart) {
             banner();
@@ -701,7 +708,7 @@ void TDBComparer::CreateGenerators() {
 }
 
 void TDBComparer::DropGenerators() {
-    Banner banner(*this, "Drop generator...");
+    Banner banner(*this, "/* Drop generator... */");
     for (const auto& [k, g] : T().Generators)
         if (Gone(g.get())) {
             banner();
@@ -717,7 +724,7 @@ void TDBComparer::DropGenerators() {
 
 void TDBComparer::CreateExceptions() {
     {
-        Banner banner(*this, "Create Exception...");
+        Banner banner(*this, "/* Create Exception... */");
         for (const auto& [k, e] : M().Exceptions)
             if (ToCreate(e.get())) {
                 banner();
@@ -725,7 +732,7 @@ void TDBComparer::CreateExceptions() {
                 Describe(e.get());
             }
     }
-    Banner banner(*this, "Alter Exception...");
+    Banner banner(*this, "/* Alter Exception... */");
     for (const auto& [k, e] : M().Exceptions) {
         if (!ToCreate(e.get()) && !Same(e.get()) && (banner(), true))
             AddKindText(T().DatabaseType != TDatabaseType::dbInterBase
@@ -764,7 +771,7 @@ void TDBComparer::CreateConstraints(int kindsMask) {
 }
 
 void TDBComparer::CreateTriggers() {
-    Banner banner(*this, "Create trigger...");
+    Banner banner(*this, "/* Create trigger... */");
     for (const auto& [k, tr] : M().Triggers)
         if (ToCreate(tr.get())) {
             banner();
@@ -801,7 +808,7 @@ void TDBComparer::AlterTriggers() {
 
 void TDBComparer::CreateRoles() {
     if (HasLogins(T().DatabaseType)) return CreateOtherRoles(*SQLExec, M().Roles);
-    Banner banner(*this, "Creating roles");
+    Banner banner(*this, "/* Creating roles */");
     for (const auto& [k, r] : M().Roles)
         if (!r->Counterpart && r->RoleKind == 0) {
             banner();
@@ -813,7 +820,7 @@ void TDBComparer::CreateRoles() {
 
 void TDBComparer::DropRoles() {
     if (HasLogins(T().DatabaseType)) return DropOtherRoles(*SQLExec, T().Roles);
-    Banner banner(*this, "Dropping roles");
+    Banner banner(*this, "/* Dropping roles */");
     for (const auto& [k, r] : T().Roles)
         if (!r->Counterpart && r->RoleKind == 0) {
             banner();
@@ -847,7 +854,7 @@ void TDBComparer::Grants() {
         if (Firebird()) Comment("/* DROP: -- " + text + " */");
         Add("REVOKE " + head + " FROM " + grantee, ot::Grant, act::Drop, g->GrantObject);
     }
-    Banner banner(*this, "Create(Add) Crant");
+    Banner banner(*this, "/* Create(Add) Crant */");
     for (const auto& [k, g] : M().Grants) {
         if ((g->Counterpart && !goneWith(*static_cast<TGntData*>(g->Counterpart))) || !wanted(*g) ||
             !ComparedWith(*g, T()))

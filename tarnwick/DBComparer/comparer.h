@@ -63,8 +63,8 @@ private:
     void Add(const std::string& text, std::uint8_t objType, std::uint8_t action, const std::string& name,
              StmtKind kind = StmtKind::Statement);
     void Comment(const std::string& text);
-    // A Firebird phase's comment before its first statement; an empty line closes a phase that
-    // wrote one. Other kinds write their own comments.
+    // A Firebird phase's comment (the whole "/* ... */") before its first statement; an empty line
+    // closes a phase that wrote one. Other kinds write their own comments.
     class Banner {
     public:
         Banner(TDBComparer& c, std::string text, bool closing = true)
@@ -77,7 +77,7 @@ private:
         void operator()() {
             if (written_ || !c_.Firebird()) return;
             written_ = true;
-            c_.Comment("/* " + text_ + " */");
+            c_.Comment(text_);
         }
         bool Written() const { return written_; }
 

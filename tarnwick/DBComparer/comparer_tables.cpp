@@ -179,7 +179,7 @@ void TDBComparer::PlanTables() {
 // ---- domains -----------------------------------------------------------------------------------
 
 void TDBComparer::CreateDomains() {
-    Banner banner(*this, "Create Domains...");
+    Banner banner(*this, "/* Create Domains... */");
     for (const auto& [k, d] : M().Domains)
         if (!d->Counterpart) {
             banner();
@@ -225,7 +225,7 @@ void TDBComparer::AlterDomains() {
 }
 
 void TDBComparer::DropDomains() {
-    Banner banner(*this, "Drop domains...");
+    Banner banner(*this, "/* Drop domains... */");
     for (const auto& [k, d] : T().Domains)
         if (!d->Counterpart) {
             banner();
@@ -237,7 +237,7 @@ void TDBComparer::DropDomains() {
 
 void TDBComparer::CreateTables() {
     // Computed columns follow once every table is there (they may read other tables).
-    Banner banner(*this, "Create Table...");
+    Banner banner(*this, "/* Create Table... */");
     for (const auto& [k, t] : M().Tables)
         if (ToCreate(t.get())) {
             banner();
@@ -359,7 +359,7 @@ bool TDBComparer::LiteralsTakeConnectionCharset(const TFldData& f) {
 
 void TDBComparer::DropFieldsAndTables() {
     {
-        Banner banner(*this, "Drop table-fields...");
+        Banner banner(*this, "/* Drop table-fields... */");
         for (const auto& [k, tt] : T().Tables) {
             if (Gone(tt.get())) continue;
             for (const auto& tf : tt->Fields.Items())
@@ -369,7 +369,7 @@ void TDBComparer::DropFieldsAndTables() {
                 }
         }
     }
-    Banner banner(*this, "Drop tables...");
+    Banner banner(*this, "/* Drop tables... */");
     for (const auto& [k, tt] : T().Tables)
         if (!tt->Counterpart) {
             // The tables go on a fresh attachment: the old one may still hold them in use.

@@ -170,7 +170,8 @@ TEST(ComparerRoundTrip, ComputedColumnsOverWhatTheScriptDropsOrChanges) {
          {kTable, "CREATE VIEW V AS SELECT ID, N FROM T WHERE N > 0",
           "ALTER TABLE T ADD C COMPUTED BY ((SELECT MAX(N) FROM V))", kRow},
          {{"T", 1}},
-         {"ALTER TABLE T DROP C", "DROP VIEW V", "CREATE VIEW V", "ALTER TABLE T ADD C"}},
+         {"/* Alter View (Drop, Create)... */", "/* Drop altered view: V */", "ALTER TABLE T DROP C", "DROP VIEW V",
+          "/* Create altered view: V */", "CREATE VIEW V", "ALTER TABLE T ADD C"}},
         {"a view dropped under a computed column dropped as well",
          {kTable, kRow},
          {kTable, "CREATE VIEW V AS SELECT ID, N FROM T", "ALTER TABLE T ADD C COMPUTED BY ((SELECT MAX(N) FROM V))",
@@ -248,7 +249,7 @@ TEST(ComparerRoundTrip, ScriptCommentsNameEachPhase) {
         "DECLARE EXTERNAL FUNCTION F_NEW INTEGER RETURNS INTEGER BY VALUE ENTRY_POINT 'e' MODULE_NAME 'm'",
         "CREATE TABLE NEW_T (ID INTEGER NOT NULL, TID INTEGER, Q D_NEW, CONSTRAINT PK_NEW PRIMARY KEY (ID), "
         "CONSTRAINT FK_NEW FOREIGN KEY (TID) REFERENCES T (ID), CONSTRAINT CK_NEW CHECK (Q > 0))",
-        "CREATE INDEX IX_NEW ON T (N)", "CREATE VIEW V_NEW AS SELECT ID FROM T",
+        "CREATE INDEX IX_NEW ON T (N)", "CREATE VIEW V_NEW AS SELECT ID FROM T", "COMMENT ON VIEW V_NEW IS 'new view'",
         "CREATE EXCEPTION E_NEW 'new'", "CREATE PROCEDURE P_NEW AS BEGIN EXCEPTION E_NEW; END",
         "CREATE TRIGGER TR_NEW FOR T BEFORE INSERT AS BEGIN END", "CREATE GENERATOR G_NEW", "CREATE ROLE R_NEW",
         "GRANT SELECT ON T TO U_NEW", kRow};
@@ -259,7 +260,8 @@ TEST(ComparerRoundTrip, ScriptCommentsNameEachPhase) {
                 "/* Drop: E_OLD (TExcData) */", "/* Drop UDF */", "/* Drop: F_OLD (TUdfData) */", "/* Create Table... */",
                 "/* Drop table-fields... */", "/* Drop: OLDCOL (TFldData) */", "RECONNECT", "/* Drop tables... */",
                 "/* Create Procedure... */", "/* Drop domains... */", "/* Drop: D_OLD (TDmnData) */",
-                "/* Create Views... */", "/* Create index... */", "/* Create generator... */",
+                "/* Create Views... */", "CREATE VIEW V_NEW", "COMMENT ON VIEW V_NEW IS\n'new view'",
+                "/* Create index... */", "/* Create generator... */",
                 "/* Create Exception... */", "/* Create Primary Key... */", "/* Create Foreign Key... */", "RECONNECT",
                 "/* Create Check... */", "/* Alter Procedure... */", "/* Restore proc. body: P_NEW */",
                 "/* Create trigger... */", "/* Drop generator... */", "/* Creating roles */",
