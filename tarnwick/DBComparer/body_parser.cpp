@@ -48,8 +48,11 @@ public:
     void Run(const std::vector<Tok>& toks) {
         std::size_t start = 0;
         int depth = 0, caseDepth = 0;
+        bool merge = false;  // MERGE's WHEN ... THEN clauses belong to it, up to its ";"
         for (std::size_t i = 0; i < toks.size(); ++i) {
             const Tok& t = toks[i];
+            if (i == start) merge = Is(t, "MERGE");
+            if (merge && (Is(t, "THEN") || Is(t, "ELSE"))) continue;
             if (t.code == tk::LParen) ++depth;
             else if (t.code == tk::RParen) --depth;
             else if (Is(t, "CASE")) ++caseDepth;

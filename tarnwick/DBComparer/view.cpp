@@ -1,16 +1,26 @@
 #include "tarnwick/DBComparer/view.h"
 
-#include <regex>
-
 #include "tarnwick/DBComparer/dump.h"
+#include "tarnwick/engine/text_routines.h"
 
 namespace tarnwick::dbc {
 
 std::string CompleteCheckOption(const std::string& select) {
-    static const std::regex kEnding(R"((^|\s)with\s+check(\s+option)?\s*$)", std::regex::icase);
-    std::smatch m;
-    if (!std::regex_search(select, m, kEnding)) return select;
-    return select.substr(0, static_cast<std::size_t>(m.position(0))) + m[1].str() + "WITH CHECK OPTION";
+    // The last words, read backwards over blanks (no regular expression: a long SELECT stays cheap).
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    auto word = [&](std::size_t& e) {
+        while (e > 0 && blank(select[e - 1])) --e;
+        std::size_t b = e;
+        while (b > 0 && !blank(select[b - 1])) --b;
+        std::string w = UpperCase(select.substr(b, e - b));
+        e = b;
+        return w;
+    };
+    std::size_t at = select.size();
+    std::string last = word(at);
+    if (last == "OPTION") last = word(at);
+    if (last != "CHECK" || word(at) != "WITH") return select;
+    return select.substr(0, at) + "WITH CHECK OPTION";
 }
 
 bool SameView(const TViwData& master, const TViwData& target) {

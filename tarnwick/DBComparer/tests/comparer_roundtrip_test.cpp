@@ -311,6 +311,14 @@ TEST(ComparerRoundTrip, VersionHistoryIsLeftAlone) {
 }
 
 TEST(ComparerRoundTrip, CheckOptionInAnyLetterCaseIsTheSameView) {
+    const std::pair<const char*, const char*> endings[] = {
+        {"SELECT A FROM T WHERE A > 0 with check", "SELECT A FROM T WHERE A > 0 WITH CHECK OPTION"},
+        {"SELECT A FROM T\nWith\tCheck  Option \n", "SELECT A FROM T\nWITH CHECK OPTION"},
+        {"SELECT CHECK FROM T", "SELECT CHECK FROM T"},
+        {"SELECT A FROM T /* with check */", "SELECT A FROM T /* with check */"},
+        {"", ""},
+    };
+    for (const auto& [select, completed] : endings) EXPECT_EQ(CompleteCheckOption(select), completed) << select;
     fbapi::TempDatabase m, t;
     m.execute(kTable);
     t.execute(kTable);
