@@ -167,9 +167,10 @@ TEST(DdlParser, GrantsMergeAndCategories) {
     ASSERT_TRUE(r.ok()) << r.firstError();
     std::vector<std::string> grants;
     for (const auto& [k, g] : r.s.Objs.Grants) grants.push_back(g->GetDDL() + " /" + std::to_string(g->Category));
+    // Privileges read in the script's order DELETE, INSERT, SELECT, UPDATE, REFERENCES.
     EXPECT_EQ(grants, (std::vector<std::string>{"GRANT ALL ON T TO PUBLIC WITH GRANT OPTION /12",
-                                                "GRANT SELECT ON T TO R /11", "GRANT SELECT ON X TO U /12",
-                                                "GRANT SELECT, INSERT, UPDATE ON T TO U /12"}));
+                                                "GRANT INSERT, SELECT, UPDATE ON T TO U /12",
+                                                "GRANT SELECT ON T TO R /11", "GRANT SELECT ON X TO U /12"}));
 }
 
 TEST(DdlParser, DescriptionsAndDomains) {
