@@ -13,6 +13,10 @@
 //   reference  one prepared INSERT into ITEMS executed once per row with the
 //              same values, in one transaction, committed.
 // Prints rows per second of both and the ratio of the times (goal: at most 1.5).
+// Then an incremental package of update and delete rows is loaded into the
+// filled catalogue twice: with the lookup index ITEMS_IDX1 (supplier, ALT_ID)
+// on, as the update keeps it for such a package, and, for a few rows only, with
+// it off as for a package of inserts; prints the changed rows per second of both.
 #include "corvane/updater/package_loader.h"
 #include "corvane/updater/package_reader.h"
 
@@ -20,6 +24,7 @@
 #include "fbapi/statement.h"
 #include "fbapi/transaction.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -125,6 +130,40 @@ void switchIndexes(fbapi::Database& db, bool active) {
     }
 }
 
+// A package of `updates` update rows and `deletes` delete rows of supplier 501, spread over the catalogue.
+std::string changesPackage(int count, int updates, int deletes, int salt) {
+    std::string xml = "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n<p>\r\n"
+                      "<s><r i=\"501\" l=\"Bench\" a=\"\" b=\"\" c=\"\" o=\"\"/></s>\r\n<u>\r\n";
+    const int step = std::max(1, count / std::max(1, updates + deletes));
+    int altId = 1 + salt;
+    for (int k = 0; k < updates; ++k, altId += step)
+        xml += "<r s=\"501\" i=\"" + std::to_string(altId) + "\" f=\"" + std::to_string(200 + k % 500) +
+               ".50\" j=\"" + std::to_string(k % 7) + "\"/>\r\n";
+    xml += "</u>\r\n<d>\r\n";
+    for (int k = 0; k < deletes; ++k, altId += step) xml += "<r s=\"501\" i=\"" + std::to_string(altId) + "\"/>\r\n";
+    return xml + "</d>\r\n</p>\r\n";
+}
+
+// Loads the package in one committed transaction; answers the seconds it took.
+double loadChanges(fbapi::Database& db, UpdaterHost& host, const std::string& file, std::int64_t& rows) {
+    ProgressSink progress;
+    RunState state;
+    const auto start = Clock::now();
+    fbapi::Transaction tr(db, "write, nowait, read_committed, rec_version");
+    tr.executeImmediate("DELETE FROM SUPPLIERS_TMP");
+    PackageLoader loader(tr, host, progress, state);
+    loader.loadPackageFile(file);
+    rows = loader.rowsProcessed();
+    tr.commit();
+    return seconds(start);
+}
+
+void switchIndex(fbapi::Database& db, const char* index, bool active) {
+    fbapi::Transaction tr(db);
+    tr.executeImmediate(std::string("ALTER INDEX ") + index + (active ? " ACTIVE" : " INACTIVE"));
+    tr.commit();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -228,6 +267,18 @@ int main(int argc, char** argv) {
     const auto rows = c.getInt64(0);
     c.close();
     check.commit();
+
+    // Incremental: the indexes but the lookup one off, as a load of changes leaves them.
+    for (const char* index : {"ITEMS_IDX2", "ITEMS_IDX3", "ITEMS_IDX4"}) switchIndex(db, index, false);
+    const int changesOn = std::max(1, std::min(count / 10, 20000)), changesOff = std::max(1, std::min(count / 10, 40));
+    const std::string onFile = folder + "/pkg-on.udb", offFile = folder + "/pkg-off.udb";
+    std::ofstream(onFile, std::ios::binary) << changesPackage(count, changesOn * 3 / 4, changesOn / 4, 0);
+    std::ofstream(offFile, std::ios::binary) << changesPackage(count, changesOff * 3 / 4, changesOff / 4, 1);
+    std::int64_t onRows = 0, offRows = 0;
+    const double onSeconds = loadChanges(db, host, onFile, onRows);
+    switchIndex(db, "ITEMS_IDX1", false);
+    const double offSeconds = loadChanges(db, host, offFile, offRows);
+    switchIndexes(db, true);
     db.detach();
     std::filesystem::remove_all(folder);
 
@@ -236,5 +287,9 @@ int main(int argc, char** argv) {
     std::printf("reference: %8.2f s  %10.0f rows/s  (one prepared INSERT through fbapi)\n", reference,
                 count / reference);
     std::printf("ratio loader/reference: %.2f (goal: at most 1.5)\n", ours / reference);
+    std::printf("changes, lookup index on:  %6lld rows %8.2f s %10.0f rows/s\n", static_cast<long long>(onRows),
+                onSeconds, static_cast<double>(onRows) / onSeconds);
+    std::printf("changes, lookup index off: %6lld rows %8.2f s %10.1f rows/s\n", static_cast<long long>(offRows),
+                offSeconds, static_cast<double>(offRows) / offSeconds);
     return 0;
 }

@@ -126,7 +126,7 @@ DatabaseInfo Database::info() const {
     const char items[] = {isc_info_db_sql_dialect, isc_info_ods_version,   isc_info_ods_minor_version,
                           isc_info_page_size,      isc_info_firebird_version, isc_info_db_read_only,
                           isc_info_forced_writes,  isc_info_num_buffers,   isc_info_sweep_interval,
-                          isc_info_end};
+                          isc_info_db_id,          isc_info_end};
     char buffer[1024] = {};
     const auto& api = *att_->api;
     {
@@ -159,6 +159,18 @@ DatabaseInfo Database::info() const {
                 if (len >= 2) {
                     const int textLen = static_cast<unsigned char>(data[1]);
                     if (2 + textLen <= len) info.serverVersion.assign(data + 2, textLen);
+                }
+                break;
+            }
+            case isc_info_db_id: {
+                // count, then (length, text) pairs: the file name, then the site name.
+                const int count = len >= 1 ? static_cast<unsigned char>(data[0]) : 0;
+                int at = 1;
+                for (int i = 0; i < count && i < 2 && at < len; ++i) {
+                    const int textLen = static_cast<unsigned char>(data[at]);
+                    if (at + 1 + textLen > len) break;
+                    (i == 0 ? info.fileName : info.siteName).assign(data + at + 1, textLen);
+                    at += 1 + textLen;
                 }
                 break;
             }

@@ -29,6 +29,8 @@ struct DatabaseInfo {
     bool forcedWrites = false;
     int buffers = 0;
     int sweepInterval = 0;
+    std::string fileName;       // the database file as the server names it (isc_info_db_id)
+    std::string siteName;       // the server's host name (isc_info_db_id)
 };
 
 namespace detail {

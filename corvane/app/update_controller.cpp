@@ -61,11 +61,13 @@ UpdateController::UpdateController(MainWindow& window, AppModule& module)
 UpdateController::~UpdateController() = default;
 
 void UpdateController::start() {
-    // Before any view reads the catalogue: indexes a killed load left off are switched on again.
+    // Before any view reads the catalogue: indexes a killed load left off are switched on again,
+    // and the files a killed optimisation left beside the opened database go.
     if (window_.storage().connected()) {
         try {
             AppUpdaterHost host(module_, window_, *scheduler_);
             updater::reactivateCatalogueIndexes(host);
+            updater::DatabaseOptimizer::removeLeftovers(host);
         } catch (const std::exception& e) {
             module_.logException(e);
         }

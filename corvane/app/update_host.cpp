@@ -7,6 +7,7 @@
 #include "corvane/app/main_window.h"
 #include "corvane/app/update_schedule_rules.h"
 #include "corvane/app/update_scheduler.h"
+#include "corvane/app/views/view_mngr_items.h"
 #include "corvane/updater/database_optimizer.h"
 
 #include <QMetaObject>
@@ -78,7 +79,9 @@ void AppUpdaterHost::connectDatabase() {
                            ini.readString("Database", "DatabaseUser", "sysdba"), password);
 }
 
-std::string AppUpdaterHost::catalogueSql() { return "SELECT * FROM ITEMS"; }
+bool AppUpdaterHost::sqlLogging() { return window_.sqlLogging(); }
+
+std::string AppUpdaterHost::catalogueSql() { return THxViewMngrItems::baseSelectSql(); }
 
 void AppUpdaterHost::updateTrayHint() {
     QMetaObject::invokeMethod(&window_, [this] { window_.updateTrayHint({}); }, Qt::QueuedConnection);

@@ -33,6 +33,7 @@ public:
     fbapi::Database& database() override;
     void disconnectDatabase() override;
     void connectDatabase() override;
+    bool sqlLogging() override;
     std::string catalogueSql() override;
     void updateTrayHint() override;
 

@@ -5,13 +5,14 @@
 #include "fbapi/transaction.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace corvane::updater {
 
 namespace {
 
-constexpr const char* kIndexes[] = {"SUPPLIERS_IDX1", "ITEMS_IDX1", "ITEMS_IDX2", "ITEMS_IDX3", "ITEMS_IDX4"};
+constexpr const char* kItemIndexes[] = {"ITEMS_IDX1", "ITEMS_IDX2", "ITEMS_IDX3", "ITEMS_IDX4"};
 
 void switchIndex(UpdaterHost& host, const std::string& index, bool active) {
     const std::string sql = "ALTER INDEX " + index + (active ? " ACTIVE" : " INACTIVE");
@@ -28,8 +29,11 @@ void switchIndex(UpdaterHost& host, const std::string& index, bool active) {
 
 }  // namespace
 
-void switchCatalogueIndexes(UpdaterHost& host, bool active) {
-    for (const char* index : kIndexes) switchIndex(host, index, active);
+void switchSupplierIndex(UpdaterHost& host, bool active) { switchIndex(host, "SUPPLIERS_IDX1", active); }
+
+void switchItemIndexes(UpdaterHost& host, bool active, bool keepLookup) {
+    for (const char* index : kItemIndexes)
+        if (!keepLookup || std::string_view(index) != kItemsLookupIndex) switchIndex(host, index, active);
 }
 
 int reactivateCatalogueIndexes(UpdaterHost& host) {

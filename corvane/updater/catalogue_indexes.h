@@ -6,8 +6,15 @@
 
 namespace corvane::updater {
 
-// Switches every index of the load off or on again.
-void switchCatalogueIndexes(UpdaterHost& host, bool active);
+// The index that finds a catalogue row by supplier and ALT_ID.
+inline constexpr const char* kItemsLookupIndex = "ITEMS_IDX1";
+
+// Switches SUPPLIERS_IDX1 off or on again.
+void switchSupplierIndex(UpdaterHost& host, bool active);
+// Switches ITEMS_IDX1..4 off or on again; keepLookup leaves the lookup index
+// as it is, so that the updates and deletes of a package find their rows
+// through it instead of reading the whole catalogue for each.
+void switchItemIndexes(UpdaterHost& host, bool active, bool keepLookup);
 
 // Switches on again, with a log line each, the indexes of the load found off:
 // a load that never reached its end (the program killed, a power cut) leaves

@@ -3,6 +3,8 @@
 #include "corvane/updater/catalogue_indexes.h"
 #include "corvane/updater/database_optimizer.h"
 #include "corvane/updater/package_loader.h"
+#include "corvane/updater/package_reader.h"
+#include "corvane/updater/script_runner.h"
 #include "corvane/updater/service_protocol.h"
 #include "corvane/updater/updater_error.h"
 
@@ -10,6 +12,7 @@
 #include "fbapi/transaction.h"
 
 #include <filesystem>
+#include <optional>
 
 namespace corvane::updater {
 
@@ -73,9 +76,7 @@ UpdateResult DataUpdater::run(UpdateKind kind) {
     try {
         // Indexes an earlier load left off are on again even when this run fails before its load.
         reactivateCatalogueIndexes(host_);
-        // Script mode loads through the same bound statements: package
-        // values never become SQL text.
-        if (host_.readBool("KWService", "UseScript")) host_.log("Загрузка пакетов с параметрами (UseScript)", LogInfo);
+        state_.scriptMode = host_.readBool("KWService", "UseScript");
         state_.localMode = host_.readBool("KWService", "GetPackgesFromLocalDir");
         const std::string localFolder = host_.readString("KWService", "LocalDirForPackages");
         std::error_code ec;
@@ -105,6 +106,9 @@ UpdateResult DataUpdater::run(UpdateKind kind) {
     } catch (const std::exception& e) {
         host_.log(std::string("Ошибка при получение обновления с сервера: ") + e.what(), LogError);
         host_.logException(e);
+        state_.result = UpdateResult::Error;
+    } catch (...) {
+        host_.log("Неизвестная ошибка при получение обновления с сервера", LogError);
         state_.result = UpdateResult::Error;
     }
     return state_.result;
@@ -140,10 +144,26 @@ bool DataUpdater::copyLocalPackages(const std::string& folder) {
     return true;
 }
 
+bool DataUpdater::packagesChangeRows() {
+    for (int i = 0; i < state_.packageCount; ++i)
+        if (packageFileChangesRows(ServiceProtocol::packageFileName(host_.updatesFolder(), i))) return true;
+    return false;
+}
+
 bool DataUpdater::loadPackages() {
     progress_.addTaskLine("Отключение индексации данных...");
     progress_.setStatusText("Отключение индексации данных...");
-    switchCatalogueIndexes(host_, false);
+    host_.log("Отключение индексации данных SUPPLIERS", LogStart);
+    switchSupplierIndex(host_, false);
+    progress_.addTaskLine("Отключение индексации данных каталога...");
+    progress_.setStatusText("Отключение индексации данных каталога...");
+    host_.log("Отключение индексации данных ITEMS", LogStart);
+    // Without the lookup index every update and delete row would read the whole catalogue.
+    const bool keepLookup = packagesChangeRows();
+    if (keepLookup)
+        host_.log(std::string("Индекс ") + kItemsLookupIndex + " не отключается: пакеты изменяют и удаляют записи",
+                  LogStart);
+    switchItemIndexes(host_, false, keepLookup);
     bool ok = false;
     try {
         ok = loadInTransaction();
@@ -152,13 +172,22 @@ bool DataUpdater::loadPackages() {
         state_.result = UpdateResult::Error;
         host_.logException(e);
         ok = false;
+    } catch (...) {
+        host_.log("Неизвестная ошибка при обработке пакетов", LogError);
+        state_.result = UpdateResult::Error;
+        ok = false;
     }
     progress_.setCancelEnabled(false);
     progress_.setProgress(-1, 0);
     progress_.setMarquee(true);
     progress_.addTaskLine("Индексация данных...");
     progress_.setStatusText("Индексация данных...");
-    switchCatalogueIndexes(host_, true);
+    host_.log("Индексациы данных SUPPLIERS", LogStart);
+    switchSupplierIndex(host_, true);
+    progress_.addTaskLine("Индексация данных каталога...");
+    host_.log("Индексация данных ITEMS", LogStart);
+    progress_.setStatusText("Индексация данных каталога...");
+    switchItemIndexes(host_, true, keepLookup);
     host_.log("Индексациы данных завершена", LogStart);
     progress_.setCancelEnabled(true);
     progress_.setMarquee(false);
@@ -193,6 +222,7 @@ bool DataUpdater::loadAndCommit(fbapi::Transaction& tr, const std::string& id) {
     {
         progress_.setStatusText("Подготовка данных...");
         progress_.addTaskLine("Подготовка данных...");
+        host_.log("Удаление данных во временных таблицах", LogStart);
         host_.log("___SUPPLIERS_TMP", LogInfo);
         tr.executeImmediate("DELETE FROM SUPPLIERS_TMP");
         host_.log("___ITEMS_TMP", LogInfo);
@@ -200,11 +230,14 @@ bool DataUpdater::loadAndCommit(fbapi::Transaction& tr, const std::string& id) {
         if (state_.kind == UpdateKind::Full) {
             progress_.setStatusText("Подготовка данных (каталог)...");
             progress_.addTaskLine("Подготовка данных (каталог)...");
+            host_.log("Полное удаление данных о поставщиках", LogStart);
             host_.log("___ITEMS", LogInfo);
             tr.executeImmediate("DELETE FROM ITEMS");
         }
         progress_.addTaskLine("Обработка пакетов...");
         PackageLoader loader(tr, host_, progress_, state_);
+        ScriptRunner script(tr, host_);
+        if (state_.scriptMode) loader.setScript(&script);
         for (int i = 0; i < state_.packageCount; ++i) {
             if (host_.sessionEnding()) return false;
             if (state_.cancelled) {
@@ -225,6 +258,7 @@ bool DataUpdater::loadAndCommit(fbapi::Transaction& tr, const std::string& id) {
     }
     progress_.setStatusText("Фиксация данных...");
     progress_.addTaskLine("Фиксация данных...");
+    host_.log("Фиксация данных", LogStart);
     host_.log("CommitTransaction ID=" + id, LogStart);
     tr.commit();
     state_.result = UpdateResult::Done;
@@ -236,21 +270,47 @@ void DataUpdater::reopenCatalogue() {
     progress_.setProgress(-1, 0);
     progress_.setMarquee(true);
     progress_.setCancelEnabled(false);
+    std::optional<fbapi::Transaction> tr;
+    std::string id;
     try {
         host_.disconnectDatabase();
         host_.connectDatabase();
-        fbapi::Transaction tr(host_.database(), kLoadTransactionParams);
+        tr.emplace(host_.database(), kLoadTransactionParams);
+        id = transactionNumber(*tr);
+        host_.log("StartTransaction ID=" + id, LogStart);
         progress_.setStatusText("Применение изменений...");
         progress_.addTaskLine("Применение изменений...");
-        fbapi::Statement st(tr, host_.catalogueSql());
-        st.execute(tr);
-        st.close();
-        tr.commit();
+        {
+            fbapi::Statement st(*tr, host_.catalogueSql());
+            st.execute(*tr);
+            st.close();
+        }
+        host_.log("CommitTransaction ID=" + id, LogStart);
+        tr->commit();
     } catch (const std::exception& e) {
         // The data are committed; a view that does not reopen is only logged.
         host_.log(std::string("Ошибка при переоткрытии базы данных: ") + e.what(), LogError);
+        if (tr && tr->active()) {
+            host_.log("ModTransaction.Rollback ID" + id, LogStart);
+            try {
+                tr->rollback();
+            } catch (const std::exception&) {
+                // The transaction ends with the connection.
+            }
+        }
         host_.logException(e);
+    } catch (...) {
+        host_.log("Неизвестная ошибка при переоткрытии базы данных", LogError);
+        if (tr && tr->active()) {
+            host_.log("ModTransaction.Rollback ID" + id, LogStart);
+            try {
+                tr->rollback();
+            } catch (...) {
+                // The transaction ends with the connection.
+            }
+        }
     }
+    tr.reset();
     progress_.setMarquee(false);
     progress_.setCancelEnabled(true);
 }

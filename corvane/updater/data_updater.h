@@ -48,6 +48,8 @@ public:
     RunState& state() { return state_; }
 
 private:
+    // True when a package of the run updates or deletes catalogue rows.
+    bool packagesChangeRows();
     bool loadInTransaction();
     bool loadAndCommit(fbapi::Transaction& tr, const std::string& id);
 

@@ -4,9 +4,13 @@
 #include "fbapi/error.h"
 #include "fbapi/service.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace corvane::updater {
 
@@ -126,14 +130,47 @@ bool DatabaseOptimizer::restoreDatabase(const std::string& backupFile, const std
     return !failed && finished;
 }
 
+bool DatabaseOptimizer::saveLiveFile() {
+    // Written under another name and renamed once on disk: STORAGE.BAK is whole or absent.
+    std::error_code ec;
+    const std::string part = savingFile();
+    bool ok = removeIfExists(part) && fs::copy_file(databaseFile(), part, fs::copy_options::overwrite_existing, ec);
+    if (ok) {
+        const int fd = ::open(part.c_str(), O_RDONLY | O_CLOEXEC);
+        ok = fd >= 0 && ::fsync(fd) == 0;
+        if (!ok && !ec) ec = std::error_code(errno, std::generic_category());
+        if (fd >= 0) ::close(fd);
+    }
+    if (ok && std::rename(part.c_str(), savedFile().c_str()) != 0) {
+        ec = std::error_code(errno, std::generic_category());
+        ok = false;
+    }
+    if (!ok) {
+        host_.log("Ошибка при копировании базы данных: " + ec.message(), LogError);
+        fs::remove(part, ec);
+    }
+    return ok;
+}
+
+int DatabaseOptimizer::removeLeftovers(UpdaterHost& host) {
+    DatabaseOptimizer files(host, [](const std::string&) {});
+    int removed = 0;
+    for (const std::string& path : {files.savingFile(), files.backupFile(), files.testFile(), files.savedFile()}) {
+        std::error_code ec;
+        if (!fs::exists(path, ec)) continue;
+        if (fs::remove(path, ec)) {
+            host.log("Удален файл незавершенной оптимизации базы данных " + path, LogCancel);
+            ++removed;
+        } else {
+            host.log("Ошибка при удалении временного файла " + path + ": " + ec.message(), LogError);
+        }
+    }
+    return removed;
+}
+
 bool DatabaseOptimizer::run() {
     showStep_(automatic_ ? "(1/4) Подготовка базы данных..." : "(1/4) Подготовка базы данных");
-    if (!removeIfExists(savedFile())) return false;
-    std::error_code ec;
-    if (!fs::copy_file(databaseFile(), savedFile(), fs::copy_options::overwrite_existing, ec)) {
-        host_.log("Ошибка при копировании базы данных: " + ec.message(), LogError);
-        return false;
-    }
+    if (!removeIfExists(savedFile()) || !saveLiveFile()) return false;
 
     host_.log("Создание резервной копии базы данных в файл " + backupFile(), LogStart);
     showStep_("(2/4) Чтение базы данных...");
@@ -165,7 +202,7 @@ bool DatabaseOptimizer::run() {
         host_.writeString("Database", "LastOptimizationDate", host_.dateText());
         host_.writeString("Database", "LastOptimizationTime", host_.timeText());
     }
-    host_.log("Восстановление базы данных завершено успешно", LogStart);
+    host_.log("Восстановление базы данных завершено успешно", LogError);
     removeIfExists(savedFile());
     removeIfExists(backupFile());
     removeIfExists(testFile());

@@ -36,8 +36,15 @@ public:
     std::string savedFile() const { return folder_ + "STORAGE.BAK"; }
     std::string backupFile() const { return folder_ + "STORAGE.FBK"; }
     std::string testFile() const { return folder_ + "STORAGE_TEST.FDB"; }
+    // STORAGE.BAK while it is being written: renamed only once whole.
+    std::string savingFile() const { return folder_ + "STORAGE.BAK.part"; }
+
+    // At start, with the live database open: removes what a run the program did not
+    // finish (killed, a power cut) left beside it. Answers how many files went.
+    static int removeLeftovers(UpdaterHost& host);
 
 private:
+    bool saveLiveFile();
     bool removeIfExists(const std::string& path);
     bool opens(const std::string& path);
     std::string adminPassword();

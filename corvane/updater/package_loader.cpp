@@ -1,10 +1,12 @@
 #include "corvane/updater/package_loader.h"
 
 #include "corvane/updater/answer_text.h"
+#include "corvane/updater/script_runner.h"
 #include "corvane/updater/updater_error.h"
 
 #include "fbapi/value.h"
 
+#include <algorithm>
 #include <array>
 
 namespace corvane::updater {
@@ -79,8 +81,81 @@ struct PackageLoader::Prepared {
     explicit Prepared(fbapi::Statement&& s) : statement(std::move(s)) {}
 };
 
+class PackageLoader::Values {
+public:
+    virtual ~Values() = default;
+    virtual void setInt64(int index, long long value) = 0;
+    virtual void setText(int index, const std::string& value) = 0;
+    virtual void setNull(int index) = 0;
+    virtual void setDecimal(int index, const fbapi::Decimal& value) = 0;
+    virtual void execute() = 0;
+};
+
+class PackageLoader::BoundValues : public Values {
+public:
+    explicit BoundValues(fbapi::Transaction& tr) : tr_(tr) {}
+    void use(fbapi::Statement& st) { st_ = &st; }
+    void setInt64(int index, long long value) override { st_->setInt64(index, value); }
+    void setText(int index, const std::string& value) override { st_->setText(index, value); }
+    void setNull(int index) override { st_->setNull(index); }
+    void setDecimal(int index, const fbapi::Decimal& value) override { st_->setDecimal(index, value); }
+    void execute() override { st_->execute(tr_); }
+
+private:
+    fbapi::Transaction& tr_;
+    fbapi::Statement* st_ = nullptr;
+};
+
+// Writes each "?" of the statement as the literal of its value; one left unset is NULL,
+// as a parameter left unbound is.
+class PackageLoader::LiteralValues : public Values {
+public:
+    explicit LiteralValues(ScriptRunner*& script) : script_(script) {}
+    void use(const std::string& sql) {
+        sql_ = &sql;
+        literals_.assign(static_cast<std::size_t>(std::count(sql.begin(), sql.end(), '?')), "NULL");
+    }
+    void setInt64(int index, long long value) override { at(index) = std::to_string(value); }
+    void setText(int index, const std::string& value) override {
+        std::string& out = at(index);
+        out.assign(1, '\'');
+        for (char c : value) {
+            if (c == '\'') out += '\'';
+            out += c;
+        }
+        out += '\'';
+    }
+    void setNull(int index) override { at(index) = "NULL"; }
+    void setDecimal(int index, const fbapi::Decimal& value) override { at(index) = value.toString(); }
+    void execute() override {
+        std::string line;
+        line.reserve(sql_->size() + 64);
+        std::size_t k = 0;
+        for (char c : *sql_) {
+            if (c == '?')
+                line += literals_[k++];
+            else
+                line += c;
+        }
+        line += ';';
+        script_->add(std::move(line));
+    }
+
+private:
+    std::string& at(int index) { return literals_.at(static_cast<std::size_t>(index)); }
+
+    ScriptRunner*& script_;
+    const std::string* sql_ = nullptr;
+    std::vector<std::string> literals_;
+};
+
 PackageLoader::PackageLoader(fbapi::Transaction& tr, UpdaterHost& host, ProgressSink& progress, RunState& state)
-    : tr_(tr), host_(host), progress_(progress), state_(state) {}
+    : tr_(tr),
+      host_(host),
+      progress_(progress),
+      state_(state),
+      bound_(std::make_unique<BoundValues>(tr)),
+      literal_(std::make_unique<LiteralValues>(script_)) {}
 
 PackageLoader::~PackageLoader() = default;
 
@@ -89,6 +164,16 @@ PackageLoader::Prepared& PackageLoader::prepared(const std::string& sql) {
     if (!slot) slot = std::make_unique<Prepared>(fbapi::Statement(tr_, sql, false));
     slot->statement.clearParams();
     return *slot;
+}
+
+PackageLoader::Values& PackageLoader::values(const std::string& sql) {
+    if (script_) {
+        // The text outlives the statement's values: update texts are kept like prepared ones.
+        literal_->use(statements_.try_emplace(sql).first->first);
+        return *literal_;
+    }
+    bound_->use(prepared(sql).statement);
+    return *bound_;
 }
 
 bool PackageLoader::stopRequested() {
@@ -112,6 +197,7 @@ bool PackageLoader::loadPackageFile(const std::string& path) {
 }
 
 bool PackageLoader::loadPackage(const Package& package, const std::string& fileName) {
+    if (script_) script_->clear();
     if (package.rootName != "p") {
         host_.log("Не верный формат файла " + fileName, LogError);
         host_.log("XML root is not <p>", LogError);
@@ -141,6 +227,13 @@ bool PackageLoader::loadPackage(const Package& package, const std::string& fileN
                 updateRow(row, supplierId);
         }
     }
+    if (script_) {
+        std::string copy = fileName;
+        if (copy.size() >= 4 && copy.compare(copy.size() - 4, 4, ".udb") == 0) copy.resize(copy.size() - 4);
+        script_->saveCopy(copy + ".sq");
+        host_.log("Добавление данных..", LogStart);
+        script_->run();
+    }
     return true;
 }
 
@@ -149,7 +242,9 @@ bool PackageLoader::localSupplier(const PackageRow& row, std::int64_t& id) {
     if (!s) return false;
     const auto it = supplierMap_.find(s->text);
     if (it == supplierMap_.end()) {
-        host_.log("local supplier id not found, skip record", LogCancel);
+        host_.log(script_ ? "local supplier id not found, skip record id=" + s->text
+                          : std::string("local supplier id not found, skip record"),
+                  LogCancel);
         ++rowsSkipped_;
         return false;
     }
@@ -158,7 +253,7 @@ bool PackageLoader::localSupplier(const PackageRow& row, std::int64_t& id) {
 }
 
 void PackageLoader::supplierRow(const PackageRow& row) {
-    auto& st = prepared(kSupplierInsert).statement;
+    auto& st = values(kSupplierInsert);
     for (const auto& f : row.fields) {
         switch (letterOf(f)) {
         case 'i': {
@@ -180,11 +275,11 @@ void PackageLoader::supplierRow(const PackageRow& row) {
         default: throw Error("Неизвестное поле строки поставщика: " + cutCodePoints(f.name, 40));
         }
     }
-    st.execute(tr_);
+    st.execute();
 }
 
 void PackageLoader::insertRow(const PackageRow& row, std::int64_t supplierId) {
-    auto& st = prepared(kItemInsert).statement;
+    auto& st = values(kItemInsert);
     st.setInt64(0, supplierId);
     for (const auto& f : row.fields) {
         const char letter = letterOf(f);
@@ -221,7 +316,7 @@ void PackageLoader::insertRow(const PackageRow& row, std::int64_t supplierId) {
             break;
         }
     }
-    st.execute(tr_);
+    st.execute();
 }
 
 void PackageLoader::deleteRow(const PackageRow& row, std::int64_t supplierId) {
@@ -230,15 +325,15 @@ void PackageLoader::deleteRow(const PackageRow& row, std::int64_t supplierId) {
         long long altId = 0;
         if (!parseWholeNumber(i->text, altId)) throw Error(refused(*i, "целое число"));
         host_.log("Удаление записи ID " + std::to_string(altId) + " поставщика " + std::to_string(supplierId), LogStart);
-        auto& st = prepared(kDeleteOne).statement;
+        auto& st = values(kDeleteOne);
         st.setInt64(0, altId);
         st.setInt64(1, supplierId);
-        st.execute(tr_);
+        st.execute();
     } else {
         host_.log("Удаление всех записей поставщика " + std::to_string(supplierId), LogStart);
-        auto& st = prepared(kDeleteAll).statement;
+        auto& st = values(kDeleteAll);
         st.setInt64(0, supplierId);
-        st.execute(tr_);
+        st.execute();
     }
 }
 
@@ -262,7 +357,7 @@ void PackageLoader::updateRow(const PackageRow& row, std::int64_t supplierId) {
     if (assignments.empty()) throw Error("Строка обновления без полей, ID " + std::to_string(altId));
     sql.pop_back();
     sql += " where ALT_ID=? AND SUPPLIER_ID=?";
-    auto& st = prepared(sql).statement;
+    auto& st = values(sql);
     int p = 0;
     for (const auto& [field, f] : assignments) {
         long long v = 0;
@@ -291,7 +386,7 @@ void PackageLoader::updateRow(const PackageRow& row, std::int64_t supplierId) {
     st.setInt64(p++, altId);
     st.setInt64(p, supplierId);
     host_.log("Обновление записи ID " + std::to_string(altId) + " поставщика " + std::to_string(supplierId), LogStart);
-    st.execute(tr_);
+    st.execute();
 }
 
 void PackageLoader::applySuppliers(bool final) {
@@ -300,6 +395,11 @@ void PackageLoader::applySuppliers(bool final) {
     host_.log("Всего записей о постащиках " + std::to_string(rowsProcessed_), LogInfo);
     catalogueBlockStarted_ = false;
     suppliersApplied_ = true;
+    if (script_ && !script_->empty()) {
+        // The supplier rows collected so far go in before the procedure reads them.
+        script_->saveCopy(host_.updatesFolder() + "suppliers.sq");
+        script_->run();
+    }
     host_.log("___UPDATE_SUPPLIERS", LogStart);
     {
         fbapi::Statement proc(tr_, "EXECUTE PROCEDURE UPDATE_SUPPLIERS", false);

@@ -129,12 +129,41 @@ Package readPackage(std::string_view bytes) {
     return package;
 }
 
-Package readPackageFile(const std::string& path) {
+namespace {
+
+std::string fileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw Error("Не найден файл " + path);
     std::ostringstream buffer;
     buffer << in.rdbuf();
-    return readPackage(buffer.str());
+    return buffer.str();
+}
+
+}  // namespace
+
+Package readPackageFile(const std::string& path) { return readPackage(fileBytes(path)); }
+
+bool packageChangesRows(std::string_view bytes) {
+    pugi::xml_encoding encoding = pugi::encoding_auto;
+    // The names are ASCII: an 8-bit text is read byte for byte.
+    if (!hasBom(bytes) && !isUnicodeName(declaredEncoding(bytes))) encoding = pugi::encoding_latin1;
+    pugi::xml_document doc;
+    if (!doc.load_buffer(bytes.data(), bytes.size(), pugi::parse_minimal, encoding)) return false;
+    const pugi::xml_node root = doc.document_element();
+    if (std::string_view(root.name()) != "p") return false;
+    for (const pugi::xml_node block : root.children()) {
+        const std::string_view name = block.name();
+        if ((name == "u" || name == "d") && block.child("r")) return true;
+    }
+    return false;
+}
+
+bool packageFileChangesRows(const std::string& path) {
+    try {
+        return packageChangesRows(fileBytes(path));
+    } catch (const Error&) {
+        return false;
+    }
 }
 
 }  // namespace corvane::updater

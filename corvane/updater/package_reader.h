@@ -34,6 +34,12 @@ struct Package {
 Package readPackage(std::string_view bytes);
 Package readPackageFile(const std::string& path);
 
+// True when the package's root "p" holds an update ("u") or delete ("d") block with
+// a row; reads only the element names, so an 8-bit text needs no conversion. A
+// document that does not parse answers false (its load refuses it).
+bool packageChangesRows(std::string_view bytes);
+bool packageFileChangesRows(const std::string& path);
+
 // The encoding named by the XML declaration at the start of bytes ("" when none).
 std::string declaredEncoding(std::string_view bytes);
 // Converts text from an 8-bit encoding to UTF-8; raises updater::Error.

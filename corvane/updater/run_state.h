@@ -21,6 +21,8 @@ struct RunState {
     int packageCount = 0;
     std::int64_t rowCount = 0;
     bool localMode = false;
+    // KWService/UseScript: packages are loaded as scripts of literal statements.
+    bool scriptMode = false;
 };
 
 }  // namespace corvane::updater

@@ -226,6 +226,18 @@ void ServiceProtocol::clearUpdatesFolder(UpdaterHost& host) {
     }
 }
 
+namespace {
+
+// What is logged when something other than an exception is raised in a session.
+std::string unknownFailure(const std::string& failureText) {
+    if (failureText.find("пакетов") != std::string::npos) return "Неизвестная ошибка при получение пакетов с сервера";
+    if (failureText.find("подключения") != std::string::npos)
+        return "Неизвестная ошибка при проверке подключения к серверу";
+    return "Неизвестная ошибка при получение обновления с сервера";
+}
+
+}  // namespace
+
 bool ServiceProtocol::withSession(const std::string& failureText, const std::function<bool()>& steps,
                                   const std::string& hostOverride, bool ownLogon) {
     task("Подключение к серверу...");
@@ -241,6 +253,10 @@ bool ServiceProtocol::withSession(const std::string& failureText, const std::fun
         host_.log(failureText + e.what(), LogError);
         state_.result = UpdateResult::Error;
         host_.logException(e);
+        ok = false;
+    } catch (...) {
+        host_.log(unknownFailure(failureText), LogError);
+        state_.result = UpdateResult::Error;
         ok = false;
     }
     // The session is released whatever happened (nothing is sent once fix ended it).

@@ -58,6 +58,8 @@ public:
     virtual void closeDatasets() {}
     virtual void disconnectDatabase() = 0;
     virtual void connectDatabase() = 0;
+    // True while the program's SQL log is on (script-mode loads keep their scripts then).
+    virtual bool sqlLogging() { return false; }
     // The base SELECT of the catalogue view.
     virtual std::string catalogueSql() { return "SELECT * FROM ITEMS"; }
     // The tray hint shows the time of the last update.

@@ -82,6 +82,9 @@ bool VersionCheck::query() {
         host_.log(std::string("Ошибка при проверке новой версии: ") + e.what(), LogError);
         host_.logException(e);
         ok = false;
+    } catch (...) {
+        host_.log("Неизвестная ошибка при проверке новой версии", LogError);
+        ok = false;
     }
     client_.close();
     return ok;

@@ -52,11 +52,12 @@ std::string dumpCells(SpreadSheetFile& file) {
     std::string out;
     for (int s = 0; s < file.sheets().count(); ++s) {
         const SpreadSheetCells& cells = file.sheets().getSheet(s).cells;
-        for (const auto& [rowNumber, row] : cells.rows())
+        cells.forEachRow([&](const SpreadSheetRow& row) {
             for (const auto& [column, cell] : row.cols) {
-                out += std::to_string(s) + ',' + std::to_string(rowNumber) + ',' + std::to_string(column) + ',' +
+                out += std::to_string(s) + ',' + std::to_string(row.rowNumber) + ',' + std::to_string(column) + ',' +
                        cellTypeName(cell.cellType) + ',' + cellValueText(cell.value) + '\n';
             }
+        });
     }
     return out;
 }

@@ -10,6 +10,7 @@
 #include <gsf/gsf-input.h>
 #include <gsf/gsf-utils.h>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 
@@ -62,26 +63,57 @@ GsfStream GsfStream::openMemory(const void* data, std::size_t size) {
 }
 
 std::int64_t GsfStream::size() const { return gsf_input_size(input_.get()); }
-std::int64_t GsfStream::tell() const { return gsf_input_tell(input_.get()); }
+std::int64_t GsfStream::tell() const {
+    return gsf_input_tell(input_.get()) - static_cast<std::int64_t>(buffered());
+}
 
 bool GsfStream::read(void* buffer, std::size_t count) {
     if (count == 0) return true;
-    if (static_cast<std::int64_t>(count) > gsf_input_remaining(input_.get())) return false;
-    return gsf_input_read(input_.get(), count, static_cast<guint8*>(buffer)) != nullptr;
+    const std::size_t have = buffered();
+    if (count <= have) {
+        std::memcpy(buffer, ahead_.data() + aheadPos_, count);
+        aheadPos_ += count;
+        return true;
+    }
+    const std::int64_t left = gsf_input_remaining(input_.get());
+    if (static_cast<std::int64_t>(count - have) > left) return false;
+    auto* out = static_cast<guint8*>(buffer);
+    if (have) std::memcpy(out, ahead_.data() + aheadPos_, have);
+    dropAhead();
+    const std::size_t need = count - have;
+    if (need >= kReadAhead) return gsf_input_read(input_.get(), need, out + have) != nullptr;
+    ahead_.resize(static_cast<std::size_t>(std::min<std::int64_t>(left, static_cast<std::int64_t>(kReadAhead))));
+    if (!gsf_input_read(input_.get(), ahead_.size(), ahead_.data())) {
+        dropAhead();
+        return false;
+    }
+    std::memcpy(out + have, ahead_.data(), need);
+    aheadPos_ = need;
+    return true;
 }
 
 bool GsfStream::seek(std::int64_t position) {
     if (position < 0 || position > size()) return false;
+    // Within the read-ahead block nothing is read again.
+    const std::int64_t end = gsf_input_tell(input_.get());
+    const std::int64_t start = end - static_cast<std::int64_t>(ahead_.size());
+    if (!ahead_.empty() && position >= start && position <= end) {
+        aheadPos_ = static_cast<std::size_t>(position - start);
+        return true;
+    }
+    dropAhead();
     return !gsf_input_seek(input_.get(), position, G_SEEK_SET);
 }
 
 bool GsfStream::skip(std::int64_t count) { return seek(tell() + count); }
 
 std::vector<std::uint8_t> GsfStream::peek(std::size_t count) {
+    // Read past the block: the input stays at 0 for whoever takes get() next.
+    dropAhead();
     std::vector<std::uint8_t> head(std::min<std::int64_t>(static_cast<std::int64_t>(count), size()));
-    seek(0);
-    if (!read(head.data(), head.size())) head.clear();
-    seek(0);
+    gsf_input_seek(input_.get(), 0, G_SEEK_SET);
+    if (!head.empty() && !gsf_input_read(input_.get(), head.size(), head.data())) head.clear();
+    gsf_input_seek(input_.get(), 0, G_SEEK_SET);
     return head;
 }
 

@@ -38,6 +38,9 @@ private:
 };
 
 // A readable stream: a file, a memory block or a stream inside a compound file.
+// Reads go through a read-ahead block of at most kReadAhead bytes: a workbook is
+// read a record of a few bytes at a time, and libgsf's own read costs more than
+// most records. get() is for a stream nothing has been read from yet.
 class GsfStream {
 public:
     GsfStream() = default;
@@ -56,8 +59,19 @@ public:
     // The first bytes, the position left at 0.
     std::vector<std::uint8_t> peek(std::size_t count);
 
+    static constexpr std::size_t kReadAhead = 64 * 1024;
+
 private:
+    std::size_t buffered() const { return ahead_.size() - aheadPos_; }
+    void dropAhead() {
+        ahead_.clear();
+        aheadPos_ = 0;
+    }
+
     GsfRef<GsfInput> input_;
+    // Bytes read from the input but not yet by the caller: ahead_[aheadPos_..].
+    std::vector<std::uint8_t> ahead_;
+    std::size_t aheadPos_ = 0;
 };
 
 // An OLE compound file ([MS-CFB]) read through libgsf.

@@ -14,13 +14,64 @@ const SMICell* SpreadSheetRow::cell(std::int32_t column) const {
     return it != cols.end() && it->first == column ? &it->second : nullptr;
 }
 
+namespace {
+
+constexpr std::size_t kLateRowsMerged = 256;
+
+template <class Rows>
+auto rowAt(Rows& rows, std::int32_t row) -> decltype(rows.data()) {
+    if (rows.empty()) return nullptr;
+    // A sheet without gaps finds its row by position.
+    const std::int64_t at = static_cast<std::int64_t>(row) - rows.front().rowNumber;
+    if (at >= 0 && at < static_cast<std::int64_t>(rows.size()) && rows[static_cast<std::size_t>(at)].rowNumber == row)
+        return &rows[static_cast<std::size_t>(at)];
+    auto it = std::lower_bound(rows.begin(), rows.end(), row,
+                               [](const SpreadSheetRow& r, std::int32_t n) { return r.rowNumber < n; });
+    return it != rows.end() && it->rowNumber == row ? &*it : nullptr;
+}
+
+bool byNumber(const SpreadSheetRow& a, const SpreadSheetRow& b) { return a.rowNumber < b.rowNumber; }
+
+}  // namespace
+
+SpreadSheetRow* SpreadSheetCells::findRow(std::int32_t row) {
+    if (SpreadSheetRow* r = rowAt(rows_, row)) return r;
+    return rowAt(late_, row);
+}
+
+const SpreadSheetRow* SpreadSheetCells::findRow(std::int32_t row) const {
+    if (const SpreadSheetRow* r = rowAt(rows_, row)) return r;
+    return rowAt(late_, row);
+}
+
+SpreadSheetRow& SpreadSheetCells::lateRow(std::int32_t row) {
+    if (late_.size() >= kLateRowsMerged) {
+        const auto middle = static_cast<std::ptrdiff_t>(rows_.size());
+        rows_.insert(rows_.end(), std::make_move_iterator(late_.begin()), std::make_move_iterator(late_.end()));
+        late_.clear();
+        std::inplace_merge(rows_.begin(), rows_.begin() + middle, rows_.end(), byNumber);
+    }
+    auto it = std::lower_bound(late_.begin(), late_.end(), row,
+                               [](const SpreadSheetRow& r, std::int32_t n) { return r.rowNumber < n; });
+    it = late_.emplace(it);
+    it->rowNumber = row;
+    return *it;
+}
+
 void SpreadSheetCells::setCell(std::int32_t column, std::int32_t row, CellType type, std::int32_t formatIndex,
                                Alignment alignment, CellValue value) {
     if (isUnassigned(value) || isNull(value) || row < 0 || column < 0) return;
     // Rows are kept only where a cell is stored: a lone cell on the last row costs one row.
-    SpreadSheetRow& at = rows_[row];
-    at.rowNumber = row;
-    auto& cols = at.cols;
+    SpreadSheetRow* at;
+    if (rows_.empty() || rows_.back().rowNumber < row) {
+        at = &rows_.emplace_back();
+        at->rowNumber = row;
+    } else if (rows_.back().rowNumber == row) {
+        at = &rows_.back();
+    } else if (!(at = findRow(row))) {
+        at = &lateRow(row);
+    }
+    auto& cols = at->cols;
     // The dimensions reported for the sheet spare a short row its regrowth (and no more: they
     // may claim 256 columns for rows of one cell).
     if (cols.empty()) cols.reserve(static_cast<std::size_t>(std::clamp(dimensionColCount, 1, 16)));
@@ -45,8 +96,8 @@ void SpreadSheetCells::setCell(std::int32_t column, std::int32_t row, CellType t
 
 const SMICell* SpreadSheetCells::cell(std::int32_t column, std::int32_t row) const {
     if (row < 0) throw std::out_of_range("List index out of bounds (" + std::to_string(row) + ")");
-    const auto at = rows_.find(row);
-    return at != rows_.end() ? at->second.cell(column) : nullptr;
+    const SpreadSheetRow* at = findRow(row);
+    return at ? at->cell(column) : nullptr;
 }
 
 CellValue SpreadSheetCells::getCellValue(std::int32_t column, std::int32_t row) const {
@@ -56,6 +107,7 @@ CellValue SpreadSheetCells::getCellValue(std::int32_t column, std::int32_t row) 
 
 void SpreadSheetCells::clear() {
     rows_.clear();
+    late_.clear();
     dimensionColCount = dimensionRowCount = colCount = rowCount = 0;
 }
 

@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -42,8 +41,10 @@ public:
     const SMICell* cell(std::int32_t column, std::int32_t row) const;
     void clear();
 
-    // The rows holding cells, by row number: only stored rows take room.
-    const std::map<std::int32_t, SpreadSheetRow>& rows() const { return rows_; }
+    // Calls f(row) for every row holding cells, by row number: only stored rows take room.
+    template <class F>
+    void forEachRow(F&& f) const;
+    std::size_t storedRowCount() const { return rows_.size() + late_.size(); }
     std::int32_t dimensionColCount = 0;
     std::int32_t dimensionRowCount = 0;
     // One more than the highest row and column holding a cell while autoCount is set.
@@ -52,8 +53,27 @@ public:
     bool autoCount = true;
 
 private:
-    std::map<std::int32_t, SpreadSheetRow> rows_;
+    SpreadSheetRow* findRow(std::int32_t row);
+    const SpreadSheetRow* findRow(std::int32_t row) const;
+    SpreadSheetRow& lateRow(std::int32_t row);
+
+    // Rows by number. A sheet writes its rows in order, so a row is nearly always appended; a
+    // row coming after a higher one waits in the short late_ list, merged in when it fills,
+    // so a sheet written backwards costs no quadratic shifting.
+    std::vector<SpreadSheetRow> rows_;
+    std::vector<SpreadSheetRow> late_;
 };
+
+template <class F>
+void SpreadSheetCells::forEachRow(F&& f) const {
+    auto a = rows_.begin(), b = late_.begin();
+    while (a != rows_.end() || b != late_.end()) {
+        if (b == late_.end() || (a != rows_.end() && a->rowNumber < b->rowNumber))
+            f(*a++);
+        else
+            f(*b++);
+    }
+}
 
 struct SpreadSheet {
     SpreadSheetCells cells;

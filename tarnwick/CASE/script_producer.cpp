@@ -60,6 +60,21 @@ std::string DropFinalSemicolon(std::string s) {
     return s;
 }
 
+// The SELECT of a view without its closing WITH CHECK OPTION, which is no part of a SELECT the
+// block parser reads.
+std::string DropCheckOption(std::string s) {
+    static const char* words[] = {"OPTION", "CHECK", "WITH"};
+    std::size_t end = s.size();
+    for (const char* word : words) {
+        while (end > 0 && IsBlank(static_cast<unsigned char>(s[end - 1]))) --end;
+        const std::size_t n = std::strlen(word);
+        if (end < n || !SameText(s.substr(end - n, n), word)) return s;
+        end -= n;
+        if (end == 0 || !IsBlank(static_cast<unsigned char>(s[end - 1]))) return s;
+    }
+    return Trim(s.substr(0, end));
+}
+
 }  // namespace
 
 std::string MakeCommentBanner(const std::string& title) {
@@ -267,7 +282,7 @@ void TCaseScriptProducer::Procedures(int pass) {
     WriteText(ApplyHook("SET TERM ; ^") + kTwo);
 }
 
-std::vector<std::string> TCaseScriptProducer::ReadRelations(const std::string& blockText) {
+std::optional<std::vector<std::string>> TCaseScriptProducer::ReadRelations(const std::string& blockText) {
     return services_.RelationNames(blockText);
 }
 
@@ -288,11 +303,17 @@ void TCaseScriptProducer::SortByDependencies(std::vector<OrderEntry>& list) {
         int c = i;
         const OrderEntry entry = list[static_cast<std::size_t>(i)];
         std::vector<std::string> texts;
-        if (entry.view) {
+        // A view whose SELECT cannot be read would be created before what it reads: say which.
+        const auto unreadable = [&] {
+            return ModelError("The SELECT of view " + entry.name +
+                              " cannot be read, so the script cannot create it after the relations it uses");
+        };
+        if (entry.view && entry.view->Generate && !Trim(entry.view->Body).empty()) {
             std::string rest;
             const std::string s = RemoveSQLComments(entry.view->Body, true);
-            if (AfterAsSelect(s, rest))
-                texts.push_back("EXECUTE UVABLOCK AS BEGIN SELECT " + DropFinalSemicolon(Trim(rest)) + " INTO :MYVAL; END");
+            if (!AfterAsSelect(s, rest)) throw unreadable();
+            texts.push_back("EXECUTE UVABLOCK AS BEGIN SELECT " + DropCheckOption(DropFinalSemicolon(Trim(rest))) +
+                            " INTO :MYVAL; END");
         } else if (entry.table) {
             for (auto& f : entry.table->Fields.items) {
                 if (!f->Generate || Trim(f->ComputedBy).empty()) continue;
@@ -304,8 +325,10 @@ void TCaseScriptProducer::SortByDependencies(std::vector<OrderEntry>& list) {
                     texts.push_back("EXECUTE UVABLOCK AS BEGIN SELECT " + e + " FROM RDB$DATABASE INTO :MYVAL; END");
             }
         }
-        for (const std::string& text : texts)
-            for (const std::string& rel : ReadRelations(text)) {
+        for (const std::string& text : texts) {
+            const auto relations = ReadRelations(text);
+            if (!relations && entry.view) throw unreadable();
+            for (const std::string& rel : relations.value_or(std::vector<std::string>())) {
                 const int k = indexOf(rel);
                 auto& count = moveCount[static_cast<std::size_t>(origin[static_cast<std::size_t>(c)])];
                 if (k >= 0 && c < k && count < n) {
@@ -319,6 +342,7 @@ void TCaseScriptProducer::SortByDependencies(std::vector<OrderEntry>& list) {
                     c = k;
                 }
             }
+        }
         if (c == i) --i;
     }
 }

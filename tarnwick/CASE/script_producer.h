@@ -44,8 +44,9 @@ public:
     virtual ~ModelScriptServices() = default;
     // Raises when the text does not parse.
     virtual std::unique_ptr<ModelBlock> PrepareBlock(const std::string& text) = 0;
-    // The relation names the statements of a block text read, in the parser's order.
-    virtual std::vector<std::string> RelationNames(const std::string& blockText) = 0;
+    // The relation names the statements of a block text read, in the parser's order; nothing when
+    // the text does not parse.
+    virtual std::optional<std::vector<std::string>> RelationNames(const std::string& blockText) = 0;
     virtual ModuleParts SplitModuleSource(const std::string& source) = 0;
     // A handle valid while the producer runs.
     virtual std::int32_t HandleOf(ModelObjectRef object) = 0;
@@ -93,7 +94,7 @@ private:
     void Describe(const std::string& kind, const std::string& table, const std::string& column,
                   const std::string& formattedName, const std::string& description);
     void DescribeField(const std::string& field, const std::string& table, const std::string& description);
-    std::vector<std::string> ReadRelations(const std::string& blockText);
+    std::optional<std::vector<std::string>> ReadRelations(const std::string& blockText);
 
     ModelScriptServices& services_;
     TDocument* document_ = nullptr;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "tarnwick/DBComparer/parser.h"
+#include "tarnwick/DBComparer/psql_parser.h"
 #include "tarnwick/engine/text_routines.h"
 
 namespace tarnwick::dbc {
@@ -218,40 +219,46 @@ private:
 
 }  // namespace
 
+BodyKind KindOfBody(const TDbObj& owner) {
+    switch (owner.ObjectKind) {
+        case ok::Procedure: return BodyKind::Procedure;
+        case ok::Trigger: return BodyKind::Trigger;
+        case ok::View: return BodyKind::View;
+        default: return BodyKind::Expression;
+    }
+}
+
+bool CheckBody(const BodyContext& ctx, TMsgManager& messages, TIBSQLServerVersionType version) {
+    TBodyUses none;
+    return CheckBody(ctx, messages, version, none);
+}
+
+bool CheckBody(const BodyContext& ctx, TMsgManager& messages, TIBSQLServerVersionType version, TBodyUses& uses) {
+    if (!ctx.Owner || Trim(ctx.Text).empty()) return true;
+    BodyText body;
+    body.Kind = KindOfBody(*ctx.Owner);
+    body.Text = ctx.Text;
+    body.ScriptName = ctx.ScriptName;
+    body.Line = ctx.Line;
+    body.Column = ctx.Column;
+    body.Version = version;
+    body.Prefix = BodyMessagePrefix(*ctx.Owner);
+    return ParseBody(body, uses, messages);
+}
+
 bool LinkBody(TObjs& objs, const BodyContext& ctx, TMsgManager& messages) {
     if (!ctx.Owner || Trim(ctx.Text).empty()) return true;
+    if (!CheckBody(ctx, messages, objs.IBServerOptions.SQLServerVersion)) return false;
     BodyScanner scanner;
     scanner.ScriptName = ctx.ScriptName;
     scanner.Load(ctx.Text, ctx.Line, ctx.Column);
     std::vector<Tok> toks;
-    std::vector<std::pair<int, int>> open;  // where each unclosed "(" stands
-    int blocks = 0, cases = 0;
     for (scanner.NextToken(); scanner.Token != tk::Eof; scanner.NextToken()) {
         const bool word = scanner.Token == tk::Ident || scanner.Token >= tk::FirstKeyword;
-        Tok t{scanner.Token, word && scanner.Token != tk::Ident ? UpperCase(scanner.TokenText) : scanner.TokenText,
-              scanner.TokenLine, scanner.TokenColumn, word};
-        if (t.code == tk::LParen) open.emplace_back(t.line, t.column);
-        if (t.code == tk::RParen) {
-            if (open.empty()) scanner.SyntaxError("Unbalanced \")\" in the body of " + ctx.Owner->GetCaption());
-            else open.pop_back();
-        }
-        if (Is(t, "BEGIN")) ++blocks;
-        if (Is(t, "CASE")) ++cases;
-        if (Is(t, "END")) {
-            if (cases > 0) --cases;
-            else if (--blocks < 0) {
-                scanner.SyntaxError("END without BEGIN in the body of " + ctx.Owner->GetCaption());
-                blocks = 0;
-            }
-        }
-        toks.push_back(std::move(t));
+        toks.push_back({scanner.Token,
+                        word && scanner.Token != tk::Ident ? UpperCase(scanner.TokenText) : scanner.TokenText,
+                        scanner.TokenLine, scanner.TokenColumn, word});
     }
-    if (!open.empty())
-        scanner.Messages.AddAt("Missing \")\" in the body of " + ctx.Owner->GetCaption(), ctx.ScriptName,
-                               open.front().second - 1, open.front().first, TMsgManager::kError);
-    if (blocks != 0) scanner.SyntaxError("Missing END in the body of " + ctx.Owner->GetCaption());
-    messages.AddFrom(&scanner.Messages);
-    if (scanner.Messages.HasErrors()) return false;
     Linker(objs, ctx).Run(toks);
     return true;
 }

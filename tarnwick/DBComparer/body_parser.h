@@ -1,14 +1,15 @@
 #pragma once
 // Reads a view's SELECT, a procedure's or trigger's body, a CHECK or a
 // computed expression for the objects and columns it uses, and links them.
-// It does not run or check the PSQL: it follows the SQL statements inside
-// (tables of FROM, JOIN, INTO, UPDATE with their aliases, qualified and
-// unqualified columns, EXECUTE PROCEDURE, EXCEPTION, GEN_ID, NEXT VALUE
-// FOR) and reports a text it cannot scan as an error.
+// The text is first read by the body grammar, which refuses a malformed one;
+// the links then follow the SQL statements inside (tables of FROM, JOIN,
+// INTO, UPDATE with their aliases, qualified and unqualified columns,
+// EXECUTE PROCEDURE, EXCEPTION, GEN_ID, NEXT VALUE FOR).
 #include <string>
 
 #include "tarnwick/DBComparer/msg_manager.h"
 #include "tarnwick/DBComparer/objs.h"
+#include "tarnwick/DBComparer/psql_parser.h"
 
 namespace tarnwick::dbc {
 
@@ -20,7 +21,18 @@ struct BodyContext {
     int Line = 1, Column = 1;
 };
 
-// Links ctx.Owner to what ctx.Text uses; false (with messages) when the text does not scan.
+// Reads ctx.Text by the body grammar (psql_parser.h); false with the first
+// error, prefixed by the object ("Procedure P: "), added to messages.
+bool CheckBody(const BodyContext& ctx, TMsgManager& messages,
+               TIBSQLServerVersionType version = st_Firebird_30);
+// The same, handing what a well-formed text names to uses (scopes, relations
+// with aliases, columns, PLAN indices, MERGE sources ...): the place for a
+// dependency collector that follows the grammar (a refused text may have
+// handed over part of its names before its error).
+bool CheckBody(const BodyContext& ctx, TMsgManager& messages, TIBSQLServerVersionType version, TBodyUses& uses);
+
+// Checks the text (CheckBody), then links ctx.Owner to what it uses; false
+// (with messages) when the text does not follow the grammar.
 bool LinkBody(TObjs& objs, const BodyContext& ctx, TMsgManager& messages);
 
 // Every view, procedure, trigger, check constraint, computed column and

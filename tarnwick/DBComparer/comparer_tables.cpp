@@ -264,11 +264,15 @@ void TDBComparer::AlterColumn(const TTblData& table, const TFldData& m, const TF
         NotSupported("Column " + q + ": identity " + (m.Identity ? "added" : "removed"));
     } else if (m.TypeText() != t.TypeText()) {
         std::string why;
-        if (retyped_.count(&t)) Add(head + " TYPE " + m.TypeText(), ot::Field, act::Alter, m.Name);
-        else if (TypeChangeAllowed(Underlying(t, T()), Underlying(m, M()), why))
-            Add(head + " TYPE " + m.TypeText(), ot::Field, act::Alter, m.Name);
-        else
+        if (retyped_.count(&t) || TypeChangeAllowed(Underlying(t, T()), Underlying(m, M()), why)) {
+            const std::string text = head + " TYPE " + m.TypeText();
+            Add(text, ot::Field, act::Alter, m.Name);
+            ConversionLog.Add("DataType conversion: " + t.TypeText() + " -> " + m.TypeText() + " /" + table.Name + "(" +
+                                  m.Name + ")/",
+                              text);
+        } else {
             NotSupported("Column " + q + ": " + why + " (" + t.TypeText() + " -> " + m.TypeText() + ")");
+        }
     }
     if (m.Collation != t.Collation && m.TypeText() == t.TypeText())
         NotSupported("Column " + q + ": collation " + t.Collation + " -> " + m.Collation);

@@ -388,6 +388,7 @@ void TIBDBExtract::ParseBodies() {
         if (m.Kind == TMsgManager::kError) DoErrorMessage(m.Text);
         else Messages.Add(m.Text, m.Kind);
     }
+    Log("Linking dependencies...");
     LinkStructure(Objs(), OnLogNextLine);
 }
 

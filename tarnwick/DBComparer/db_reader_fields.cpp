@@ -162,6 +162,8 @@ void TIBDBExtract::ExtractColumns() {
         } else {
             f->DataType = dt::Domain;
             f->DomainName = source;
+            if (!Objs().FindDomain(source))
+                DoErrorMessage("Domain: " + source + " not found for: " + relName + "(" + f->Name + ").");
             // A column of a domain names its own collation only when it differs.
             const std::string coll = Text(st, "F_COLL");
             if (const TDmnData* d = Objs().FindDomain(source); d && coll != d->Field->Collation &&

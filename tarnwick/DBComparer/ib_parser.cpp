@@ -1,5 +1,7 @@
 #include "tarnwick/DBComparer/ib_parser.h"
 
+#include <algorithm>
+
 #include "tarnwick/engine/text_routines.h"
 
 namespace tarnwick::dbc {
@@ -52,6 +54,8 @@ void TIbParser::ParseScript(std::string_view text, const std::string& scriptName
     ServerOptions.SQLDialect = 1;
     Dialect = 1;
     Load(text);
+    ProgressTotal = 1 + static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+    if (OnProgressUpdate) OnProgressUpdate(0, ProgressTotal);
     // Without a real CREATE DATABASE or SET NAMES before it, isql-fb's comment tells the character set.
     if (ServerOptions.DBCharSet().empty()) ServerOptions.SetDBCharSet(CommentedDatabaseCharset(text));
     Log("Parse Script: " + scriptName);

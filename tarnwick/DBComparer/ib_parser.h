@@ -98,8 +98,12 @@ private:
     int ReadAttributeNumber();
     std::string ReadClauseParens();      // the next token is "(": the text up to its ")"
     std::string ReadParensAtToken();     // the current token is "("
-    void ParseConstraint(std::unique_ptr<TCtrData> ctr, TFldData* column, const std::string& tableName);
-    void ParseNamedConstraint(TFldData* column, const std::string& tableName);
+    // logAs: the log line's head in place of the constraint kind's own ("Constraint: ").
+    void ParseConstraint(std::unique_ptr<TCtrData> ctr, TFldData* column, const std::string& tableName,
+                         const char* logAs = nullptr);
+    void ParseNamedConstraint(TFldData* column, const std::string& tableName, const char* logAs = nullptr);
+    const TCtrData* PrimaryKeyOf(const std::string& tableName) const;  // listed or waiting for its table
+    bool KeyListed(const TCtrData& ctr) const;
     void ParseForeignKey(TCtrData& ctr);
     void ReadUsingIndex(TCtrData& ctr);
     void ReadParameters(TPrcData& proc);

@@ -418,9 +418,27 @@ void TIbParser::ParseForeignKey(TCtrData& ctr) {
         NextToken();
     }
     ReadUsingIndex(ctr);
+    Log("Foreign key 1: " + ctr.GetDDL());
 }
 
-void TIbParser::ParseConstraint(std::unique_ptr<TCtrData> ctr, TFldData* column, const std::string& tableName) {
+const TCtrData* TIbParser::PrimaryKeyOf(const std::string& tableName) const {
+    for (const auto& c : collected_)
+        if (c->CtrKind() == TCtrData::PrimaryKey && c->TableName == tableName) return c.get();
+    if (Objs)
+        for (const auto& [k, c] : Objs->Constraints)
+            if (c->CtrKind() == TCtrData::PrimaryKey && c->TableName == tableName) return c.get();
+    return nullptr;
+}
+
+bool TIbParser::KeyListed(const TCtrData& ctr) const {
+    const std::string key = ctr.GetKey();
+    for (const auto& c : collected_)
+        if (c->GetKey() == key) return true;
+    return Objs && Objs->Constraints.Find(key);
+}
+
+void TIbParser::ParseConstraint(std::unique_ptr<TCtrData> ctr, TFldData* column, const std::string& tableName,
+                                const char* logAs) {
     if (!ctr) ctr = std::make_unique<TCtrData>(Objs);
     ctr->TableName = tableName;
     if (column) ctr->Columns.push_back(column->Name);
@@ -434,11 +452,16 @@ void TIbParser::ParseConstraint(std::unique_ptr<TCtrData> ctr, TFldData* column,
         ctr->SourceScript = ScriptName;
         ctr->SourceColumn = TokenColumn;
         NextToken();
-        Log("Check: " + ctr->GetDDL());
+        Log((logAs ? logAs : std::string("Check: ")) + ctr->GetDDL());
         Report(StmtKind::Statement, ctr->Name, act::Create, ot::Check, {}, false);
     } else if (IsKw("FOREIGN") || IsKw("REFERENCES")) {
         ParseForeignKey(*ctr);
-        Log("Foreign key 2: " + ctr->GetDDL());
+        if (KeyListed(*ctr)) {
+            AddWarning("Duplicate Foreign Key:");
+            AddWarning(ctr->GetDDL());
+            AddWarning("");
+        }
+        Log(logAs ? logAs + ctr->GetDDL() : "Foreign key 2: " + ctr->GetDDL());
         Report(StmtKind::Statement, ctr->Name, act::Create, ot::ForeignKey, {}, false);
     } else if (IsKw("PRIMARY")) {
         ctr->SetKind(TCtrData::PrimaryKey);
@@ -446,23 +469,29 @@ void TIbParser::ParseConstraint(std::unique_ptr<TCtrData> ctr, TFldData* column,
         NextToken();
         if (Token == tk::LParen) ctr->Columns = ReadNameList();
         ReadUsingIndex(*ctr);
-        Log("Primary key: " + ctr->GetDDL());
+        // A table has one primary key: a second one is shown as the unique key it could be, and left out.
+        if (const TCtrData* other = PrimaryKeyOf(ctr->TableName)) {
+            AddWarning("Duplicate Primary Key, Table: " +
+                       QuoteObjectName(ctr->TableName, TDatabaseType::dbInterBase, Version, Dialect) +
+                       " (convert to Unique)");
+            AddWarning(other->GetDDL());
+            AddWarning(ctr->GetDDL());
+            ctr->SetKind(TCtrData::Unique);
+            AddWarning(ctr->GetDDL());
+            AddWarning("");
+            ctr->SetKind(TCtrData::PrimaryKey);
+            Log(logAs ? logAs + ctr->GetDDL() : "Primary key: " + ctr->GetDDL());
+            Report(StmtKind::Statement, ctr->Name, act::Create, ot::PrimaryKey, {}, false);
+            return;
+        }
+        Log(logAs ? logAs + ctr->GetDDL() : "Primary key: " + ctr->GetDDL());
         Report(StmtKind::Statement, ctr->Name, act::Create, ot::PrimaryKey, {}, false);
-        if (Objs)
-            for (const auto& [k, other] : Objs->Constraints)
-                if (other->CtrKind() == TCtrData::PrimaryKey && other->TableName == ctr->TableName) {
-                    AddWarning("Duplicate Primary Key, Table: " + QuoteObjectName(ctr->TableName, TDatabaseType::dbInterBase, Version, Dialect) + " (convert to Unique)");
-                    AddWarning(other->GetDDL());
-                    AddWarning(ctr->GetDDL());
-                    AddWarning("");
-                    return;
-                }
     } else if (IsKw("UNIQUE")) {
         ctr->SetKind(TCtrData::Unique);
         NextToken();
         if (Token == tk::LParen) ctr->Columns = ReadNameList();
         ReadUsingIndex(*ctr);
-        Log("Unique: " + ctr->GetDDL());
+        Log((logAs ? logAs : std::string("Unique: ")) + ctr->GetDDL());
         Report(StmtKind::Statement, ctr->Name, act::Create, ot::Unique, {}, false);
     } else {
         SyntaxError("Missing: PRIMARY... or UNIQUE...");
@@ -471,13 +500,13 @@ void TIbParser::ParseConstraint(std::unique_ptr<TCtrData> ctr, TFldData* column,
     AddConstraint(std::move(ctr));
 }
 
-void TIbParser::ParseNamedConstraint(TFldData* column, const std::string& tableName) {
+void TIbParser::ParseNamedConstraint(TFldData* column, const std::string& tableName, const char* logAs) {
     Expect(K("CONSTRAINT"));
     auto ctr = std::make_unique<TCtrData>(Objs);
     NextExpect(tk::Ident);
     ctr->Name = TokenText;
     NextToken();
-    ParseConstraint(std::move(ctr), column, tableName);
+    ParseConstraint(std::move(ctr), column, tableName, logAs);
 }
 
 void TIbParser::ParseCreateTable(bool globalTemporary) {
@@ -506,8 +535,10 @@ void TIbParser::ParseCreateTable(bool globalTemporary) {
             f->Position = static_cast<int>(table->Fields.Count());
             table->Fields.Add(std::move(f));
         } else if (IsKw("CONSTRAINT")) {
-            ParseNamedConstraint(nullptr, table->Name);
-        } else if (IsKw("PRIMARY") || IsKw("UNIQUE") || IsKw("FOREIGN") || IsKw("CHECK")) {
+            ParseNamedConstraint(nullptr, table->Name, "Constraint: ");
+        } else if (IsKw("PRIMARY") || IsKw("UNIQUE")) {
+            ParseConstraint(nullptr, nullptr, table->Name, IsKw("PRIMARY") ? "Primary Key: " : "Unique: ");
+        } else if (IsKw("FOREIGN") || IsKw("CHECK")) {
             ParseConstraint(nullptr, nullptr, table->Name);
         } else {
             break;

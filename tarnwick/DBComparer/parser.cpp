@@ -45,6 +45,7 @@ void TCustomParser::Advance(std::size_t n) {
         if (text_[pos_] == '\n') {
             ++line_;
             column_ = 1;
+            if (OnProgressUpdate) OnProgressUpdate(line_, ProgressTotal);
         } else if ((static_cast<unsigned char>(text_[pos_]) & 0xC0) != 0x80) {
             ++column_;
         }

@@ -23,6 +23,9 @@ public:
     std::string ScriptName;
     TMsgManager Messages;
     std::function<void(const std::string&)> OnLogNextLine;
+    // The line reached of ProgressTotal lines, at every line break read.
+    std::function<void(int, int)> OnProgressUpdate;
+    int ProgressTotal = 0;
 
     void SetTerm(const std::string& term) { terminator_ = term; }
     const std::string& Terminator() const { return terminator_; }

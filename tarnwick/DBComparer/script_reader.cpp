@@ -3,6 +3,7 @@
 #include <glob.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <tuple>
@@ -13,7 +14,6 @@
 namespace tarnwick::dbc {
 
 std::vector<std::string> ExpandMask(const std::string& mask) {
-    if (mask.find_first_of("*?[") == std::string::npos) return {mask};
     glob_t g{};
     std::vector<std::string> files;
     if (glob(mask.c_str(), 0, nullptr, &g) == 0)
@@ -69,33 +69,51 @@ void GroupColumnGrants(TObjs& objs) {
 }  // namespace
 
 bool TIBScriptExtract::ExtractDatabase() {
-    std::vector<std::pair<std::string, std::string>> scripts;
     Messages.Clear();
-    for (const std::string& mask : ScriptFiles) {
-        const std::vector<std::string> files = ExpandMask(mask);
-        if (files.empty()) Messages.Add("No script file matches " + mask, TMsgManager::kError);
-        for (const std::string& f : files) {
-            std::ifstream in(f, std::ios::binary);
-            if (!in) {
-                Messages.Add("Cannot read the script file " + f, TMsgManager::kError);
-                continue;
-            }
-            std::ostringstream text;
-            text << in.rdbuf();
-            scripts.emplace_back(f, text.str());
-        }
-    }
-    if (Messages.HasErrors()) {
-        for (const auto& m : Messages.Items())
-            if (OnErrorMessage) OnErrorMessage(m.Text);
+    auto error = [this](const std::string& text) {
+        Messages.Add(text, TMsgManager::kError);
+        if (OnErrorMessage) OnErrorMessage(text);
+    };
+    if (!DBStructure) {
+        error("DBStructure not assigned. (TIBScriptExtract) ");
         return false;
     }
+    std::vector<std::string> files;
+    std::vector<std::string> unmatched;
+    for (const std::string& mask : ScriptFiles) {
+        const std::vector<std::string> found = ExpandMask(mask);
+        if (found.empty()) unmatched.push_back(mask);
+        files.insert(files.end(), found.begin(), found.end());
+    }
+    if (files.empty()) {
+        error("ScriptFileName(s) is empty. (TIBScriptExtract) ");
+        return false;
+    }
+    // A master read without one of its files would have its objects dropped from the target.
+    for (const std::string& name : unmatched) error("File not found: " + name);
+    std::vector<std::pair<std::string, std::string>> scripts;
+    for (const std::string& f : files) {
+        std::error_code ec;
+        if (!std::filesystem::exists(f, ec)) {
+            error("File not found: " + f);
+            continue;
+        }
+        std::ifstream in(f, std::ios::binary);
+        std::ostringstream text;
+        if (in) text << in.rdbuf();
+        if (!in || std::filesystem::is_directory(f, ec)) {
+            error("Script not load: " + f);
+            continue;
+        }
+        scripts.emplace_back(f, text.str());
+    }
+    if (Messages.HasErrors()) return false;
     return ExtractTexts(scripts);
 }
 
 bool TIBScriptExtract::ExtractTexts(const std::vector<std::pair<std::string, std::string>>& scripts) {
     if (!DBStructure) {
-        Messages.Add("TIBScriptExtract.ExtractDatabase(): DBStructure not assigned.", TMsgManager::kError);
+        Messages.Add("DBStructure not assigned. (TIBScriptExtract) ", TMsgManager::kError);
         return false;
     }
     TObjs& objs = DBStructure->Objs;
@@ -104,6 +122,7 @@ bool TIBScriptExtract::ExtractTexts(const std::vector<std::pair<std::string, std
     objs.DatabaseType = TDatabaseType::dbInterBase;
     TIbParser parser(&objs);
     parser.OnLogNextLine = OnLogNextLine;
+    parser.OnProgressUpdate = OnProgressUpdate;
     for (const auto& [name, text] : scripts) parser.ParseScript(text, name);
     Messages.AddFrom(&parser.Messages);
     if (!parser.Messages.HasErrors()) {

@@ -3,7 +3,9 @@
 // glob(3) and its files are read in sorted order, one parser over all of
 // them; the links and bodies follow the last file. Any error, in a
 // statement or a body, makes the result false: a structure read in part is
-// never compared.
+// never compared. A name that finds no file is "File not found: " (all of
+// them: "ScriptFileName(s) is empty. ("), a file that cannot be read
+// "Script not load: ".
 #include <functional>
 #include <string>
 #include <vector>
@@ -19,13 +21,14 @@ public:
     TMsgManager Messages;
     std::function<void(const std::string&)> OnLogNextLine;
     std::function<void(const std::string&)> OnErrorMessage;
+    std::function<void(int, int)> OnProgressUpdate;  // the parser's line reached, of the script's lines
 
     bool ExtractDatabase();
     // The same from texts already in memory (name, text).
     bool ExtractTexts(const std::vector<std::pair<std::string, std::string>>& scripts);
 };
 
-// The files a mask names, sorted; a name without wildcards as it stands.
+// The existing files a name or mask names, sorted.
 std::vector<std::string> ExpandMask(const std::string& mask);
 
 }  // namespace tarnwick::dbc

@@ -121,4 +121,10 @@ void AddBlockKeywords(TKeywordList& list) {
     {"NULLS", 416}});
 }
 
+std::vector<std::string> SQLKeywords(int serverKind, int dialect) {
+  TKeywordList list;
+  AddSQLKeywords(list, serverKind, dialect);
+  return list.Words();
+}
+
 }  // namespace tarnwick::block

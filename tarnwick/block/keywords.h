@@ -29,6 +29,8 @@ class TKeywordList {
 // The SQL and procedural words of a server kind and dialect (the script engine builds its own
 // keyword list with it too).
 void AddSQLKeywords(TKeywordList& list, int serverKind, int dialect);
+// The same words as a plain list, for the script engine's keyword provider.
+std::vector<std::string> SQLKeywords(int serverKind, int dialect);
 // The words of the block language itself.
 void AddBlockKeywords(TKeywordList& list);
 

@@ -7,10 +7,12 @@ namespace tarnwick {
 
 namespace {
 
-std::string TwoDigits(int v) {
+std::string Digits(int v, std::size_t width) {
     std::string s = std::to_string(v);
-    return s.size() < 2 ? "0" + s : s;
+    return s.size() < width ? std::string(width - s.size(), '0') + s : s;
 }
+
+std::string TwoDigits(int v) { return Digits(v, 2); }
 
 bool IsLetter(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
 
@@ -41,7 +43,8 @@ std::string FormatDateTime(const std::string& pattern, const fbapi::Date& d, con
         if (c == 'm' && (lastLetter == 'h' || SecondsFollow(pattern, i + run))) c = 'n';
         if (IsLetter(c)) lastLetter = c;
         switch (c) {
-            case 'y': out += run >= 3 ? std::to_string(d.year) : TwoDigits(d.year % 100); break;
+            // Four digits always, so year 1 reads back as 0001 and not as 2001.
+            case 'y': out += run >= 3 ? Digits(d.year, 4) : TwoDigits(d.year % 100); break;
             case 'm': number(d.month); break;
             case 'd': number(d.day); break;
             case 'h': number(t.hour); break;

@@ -289,7 +289,7 @@ void ExtractGeneratorNames(std::string_view s, std::vector<std::string>& list, b
         std::size_t p = i + 6;
         if (p >= s.size() || s[p] != '(') continue;
         ++p;
-        while (p < s.size() && s[p] == ' ') ++p;
+        while (p < s.size() && static_cast<unsigned char>(s[p]) <= ' ') ++p;   // blanks, tabs, line breaks
         std::string name;
         if (p < s.size() && s[p] == '"') {
             std::size_t q = p + 1;

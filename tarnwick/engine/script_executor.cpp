@@ -73,6 +73,10 @@ void TpFIBScript::RunScript() {
     }
     if (started == ScriptReader::StartResult::Empty) return;
     UncommittedCount = 0;
+    // A host that connected the database after binding it to the executor,
+    // or a table created since the last run: look again at every run.
+    if (database_ && database_->Connected())
+        if (ScriptHook hook = FindConnectedHook()) hook(*this);
     for (auto& [type, ext] : extensions_) ext->RunStarted(*this);
 
     auto t0 = std::chrono::steady_clock::now();
@@ -94,13 +98,8 @@ void TpFIBScript::EndRun(bool escaped) {
     ServerKindKnown = false;
     splitter_.reader.terminator.assign(1, ';');
     Executing = true;
-    if (!escaped && splitter_.reader.NulSeen() && RunState == 2)
-        ReportError(nullptr,
-                    "Invalid NUL character in the script at line " +
-                        std::to_string(splitter_.reader.lineNumber) + ".",
-                    {}, 0, true);
     // Like isql at the end of its input: a finished run commits, a stopped one rolls back.
-    if (Transaction.Active()) {
+    if (Transaction.Active() && !SharedTransaction) {
         if (RunState == 2 && !escaped) {
             try {
                 Transaction.Commit();
@@ -127,7 +126,8 @@ void TpFIBScript::EndRun(bool escaped) {
 }
 
 void TpFIBScript::CloseConnection() {
-    if (!UseCurrentConnect && database_ && database_->Connected()) database_->Close();
+    if (!UseCurrentConnect && !SharedTransaction && database_ && database_->Connected())
+        database_->Close();
 }
 
 void TpFIBScript::DoError(EScriptError& error, bool fatal) {
@@ -147,7 +147,7 @@ void TpFIBScript::DoError(EScriptError& error, bool fatal) {
         RunState = 0;
         CloseConnection();
     }
-    if (RollbackOnAbort && Transaction.Active()) Transaction.Rollback();
+    if (RollbackOnAbort && !SharedTransaction && Transaction.Active()) Transaction.Rollback();
 }
 
 bool TpFIBScript::ReportError(TScriptStatement* statement, const std::string& message,
@@ -159,14 +159,24 @@ bool TpFIBScript::ReportError(TScriptStatement* statement, const std::string& me
 
 bool TpFIBScript::ReportException(TScriptStatement* statement, const std::exception& e,
                                   const std::string& statementText, bool fatal) {
+    return ReportExceptionAs(statement, e, statementText, fatal, true);
+}
+
+bool TpFIBScript::ReportExceptionWithoutCode(TScriptStatement* statement, const std::exception& e,
+                                             const std::string& statementText) {
+    return ReportExceptionAs(statement, e, statementText, false, false);
+}
+
+bool TpFIBScript::ReportExceptionAs(TScriptStatement* statement, const std::exception& e,
+                                    const std::string& statementText, bool fatal, bool withCode) {
     const auto* db = dynamic_cast<const fbapi::Error*>(&e);
     pendingGDSCode_ = db ? db->gdscode() : 0;
-    if (!db || db->lines().empty())
-        return ReportError(statement, e.what(), statementText, db ? db->sqlcode() : 0, fatal);
+    const std::int32_t code = db && withCode ? db->sqlcode() : 0;
+    if (!db || db->lines().empty()) return ReportError(statement, e.what(), statementText, code, fatal);
     // The message lines as isql prints them: the first plain, the others after "-".
     std::string message = db->lines().front();
     for (std::size_t i = 1; i < db->lines().size(); ++i) message += "\n-" + db->lines()[i];
-    return ReportError(statement, message, statementText, db->sqlcode(), fatal);
+    return ReportError(statement, message, statementText, code, fatal);
 }
 
 void TpFIBScript::ReportError(const std::string& message, bool fatal) {
@@ -202,7 +212,11 @@ void TpFIBScript::ProbeServerKind() {
     ServerKindKnown = true;   // one probe a run, also when it fails
     try {
         ServerCapabilities caps = ProbeServerCapabilities(database_->Handle());
-        if (caps.serverKind != 0) SetServerVersion(caps.serverKind);
+        if (caps.serverKind != 0) {
+            // the server's words for the database's dialect, whatever the list held before
+            ServerKind = caps.serverKind;
+            RebuildKeywords();
+        }
     } catch (const fbapi::Error&) {
         // a catalogue the probe cannot read leaves the server kind unknown;
         // the statement itself reports what is wrong with the connection

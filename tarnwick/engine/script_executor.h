@@ -84,6 +84,9 @@ public:
     bool ServerKindKnown = false;
     bool KeepConnection = false;
     bool SharedOutput = false;
+    // Set on the nested executor of INPUT: the transaction belongs to the
+    // caller, so neither the end of the nested run nor an abort in it ends it.
+    bool SharedTransaction = false;
     // Settings of the connection statements and SET options.
     std::string ConnectionCharset;       // SET NAMES
     int NewDatabaseDialect = 1;          // SET SQL DIALECT, for CREATE DATABASE
@@ -117,6 +120,10 @@ public:
     // isql prints them) and the SQL code of a database error.
     bool ReportException(TScriptStatement* statement, const std::exception& e,
                          const std::string& statementText, bool fatal = false);
+    // The same with code 0, as the connection statements and DROP DATABASE
+    // report their failures (IFERROR reads the code).
+    bool ReportExceptionWithoutCode(TScriptStatement* statement, const std::exception& e,
+                                    const std::string& statementText);
     void FireAfterExecute(TScriptStatement& statement, const std::string& source, bool succeeded);
     void StartTransaction();
     void AfterCommitWork();
@@ -149,6 +156,8 @@ private:
     void StatementComplete(const SplitStatement& statement) override;
     void DirectiveRead(const SplitStatement& statement) override;
     void ReportError(const std::string& message, bool fatal) override;
+    bool ReportExceptionAs(TScriptStatement* statement, const std::exception& e,
+                           const std::string& statementText, bool fatal, bool withCode);
 
     ScriptDatabase* database_ = nullptr;
     ScriptSplitter splitter_;

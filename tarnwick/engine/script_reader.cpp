@@ -131,7 +131,7 @@ inline void ScriptReader::Advance() {
         pos_ = 0;
     }
     cur_ = static_cast<unsigned char>(chunk_[pos_]);
-    if (cur_ == 0) {   // a NUL byte is no silent end: the caller reports it
+    if (cur_ == 0) {   // a NUL byte ends the source there
         nulSeen_ = true;
         exhausted_ = true;
         return;

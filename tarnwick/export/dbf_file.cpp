@@ -21,6 +21,20 @@ void Blanks(OutputFile& out, std::size_t n) {
     out.write(std::string_view(kBlanks).substr(0, n));
 }
 
+// The writer's own words for a file that fails, the system's reason after them.
+template <class F>
+auto Worded(const char* words, const std::string& path, F&& f) {
+    try {
+        return f();
+    } catch (const ExportFileError& e) {
+        throw ExportError(std::string(words) + " " + path + ": " + e.reason());
+    }
+}
+
+constexpr const char* kCannotCreate = "Ошибка создания файла";
+constexpr const char* kCannotWrite = "Ошибка записи в файл";
+constexpr const char* kCannotCreateMemo = "Error creating memo file!";
+
 }  // namespace
 
 std::string DbfFile::tablePath(const std::string& fileName) {
@@ -74,10 +88,14 @@ DbfFile::DbfFile(const std::string& fileName, std::vector<DbfField> fields, DbfC
         recordLength += static_cast<std::uint32_t>(f.length);
     }
     if (fields_.size() > 254 || recordLength > 65535) throw ExportError("The dBASE table has too many fields");
-    table_ = std::make_unique<OutputFile>(path);
+    path_ = path;
+    table_ = Worded(kCannotCreate, path, [&] { return std::make_unique<OutputFile>(path); });
     if (memo) {
-        memo_ = std::make_unique<OutputFile>(memoPath(path));
-        memo_->write(std::string(512, '\0'));
+        memo_ = Worded(kCannotCreateMemo, memoPath(path), [&] {
+            auto m = std::make_unique<OutputFile>(memoPath(path));
+            m->write(std::string(512, '\0'));
+            return m;
+        });
     }
     const std::time_t now = std::time(nullptr);
     std::tm tm{};
@@ -106,13 +124,13 @@ DbfFile::DbfFile(const std::string& fileName, std::vector<DbfField> fields, DbfC
         offset += static_cast<std::uint32_t>(f.length);
     }
     h += '\x0D';
-    table_->write(h);
+    Worded(kCannotWrite, path, [&] { table_->write(h); });
 }
 
 DbfFile::~DbfFile() = default;
 
 void DbfFile::beginRecord() {
-    table_->put(' ');
+    Worded(kCannotWrite, path_, [&] { table_->put(' '); });
     ++records_;
 }
 
@@ -122,33 +140,38 @@ void DbfFile::writeValue(std::size_t field, std::string_view bytes) {
     if (f.type != 'M') {
         const auto width = static_cast<std::size_t>(f.length);
         const std::string_view v = bytes.substr(0, width);
-        table_->write(v);
-        Blanks(*table_, width - v.size());
+        Worded(kCannotWrite, path_, [&] {
+            table_->write(v);
+            Blanks(*table_, width - v.size());
+        });
         return;
     }
     std::string block = std::to_string(nextBlock_);
-    table_->write(std::string(10 - block.size(), ' ') + block);
-    memo_->write(bytes);
-    memo_->write("\x1A\x1A");
+    Worded(kCannotWrite, path_, [&] { table_->write(std::string(10 - block.size(), ' ') + block); });
     const std::uint64_t used = bytes.size() + 2;
     const std::uint64_t blocks = (used + 511) / 512;
-    memo_->write(std::string(static_cast<std::size_t>(blocks * 512 - used), '\0'));
+    Worded(kCannotWrite, memo_->target(), [&] {
+        memo_->write(bytes);
+        memo_->write("\x1A\x1A");
+        memo_->write(std::string(static_cast<std::size_t>(blocks * 512 - used), '\0'));
+    });
     if (nextBlock_ + blocks > 0xFFFFFFFFu) throw ExportError("The memo file is full");
     nextBlock_ += static_cast<std::uint32_t>(blocks);
 }
 
 void DbfFile::writeBlank(std::size_t field) {
     if (field >= fields_.size()) throw ExportError("Invalid Field Number!");
-    Blanks(*table_, static_cast<std::size_t>(fields_[field].length));
+    Worded(kCannotWrite, path_, [&] { Blanks(*table_, static_cast<std::size_t>(fields_[field].length)); });
 }
 
 void DbfFile::finish() {
-    table_->patch(4, Le32(records_));
+    Worded(kCannotWrite, path_, [&] { table_->patch(4, Le32(records_)); });
     if (memo_) {
-        memo_->patch(0, Le32(nextBlock_));
-        memo_->commit();
+        Worded(kCannotWrite, memo_->target(), [&] { memo_->patch(0, Le32(nextBlock_)); });
+        // Put in place under its name: where the file is made.
+        Worded(kCannotCreateMemo, memo_->target(), [&] { memo_->commit(); });
     }
-    table_->commit();
+    Worded(kCannotCreate, path_, [&] { table_->commit(); });
 }
 
 }  // namespace tarnwick::exporting

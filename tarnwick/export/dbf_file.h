@@ -47,6 +47,7 @@ public:
 
 private:
     std::vector<DbfField> fields_;
+    std::string path_;
     std::unique_ptr<OutputFile> table_;
     std::unique_ptr<OutputFile> memo_;
     std::uint32_t records_ = 0;

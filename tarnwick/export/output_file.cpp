@@ -1,4 +1,5 @@
 #include "tarnwick/export/output_file.h"
+#include "tarnwick/export/aside_file.h"
 #include "tarnwick/export/export_error.h"
 
 #include <cerrno>
@@ -26,22 +27,19 @@ void WriteAll(int fd, const char* p, std::size_t n, const std::string& name) {
     }
 }
 
-int MakeTemp(const std::string& target, std::string& name) {
-    name = target + ".tmp-XXXXXX";
-    const int fd = ::mkstemp(name.data());
-    if (fd < 0) ThrowFileError("Cannot create file", target);
-    return fd;
-}
 
 }  // namespace
 
 void ThrowFileError(const std::string& what, const std::string& name) {
-    throw ExportError(what + " " + name + ": " + std::strerror(errno));
+    const std::string reason = std::strerror(errno);
+    throw ExportFileError(what + " " + name + ": " + reason, reason);
 }
 
 OutputFile::OutputFile(std::string target) : target_(std::move(target)) {
     if (target_.empty()) throw ExportError("Invalid file name!");
-    fd_ = MakeTemp(target_, temp_);
+    const std::size_t slash = target_.rfind('/');
+    RemoveDeadAsideFiles(slash == std::string::npos ? std::string() : target_.substr(0, slash + 1));
+    fd_ = CreateAsideFile(target_, temp_);
     buffer_.reserve(kBuffer);
 }
 
@@ -106,22 +104,18 @@ void OutputFile::append(ScratchFile& scratch) {
 
 void OutputFile::commit() {
     flush();
-    // mkstemp makes the file 0600; an export is an ordinary file of its user.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd_, 0666 & ~mask);
     if (::close(fd_) != 0) {
         fd_ = -1;
         ThrowFileError("Cannot write", target_);
     }
     fd_ = -1;
-    if (::rename(temp_.c_str(), target_.c_str()) != 0) ThrowFileError("Cannot create file", target_);
+    PutAsideFileInPlace(temp_, target_);
     committed_ = true;
 }
 
 ScratchFile::ScratchFile(const std::string& besideTarget) {
     std::string name;
-    fd_ = MakeTemp(besideTarget, name);
+    fd_ = CreateAsideFile(besideTarget, name);
     ::unlink(name.c_str());
     buffer_.reserve(kBuffer);
 }

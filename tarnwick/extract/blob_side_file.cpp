@@ -36,14 +36,14 @@ std::string BlobSideFile::Path() const { return JoinPath(outputDir_, name_); }
 std::string BlobSideFile::Open(const std::string& name) {
     Close();
     name_ = name;
-    stream_ = std::make_unique<TFileStream64>(Path(), fmCreate);
+    stream_ = std::make_unique<TFileStream64>(writtenPath_ ? writtenPath_(Path(), false) : Path(), fmCreate);
     return SetBlobFileStatement(name_);
 }
 
 std::string BlobSideFile::OpenAppend(const std::string& name) {
     Close();
     name_ = name;
-    stream_ = std::make_unique<TFileStream64>(Path(), fmOpenReadWrite);
+    stream_ = std::make_unique<TFileStream64>(writtenPath_ ? writtenPath_(Path(), true) : Path(), fmOpenReadWrite);
     return SetBlobFileStatement(name_);
 }
 

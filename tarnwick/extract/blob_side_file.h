@@ -8,6 +8,7 @@
 #include "tarnwick/engine/stream64.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -27,6 +28,11 @@ public:
     ~BlobSideFile();
     BlobSideFile(const BlobSideFile&) = delete;
     BlobSideFile& operator=(const BlobSideFile&) = delete;
+
+    // Where the bytes of a path actually go (a writer that puts its files in place at the end).
+    void SetWrittenPath(std::function<std::string(const std::string&, bool keepOld)> f) {
+        writtenPath_ = std::move(f);
+    }
 
     bool IsOpen() const { return stream_ != nullptr; }
     // The name as written in SET BLOBFILE (without the output folder).
@@ -55,6 +61,7 @@ private:
     std::uint64_t maxBytes_;
     std::string name_;
     std::unique_ptr<TFileStream64> stream_;
+    std::function<std::string(const std::string&, bool)> writtenPath_;
 };
 
 }  // namespace tarnwick

@@ -5,6 +5,7 @@
 
 #include "tarnwick/engine/stream64.h"
 #include "tarnwick/engine/text_routines.h"
+#include "tarnwick/extract/object_file_name.h"
 
 namespace tarnwick {
 
@@ -47,6 +48,17 @@ void TpFIBExtract::ExtractData() {
     }
     const std::vector<std::string> order = tables;
     for (const auto& table : order) ExtractTableData(Trim(table));
+}
+
+// A failing data query or fetch ends only its table. Without a handler the run still ends in an
+// error naming the tables, once every other file is complete: a script missing a table's rows must
+// not pass for complete.
+void TpFIBExtract::DataFailed(const std::string& table, const std::string& message) {
+    if (OnError) {
+        OnError(ekData, table, message);
+        return;
+    }
+    dataFailures_ += (dataFailures_.empty() ? "" : "\n") + ("Data of table " + table + " cannot be read: " + message);
 }
 
 void TpFIBExtract::ExtractTableData(const std::string& table) {
@@ -95,8 +107,8 @@ void TpFIBExtract::ExtractTableData(const std::string& table) {
     const std::string fullHead = "INSERT INTO " + Quote(table) + " (" + names + ") VALUES (";
     std::string head = fullHead;
     const bool ownFiles = !toStrings_ && (SeparateFiles || FilePerObject);
-    if (!toStrings_ && SeparateFiles) OpenScriptFile(table + ".sql");
-    else if (!toStrings_ && FilePerObject) OpenScriptFile(outputDir_ + table + ".sql");
+    if (!toStrings_ && SeparateFiles) OpenScriptFile(ObjectFileName(table, "sql"));
+    else if (!toStrings_ && FilePerObject) OpenScriptFile(PathInFolder(outputDir_, ObjectFileName(table, "sql")));
 
     auto closeTableBlobs = [&] {
         if (ownFiles) blobs_.reset();
@@ -107,10 +119,8 @@ void TpFIBExtract::ExtractTableData(const std::string& table) {
         q->execute(ReadTransaction());
     } catch (const std::exception& e) {
         closeTableBlobs();
-        // The design drops a failing data query silently; a script missing a table's rows must not
-        // pass for complete.
-        if (OnError) OnError(ekData, table, e.what());
-        throw EExtractError("Data of table " + table + " cannot be read: " + e.what());
+        DataFailed(table, e.what());
+        return;
     }
     const std::string commit = std::string(kCRLF) + "COMMIT WORK;" + kCRLF + kCRLF;
     ValueTextOptions valueOptions = valueOptions_;
@@ -118,6 +128,7 @@ void TpFIBExtract::ExtractTableData(const std::string& table) {
     int counter = 0;
     std::size_t filesAtHead = openedFiles_.size();
     const std::uint64_t limit = MaxFileSize * kSizeUnit;
+    std::optional<std::string> fetchError;
     try {
         for (;;) {
             bool more = false;
@@ -125,8 +136,8 @@ void TpFIBExtract::ExtractTableData(const std::string& table) {
                 more = q->fetch();
             } catch (const std::exception& e) {
                 Write(commit);
-                if (OnError) OnError(ekData, table, e.what());
-                throw EExtractError("Data of table " + table + " cannot be read: " + e.what());
+                fetchError = e.what();
+                break;
             }
             if (!more) break;
             Fire(OnBeforeExtractRecord, ekData, table);
@@ -144,7 +155,7 @@ void TpFIBExtract::ExtractTableData(const std::string& table) {
                     continue;
                 }
                 if (!blobs_) {
-                    std::string name = ownFiles ? table + ".lob" : blobFileName_;
+                    std::string name = ownFiles ? ObjectFileName(table, "lob") : blobFileName_;
                     if (name.empty()) {
                         values += "NULL";
                         continue;
@@ -158,6 +169,8 @@ void TpFIBExtract::ExtractTableData(const std::string& table) {
                         name = name.substr(folder.size());
                     }
                     blobs_ = std::make_unique<BlobSideFile>(folder, limit);
+                    blobs_->SetWrittenPath(
+                        [this](const std::string& p, bool keepOld) { return AsidePath(p, keepOld); });
                     Write(blobs_->Open(name));
                 }
                 const std::string bytes = columns[i].isArray ? q->getArraySlice(c) : q->getBytes(c);
@@ -185,6 +198,13 @@ void TpFIBExtract::ExtractTableData(const std::string& table) {
                 Write(commit);
                 counter = 0;
             }
+        }
+        if (fetchError) {
+            q.reset();
+            CommitRead();
+            closeTableBlobs();
+            DataFailed(table, *fetchError);
+            return;
         }
         q->close();
         CommitRead();

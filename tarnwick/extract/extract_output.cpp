@@ -9,10 +9,15 @@
 #include "tarnwick/engine/stream64.h"
 #include "tarnwick/engine/text_routines.h"
 #include "tarnwick/extract/numbered_name.h"
+#include "tarnwick/extract/object_file_name.h"
+
+#include "tarnwick/export/aside_file.h"
 
 #include <algorithm>
 #include <charconv>
 #include <ctime>
+#include <filesystem>
+#include <unistd.h>
 
 namespace tarnwick {
 
@@ -32,6 +37,7 @@ TpFIBExtract::TpFIBExtract() = default;
 TpFIBExtract::~TpFIBExtract() {
     try {
         CloseFiles();
+        DropAsideFiles();
         if (tr_ && tr_->active()) tr_->commit();
     } catch (...) {
         // a lost connection cannot be helped here
@@ -198,8 +204,8 @@ void TpFIBExtract::Write(const std::string& text) {
 
 void TpFIBExtract::OpenScriptFile(const std::string& name) {
     script_.reset();
-    scriptPath_ = SeparateFiles ? JoinPath(outputDir_, name) : name;
-    script_ = std::make_unique<TFileStream64>(scriptPath_, fmCreate);
+    scriptPath_ = SeparateFiles ? PathInFolder(outputDir_, name) : name;
+    script_ = std::make_unique<TFileStream64>(AsidePath(scriptPath_, false), fmCreate);
     openedFiles_.push_back(name);
 }
 
@@ -209,9 +215,14 @@ void TpFIBExtract::NextScriptFile() {
 
 void TpFIBExtract::WriteObjectFile(const std::string& text, const std::string& object, bool append,
                                    const std::string& ext) {
-    const std::string path = outputDir_ + object + "." + ext;
+    std::string path = outputDir_ + object + "." + ext;
     try {
-        TFileStream64 file(path, append ? fmOpenWrite : fmCreate);
+        path = PathInFolder(outputDir_, ObjectFileName(object, ext));
+        // Appending needs the file: one of this run, or one already there.
+        const bool there = !append || std::any_of(aside_.begin(), aside_.end(), [&](const auto& a) {
+            return a.first == path;
+        }) || std::filesystem::exists(path);
+        TFileStream64 file(there ? AsidePath(path, append) : path, append ? fmOpenWrite : fmCreate);
         file.Seek(0, soEnd);
         file.WriteText(text);
     } catch (const std::exception& e) {
@@ -288,10 +299,10 @@ void TpFIBExtract::WriteListFiles() {
         list += "INPUT " + Literal(entry) + ";" + kCRLF;
     }
     {
-        TFileStream64 f(JoinPath(folder, base + ".all.sql"), fmCreate);
+        TFileStream64 f(AsidePath(JoinPath(folder, base + ".all.sql"), false), fmCreate);
         f.WriteText(list);
     }
-    TFileStream64 bat(JoinPath(folder, base + ".bat"), fmCreate);
+    TFileStream64 bat(AsidePath(JoinPath(folder, base + ".bat"), false), fmCreate);
     bat.WriteText("uvascript " + base + ".all.sql -V" + base + ".log -N -E" + kCRLF);
     openedFiles_.clear();
 }
@@ -299,6 +310,38 @@ void TpFIBExtract::WriteListFiles() {
 void TpFIBExtract::CloseFiles() {
     script_.reset();
     blobs_.reset();
+}
+
+std::string TpFIBExtract::AsidePath(const std::string& path, bool keepOld) {
+    for (const auto& [target, temp] : aside_)
+        if (target == path) return temp;
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    if (std::find(sweptFolders_.begin(), sweptFolders_.end(), folder) == sweptFolders_.end()) {
+        exporting::RemoveDeadAsideFiles(folder);
+        sweptFolders_.push_back(folder);
+    }
+    std::string temp;
+    ::close(exporting::CreateAsideFile(path, temp));
+    aside_.emplace_back(path, temp);
+    std::error_code ec;
+    if (keepOld && std::filesystem::exists(path, ec))
+        std::filesystem::copy_file(path, temp, std::filesystem::copy_options::overwrite_existing);
+    return temp;
+}
+
+void TpFIBExtract::PutFilesInPlace() {
+    CloseFiles();
+    while (!aside_.empty()) {
+        const auto [target, temp] = aside_.front();
+        exporting::PutAsideFileInPlace(temp, target);
+        aside_.erase(aside_.begin());
+    }
+}
+
+void TpFIBExtract::DropAsideFiles() noexcept {
+    for (const auto& a : aside_) ::unlink(a.second.c_str());
+    aside_.clear();
 }
 
 }  // namespace tarnwick

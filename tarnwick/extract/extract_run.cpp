@@ -23,6 +23,7 @@ void TpFIBExtract::ExtractToFile() {
     strings_ = nullptr;
     script_.reset();
     openedFiles_.clear();
+    dataFailures_.clear();
     try {
         if (SeparateFiles) OpenScriptFile("_uva$start_.sql");
         else if (!FilePerObject) OpenScriptFile(fileName_);
@@ -30,32 +31,37 @@ void TpFIBExtract::ExtractToFile() {
         WriteHeader();
         Run();
         WriteListFiles();
+        PutFilesInPlace();
     } catch (...) {
         CloseFiles();
+        DropAsideFiles();
         CommitRead();
         throw;
     }
-    CloseFiles();
     CommitRead();
+    if (!dataFailures_.empty()) throw EExtractError(dataFailures_);
 }
 
 void TpFIBExtract::ExtractToStrings(std::vector<std::string>& list) {
     strings_ = &list;
     list.clear();
     toStrings_ = true;
+    dataFailures_.clear();
     try {
         Probe();
         WriteHeader();
         Run();
+        PutFilesInPlace();
     } catch (...) {
         strings_ = nullptr;
         CloseFiles();
+        DropAsideFiles();
         CommitRead();
         throw;
     }
     strings_ = nullptr;
-    CloseFiles();
     CommitRead();
+    if (!dataFailures_.empty()) throw EExtractError(dataFailures_);
 }
 
 void TpFIBExtract::Probe() {

@@ -106,6 +106,9 @@ void TpFIBExtract::ExtractTriggers(int phase) {
                     } else {
                         text = TriggerText(q, createPrefix, q.Raw(1), false);
                     }
+                } else if (Has(eopSingleObject)) {
+                    // One object's script has no second pass to give the stub its body.
+                    text = TriggerText(q, createPrefix, q.Raw(1), false);
                 } else {
                     text = TriggerText(q, createPrefix, stub, false);
                 }

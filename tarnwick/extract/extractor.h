@@ -208,6 +208,11 @@ private:
     void WriteHeader();
     void WriteListFiles();
     void CloseFiles();
+    // Every file of a run is written aside and put in place only when the run is complete, so a
+    // run that fails or is killed leaves the files of the last complete run as they were.
+    std::string AsidePath(const std::string& path, bool keepOld);
+    void PutFilesInPlace();
+    void DropAsideFiles() noexcept;
 
     // The run (extract_run.cpp).
     void Probe();
@@ -241,6 +246,7 @@ private:
     void ExtractPrivileges();
     void ExtractData();
     void ExtractTableData(const std::string& table);
+    void DataFailed(const std::string& table, const std::string& message);
     void WriteIdentityValues();
     std::string ProcedureParameter(Query& q);
     std::string TriggerText(Query& q, const std::string& prefix, const std::string& source, bool alterForm);
@@ -261,7 +267,10 @@ private:
     std::unique_ptr<TStream64> script_;
     std::string scriptPath_;
     std::vector<std::string> openedFiles_;
+    std::vector<std::pair<std::string, std::string>> aside_;   // (final path, temporary)
+    std::vector<std::string> sweptFolders_;
     std::unique_ptr<BlobSideFile> blobs_;
+    std::string dataFailures_;   // tables whose rows could not be read, without an OnError handler
     std::vector<std::string> pendingComputed_;
     std::vector<std::string> identityValues_;
     std::map<std::string, ObjectSource> tableSources_, procSources_, viewSources_;

@@ -1,6 +1,7 @@
 #include "tarnwick/extract/script_staging.h"
 
 #include "tarnwick/extract/compare_error.h"
+#include "tarnwick/export/aside_file.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -26,7 +27,9 @@ ScriptStaging::ScriptStaging(const std::string& scriptFile, bool append) : final
     if (scriptFile.empty()) throw CompareError("No script file name given");
     const fs::path finalPath(scriptFile);
     const fs::path dir = finalPath.has_parent_path() ? finalPath.parent_path() : fs::path(".");
-    std::string pattern = (dir / ("." + finalPath.filename().string() + ".XXXXXX")).string();
+    // Named after the writing process, so a later writer removes the folder of one that died.
+    exporting::RemoveDeadAsideFiles(dir.string());
+    std::string pattern = exporting::AsideNamePattern((dir / ("." + finalPath.filename().string())).string());
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
     if (!mkdtemp(buffer.data()))

@@ -31,11 +31,14 @@ THxViewMngrItems::THxViewMngrItems(MainWindow& main) : THxViewMngr(main) {
         {"LAST_UPDATE", "Актуальность", true, 0, "SUPPLIERS.LAST_UPDATE"},
         {"ALT_ID", "", false, 0, "ITEMS.ALT_ID"},
     };
-    dataSet_.setSelectSql(
-        "SELECT I.SUPPLIER_ID, S.NAME AS SUPPLIER_NAME, I.TITLE, I.AUTHOR, I.PUBLISHER, I.RYEAR, I.PRICE, I.ISBN, "
-        "I.CODE, I.COVER, I.ALT_ID, I.NUM, I.ACTUAL_TIME, S.LAST_UPDATE FROM ITEMS I JOIN SUPPLIERS S ON "
-        "I.SUPPLIER_ID = S.ID ORDER BY I.SUPPLIER_ID");
+    dataSet_.setSelectSql(baseSelectSql());
     if (module().limitedBuffer()) dataSet_.setLimitedBuffer(kChunkRows, kChunksKept);
+}
+
+std::string THxViewMngrItems::baseSelectSql() {
+    return "SELECT I.SUPPLIER_ID, S.NAME AS SUPPLIER_NAME, I.TITLE, I.AUTHOR, I.PUBLISHER, I.RYEAR, I.PRICE, I.ISBN, "
+           "I.CODE, I.COVER, I.ALT_ID, I.NUM, I.ACTUAL_TIME, S.LAST_UPDATE FROM ITEMS I JOIN SUPPLIERS S ON "
+           "I.SUPPLIER_ID = S.ID ORDER BY I.SUPPLIER_ID";
 }
 
 std::string THxViewMngrItems::GetSelectSQL() const {

@@ -14,6 +14,8 @@ public:
     static constexpr int kChunksKept = 2;
 
     explicit THxViewMngrItems(MainWindow& main);
+    // The SELECT its data set opens with (the data update runs it once after a load).
+    static std::string baseSelectSql();
     std::string GetCaption() const override { return "Каталог"; }
     int GetViewKind() const override { return vkItems; }
     std::string GetTableName() const override { return "ITEMS"; }

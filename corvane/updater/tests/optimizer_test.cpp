@@ -48,9 +48,12 @@ TEST(DatabaseOptimizer, RewritesTheDemoDatabaseWithTheSameSchemaAndRows) {
     for (const auto& f : {optimizer.savedFile(), optimizer.backupFile(), optimizer.testFile()})
         EXPECT_FALSE(std::filesystem::exists(f)) << f;
     EXPECT_EQ(host.get("Database/LastOptimizationDate"), "13.12.2026");
-    // Success is no error: nothing of this run is logged at the error level.
-    EXPECT_TRUE(host.logHas(std::to_string(LogStart) + " Восстановление базы данных завершено успешно"));
-    for (const auto& line : host.logLines()) EXPECT_NE(line.rfind(std::to_string(LogError) + " ", 0), 0u) << line;
+    // The success line is the only one of this run at level 2, where the day's log keeps it.
+    const std::string success = std::to_string(LogError) + " Восстановление базы данных завершено успешно";
+    for (const auto& line : host.logLines()) {
+        if (line != success) EXPECT_NE(line.rfind(std::to_string(LogError) + " ", 0), 0u) << line;
+    }
+    EXPECT_TRUE(host.logHas(success));
     host.connectDatabase();
     EXPECT_EQ(counts(host), before);
 }

@@ -7,8 +7,10 @@
 #include <string_view>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    (void)corvane::updater::packageChangesRows(bytes);
     try {
-        const auto package = corvane::updater::readPackage(std::string_view(reinterpret_cast<const char*>(data), size));
+        const auto package = corvane::updater::readPackage(bytes);
         std::size_t fields = 0;
         for (const auto& block : package.blocks)
             for (const auto& row : block.rows) {

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace corvane::updater::testing {
 namespace {
 
@@ -110,6 +112,85 @@ TEST_F(UpdateFixture, FullUpdateLoadsExactlyThePackagesRowsAndCommitsAfterFix) {
     const std::string id = loggedNumber("5 StartTransaction ID=");
     EXPECT_TRUE(isNumber(id)) << id;
     EXPECT_EQ(loggedNumber("5 CommitTransaction ID="), id);
+}
+
+// True when every expected text starts a line of `lines`, in this order.
+bool inOrder(const std::vector<std::string>& lines, const std::vector<std::string>& expected) {
+    std::size_t at = 0;
+    for (const auto& line : lines)
+        if (at < expected.size() && line.rfind(expected[at], 0) == 0) ++at;
+    return at == expected.size();
+}
+
+TEST_F(UpdateFixture, TheLoadTellsItsStepsAndKeepsTheLookupIndexOnForChangedRows) {
+    // kPackage2 updates a row: the lookup index stays on while the others are off.
+    Rows offDuringLoad;
+    progress.onStatus = [&](const std::string& text) {
+        if (text.rfind("Обработано пакетов 2", 0) == 0) offDuringLoad = inactiveIndexes();
+    };
+    DataUpdater updater(link, host, progress, times);
+    ASSERT_EQ(updater.run(UpdateKind::Full), UpdateResult::Done);
+    std::sort(offDuringLoad.begin(), offDuringLoad.end());
+    EXPECT_EQ(offDuringLoad, (Rows{{"ITEMS_IDX2"}, {"ITEMS_IDX3"}, {"ITEMS_IDX4"}, {"SUPPLIERS_IDX1"}}));
+    EXPECT_TRUE(inactiveIndexes().empty());
+    const auto log = host.logLines();
+    EXPECT_TRUE(inOrder(log, {"5 Отключение индексации данных SUPPLIERS", "5 ALTER INDEX SUPPLIERS_IDX1 INACTIVE",
+                              "5 Отключение индексации данных ITEMS", "5 Индекс ITEMS_IDX1 не отключается",
+                              "5 ALTER INDEX ITEMS_IDX2 INACTIVE", "5 ALTER INDEX ITEMS_IDX4 INACTIVE",
+                              "5 StartTransaction ID=", "5 Удаление данных во временных таблицах",
+                              "1 ___SUPPLIERS_TMP", "1 ___ITEMS_TMP", "5 Полное удаление данных о поставщиках",
+                              "1 ___ITEMS", "5 Фиксация данных", "5 CommitTransaction ID=",
+                              "5 Индексациы данных SUPPLIERS", "5 ALTER INDEX SUPPLIERS_IDX1 ACTIVE",
+                              "5 Индексация данных ITEMS", "5 ALTER INDEX ITEMS_IDX2 ACTIVE",
+                              "5 ALTER INDEX ITEMS_IDX4 ACTIVE", "5 Индексациы данных завершена",
+                              "5 Применение изменений...", "5 StartTransaction ID=", "5 CommitTransaction ID=",
+                              "1 Обновление данных RUP_SUCCESSFUL"}));
+    EXPECT_FALSE(host.logHas("ALTER INDEX ITEMS_IDX1"));
+    // The catalogue's reading after the load runs in a transaction of its own.
+    std::vector<std::string> ids;
+    for (const auto& line : log)
+        if (line.rfind("5 StartTransaction ID=", 0) == 0) ids.push_back(line.substr(22));
+    ASSERT_EQ(ids.size(), 2u);
+    EXPECT_NE(ids[0], ids[1]);
+    EXPECT_NE(std::find(log.begin(), log.end(), "5 CommitTransaction ID=" + ids[1]), log.end());
+    EXPECT_TRUE(inOrder(progress.statuses,
+                        {"Отключение индексации данных...", "Отключение индексации данных каталога...",
+                         "Подготовка данных...", "Фиксация данных...", "Индексация данных...",
+                         "Индексация данных каталога...", "Применение изменений..."}));
+    EXPECT_TRUE(inOrder(progress.tasks, {"Отключение индексации данных...", "Отключение индексации данных каталога...",
+                                         "Индексация данных...", "Индексация данных каталога..."}));
+
+    // A package of inserts only: every index is off for the load.
+    service.packages = {kPackage1};
+    offDuringLoad.clear();
+    progress.onStatus = [&](const std::string& text) {
+        if (text.rfind("Обработано пакетов 1", 0) == 0) offDuringLoad = inactiveIndexes();
+    };
+    DataUpdater second(link, host, progress, times);
+    ASSERT_EQ(second.run(UpdateKind::Full), UpdateResult::Done);
+    EXPECT_EQ(offDuringLoad.size(), 5u);
+    EXPECT_TRUE(inactiveIndexes().empty());
+}
+
+TEST_F(UpdateFixture, SomethingRaisedThatIsNoExceptionEndsTheLoadOrIsOnlyLoggedAfterIt) {
+    // Thrown from the progress display: during the load it rolls back, after it only a log line.
+    progress.onStatus = [](const std::string& text) {
+        if (text.rfind("Обработано пакетов 2", 0) == 0) throw 42;
+    };
+    DataUpdater updater(link, host, progress, times);
+    EXPECT_EQ(updater.run(UpdateKind::Full), UpdateResult::Error);
+    EXPECT_TRUE(host.logHas("2 Неизвестная ошибка при обработке пакетов"));
+    EXPECT_TRUE(host.logHas("5 ModTransaction.Rollback ID="));
+    EXPECT_TRUE(items().empty());
+    EXPECT_TRUE(inactiveIndexes().empty());
+
+    progress.onStatus = [](const std::string& text) {
+        if (text == "Применение изменений...") throw 42;
+    };
+    DataUpdater second(link, host, progress, times);
+    EXPECT_EQ(second.run(UpdateKind::Full), UpdateResult::Done);
+    EXPECT_TRUE(host.logHas("2 Неизвестная ошибка при переоткрытии базы данных"));
+    EXPECT_EQ(items().size(), 3u);
 }
 
 TEST_F(UpdateFixture, RefusedFixLeavesTheDatabaseUnchanged) {

@@ -12,6 +12,7 @@
 #include "fbapi/testing/temp_folder.h"
 #include "fbapi/transaction.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -48,17 +49,22 @@ inline const std::string& templateDatabase(bool demo) {
 
 class TestHost : public UpdaterHost {
 public:
-    explicit TestHost(bool demo = false) {
+    explicit TestHost(bool demo = false) : root_(folder_.path()) {
         fbapi::endEngineAtExit();
-        std::filesystem::create_directories(folder_.path() + "/db");
-        std::filesystem::create_directories(folder_.path() + "/updates");
+        std::filesystem::create_directories(root_ + "/db");
+        std::filesystem::create_directories(root_ + "/updates");
         std::filesystem::copy_file(templateDatabase(demo), databaseFile());
+        connectDatabase();
+    }
+    // A program folder another host made; every log line is also written to stdout.
+    explicit TestHost(const std::string& programFolder) : root_(programFolder), echo_(true) {
+        fbapi::endEngineAtExit();
         connectDatabase();
     }
     ~TestHost() override { disconnectDatabase(); }
 
-    std::string databaseFile() const { return folder_.path() + "/db/STORAGE.FDB"; }
-    const std::string& programFolder() const { return folder_.path(); }
+    std::string databaseFile() const { return root_ + "/db/STORAGE.FDB"; }
+    const std::string& programFolder() const { return root_; }
 
     std::string readString(std::string_view section, std::string_view key) override {
         std::lock_guard lock(mutex_);
@@ -89,6 +95,7 @@ public:
     void log(std::string_view message, int level) override {
         std::lock_guard lock(mutex_);
         logLines_.push_back(std::to_string(level) + " " + std::string(message));
+        if (echo_) std::printf("%s\n", logLines_.back().c_str()), std::fflush(stdout);
     }
     std::vector<std::string> logLines() {
         std::lock_guard lock(mutex_);
@@ -104,8 +111,8 @@ public:
     std::string timeText() override { return "10:11:12"; }
     std::string httpStatusText(std::string_view code) override { return "(" + std::string(code) + ") STATUS"; }
     std::string programVersion() override { return version; }
-    std::string updatesFolder() override { return folder_.path() + "/updates/"; }
-    std::string databaseFolder() override { return folder_.path() + "/db/"; }
+    std::string updatesFolder() override { return root_ + "/updates/"; }
+    std::string databaseFolder() override { return root_ + "/db/"; }
     bool setAutoUpdateTime(const std::string& time) override {
         alarmTime = time;
         return true;
@@ -121,6 +128,8 @@ public:
         db_ = fbapi::Database::attach(params);
     }
 
+    bool sqlLogging() override { return sqlLog; }
+
     Rows rows(const std::string& sql) { return fbapi::testing::queryRows(db_, sql); }
     void exec(const std::string& sql) {
         fbapi::Transaction tr(db_);
@@ -131,9 +140,12 @@ public:
     std::map<std::string, std::string> settings;
     std::string version = "1.0.0.0";
     std::string alarmTime;
+    bool sqlLog = false;
 
 private:
     TempFolder folder_;
+    std::string root_;
+    bool echo_ = false;
     std::mutex mutex_;
     std::vector<std::string> logLines_;
     fbapi::Database db_;

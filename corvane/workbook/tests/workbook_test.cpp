@@ -1,6 +1,7 @@
 // The spreadsheet model and the BIFF reader on hand-made records and compound files.
 #include "biff_builder.h"
 #include "corvane/workbook/cell_text.h"
+#include "corvane/workbook/gsf_source.h"
 #include "corvane/workbook/ms_excel.h"
 #include "fbapi/testing/peak_rss.h"
 #include "corvane/workbook/workbook_error.h"
@@ -76,7 +77,7 @@ TEST(SpreadSheetModel, CellsCountOnlyStoredValues) {
     cells.setCell(2, 9, CellType::ictDecimal, -1, Alignment::taLeftJustify, 1.5);
     EXPECT_EQ(cells.rowCount, 10);
     EXPECT_EQ(cells.colCount, 3);
-    EXPECT_EQ(cells.rows().size(), 1u) << "only the row holding a cell is stored";
+    EXPECT_EQ(cells.storedRowCount(), 1u) << "only the row holding a cell is stored";
     EXPECT_TRUE(isUnassigned(cells.getCellValue(0, 4)));
     EXPECT_TRUE(isUnassigned(cells.getCellValue(7, 9)));
     EXPECT_TRUE(isUnassigned(cells.getCellValue(0, 100)));
@@ -89,6 +90,65 @@ TEST(SpreadSheetModel, CellsCountOnlyStoredValues) {
     EXPECT_EQ(std::get<std::string>(cells.getCellValue(1000000, 9)), "far");
     EXPECT_THROW(cells.getCellValue(0, -1), std::out_of_range);
 }
+
+TEST(WorkbookStream, ReadsAcrossTheReadAheadBlockMatchTheBytesAndPositions) {
+    // Reads of every size across block ends, seeks back inside and before the block, and a read
+    // past the end that takes nothing.
+    std::vector<std::uint8_t> bytes(3 * GsfStream::kReadAhead + 123);
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
+    GsfStream stream = GsfStream::openMemory(bytes.data(), bytes.size());
+    EXPECT_EQ(stream.peek(4), std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 4));
+    std::vector<std::uint8_t> got(2 * GsfStream::kReadAhead);
+    std::size_t at = 0;
+    for (std::size_t step : {1u, 4u, 8000u, 3u, 70000u, 65536u, 5u}) {
+        ASSERT_TRUE(stream.read(got.data(), step)) << at;
+        const auto from = bytes.begin() + static_cast<std::ptrdiff_t>(at);
+        ASSERT_TRUE(std::equal(from, from + static_cast<std::ptrdiff_t>(step), got.begin())) << at;
+        at += step;
+        ASSERT_EQ(stream.tell(), static_cast<std::int64_t>(at));
+    }
+    for (std::int64_t back : {static_cast<std::int64_t>(at) - 2, std::int64_t{10}}) {
+        ASSERT_TRUE(stream.seek(back));
+        EXPECT_EQ(stream.tell(), back);
+        ASSERT_TRUE(stream.read(got.data(), 2));
+        EXPECT_EQ(got[0], bytes[static_cast<std::size_t>(back)]);
+        EXPECT_EQ(got[1], bytes[static_cast<std::size_t>(back) + 1]);
+    }
+    ASSERT_TRUE(stream.seek(static_cast<std::int64_t>(bytes.size()) - 3));
+    EXPECT_FALSE(stream.read(got.data(), 4));
+    EXPECT_EQ(stream.tell(), static_cast<std::int64_t>(bytes.size()) - 3);
+    ASSERT_TRUE(stream.read(got.data(), 3));
+    EXPECT_EQ(got[2], bytes.back());
+    EXPECT_FALSE(stream.seek(static_cast<std::int64_t>(bytes.size()) + 1));
+}
+
+TEST(SpreadSheetModel, RowsWrittenOutOfOrderAreFoundAndListedInOrder) {
+    // Backwards, then interleaved with rows already stored: every row is found, listed once, in order.
+    SpreadSheetCells cells;
+    const int rows = 3000;
+    for (int r = rows - 1; r >= 0; r -= 2)
+        cells.setCell(1, r, CellType::ictInteger, -1, Alignment::taLeftJustify, std::int32_t{r});
+    for (int r = 0; r < rows; r += 2) {
+        cells.setCell(0, r, CellType::ictInteger, -1, Alignment::taLeftJustify, std::int32_t{-r});
+        cells.setCell(1, r, CellType::ictInteger, -1, Alignment::taLeftJustify, std::int32_t{r});
+    }
+    for (int r = rows - 1; r >= 0; r -= 2)
+        cells.setCell(0, r, CellType::ictInteger, -1, Alignment::taLeftJustify, std::int32_t{-r});
+    EXPECT_EQ(cells.storedRowCount(), static_cast<std::size_t>(rows));
+    EXPECT_EQ(cells.rowCount, rows);
+    for (int r = 0; r < rows; ++r) {
+        ASSERT_EQ(std::get<std::int32_t>(cells.getCellValue(1, r)), r) << r;
+        ASSERT_EQ(std::get<std::int32_t>(cells.getCellValue(0, r)), -r) << r;
+    }
+    int expected = 0;
+    cells.forEachRow([&](const SpreadSheetRow& row) {
+        EXPECT_EQ(row.rowNumber, expected++);
+        EXPECT_EQ(row.cols.size(), 2u);
+    });
+    EXPECT_EQ(expected, rows);
+    EXPECT_TRUE(isUnassigned(cells.getCellValue(0, rows)));
+}
+
 
 TEST(WorkbookFile, NameChecksComeBeforeClearing) {
     MSExcel book;
@@ -307,7 +367,7 @@ TEST(BiffReader, SheetsOfOneFarCellStayLightAndOnlyTheWantedAreRead) {
         ASSERT_EQ(book.sheets().count(), count);
         const SpreadSheetCells& last = book.sheets().getSheet(count - 1).cells;
         EXPECT_EQ(last.rowCount, 65536);
-        EXPECT_EQ(last.rows().size(), 1u);
+        EXPECT_EQ(last.storedRowCount(), 1u);
         EXPECT_EQ(std::get<double>(last.getCellValue(0, 65535)), count - 1);
 
         MSExcel first;

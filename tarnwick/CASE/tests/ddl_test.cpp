@@ -16,9 +16,15 @@ namespace {
 class ParserServices final : public ModelScriptServices {
 public:
     std::unique_ptr<ModelBlock> PrepareBlock(const std::string&) override { throw ModelError("no blocks here"); }
-    std::vector<std::string> RelationNames(const std::string& text) override {
+    std::optional<std::vector<std::string>> RelationNames(const std::string& text) override {
         std::vector<std::string> names;
-        auto parsed = tarnwick::block::ParseUVABlock(text, 3, 0);
+        std::unique_ptr<tarnwick::block::TParseContext> parsed;
+        try {
+            parsed = tarnwick::block::ParseUVABlock(text, 3, 0);
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+        if (parsed->Errors.GetErrorCount() > 0) return std::nullopt;
         for (const auto& s : parsed->Statements)
             for (const auto& t : s->TableRefs) names.push_back(t.Text);
         return names;
@@ -185,6 +191,45 @@ TEST(ModelProducer, ViewsFollowWhatTheyReadAndCyclesEnd) {
     const std::string& s = p.ResultText;
     EXPECT_LT(Find(s, "CREATE VIEW B_VIEW"), Find(s, "CREATE VIEW A_VIEW"));
     EXPECT_LT(Find(s, "CREATE VIEW C1"), Find(s, "CREATE TABLE T"));
+}
+
+TEST(ModelProducer, CheckOptionViewsFollowWhatTheyReadAndUnreadableViewsAreNamed) {
+    TCaseEditor editor;
+    TDocument& d = editor.Document();
+    auto view = [&](const std::string& name, const std::string& body) {
+        auto v = TCaseView::CreateNew(d.Objects.get(), &d, name, "CREATE VIEW " + name + " AS " + body, {});
+        v->Generate = true;
+        d.Objects->AddLast(std::move(v));
+    };
+    view("A_CHECKED", "SELECT * FROM B_BASE WHERE N > 0 WITH CHECK OPTION;");
+    view("A_LOWER", "select * from B_BASE with  check\r\n option");
+    view("B_BASE", "SELECT * FROM T");
+    auto t = TCaseTable::CreateNew(d.Objects.get(), &d, "T", {});
+    t->Generate = true;
+    t->Fields.Add().Name = "N";
+    d.Objects->AddLast(std::move(t));
+    ParserServices services;
+    {
+        TCaseScriptProducer p(services);
+        p.SetDocument(&d);
+        p.Produce();
+        const std::string& s = p.ResultText;
+        EXPECT_LT(Find(s, "CREATE VIEW B_BASE"), Find(s, "CREATE VIEW A_CHECKED"));
+        EXPECT_LT(Find(s, "CREATE VIEW B_BASE"), Find(s, "CREATE VIEW A_LOWER"));
+        EXPECT_LT(Find(s, "CREATE TABLE T"), Find(s, "CREATE VIEW B_BASE"));
+    }
+    for (const char* body : {"SELECT * FROM B_BASE WHERE (", "WITH X AS (SELECT 1 FROM T) SELECT * FROM X"}) {
+        view("Z_BAD", body);
+        TCaseScriptProducer p(services);
+        p.SetDocument(&d);
+        try {
+            p.Produce();
+            ADD_FAILURE() << body;
+        } catch (const ModelError& e) {
+            EXPECT_NE(std::string(e.what()).find("view Z_BAD cannot be read"), std::string::npos) << e.what();
+        }
+        d.Objects->Remove(d.Objects->At(d.Objects->Count() - 1));
+    }
 }
 
 TEST(ModelProducer, DescriptionsGeneratorsAndProcedures) {

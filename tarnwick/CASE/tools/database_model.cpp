@@ -208,7 +208,8 @@ private:
                        {rel.name});
                 while (c.next()) columns.push_back(c.text(0));
                 std::string body = "CREATE VIEW " + FormatModelIdentifier(rel.name, false) + " (";
-                for (std::size_t i = 0; i < columns.size(); ++i) body += (i ? ", " : "") + columns[i];
+                for (std::size_t i = 0; i < columns.size(); ++i)
+                    body += (i ? ", " : "") + FormatModelIdentifier(columns[i], false);
                 body += ")\r\nAS\r\n" + Trim(rel.source);
                 auto v = TCaseView::CreateNew(doc_.Objects.get(), &doc_, rel.name, body, rect);
                 v->Generate = true;
@@ -323,7 +324,8 @@ private:
             if (it == tables_.end()) continue;
             TCCheck& c = it->second->Checks.Add();
             const std::string name = r.text(0);
-            c.Name = name.rfind("INTEG_", 0) == 0 ? std::string() : name;
+            // The script writes a check's name as the model holds it.
+            c.Name = name.rfind("INTEG_", 0) == 0 ? std::string() : FormatModelIdentifier(name, false);
             c.Expression = Unparen(After(r.raw(2), "CHECK"));
         }
     }
@@ -364,10 +366,11 @@ private:
         while (g.next()) names.emplace_back(g.text(0), g.raw(1));
         for (auto& [name, description] : names) {
             TCGenerator& x = doc_.Generators.Add();
-            x.Name = name;
+            // The script writes a generator's name as the model holds it.
+            x.Name = FormatModelIdentifier(name, false);
             x.Description = description;
             // A generator's name is an identifier here, quoted as the model quotes it.
-            Rows v(tr_, "SELECT GEN_ID(" + FormatModelIdentifier(name, false) + ", 0) FROM RDB$DATABASE");
+            Rows v(tr_, "SELECT GEN_ID(" + x.Name + ", 0) FROM RDB$DATABASE");
             if (v.next()) x.Value = v.num(0);
         }
     }
@@ -381,16 +384,21 @@ private:
         for (auto& [name, source, description] : procs) {
             std::string ins, outs;
             Rows p(tr_, "SELECT P.RDB$PARAMETER_NAME, P.RDB$PARAMETER_TYPE, " + kFieldCols +
-                            ", P.RDB$FIELD_SOURCE FROM RDB$PROCEDURE_PARAMETERS P JOIN RDB$FIELDS F ON "
+                            ", P.RDB$FIELD_SOURCE, P.RDB$PARAMETER_MECHANISM, P.RDB$NULL_FLAG, P.RDB$DEFAULT_SOURCE "
+                            "FROM RDB$PROCEDURE_PARAMETERS P JOIN RDB$FIELDS F ON "
                             "F.RDB$FIELD_NAME = P.RDB$FIELD_SOURCE WHERE P.RDB$PROCEDURE_NAME = ? "
                             "ORDER BY P.RDB$PARAMETER_TYPE, P.RDB$PARAMETER_NUMBER",
                    {name});
+            constexpr int kParamSource = 2 + kSource + 1;
             while (p.next()) {
                 const TypeInfo t = TypeOf(p, 2);
-                const std::string src = p.text(2 + kSource + 1);
-                std::string decl = p.text(0) + " " +
-                                   (src.rfind("RDB$", 0) == 0 ? FieldTypeText(t.code, t.size, t.subType, t.precision, t.scale)
-                                                              : src);
+                const std::string src = p.text(kParamSource);
+                std::string type = FieldTypeText(t.code, t.size, t.subType, t.precision, t.scale);
+                if (src.rfind("RDB$", 0) != 0)
+                    type = (p.num(kParamSource + 1) == 1 ? "TYPE OF " : "") + FormatModelIdentifier(src, false);
+                std::string decl = FormatModelIdentifier(p.text(0), false) + " " + type;
+                if (p.num(kParamSource + 2) != 0) decl += " NOT NULL";
+                if (!Trim(p.raw(kParamSource + 3)).empty()) decl += " " + Trim(p.raw(kParamSource + 3));
                 std::string& list = p.num(1) == 0 ? ins : outs;
                 list += (list.empty() ? "" : ",\r\n    ") + decl;
             }
@@ -409,7 +417,8 @@ private:
                         Warn(name + " indexes the array column " + a + "; it is not generated");
                     }
                 }
-            proc.Source = "CREATE PROCEDURE " + name + (ins.empty() ? "" : " (\r\n    " + ins + ")") +
+            proc.Source = "CREATE PROCEDURE " + FormatModelIdentifier(name, false) +
+                          (ins.empty() ? "" : " (\r\n    " + ins + ")") +
                           (outs.empty() ? "" : "\r\nRETURNS (\r\n    " + outs + ")") + "\r\nAS\r\n" + Trim(source);
         }
         // and so is a procedure that calls one that is not generated

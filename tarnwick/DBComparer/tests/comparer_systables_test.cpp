@@ -3,6 +3,8 @@
 // a structure read from a Firebird 3 database (or a script), and the texts are checked.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "fbapi/testing/temp_database.h"
 #include "tarnwick/DBComparer/comparer.h"
 #include "tarnwick/DBComparer/db_reader.h"
@@ -205,8 +207,9 @@ void CheckConversions(fbapi::TempDatabase& m, fbapi::TempDatabase& t, const Conv
         EXPECT_NE(at, std::string::npos) << "note: " << n << "\n" << s.conversions;
         EXPECT_EQ(s.conversions.find(n + "\n", at + 1), std::string::npos) << "twice: " << n;
     }
+    // Firebird 3 notes each ALTER COLUMN ... TYPE it writes, and nothing else.
     if (row.ods == 12) {
-        EXPECT_EQ(s.conversions, "");
+        EXPECT_EQ(std::count(s.conversions.begin(), s.conversions.end(), '\n'), row.notes.size());
     }
 }
 
@@ -289,8 +292,16 @@ TEST(ComparerSysTables, ColumnConversionsByTargetOds) {
     };
     const ConvRow rows[] = {
         // Firebird 3 takes DDL whatever the option: what it cannot change is a comment.
-        {12, false, {"/* Column T2.K: collation", ddl + "S TYPE INTEGER;"}, {"RDB$", "DROP VIEW VS", "WARNING"}, {}, 6},
-        {12, true, {"/* Column T2.K: collation"}, {"RDB$", "DROP VIEW VS", "WARNING"}, {}, 6},
+        {12, false, {"/* Column T2.K: collation", ddl + "S TYPE INTEGER;"}, {"RDB$", "DROP VIEW VS", "WARNING"},
+         {"DataType conversion: SMALLINT -> INTEGER /T(S)/", "DataType conversion: NUMERIC(15,2) -> NUMERIC(18,2) /T(N)/",
+          "DataType conversion: INTEGER -> D_INT /T(DM)/", "DataType conversion: D_INT -> INTEGER /T(PD)/",
+          "DataType conversion: D_INT2 -> D_INT /T(SW)/",
+          "DataType conversion: VARCHAR(10) CHARACTER SET WIN1252 -> VARCHAR(10) /T(CS)/"}, 6},
+        {12, true, {"/* Column T2.K: collation"}, {"RDB$", "DROP VIEW VS", "WARNING"},
+         {"DataType conversion: SMALLINT -> INTEGER /T(S)/", "DataType conversion: NUMERIC(15,2) -> NUMERIC(18,2) /T(N)/",
+          "DataType conversion: INTEGER -> D_INT /T(DM)/", "DataType conversion: D_INT -> INTEGER /T(PD)/",
+          "DataType conversion: D_INT2 -> D_INT /T(SW)/",
+          "DataType conversion: VARCHAR(10) CHARACTER SET WIN1252 -> VARCHAR(10) /T(CS)/"}, 6},
         // Firebird 2 and 1.5: ALTER COLUMN ... TYPE for what is safe, the system tables for what it cannot
         // change (a floating type against a timestamp, a collation, a character set); the rest refused.
         {11, false, with(with(ddlTypes, view), {warnV, warnI, warnArr, sysTS, collK, csCS, ddl + "SW TYPE D_INT;"}),
@@ -352,7 +363,8 @@ TEST(ComparerSysTables, DomainsAndColumnOptionsByTargetOds) {
                               "RDB$RELATION_NAME='T3';";
     const std::string ibcxxx = "CREATE DOMAIN IBCXXX AS INTEGER DEFAULT 3;";
     const ConvRow rows[] = {
-        {12, false, {alter + "NN SET NOT NULL;"}, {"RDB$", "IBCXXX", "WARNING"}, {}, 6},
+        {12, false, {alter + "NN SET NOT NULL;"}, {"RDB$", "IBCXXX", "WARNING"},
+         {"DataType conversion: VARCHAR(10) CHARACTER SET WIN1252 -> VARCHAR(10) CHARACTER SET NONE /T3(CN)/"}, 6},
         // Firebird 2: ALTER COLUMN ... TYPE to another domain where nothing is lost, its own SET DEFAULT.
         {11, false, {truncation, domainRefused, blob, array, nullFlag, none, clear, alter + "DT TYPE TIME;",
                      alter + "DF SET DEFAULT 3;"},

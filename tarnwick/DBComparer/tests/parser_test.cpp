@@ -227,7 +227,7 @@ TEST(DdlParser, ErrorsMakeTheReadingFail) {
         {"CREATE TABLE T (A INTEGER;", "t.sql:1:26: error: Missing: <)> (<Terminator>)"},
         {"EXECUTE PROCEDURE P;", "t.sql:1:1: error: Missing/unknown: DDL-statement: EXECUTE"},
         {"SET TERM ^ ;\nCREATE PROCEDURE P AS BEGIN IF (1 = 1 THEN EXIT; END^",
-         "t.sql:2:32: error: Missing \")\" in the body of P"},
+         "t.sql:2:39: error: Procedure P: Missing: <)> (THEN)"},
         {"CREATE GENERATOR G;\nSET GENERATOR G TO 99999999999999999999;", "t.sql:2:20: error: Integer value out of range: 99999999999999999999"},
     };
     for (const Case& c : cases) {

@@ -12,12 +12,11 @@ FormatArg formatArgOf(const Value& v) {
     switch (v.type()) {
     case ValueType::Int32: return FormatArg::integer(v.asInt32(), true);
     case ValueType::Int64: return FormatArg::integer(v.asInt64(), false);
-    case ValueType::Boolean: return FormatArg::integer(v.asBoolean() ? 1 : 0, true);
     case ValueType::Decimal:
     case ValueType::Double:
     case ValueType::DateTime: return FormatArg::real(toDouble(v));
     case ValueType::Text: return FormatArg::text(v.asText());
-    default: return FormatArg::integer(0, true);  // NULL and arrays
+    default: return FormatArg::integer(0, true);  // booleans, NULL and arrays
     }
 }
 

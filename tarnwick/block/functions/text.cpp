@@ -41,9 +41,7 @@ void uvac_Ord(CallContext& c) {
         c.result = Value::int32(0);
         return;
     }
-    const std::string s = toText(c.arg(0));
-    std::size_t pos = 0;
-    c.result = Value::int32(s.empty() ? 0 : static_cast<std::int32_t>(utf8::decode(s, pos)));
+    c.result = Value::int32(codeOfFirstCharacter(toText(c.arg(0))));
 }
 
 void uvac_Length(CallContext& c) {

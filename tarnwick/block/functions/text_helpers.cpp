@@ -3,6 +3,10 @@
 #include "tarnwick/block/runtime/block_error.h"
 #include "tarnwick/block/utf8.h"
 
+#include <iconv.h>
+
+#include <array>
+#include <cstdint>
 #include <vector>
 
 namespace tarnwick::block {
@@ -13,10 +17,46 @@ std::string_view trimControls(std::string_view text) {
     return text;
 }
 
+namespace {
+// The code points of the bytes 128-255 of CP1251, learnt from iconv once. The one byte the code
+// page leaves free (0x98) stands for the control character of the same number.
+const std::array<char32_t, 128>& Cp1251High() {
+    static const std::array<char32_t, 128> table = [] {
+        std::array<char32_t, 128> t{};
+        iconv_t cd = iconv_open("UTF-32LE", "CP1251");
+        for (int i = 0; i < 128; ++i) {
+            t[i] = static_cast<char32_t>(128 + i);
+            if (cd == reinterpret_cast<iconv_t>(-1)) continue;
+            char in = static_cast<char>(128 + i);
+            unsigned char out[4] = {};
+            char* inPtr = &in;
+            char* outPtr = reinterpret_cast<char*>(out);
+            std::size_t inLeft = 1, outLeft = sizeof out;
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+            if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != static_cast<std::size_t>(-1) && outLeft == 0)
+                t[i] = static_cast<char32_t>(out[0] | out[1] << 8 | out[2] << 16 | out[3] << 24);
+        }
+        if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
+        return t;
+    }();
+    return table;
+}
+}  // namespace
+
 std::string characterOf(std::int64_t code) {
-    if (code < 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-        throw BlockError(BlockError::Kind::Argument, "Invalid character code: " + std::to_string(code));
-    return utf8::fromCodePoint(static_cast<char32_t>(code));
+    const int byte = static_cast<int>(static_cast<std::uint64_t>(code) & 0xFF);
+    return utf8::fromCodePoint(byte < 128 ? static_cast<char32_t>(byte) : Cp1251High()[byte - 128]);
+}
+
+int codeOfFirstCharacter(std::string_view text) {
+    if (text.empty()) return 0;
+    std::size_t pos = 0;
+    const char32_t cp = utf8::decode(text, pos);
+    if (cp < 128) return static_cast<int>(cp);
+    const auto& high = Cp1251High();
+    for (int i = 0; i < 128; ++i)
+        if (high[i] == cp) return 128 + i;
+    return '?';
 }
 
 std::string hexDigits(std::uint64_t v) {

@@ -8,8 +8,12 @@ namespace tarnwick::block {
 
 // The text without leading and trailing characters of code 32 and below.
 std::string_view trimControls(std::string_view text);
-// The character of a code point; raises an argument error for a number that is no code point.
+// The character of an 8-bit code (the lowest 8 bits of code): 0-127 ASCII, 128-255 the characters of
+// the 8-bit code page CP1251.
 std::string characterOf(std::int64_t code);
+// The 8-bit code (0-255) of the first character of text, 0 for the empty text; a character CP1251
+// lacks gives the code of "?".
+int codeOfFirstCharacter(std::string_view text);
 // Upper-case hexadecimal digits of v, without leading zeros ("0" for 0).
 std::string hexDigits(std::uint64_t v);
 // text in quote, each quote inside doubled.

@@ -113,7 +113,7 @@ void Suspend(TUVABlock& block, TUVAProcStatement& s) {
 }
 
 [[noreturn]] void NotExecuted(const TUVAProcStatement& s) {
-    std::string what = StatementKindKeyword(s.Kind);
+    std::string what = s.Kind == sk::PostEvent ? "POST_EVENT" : StatementKindKeyword(s.Kind);
     if (what.empty()) what = "statement kind " + std::to_string(s.Kind);
     throw EUVABlockError(what + " is not supported inside blocks", &s, s.Text);
 }
@@ -159,6 +159,7 @@ bool ControlFlow::Run(TUVABlock& block, TUVAProcStatement& s) {
         case 31:                   // CREATE DATASET (the parser makes none)
         case sk::FinallyEnd: block.GoOn(s); return true;
         case sk::When:
+        case sk::PostEvent:        // only a procedure or trigger can post an event
         case sk::SetStatistics:
         case sk::Case:
         case 39:                   // LABEL

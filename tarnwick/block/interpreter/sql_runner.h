@@ -3,7 +3,7 @@
 // control flow and everything the block computes itself; every statement that a server has to
 // run (DML, SELECT INTO, FOR SELECT, EXECUTE PROCEDURE and STATEMENT, the connection and
 // database statements, MERGE, UPDATE OR INSERT, WITH, SET GENERATOR, SAVEPOINT, RELEASE,
-// POST_EVENT, OPEN, FETCH and CLOSE of a declared cursor, and assignments and conditions that
+// OPEN, FETCH and CLOSE of a declared cursor, and assignments and conditions that
 // only a server can compute) goes through the runner that the SQL part registers. Each block gets
 // a runner of its own.
 #include <memory>

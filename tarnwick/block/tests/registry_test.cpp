@@ -35,6 +35,39 @@ TEST(Registry, HoldsEveryFunctionWithItsCountAndKind) {
   EXPECT_TRUE(IsBlockFunctionName("Uvac_Trim"));
 }
 
+TEST(Registry, ParameterDescriptionsNameEveryParameter) {
+  const auto& r = BlockFunctions();
+  EXPECT_EQ(r.Find("uvac_Copy")->ParamDescription, R"("S : string", "Index : Integer", "Count : Integer")");
+  EXPECT_EQ(r.Find("uvac_RandomString")->ParamDescription,
+            R"("MinLength : integer", "MaxLength : integer", "MinOrdValue : integer", "MaxOrdValue : integer")");
+  EXPECT_EQ(r.Find("uvac_ds_Last")->ParamDescription, R"("Dataset : variant")");
+  EXPECT_EQ(r.Find("uvac_Concat")->ParamDescription, "");
+  int described = 0;
+  for (const auto& f : r.Rows()) {
+    if (f.ParamDescription.empty()) continue;
+    ++described;
+    // "Name : type" items in double quotes, ", " between them; optional ones in brackets
+    int items = 0, optional = 0;
+    std::size_t at = 0;
+    while (at < f.ParamDescription.size()) {
+      ASSERT_EQ(f.ParamDescription[at], '"') << f.Name;
+      const std::size_t end = f.ParamDescription.find('"', at + 1);
+      ASSERT_NE(end, std::string::npos) << f.Name;
+      const std::string item = f.ParamDescription.substr(at + 1, end - at - 1);
+      EXPECT_NE(item.find(':'), std::string::npos) << f.Name;
+      ++items;
+      if (item.front() == '[') ++optional;
+      at = end + 1;
+      if (at < f.ParamDescription.size()) {
+        ASSERT_EQ(f.ParamDescription.compare(at, 2, ", "), 0) << f.Name;
+        at += 2;
+      }
+    }
+    EXPECT_EQ(items - optional, f.ParamCount < 0 ? -f.ParamCount : f.ParamCount) << f.Name;
+  }
+  EXPECT_EQ(described, 214);
+}
+
 TEST(Constants, AllOfThemWithTheirValues) {
   ASSERT_EQ(BlockConstants().size(), 136u);
   EXPECT_EQ(*FindBlockConstant("fmCreate"), 65535);

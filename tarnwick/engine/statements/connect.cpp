@@ -52,7 +52,7 @@ void ExecConnect(TpFIBScript& script, TScriptStatement& st) {
     try {
         db->Close();
     } catch (const fbapi::Error& e) {
-        script.ReportException(&st, e, text);
+        script.ReportExceptionWithoutCode(&st, e, text);
         return;
     }
     db->Params.clear();
@@ -103,7 +103,7 @@ void ExecConnect(TpFIBScript& script, TScriptStatement& st) {
         script.FireAfterExecute(st, text, true);
         db->SetConnectionDialect(db->DatabaseSQLDialect());
     } catch (const std::exception& e) {
-        script.ReportException(&st, e, text);
+        script.ReportExceptionWithoutCode(&st, e, text);
         script.FireAfterExecute(st, text, false);
     }
 }
@@ -131,7 +131,7 @@ void ExecCreateDatabase(TpFIBScript& script, TScriptStatement& st) {
         db->CreateDatabase(rest);
         script.FireAfterExecute(st, text, true);
     } catch (const std::exception& e) {
-        script.ReportException(&st, e, text);
+        script.ReportExceptionWithoutCode(&st, e, text);
         script.FireAfterExecute(st, text, false);
         return;
     }
@@ -166,7 +166,7 @@ void ExecCreateDatabase(TpFIBScript& script, TScriptStatement& st) {
         db->SetConnectionDialect(db->DatabaseSQLDialect());
         Connected(script);
     } catch (const std::exception& e) {
-        script.ReportException(&st, e, text);
+        script.ReportExceptionWithoutCode(&st, e, text);
     }
 }
 
@@ -180,7 +180,7 @@ void ExecReconnect(TpFIBScript& script, TScriptStatement& st) {
         script.FireAfterExecute(st, "RECONNECT", true);
         if (script.AfterReconnect) script.AfterReconnect(script);
     } catch (const std::exception& e) {
-        script.ReportException(&st, e, "RECONNECT");
+        script.ReportExceptionWithoutCode(&st, e, "RECONNECT");
         script.FireAfterExecute(st, "RECONNECT", false);
     }
 }

@@ -45,6 +45,7 @@ void ExecInput(TpFIBScript& script, TScriptStatement& st) {
     nested.SetDatabase(script.Database());
     nested.KeepConnection = true;
     nested.SharedOutput = true;
+    nested.SharedTransaction = true;
     nested.ClientLibName = script.ClientLibName;
     CopyOutput(script, nested);
     // The host answers through this executor: an abort or an ignored error
@@ -67,9 +68,14 @@ void ExecInput(TpFIBScript& script, TScriptStatement& st) {
     struct Share {
         TpFIBScript& script;
         TpFIBScript& nested;
-        Share(TpFIBScript& s, TpFIBScript& n) : script(s), nested(n) { nested.Transaction.ExchangeWith(script.Transaction); }
+        Share(TpFIBScript& s, TpFIBScript& n) : script(s), nested(n) {
+            nested.Transaction.ExchangeWith(script.Transaction);
+            // the sources wait for the commit of the shared transaction, wherever it comes
+            nested.PendingHistory.swap(script.PendingHistory);
+        }
         ~Share() {
             nested.Transaction.ExchangeWith(script.Transaction);
+            nested.PendingHistory.swap(script.PendingHistory);
             CopyOutput(nested, script);
         }
     };

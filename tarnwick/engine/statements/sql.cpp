@@ -50,7 +50,7 @@ void ExecDropDatabase(TpFIBScript& script, TScriptStatement&) {
         if (script.Transaction.Active()) script.Transaction.Rollback();
         db->Drop();
     } catch (const fbapi::Error& e) {
-        script.ReportException(nullptr, e, {});
+        script.ReportExceptionWithoutCode(nullptr, e, {});
     }
 }
 

@@ -19,14 +19,18 @@ void ProbeVersionHistory(TpFIBScript& script) {
     script.HistoryTableExists = false;
     ScriptDatabase* db = script.Database();
     if (!db || !db->Connected()) return;
-    fbapi::Transaction tr(db->Handle(), "read_committed, rec_version, nowait");
-    fbapi::Statement q(tr,
-                       "SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'UVA$VERSION_HISTORY'",
-                       false);
-    q.execute(tr);
-    script.HistoryTableExists = q.fetch() && q.getInt64(0) > 0;
-    q.close();
-    tr.commit();
+    try {
+        fbapi::Transaction tr(db->Handle(), "read_committed, rec_version, nowait");
+        fbapi::Statement q(tr,
+                           "SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'UVA$VERSION_HISTORY'",
+                           false);
+        q.execute(tr);
+        script.HistoryTableExists = q.fetch() && q.getInt64(0) > 0;
+        q.close();
+        tr.commit();
+    } catch (const fbapi::Error&) {
+        // a catalogue the probe cannot read has no history; the statements report the connection
+    }
 }
 
 fbapi::Timestamp Now() {

@@ -38,5 +38,21 @@ TEST(DateFormat, MaskCases) {
     for (const auto& c : cases) EXPECT_EQ(FormatDateTime(c.mask, d, t), c.text) << c.mask;
 }
 
+TEST(DateFormat, YearsKeepTheirLeadingZeros) {
+    const fbapi::Time t{0, 0, 0, 0};
+    const struct {
+        int year;
+        const char* full;
+        const char* two;
+    } cases[] = {{1, "01.01.0001", "01.01.01"}, {99, "01.01.0099", "01.01.99"},
+                 {999, "01.01.0999", "01.01.99"}, {2005, "01.01.2005", "01.01.05"},
+                 {9999, "01.01.9999", "01.01.99"}};
+    for (const auto& c : cases) {
+        const fbapi::Date d{c.year, 1, 1};
+        EXPECT_EQ(FormatDateTime("dd.mm.yyyy", d, t), c.full) << c.year;
+        EXPECT_EQ(FormatDateTime("DD.MM.YY", d, t), c.two) << c.year;
+    }
+}
+
 }  // namespace
 }  // namespace tarnwick

@@ -3,11 +3,13 @@
 dates, times and timestamps:
 - OUTPUT ... DATEFORMAT ... TIMEFORMAT with each time mask (hh:mm, h:m, mm:ss, nn, hh:mm:ss) as
   text lines, and OUTPUT AS INSERT replayed by isql-fb into a fresh database: equal values;
-- SELECT ... EXPORT AS CSV and AS DBF with TimeFormat and DateTimeFormat options (dbfread reads
+- SELECT ... EXPORT AS CSV and AS DBF with DateFormat, TimeFormat and DateTimeFormat options (dbfread reads
   the dBASE table);
 - uvac_ExtractMetadata with DateFormat (its timestamps take "hh:mm:ss"): the script replayed by
-  isql-fb into a fresh database, the values read back by isql-fb equal."""
+  isql-fb into a fresh database, the values read back by isql-fb equal.
+Dates of years 1, 99, 999 and 9999 go through each of them."""
 import csv
+import datetime
 import os
 import subprocess
 import sys
@@ -27,6 +29,10 @@ ROWS = [
     (2, (1992, 12, 15), (0, 0, 0)),
     (3, (2000, 1, 31), (23, 59, 58)),
     (4, (2023, 11, 2), (10, 20, 30)),
+    (5, (1, 1, 1), (1, 2, 3)),         # years of fewer than four digits keep their leading zeros
+    (6, (99, 3, 4), (4, 5, 6)),
+    (7, (999, 7, 8), (8, 9, 10)),
+    (8, (9999, 12, 31), (23, 58, 59)),
 ]
 TIME_MASKS = {
     "hh:mm": lambda h, mi, s: f"{h:02}:{mi:02}",
@@ -37,9 +43,9 @@ TIME_MASKS = {
     "HH:MM:SS": lambda h, mi, s: f"{h:02}:{mi:02}:{s:02}",
 }
 DATE_MASKS = {
-    "dd.mm.yyyy": lambda y, m, d: f"{d:02}.{m:02}.{y}",
-    "yyyy-mm-dd": lambda y, m, d: f"{y}-{m:02}-{d:02}",
-    "mm/dd/yyyy": lambda y, m, d: f"{m:02}/{d:02}/{y}",
+    "dd.mm.yyyy": lambda y, m, d: f"{d:02}.{m:02}.{y:04}",
+    "yyyy-mm-dd": lambda y, m, d: f"{y:04}-{m:02}-{d:02}",
+    "mm/dd/yyyy": lambda y, m, d: f"{m:02}/{d:02}/{y:04}",
 }
 
 
@@ -95,16 +101,18 @@ def output_cases(runner, folder, db):
 def export_cases(runner, folder, db):
     text = connect(db) + "EXECUTE UVABLOCK AS\nBEGIN\n"
     for i, mask in enumerate(TIME_MASKS):
-        options = f"TimeFormat={mask};DateTimeFormat=dd.mm.yyyy {mask}"
-        text += (f"  SELECT ID, T, TS FROM TM ORDER BY ID EXPORT AS CSV INTO '{folder}/x{i}.csv' OPTIONS '{options}';\n"
-                 f"  SELECT ID, T, TS FROM TM ORDER BY ID EXPORT AS DBF INTO '{folder}/x{i}.dbf' OPTIONS '{options}';\n")
+        options = f"DateFormat=dd.mm.yyyy;TimeFormat={mask};DateTimeFormat=dd.mm.yyyy {mask}"
+        text += (f"  SELECT ID, D, T, TS FROM TM ORDER BY ID EXPORT AS CSV INTO '{folder}/x{i}.csv' OPTIONS '{options}';\n"
+                 f"  SELECT ID, D, T, TS FROM TM ORDER BY ID EXPORT AS DBF INTO '{folder}/x{i}.dbf' OPTIONS '{options}';\n")
     run(runner, folder, text + "END;\n")
     for i, (mask, fmt) in enumerate(TIME_MASKS.items()):
-        want = [[str(n), fmt(*t), f"{DATE_MASKS['dd.mm.yyyy'](*d)} {fmt(*t)}"] for n, d, t in ROWS]
+        want = [[str(n), DATE_MASKS['dd.mm.yyyy'](*d), fmt(*t), f"{DATE_MASKS['dd.mm.yyyy'](*d)} {fmt(*t)}"]
+                for n, d, t in ROWS]
         with open(os.path.join(folder, f"x{i}.csv"), encoding="utf-8", newline="") as f:
             rows = list(csv.reader(f, delimiter=";"))[1:]
         check(f"export CSV TimeFormat/DateTimeFormat '{mask}'", rows == want, f"{rows} / {want}")
-        table = [[str(int(r["ID"])), r["T"], r["TS"]] for r in dbfread.DBF(os.path.join(folder, f"x{i}.DBF"))]
+        want = [[str(n), datetime.date(*d), fmt(*t), f"{DATE_MASKS['dd.mm.yyyy'](*d)} {fmt(*t)}"] for n, d, t in ROWS]
+        table = [[str(int(r["ID"])), r["D"], r["T"], r["TS"]] for r in dbfread.DBF(os.path.join(folder, f"x{i}.DBF"))]
         check(f"export DBF TimeFormat/DateTimeFormat '{mask}' read by dbfread", table == want, f"{table} / {want}")
 
 
@@ -117,9 +125,9 @@ def extract_cases(runner, folder, db):
         run(runner, folder, "\n" + block)
         with open(script, encoding="utf-8", newline="") as f:
             body = f.read()
-        d, t = ROWS[1][1], ROWS[1][2]
-        stamp = f"'{DATE_MASKS[mask](*d)} {t[0]:02}:{t[1]:02}:{t[2]:02}'"
-        check(f"extract DateFormat={mask}: the timestamp written {stamp}", stamp in body, body[-800:])
+        for _, d, t in (ROWS[1], ROWS[4]):
+            stamp = f"'{DATE_MASKS[mask](*d)} {t[0]:02}:{t[1]:02}:{t[2]:02}'"
+            check(f"extract DateFormat={mask}: the timestamp written {stamp}", stamp in body, body[-800:])
         copy = os.path.join(folder, f"ext_copy{i}.fdb")
         create_tm_db(copy, table=False)
         isql(copy, "", extra=["-i", script])
@@ -132,8 +140,10 @@ def main():
     with tempfile.TemporaryDirectory(prefix="tw_masks_") as folder:
         db = os.path.join(folder, "masks.fdb")
         create_tm_db(db)
-        isql(db, "".join(f"INSERT INTO TM VALUES ({n}, '{d[0]}-{d[1]}-{d[2]}', '{t[0]}:{t[1]}:{t[2]}', "
-                         f"'{d[0]}-{d[1]}-{d[2]} {t[0]}:{t[1]}:{t[2]}');\n" for n, d, t in ROWS) + "COMMIT;\n")
+        isql(db, "".join(f"INSERT INTO TM VALUES ({n}, '{d[0]:04}-{d[1]}-{d[2]}', '{t[0]}:{t[1]}:{t[2]}', "
+                         f"'{d[0]:04}-{d[1]}-{d[2]} {t[0]}:{t[1]}:{t[2]}');\n" for n, d, t in ROWS) + "COMMIT;\n")
+        check("the years as stored", [v.split()[1] for v in values(db)][4:] ==
+              ["0001-01-01", "0099-03-04", "0999-07-08", "9999-12-31"], values(db))
         output_cases(runner, folder, db)
         export_cases(runner, folder, db)
         extract_cases(runner, folder, db)

@@ -52,6 +52,8 @@ TEST(DbHelpers, GeneratorNames) {
     EXPECT_EQ(names, (std::vector<std::string>{"\"Lower\""}));
     ExtractGeneratorNames("GEN_ID(AT_START, 1)", names, true, false);
     EXPECT_TRUE(names.empty());
+    ExtractGeneratorNames("new.id = gen_id(\r\n\tg_next, 1);", names, true, false);
+    EXPECT_EQ(names, (std::vector<std::string>{"G_NEXT"}));
 }
 
 TEST(DbHelpers, ConnectionStrings) {

@@ -187,12 +187,27 @@ TEST(Executor, ConnectAndCreateDatabase) {
     EXPECT_EQ(h.script.ClientLibName, "gds32.dll");
 }
 
+TEST(Executor, ConnectionStatementsReportCodeZero) {
+    Harness h;
+    std::vector<int> codes;
+    auto record = h.script.OnError;
+    h.script.OnError = [&](EScriptError& e) {
+        codes.push_back(e.code);
+        record(e);
+    };
+    // the temporary database's own attachment keeps DROP DATABASE from succeeding
+    h.Run("SELECT * FROM NOSUCH;\nDROP DATABASE;\nCONNECT '" + h.temp.folder() + "/none.fdb' USER 'SYSDBA';\n"
+          "CREATE DATABASE '/nonexistent/dir/x.fdb';\n");
+    EXPECT_EQ(codes, (std::vector<int>{-204, 0, 0, 0})) << ::testing::PrintToString(h.events);
+    EXPECT_TRUE(std::filesystem::exists(h.temp.path()));
+}
+
 TEST(Executor, ScriptSourcesThatCannotRun) {
     Harness h;
     h.script.KeepConnection = true;
     h.Run(std::string("CREATE TABLE T (A INT);\nINSERT INTO T VALUES (1);\n\0INSERT INTO T VALUES (2);", 54));
-    EXPECT_TRUE(Has(h.events, "error Invalid NUL character in the script at line 3."));
-    EXPECT_EQ(h.Count("T"), 0);   // the error stops the run, which rolls back
+    EXPECT_FALSE(Has(h.events, "error"));
+    EXPECT_EQ(h.Count("T"), 1);   // the script ends at the NUL, as a finished run
 
     std::array<std::uint8_t, ScriptReader::kKeySize> key{};
     std::string file = h.temp.folder() + "/protected.sql";
@@ -207,7 +222,7 @@ TEST(Executor, ScriptSourcesThatCannotRun) {
     h.events.clear();
     h.db.Open();
     h.script.ExecuteFile(file);
-    EXPECT_EQ(h.Count("T"), 1);
+    EXPECT_EQ(h.Count("T"), 2);
     EXPECT_EQ(h.script.BaseDir, h.temp.folder());
     h.script.ExecuteFile(h.temp.folder() + "/missing.sql");
     EXPECT_TRUE(Has(h.events, "error Cannot open file: " + h.temp.folder() + "/missing.sql"));

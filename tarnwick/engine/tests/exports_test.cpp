@@ -1,7 +1,9 @@
 // The exported C interface, loaded with dlopen as a host loads it.
 #include "tarnwick.h"
 
+#include "fbapi/statement.h"
 #include "fbapi/testing/temp_database.h"
+#include "fbapi/transaction.h"
 
 #include <dlfcn.h>
 #include <sys/wait.h>
@@ -89,6 +91,28 @@ TEST(Exports, ManualDisconnectKeepsTheConnection) {
     ASSERT_EQ(L().connect(params.c_str(), OnMessage), 0);
     L().execText("SELECT 1 FROM RDB$DATABASE;", OnError, OnBefore, OnAfter);
     EXPECT_EQ(L().disconnect(), -1);   // released at the end of the run
+}
+
+TEST(Exports, VersionHistoryOfScriptsRunAfterTheHostsConnect) {
+    fbapi::TempDatabase temp;
+    temp.execute(
+        "CREATE TABLE UVA$VERSION_HISTORY (UVA$VH_ID BIGINT, UVA$VH_OBJECT_TYPE INTEGER, UVA$VH_OBJECT_NAME VARCHAR(64), "
+        "UVA$VH_BODY BLOB SUB_TYPE TEXT, UVA$VH_USER_NAME VARCHAR(64), UVA$VH_MODIFY_DATE TIMESTAMP)");
+    temp.execute("CREATE GENERATOR UVA$VERSION_HISTORY_ID_GEN");
+    seen.clear();
+    std::string params = "db_name=" + temp.path() + ";user_name=SYSDBA;lc_ctype=UTF8;disconnect=manual";
+    ASSERT_EQ(L().connect(params.c_str(), OnMessage), 0);
+    L().execText("CREATE PROCEDURE P1 AS BEGIN END;", OnError, nullptr, nullptr);
+    L().execText("CREATE VIEW V1 AS SELECT 1 A FROM RDB$DATABASE;", OnError, nullptr, nullptr);
+    EXPECT_EQ(L().disconnect(), 0);
+    EXPECT_TRUE(seen.empty()) << seen.front();
+    fbapi::Database d = temp.attach();
+    fbapi::Transaction tr(d);
+    fbapi::Statement st(tr, "SELECT LIST(UVA$VH_OBJECT_NAME, ',') FROM "
+                            "(SELECT UVA$VH_OBJECT_NAME FROM UVA$VERSION_HISTORY ORDER BY UVA$VH_ID)");
+    st.execute(tr);
+    ASSERT_TRUE(st.fetch());
+    EXPECT_EQ(st.isNull(0) ? std::string("<none>") : st.getText(0), "P1,V1");
 }
 
 TEST(Exports, OverlappingCallsAreRefused) {

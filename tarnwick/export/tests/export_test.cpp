@@ -16,6 +16,8 @@
 #include <fstream>
 #include <limits>
 #include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace tarnwick::exporting {
 namespace {
@@ -301,6 +303,37 @@ TEST_F(ExportTest, DbfRefusesValuesItWouldCut) {
         EXPECT_NE(std::string(x.what()).find("Field S, row 2"), std::string::npos) << x.what();
     }
     EXPECT_TRUE(files().empty());
+}
+
+TEST_F(ExportTest, DbfWordsItsFileErrors) {
+    auto message = [&](const std::string& target, const char* options) {
+        VectorRowSource rows({Field("M", FieldKind::Memo)}, {{ExportValue::ofText("memo")}});
+        try {
+            ExportDatasetToFile(rows, target, "DBF", options);
+        } catch (const ExportError& e) {
+            return std::string(e.what());
+        }
+        return std::string("no error");
+    };
+    const std::string missing = path("no/such/folder/t.DBF");
+    EXPECT_EQ(message(missing, ""), "Ошибка создания файла " + missing + ": No such file or directory");
+    fs::create_directory(path("t.dbt"));   // the memo file's name taken by a folder
+    EXPECT_EQ(message(path("t"), ""), "Error creating memo file! " + path("t.dbt") + ": Is a directory");
+    EXPECT_EQ(files(), std::vector<std::string>{"t.dbt"});
+}
+
+TEST_F(ExportTest, LeftoversOfDeadWritersGoAndALiveOnesStay) {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ASSERT_GT(child, 0);
+    ::waitpid(child, nullptr, 0);
+    const std::string dead = "a.csv.tmp-" + std::to_string(child) + "-Ab12Cd";
+    const std::string live = "b.csv.tmp-" + std::to_string(::getpid()) + "-Ab12Cd";
+    for (const std::string& name : {dead, live, std::string("c.csv.tmp-x1-Ab12Cd"), std::string("d.tmp-12")})
+        std::ofstream(path(name)) << "part";
+    VectorRowSource rows = People(2);
+    ExportDatasetToFile(rows, path("a.csv"), "CSV", "");
+    EXPECT_EQ(files(), (std::vector<std::string>{"a.csv", live, "c.csv.tmp-x1-Ab12Cd", "d.tmp-12"}));
 }
 
 TEST_F(ExportTest, XmlBase64LinesAndEscapedValues) {

@@ -277,6 +277,8 @@ BEGIN
   uvac_SaveToFile('{folder}/detail.sql', R, 0);
   R = uvac_GetObjectScript(S, 'Get Orders', 3, '');
   uvac_SaveToFile('{folder}/proc.sql', R, 0);
+  R = uvac_GetObjectScript(S, 'V_BASE_BU', 5, '');
+  uvac_SaveToFile('{folder}/view_trigger.sql', R, 0);
   W[0] = 'DETAIL=WHERE ID > 1';
   uvac_ExtractMetadata(S, '{folder}/part.sql', 'Tables=DETAIL;Domains=NONE;Views=NONE;Procedures=NONE;'
     || 'Triggers=NONE;Generators=NONE;Exceptions=NONE;UDFs=NONE;Roles=NONE;DataTables=DETAIL;WhereVar=W', CB);
@@ -311,6 +313,11 @@ def functions_scenario(runner, root):
     check("GetObjectScript: a procedure as its stub, then altered to its body",
           proc.startswith('CREATE PROCEDURE "Get Orders" (\r\n    MIN_KEY INTEGER = 0)\r\nRETURNS (')
           and '\r\nSET TERM ^ ;\r\n\r\nALTER PROCEDURE "Get Orders"' in proc and "FOR SELECT K, S FROM" in proc, proc)
+    trigger = read("view_trigger.sql")
+    check("GetObjectScript: a view trigger with its real body",
+          trigger.startswith("CREATE TRIGGER V_BASE_BU FOR V_BASE\r\nACTIVE BEFORE UPDATE POSITION 0\r\n")
+          and 'UPDATE "Order" SET "select" = NEW.S WHERE "Key" = OLD.K;' in trigger and "DUMMY_EVENT" not in trigger,
+          trigger)
     part = read("part.sql")
     check("ExtractMetadata: NONE lists, one table and the rows its WhereVar clause selects",
           "CREATE TABLE DETAIL" in part and '"Order"' not in part.split("ALTER TABLE DETAIL")[0]

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -226,8 +229,17 @@ TEST(ScriptStagingTest, NothingMovesUntilCommitAndTheFolderGoes) {
     const std::string script = folderOwner.folder() + "/s.sql";
     std::ofstream(script) << "old";
     std::ofstream(folderOwner.folder() + "/s.lob") << "blob";
+    // The staging folder of a writer that died (killed mid-way) goes with the next writer.
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ASSERT_GT(child, 0);
+    ::waitpid(child, nullptr, 0);
+    const std::string dead = folderOwner.folder() + "/.s.sql.tmp-" + std::to_string(child) + "-Ab12Cd";
+    std::filesystem::create_directory(dead);
+    std::ofstream(dead + "/s.sql") << "part";
     {
         ScriptStaging staging(script, true);
+        EXPECT_FALSE(std::filesystem::exists(dead));
         EXPECT_EQ(ReadFile(staging.ScriptPath()), "old");
         std::ofstream(staging.ScriptPath(), std::ios::app) << "+new";
     }

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -69,6 +71,15 @@ TEST_F(FirebirdData, ConnectsFromParameterTextWithTheDialectItNames) {
     EXPECT_EQ(conn->GetProp("Password").asText(), "********");
     EXPECT_EQ(conn->GetProp("lc_ctype").asText(), "UTF8");
     EXPECT_EQ(conn->GetProp("FILENAME").asText(), temp.path());
+    // the names the server reports, not the connection text's
+    auto roundabout = BlockConnection::FromParams(
+        ctFirebird, "DBName=" + temp.folder() + "/./" + std::filesystem::path(temp.path()).filename().string() +
+                        ";user=SYSDBA;password=secret");
+    EXPECT_EQ(roundabout->GetProp("FILENAME").asText(), temp.path());
+    char host[256] = {};
+    gethostname(host, sizeof host - 1);
+    EXPECT_EQ(roundabout->GetProp("SERVERNAME").asText(), host);
+    EXPECT_EQ(roundabout->GetProp("hostname").asText(), host);
     EXPECT_EQ(conn->GetProp("ODSMAJORVERSION").asInt32(), 12);
     EXPECT_GT(conn->GetProp("PAGE_SIZE").asInt32(), 0);
     EXPECT_NE(conn->GetProp("SERVERVERSION").asText().find("Firebird"), std::string::npos);

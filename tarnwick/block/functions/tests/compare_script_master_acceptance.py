@@ -4,7 +4,9 @@ database: once the script it writes is applied, `isql-fb -x` of the target reads
 database isql-fb builds from the master script, and a new comparison writes the head only (the same
 bytes as the target compared with itself). Masters: employee.sql as shipped, `isql-fb -x` of the
 database built from it, and a script written by hand with views on views, view triggers, procedures
-calling each other, column privileges, grants to roles, procedures and triggers, and descriptions."""
+calling each other, column privileges, grants to roles, procedures and triggers, and descriptions.
+A master whose procedure, trigger or view does not follow PSQL fails the comparison, naming the
+object, and writes no script."""
 import gzip
 import os
 import shutil
@@ -81,6 +83,19 @@ COMMENT ON PROCEDURE P_TWO IS 'calls P_ONE';
 """
 
 
+# Masters whose one body does not follow PSQL: the comparison fails, names the object and writes
+# no script.
+FAULTY_HEAD = "SET SQL DIALECT 3;\nCREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, V INTEGER);\n"
+FAULTY = {
+    "procedure": ("SET TERM ^ ;\nCREATE PROCEDURE P_BAD AS\nDECLARE V INTEGER;\nBEGIN\n  V = ;\nEND^\nSET TERM ; ^\n",
+                  "Procedure P_BAD: Invalid factor in expression (;)"),
+    "trigger": ("SET TERM ^ ;\nCREATE TRIGGER T_BAD FOR T BEFORE INSERT AS\nDECLARE V INTEGER;\nBEGIN\n"
+                "  IF (V > ) THEN V = 1;\nEND^\nSET TERM ; ^\n",
+                "Trigger T_BAD: Invalid factor in expression ())"),
+    "view": ("CREATE VIEW V_BAD AS SELECT ID, FROM T WHERE;\n", "View V_BAD: Invalid factor in expression (FROM)"),
+}
+
+
 def isql(args, text=None):
     return subprocess.run(["/usr/bin/isql-fb", "-q"] + args, input=text, capture_output=True, text=True,
                           env=ENV, timeout=300)
@@ -138,6 +153,20 @@ def main():
             check(label + ": compared again, the head only",
                   ok and ok2 and again == open(out("self%d.sql" % n), "rb").read(),
                   again.decode("utf-8", "replace")[-3000:] or log + log2)
+        empty = out("empty.fdb")
+        create_db(empty)
+        for label, (body, message) in FAULTY.items():
+            script = out("faulty_%s.sql" % label)
+            with open(script, "w", encoding="utf-8") as f:
+                f.write(FAULTY_HEAD + body)
+            target = out("faulty_%s.fdb" % label)
+            create_db(target)
+            written = out("faulty_%s_out.sql" % label)
+            ok, log = compare(folder, script, target, written)
+            check("faulty %s: the comparison fails naming it, no script written" % label,
+                  not ok and message in log and not os.path.exists(written), log)
+            d = diff(statements(empty), statements(target))
+            check("faulty %s: the target is left as it was" % label, not d, d)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
     return checks.finish()

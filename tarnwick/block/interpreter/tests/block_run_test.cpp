@@ -137,6 +137,9 @@ const FlowCase kFlowCases[] = {
     {"statements the block does not run raise an error that names them",
      "EXECUTE UVABLOCK RETURNS (R INTEGER) AS BEGIN TRY CASE R OF 1: R = 2; END EXCEPT R = 7; SUSPEND; END END",
      {"7"}, {"handled: CASE is not supported inside blocks"}},
+    {"POST_EVENT, a procedure's statement, is no server statement of a block",
+     "EXECUTE UVABLOCK RETURNS (R INTEGER) AS BEGIN TRY POST_EVENT 'done'; R = 1; EXCEPT R = 7; SUSPEND; END END",
+     {"7"}, {"handled: POST_EVENT is not supported inside blocks"}},
     {"SQL statements without the SQL part are errors, never skipped",
      "EXECUTE UVABLOCK AS BEGIN MERGE INTO T USING S ON T.A = S.A WHEN MATCHED THEN UPDATE SET B = 1; END",
      {}, {"SQL statements inside blocks are not available: MERGE INTO T USING S ON T.A = S.A WHEN MATCHED THEN "

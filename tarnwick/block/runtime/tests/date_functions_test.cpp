@@ -83,8 +83,10 @@ TEST(RandomFunctions, DrawsStayInTheirRanges) {
     EXPECT_TRUE(call("uvac_Random2", {5, 5}).identical(Value::int32(5)));
     EXPECT_TRUE(call("uvac_RandomString", {0, 0, 65, 90}).identical(text("")));
     EXPECT_TRUE(call("uvac_RandomString", {3, 3, 65, 65}).identical(text("AAA")));
-    EXPECT_TRUE(call("uvac_RandomString", {2, 2, 1071, 1071}).identical(text("ЯЯ")));
-    const std::string s = toText(call("uvac_RandomString", {1, 5, 1040, 1071}));
+    EXPECT_TRUE(call("uvac_RandomString", {2, 2, 223, 223}).identical(text("ЯЯ")));
+    EXPECT_TRUE(call("uvac_RandomChar", {168, 168}).identical(text("Ё")));
+    EXPECT_TRUE(call("uvac_RandomChar", {321, 321}).identical(text("A")));   // the lowest 8 bits
+    const std::string s = toText(call("uvac_RandomString", {1, 5, 192, 223}));   // А .. Я
     EXPECT_GE(s.size(), 2u);
     EXPECT_LE(s.size(), 10u);
     const std::string ch = toText(call("uvac_RandomChar", {97, 98}));

@@ -27,7 +27,7 @@ TEST(Format, Table) {
         {{"%g", 1e20}, "1E20"},
         {{"%n", 1234567.891}, "1,234,567.89"},
         {{"%m", 1234.5}, "1,234.50"},
-        {{"%d", Value::boolean(true)}, "1"},
+        {{"%d", Value::boolean(true)}, "0"},   // a boolean passes as 0, as NULL and arrays do
         {{"%d", null()}, "0"},
         {{"%s", Value::dateTime(38353)}, nullptr},
     };

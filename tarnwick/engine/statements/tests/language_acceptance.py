@@ -165,6 +165,42 @@ def insertex(folder):
           got == expected and not errors, (got, expected, errors))
 
 
+def input_transaction(folder):
+    db = os.path.join(folder, "i.fdb")
+    with open(os.path.join(folder, "sub.sql"), "w") as f:
+        f.write("INSERT INTO T VALUES (2);\n")
+    errors = run(folder, "i.sql", create(db) + "CREATE TABLE T (ID INTEGER);\nSET AUTODDL OFF;\n"
+                 "INSERT INTO T VALUES (1);\nINPUT 'sub.sql';\nROLLBACK;\nINSERT INTO T VALUES (3);\n")
+    ids = re.findall(r"^\s*(\d+)\s*$", isql(db, "select id from t order by id;"), re.M)
+    check("INPUT leaves the transaction to its caller: ROLLBACK after it takes both rows back",
+          ids == ["3"] and not errors, (ids, errors))
+
+
+def keyword_columns(folder):
+    db = os.path.join(folder, "k.fdb")
+    with open(os.path.join(folder, "k.csv"), "w") as f:
+        f.write("1,a\n2,b\n")
+    errors = run(folder, "k.sql", create(db) + """
+CREATE TABLE KW ("ROWS" INTEGER, "CASE" VARCHAR(10), "LEADING" INTEGER, "RETURNING" INTEGER, "CROSS" INTEGER);
+INSERT INTO KW VALUES (1, 'x', 2, 3, 4);
+INSERT INTO KW VALUES (5, NULL, 6, 7, 8);
+OUTPUT 'kw.sql' AS INSERT;
+SELECT * FROM KW;
+OUTPUT;
+INSERTEX INTO LOADED (ROWS, CASE) FROM CSV 'k.csv';
+""")
+    rows = "set list on; select * from kw order by 1;"
+    before = isql(db, rows)
+    isql(db, "delete from kw; commit;")
+    with open(os.path.join(folder, "kw.sql"), encoding="utf-8") as f:
+        isql(db, f.read())
+    check("OUTPUT AS INSERT of columns named ROWS, CASE, LEADING, RETURNING, CROSS replays in isql-fb",
+          before == isql(db, rows) and "RETURNING" in before and not errors, (errors, before))
+    loaded = isql(db, 'set list on; select "ROWS", "CASE" from loaded order by 1;')
+    check("INSERTEX creates a table whose columns are keywords",
+          re.findall(r"^\w+\s+(\S+)\s*$", loaded, re.M) == ["1", "a", "2", "b"], (loaded, errors))
+
+
 def describe(folder):
     db = os.path.join(folder, "x.fdb")
     errors = run(folder, "x.sql", create(db) + """
@@ -199,7 +235,8 @@ def shutdown(folder):
 
 def main():
     with tempfile.TemporaryDirectory(prefix="tw_language_") as folder:
-        for case in (directives, data_files, insertex, describe, shutdown, employee):
+        for case in (directives, data_files, insertex, input_transaction, keyword_columns, describe, shutdown,
+                     employee):
             try:
                 case(folder)
             except Exception as e:   # a broken case is a failed case

@@ -60,6 +60,27 @@ TEST(Input, NestedScriptSharesTransactionAndOutput) {
     EXPECT_EQ(h.errors[2], "Invalid file name in input directive!");
 }
 
+TEST(Input, TheIncludedScriptLeavesTheTransactionToTheCaller) {
+    ScriptHarness h;
+    h.temp.execute("CREATE TABLE T (ID INTEGER)");
+    h.Write("sub.sql", "INSERT INTO T VALUES (2);\n");
+    h.Write("stop.sql", "INSERT INTO T VALUES (4);\n{$NOSUCH}\nINSERT INTO T VALUES (5);\n");
+    // its end commits nothing; a fatal error stops it but keeps the caller's rows and connection
+    h.Run("SET AUTODDL OFF;\nINSERT INTO T VALUES (1);\nINPUT 'sub.sql';\nROLLBACK;\n"
+          "INSERT INTO T VALUES (3);\nINPUT 'stop.sql';\nINSERT INTO T VALUES (6);\n");
+    EXPECT_EQ(h.errors, (std::vector<std::string>{"Unknown directive: NOSUCH"}));
+    EXPECT_EQ(h.Rows("SELECT ID FROM T ORDER BY ID"), (std::vector<std::string>{"3", "4", "6"}));
+    EXPECT_TRUE(h.db.Connected());
+
+    // the host's abort in the included file ends the whole run, which rolls back
+    h.script.OnError = [&h](tarnwick::EScriptError& e) {
+        h.errors.push_back(e.what());
+        h.script.Abort();
+    };
+    h.Run("SET AUTODDL OFF;\nINSERT INTO T VALUES (7);\nINPUT 'stop.sql';\nINSERT INTO T VALUES (8);\n");
+    EXPECT_EQ(h.Rows("SELECT ID FROM T ORDER BY ID"), (std::vector<std::string>{"3", "4", "6"}));
+}
+
 TEST(Shell, ExitStatusAndErrorOutputAreErrors) {
     ScriptHarness h;
     h.Run("SHELL echo out > shell.txt;\nSHELL echo bad >&2;\nSHELL exit 4;\n");

@@ -1,0 +1,438 @@
+// Queries, FROM, PLAN and the data statements of the body grammar.
+#include "tarnwick/DBComparer/psql_grammar.h"
+#include "tarnwick/DBComparer/reserved_words.h"
+
+namespace tarnwick::dbc::psql {
+
+bool Grammar::AtQueryStart(std::size_t n) const { return IsAt(n, "SELECT") || IsAt(n, "WITH"); }
+
+void Grammar::SubqueryInParens() {
+    Level level(*this);
+    Expect(tk::LParen);
+    Query(false);
+    Expect(tk::RParen);
+}
+
+// [WITH [RECURSIVE] name [(columns)] AS (query) {, ...}] term {UNION [ALL | DISTINCT] term}
+// [ORDER BY ...] [ROWS ... | OFFSET ... FETCH ...] [FOR UPDATE [OF ...]] [WITH LOCK] [INTO targets]
+void Grammar::Query(bool allowInto) {
+    Level level(*this);
+    OpenScope();
+    if (Accept("WITH")) {
+        Accept("RECURSIVE");
+        do {
+            const BodyName name = Name();
+            EmitRelation(name, {});
+            if (AcceptCode(tk::LParen)) {
+                do Name();
+                while (AcceptCode(tk::Comma));
+                Expect(tk::RParen);
+            }
+            ExpectWord("AS");
+            SubqueryInParens();
+        } while (AcceptCode(tk::Comma));
+    }
+    auto term = [&] {
+        if (IsCode(tk::LParen) && AtQueryStart(1)) {
+            SubqueryInParens();
+            return;
+        }
+        ExpectWord("SELECT");
+        QuerySpec();
+    };
+    term();
+    while (Accept("UNION")) {
+        if (!Accept("ALL")) Accept("DISTINCT");
+        term();
+    }
+    if (Is("ORDER")) OrderBy();
+    RowsClause();
+    if (Is("FOR") && IsAt(1, "UPDATE")) {
+        Next();
+        Next();
+        if (Accept("OF")) {
+            do Name();
+            while (AcceptCode(tk::Comma));
+        }
+    }
+    if (Is("WITH") && IsAt(1, "LOCK")) {
+        Next();
+        Next();
+    } else if (Is("WITH") && !IsAt(1, "CHECK")) {
+        Error("Must be: WITH LOCK / WITH CHECK OPTION");
+    }
+    if (allowInto && Accept("INTO")) Targets();
+    CloseScope();
+}
+
+// After SELECT: [FIRST n] [SKIP n] [DISTINCT | ALL] list [INTO targets] FROM ... [WHERE] [GROUP BY] [HAVING] [PLAN]
+void Grammar::QuerySpec() {
+    for (const char* w : {"FIRST", "SKIP"}) {
+        if (!Is(w) || Peek().code == tk::Comma || IsAt(1, "FROM")) continue;
+        Next();
+        if (IsCode(tk::LParen)) {
+            Next();
+            Condition();
+            Expect(tk::RParen);
+        } else if (AcceptCode(tk::Colon)) {
+            Name();
+        } else {
+            Expect(tk::Integer);
+        }
+    }
+    if (!Accept("DISTINCT")) Accept("ALL");
+    HoldNames();
+    do {
+        if (AcceptCode(tk::Star)) {
+            EmitColumn({}, {"*", T().line, T().column});
+            continue;
+        }
+        Condition();
+        if (Accept("AS")) {
+            Name();
+        } else if (IsName() && !Is("FROM") && !Is("INTO")) {
+            Next();
+        }
+    } while (AcceptCode(tk::Comma));
+    // The PSQL singleton form may give its targets before FROM.
+    if (Is("INTO")) {
+        Next();
+        Targets();
+    }
+    ExpectWord("FROM");
+    const auto list = TakeHeld();
+    FromList();
+    ReleaseNames(list);
+    if (Accept("WHERE")) Condition();
+    if (Is("GROUP")) {
+        Next();
+        ExpectWord("BY");
+        ExprList();
+    }
+    if (Accept("HAVING")) Condition();
+    if (Is("PLAN")) Plan();
+}
+
+void Grammar::FromList() {
+    do {
+        FromItem();
+        for (;;) {
+            if (Accept("CROSS")) {
+                ExpectWord("JOIN");
+                FromItem();
+                continue;
+            }
+            const bool natural = Accept("NATURAL");
+            if (Accept("INNER")) {
+            } else if (Accept("LEFT") || Accept("RIGHT") || Accept("FULL")) {
+                Accept("OUTER");
+            }
+            if (!Is("JOIN")) {
+                if (natural) ExpectWord("JOIN");
+                break;
+            }
+            Next();
+            FromItem();
+            if (natural) continue;
+            if (Accept("USING")) {
+                Expect(tk::LParen);
+                do EmitColumn({}, Name());
+                while (AcceptCode(tk::Comma));
+                Expect(tk::RParen);
+            } else {
+                ExpectWord("ON");
+                Condition();
+            }
+        }
+    } while (AcceptCode(tk::Comma));
+}
+
+// (query) [AS] alias [(columns)] | (joined items) | name [(arguments)] [[AS] alias]
+void Grammar::FromItem() {
+    Level level(*this);
+    if (IsCode(tk::LParen)) {
+        if (AtQueryStart(1)) {
+            SubqueryInParens();
+            BodyName alias;  // Firebird takes a derived table without an alias too
+            if (Accept("AS")) alias = Name();
+            else if (IsName()) alias = Name();
+            EmitRelation({}, alias);
+            if (AcceptCode(tk::LParen)) {
+                do Name();
+                while (AcceptCode(tk::Comma));
+                Expect(tk::RParen);
+            }
+            return;
+        }
+        Next();
+        FromList();
+        Expect(tk::RParen);
+        return;
+    }
+    const BodyName name = Name();
+    if (AcceptCode(tk::LParen)) {  // a selectable procedure
+        if (!IsCode(tk::RParen)) ExprList();
+        Expect(tk::RParen);
+    }
+    BodyName alias;
+    if (Accept("AS")) alias = Name();
+    else if (IsName()) alias = Name();
+    EmitRelation(name, alias);
+}
+
+// PLAN [JOIN | SORT | MERGE | HASH] (items): an item is a group or relation... NATURAL | INDEX (i, ...) | ORDER i [INDEX (...)]
+void Grammar::Plan() {
+    Next();
+    PlanGroup();
+}
+
+void Grammar::PlanGroup() {
+    Level level(*this);
+    while (Is("JOIN") || Is("SORT") || Is("MERGE") || Is("HASH")) Next();
+    if (!IsCode(tk::LParen)) Error("Invalid symbol in PLAN-expression: " + Shown());
+    Next();
+    do {
+        if (IsCode(tk::LParen) || Is("JOIN") || Is("SORT") || Is("MERGE") || Is("HASH")) {
+            PlanGroup();
+            continue;
+        }
+        if (!IsName()) Error("Invalid symbol in PLAN-expression: " + Shown());
+        while (IsName() && !Is("NATURAL") && !Is("INDEX") && !Is("ORDER")) Next();  // relation [alias ...]
+        if (Accept("NATURAL")) {
+        } else if (Accept("ORDER")) {
+            Emit(&TBodyUses::Index, Name());
+            if (Accept("INDEX")) {
+                Expect(tk::LParen);
+                do Emit(&TBodyUses::Index, Name());
+                while (AcceptCode(tk::Comma));
+                Expect(tk::RParen);
+            }
+        } else if (Accept("INDEX")) {
+            Expect(tk::LParen);
+            do Emit(&TBodyUses::Index, Name());
+            while (AcceptCode(tk::Comma));
+            Expect(tk::RParen);
+        } else {
+            Error("Invalid symbol in PLAN-expression: " + Shown());
+        }
+    } while (AcceptCode(tk::Comma));
+    if (!IsCode(tk::RParen)) Error("Invalid symbol in PLAN-expression: " + Shown());
+    Next();
+}
+
+// ORDER BY item [ASC | DESC] [NULLS FIRST | NULLS LAST] {, ...}
+void Grammar::OrderBy() {
+    Next();
+    ExpectWord("BY");
+    do {
+        Condition();
+        Accept("COLLATE") && (Name(), true);
+        if (!Accept("ASC") && !Accept("ASCENDING") && !Accept("DESC")) Accept("DESCENDING");
+        if (Accept("NULLS")) {
+            if (!Accept("FIRST") && !Accept("LAST")) Error("Must be: NULLS FIRST / NULLS LAST (order by clause).");
+        }
+    } while (AcceptCode(tk::Comma));
+}
+
+// ROWS n [TO m] | OFFSET n {ROW | ROWS} | FETCH {FIRST | NEXT} [n] {ROW | ROWS} ONLY
+void Grammar::RowsClause() {
+    if (Accept("ROWS")) {
+        Expr();
+        if (Accept("TO")) Expr();
+        return;
+    }
+    if (Accept("OFFSET")) {
+        Expr();
+        if (!Accept("ROW")) ExpectWord("ROWS");
+    }
+    if (Accept("FETCH")) {
+        if (!Accept("FIRST")) ExpectWord("NEXT");
+        if (!Is("ROW") && !Is("ROWS")) Expr();
+        if (!Accept("ROW")) ExpectWord("ROWS");
+        ExpectWord("ONLY");
+    }
+}
+
+void Grammar::TargetRelation() {
+    const BodyName name = Name();
+    BodyName alias;
+    if (Accept("AS")) alias = Name();
+    else if (IsName()) alias = Name();
+    EmitRelation(name, alias);
+}
+
+// [RETURNING list [INTO targets]]
+void Grammar::Returning() {
+    if (!Accept("RETURNING")) return;
+    do {
+        if (AcceptCode(tk::Star)) continue;
+        Condition();
+        if (Accept("AS")) Name();
+    } while (AcceptCode(tk::Comma));
+    if (Accept("INTO")) Targets();
+}
+
+// col = value {, col = value}
+void Grammar::SetList() {
+    do {
+        BodyName first = Name();
+        BodyName qualifier;
+        if (AcceptCode(tk::Dot)) {
+            qualifier = first;
+            first = Name();
+        }
+        EmitColumn(qualifier, first);
+        Expect(tk::Equal);
+        if (!Accept("DEFAULT")) Condition();
+    } while (AcceptCode(tk::Comma));
+}
+
+// INSERT INTO t [(cols)] {VALUES (list) | query | DEFAULT VALUES} [RETURNING ...];
+// UPDATE OR INSERT INTO t [(cols)] VALUES (list) [MATCHING (cols)] [RETURNING ...];
+void Grammar::Insert() {
+    Level level(*this);
+    Next();
+    OpenScope();
+    ExpectWord("INTO");
+    EmitRelation(Name(), {});
+    if (AcceptCode(tk::LParen)) {
+        do {
+            BodyName c = Name();
+            BodyName q;
+            if (AcceptCode(tk::Dot)) {
+                q = c;
+                c = Name();
+            }
+            EmitColumn(q, c);
+        } while (AcceptCode(tk::Comma));
+        Expect(tk::RParen);
+    }
+    if (Accept("VALUES")) {
+        Expect(tk::LParen);
+        do {
+            if (!Accept("DEFAULT")) Condition();
+        } while (AcceptCode(tk::Comma));
+        Expect(tk::RParen);
+    } else if (Accept("DEFAULT")) {
+        ExpectWord("VALUES");
+    } else if (AtQueryStart()) {
+        Query(false);
+    } else {
+        ExpectWord("VALUES");
+    }
+    if (Accept("MATCHING")) {
+        Expect(tk::LParen);
+        do EmitColumn({}, Name());
+        while (AcceptCode(tk::Comma));
+        Expect(tk::RParen);
+    }
+    Returning();
+    CloseScope();
+    Expect(tk::Semicolon);
+}
+
+// UPDATE t [[AS] alias] SET ... [WHERE {CURRENT OF c | cond}] [PLAN] [ORDER BY] [ROWS] [RETURNING];
+void Grammar::Update() {
+    Level level(*this);
+    Next();
+    if (Accept("OR")) {
+        if (!Is("INSERT")) ExpectWord("INSERT");
+        Insert();
+        return;
+    }
+    OpenScope();
+    TargetRelation();
+    ExpectWord("SET");
+    SetList();
+    if (Accept("WHERE")) {
+        if (Is("CURRENT") && IsAt(1, "OF")) {
+            Next();
+            Next();
+            Name();
+        } else {
+            Condition();
+        }
+    }
+    if (Is("PLAN")) Plan();
+    if (Is("ORDER")) OrderBy();
+    RowsClause();
+    Returning();
+    CloseScope();
+    Expect(tk::Semicolon);
+}
+
+void Grammar::Delete() {
+    Level level(*this);
+    Next();
+    OpenScope();
+    ExpectWord("FROM");
+    TargetRelation();
+    if (Accept("WHERE")) {
+        if (Is("CURRENT") && IsAt(1, "OF")) {
+            Next();
+            Next();
+            Name();
+        } else {
+            Condition();
+        }
+    }
+    if (Is("PLAN")) Plan();
+    if (Is("ORDER")) OrderBy();
+    RowsClause();
+    Returning();
+    CloseScope();
+    Expect(tk::Semicolon);
+}
+
+// MERGE INTO t [[AS] a] USING {(query) | relation} [[AS] b] ON cond
+//   {WHEN MATCHED [AND cond] THEN {UPDATE SET ... | DELETE} | WHEN NOT MATCHED [AND cond] THEN INSERT [(cols)] VALUES (...)}
+void Grammar::Merge() {
+    Level level(*this);
+    Next();
+    OpenScope();
+    ExpectWord("INTO");
+    TargetRelation();
+    ExpectWord("USING");
+    if (IsCode(tk::LParen)) {
+        SubqueryInParens();
+        BodyName alias;
+        if (Accept("AS")) alias = Name();
+        else if (IsName()) alias = Name();
+        EmitRelation({}, alias);
+    } else {
+        TargetRelation();
+    }
+    ExpectWord("ON");
+    Condition();
+    if (!Is("WHEN")) ExpectWord("WHEN");
+    while (Accept("WHEN")) {
+        const bool notMatched = Accept("NOT");
+        ExpectWord("MATCHED");
+        if (Accept("AND")) Condition();
+        ExpectWord("THEN");
+        if (notMatched) {
+            ExpectWord("INSERT");
+            if (AcceptCode(tk::LParen)) {
+                do EmitColumn({}, Name());
+                while (AcceptCode(tk::Comma));
+                Expect(tk::RParen);
+            }
+            ExpectWord("VALUES");
+            Expect(tk::LParen);
+            do {
+                if (!Accept("DEFAULT")) Condition();
+            } while (AcceptCode(tk::Comma));
+            Expect(tk::RParen);
+        } else if (Accept("UPDATE")) {
+            ExpectWord("SET");
+            SetList();
+        } else {
+            ExpectWord("DELETE");
+        }
+    }
+    Returning();
+    CloseScope();
+    Expect(tk::Semicolon);
+}
+
+}  // namespace tarnwick::dbc::psql

@@ -1,0 +1,128 @@
+// What the readers tell while they read: the script parser's log lines, warnings and progress,
+// the script reader's refusals of its files and of a malformed body, and the system-table reader's
+// column whose domain was not read.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "fbapi/testing/temp_database.h"
+#include "tarnwick/DBComparer/db_reader.h"
+#include "tarnwick/DBComparer/ib_parser.h"
+#include "tarnwick/DBComparer/script_reader.h"
+
+namespace tarnwick::dbc {
+namespace {
+
+std::vector<std::string> Texts(const TMsgManager& m, std::uint8_t kind) {
+    std::vector<std::string> r;
+    for (const TMsgData& d : m.Items())
+        if (d.Kind == kind) r.push_back(d.Text);
+    return r;
+}
+
+TEST(ReaderMessages, ConstraintLogLinesDuplicateKeysAndProgress) {
+    TDBStructure s;
+    TIbParser p(&s.Objs);
+    std::vector<std::string> log;
+    std::vector<std::pair<int, int>> progress;
+    p.OnLogNextLine = [&](const std::string& l) { log.push_back(l); };
+    p.OnProgressUpdate = [&](int v, int m) { progress.emplace_back(v, m); };
+    p.ParseScript("CREATE TABLE T (ID INTEGER NOT NULL, B INTEGER NOT NULL, PRIMARY KEY (ID), CONSTRAINT U1 UNIQUE (B));\n"
+                  "CREATE TABLE F (ID INTEGER NOT NULL PRIMARY KEY, TID INTEGER,\n"
+                  "  CONSTRAINT FK1 FOREIGN KEY (TID) REFERENCES T (ID));\n"
+                  "ALTER TABLE T ADD PRIMARY KEY (B);\n"
+                  "ALTER TABLE F ADD CONSTRAINT FK1 FOREIGN KEY (TID) REFERENCES T (ID);\n",
+                  "t.sql");
+    EXPECT_FALSE(p.Messages.HasErrors());
+    const std::vector<std::string> logged(log.begin(), log.end());
+    for (const char* line : {"Primary Key: ALTER TABLE T ADD PRIMARY KEY (ID)", "Constraint: ALTER TABLE T ADD CONSTRAINT U1 UNIQUE (B)",
+                             "Primary key: ALTER TABLE F ADD PRIMARY KEY (ID)",
+                             "Foreign key 1: ALTER TABLE F ADD CONSTRAINT FK1 FOREIGN KEY (TID) REFERENCES T (ID)",
+                             "Constraint: ALTER TABLE F ADD CONSTRAINT FK1 FOREIGN KEY (TID) REFERENCES T (ID)",
+                             "Foreign key 2: ALTER TABLE F ADD CONSTRAINT FK1 FOREIGN KEY (TID) REFERENCES T (ID)",
+                             "Primary key: ALTER TABLE T ADD PRIMARY KEY (B)"})
+        EXPECT_NE(std::find(logged.begin(), logged.end(), line), logged.end()) << line;
+    // The second key of T is shown as the unique key it could be and left out; the foreign key
+    // named twice is shown once more.
+    const std::vector<std::string> warnings = {
+        "Duplicate Primary Key, Table: T (convert to Unique)", "ALTER TABLE T ADD PRIMARY KEY (ID)",
+        "ALTER TABLE T ADD PRIMARY KEY (B)", "ALTER TABLE T ADD UNIQUE (B)", "",
+        "Duplicate Foreign Key:", "ALTER TABLE F ADD CONSTRAINT FK1 FOREIGN KEY (TID) REFERENCES T (ID)", ""};
+    EXPECT_EQ(Texts(p.Messages, TMsgManager::kWarning), warnings);
+    int keys = 0;
+    for (const auto& [k, c] : s.Objs.Constraints) keys += c->TableName == "T" && c->CtrKind() == TCtrData::PrimaryKey;
+    EXPECT_EQ(keys, 1);
+    // The line reached, from 0 to the last of the script's lines.
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.front(), std::make_pair(0, 6));
+    EXPECT_EQ(progress.back(), std::make_pair(6, 6));
+}
+
+struct Folder {
+    std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                 ("tw_readermsg_" + std::to_string(::getpid()));
+    Folder() { std::filesystem::create_directories(path); }
+    ~Folder() { std::filesystem::remove_all(path); }
+    std::string File(const std::string& name, const std::string& text) const {
+        std::ofstream(path / name) << text;
+        return (path / name).string();
+    }
+};
+
+TEST(ReaderMessages, ScriptFilesAndBodiesThatCannotBeRead) {
+    Folder f;
+    const std::string good = f.File("good.sql", "CREATE TABLE T (ID INTEGER);\n");
+    const std::string bad = f.File("bad.sql", "CREATE TABLE U (ID INTEGER);\nSET TERM ^ ;\n"
+                                              "CREATE PROCEDURE P_BAD AS\nDECLARE V INTEGER;\nBEGIN\n  V = ;\nEND^\nSET TERM ; ^\n");
+    const std::string missing = (f.path / "missing.sql").string();
+    struct Case {
+        std::vector<std::string> files;
+        std::string message;
+    } cases[] = {
+        {{}, "ScriptFileName(s) is empty. (TIBScriptExtract) "},
+        {{missing}, "ScriptFileName(s) is empty. (TIBScriptExtract) "},
+        {{good, missing}, "File not found: " + missing},
+        {{f.path.string()}, "Script not load: " + f.path.string()},
+        {{(f.path / "*.sql").string()}, bad + ":6:7: error: Procedure P_BAD: Invalid factor in expression (;)"},
+    };
+    for (const Case& c : cases) {
+        TDBStructure s;
+        TIBScriptExtract reader;
+        reader.DBStructure = &s;
+        reader.ScriptFiles = c.files;
+        std::vector<std::string> shown;
+        reader.OnErrorMessage = [&](const std::string& m) { shown.push_back(m); };
+        EXPECT_FALSE(reader.ExtractDatabase()) << c.message;
+        ASSERT_FALSE(shown.empty()) << c.message;
+        EXPECT_EQ(shown.front(), c.message);
+    }
+    TIBScriptExtract unassigned;
+    unassigned.ScriptFiles = {good};
+    EXPECT_FALSE(unassigned.ExtractDatabase());
+    EXPECT_EQ(Texts(unassigned.Messages, TMsgManager::kError).at(0), "DBStructure not assigned. (TIBScriptExtract) ");
+    TDBStructure s;
+    TIBScriptExtract reader;
+    reader.DBStructure = &s;
+    reader.ScriptFiles = {good};
+    EXPECT_TRUE(reader.ExtractDatabase());
+}
+
+TEST(ReaderMessages, ColumnOfADomainNotRead) {
+    fbapi::TempDatabase db;
+    db.execute("CREATE DOMAIN D_POS AS INTEGER");
+    db.execute("CREATE TABLE T (C D_POS)");
+    TDBCConnection conn(db.params());
+    TDBStructure s;
+    TIBDBExtract reader;
+    reader.DBCConnection = &conn;
+    reader.DBStructure = &s;
+    reader.CompareObjects &= ~(1u << coDomain);
+    reader.ExtractDatabase();
+    EXPECT_EQ(Texts(reader.Messages, TMsgManager::kError), std::vector<std::string>{"Domain: D_POS not found for: T(C)."});
+    ASSERT_NE(s.Objs.FindTableField("T", "C"), nullptr);
+    EXPECT_EQ(s.Objs.FindTableField("T", "C")->DomainName, "D_POS");
+}
+
+}  // namespace
+}  // namespace tarnwick::dbc
