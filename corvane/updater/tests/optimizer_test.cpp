@@ -51,7 +51,9 @@ TEST(DatabaseOptimizer, RewritesTheDemoDatabaseWithTheSameSchemaAndRows) {
     // The success line is the only one of this run at level 2, where the day's log keeps it.
     const std::string success = std::to_string(LogError) + " Восстановление базы данных завершено успешно";
     for (const auto& line : host.logLines()) {
-        if (line != success) EXPECT_NE(line.rfind(std::to_string(LogError) + " ", 0), 0u) << line;
+        if (line != success) {
+            EXPECT_NE(line.rfind(std::to_string(LogError) + " ", 0), 0u) << line;
+        }
     }
     EXPECT_TRUE(host.logHas(success));
     host.connectDatabase();
