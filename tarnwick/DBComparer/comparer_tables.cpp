@@ -340,11 +340,22 @@ bool TDBComparer::AfterViews(const TFldData& f) const {
 }
 
 void TDBComparer::AddComputedAfterViews() {
+    std::vector<std::pair<std::string, std::string>> underMasterNames;  // as where the master script ran
     for (const auto& [k, mt] : M().Tables)
         for (const auto& mf : mt->Fields.Items())
             if (mf->IsComputed() && (ToCreate(mt.get()) || !mf->Counterpart || dropField_.count(mf->Counterpart)) &&
-                AfterViews(*mf))
-                AddKindText(RunAddColumnText(*mt, *mf, ComputedText(*mf)), *mf, ot::Field, act::Create);
+                AfterViews(*mf)) {
+                const std::string text = RunAddColumnText(*mt, *mf, ComputedText(*mf));
+                if (LiteralsTakeConnectionCharset(*mf)) underMasterNames.push_back({text, mf->Name});
+                else AddKindText(text, *mf, ot::Field, act::Create);
+            }
+    if (underMasterNames.empty()) return;
+    const std::string cs = MasterNames();
+    SQLExec->AddStatement({"SET NAMES " + cs, StmtKind::CharSet, {}, {}, act::Set, ot::None, cs});
+    SQLExec->AddConnect();
+    for (const auto& [text, name] : underMasterNames) Add(text, ot::Field, act::Create, name);
+    SQLExec->AddStatement({"SET NAMES UTF8", StmtKind::CharSet, {}, {}, act::Set, ot::None, "UTF8"});
+    SQLExec->AddConnect();
 }
 
 std::string TDBComparer::MasterNames() {
