@@ -233,8 +233,7 @@ void TDBComparer::CharsetPhase() {
     else
         Add("UPDATE RDB$DATABASE SET RDB$CHARACTER_SET_NAME = " + (m.empty() ? std::string("Null") : QuoteLiteral(m)),
             ot::Database, act::Alter, name);
-    SQLExec->AddStatement({"SET NAMES UTF8", StmtKind::CharSet, {}, {}, act::Set, ot::None, "UTF8"});
-    SQLExec->AddConnect();
+    SQLExec->AddSetNames("UTF8");
 }
 
 void TDBComparer::RunPhases() {

@@ -323,11 +323,9 @@ void TDBComparer::AlterTables() {
     // taking the connection's character set. Those columns are added under the master script's
     // own (the texts being ASCII), so they read as where the script ran.
     const std::string cs = MasterNames();
-    SQLExec->AddStatement({"SET NAMES " + cs, StmtKind::CharSet, {}, {}, act::Set, ot::None, cs});
-    SQLExec->AddConnect();
+    SQLExec->AddSetNames(cs);
     for (const auto& [text, name] : underMasterNames) Add(text, ot::Field, act::Create, name);
-    SQLExec->AddStatement({"SET NAMES UTF8", StmtKind::CharSet, {}, {}, act::Set, ot::None, "UTF8"});
-    SQLExec->AddConnect();
+    SQLExec->AddSetNames("UTF8");
 }
 
 bool TDBComparer::AfterViews(const TFldData& f) const {
@@ -351,11 +349,9 @@ void TDBComparer::AddComputedAfterViews() {
             }
     if (underMasterNames.empty()) return;
     const std::string cs = MasterNames();
-    SQLExec->AddStatement({"SET NAMES " + cs, StmtKind::CharSet, {}, {}, act::Set, ot::None, cs});
-    SQLExec->AddConnect();
+    SQLExec->AddSetNames(cs);
     for (const auto& [text, name] : underMasterNames) Add(text, ot::Field, act::Create, name);
-    SQLExec->AddStatement({"SET NAMES UTF8", StmtKind::CharSet, {}, {}, act::Set, ot::None, "UTF8"});
-    SQLExec->AddConnect();
+    SQLExec->AddSetNames("UTF8");
 }
 
 std::string TDBComparer::MasterNames() {
