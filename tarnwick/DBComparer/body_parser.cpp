@@ -49,8 +49,11 @@ public:
     void Run(const std::vector<Tok>& toks) {
         std::size_t start = 0;
         int depth = 0, caseDepth = 0;
+        bool merge = false;  // MERGE's WHEN ... THEN clauses belong to it, up to its ";"
         for (std::size_t i = 0; i < toks.size(); ++i) {
             const Tok& t = toks[i];
+            if (i == start) merge = Is(t, "MERGE");
+            if (merge && (Is(t, "THEN") || Is(t, "ELSE"))) continue;
             if (t.code == tk::LParen) ++depth;
             else if (t.code == tk::RParen) --depth;
             else if (Is(t, "CASE")) ++caseDepth;
@@ -82,8 +85,42 @@ private:
     // One SQL statement (or PSQL step): its tables first, then its names.
     void Segment(const std::vector<Tok>& toks, std::size_t from, std::size_t to) {
         if (from >= to) return;
-        std::map<std::string, TDbObj*> names;  // alias or name -> relation or procedure
-        std::vector<TDbObj*> relations;
+        // Each (SELECT ...) has its own aliases; a name is looked up from its own query outwards.
+        std::vector<int> scope(to - from, 0), parent{-1};
+        {
+            std::vector<std::pair<int, int>> open;  // depth of the "(" that opened a query, the scope outside
+            int depth = 0, cur = 0;
+            for (std::size_t i = from; i < to; ++i) {
+                if (toks[i].code == tk::LParen) {
+                    ++depth;
+                    if (i + 1 < to && Is(toks[i + 1], "SELECT")) {
+                        open.emplace_back(depth, cur);
+                        parent.push_back(cur);
+                        cur = static_cast<int>(parent.size()) - 1;
+                    }
+                }
+                scope[i - from] = cur;
+                if (toks[i].code == tk::RParen) {
+                    if (!open.empty() && open.back().first == depth) {
+                        cur = open.back().second;
+                        open.pop_back();
+                    }
+                    --depth;
+                }
+            }
+        }
+        std::map<std::pair<int, std::string>, TDbObj*> names;  // (scope, alias or name) -> relation or procedure
+        std::vector<std::pair<int, TDbObj*>> relations;
+        auto lookup = [&](std::size_t i, const std::string& name) -> TDbObj* {
+            for (int sc = scope[i - from]; sc >= 0; sc = parent[static_cast<std::size_t>(sc)])
+                if (auto it = names.find({sc, name}); it != names.end()) return it->second;
+            return nullptr;
+        };
+        auto visible = [&](std::size_t i, int sc) {
+            for (int x = scope[i - from]; x >= 0; x = parent[static_cast<std::size_t>(x)])
+                if (x == sc) return true;
+            return false;
+        };
         const bool insert = Is(toks[from], "INSERT") || Is(toks[from], "MERGE") ||
                             (Is(toks[from], "UPDATE") && from + 1 < to && Is(toks[from + 1], "OR"));
         auto word = [&](std::size_t i) { return i < to && toks[i].word; };
@@ -95,8 +132,9 @@ private:
                 obj = objs_.FindProcedure(t.text);
             if (!obj) return i + 1;
             Link(obj, {}, t);
-            if (obj->ObjectKind != ok::Procedure) relations.push_back(obj);
-            names[t.text] = obj;
+            const int sc = scope[i - from];
+            if (obj->ObjectKind != ok::Procedure) relations.emplace_back(sc, obj);
+            names[{sc, t.text}] = obj;
             std::size_t j = i + 1;
             if (j < to && toks[j].code == tk::LParen) {  // a selectable procedure's arguments
                 int d = 0;
@@ -106,7 +144,7 @@ private:
                 }
             }
             if (j < to && Is(toks[j], "AS")) ++j;
-            if (j < to && toks[j].code == tk::Ident) names[toks[j].text] = obj;
+            if (j < to && toks[j].code == tk::Ident) names[{sc, toks[j].text}] = obj;
             return j;
         };
         // A local variable typed by a domain: DECLARE [VARIABLE] name [TYPE OF] domain.
@@ -116,8 +154,12 @@ private:
             if (i < to && Is(toks[i], "VARIABLE")) ++i;
             LinkDomain(toks, i + 1, to);
         }
+        bool plan = false;  // past PLAN: the indices it names
         for (std::size_t i = from; i < to; ++i) {
             const Tok& t = toks[i];
+            if (Is(t, "PLAN")) plan = true;
+            else if (plan && t.word)
+                if (TIdxData* x = objs_.FindIndex(t.text)) Link(x, {}, t);
             // CAST(... AS [TYPE OF] domain)
             if (Is(t, "AS") && i > from) LinkDomain(toks, i + 1, to, true);
             if (Is(t, "FROM") || Is(t, "JOIN")) {
@@ -126,6 +168,8 @@ private:
             } else if (Is(t, "UPDATE") && i == from && word(i + 1) && !Is(toks[i + 1], "OR")) {
                 take(i + 1);
             } else if (Is(t, "INTO") && insert) {
+                take(i + 1);
+            } else if (Is(t, "USING") && Is(toks[from], "MERGE")) {
                 take(i + 1);
             } else if (Is(t, "PROCEDURE") && i > from && Is(toks[i - 1], "EXECUTE") && word(i + 1)) {
                 if (TPrcData* p = objs_.FindProcedure(toks[i + 1].text)) Link(p, {}, toks[i + 1]);
@@ -139,9 +183,9 @@ private:
         }
         // A check, computed column or trigger sees its own table by NEW, OLD or its name.
         if (ctx_.Relation) {
-            names.emplace("NEW", ctx_.Relation);
-            names.emplace("OLD", ctx_.Relation);
-            names.emplace(ctx_.Relation->Name, ctx_.Relation);
+            names.emplace(std::make_pair(0, std::string("NEW")), ctx_.Relation);
+            names.emplace(std::make_pair(0, std::string("OLD")), ctx_.Relation);
+            names.emplace(std::make_pair(0, ctx_.Relation->Name), ctx_.Relation);
         }
         const bool bareOwnColumns = ctx_.Relation && ctx_.Owner->ObjectKind != ok::Trigger;
         for (std::size_t i = from; i < to; ++i) {
@@ -151,10 +195,10 @@ private:
             const bool afterDot = i > from && toks[i - 1].code == tk::Dot;
             if (afterColon || afterDot) continue;
             if (i + 2 < to && toks[i + 1].code == tk::Dot && toks[i + 2].word) {
-                auto it = names.find(t.text);
-                if (it != names.end() && it->second->ObjectKind != ok::Procedure) {
-                    if (it->second->FieldByName(toks[i + 2].text)) Link(it->second, toks[i + 2].text, toks[i + 2]);
-                } else if (it == names.end() && toks[i + 2].text != "*") {
+                TDbObj* named = lookup(i, t.text);
+                if (named && named->ObjectKind != ok::Procedure) {
+                    if (named->FieldByName(toks[i + 2].text)) Link(named, toks[i + 2].text, toks[i + 2]);
+                } else if (!named && toks[i + 2].text != "*") {
                     if (TDbObj* r = Relation(t.text)) Link(r, toks[i + 2].text, toks[i + 2]);
                 }
                 continue;
@@ -163,8 +207,8 @@ private:
                 if (TUdfData* f = objs_.FindExternalFunction(t.text)) Link(f, {}, t);
                 continue;
             }
-            for (TDbObj* r : relations)
-                if (r->FieldByName(t.text)) Link(r, t.text, t);
+            for (const auto& [sc, r] : relations)
+                if (visible(i, sc) && r->FieldByName(t.text)) Link(r, t.text, t);
             if (bareOwnColumns && ctx_.Relation->FieldByName(t.text)) Link(ctx_.Relation, t.text, t);
         }
     }

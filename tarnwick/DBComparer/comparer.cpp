@@ -144,6 +144,9 @@ void TDBComparer::Prepare() {
     underViews_.clear();
     retyped_.clear();
     dropField_.clear();
+    fieldDropWritten_.clear();
+    described_.clear();
+    viewsCreated_.clear();
     viewDropOrder_.clear();
     rebuilt_.clear();
     ConversionLog.Clear();
@@ -196,8 +199,8 @@ void TDBComparer::WriteScriptHeader() {
         return WriteOtherScriptHeader(*SQLExec, T().DatabaseType, SQLExec->ConnectionOptions, T().Other.Options,
                                       M().Other.Options);
     const TIBServerOptions& ib = T().IBServerOptions;
-    const std::string info = GetServerInfo(SQLExec->ConnectionOptions, ib);
-    if (!Trim(info).empty()) Comment("/*\n" + info + "*/\n");
+    const std::string summary = ib.GetDatabaseSummary();
+    if (!Trim(summary).empty()) Comment(summary + "\n");
     std::string notCompared;
     static constexpr std::pair<TCmpObjType, const char*> kKinds[] = {
         {coDomain, "domains"}, {coTable, "tables"}, {coView, "views"}, {coProcedure, "procedures"},
@@ -248,8 +251,7 @@ void TDBComparer::CharsetPhase() {
     else
         Add("UPDATE RDB$DATABASE SET RDB$CHARACTER_SET_NAME = " + (m.empty() ? std::string("Null") : QuoteLiteral(m)),
             ot::Database, act::Alter, name);
-    SQLExec->AddStatement({"SET NAMES UTF8", StmtKind::CharSet, {}, {}, act::Set, ot::None, "UTF8"});
-    SQLExec->AddConnect();
+    SQLExec->AddSetNames("UTF8");
 }
 
 void TDBComparer::RunPhases() {
@@ -270,8 +272,10 @@ void TDBComparer::RunPhases() {
     if (Has(coFunction)) DeclareFunctions();
     if (Has(coProcedure)) EmptyProcedures();
     if (Has(coTrigger)) DropTriggers();
-    if (Has(coIndex)) DropIndices();
+    // On Firebird views go first: a PLAN of one may name an index that goes.
+    if (Has(coIndex) && kind != TDatabaseType::dbInterBase) DropIndices();
     if (Has(coView)) DropViews();
+    if (Has(coIndex) && kind == TDatabaseType::dbInterBase) DropIndices();
     if (Has(coProcedure)) DropProcedures();
     if (Has(coFunction)) AlterFunctions();
     if (Has(coException)) DropExceptions();
@@ -294,10 +298,12 @@ void TDBComparer::RunPhases() {
             Error(e.what());
         }
     }
+    if (Has(coTable)) AddComputedAfterViews();
     if (Has(coIndex)) {
         CreateIndices();
         AlterIndices();
     }
+    if (Has(coView)) CreateViews(false, true);
     if (Has(coGenerator)) CreateGenerators();
     if (Has(coException)) CreateExceptions();
     if (HasConstraints()) CreateConstraints(223);
@@ -442,12 +448,14 @@ void TDBComparer::Plan() {
     std::set<const TDbObj*> seen;
     std::function<void(const TDbObj*)> visit = [&](const TDbObj* v) {
         if (!seen.insert(v).second) return;
-        auto users = [&](const TDbObj* o) {
+        std::function<void(const TDbObj*)> users = [&](const TDbObj* o) {
             for (const auto& d : o->UsedBy)
                 if (d->RefObject->ObjectKind == ok::View && Gone(d->RefObject)) visit(d->RefObject);
                 else if (d->RefObject->ObjectKind == ok::Field) {
                     const auto* f = static_cast<const TFldData*>(d->RefObject);
                     if (f->Parent && f->Parent->ObjectKind == ok::View && Gone(f->Parent)) visit(f->Parent);
+                    // A computed column over this view: the views reading that column go first.
+                    else if (dropField_.count(f) && f->IsComputed()) users(f);
                 }
         };
         users(v);
@@ -481,21 +489,55 @@ void TDBComparer::DropChangedConstraints() {
 }
 
 void TDBComparer::DeclareFunctions() {
+    Banner banner(*this, "/* Declare UDF */");
     for (const auto& [k, f] : M().Functions)
-        if (!f->Counterpart) AddKindText(RunCreateText(*f), *f, ot::Function, act::Create);
+        if (!f->Counterpart) {
+            banner();
+            AddKindText(RunCreateText(*f), *f, ot::Function, act::Create);
+            Describe(f.get());
+        }
 }
 
 void TDBComparer::AlterFunctions() {
+    Banner banner(*this, "/* Alter UDF(Drop/Declare) */");
     for (const auto& [k, f] : M().Functions)
         if (f->Counterpart && Gone(f->Counterpart)) {
+            banner();
+            DropComputedUsers(f->Counterpart, "drop calc-field for UDF alter");
             AddKindText(RunDropText(*f), *f, ot::Function, act::Drop);
             AddKindText(RunCreateText(*f), *f, ot::Function, act::Create);
+            Describe(f.get());
         }
 }
 
 void TDBComparer::DropFunctions() {
+    Banner banner(*this, "/* Drop UDF */");
     for (const auto& [k, f] : T().Functions)
-        if (!f->Counterpart) AddKindText(RunDropText(*f), *f, ot::Function, act::Drop);
+        if (!f->Counterpart) {
+            banner();
+            DropComputedUsers(f.get());
+            AddKindText(RunDropText(*f), *f, ot::Function, act::Drop);
+        }
+}
+
+void TDBComparer::DropComputedField(const TFldData* f, const std::string& comment) {
+    if (!f->IsComputed() || !dropField_.count(f) || !f->Parent || f->Parent->ObjectKind != ok::Table ||
+        Gone(f->Parent) || !fieldDropWritten_.insert(f).second)
+        return;
+    // Computed columns over this one go first.
+    DropComputedUsers(f, comment);
+    if (!comment.empty()) Comment("/* " + comment + " */");
+    AddKindText(RunDropColumnText(static_cast<const TTblData&>(*f->Parent), *f), *f, ot::Field, act::Drop);
+}
+
+void TDBComparer::DropComputedUsers(const TDbObj* t, const std::string& comment) {
+    std::vector<const TDbObj*> users;
+    for (const auto& d : t->UsedBy) users.push_back(d->RefObject);
+    if (const auto* v = dynamic_cast<const TViwData*>(t))
+        for (const auto& f : v->Fields.Items())
+            for (const auto& d : f->UsedBy) users.push_back(d->RefObject);
+    for (const TDbObj* u : users)
+        if (u->ObjectKind == ok::Field) DropComputedField(static_cast<const TFldData*>(u), comment);
 }
 
 std::string TDBComparer::EmptyProcedureText(const TPrcData& p, bool create) const {
@@ -509,26 +551,49 @@ std::string TDBComparer::EmptyProcedureText(const TPrcData& p, bool create) cons
 }
 
 void TDBComparer::EmptyProcedures() {
+    Banner banner(*this, "/* Alter Procedure (Before Drop)... */");
     for (const auto& [k, p] : T().Procedures)
-        if (Emptied(p.get()) && !underViews_.count(p.get()))
+        if (Emptied(p.get()) && !underViews_.count(p.get())) {
+            banner();
+            DropComputedUsers(p.get());
             AddKindText(EmptyProcedureText(*p, false), *p, ot::Procedure, act::EmptyBody, StmtKind::Procedure);
+        }
 }
 
 void TDBComparer::DropTriggers() {
+    Banner banner(*this, "/* Drop Trigger... */");
     for (const auto& [k, tr] : T().Triggers)
         // Also when its table goes: the trigger may hold what is dropped before the table.
-        if (Gone(tr.get()))
+        if (Gone(tr.get())) {
+            banner();
             AddKindText(RunDropText(*tr), *tr, ot::Trigger, act::Drop);
+        }
 }
 
 void TDBComparer::DropIndices() {
+    Banner banner(*this, "/* Drop Index... */");
     for (const auto& [k, i] : T().Indices)
-        if (Gone(i.get()) && !Gone(T().FindTable(i->TableName)))
+        if (Gone(i.get()) && !Gone(T().FindTable(i->TableName))) {
+            banner();
+            // The drop runs on a fresh attachment: the old one may still hold the index in use.
+            if (Firebird()) SQLExec->AddConnect();
             AddKindText(RunDropText(*i), *i, ot::Index, act::Drop);
+        }
 }
 
 void TDBComparer::DropViews() {
-    for (const TDbObj* v : viewDropOrder_) AddKindText(RunDropText(*v), *v, ot::View, act::Drop);
+    Banner banner(*this, "/* Drop View... */");
+    Banner altered(*this, "/* Alter View (Drop, Create)... */");
+    for (const TDbObj* v : viewDropOrder_) {
+        if (!v->Counterpart) {
+            banner();
+        } else if (Firebird()) {
+            altered();
+            Comment("/* Drop altered view: " + v->Name + " */");
+        }
+        DropComputedUsers(v);
+        AddKindText(RunDropText(*v), *v, ot::View, act::Drop);
+    }
     // A procedure under views over views is emptied only once they are gone: Firebird refuses it before.
     for (const auto& [k, p] : T().Procedures)
         if (Emptied(p.get()) && underViews_.count(p.get()))
@@ -536,17 +601,28 @@ void TDBComparer::DropViews() {
 }
 
 void TDBComparer::DropProcedures() {
+    Banner banner(*this, "/* Drop Procedure... */");
     for (const auto& [k, p] : T().Procedures)
-        if (Gone(p.get())) AddKindText(RunDropText(*p), *p, ot::Procedure, act::Drop);
+        if (Gone(p.get())) {
+            banner();
+            DropComputedUsers(p.get());
+            AddKindText(RunDropText(*p), *p, ot::Procedure, act::Drop);
+        }
 }
 
 void TDBComparer::DropExceptions() {
+    Banner banner(*this, "/* Drop Exception... */");
     for (const auto& [k, e] : T().Exceptions)
-        if (Gone(e.get())) AddKindText(RunDropText(*e), *e, ot::Exception, act::Drop);
+        if (Gone(e.get())) {
+            banner();
+            AddKindText(RunDropText(*e), *e, ot::Exception, act::Drop);
+        }
 }
 
 void TDBComparer::CreateProcedures() {
+    Banner banner(*this, "/* Create Procedure... */");
     for (const auto& [k, p] : M().Procedures) {
+        if (!p->Counterpart || newHeader_.count(p->Counterpart)) banner();
         if (!p->Counterpart)
             AddKindText(EmptyProcedureText(*p, true), *p, ot::Procedure, act::CreateEmpty, StmtKind::Procedure);
         else if (newHeader_.count(p->Counterpart) &&
@@ -563,11 +639,14 @@ void TDBComparer::CreateProcedures() {
 
 void TDBComparer::AlterProcedures() {
     // Procedures under views over views first, then those views, then the others (that may use them).
+    Banner banner(*this, "/* Alter Procedure... */");
     for (const bool underViews : {true, false}) {
         for (const auto& [k, p] : M().Procedures) {
             const TDbObj* t = p->Counterpart;
             if ((t && underViews_.count(t)) != underViews) continue;
             if (t && !Emptied(t) && !newHeader_.count(t) && Same(p.get())) continue;
+            banner();
+            if (Firebird()) Comment("/* Restore proc. body: " + p->Name + " */");
             std::string text = p->GetDDL();
             text.replace(0, 6, "ALTER");
             if (T().DatabaseType != TDatabaseType::dbInterBase) text = RunAlterProcedureText(*p);
@@ -577,49 +656,109 @@ void TDBComparer::AlterProcedures() {
     }
 }
 
-void TDBComparer::CreateViews(bool afterProcedures) {
+bool TDBComparer::AfterIndices(const TDbObj* masterView) const {
+    std::set<const TDbObj*> seen;
+    std::function<bool(const TDbObj*)> plan = [&](const TDbObj* v) {
+        if (!seen.insert(v).second) return false;
+        for (const auto& d : v->DependsOn) {
+            const TDbObj* r = d->RefObject;
+            if (r->ObjectKind == ok::Index && ToCreate(r)) return true;
+            if (r->ObjectKind == ok::Field) r = static_cast<const TFldData*>(r)->Parent;
+            if (r && r->ObjectKind == ok::View && ToCreate(r) && plan(r)) return true;
+        }
+        return false;
+    };
+    return plan(masterView);
+}
+
+void TDBComparer::CreateViews(bool afterProcedures, bool afterIndices) {
+    Banner banner(*this, "/* Create Views... */");
     std::set<const TDbObj*> done;
     std::function<void(const TViwData*)> create = [&](const TViwData* v) {
-        if (!done.insert(v).second) return;
+        if (!done.insert(v).second || !viewsCreated_.insert(v).second) return;
         for (const auto& d : v->DependsOn) {
             const TDbObj* r = d->RefObject;
             if (r->ObjectKind == ok::Field) r = static_cast<const TFldData*>(r)->Parent;
             if (r && r->ObjectKind == ok::View && ToCreate(r)) create(static_cast<const TViwData*>(r));
         }
+        banner();
+        if (v->Counterpart && Firebird()) Comment("/* Create altered view: " + v->Name + " */");
         AddKindText(RunCreateText(*v), *v, ot::View, act::Create);
+        Describe(v);
     };
     for (const auto& [k, v] : M().Views)
-        if (ToCreate(v.get()) && AfterProcedures(v.get()) == afterProcedures) create(v.get());
+        if (ToCreate(v.get()) && (afterProcedures ? AfterProcedures(v.get())
+                                                  : !AfterProcedures(v.get()) && AfterIndices(v.get()) == afterIndices))
+            create(v.get());
 }
 
 void TDBComparer::CreateIndices() {
+    Banner banner(*this, "/* Create index... */");
     for (const auto& [k, i] : M().Indices)
-        if (ToCreate(i.get()) && !InMySQLTableText(i->TableName, true)) Add(i->GetDDL(), ot::Index, act::Create, i->Name);
+        if (!i->Counterpart && !InMySQLTableText(i->TableName, true)) {
+            banner();
+            Add(i->GetDDL(), ot::Index, act::Create, i->Name);
+            Describe(i.get());
+        }
 }
 
 void TDBComparer::AlterIndices() {
+    // Changed indices, dropped earlier, are made again here.
+    Banner banner(*this, "/* Alter index (Drop, Create)... */");
+    for (const auto& [k, i] : M().Indices)
+        if (i->Counterpart && Gone(i->Counterpart) && !InMySQLTableText(i->TableName, true)) {
+            banner();
+            Add(i->GetDDL(), ot::Index, act::Create, i->Name);
+            Describe(i.get());
+        }
     // A created index is active: one the master keeps inactive is made so again.
     for (const auto& [k, i] : M().Indices) {
         const auto* t = static_cast<const TIdxData*>(i->Counterpart);
-        if (ToCreate(i.get()) ? !i->Active : t->Active != i->Active)
+        if (ToCreate(i.get()) ? !i->Active : t->Active != i->Active) {
+            if (!ToCreate(i.get())) banner();
             AddKindText(RunIndexActivityText(*i, i->Active), *i, ot::Index, act::Alter);
+        }
     }
 }
 
 void TDBComparer::CreateGenerators() {
+    Banner banner(*this, "/* Create generator... */");
     for (const auto& [k, g] : M().Generators)
-        if (!g->Counterpart) AddKindText(RunCreateText(*g), *g, ot::Generator, act::Create);
+        if (!g->Counterpart) {
+            banner();
+            AddKindText(RunCreateText(*g), *g, ot::Generator, act::Create);
+            Describe(g.get());
+        }
 }
 
 void TDBComparer::DropGenerators() {
+    Banner banner(*this, "/* Drop generator... */");
     for (const auto& [k, g] : T().Generators)
-        if (Gone(g.get())) AddKindText(RunDropText(*g), *g, ot::Generator, act::Drop);
+        if (Gone(g.get())) {
+            banner();
+            // InterBase before Firebird drops a generator by deleting its row.
+            if (Firebird() && IBServerOptions.SQLServerVersion <= st_InterBase_6x)
+                Add("/* Drop generator: " + g->GetQuotedName() + " */\nDELETE FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = " +
+                        QuoteLiteral(g->Name),
+                    ot::Generator, act::Drop, g->Name);
+            else
+                AddKindText(RunDropText(*g), *g, ot::Generator, act::Drop);
+        }
 }
 
 void TDBComparer::CreateExceptions() {
+    {
+        Banner banner(*this, "/* Create Exception... */");
+        for (const auto& [k, e] : M().Exceptions)
+            if (ToCreate(e.get())) {
+                banner();
+                AddKindText(RunCreateText(*e), *e, ot::Exception, act::Create);
+                Describe(e.get());
+            }
+    }
+    Banner banner(*this, "/* Alter Exception... */");
     for (const auto& [k, e] : M().Exceptions) {
-        if (ToCreate(e.get())) AddKindText(RunCreateText(*e), *e, ot::Exception, act::Create);
-        else if (!Same(e.get()))
+        if (!ToCreate(e.get()) && !Same(e.get()) && (banner(), true))
             AddKindText(T().DatabaseType != TDatabaseType::dbInterBase
                             ? std::string()
                             : "ALTER EXCEPTION " + e->GetQuotedName() + " " + QuoteLiteral(e->Message),
@@ -646,24 +785,54 @@ void TDBComparer::CreateConstraints(int kindsMask) {
     static constexpr TCmpObjType kKinds[] = {coPrimaryKey, coUnique, coForeignKey, coCheck};
     static constexpr TCtrData::Kind kOrder[] = {TCtrData::PrimaryKey, TCtrData::Unique, TCtrData::ForeignKey,
                                                 TCtrData::Check};
+    static const char* const kBanners[] = {"/* Create Primary Key... */", "/* Create Unique... */",
+                                           "/* Create Foreign Key... */", "/* Create Check... */"};
+    bool any = false;
     for (int pass = 0; pass < 4; ++pass) {
         if (!Has(kKinds[pass])) continue;
+        bool first = true;
         for (const auto& [k, c] : M().Constraints)
             if (c->CtrKind() == kOrder[pass] && ToCreate(c.get()) &&
-                !InMySQLTableText(c->TableName, pass < 2))
+                !InMySQLTableText(c->TableName, pass < 2)) {
+                if (first && Firebird()) {
+                    Comment(kBanners[pass]);
+                    // Foreign keys take a fresh attachment: the keys they reference were just made.
+                    if (kOrder[pass] == TCtrData::ForeignKey) SQLExec->AddConnect();
+                }
+                first = false;
+                any = true;
                 Add(c->GetDDL(), ot::TableConstraint, act::Create, c->Name);
+            }
     }
+    if (any && Firebird()) Comment("");
 }
 
 void TDBComparer::CreateTriggers() {
+    Banner banner(*this, "/* Create trigger... */");
     for (const auto& [k, tr] : M().Triggers)
-        if (ToCreate(tr.get())) AddKindText(RunCreateText(*tr), *tr, ot::Trigger, act::Create, StmtKind::Trigger);
+        if (ToCreate(tr.get())) {
+            banner();
+            AddKindText(RunCreateText(*tr), *tr, ot::Trigger, act::Create, StmtKind::Trigger);
+            Describe(tr.get());
+        }
 }
 
 void TDBComparer::AlterTriggers() {
     for (const auto& [k, tr] : M().Triggers)
         if (!ToCreate(tr.get()) && !Same(tr.get())) {
-            const std::string text = RunAlterTriggerText(*tr);
+            if (Firebird()) Comment("/* Alter exist trigger... */");
+            std::string text = RunAlterTriggerText(*tr);
+            if (Firebird() && !IsFirebird2x(IBServerOptions.SQLServerVersion)) {
+                // No CREATE OR ALTER before Firebird 2: ALTER TRIGGER takes a new body from InterBase 6 on,
+                // a new header is a trigger made anew.
+                const std::string m = tr->GetDDL(), t = tr->Counterpart->GetDDL();
+                const bool sameHeader = m.substr(0, m.size() - tr->Source.size()) ==
+                                        t.substr(0, t.size() - tr->Counterpart->Source.size());
+                text = sameHeader && IBServerOptions.SQLServerVersion >= st_InterBase_6x
+                           ? "ALTER TRIGGER " + tr->GetQuotedName() + "\n" +
+                                 (StartsWithAs(tr->Source) ? "" : "AS\n") + tr->Source
+                           : std::string();
+            }
             if (text.empty()) {
                 // No one-statement form on the kind: dropped and created again.
                 AddKindText(RunDropText(*tr->Counterpart), *tr, ot::Trigger, act::Drop);
@@ -676,14 +845,24 @@ void TDBComparer::AlterTriggers() {
 
 void TDBComparer::CreateRoles() {
     if (HasLogins(T().DatabaseType)) return CreateOtherRoles(*SQLExec, M().Roles);
+    Banner banner(*this, "/* Creating roles */");
     for (const auto& [k, r] : M().Roles)
-        if (!r->Counterpart && r->RoleKind == 0) Add(r->GetDDL(), ot::Role, act::Create, r->Name);
+        if (!r->Counterpart && r->RoleKind == 0) {
+            banner();
+            if (!r->Owner.empty()) Comment("/* Role: " + r->Name + ", Owner: " + r->Owner + " */");
+            Add(r->GetDDL(), ot::Role, act::Create, r->Name);
+            Describe(r.get());
+        }
 }
 
 void TDBComparer::DropRoles() {
     if (HasLogins(T().DatabaseType)) return DropOtherRoles(*SQLExec, T().Roles);
+    Banner banner(*this, "/* Dropping roles */");
     for (const auto& [k, r] : T().Roles)
-        if (!r->Counterpart && r->RoleKind == 0) Add("DROP ROLE " + r->GetQuotedName(), ot::Role, act::Drop, r->Name);
+        if (!r->Counterpart && r->RoleKind == 0) {
+            banner();
+            Add("DROP ROLE " + r->GetQuotedName(), ot::Role, act::Drop, r->Name);
+        }
 }
 
 void TDBComparer::Grants() {
@@ -709,19 +888,33 @@ void TDBComparer::Grants() {
         for (const std::string opt : {" WITH GRANT OPTION", " WITH ADMIN OPTION"})
             if (grantee.ends_with(opt)) grantee.resize(grantee.size() - opt.size());
         const std::string head = text.substr(6, to - 6);
+        if (Firebird()) Comment("/* DROP: -- " + text + " */");
         Add("REVOKE " + head + " FROM " + grantee, ot::Grant, act::Drop, g->GrantObject);
     }
+    Banner banner(*this, "/* Create(Add) Crant */");
     for (const auto& [k, g] : M().Grants) {
         if ((g->Counterpart && !goneWith(*static_cast<TGntData*>(g->Counterpart))) || !wanted(*g) ||
             !ComparedWith(*g, T()))
             continue;
         if (const std::string note = UngrantableNote(*g, false); !note.empty()) NotSupported(note);
-        if (const std::string text = GrantableText(*g); !text.empty()) Add(text, ot::Grant, act::Create, g->GrantObject);
+        if (const std::string text = GrantableText(*g); !text.empty()) {
+            banner();
+            Add(text, ot::Grant, act::Create, g->GrantObject);
+        }
     }
+}
+
+void TDBComparer::Describe(const TDbObj* m) {
+    if (!Has(coDescription) || !described_.insert(m).second) return;
+    const TDbObj* t = m->Counterpart;
+    const bool recreated = !t || Gone(t) || Rebuilt(t);
+    if (recreated ? m->Description.empty() : m->Description == t->Description) return;
+    SQLExec->AddDescription(*m);
 }
 
 void TDBComparer::Descriptions() {
     auto one = [this](const TDbObj* m) {
+        if (described_.count(m)) return;
         const TDbObj* t = m->Counterpart;
         const bool recreated = !t || Gone(t) || Rebuilt(t);
         if (recreated ? m->Description.empty() : m->Description == t->Description) return;

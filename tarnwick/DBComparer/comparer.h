@@ -78,6 +78,32 @@ private:
     void Add(const std::string& text, std::uint8_t objType, std::uint8_t action, const std::string& name,
              StmtKind kind = StmtKind::Statement);
     void Comment(const std::string& text);
+    // A Firebird phase's comment (the whole "/* ... */") before its first statement; an empty line
+    // closes a phase that wrote one. Other kinds write their own comments.
+    class Banner {
+    public:
+        Banner(TDBComparer& c, std::string text, bool closing = true)
+            : c_(c), text_(std::move(text)), closing_(closing) {}
+        ~Banner() {
+            if (written_ && closing_) c_.Comment("");
+        }
+        Banner(const Banner&) = delete;
+        Banner& operator=(const Banner&) = delete;
+        void operator()() {
+            if (written_ || !c_.Firebird()) return;
+            written_ = true;
+            c_.Comment(text_);
+        }
+        bool Written() const { return written_; }
+
+    private:
+        TDBComparer& c_;
+        std::string text_;
+        bool closing_, written_ = false;
+    };
+    bool Firebird() { return T().DatabaseType == TDatabaseType::dbInterBase; }
+    // The first line of a Firebird drop text: "/* Drop: NAME (CLASS) */" (empty for other actions).
+    std::string DropLine(const TDbObj& obj, std::uint8_t action);
 
     void Prepare();
     void MatchObjects();
@@ -93,6 +119,13 @@ private:
     void Drop(TDbObj* t);           // t goes away: its dependents go first
     void DropDependents(TDbObj* t);  // t stays, changed so its dependents must go
     void Empty(TDbObj* proc);        // a procedure's body emptied (header kept)
+    // The computed columns that read t (or a column of t) and go with it are dropped now, before t,
+    // under the comment given (none when empty).
+    void DropComputedUsers(const TDbObj* t, const std::string& comment = {});
+    void DropComputedField(const TFldData* f, const std::string& comment);
+    // A master computed column that reads a view or procedure the script creates: added once those exist.
+    bool AfterViews(const TFldData& masterField) const;
+    void AddComputedAfterViews();
     bool Gone(const TDbObj* t) const { return dropped_.count(t) != 0; }
     bool Emptied(const TDbObj* t) const { return emptied_.count(t) != 0; }
     // A master object whose target is missing or goes away: it is created.
@@ -125,7 +158,8 @@ private:
     void DropFieldsAndTables();
     void CreateProcedures();
     void DropDomains();
-    void CreateViews(bool afterProcedures = false);
+    void CreateViews(bool afterProcedures = false, bool afterIndices = false);
+    bool AfterIndices(const TDbObj* masterView) const;  // a view whose PLAN names an index the script makes
     void CreateIndices();
     void AlterIndices();
     void CreateGenerators();
@@ -138,6 +172,9 @@ private:
     void FieldPositions();
     void CreateRoles();
     void Descriptions();
+    // The description of a master object just created or changed, written in that object's phase.
+    void Describe(const TDbObj* m);
+    std::set<const TDbObj*> described_;
     void Grants();
     void DropRoles();
 
@@ -162,6 +199,8 @@ private:
     std::set<const TDbObj*> newHeader_; // target procedures whose parameters change
     std::set<const TDbObj*> retyped_;   // target columns whose type changes
     std::set<const TDbObj*> dropField_; // target columns dropped (missing in master, or computed and re-added)
+    std::set<const TDbObj*> fieldDropWritten_;
+    std::set<const TDbObj*> viewsCreated_;  // master views the script has created (over the view passes)  // computed target columns already dropped before what they read
     std::vector<const TDbObj*> viewDropOrder_;
     std::set<const TDbObj*> underViews_;  // target procedures altered while the views over them are dropped
 

@@ -38,10 +38,25 @@ const char* KindWord(std::uint8_t objType) {
 
 void TDBComparer::AddKindText(const std::string& text, const TDbObj& obj, std::uint8_t objType, std::uint8_t action,
                               StmtKind kind) {
-    if (!text.empty()) return Add(text, objType, action, obj.Name, kind);
+    if (!text.empty()) return Add(DropLine(obj, action) + text, objType, action, obj.Name, kind);
     std::string name = obj.GetQuotedName();
     if (objType == ot::Field) name = obj.QuoteName(static_cast<const TFldData&>(obj).ParentName) + "." + name;
     NotSupported(KindName(T().DatabaseType) + ": " + ActionWord(action) + " " + KindWord(objType) + " " + name);
+}
+
+std::string TDBComparer::DropLine(const TDbObj& obj, std::uint8_t action) {
+    // A Firebird drop of these kinds says first what it drops, so the script reads by itself.
+    if (action != act::Drop || !Firebird()) return {};
+    const char* cls = nullptr;
+    switch (obj.ObjectKind) {
+        case ok::Index: cls = "TIdxData"; break;
+        case ok::Exception: cls = "TExcData"; break;
+        case ok::Function: cls = "TUdfData"; break;
+        case ok::Domain: cls = "TDmnData"; break;
+        case ok::Field: cls = "TFldData"; break;
+        default: return {};
+    }
+    return "/* Drop: " + obj.Name + " (" + cls + ") */\n";
 }
 
 bool TDBComparer::InMySQLTableText(const std::string& table, bool keyOrIndex) const {

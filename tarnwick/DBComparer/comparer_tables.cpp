@@ -179,8 +179,13 @@ void TDBComparer::PlanTables() {
 // ---- domains -----------------------------------------------------------------------------------
 
 void TDBComparer::CreateDomains() {
+    Banner banner(*this, "/* Create Domains... */");
     for (const auto& [k, d] : M().Domains)
-        if (!d->Counterpart) AddKindText(RunCreateText(*d), *d, ot::Domain, act::Create);
+        if (!d->Counterpart) {
+            banner();
+            AddKindText(RunCreateText(*d), *d, ot::Domain, act::Create);
+            Describe(d.get());
+        }
 }
 
 void TDBComparer::AlterDomains() {
@@ -220,16 +225,22 @@ void TDBComparer::AlterDomains() {
 }
 
 void TDBComparer::DropDomains() {
+    Banner banner(*this, "/* Drop domains... */");
     for (const auto& [k, d] : T().Domains)
-        if (!d->Counterpart) AddKindText(RunDropText(*d), *d, ot::Domain, act::Drop);
+        if (!d->Counterpart) {
+            banner();
+            AddKindText(RunDropText(*d), *d, ot::Domain, act::Drop);
+        }
 }
 
 // ---- tables ------------------------------------------------------------------------------------
 
 void TDBComparer::CreateTables() {
     // Computed columns follow once every table is there (they may read other tables).
+    Banner banner(*this, "/* Create Table... */");
     for (const auto& [k, t] : M().Tables)
         if (ToCreate(t.get())) {
+            banner();
             t->WithoutComputed = true;
             Add(t->GetDDL(), ot::Table, act::Create, t->Name);
             t->WithoutComputed = false;
@@ -286,7 +297,7 @@ void TDBComparer::AlterTables() {
                 Add(engine, ot::Table, act::Alter, mt->Name);
             // Computed columns that change go first: they may read columns changed below.
             for (const auto& tf : tt->Fields.Items())
-                if (dropField_.count(tf.get()) && tf->Counterpart) {
+                if (dropField_.count(tf.get()) && tf->Counterpart && !fieldDropWritten_.count(tf.get())) {
                     SysComputedHeading(*tf);
                     AddKindText(RunDropColumnText(*tt, *tf), *tf, ot::Field, act::Drop);
                 }
@@ -299,7 +310,8 @@ void TDBComparer::AlterTables() {
             }
         }
         for (const auto& mf : mt->Fields.Items())
-            if (mf->IsComputed() && (ToCreate(mt.get()) || !mf->Counterpart || dropField_.count(mf->Counterpart))) {
+            if (mf->IsComputed() && (ToCreate(mt.get()) || !mf->Counterpart || dropField_.count(mf->Counterpart)) &&
+                !AfterViews(*mf)) {
                 const std::string text = RunAddColumnText(*mt, *mf, ComputedText(*mf));
                 if (LiteralsTakeConnectionCharset(*mf)) underMasterNames.push_back({text, mf->Name});
                 else AddKindText(text, *mf, ot::Field, act::Create);
@@ -311,11 +323,35 @@ void TDBComparer::AlterTables() {
     // taking the connection's character set. Those columns are added under the master script's
     // own (the texts being ASCII), so they read as where the script ran.
     const std::string cs = MasterNames();
-    SQLExec->AddStatement({"SET NAMES " + cs, StmtKind::CharSet, {}, {}, act::Set, ot::None, cs});
-    SQLExec->AddConnect();
+    SQLExec->AddSetNames(cs);
     for (const auto& [text, name] : underMasterNames) Add(text, ot::Field, act::Create, name);
-    SQLExec->AddStatement({"SET NAMES UTF8", StmtKind::CharSet, {}, {}, act::Set, ot::None, "UTF8"});
-    SQLExec->AddConnect();
+    SQLExec->AddSetNames("UTF8");
+}
+
+bool TDBComparer::AfterViews(const TFldData& f) const {
+    for (const auto& d : f.DependsOn) {
+        const TDbObj* r = d->RefObject;
+        if (r->ObjectKind == ok::Field) r = static_cast<const TFldData*>(r)->Parent;
+        if (r && (r->ObjectKind == ok::View || r->ObjectKind == ok::Procedure) && ToCreate(r)) return true;
+    }
+    return false;
+}
+
+void TDBComparer::AddComputedAfterViews() {
+    std::vector<std::pair<std::string, std::string>> underMasterNames;  // as where the master script ran
+    for (const auto& [k, mt] : M().Tables)
+        for (const auto& mf : mt->Fields.Items())
+            if (mf->IsComputed() && (ToCreate(mt.get()) || !mf->Counterpart || dropField_.count(mf->Counterpart)) &&
+                AfterViews(*mf)) {
+                const std::string text = RunAddColumnText(*mt, *mf, ComputedText(*mf));
+                if (LiteralsTakeConnectionCharset(*mf)) underMasterNames.push_back({text, mf->Name});
+                else AddKindText(text, *mf, ot::Field, act::Create);
+            }
+    if (underMasterNames.empty()) return;
+    const std::string cs = MasterNames();
+    SQLExec->AddSetNames(cs);
+    for (const auto& [text, name] : underMasterNames) Add(text, ot::Field, act::Create, name);
+    SQLExec->AddSetNames("UTF8");
 }
 
 std::string TDBComparer::MasterNames() {
@@ -333,14 +369,25 @@ bool TDBComparer::LiteralsTakeConnectionCharset(const TFldData& f) {
 }
 
 void TDBComparer::DropFieldsAndTables() {
-    for (const auto& [k, tt] : T().Tables) {
-        if (Gone(tt.get())) continue;
-        for (const auto& tf : tt->Fields.Items())
-            if (!tf->Counterpart && tt->Counterpart)
-                AddKindText(RunDropColumnText(*tt, *tf), *tf, ot::Field, act::Drop);
+    {
+        Banner banner(*this, "/* Drop table-fields... */");
+        for (const auto& [k, tt] : T().Tables) {
+            if (Gone(tt.get())) continue;
+            for (const auto& tf : tt->Fields.Items())
+                if (!tf->Counterpart && tt->Counterpart && !fieldDropWritten_.count(tf.get())) {
+                    banner();
+                    AddKindText(RunDropColumnText(*tt, *tf), *tf, ot::Field, act::Drop);
+                }
+        }
     }
+    Banner banner(*this, "/* Drop tables... */");
     for (const auto& [k, tt] : T().Tables)
-        if (!tt->Counterpart) AddKindText(RunDropText(*tt), *tt, ot::Table, act::Drop);
+        if (!tt->Counterpart) {
+            // The tables go on a fresh attachment: the old one may still hold them in use.
+            if (!banner.Written() && Firebird()) SQLExec->AddConnect();
+            banner();
+            AddKindText(RunDropText(*tt), *tt, ot::Table, act::Drop);
+        }
 }
 
 void TDBComparer::FieldPositions() {

@@ -38,7 +38,7 @@ std::string TCtrData::ConstraintText() const {
     std::string r;
     if (!Name.empty()) r = "CONSTRAINT " + GetQuotedName() + " ";
     std::string usingText;
-    if (!IndexName.empty()) usingText = std::string(" USING ") + (DescIndex ? "DESC " : "") + "INDEX " + QuoteName(IndexName);
+    if (!IndexName.empty()) usingText = (DescIndex ? " USING DESC INDEX " : " USING INDEX ") + QuoteName(IndexName);
     switch (kind_) {
         case PrimaryKey: return r + "PRIMARY KEY " + ColumnList(*this, Columns) + usingText;
         case Unique: return r + "UNIQUE " + ColumnList(*this, Columns) + usingText;

@@ -146,6 +146,7 @@ void TIBDBExtract::RunSteps() {
         ExtractGrants();
     }
     progress();
+    if (Objs().IBServerOptions.IBCompareOptions.IgnoreUVAObjects) Objs().RemoveUVAObjects();
     Log("Parsing bodies...");
     ParseBodies();
     progress();
@@ -246,9 +247,10 @@ void TIBDBExtract::ExtractFunctions() {
             };
             if (pos == ret) {
                 fill(*fn->ReturnValue);
-                fn->FreeIt = mech == -1;
+                // A negative mechanism is the same one with FREE_IT.
+                fn->FreeIt = mech < 0;
                 fn->ReturnValue->ByValue = mech == 0;
-                fn->ReturnValue->ByDescriptor = mech == 2;
+                fn->ReturnValue->ByDescriptor = mech == 2 || mech == -2;
                 if (ret != 0) fn->ReturnParam = ret;
             }
             if (pos != 0) {
@@ -302,7 +304,7 @@ void TIBDBExtract::ExtractViews() {
         {}, [&](const fbapi::Statement& st) {
             auto v = std::make_unique<TViwData>(&Objs());
             v->Name = Text(st, "NAME");
-            v->Source = Body(st, "SRC");
+            v->Source = CompleteCheckOption(Body(st, "SRC"));
             v->Description = Text(st, "DESCR");
             v->ColumnListGiven = true;
             ObjectRead(v->Name);
@@ -345,9 +347,43 @@ void TIBDBExtract::ExtractTriggers() {
         });
 }
 
+void TIBDBExtract::LinkServerDependencies() {
+    // A computed column is recorded under its own field source (type 3).
+    Conn().Query(
+        "select trim(d.rdb$dependent_name) DEP, d.rdb$dependent_type DTYPE, trim(d.rdb$depended_on_name) REF, "
+        "d.rdb$depended_on_type RTYPE, trim(d.rdb$field_name) FLD, trim(rf.rdb$relation_name) CREL, "
+        "trim(rf.rdb$field_name) CFLD from rdb$dependencies d left join rdb$relation_fields rf "
+        "on d.rdb$dependent_type = 3 and rf.rdb$field_source = d.rdb$dependent_name "
+        "where d.rdb$dependent_type in (1, 2, 3, 5) and d.rdb$depended_on_type in (0, 1, 5, 7, 10, 14, 15)",
+        {}, [&](const fbapi::Statement& st) {
+            const std::string dep = Text(st, "DEP"), ref = Text(st, "REF");
+            TDbObj* dependent = nullptr;
+            switch (Int(st, "DTYPE")) {
+                case 1: dependent = Objs().FindView(dep); break;
+                case 2: dependent = Objs().FindTrigger(dep); break;
+                case 3: dependent = Objs().FindTableField(Text(st, "CREL"), Text(st, "CFLD")); break;
+                case 5: dependent = Objs().FindProcedure(dep); break;
+                default: break;
+            }
+            TDbObj* referenced = nullptr;
+            switch (Int(st, "RTYPE")) {
+                case 0: case 1: referenced = Objs().FindRelation(ref); break;
+                case 5: referenced = Objs().FindProcedure(ref); break;
+                case 7: referenced = Objs().FindException(ref); break;
+                case 10: referenced = Objs().FindIndex(ref); break;
+                case 14: referenced = Objs().FindGenerator(ref); break;
+                case 15: referenced = Objs().FindExternalFunction(ref); break;
+                default: break;
+            }
+            if (!dependent || !referenced || dependent == referenced) return;
+            AddDependency(dependent, referenced, referenced->ObjectKind == ok::Procedure ? std::string() : Text(st, "FLD"));
+        });
+}
+
 void TIBDBExtract::ParseBodies() {
     TMsgManager bodyMessages;
     LinkAllBodies(Objs(), bodyMessages, Objs().ConnectionOptions.DatabaseName);
+    LinkServerDependencies();
     for (const TMsgData& m : bodyMessages.Items()) {
         if (m.Kind == TMsgManager::kError) DoErrorMessage(m.Text);
         else Messages.Add(m.Text, m.Kind);

@@ -74,6 +74,9 @@ private:
     void ExtractRoles();
     void ExtractGrants();
     void ParseBodies();
+    // What the server records in RDB$DEPENDENCIES (indices in PLANs, tables of MERGE, columns in
+    // subqueries) links views, procedures, triggers and computed columns where the body reading missed it.
+    void LinkServerDependencies();
     std::vector<std::string> IndexColumns(const std::string& index);
 
     TObjs& Objs() { return DBStructure->Objs; }

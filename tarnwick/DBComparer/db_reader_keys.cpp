@@ -24,7 +24,8 @@ void SetConstraintName(TCtrData& c, const std::string& name) {
 
 // An index the server named for its constraint (RDB$PRIMARY1, RDB$FOREIGN2 ...) is not a USING INDEX.
 void SetIndexName(TCtrData& c, const std::string& index, std::int64_t indexType) {
-    if (index.rfind("RDB$", 0) == 0 || index == c.Name || index == c.AltName) return;
+    // The server's own index for the key is not stated, unless it is descending (the key then says so).
+    if (index.rfind("RDB$", 0) == 0 || ((index == c.Name || index == c.AltName) && indexType != 1)) return;
     c.IndexName = index;
     c.DescIndex = indexType == 1;
 }

@@ -23,6 +23,7 @@ int DataTypeFromIB(int fieldType, int subType) {
         case 40: return dt::CString;
         case 261: return dt::Blob;
         case 23: return dt::Boolean;
+        case 9: return dt::Quad;
         default: return dt::None;
     }
 }
@@ -40,6 +41,7 @@ std::string TFldData::TypeText() const {
         case dt::Time: r = "TIME"; break;
         case dt::Timestamp: r = "TIMESTAMP"; break;
         case dt::Boolean: r = "BOOLEAN"; break;
+        case dt::Quad: r = "QUAD"; break;
         case dt::VarChar: r = "VARCHAR" + Paren(CharLength); break;
         case dt::Char: r = "CHAR" + Paren(CharLength); break;
         case dt::CString: r = "CSTRING" + Paren(CharLength); break;

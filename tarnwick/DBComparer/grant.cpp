@@ -24,8 +24,14 @@ std::string TGntData::PrivilegeText() const {
     static const std::pair<int, const char*> kWords[] = {
         {priv::Select, "SELECT"}, {priv::Insert, "INSERT"}, {priv::Update, "UPDATE"},
         {priv::Delete, "DELETE"}, {priv::References, "REFERENCES"}, {priv::Execute, "EXECUTE"}};
+    // A Firebird script writes them in one order, whatever order they were granted in.
+    static const std::pair<int, const char*> kFirebirdWords[] = {
+        {priv::Delete, "DELETE"}, {priv::Insert, "INSERT"}, {priv::Select, "SELECT"},
+        {priv::Update, "UPDATE"}, {priv::References, "REFERENCES"}, {priv::Execute, "EXECUTE"}};
+    const TDatabaseType kind = GetDatabaseType();
+    const bool firebird = kind == TDatabaseType::dbInterBase || kind == TDatabaseType::dbAbstract;
     std::string r;
-    for (const auto& [bit, word] : kWords)
+    for (const auto& [bit, word] : firebird ? kFirebirdWords : kWords)
         if (Privileges & bit) r += (r.empty() ? "" : ", ") + std::string(word);
     return r;
 }

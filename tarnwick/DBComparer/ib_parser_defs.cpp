@@ -357,6 +357,9 @@ std::unique_ptr<TFldData> TIbParser::ParseColumn(TDbObj* owner) {
 
 void TIbParser::AddConstraint(std::unique_ptr<TCtrData> ctr) {
     if (IgnoreUVA(ctr->Name) || IgnoreUVA(ctr->TableName)) return;
+    // An ascending index named like its constraint is the one the server makes anyway: the
+    // database reader shows no USING for it, a descending one it shows.
+    if (!ctr->DescIndex && !ctr->IndexName.empty() && ctr->IndexName == ctr->Name) ctr->IndexName.clear();
     if (collecting_) {
         collected_.push_back(std::move(ctr));
         return;

@@ -28,6 +28,30 @@ void TObjs::Clear() {
     IBServerOptions.ResetDatabaseOptions();
 }
 
+namespace {
+bool IsUVA(const std::string& name) { return name.rfind("UVA$", 0) == 0; }
+
+template <class T, class Pred>
+void RemoveIf(TObjList<T>& list, Pred pred) {
+    std::vector<const T*> gone;
+    for (const auto& [k, o] : list)
+        if (pred(*o)) gone.push_back(o.get());
+    for (const T* o : gone) list.Remove(o);
+}
+}  // namespace
+
+void TObjs::RemoveUVAObjects() {
+    // Dependents first, so no record points at a freed table.
+    RemoveIf(Grants, [](const TGntData& g) { return IsUVA(g.GrantObject); });
+    RemoveIf(Constraints, [](const TCtrData& c) { return IsUVA(c.Name) || IsUVA(c.TableName); });
+    RemoveIf(Indices, [](const TIdxData& i) { return IsUVA(i.Name) || IsUVA(i.TableName); });
+    RemoveIf(Triggers, [](const TTrgData& t) { return IsUVA(t.Name) || IsUVA(t.TableName); });
+    RemoveIf(Procedures, [](const TPrcData& p) { return IsUVA(p.Name); });
+    RemoveIf(Views, [](const TViwData& v) { return IsUVA(v.Name); });
+    RemoveIf(Tables, [](const TTblData& t) { return IsUVA(t.Name); });
+    RemoveIf(Generators, [](const TGnrData& g) { return IsUVA(g.Name); });
+}
+
 TFldData* TObjs::FindTableField(const std::string& table, const std::string& field) const {
     const TTblData* t = FindTable(table);
     return t ? t->Fields.Find(field) : nullptr;

@@ -98,6 +98,10 @@ public:
     // files it; returns the grant that holds the privileges.
     TGntData* AddGrant(std::unique_ptr<TGntData> grant);
 
+    // The engine's own objects (names starting "UVA$": the version history) and what belongs to
+    // them are taken out, so neither side of a comparison holds them.
+    void RemoveUVAObjects();
+
     TObjs* GetTargetObjs() { return Side == 2 ? this : OtherObjs && OtherObjs->Side == 2 ? OtherObjs : nullptr; }
     int GetTargetODSMajor() const;
 };

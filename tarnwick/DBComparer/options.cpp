@@ -24,6 +24,21 @@ TIBSQLServerVersionType VersionFromServerText(const std::string& text) {
     return st_Firebird_30;
 }
 
+std::string TIBServerOptions::GetDatabaseSummary() const {
+    const TIBDatabaseOptions& d = DatabaseOptions;
+    std::string r;
+    if (!d.ServerVersion.empty()) r += "   Server version: " + d.ServerVersion + " \n";
+    if (d.ODSMajor > 0) {
+        const long long kb = static_cast<long long>(d.CachePages) * d.PageSize / 1024;
+        r += "   SQLDialect: " + std::to_string(SQLDialect) + ". ODS: " + std::to_string(d.ODSMajor) + "." +
+             std::to_string(d.ODSMinor) + ". Forced writes: " + (d.ForcedWrites == 1 ? "On" : "Off") +
+             ". Sweep inteval: " + std::to_string(d.SweepInterval) + ".\n   Page size: " + std::to_string(d.PageSize) +
+             ". Cache pages: " + std::to_string(d.CachePages) + " (" + std::to_string(kb) +
+             " Kb). Read-only: " + (d.ReadOnly ? "True" : "False") + ". ";
+    }
+    return r.empty() ? r : "/*" + r.substr(2) + "*/";
+}
+
 std::string GetServerInfo(const TConnectionOptions& conn, const TIBServerOptions& ib) {
     const TIBDatabaseOptions& d = ib.DatabaseOptions;
     if (d.ServerVersion.empty()) return {};

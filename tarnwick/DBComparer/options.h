@@ -39,9 +39,9 @@ struct TIBDatabaseOptions {
 enum class TUpdateDescriptionMode : std::uint8_t { udSysTables, udDescribe, udComment };
 
 struct TIBCompareOptions {
-    bool IgnoreUVAObjects = false;
+    bool IgnoreUVAObjects = true;  // the engine's own version history is no part of a schema
     bool GenerateCOMMIT = false;
-    bool UseRECONNECT = false;
+    bool UseRECONNECT = true;
     TUpdateDescriptionMode UpdateDescriptionMode = TUpdateDescriptionMode::udComment;
     // A connected target below ODS 12 may take an unsafe type change through its system tables.
     bool AllowDataTypeConversion = false;
@@ -61,6 +61,9 @@ public:
     void ResetDatabaseOptions() { DatabaseOptions.Reset(); }
     // An InterBase 6 or later server (dialect 3, generators, ...).
     bool HasVersion6Features() const { return DatabaseOptions.ODSMajor > 9 || SQLServerVersion > st_InterBase_5x; }
+    // The database in a comment for a script's head: server version, dialect, ODS, forced writes,
+    // sweep interval, page size, cache and read-only; empty when nothing is known.
+    std::string GetDatabaseSummary() const;
 
 private:
     std::string charSet_;

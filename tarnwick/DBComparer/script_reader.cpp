@@ -126,6 +126,7 @@ bool TIBScriptExtract::ExtractTexts(const std::vector<std::pair<std::string, std
     for (const auto& [name, text] : scripts) parser.ParseScript(text, name);
     Messages.AddFrom(&parser.Messages);
     if (!parser.Messages.HasErrors()) {
+        if (objs.IBServerOptions.IBCompareOptions.IgnoreUVAObjects) objs.RemoveUVAObjects();
         GroupColumnGrants(objs);
         parser.LinkDependencies();
         TMsgManager bodies;

@@ -146,6 +146,14 @@ TStatement* TIBSQLExec::AddConnect() {
     return AddStatement({text, StmtKind::Connect, {}, {}, act::None, ot::None, c.DatabaseName});
 }
 
+void TIBSQLExec::AddSetNames(const std::string& charSet) {
+    AddStatement({"SET NAMES " + charSet, StmtKind::CharSet, {}, {}, act::Set, ot::None, charSet});
+    const bool reconnect = IBServerOptions.IBCompareOptions.UseRECONNECT;
+    IBServerOptions.IBCompareOptions.UseRECONNECT = false;
+    AddConnect();
+    IBServerOptions.IBCompareOptions.UseRECONNECT = reconnect;
+}
+
 TStatement* TIBSQLExec::AddDescription(const TDbObj& obj) {
     std::uint8_t type = ot::None;
     std::string parent;

@@ -84,6 +84,8 @@ public:
     TStatement* AddComment(const std::string& text);
     TStatement* AddCommit();
     TStatement* AddConnect();
+    // SET NAMES with a fresh CONNECT: RECONNECT keeps the attachment's character set.
+    void AddSetNames(const std::string& charSet);
     TStatement* AddDescription(const TDbObj& obj);
 
     // The statements as script lines (LF ends, no line breaks inside an entry).

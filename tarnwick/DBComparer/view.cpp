@@ -1,14 +1,39 @@
 #include "tarnwick/DBComparer/view.h"
 
 #include "tarnwick/DBComparer/dump.h"
+#include "tarnwick/engine/text_routines.h"
 
 namespace tarnwick::dbc {
 
+std::string CompleteCheckOption(const std::string& select) {
+    // The last words, read backwards over blanks (no regular expression: a long SELECT stays cheap).
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    auto word = [&](std::size_t& e) {
+        while (e > 0 && blank(select[e - 1])) --e;
+        std::size_t b = e;
+        while (b > 0 && !blank(select[b - 1])) --b;
+        std::string w = UpperCase(select.substr(b, e - b));
+        e = b;
+        return w;
+    };
+    std::size_t at = select.size();
+    std::string last = word(at);
+    if (last == "OPTION") last = word(at);
+    if (last != "CHECK" || word(at) != "WITH") return select;
+    return select.substr(0, at) + "WITH CHECK OPTION";
+}
+
 bool SameView(const TViwData& master, const TViwData& target) {
     auto listed = [](const TViwData& v) { return v.ColumnListGiven || !v.Objs || v.Objs->SourceKind != 2; };
-    if (listed(master) && listed(target))
-        return NormalizeSpace(master.GetDDL()) == NormalizeSpace(target.GetDDL());
-    return NormalizeSpace(master.Source) == NormalizeSpace(target.Source);
+    // Only the letter case of a final check option: the same view.
+    auto select = [](const TViwData& v) { return NormalizeSpace(CompleteCheckOption(v.Source)); };
+    if (listed(master) && listed(target)) {
+        const std::size_t m = master.GetDDL().size() - master.Source.size();
+        const std::size_t t = target.GetDDL().size() - target.Source.size();
+        return NormalizeSpace(master.GetDDL().substr(0, m)) == NormalizeSpace(target.GetDDL().substr(0, t)) &&
+               select(master) == select(target);
+    }
+    return select(master) == select(target);
 }
 
 }  // namespace tarnwick::dbc

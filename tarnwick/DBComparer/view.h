@@ -28,4 +28,7 @@ public:
 // SELECT gives, which the database lists: the two then compare by their SELECT alone.
 bool SameView(const TViwData& master, const TViwData& target);
 
+// A SELECT ending in WITH CHECK [OPTION], in any letter case, ends in "WITH CHECK OPTION".
+std::string CompleteCheckOption(const std::string& select);
+
 }  // namespace tarnwick::dbc

@@ -396,7 +396,7 @@ TEST(ComparerSysTables, ComputedHeadingsAndShorterDomains) {
     m.execute("CREATE TABLE TC (X INTEGER, S D_SH, C COMPUTED BY (X + 1))");
     t.execute("CREATE TABLE TC (X INTEGER, S D_SH, C COMPUTED BY (X + 2))");
     for (auto* db : {&m, &t}) db->execute("CREATE VIEW VSH AS SELECT S FROM TC");
-    const std::string computed = "/* Alter Field (Computed)... */\nALTER TABLE TC DROP C;";
+    const std::string computed = "/* Alter Field (Computed)... */\n/* Drop: C (TFldData) */\nALTER TABLE TC DROP C;";
     const std::string added = "ALTER TABLE TC ADD C BIGINT COMPUTED BY (X + 1);";
     const std::string length = "UPDATE RDB$FIELDS SET RDB$FIELD_LENGTH=40, RDB$CHARACTER_LENGTH=10\n"
                                "  WHERE RDB$FIELD_NAME='D_SH';";

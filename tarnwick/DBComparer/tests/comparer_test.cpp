@@ -48,7 +48,7 @@ Result CompareWith(TDBStructure& master, TDBStructure& target, TCmpObjSetType ki
 
 bool IsHead(const TStatement& st) {
     return st.Kind == StmtKind::Comment || st.Kind == StmtKind::SetNames || st.Kind == StmtKind::SqlDialect ||
-           st.Kind == StmtKind::Set || st.Kind == StmtKind::Connect;
+           st.Kind == StmtKind::Set || st.Kind == StmtKind::Connect || st.Kind == StmtKind::ReConnect;
 }
 
 std::vector<std::string> Body(const Result& r) {

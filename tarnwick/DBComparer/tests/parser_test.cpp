@@ -167,9 +167,10 @@ TEST(DdlParser, GrantsMergeAndCategories) {
     ASSERT_TRUE(r.ok()) << r.firstError();
     std::vector<std::string> grants;
     for (const auto& [k, g] : r.s.Objs.Grants) grants.push_back(g->GetDDL() + " /" + std::to_string(g->Category));
+    // Privileges read in the script's order DELETE, INSERT, SELECT, UPDATE, REFERENCES.
     EXPECT_EQ(grants, (std::vector<std::string>{"GRANT ALL ON T TO PUBLIC WITH GRANT OPTION /12",
-                                                "GRANT SELECT ON T TO R /11", "GRANT SELECT ON X TO U /12",
-                                                "GRANT SELECT, INSERT, UPDATE ON T TO U /12"}));
+                                                "GRANT INSERT, SELECT, UPDATE ON T TO U /12",
+                                                "GRANT SELECT ON T TO R /11", "GRANT SELECT ON X TO U /12"}));
 }
 
 TEST(DdlParser, DescriptionsAndDomains) {
@@ -306,6 +307,27 @@ TEST(BodyParser, LinksTablesColumnsAndObjects) {
                         "DEPEND PROCEDURE P -> PROCEDURE Q", "DEPEND PROCEDURE P -> TABLE A",
                         "DEPEND PROCEDURE P -> TABLE B", "DEPEND VIEW W -> COLUMN A.ID", "DEPEND VIEW W -> COLUMN A.N",
                         "DEPEND VIEW W -> TABLE A"}));
+}
+
+// Each subquery has its own aliases; a PLAN names indices; MERGE takes rows USING a table.
+TEST(BodyParser, LinksThroughSubqueriesPlansAndMerge) {
+    Read r("CREATE TABLE A (ID INTEGER, OLDC INTEGER);\nCREATE TABLE B (ID INTEGER, M INTEGER);\n"
+           "CREATE INDEX IX_A ON A (ID);\nSET TERM ^ ;\n"
+           "CREATE PROCEDURE P RETURNS (X INTEGER) AS BEGIN FOR SELECT X.OLDC FROM A X WHERE EXISTS "
+           "(SELECT 1 FROM B X WHERE X.M = 1) INTO :X DO SUSPEND; END^\n"
+           "CREATE PROCEDURE Q AS BEGIN MERGE INTO A USING B ON A.ID = B.ID WHEN MATCHED THEN UPDATE SET OLDC = B.M; END^\n"
+           "SET TERM ; ^\nCREATE VIEW V AS SELECT ID FROM A WHERE ID > 0 PLAN (A INDEX (IX_A));\n");
+    ASSERT_TRUE(r.ok()) << r.firstError();
+    std::vector<std::string> deps;
+    for (const std::string& l : DumpStructure(r.s.Objs))
+        if (l.rfind("DEPEND PROCEDURE ", 0) == 0 || l.rfind("DEPEND VIEW V ", 0) == 0) deps.push_back(l);
+    EXPECT_EQ(deps, (std::vector<std::string>{
+                        "DEPEND PROCEDURE P -> COLUMN A.OLDC", "DEPEND PROCEDURE P -> COLUMN B.M",
+                        "DEPEND PROCEDURE P -> TABLE A", "DEPEND PROCEDURE P -> TABLE B",
+                        "DEPEND PROCEDURE Q -> COLUMN A.ID", "DEPEND PROCEDURE Q -> COLUMN A.OLDC",
+                        "DEPEND PROCEDURE Q -> COLUMN B.ID", "DEPEND PROCEDURE Q -> COLUMN B.M",
+                        "DEPEND PROCEDURE Q -> TABLE A", "DEPEND PROCEDURE Q -> TABLE B",
+                        "DEPEND VIEW V -> COLUMN A.ID", "DEPEND VIEW V -> INDEX IX_A", "DEPEND VIEW V -> TABLE A"}));
 }
 
 TEST(BodyParser, LinksDomainsOfParametersVariablesAndCasts) {

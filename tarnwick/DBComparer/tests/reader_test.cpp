@@ -106,6 +106,27 @@ TEST(DatabaseReader, ServerReport) {
     EXPECT_EQ(c.Password, "");  // the comparer keeps no password of its own
 }
 
+TEST(DatabaseReader, DatabaseSummary) {
+    TIBServerOptions ib;
+    EXPECT_EQ(ib.GetDatabaseSummary(), "");  // nothing known
+    ib.DatabaseOptions.ODSMajor = 10;
+    ib.DatabaseOptions.ODSMinor = 1;
+    ib.DatabaseOptions.PageSize = 4096;
+    ib.DatabaseOptions.CachePages = 2048;
+    ib.DatabaseOptions.SweepInterval = 20000;
+    EXPECT_EQ(ib.GetDatabaseSummary(),
+              "/* SQLDialect: 3. ODS: 10.1. Forced writes: Off. Sweep inteval: 20000.\n"
+              "   Page size: 4096. Cache pages: 2048 (8192 Kb). Read-only: False. */");
+    fbapi::TempDatabase db;
+    TDBCConnection conn(db.params());
+    conn.Connect();
+    TConnectionOptions c;
+    conn.CopyOptions(c, ib);
+    const std::string summary = ib.GetDatabaseSummary();
+    EXPECT_EQ(summary.rfind("/* Server version: " + ib.DatabaseOptions.ServerVersion + " \n   SQLDialect: 3. ODS: 12.0.", 0), 0u)
+        << summary;
+}
+
 TEST(DatabaseReader, CleanDefaultSource) {
     EXPECT_EQ(CleanDefaultSource("DEFAULT 'a /* b */' /* c */"), "'a /* b */'");
     EXPECT_EQ(CleanDefaultSource("= 0"), "0");

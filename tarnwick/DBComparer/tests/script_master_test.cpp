@@ -23,7 +23,7 @@ std::vector<std::string> Changes(TDBStructure& master, TDBStructure& target) {
     std::vector<std::string> out;
     for (const auto& st : exec.Statements())
         if (st->Kind != StmtKind::Comment && st->Kind != StmtKind::SetNames && st->Kind != StmtKind::SqlDialect &&
-            st->Kind != StmtKind::Set && st->Kind != StmtKind::Connect)
+            st->Kind != StmtKind::Set && st->Kind != StmtKind::Connect && st->Kind != StmtKind::ReConnect)
             out.push_back(st->Text);
     return out;
 }
@@ -114,7 +114,7 @@ TEST(ScriptMaster, WhatDiffersStillShows) {
         // A computed column's declared type, its expression the same: made anew.
         {{"CREATE TABLE T (A INTEGER, B NUMERIC(15,2) COMPUTED BY (A / 3))"},
          {"CREATE TABLE T (A INTEGER, B DOUBLE PRECISION COMPUTED BY (A / 3))"},
-         "ALTER TABLE T DROP B\nALTER TABLE T ADD B NUMERIC(15,2) COMPUTED BY (A / 3)\n"},
+         "/* Drop: B (TFldData) */\nALTER TABLE T DROP B\nALTER TABLE T ADD B NUMERIC(15,2) COMPUTED BY (A / 3)\n"},
         // A procedure parameter's NOT NULL, and a new sequence's start.
         {{"CREATE PROCEDURE P (X INTEGER NOT NULL) AS BEGIN END"}, {"CREATE PROCEDURE P (X INTEGER) AS BEGIN END"},
          "ALTER PROCEDURE P (\n    X INTEGER NOT NULL)\nAS\nBEGIN\n  EXIT;\nEND\n"

@@ -83,7 +83,18 @@ TEST(Collector, ParseConnect) {
     x.ConnectionOptions.DatabaseName = "/a.fdb";
     x.ConnectionOptions.UserName = "U";
     x.ConnectionOptions.Password = "secret";
+    EXPECT_EQ(x.AddConnect()->Text, "RECONNECT");  // the default: the script's own connection again
+    x.IBServerOptions.IBCompareOptions.UseRECONNECT = false;
     EXPECT_EQ(x.AddConnect()->Text, "CONNECT '/a.fdb' USER 'U' PASSWORD '********'");
+    // New names take effect only on a new attachment: RECONNECT would keep the old character set.
+    x.IBServerOptions.IBCompareOptions.UseRECONNECT = true;
+    const std::size_t before = x.Count();
+    x.AddSetNames("NONE");
+    ASSERT_EQ(x.Count(), before + 2);
+    EXPECT_EQ(x.Statements()[before]->Text, "SET NAMES NONE");
+    EXPECT_EQ(x.Statements()[before + 1]->Kind, StmtKind::Connect);
+    EXPECT_TRUE(x.IBServerOptions.IBCompareOptions.UseRECONNECT);
+    EXPECT_EQ(x.AddConnect()->Text, "RECONNECT");
 }
 
 TEST(Collector, BlobReferences) {

@@ -1,0 +1,398 @@
+// Round trips in both master modes: the master is read from its database, or from the script
+// isql-fb -x writes of it. The comparison's script runs on a copy of the target without a failed
+// statement, isql-fb -x of the target then reads as that of the master, rows stay, and a second
+// comparison writes the head only.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <memory>
+#include <regex>
+
+#include "fbapi/statement.h"
+#include "fbapi/testing/temp_database.h"
+#include "tarnwick/DBComparer/comparer.h"
+#include "tarnwick/DBComparer/db_reader.h"
+#include "tarnwick/DBComparer/script_reader.h"
+
+namespace tarnwick::dbc {
+namespace {
+
+std::string RunCommand(const std::string& cmd) {
+    std::unique_ptr<FILE, int (*)(FILE*)> p(popen(cmd.c_str(), "r"), pclose);
+    std::string out;
+    std::array<char, 4096> buf;
+    std::size_t n;
+    while ((n = fread(buf.data(), 1, buf.size(), p.get())) > 0) out.append(buf.data(), n);
+    return out;
+}
+
+// isql-fb -x of the database, its file named 'DB' in the commented CREATE DATABASE line. The
+// embedded engine lets one process at a time open a file: the test's own attachment is closed
+// meanwhile.
+std::string IsqlExtract(fbapi::TempDatabase& db) {
+    db.db().detach();
+    std::string text = RunCommand("/usr/bin/isql-fb -x -user SYSDBA '" + db.path() + "' 2>&1");
+    db.db() = db.attach();
+    return std::regex_replace(text, std::regex("/\\* CREATE DATABASE '[^']*'"), "/* CREATE DATABASE 'DB'");
+}
+
+std::string Collapsed(const std::string& text) { return std::regex_replace(text, std::regex("\\s+"), " "); }
+
+void ReadDatabase(fbapi::TempDatabase& db, TDBStructure& s) {
+    TDBCConnection conn(db.params());
+    TIBDBExtract reader;
+    reader.DBCConnection = &conn;
+    reader.DBStructure = &s;
+    ASSERT_TRUE(reader.ExtractDatabase()) << (reader.Messages.Count() ? reader.Messages.Items()[0].Text : "");
+}
+
+void ReadScript(const std::string& text, TDBStructure& s) {
+    TIBScriptExtract reader;
+    reader.DBStructure = &s;
+    ASSERT_TRUE(reader.ExtractTexts({{"master.sql", text}}))
+        << (reader.Messages.Count() ? TMsgManager::Format(reader.Messages.Items()[0]) : "") << "\n" << text;
+}
+
+struct Result {
+    std::vector<TStatement> statements;
+    std::string script;
+};
+
+Result Compare(TDBStructure& master, TDBStructure& target, TIBSQLServerVersionType version = st_Firebird_30) {
+    TIBSQLExec exec;
+    TDBComparer cmp;
+    cmp.IBServerOptions.SQLServerVersion = version;
+    cmp.DBStructureMaster = &master;
+    cmp.DBStructureTarget = &target;
+    cmp.SQLExec = &exec;
+    cmp.Options.FldCharsetCompare = true;
+    cmp.IBServerOptions.IBCompareOptions.UpdateDescriptionMode = TUpdateDescriptionMode::udComment;
+    Result r;
+    cmp.OnErrorMessage = [&](const std::string& e) { ADD_FAILURE() << e; };
+    cmp.Compare();
+    for (const auto& st : exec.Statements()) r.statements.push_back(*st);
+    r.script = exec.GetScriptText();
+    return r;
+}
+
+bool IsHead(const TStatement& st) {
+    switch (st.Kind) {
+        case StmtKind::Comment: case StmtKind::SetNames: case StmtKind::SqlDialect: case StmtKind::Set:
+        case StmtKind::Connect: case StmtKind::ReConnect: return true;
+        default: return false;
+    }
+}
+
+std::string Body(const Result& r) {
+    std::string out;
+    for (const auto& st : r.statements)
+        if (!IsHead(st)) out += st.Text + "\n";
+    return out;
+}
+
+std::int64_t Count(fbapi::TempDatabase& db, const std::string& table) {
+    fbapi::Transaction tr(db.db());
+    fbapi::Statement st(tr, "SELECT COUNT(*) FROM " + table);
+    st.execute(tr);
+    st.fetch();
+    return st.getInt64(0);
+}
+
+enum class MasterMode { Database, IsqlScript };
+
+// Builds both sides, compares in the mode given, runs the script on the target and checks it.
+std::string RoundTrip(MasterMode mode, const std::vector<std::string>& master, const std::vector<std::string>& target,
+                      const std::vector<std::pair<std::string, std::int64_t>>& rows = {}) {
+    fbapi::TempDatabase m, t;
+    for (const auto& s : master) m.execute(s);
+    for (const auto& s : target) t.execute(s);
+    const std::string masterDdl = IsqlExtract(m);
+    auto readMaster = [&](TDBStructure& s) {
+        if (mode == MasterMode::Database) ReadDatabase(m, s);
+        else ReadScript(masterDdl, s);
+    };
+    TDBStructure ms, ts;
+    readMaster(ms);
+    ReadDatabase(t, ts);
+    const Result r = Compare(ms, ts);
+    for (const auto& st : r.statements) {
+        if (IsHead(st)) continue;
+        try {
+            t.execute(st.Text);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "statement failed: " << st.Text << "\n" << e.what() << "\nscript:\n" << r.script;
+            return r.script;
+        }
+    }
+    TDBStructure ms2, ts2;
+    readMaster(ms2);
+    ReadDatabase(t, ts2);
+    const Result again = Compare(ms2, ts2);
+    EXPECT_EQ(Body(again), "") << "first:\n" << r.script << "\nsecond:\n" << again.script;
+    for (const auto& [table, n] : rows) EXPECT_EQ(Count(t, table), n) << table;
+    // Blanks collapsed: a trigger made from a script reads "AS" on a line of its own.
+    EXPECT_EQ(Collapsed(IsqlExtract(t)), Collapsed(masterDdl)) << r.script;
+    return r.script;
+}
+
+struct Case {
+    const char* what;
+    std::vector<std::string> master, target;
+    std::vector<std::pair<std::string, std::int64_t>> rows = {};
+    std::vector<std::string> written = {};  // texts, in this order, in the script of the database master
+};
+
+void RunCases(const std::vector<Case>& cases) {
+    for (const Case& c : cases) {
+        for (const MasterMode mode : {MasterMode::Database, MasterMode::IsqlScript}) {
+            SCOPED_TRACE(std::string(c.what) + (mode == MasterMode::Database ? " (database master)" : " (script master)"));
+            const std::string script = RoundTrip(mode, c.master, c.target, c.rows);
+            if (mode != MasterMode::Database) continue;
+            std::size_t at = 0;
+            for (const std::string& w : c.written) {
+                const std::size_t found = script.find(w, at);
+                EXPECT_NE(found, std::string::npos) << w << "\n" << script;
+                if (found != std::string::npos) at = found + w.size();
+            }
+        }
+    }
+}
+
+const std::string kTable = "CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, N INTEGER)";
+const std::string kRow = "INSERT INTO T (ID, N) VALUES (1, 2)";
+
+TEST(ComparerRoundTrip, ComputedColumnsOverWhatTheScriptDropsOrChanges) {
+    RunCases({
+        {"a view changed under a computed column",
+         {kTable, "CREATE VIEW V AS SELECT ID, N FROM T", "ALTER TABLE T ADD C COMPUTED BY ((SELECT MAX(N) FROM V))",
+          kRow},
+         {kTable, "CREATE VIEW V AS SELECT ID, N FROM T WHERE N > 0",
+          "ALTER TABLE T ADD C COMPUTED BY ((SELECT MAX(N) FROM V))", kRow},
+         {{"T", 1}},
+         {"/* Alter View (Drop, Create)... */", "/* Drop altered view: V */", "ALTER TABLE T DROP C", "DROP VIEW V",
+          "/* Create altered view: V */", "CREATE VIEW V", "ALTER TABLE T ADD C"}},
+        {"a view dropped under a computed column dropped as well",
+         {kTable, kRow},
+         {kTable, "CREATE VIEW V AS SELECT ID, N FROM T", "ALTER TABLE T ADD C COMPUTED BY ((SELECT MAX(N) FROM V))",
+          kRow},
+         {{"T", 1}},
+         {"ALTER TABLE T DROP C", "DROP VIEW V"}},
+        {"a new computed column over a new view",
+         {kTable, "CREATE VIEW V AS SELECT ID, N FROM T", "ALTER TABLE T ADD C COMPUTED BY ((SELECT MAX(N) FROM V))",
+          kRow},
+         {kTable, kRow},
+         {{"T", 1}},
+         {"CREATE VIEW V", "ALTER TABLE T ADD C"}},
+        {"a procedure dropped under a computed column",
+         {kTable, "CREATE PROCEDURE P RETURNS (X INTEGER) AS BEGIN X = 1; SUSPEND; END",
+          "ALTER TABLE T ADD C COMPUTED BY (N + 1)", kRow},
+         {kTable, "CREATE PROCEDURE Q RETURNS (X INTEGER) AS BEGIN X = 1; SUSPEND; END",
+          "ALTER TABLE T ADD C COMPUTED BY ((SELECT X FROM Q))", kRow},
+         {{"T", 1}},
+         {"ALTER TABLE T DROP C", "DROP PROCEDURE Q", "ALTER TABLE T ADD C"}},
+        {"a new computed column over a new procedure",
+         {kTable, "CREATE PROCEDURE P RETURNS (X INTEGER) AS BEGIN X = 1; SUSPEND; END",
+          "ALTER TABLE T ADD C COMPUTED BY ((SELECT X FROM P))", kRow},
+         {kTable, kRow},
+         {{"T", 1}},
+         {"CREATE PROCEDURE P", "ALTER TABLE T ADD C"}},
+    });
+}
+
+TEST(ComparerRoundTrip, DependenciesTheBodiesHide) {
+    const std::string plan = " WHERE N > 0 PLAN (T INDEX (IX_N))";
+    const std::vector<std::string> planUsers = {
+        "CREATE VIEW V AS SELECT ID FROM T" + plan,
+        "CREATE PROCEDURE P RETURNS (X INTEGER) AS BEGIN FOR SELECT ID FROM T" + plan + " INTO :X DO SUSPEND; END",
+        "CREATE TRIGGER TR FOR T AFTER INSERT AS DECLARE X INTEGER; BEGIN SELECT COUNT(*) FROM T" + plan +
+            " INTO :X; END"};
+    auto with = [](std::vector<std::string> a, const std::vector<std::string>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const std::string t2 = "CREATE TABLE T2 (ID INTEGER, M INTEGER)";
+    RunCases({
+        {"an index a PLAN names, changed",
+         with({kTable, "CREATE INDEX IX_N ON T (N, ID)"}, with(planUsers, {kRow})),
+         with({kTable, "CREATE INDEX IX_N ON T (N)"}, with(planUsers, {kRow})),
+         {{"T", 1}},
+         {"DROP VIEW V", "DROP INDEX IX_N", "CREATE INDEX IX_N", "CREATE VIEW V"}},
+        {"an alias used again in a subquery, over a column that goes",
+         {kTable, t2, "CREATE PROCEDURE P RETURNS (X INTEGER) AS BEGIN FOR SELECT A.N FROM T A WHERE EXISTS "
+                      "(SELECT 1 FROM T2 A WHERE A.M = 1) INTO :X DO SUSPEND; END", kRow},
+         {kTable, t2, "ALTER TABLE T ADD OLDC INTEGER",
+          "CREATE PROCEDURE P RETURNS (X INTEGER) AS BEGIN FOR SELECT A.OLDC FROM T A WHERE EXISTS "
+          "(SELECT 1 FROM T2 A WHERE A.M = 1) INTO :X DO SUSPEND; END", kRow},
+         {{"T", 1}},
+         {"ALTER PROCEDURE P", "ALTER TABLE T DROP OLDC"}},
+        {"a table MERGE takes rows from, dropped",
+         {kTable, "CREATE PROCEDURE P AS BEGIN END", kRow},
+         {kTable, t2, "CREATE PROCEDURE P AS BEGIN MERGE INTO T USING T2 ON T.ID = T2.ID "
+                      "WHEN MATCHED THEN UPDATE SET N = T2.M; END", kRow},
+         {{"T", 1}},
+         {"ALTER PROCEDURE P", "DROP TABLE T2"}},
+    });
+}
+
+// Every kind only on one side: the script says what each phase does, in the phases' order.
+TEST(ComparerRoundTrip, ScriptCommentsNameEachPhase) {
+    const std::vector<std::string> target = {
+        kTable, "ALTER TABLE T ADD OLDCOL INTEGER", "CREATE DOMAIN D_OLD AS INTEGER",
+        "DECLARE EXTERNAL FUNCTION F_OLD INTEGER RETURNS INTEGER BY VALUE ENTRY_POINT 'e' MODULE_NAME 'm'",
+        "CREATE TRIGGER TR_OLD FOR T BEFORE INSERT AS BEGIN END", "CREATE INDEX IX_OLD ON T (N)",
+        "CREATE VIEW V_OLD AS SELECT ID FROM T", "CREATE PROCEDURE P_OLD AS BEGIN END", "CREATE EXCEPTION E_OLD 'old'",
+        "CREATE TABLE OLD_T (A INTEGER)", "CREATE GENERATOR G_OLD", "CREATE ROLE R_OLD", "GRANT SELECT ON T TO U_OLD",
+        kRow};
+    const std::vector<std::string> master = {
+        kTable, "CREATE DOMAIN D_NEW AS INTEGER",
+        "DECLARE EXTERNAL FUNCTION F_NEW INTEGER RETURNS INTEGER BY VALUE ENTRY_POINT 'e' MODULE_NAME 'm'",
+        "CREATE TABLE NEW_T (ID INTEGER NOT NULL, TID INTEGER, Q D_NEW, CONSTRAINT PK_NEW PRIMARY KEY (ID), "
+        "CONSTRAINT FK_NEW FOREIGN KEY (TID) REFERENCES T (ID), CONSTRAINT CK_NEW CHECK (Q > 0))",
+        "CREATE INDEX IX_NEW ON T (N)", "CREATE VIEW V_NEW AS SELECT ID FROM T", "COMMENT ON VIEW V_NEW IS 'new view'",
+        "CREATE EXCEPTION E_NEW 'new'", "CREATE PROCEDURE P_NEW AS BEGIN EXCEPTION E_NEW; END",
+        "CREATE TRIGGER TR_NEW FOR T BEFORE INSERT AS BEGIN END", "CREATE GENERATOR G_NEW", "CREATE ROLE R_NEW",
+        "GRANT SELECT ON T TO U_NEW", kRow};
+    RunCases({{"every kind on one side", master, target, {{"T", 1}},
+               {"/* Create Domains... */", "/* Declare UDF */", "/* Alter Procedure (Before Drop)... */",
+                "/* Drop Trigger... */", "/* Drop View... */", "/* Drop Index... */", "RECONNECT",
+                "/* Drop: IX_OLD (TIdxData) */\nDROP INDEX IX_OLD", "/* Drop Procedure... */", "/* Drop Exception... */",
+                "/* Drop: E_OLD (TExcData) */", "/* Drop UDF */", "/* Drop: F_OLD (TUdfData) */", "/* Create Table... */",
+                "/* Drop table-fields... */", "/* Drop: OLDCOL (TFldData) */", "RECONNECT", "/* Drop tables... */",
+                "/* Create Procedure... */", "/* Drop domains... */", "/* Drop: D_OLD (TDmnData) */",
+                "/* Create Views... */", "CREATE VIEW V_NEW", "COMMENT ON VIEW V_NEW IS\n'new view'",
+                "/* Create index... */", "/* Create generator... */",
+                "/* Create Exception... */", "/* Create Primary Key... */", "/* Create Foreign Key... */", "RECONNECT",
+                "/* Create Check... */", "/* Alter Procedure... */", "/* Restore proc. body: P_NEW */",
+                "/* Create trigger... */", "/* Drop generator... */", "/* Creating roles */",
+                "/* DROP: -- GRANT SELECT ON T TO U_OLD */", "/* Create(Add) Crant */", "/* Dropping roles */"}}});
+}
+
+TEST(ComparerRoundTrip, KeysFunctionsAndViewsReadAsWritten) {
+    const std::string fn = "DECLARE EXTERNAL FUNCTION F_BLOB BLOB, CHAR(1), INTEGER BY DESCRIPTOR RETURNS INTEGER BY VALUE "
+                           "ENTRY_POINT 'e' MODULE_NAME 'm'";
+    RunCases({
+        {"a primary key on a descending index named like it",
+         {"CREATE TABLE T (ID INTEGER NOT NULL, N INTEGER, CONSTRAINT PK_T PRIMARY KEY (ID) USING DESC INDEX PK_T)", kRow},
+         {kTable, kRow}, {{"T", 1}}, {"USING DESC INDEX PK_T"}},
+        {"a primary key on an ascending index named like it",
+         {"CREATE TABLE T (ID INTEGER NOT NULL, N INTEGER, CONSTRAINT PK_T PRIMARY KEY (ID) USING INDEX PK_T)", kRow},
+         {"CREATE TABLE T (ID INTEGER NOT NULL, N INTEGER, CONSTRAINT PK_T PRIMARY KEY (ID) USING DESC INDEX PK_T)", kRow},
+         {{"T", 1}}},
+        {"external functions: BLOB and CHAR arguments, results by descriptor",
+         {fn, "DECLARE EXTERNAL FUNCTION F_DSC INTEGER RETURNS INTEGER BY DESCRIPTOR ENTRY_POINT 'e' MODULE_NAME 'm'",
+          "DECLARE EXTERNAL FUNCTION F_BRET INTEGER RETURNS BLOB FREE_IT ENTRY_POINT 'e' MODULE_NAME 'm'"},
+         {"DECLARE EXTERNAL FUNCTION F_DSC INTEGER RETURNS INTEGER BY VALUE ENTRY_POINT 'e' MODULE_NAME 'm'"},
+         {},
+         {"DROP EXTERNAL FUNCTION F_DSC", "RETURNS INTEGER BY DESCRIPTOR"}},
+    });
+}
+
+// The engine's own version history is no part of the schema on either side.
+TEST(ComparerRoundTrip, VersionHistoryIsLeftAlone) {
+    fbapi::TempDatabase m, t;
+    for (auto* db : {&m, &t}) db->execute(kTable);
+    t.execute("CREATE TABLE UVA$VERSION_HISTORY (ID INTEGER NOT NULL PRIMARY KEY, NOTE VARCHAR(20))");
+    t.execute("CREATE GENERATOR UVA$VERSION_HISTORY_ID_GEN");
+    t.execute("CREATE INDEX UVA$VH_NOTE ON UVA$VERSION_HISTORY (NOTE)");
+    t.execute("INSERT INTO UVA$VERSION_HISTORY VALUES (1, 'one')");
+    for (const bool targetAsMaster : {false, true}) {
+        SCOPED_TRACE(targetAsMaster ? "held by the master" : "held by the target");
+        fbapi::TempDatabase& master = targetAsMaster ? t : m;
+        fbapi::TempDatabase& target = targetAsMaster ? m : t;
+        TDBStructure ms, ts, ss;
+        ReadDatabase(master, ms);
+        ReadDatabase(target, ts);
+        EXPECT_EQ(Body(Compare(ms, ts)), "");
+        ReadScript(IsqlExtract(master), ss);
+        EXPECT_EQ(Body(Compare(ss, ts)), "");
+    }
+    EXPECT_EQ(Count(t, "UVA$VERSION_HISTORY"), 1);
+}
+
+TEST(ComparerRoundTrip, CheckOptionInAnyLetterCaseIsTheSameView) {
+    const std::pair<const char*, const char*> endings[] = {
+        {"SELECT A FROM T WHERE A > 0 with check", "SELECT A FROM T WHERE A > 0 WITH CHECK OPTION"},
+        {"SELECT A FROM T\nWith\tCheck  Option \n", "SELECT A FROM T\nWITH CHECK OPTION"},
+        {"SELECT CHECK FROM T", "SELECT CHECK FROM T"},
+        {"SELECT A FROM T /* with check */", "SELECT A FROM T /* with check */"},
+        {"", ""},
+    };
+    for (const auto& [select, completed] : endings) EXPECT_EQ(CompleteCheckOption(select), completed) << select;
+    fbapi::TempDatabase m, t;
+    m.execute(kTable);
+    t.execute(kTable);
+    m.execute("CREATE VIEW V AS SELECT ID, N FROM T WHERE N > 0 WITH CHECK OPTION");
+    t.execute("CREATE VIEW V AS SELECT ID, N FROM T WHERE N > 0 with Check option");
+    TDBStructure ms, ts, ss;
+    ReadDatabase(m, ms);
+    ReadDatabase(t, ts);
+    EXPECT_EQ(Body(Compare(ms, ts)), "");
+    ReadScript(IsqlExtract(m), ss);
+    EXPECT_EQ(Body(Compare(ss, ts)), "");
+}
+
+// The external functions Debian's Firebird will not load (UdfAccess = None), so a computed column
+// over one cannot be made in a database here: the order is read from scripts on both sides.
+TEST(ComparerRoundTrip, ComputedColumnOverAnExternalFunctionGoesFirst) {
+    const std::string head = "SET SQL DIALECT 3;\n";
+    const std::string fnOld = "DECLARE EXTERNAL FUNCTION F INTEGER RETURNS INTEGER BY VALUE ENTRY_POINT 'e1' MODULE_NAME 'm';\n";
+    const std::string fnNew = "DECLARE EXTERNAL FUNCTION F INTEGER RETURNS INTEGER BY VALUE ENTRY_POINT 'e2' MODULE_NAME 'm';\n";
+    const std::string table = "CREATE TABLE T (ID INTEGER, C COMPUTED BY (F(ID)));\n";
+    struct {
+        std::string master, target;
+        std::vector<std::string> order;
+    } cases[] = {
+        {head + fnNew + table, head + fnOld + table,
+         {"/* drop calc-field for UDF alter */", "ALTER TABLE T DROP C", "DROP EXTERNAL FUNCTION F",
+          "DECLARE EXTERNAL FUNCTION F", "ALTER TABLE T ADD C COMPUTED BY (F(ID))"}},
+        {head + "CREATE TABLE T (ID INTEGER);\n", head + fnOld + table,
+         {"ALTER TABLE T DROP C", "DROP EXTERNAL FUNCTION F"}},
+    };
+    for (const auto& c : cases) {
+        TDBStructure ms, ts;
+        ReadScript(c.master, ms);
+        ReadScript(c.target, ts);
+        const Result r = Compare(ms, ts);
+        std::size_t at = 0;
+        for (const std::string& w : c.order) {
+            const std::size_t found = r.script.find(w, at);
+            EXPECT_NE(found, std::string::npos) << w << "\n" << r.script;
+            if (found != std::string::npos) at = found + w.size();
+        }
+        EXPECT_EQ(r.script.find("ALTER TABLE T DROP C", r.script.find("ALTER TABLE T DROP C") + 1), std::string::npos)
+            << r.script;
+    }
+}
+
+// The server version the script is for shapes a generator's drop and a trigger's change.
+TEST(ComparerRoundTrip, ServerVersionShapesTexts) {
+    const std::string head = "SET SQL DIALECT 3;\nCREATE TABLE T (A INTEGER);\nSET TERM ^ ;\n";
+    const std::string master = head + "CREATE TRIGGER TR FOR T ACTIVE BEFORE INSERT POSITION 0 AS BEGIN NEW.A = 1; END^\n";
+    const std::string target = head + "CREATE TRIGGER TR FOR T ACTIVE BEFORE INSERT POSITION 0 AS BEGIN NEW.A = 2; END^\n"
+                                      "SET TERM ; ^\nCREATE GENERATOR G_OLD;\n";
+    const struct {
+        TIBSQLServerVersionType version;
+        std::string generator, trigger;
+    } cases[] = {
+        {st_InterBase_5x, "/* Drop generator: G_OLD */\nDELETE FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = 'G_OLD'",
+         "DROP TRIGGER TR\nCREATE TRIGGER TR FOR T ACTIVE BEFORE INSERT POSITION 0\nAS\nBEGIN NEW.A = 1; END\n"},
+        {st_InterBase_6x, "/* Drop generator: G_OLD */\nDELETE FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = 'G_OLD'",
+         "ALTER TRIGGER TR\nAS\nBEGIN NEW.A = 1; END\n"},
+        {st_FireBird_15, "DROP GENERATOR G_OLD", "ALTER TRIGGER TR\nAS\nBEGIN NEW.A = 1; END\n"},
+        {st_Firebird_25, "DROP GENERATOR G_OLD",
+         "CREATE OR ALTER TRIGGER TR FOR T ACTIVE BEFORE INSERT POSITION 0\nAS\nBEGIN NEW.A = 1; END\n"},
+    };
+    for (const auto& c : cases) {
+        TDBStructure ms, ts;
+        ReadScript(master, ms);
+        ReadScript(target, ts);
+        const std::string body = Body(Compare(ms, ts, c.version));
+        SCOPED_TRACE(body);
+        EXPECT_NE(body.find(c.generator + "\n"), std::string::npos) << c.version;
+        EXPECT_NE(body.find(c.trigger), std::string::npos) << c.version;
+    }
+}
+
+}  // namespace
+}  // namespace tarnwick::dbc
