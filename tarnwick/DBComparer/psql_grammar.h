@@ -78,6 +78,7 @@ public:
     void Insert();
     void Update();
     void Delete();
+    void SearchedTail();
     void Merge();
     void Returning();
     void TargetRelation();

@@ -344,6 +344,12 @@ void Grammar::Update() {
     TargetRelation();
     ExpectWord("SET");
     SetList();
+    SearchedTail();
+}
+
+// [WHERE {CURRENT OF cursor | cond}] [PLAN ...] [ORDER BY ...] [ROWS ...] [RETURNING ...] ;
+// the end an UPDATE and a DELETE share; it closes the statement's scope.
+void Grammar::SearchedTail() {
     if (Accept("WHERE")) {
         if (Is("CURRENT") && IsAt(1, "OF")) {
             Next();
@@ -367,21 +373,7 @@ void Grammar::Delete() {
     OpenScope();
     ExpectWord("FROM");
     TargetRelation();
-    if (Accept("WHERE")) {
-        if (Is("CURRENT") && IsAt(1, "OF")) {
-            Next();
-            Next();
-            Name();
-        } else {
-            Condition();
-        }
-    }
-    if (Is("PLAN")) Plan();
-    if (Is("ORDER")) OrderBy();
-    RowsClause();
-    Returning();
-    CloseScope();
-    Expect(tk::Semicolon);
+    SearchedTail();
 }
 
 // MERGE INTO t [[AS] a] USING {(query) | relation} [[AS] b] ON cond
