@@ -400,8 +400,7 @@ void BlockSqlRunner::Run(TUVABlock& block, TUVAProcStatement& s) {
             break;
         }
         case sk::Insert: case sk::Update: case sk::Delete: case sk::UpdateOrInsert: case sk::Merge:
-        case sk::With: case sk::SetGenerator: case sk::Savepoint: case sk::ReleaseSavepoint:
-        case sk::PostEvent: {
+        case sk::With: case sk::SetGenerator: case sk::Savepoint: case sk::ReleaseSavepoint: {
             if ((s.Kind == sk::Insert || s.Kind == sk::Update || s.Kind == sk::Delete) && !s.Alias.empty() &&
                 !Data(block).FindByName(s.Alias)) {
                 // A connection the block does not have: reported, and the statement is skipped (it
