@@ -207,12 +207,10 @@ void TDBComparer::WriteScriptHeader() {
         {coTrigger, "triggers"}, {coGenerator, "generators"}, {coException, "exceptions"},
         {coFunction, "external functions"}, {coIndex, "indices"}, {coPrimaryKey, "primary keys"},
         {coForeignKey, "foreign keys"}, {coUnique, "unique constraints"}, {coCheck, "check constraints"},
-        {coRole, "roles"}, {coGrant, "grants"}, {coDescription, "descriptions"}};
+        {coRole, "roles"}, {coRoleGrant, "grants to roles"}, {coUserGrant, "grants to users"},
+        {coObjGrant, "grants to objects"}, {coDescription, "descriptions"}};
     for (const auto& [kind, words] : kKinds)
         if (!Has(kind)) notCompared += std::string(words) + " (left out)\n";
-    if (!Options.RoleGrants && Has(coGrant)) notCompared += "grants to roles (left out)\n";
-    if (!Options.UserGrants && Has(coGrant)) notCompared += "grants to users (left out)\n";
-    if (!Options.ObjectGrants && Has(coGrant)) notCompared += "grants to objects (left out)\n";
     for (const TObjs* o : {&M(), &T()})
         for (const TMsgData& msg : o->NotCompared.Items())
             notCompared += std::string(o == &M() ? "master: " : "target: ") + msg.Text + "\n";
@@ -329,7 +327,7 @@ void TDBComparer::RunPhases() {
     MatchEvents(M().Other.Events, T().Other.Events);
     EventPhases(*SQLExec, M().Other.Events, T().Other.Events, Has(coDescription));
     if (HasSchemas(kind)) DropSchemas(*SQLExec, T().Other.Schemas);
-    if (Has(coGrant)) Grants();
+    if (Has(coGrant) || Has(coRoleGrant) || Has(coUserGrant)) Grants();
     if (Has(coRole)) DropRoles();
 }
 
@@ -873,10 +871,8 @@ void TDBComparer::Grants() {
         return false;
     };
     auto wanted = [this](const TGntData& g) {
-        if (!Has(coGrant)) return false;
-        if (g.Category == 11) return Options.RoleGrants;
-        if (g.Category == 13) return Options.ObjectGrants;
-        return Options.UserGrants;
+        // The category is the compare set's member: an undetermined grant (coGrant) always goes.
+        return g.Category == coGrant || Has(static_cast<TCmpObjType>(g.Category));
     };
     for (const auto& [k, g] : T().Grants) {
         if (g->Counterpart || goneWith(*g) || !wanted(*g) || !ComparedWith(*g, M())) continue;

@@ -23,8 +23,6 @@ struct TComparerOptions {
     bool DbCharsetCompare = false;
     bool FldCharsetCompare = false;
     bool UpdateFieldPosition = true;
-    // Grants by grantee kind: to roles, to users, to objects.
-    bool RoleGrants = true, UserGrants = true, ObjectGrants = true;
 };
 
 class TDBComparer {
