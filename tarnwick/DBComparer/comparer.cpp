@@ -207,12 +207,10 @@ void TDBComparer::WriteScriptHeader() {
         {coTrigger, "triggers"}, {coGenerator, "generators"}, {coException, "exceptions"},
         {coFunction, "external functions"}, {coIndex, "indices"}, {coPrimaryKey, "primary keys"},
         {coForeignKey, "foreign keys"}, {coUnique, "unique constraints"}, {coCheck, "check constraints"},
-        {coRole, "roles"}, {coGrant, "grants"}, {coDescription, "descriptions"}};
+        {coRole, "roles"}, {coRoleGrant, "grants to roles"}, {coUserGrant, "grants to users"},
+        {coObjGrant, "grants to objects"}, {coDescription, "descriptions"}};
     for (const auto& [kind, words] : kKinds)
         if (!Has(kind)) notCompared += std::string(words) + " (left out)\n";
-    if (!Options.RoleGrants && Has(coGrant)) notCompared += "grants to roles (left out)\n";
-    if (!Options.UserGrants && Has(coGrant)) notCompared += "grants to users (left out)\n";
-    if (!Options.ObjectGrants && Has(coGrant)) notCompared += "grants to objects (left out)\n";
     for (const TObjs* o : {&M(), &T()})
         for (const TMsgData& msg : o->NotCompared.Items())
             notCompared += std::string(o == &M() ? "master: " : "target: ") + msg.Text + "\n";
@@ -329,7 +327,7 @@ void TDBComparer::RunPhases() {
     MatchEvents(M().Other.Events, T().Other.Events);
     EventPhases(*SQLExec, M().Other.Events, T().Other.Events, Has(coDescription));
     if (HasSchemas(kind)) DropSchemas(*SQLExec, T().Other.Schemas);
-    if (Has(coGrant)) Grants();
+    if (Has(coGrant) || Has(coRoleGrant) || Has(coUserGrant)) Grants();
     if (Has(coRole)) DropRoles();
 }
 
@@ -398,10 +396,12 @@ void TDBComparer::Plan() {
     if (Has(coGenerator)) missing(t.Generators, [this](TDbObj* o) { Drop(o); });
     if (Has(coFunction)) missing(t.Functions, [this](TDbObj* o) { Drop(o); });
     for (const auto& [k, c] : t.Constraints) {
-        const TCmpObjType kind = c->CtrKind() == TCtrData::PrimaryKey ? coPrimaryKey
-                                 : c->CtrKind() == TCtrData::Unique   ? coUnique
-                                 : c->CtrKind() == TCtrData::Check    ? coCheck
-                                                                      : coForeignKey;
+        // Defaults and NOT NULL constraints go with the checks.
+        const TCmpObjType kind = c->CtrKind() == TCtrData::PrimaryKey   ? coPrimaryKey
+                                 : c->CtrKind() == TCtrData::Unique     ? coUnique
+                                 : c->CtrKind() == TCtrData::ForeignKey ? coForeignKey
+                                 : c->CtrKind() == TCtrData::References ? coForeignKey
+                                                                        : coCheck;
         if (Has(kind) && !c->Counterpart) Drop(c.get());
     }
     // Changed objects that are dropped and created again.
@@ -723,9 +723,11 @@ void TDBComparer::AlterIndices() {
 
 void TDBComparer::CreateGenerators() {
     Banner banner(*this, "/* Create generator... */");
+    KindComment sequences(*this, TDatabaseType::dbOracle, "/* Create sequence... */");
     for (const auto& [k, g] : M().Generators)
         if (!g->Counterpart) {
             banner();
+            sequences();
             AddKindText(RunCreateText(*g), *g, ot::Generator, act::Create);
             Describe(g.get());
         }
@@ -733,9 +735,11 @@ void TDBComparer::CreateGenerators() {
 
 void TDBComparer::DropGenerators() {
     Banner banner(*this, "/* Drop generator... */");
+    KindComment sequences(*this, TDatabaseType::dbOracle, "/* Drop sequence... */");
     for (const auto& [k, g] : T().Generators)
         if (Gone(g.get())) {
             banner();
+            sequences();
             // InterBase before Firebird drops a generator by deleting its row.
             if (Firebird() && IBServerOptions.SQLServerVersion <= st_InterBase_6x)
                 Add("/* Drop generator: " + g->GetQuotedName() + " */\nDELETE FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = " +
@@ -767,44 +771,48 @@ void TDBComparer::CreateExceptions() {
 }
 
 void TDBComparer::CreateConstraints(int kindsMask) {
-    // 223: NOT NULL constraints (Oracle), keys, foreign keys, checks; 32: column defaults (MS SQL),
-    // after the procedures they may call. A default written with its added column is not written again.
-    if (kindsMask & 32) {
-        if (!Has(coCheck)) return;
-        for (const auto& [k, c] : M().Constraints)
-            if (c->CtrKind() == TCtrData::Default && ToCreate(c.get()) && (c->Counterpart || !c->Exists)) {
-                Add(c->GetDDL(), ot::TableConstraint, act::Create, c->Name);
-                c->Exists = true;
-            }
-        return;
-    }
-    if (Has(coCheck))
-        for (const auto& [k, c] : M().Constraints)
-            if (c->CtrKind() == TCtrData::NotNull && ToCreate(c.get()))
-                Add(c->GetDDL(), ot::TableConstraint, act::Create, c->Name);
-    static constexpr TCmpObjType kKinds[] = {coPrimaryKey, coUnique, coForeignKey, coCheck};
-    static constexpr TCtrData::Kind kOrder[] = {TCtrData::PrimaryKey, TCtrData::Unique, TCtrData::ForeignKey,
-                                                TCtrData::Check};
-    static const char* const kBanners[] = {"/* Create Primary Key... */", "/* Create Unique... */",
-                                           "/* Create Foreign Key... */", "/* Create Check... */"};
-    bool any = false;
-    for (int pass = 0; pass < 4; ++pass) {
-        if (!Has(kKinds[pass])) continue;
+    // Kind bits: 1 primary key, 2 unique, 4 foreign key, 8 check, 32 column default (MS SQL, ASE),
+    // 64 NOT NULL (Oracle). 223 runs after the tables; 32 after the procedures the defaults may call.
+    struct Group {
+        TCmpObjType gate;
+        int kinds;
+        const char* comment;
+        bool msSqlOnly;
+    };
+    static constexpr Group kGroups[] = {
+        {coCheck, 64, "/* Create check(not null)... */", false},
+        {coCheck, 32, "/* Create Default... */", true},
+        {coPrimaryKey, 1, "/* Create Primary Key... */", false},
+        {coUnique, 2, "/* Create Unique... */", false},
+        {coForeignKey, 4, "/* Create Foreign Key... */", false},
+        {coCheck, 8 | 64, "/* Create Check... */", false},
+        {coCheck, 32, "/* Create Default... */", false},
+    };
+    std::set<const TDbObj*> written;
+    for (const Group& g : kGroups) {
+        if (!Has(g.gate) || !(g.kinds & kindsMask) || (g.msSqlOnly && T().DatabaseType != TDatabaseType::dbMSSQL))
+            continue;
         bool first = true;
-        for (const auto& [k, c] : M().Constraints)
-            if (c->CtrKind() == kOrder[pass] && ToCreate(c.get()) &&
-                !InMySQLTableText(c->TableName, pass < 2)) {
-                if (first && Firebird()) {
-                    Comment(kBanners[pass]);
-                    // Foreign keys take a fresh attachment: the keys they reference were just made.
-                    if (kOrder[pass] == TCtrData::ForeignKey) SQLExec->AddConnect();
-                }
-                first = false;
-                any = true;
-                Add(c->GetDDL(), ot::TableConstraint, act::Create, c->Name);
+        for (const auto& [k, c] : M().Constraints) {
+            const TCtrData::Kind kind = c->CtrKind();
+            // A default written with its added column (MS SQL) is present already.
+            if (!((1 << kind) & g.kinds & kindsMask) || !ToCreate(c.get()) ||
+                (kind == TCtrData::Default && !c->Counterpart && c->Exists) ||
+                written.count(c.get()) ||
+                InMySQLTableText(c->TableName, kind == TCtrData::PrimaryKey || kind == TCtrData::Unique))
+                continue;
+            if (first) {
+                Comment(g.comment);
+                // Foreign keys take a fresh attachment: the keys they reference were just made.
+                if (kind == TCtrData::ForeignKey) SQLExec->AddConnect();
             }
+            first = false;
+            written.insert(c.get());
+            Add(c->GetDDL(), ot::TableConstraint, act::Create, c->Name);
+            if (kind == TCtrData::Default) c->Exists = true;
+        }
     }
-    if (any && Firebird()) Comment("");
+    if (!written.empty()) Comment("");
 }
 
 void TDBComparer::CreateTriggers() {
@@ -857,6 +865,7 @@ void TDBComparer::CreateRoles() {
 
 void TDBComparer::DropRoles() {
     if (HasLogins(T().DatabaseType)) return DropOtherRoles(*SQLExec, T().Roles);
+    DropUsersAndLogins(*SQLExec, T().Roles);
     Banner banner(*this, "/* Dropping roles */");
     for (const auto& [k, r] : T().Roles)
         if (!r->Counterpart && r->RoleKind == 0) {
@@ -873,10 +882,8 @@ void TDBComparer::Grants() {
         return false;
     };
     auto wanted = [this](const TGntData& g) {
-        if (!Has(coGrant)) return false;
-        if (g.Category == 11) return Options.RoleGrants;
-        if (g.Category == 13) return Options.ObjectGrants;
-        return Options.UserGrants;
+        // The category is the compare set's member: an undetermined grant (coGrant) always goes.
+        return g.Category == coGrant || Has(static_cast<TCmpObjType>(g.Category));
     };
     for (const auto& [k, g] : T().Grants) {
         if (g->Counterpart || goneWith(*g) || !wanted(*g) || !ComparedWith(*g, M())) continue;

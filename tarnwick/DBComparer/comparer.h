@@ -23,8 +23,6 @@ struct TComparerOptions {
     bool DbCharsetCompare = false;
     bool FldCharsetCompare = false;
     bool UpdateFieldPosition = true;
-    // Grants by grantee kind: to roles, to users, to objects.
-    bool RoleGrants = true, UserGrants = true, ObjectGrants = true;
 };
 
 class TDBComparer {
@@ -100,6 +98,28 @@ private:
         TDBComparer& c_;
         std::string text_;
         bool closing_, written_ = false;
+    };
+    // A phase's comment on one other kind (its own words for the objects), written before the
+    // first statement and closed by an empty line.
+    class KindComment {
+    public:
+        KindComment(TDBComparer& c, TDatabaseType kind, const char* text) : c_(c), kind_(kind), text_(text) {}
+        ~KindComment() {
+            if (written_) c_.Comment("");
+        }
+        KindComment(const KindComment&) = delete;
+        KindComment& operator=(const KindComment&) = delete;
+        void operator()() {
+            if (written_ || c_.T().DatabaseType != kind_) return;
+            written_ = true;
+            c_.Comment(text_);
+        }
+
+    private:
+        TDBComparer& c_;
+        TDatabaseType kind_;
+        const char* text_;
+        bool written_ = false;
     };
     bool Firebird() { return T().DatabaseType == TDatabaseType::dbInterBase; }
     // The first line of a Firebird drop text: "/* Drop: NAME (CLASS) */" (empty for other actions).

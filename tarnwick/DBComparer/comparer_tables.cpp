@@ -180,9 +180,13 @@ void TDBComparer::PlanTables() {
 
 void TDBComparer::CreateDomains() {
     Banner banner(*this, "/* Create Domains... */");
+    KindComment userTypes(*this, TDatabaseType::dbMSSQL, "/* Create User datatypes... */");
+    KindComment types(*this, TDatabaseType::dbOracle, "/* Create types... */");
     for (const auto& [k, d] : M().Domains)
         if (!d->Counterpart) {
             banner();
+            userTypes();
+            types();
             AddKindText(RunCreateText(*d), *d, ot::Domain, act::Create);
             Describe(d.get());
         }
@@ -226,9 +230,13 @@ void TDBComparer::AlterDomains() {
 
 void TDBComparer::DropDomains() {
     Banner banner(*this, "/* Drop domains... */");
+    KindComment userTypes(*this, TDatabaseType::dbMSSQL, "/* Drop user datatypes... */");
+    KindComment types(*this, TDatabaseType::dbOracle, "/* Drop types... */");
     for (const auto& [k, d] : T().Domains)
         if (!d->Counterpart) {
             banner();
+            userTypes();
+            types();
             AddKindText(RunDropText(*d), *d, ot::Domain, act::Drop);
         }
 }

@@ -23,6 +23,7 @@ public:
     int Privileges = 0;
     bool GrantOption = false;
     int Category = 10;         // 10 undetermined, 11 role grant, 12 user grant, 13 object grant
+                               // (coGrant, coRoleGrant, coUserGrant, coObjGrant)
     int Line = 0;
     std::vector<std::string> Columns;  // a column privilege's columns
     std::vector<std::string> NamedPrivileges;  // Oracle system and MS SQL database privileges ("CREATE TABLE")
@@ -44,5 +45,8 @@ public:
 class TObjs;
 // A script states no owner's privileges: against one they are not compared.
 bool ComparedWith(const TGntData& grant, const TObjs& otherSide);
+
+static_assert(coGrant == 10 && coRoleGrant == 11 && coUserGrant == 12 && coObjGrant == 13,
+              "a grant's category is its compare set member");
 
 }  // namespace tarnwick::dbc

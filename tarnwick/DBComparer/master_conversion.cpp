@@ -115,7 +115,7 @@ std::string ConvertDefaultToIB(std::string text, TIBSQLServerVersionType version
 }
 
 void ConvertMasterToIB(TObjs& m, const TObjs& target, TCmpObjSetType& set) {
-    Remove(set, {coFunction, coView, coProcedure, coTrigger, coGrant, coDefault});
+    Remove(set, {coFunction, coView, coProcedure, coTrigger, coGrant, coDefault, coCtrDefault});
     const TIBSQLServerVersionType version = target.IBServerOptions.SQLServerVersion;
     // Firebird 2 and later store Unicode as UTF8; older servers know only UNICODE_FSS.
     const std::string unicode = IsFirebird2x(version) ? "UTF8" : "UNICODE_FSS";
@@ -242,7 +242,8 @@ void ConvertMasterToMySQL(TObjs& m, TCmpObjSetType& set) {
 }
 
 void ConvertMasterToMSSQL(TObjs& m, TCmpObjSetType& set) {
-    Remove(set, {coFunction, coGenerator, coException, coProcedure, coTrigger, coGrant});
+    Remove(set, {coFunction, coGenerator, coException, coProcedure, coTrigger, coGrant, coRoleGrant, coUserGrant,
+                 coObjGrant});
     auto mapType = [](TFldData& f) {
         switch (f.DataType) {
             case dt::Blob:
@@ -309,7 +310,8 @@ void ConvertMasterToSybase(TObjs& m, TCmpObjSetType& set) {
 }
 
 void ConvertMasterToPostgreSQL(TObjs& m, TCmpObjSetType& set) {
-    Remove(set, {coFunction, coGenerator, coException, coView, coProcedure, coTrigger, coRole, coGrant});
+    Remove(set, {coFunction, coGenerator, coException, coView, coProcedure, coTrigger, coRole, coGrant, coRoleGrant,
+                 coUserGrant, coObjGrant});
     auto pgName = [](const std::string& name) {
         const std::string low = Lower(name);
         return QuoteObjectName(low, dbPostgreSQL, st_Firebird_30, 3) == low ? low : name;

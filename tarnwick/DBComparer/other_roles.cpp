@@ -10,7 +10,8 @@ using enum TDatabaseType;
 
 namespace {
 
-std::string NLit(const std::string& s) { return "N" + QuoteLiteral(s, dbMSSQL); }
+// The text of an N'...' literal after its N.
+std::string Lit(const std::string& s) { return QuoteLiteral(s, dbMSSQL); }
 
 const std::string& LoginOf(const TRolData& r) { return r.LoginName.empty() ? r.Name : r.LoginName; }
 
@@ -28,13 +29,14 @@ std::vector<std::string> OtherRoleCreateTexts(const TRolData& r) {
     const TDatabaseType kind = r.GetDatabaseType();
     if (kind == dbMSSQL) {
         switch (r.RoleKind) {
-            case 1: return {"exec sp_addlogin @loginame = " + NLit(r.Name)};
+            // A login is added without a password: none is ever written into a script.
+            case 1: return {"exec sp_addlogin @loginame = N" + Lit(r.Name)};
             case 2: {
-                std::string access = "exec sp_grantdbaccess @loginame = " + NLit(LoginOf(r));
-                if (LoginOf(r) != r.Name) access += ", @name_in_db = " + NLit(r.Name);
-                return {"exec sp_addlogin @loginame = " + NLit(LoginOf(r)), access};
+                std::string access = "exec sp_grantdbaccess @loginame = N" + Lit(LoginOf(r));
+                if (LoginOf(r) != r.Name) access += ", @name_in_db = N" + Lit(r.Name);
+                return {"exec sp_addlogin @loginame = N" + Lit(LoginOf(r)), access};
             }
-            default: return {(r.AppRole ? "exec sp_addapprole " : "exec sp_addrole ") + NLit(r.Name)};
+            default: return {(r.AppRole ? "exec sp_addapprole N" : "exec sp_addrole N") + Lit(r.Name)};
         }
     }
     if (kind == dbSybaseASE) {
@@ -54,16 +56,19 @@ std::vector<std::string> OtherRoleCreateTexts(const TRolData& r) {
 }
 
 std::string OtherRoleDropText(const TRolData& r) {
-    if (r.GetDatabaseType() != dbMSSQL) return r.RoleKind == 0 ? "DROP ROLE " + r.GetQuotedName() : std::string();
+    // ASE's logins and users stay; every other kind drops each of the three as a role.
+    if (r.GetDatabaseType() != dbMSSQL)
+        return r.RoleKind == 0 || r.GetDatabaseType() != dbSybaseASE ? "DROP ROLE " + r.GetQuotedName() : std::string();
     switch (r.RoleKind) {
         case 2: {
             // The built-in users stay.
             const std::string up = UpperCase(r.Name);
             const bool builtIn = up == "SYS" || up == "GUEST" || up == "INFORMATION_SCHEMA";
             if (builtIn && r.Objs && !r.Objs->Other.Options.MSSQLServerVersion.empty()) return {};
-            return "exec sp_revokedbaccess @name_in_db = " + NLit(r.Name);
+            return "exec sp_revokedbaccess @name_in_db = N" + Lit(r.Name);
         }
-        case 0: return (r.AppRole ? "exec sp_dropapprole @rolename = " : "exec sp_droprole @rolename = ") + NLit(r.Name);
+        case 0:
+            return (r.AppRole ? "exec sp_dropapprole @rolename = N" : "exec sp_droprole @rolename = N") + Lit(r.Name);
         default: return {};
     }
 }
@@ -152,6 +157,21 @@ void DropOtherRoles(TIBSQLExec& exec, const TObjList<TRolData>& target) {
         exec.AddStatement({text, StmtKind::Statement, {}, {}, act::Drop, ot::Role, r->Name});
     }
     if (any) exec.AddComment("\n");
+}
+
+void DropUsersAndLogins(TIBSQLExec& exec, const TObjList<TRolData>& target) {
+    static constexpr std::pair<std::uint8_t, const char*> kPasses[] = {{2, "/* Dropping users */"},
+                                                                       {1, "/* Dropping logins */"}};
+    for (const auto& [kind, comment] : kPasses) {
+        bool any = false;
+        for (const auto& [k, r] : target) {
+            if (r->RoleKind != kind || r->Counterpart || !r->Exists) continue;
+            if (!any) exec.AddComment(comment);
+            any = true;
+            exec.AddStatement({OtherRoleDropText(*r), StmtKind::Statement, {}, {}, act::Drop, ot::Role, r->Name});
+        }
+        if (any) exec.AddComment("\n");
+    }
 }
 
 }  // namespace tarnwick::dbc

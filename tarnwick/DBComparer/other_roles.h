@@ -32,5 +32,8 @@ std::string UngrantableNote(const TGntData& g, bool revoke);
 void CreateOtherRoles(TIBSQLExec& exec, const TObjList<TRolData>& master);
 // MS SQL and ASE: target users the master lacks are dropped (logins and roles stay).
 void DropOtherRoles(TIBSQLExec& exec, const TObjList<TRolData>& target);
+// The kinds without logins of their own: target users, then logins, the master lacks are dropped
+// (before the roles).
+void DropUsersAndLogins(TIBSQLExec& exec, const TObjList<TRolData>& target);
 
 }  // namespace tarnwick::dbc

@@ -286,8 +286,11 @@ std::string OtherConstraintText(const TCtrData& c, const TOtherConstraintOptions
 
 std::string OtherConstraintCreateText(const TCtrData& c, const TOtherConstraintOptions& o) {
     const std::string table = "ALTER TABLE " + TableRef(c, c.TableName);
-    if (c.CtrKind() == TCtrData::NotNull) return table + " MODIFY " + OtherConstraintText(c, o);
-    return table + " ADD " + OtherConstraintText(c, o);
+    if (c.CtrKind() != TCtrData::NotNull) return table + " ADD " + OtherConstraintText(c, o);
+    std::string r = table + " MODIFY (" + Columns(c, c.Columns) +
+                    (c.Name.empty() ? std::string() : " CONSTRAINT " + c.GetQuotedName()) + " NOT NULL)";
+    if (c.GetDatabaseType() == dbOracle && o.Deferrable) r += "\nDEFERRABLE INITIALLY DEFERRED";
+    return r;
 }
 
 std::string OtherConstraintDropText(const TCtrData& c, const TOtherConstraintOptions& o) {
@@ -315,6 +318,21 @@ std::string OtherConstraintDropText(const TCtrData& c, const TOtherConstraintOpt
     }
     // An unnamed constraint no statement can name.
     return "/* drop constraint: " + OtherConstraintCreateText(c, o) + " */\n";
+}
+
+void TOracleSequence::SetMaxValue(const std::string& value) {
+    NoMaxValue = value.empty() || value == "999999999999999999999999999";
+    MaxValue = NoMaxValue ? std::string() : value;
+}
+
+void TOracleSequence::SetCache(const std::string& value) {
+    NoCache = value == "0";
+    Cache = NoCache ? std::string() : value;
+}
+
+void TOracleSequence::SetNoCache(bool value) {
+    NoCache = value;
+    if (value) Cache.clear();
 }
 
 std::string OracleSequenceCreateText(const TGnrData& g, const TOracleSequence& s) {

@@ -69,6 +69,11 @@ std::string OtherConstraintDropText(const TCtrData& c, const TOtherConstraintOpt
 struct TOracleSequence {
     std::string MinValue, MaxValue, Increment, Cache = "20";
     bool NoCache = false, Order = false, Cycle = false;
+    bool NoMinValue = true, NoMaxValue = true;
+    // Oracle's own maximum stands for none; a cache of 0 for none.
+    void SetMaxValue(const std::string& value);
+    void SetCache(const std::string& value);
+    void SetNoCache(bool value);
 };
 std::string OracleSequenceCreateText(const TGnrData& g, const TOracleSequence& s);
 std::string OracleSequenceDropText(const TGnrData& g);

@@ -11,14 +11,16 @@ enum class TDatabaseType : std::uint8_t {
     dbPervasiveSQL, dbMSAccess, dbParadox, dbDBASE, dbCustomOLEDB
 };
 
-// The object kinds a comparison may take part in (the compare set).
+// The object kinds a comparison may take part in (the compare set). Numbered as hosts pass the
+// set: member n is bit n. A grant's category holds coGrant (undetermined), coRoleGrant,
+// coUserGrant or coObjGrant.
 enum TCmpObjType : std::uint8_t {
-    coDomain, coTable, coView, coProcedure, coTrigger, coGenerator, coException, coFunction,
-    coIndex, coPrimaryKey, coForeignKey, coUnique, coCheck, coRole, coGrant, coDescription,
-    coSchema, coRule, coDefault, coPackage, coPublication, coOperator, coEvent
+    coDomain, coFunction, coGenerator, coException, coTable, coView, coProcedure, coTrigger, coIndex,
+    coRole, coGrant, coRoleGrant, coUserGrant, coObjGrant, coPrimaryKey, coForeignKey, coUnique,
+    coCheck, coRule, coDefault, coCtrDefault, coPackage, coDescription
 };
 constexpr int kCmpObjTypeCount = 23;
-using TCmpObjSetType = std::uint32_t;  // bit per TCmpObjType
+using TCmpObjSetType = std::uint32_t;  // bit per TCmpObjType, bits 0 to 22
 constexpr TCmpObjSetType kAllCmpObjTypes = (1u << kCmpObjTypeCount) - 1;
 inline bool HasKind(TCmpObjSetType set, TCmpObjType k) { return (set >> k) & 1u; }
 

@@ -2,6 +2,7 @@
 // connection of the block) compared with a target's, and the script that makes the target's
 // schema equal to the master's written to a file. A side that cannot be read completely ends the
 // call (no script); the comparer's own messages are errors of the block that leave it running.
+#include "tarnwick/block/functions/compare_metadata.h"
 #include "tarnwick/DBComparer/comparer.h"
 #include "tarnwick/DBComparer/db_reader.h"
 #include "tarnwick/DBComparer/script_reader.h"
@@ -54,41 +55,6 @@ struct KindOption {
     const char* name;
     std::vector<TCmpObjType> kinds;
 };
-
-// The options: ServerVersion, and Omit<Kind> (bare) or <Kind>=0 for each kind left out.
-void ApplyOptions(const std::string& text, TDBComparer& cmp) {
-    if (Trim(text).empty()) return;
-    TMyStringList list;
-    list.SetOptionsText(text);
-    for (std::size_t i = 0; i < list.Count(); ++i)
-        if (SameText(Trim(TMyStringList::NameOf(list[i])), "ServerVersion"))
-            cmp.IBServerOptions.SQLServerVersion =
-                ServerVersion(TMyStringList::ValueOf(list[i]), cmp.IBServerOptions.SQLServerVersion);
-    static const KindOption kKinds[] = {
-        {"Domains", {coDomain}},       {"UDFs", {coFunction}},         {"Generators", {coGenerator}},
-        {"Exceptions", {coException}}, {"Tables", {coTable}},          {"Views", {coView}},
-        {"Procedures", {coProcedure}}, {"Triggers", {coTrigger}},      {"Indices", {coIndex}},
-        {"Roles", {coRole}},           {"Grants", {coGrant}},          {"RoleGrants", {}},
-        {"UserGrants", {}},            {"ObjectGrants", {}},           {"PrimaryKeys", {coPrimaryKey}},
-        {"ForeignKeys", {coForeignKey}}, {"Uniques", {coUnique}},      {"Checks", {coCheck}},
-        {"Descriptions", {coDescription}}};
-    for (std::size_t i = 0; i < list.Count(); ++i) {
-        const std::string item = Trim(list[i]);
-        const bool hasValue = item.find('=') != std::string::npos;
-        const std::string name = Trim(TMyStringList::NameOf(item));
-        for (const KindOption& k : kKinds) {
-            const bool omit = (!hasValue && SameText(item, std::string("Omit") + k.name)) ||
-                              (hasValue && SameText(name, k.name) && TMyStringList::ValueOf(item) == "0");
-            if (!omit) continue;
-            for (TCmpObjType bit : k.kinds) cmp.CompareObjects &= ~(1u << bit);
-            const std::string n = k.name;
-            if (n == "RoleGrants") cmp.Options.RoleGrants = false;
-            if (n == "UserGrants") cmp.Options.UserGrants = false;
-            if (n == "ObjectGrants") cmp.Options.ObjectGrants = false;
-            if (n == "Grants") cmp.Options.RoleGrants = cmp.Options.UserGrants = cmp.Options.ObjectGrants = false;
-        }
-    }
-}
 
 // One side as the call found it.
 struct Side {
@@ -176,7 +142,7 @@ void uvac_CompareMetadata(CallContext& c) {
     TDBComparer cmp;
     cmp.IBServerOptions.IBCompareOptions.UpdateDescriptionMode = TUpdateDescriptionMode::udDescribe;
     cmp.Options.FldCharsetCompare = true;
-    ApplyOptions(TextOrEmpty(c.arg(3)), cmp);
+    ApplyCompareMetadataOptions(TextOrEmpty(c.arg(3)), cmp);
 
     std::optional<CallbackBlock> callback;
     if (!Trim(TextOrEmpty(c.arg(4))).empty()) callback.emplace(*c.block, TextOrEmpty(c.arg(4)));
@@ -208,6 +174,35 @@ constexpr BodyEntry kBodies[] = {
 };
 
 }  // namespace
+
+void ApplyCompareMetadataOptions(const std::string& text, TDBComparer& cmp) {
+    if (Trim(text).empty()) return;
+    TMyStringList list;
+    list.SetOptionsText(text);
+    for (std::size_t i = 0; i < list.Count(); ++i)
+        if (SameText(Trim(TMyStringList::NameOf(list[i])), "ServerVersion"))
+            cmp.IBServerOptions.SQLServerVersion =
+                ServerVersion(TMyStringList::ValueOf(list[i]), cmp.IBServerOptions.SQLServerVersion);
+    static const KindOption kKinds[] = {
+        {"Domains", {coDomain}},       {"UDFs", {coFunction}},         {"Generators", {coGenerator}},
+        {"Exceptions", {coException}}, {"Tables", {coTable}},          {"Views", {coView}},
+        {"Procedures", {coProcedure}}, {"Triggers", {coTrigger}},      {"Indices", {coIndex}},
+        {"Roles", {coRole}},           {"Grants", {coGrant, coRoleGrant, coUserGrant, coObjGrant}},
+        {"RoleGrants", {coRoleGrant}}, {"UserGrants", {coUserGrant}}, {"ObjectGrants", {coObjGrant}},
+        {"PrimaryKeys", {coPrimaryKey}}, {"ForeignKeys", {coForeignKey}}, {"Uniques", {coUnique}},
+        {"Checks", {coCheck}},         {"Descriptions", {coDescription}}};
+    for (std::size_t i = 0; i < list.Count(); ++i) {
+        const std::string item = Trim(list[i]);
+        const bool hasValue = item.find('=') != std::string::npos;
+        const std::string name = Trim(TMyStringList::NameOf(item));
+        for (const KindOption& k : kKinds) {
+            const bool omit = (!hasValue && SameText(item, std::string("Omit") + k.name)) ||
+                              (hasValue && SameText(name, k.name) && TMyStringList::ValueOf(item) == "0");
+            if (!omit) continue;
+            for (TCmpObjType bit : k.kinds) cmp.CompareObjects &= ~(TCmpObjSetType{1} << bit);
+        }
+    }
+}
 
 std::span<const BodyEntry> compareMetadataBodies() { return kBodies; }
 
