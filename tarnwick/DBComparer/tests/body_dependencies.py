@@ -119,10 +119,8 @@ from rdb$dependencies d where d.rdb$depended_on_name not starting 'RDB$';
 """
 
 
-def recorded(env, db):
-    """RDB$DEPENDENCIES as 'OWNER -> TARGET' lines in schemadump's labels."""
-    out = subprocess.run(["/usr/bin/isql-fb", "-q", "-user", "SYSDBA", db], input=QUERY, capture_output=True,
-                         text=True, env=env).stdout
+def recorded(out):
+    """RDB$DEPENDENCIES, as isql-fb printed it, as 'OWNER -> TARGET' lines in schemadump's labels."""
     lines = set()
     for m in re.finditer(r"~([^~]*)~", out):
         dep, dtyp, obj, otyp, fld, cfield, ckind, trel, chk, isview = m.group(1).split("|")
@@ -183,8 +181,9 @@ def main():
         for n, (what, owners, ddl) in enumerate(CASES):
             db = os.path.join(tmp, "c%d.fdb" % n)
             script = SCHEMA + "SET TERM ^ ;\n" + ddl.strip() + "\nSET TERM ; ^\n"
+            # One isql-fb run builds the case and prints what Firebird recorded.
             built = subprocess.run(["/usr/bin/isql-fb", "-q", "-bail", "-user", "SYSDBA"],
-                                   input="CREATE DATABASE '%s';\n%s\nCOMMIT;\n" % (db, script),
+                                   input="CREATE DATABASE '%s';\n%s\nCOMMIT;\n%s" % (db, script, QUERY),
                                    capture_output=True, text=True, env=env)
             if built.returncode or "Statement failed" in built.stderr:
                 failures.append("%s: isql-fb refused the case: %s" % (what, built.stderr.strip()))
@@ -196,7 +195,7 @@ def main():
             if rc:
                 failures.append("%s: the script did not read: %s" % (what, err.strip()))
                 continue
-            want = normalised(recorded(env, db), owners)
+            want = normalised(recorded(built.stdout), owners)
             got = normalised(lines, owners)
             if not want:
                 failures.append("%s: Firebird recorded nothing" % what)
