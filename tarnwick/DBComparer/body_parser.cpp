@@ -207,11 +207,6 @@ BodyKind KindOfBody(const TDbObj& owner) {
     }
 }
 
-bool CheckBody(const BodyContext& ctx, TMsgManager& messages, TIBSQLServerVersionType version) {
-    TBodyUses none;
-    return CheckBody(ctx, messages, version, none);
-}
-
 bool CheckBody(const BodyContext& ctx, TMsgManager& messages, TIBSQLServerVersionType version, TBodyUses& uses) {
     if (!ctx.Owner || Trim(ctx.Text).empty()) return true;
     if (!HasBody(*ctx.Owner)) {
