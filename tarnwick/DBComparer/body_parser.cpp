@@ -1,9 +1,8 @@
 #include "tarnwick/DBComparer/body_parser.h"
 
-#include <map>
+#include <algorithm>
 #include <vector>
 
-#include "tarnwick/DBComparer/parser.h"
 #include "tarnwick/DBComparer/psql_parser.h"
 #include "tarnwick/engine/text_routines.h"
 
@@ -11,211 +10,191 @@ namespace tarnwick::dbc {
 
 namespace {
 
-struct Tok {
-    int code;
-    std::string text;  // upper case for words; quoted names as written
-    int line, column;
-    bool word;         // an identifier or a keyword
-};
-
-// The body scanner: Firebird 3 words, double-quoted names, no terminator.
-class BodyScanner : public TCustomParser {
+// Resolves what the body grammar hands over against the structure: a scope
+// per query and data statement, names looked up from the innermost scope
+// outwards. Names local to the body (WITH queries, derived tables, cursors,
+// sub-routines, variables) link nothing. The links are kept until the text
+// has been read in full, so a refused text links nothing.
+class BodyLinks : public TBodyUses {
 public:
-    BodyScanner() {
-        SetTerm("");
-        Version = st_Firebird_30;
-        Dialect = 3;
+    BodyLinks(TObjs& objs, const BodyContext& ctx) : objs_(objs), ctx_(ctx) {
+        // A check, computed column or expression index reads its own table by bare names or its name.
+        if (ctx_.Relation && ctx_.Owner->ObjectKind != ok::Trigger) {
+            scopes_.emplace_back();
+            scopes_.back().relations.push_back({ctx_.Relation->Name, {}, ctx_.Relation});
+        }
+        base_ = scopes_.size();
     }
 
-protected:
-    void ScanToken() override {
-        if (Ch() == '_' && ((Peek() >= 'A' && Peek() <= 'Z') || (Peek() >= 'a' && Peek() <= 'z'))) {
-            Advance();
-            ReadIdent();
-            Token = IBIntroducerCode();
+    void Apply() const {
+        for (const Found& f : found_) AddDependency(ctx_.Owner, f.ref, f.field, f.line, f.column);
+    }
+
+    void OpenScope() override { scopes_.emplace_back(); }
+    void CloseScope() override {
+        if (scopes_.size() > base_) scopes_.pop_back();
+    }
+    void CommonTable(const BodyName& name) override { Innermost().commons.push_back(name.Text); }
+    void Subroutine(const BodyName& name) override { local_.push_back(name.Text); }
+
+    void Relation(const BodyName& name, const BodyName& alias) override {
+        TDbObj* obj = nullptr;
+        if (!name.empty() && !IsCommon(name.Text) && !IsLocal(name.Text)) {
+            obj = objs_.FindRelation(name.Text);
+            if (!obj) obj = objs_.FindProcedure(name.Text);
+            Link(obj, {}, name);
+        }
+        Innermost().relations.push_back({name.Text, alias.Text, obj});
+    }
+
+    void Column(const BodyName& qualifier, const BodyName& column) override {
+        if (!qualifier.empty()) {
+            if (const Rel* r = Qualified(qualifier.Text)) {
+                if (column.Text == "*") LinkAllColumns(r->obj, column);
+                else LinkColumn(r->obj, column);
+            } else if ((qualifier.Text == "NEW" || qualifier.Text == "OLD") && ctx_.Relation) {
+                LinkColumn(ctx_.Relation, column);
+            }
             return;
         }
-        TCustomParser::ScanToken();
-        if (Token == tk::String && QuoteChar == '"' && !TokenText.empty()) Token = tk::Ident;
-    }
-};
-
-bool Is(const Tok& t, const char* word) { return t.word && t.text == word; }
-
-class Linker {
-public:
-    Linker(TObjs& objs, const BodyContext& ctx) : objs_(objs), ctx_(ctx) {}
-
-    void Run(const std::vector<Tok>& toks) {
-        std::size_t start = 0;
-        int depth = 0, caseDepth = 0;
-        bool merge = false;  // MERGE's WHEN ... THEN clauses belong to it, up to its ";"
-        for (std::size_t i = 0; i < toks.size(); ++i) {
-            const Tok& t = toks[i];
-            if (i == start) merge = Is(t, "MERGE");
-            if (merge && (Is(t, "THEN") || Is(t, "ELSE"))) continue;
-            if (t.code == tk::LParen) ++depth;
-            else if (t.code == tk::RParen) --depth;
-            else if (Is(t, "CASE")) ++caseDepth;
-            else if (Is(t, "END") && caseDepth > 0) { --caseDepth; continue; }
-            if (depth > 0 || caseDepth > 0) continue;
-            if (t.code == tk::Semicolon || Is(t, "DO") || Is(t, "THEN") || Is(t, "ELSE") || Is(t, "BEGIN") ||
-                Is(t, "END")) {
-                Segment(toks, start, i);
-                start = i + 1;
-            }
+        if (column.Text == "*") {
+            if (!scopes_.empty())
+                for (const Rel& r : scopes_.back().relations) LinkAllColumns(r.obj, column);
+            return;
         }
-        Segment(toks, start, toks.size());
+        // The innermost scope with a relation of that column wins; one that reads rows of unknown
+        // columns (a WITH query, a derived table) holds the name as its own.
+        for (auto s = scopes_.rbegin(); s != scopes_.rend(); ++s) {
+            bool found = false, opaque = false;
+            for (const Rel& r : s->relations) {
+                if (!r.obj) opaque = true;
+                else if (HasColumn(*r.obj, column.Text)) {
+                    LinkColumn(r.obj, column);
+                    found = true;
+                }
+            }
+            if (found || opaque) return;
+        }
+    }
+
+    void Procedure(const BodyName& name) override {
+        if (!IsLocal(name.Text)) Link(objs_.FindProcedure(name.Text), {}, name);
+    }
+    void Generator(const BodyName& name) override { Link(objs_.FindGenerator(name.Text), {}, name); }
+    void Exception(const BodyName& name) override { Link(objs_.FindException(name.Text), {}, name); }
+    void Function(const BodyName& name) override {
+        if (!IsLocal(name.Text)) Link(objs_.FindExternalFunction(name.Text), {}, name);
+    }
+    void Domain(const BodyName& name) override { Link(objs_.FindDomain(name.Text), {}, name); }
+    void TypeOfColumn(const BodyName& relation, const BodyName& column) override {
+        TDbObj* r = objs_.FindRelation(relation.Text);
+        Link(r, {}, relation);
+        LinkColumn(r, column);
+    }
+    void Index(const BodyName& name) override {
+        TDbObj* x = objs_.FindIndex(name.Text);
+        if (!x)  // the index a key made for itself goes by the key
+            for (const auto& [k, c] : objs_.Constraints)
+                if (c->CtrKind() != TCtrData::Check && (c->IndexName.empty() ? c->Name : c->IndexName) == name.Text) {
+                    x = c.get();
+                    break;
+                }
+        Link(x, {}, name);
     }
 
 private:
-    TDbObj* Relation(const std::string& name) const { return objs_.FindRelation(name); }
+    struct Rel {
+        std::string name, alias;
+        TDbObj* obj;  // nullptr: rows of no object of the structure
+    };
+    struct Scope {
+        std::vector<Rel> relations;
+        std::vector<std::string> commons;
+    };
+    struct Found {
+        TDbObj* ref;
+        std::string field;
+        int line, column;
+    };
 
-    void Link(TDbObj* ref, const std::string& field, const Tok& at) {
-        AddDependency(ctx_.Owner, ref, field, at.line, at.column);
+    Scope& Innermost() {
+        if (scopes_.empty()) scopes_.emplace_back();
+        return scopes_.back();
     }
-
-    // A domain named at i, after an optional TYPE OF; in a cast only when ")" follows.
-    void LinkDomain(const std::vector<Tok>& toks, std::size_t i, std::size_t to, bool cast = false) {
-        if (i + 1 < to && Is(toks[i], "TYPE") && Is(toks[i + 1], "OF")) i += 2;
-        if (i >= to || !toks[i].word || (cast && (i + 1 >= to || toks[i + 1].code != tk::RParen))) return;
-        if (TDmnData* d = objs_.FindDomain(toks[i].text)) Link(d, {}, toks[i]);
+    bool IsLocal(const std::string& name) const {
+        return std::find(local_.begin(), local_.end(), name) != local_.end();
     }
-
-    // One SQL statement (or PSQL step): its tables first, then its names.
-    void Segment(const std::vector<Tok>& toks, std::size_t from, std::size_t to) {
-        if (from >= to) return;
-        // Each (SELECT ...) has its own aliases; a name is looked up from its own query outwards.
-        std::vector<int> scope(to - from, 0), parent{-1};
-        {
-            std::vector<std::pair<int, int>> open;  // depth of the "(" that opened a query, the scope outside
-            int depth = 0, cur = 0;
-            for (std::size_t i = from; i < to; ++i) {
-                if (toks[i].code == tk::LParen) {
-                    ++depth;
-                    if (i + 1 < to && Is(toks[i + 1], "SELECT")) {
-                        open.emplace_back(depth, cur);
-                        parent.push_back(cur);
-                        cur = static_cast<int>(parent.size()) - 1;
-                    }
-                }
-                scope[i - from] = cur;
-                if (toks[i].code == tk::RParen) {
-                    if (!open.empty() && open.back().first == depth) {
-                        cur = open.back().second;
-                        open.pop_back();
-                    }
-                    --depth;
-                }
-            }
+    bool IsCommon(const std::string& name) const {
+        for (const Scope& s : scopes_)
+            if (std::find(s.commons.begin(), s.commons.end(), name) != s.commons.end()) return true;
+        return false;
+    }
+    // The relation a qualifier names: by alias, then by name, innermost scope first.
+    const Rel* Qualified(const std::string& q) const {
+        for (auto s = scopes_.rbegin(); s != scopes_.rend(); ++s) {
+            for (const Rel& r : s->relations)
+                if (r.alias == q) return &r;
+            for (const Rel& r : s->relations)
+                if (!r.name.empty() && r.name == q) return &r;
         }
-        std::map<std::pair<int, std::string>, TDbObj*> names;  // (scope, alias or name) -> relation or procedure
-        std::vector<std::pair<int, TDbObj*>> relations;
-        auto lookup = [&](std::size_t i, const std::string& name) -> TDbObj* {
-            for (int sc = scope[i - from]; sc >= 0; sc = parent[static_cast<std::size_t>(sc)])
-                if (auto it = names.find({sc, name}); it != names.end()) return it->second;
-            return nullptr;
-        };
-        auto visible = [&](std::size_t i, int sc) {
-            for (int x = scope[i - from]; x >= 0; x = parent[static_cast<std::size_t>(x)])
-                if (x == sc) return true;
-            return false;
-        };
-        const bool insert = Is(toks[from], "INSERT") || Is(toks[from], "MERGE") ||
-                            (Is(toks[from], "UPDATE") && from + 1 < to && Is(toks[from + 1], "OR"));
-        auto word = [&](std::size_t i) { return i < to && toks[i].word; };
-        auto take = [&](std::size_t i) -> std::size_t {  // a table reference at i; returns the next index
-            if (!word(i)) return i;
-            const Tok& t = toks[i];
-            TDbObj* obj = Relation(t.text);
-            if (!obj && !t.text.starts_with("RDB$") && !t.text.starts_with("MON$"))
-                obj = objs_.FindProcedure(t.text);
-            if (!obj) return i + 1;
-            Link(obj, {}, t);
-            const int sc = scope[i - from];
-            if (obj->ObjectKind != ok::Procedure) relations.emplace_back(sc, obj);
-            names[{sc, t.text}] = obj;
-            std::size_t j = i + 1;
-            if (j < to && toks[j].code == tk::LParen) {  // a selectable procedure's arguments
-                int d = 0;
-                for (; j < to; ++j) {
-                    if (toks[j].code == tk::LParen) ++d;
-                    else if (toks[j].code == tk::RParen && --d == 0) { ++j; break; }
-                }
-            }
-            if (j < to && Is(toks[j], "AS")) ++j;
-            if (j < to && toks[j].code == tk::Ident) names[{sc, toks[j].text}] = obj;
-            return j;
-        };
-        // A local variable typed by a domain: DECLARE [VARIABLE] name [TYPE OF] domain.
-        const std::size_t declare = Is(toks[from], "AS") ? from + 1 : from;  // a trigger's text starts with AS
-        if (declare < to && Is(toks[declare], "DECLARE")) {
-            std::size_t i = declare + 1;
-            if (i < to && Is(toks[i], "VARIABLE")) ++i;
-            LinkDomain(toks, i + 1, to);
-        }
-        bool plan = false;  // past PLAN: the indices it names
-        for (std::size_t i = from; i < to; ++i) {
-            const Tok& t = toks[i];
-            if (Is(t, "PLAN")) plan = true;
-            else if (plan && t.word)
-                if (TIdxData* x = objs_.FindIndex(t.text)) Link(x, {}, t);
-            // CAST(... AS [TYPE OF] domain)
-            if (Is(t, "AS") && i > from) LinkDomain(toks, i + 1, to, true);
-            if (Is(t, "FROM") || Is(t, "JOIN")) {
-                std::size_t j = take(i + 1);
-                while (j + 1 < to && toks[j].code == tk::Comma && Is(toks[i], "FROM") && toks[j + 1].word) j = take(j + 1);
-            } else if (Is(t, "UPDATE") && i == from && word(i + 1) && !Is(toks[i + 1], "OR")) {
-                take(i + 1);
-            } else if (Is(t, "INTO") && insert) {
-                take(i + 1);
-            } else if (Is(t, "USING") && Is(toks[from], "MERGE")) {
-                take(i + 1);
-            } else if (Is(t, "PROCEDURE") && i > from && Is(toks[i - 1], "EXECUTE") && word(i + 1)) {
-                if (TPrcData* p = objs_.FindProcedure(toks[i + 1].text)) Link(p, {}, toks[i + 1]);
-            } else if (Is(t, "EXCEPTION") && word(i + 1)) {
-                if (TExcData* e = objs_.FindException(toks[i + 1].text)) Link(e, {}, toks[i + 1]);
-            } else if (Is(t, "GEN_ID") && i + 2 < to && toks[i + 1].code == tk::LParen && toks[i + 2].word) {
-                if (TGnrData* g = objs_.FindGenerator(toks[i + 2].text)) Link(g, {}, toks[i + 2]);
-            } else if (Is(t, "VALUE") && i > from && Is(toks[i - 1], "NEXT") && i + 2 < to && Is(toks[i + 1], "FOR")) {
-                if (TGnrData* g = objs_.FindGenerator(toks[i + 2].text)) Link(g, {}, toks[i + 2]);
-            }
-        }
-        // A check, computed column or trigger sees its own table by NEW, OLD or its name.
-        if (ctx_.Relation) {
-            names.emplace(std::make_pair(0, std::string("NEW")), ctx_.Relation);
-            names.emplace(std::make_pair(0, std::string("OLD")), ctx_.Relation);
-            names.emplace(std::make_pair(0, ctx_.Relation->Name), ctx_.Relation);
-        }
-        const bool bareOwnColumns = ctx_.Relation && ctx_.Owner->ObjectKind != ok::Trigger;
-        for (std::size_t i = from; i < to; ++i) {
-            const Tok& t = toks[i];
-            if (!t.word) continue;
-            const bool afterColon = i > from && toks[i - 1].code == tk::Colon;
-            const bool afterDot = i > from && toks[i - 1].code == tk::Dot;
-            if (afterColon || afterDot) continue;
-            if (i + 2 < to && toks[i + 1].code == tk::Dot && toks[i + 2].word) {
-                TDbObj* named = lookup(i, t.text);
-                if (named && named->ObjectKind != ok::Procedure) {
-                    if (named->FieldByName(toks[i + 2].text)) Link(named, toks[i + 2].text, toks[i + 2]);
-                } else if (!named && toks[i + 2].text != "*") {
-                    if (TDbObj* r = Relation(t.text)) Link(r, toks[i + 2].text, toks[i + 2]);
-                }
-                continue;
-            }
-            if (i + 1 < to && toks[i + 1].code == tk::LParen) {
-                if (TUdfData* f = objs_.FindExternalFunction(t.text)) Link(f, {}, t);
-                continue;
-            }
-            for (const auto& [sc, r] : relations)
-                if (visible(i, sc) && r->FieldByName(t.text)) Link(r, t.text, t);
-            if (bareOwnColumns && ctx_.Relation->FieldByName(t.text)) Link(ctx_.Relation, t.text, t);
-        }
+        return nullptr;
+    }
+    static bool HasColumn(const TDbObj& obj, const std::string& column) {
+        if (obj.ObjectKind == ok::Procedure) return static_cast<const TPrcData&>(obj).OutputParams.Find(column);
+        return obj.FieldByName(column) != nullptr;
+    }
+    void Link(TDbObj* ref, const std::string& field, const BodyName& at) {
+        if (ref) found_.push_back({ref, field, at.Line, at.Column});
+    }
+    void LinkColumn(TDbObj* rel, const BodyName& column) {
+        if (rel && HasColumn(*rel, column.Text)) Link(rel, column.Text, column);
+    }
+    void LinkAllColumns(TDbObj* rel, const BodyName& at) {
+        const TFieldList* fields = nullptr;
+        if (!rel) return;
+        if (rel->ObjectKind == ok::Table) fields = &static_cast<TTblData*>(rel)->Fields;
+        else if (rel->ObjectKind == ok::View) fields = &static_cast<TViwData*>(rel)->Fields;
+        if (fields)
+            for (const auto& f : fields->Items()) Link(rel, f->Name, at);
     }
 
     TObjs& objs_;
     const BodyContext& ctx_;
+    std::vector<Scope> scopes_;
+    std::size_t base_ = 0;
+    std::vector<std::string> local_;  // sub-routines
+    std::vector<Found> found_;
 };
+
+// The class an object is known by in messages.
+const char* ClassOf(const TDbObj& obj) {
+    switch (obj.ObjectKind) {
+        case ok::Domain: return "TDmnData";
+        case ok::Table: return "TTblData";
+        case ok::Field: return "TFldData";
+        case ok::View: return "TViwData";
+        case ok::Index: return "TIdxData";
+        case ok::Procedure: return "TPrcData";
+        case ok::Trigger: return "TTrgData";
+        case ok::Generator: return "TGnrData";
+        case ok::Exception: return "TExcData";
+        case ok::Function: return "TUdfData";
+        case ok::Role: return "TRolData";
+        case ok::Grant: return "TGntData";
+        default: break;
+    }
+    return dynamic_cast<const TCtrData*>(&obj) ? "TCtrData" : "TDbObj";
+}
+
+// Kinds whose text is a body: procedures, triggers, views, indices, columns and check constraints.
+bool HasBody(const TDbObj& obj) {
+    switch (obj.ObjectKind) {
+        case ok::Procedure: case ok::Trigger: case ok::View: case ok::Index: case ok::Field: return true;
+        default: break;
+    }
+    const auto* c = dynamic_cast<const TCtrData*>(&obj);
+    return c && c->CtrKind() == TCtrData::Check;
+}
 
 }  // namespace
 
@@ -228,13 +207,13 @@ BodyKind KindOfBody(const TDbObj& owner) {
     }
 }
 
-bool CheckBody(const BodyContext& ctx, TMsgManager& messages, TIBSQLServerVersionType version) {
-    TBodyUses none;
-    return CheckBody(ctx, messages, version, none);
-}
-
 bool CheckBody(const BodyContext& ctx, TMsgManager& messages, TIBSQLServerVersionType version, TBodyUses& uses) {
     if (!ctx.Owner || Trim(ctx.Text).empty()) return true;
+    if (!HasBody(*ctx.Owner)) {
+        messages.AddAt(std::string("Body parsing for DB-Obj: (") + ClassOf(*ctx.Owner) + ") not implemented.",
+                       ctx.ScriptName, ctx.Column - 1, ctx.Line, TMsgManager::kError);
+        return false;
+    }
     BodyText body;
     body.Kind = KindOfBody(*ctx.Owner);
     body.Text = ctx.Text;
@@ -248,18 +227,9 @@ bool CheckBody(const BodyContext& ctx, TMsgManager& messages, TIBSQLServerVersio
 
 bool LinkBody(TObjs& objs, const BodyContext& ctx, TMsgManager& messages) {
     if (!ctx.Owner || Trim(ctx.Text).empty()) return true;
-    if (!CheckBody(ctx, messages, objs.IBServerOptions.SQLServerVersion)) return false;
-    BodyScanner scanner;
-    scanner.ScriptName = ctx.ScriptName;
-    scanner.Load(ctx.Text, ctx.Line, ctx.Column);
-    std::vector<Tok> toks;
-    for (scanner.NextToken(); scanner.Token != tk::Eof; scanner.NextToken()) {
-        const bool word = scanner.Token == tk::Ident || scanner.Token >= tk::FirstKeyword;
-        toks.push_back({scanner.Token,
-                        word && scanner.Token != tk::Ident ? UpperCase(scanner.TokenText) : scanner.TokenText,
-                        scanner.TokenLine, scanner.TokenColumn, word});
-    }
-    Linker(objs, ctx).Run(toks);
+    BodyLinks links(objs, ctx);
+    if (!CheckBody(ctx, messages, objs.IBServerOptions.SQLServerVersion, links)) return false;
+    links.Apply();
     return true;
 }
 

@@ -1,10 +1,11 @@
 #pragma once
 // Reads a view's SELECT, a procedure's or trigger's body, a CHECK or a
 // computed expression for the objects and columns it uses, and links them.
-// The text is first read by the body grammar, which refuses a malformed one;
-// the links then follow the SQL statements inside (tables of FROM, JOIN,
-// INTO, UPDATE with their aliases, qualified and unqualified columns,
-// EXECUTE PROCEDURE, EXCEPTION, GEN_ID, NEXT VALUE FOR).
+// The body grammar reads the text (and refuses a malformed one); what it
+// names is resolved against the structure scope by scope: aliases of each
+// (sub)query, WITH queries, derived tables, sub-routines, NEW./OLD., PLAN
+// indices, MERGE sources, generators, exceptions, external functions and
+// domains.
 #include <string>
 
 #include "tarnwick/DBComparer/msg_manager.h"
@@ -22,17 +23,15 @@ struct BodyContext {
 };
 
 // Reads ctx.Text by the body grammar (psql_parser.h); false with the first
-// error, prefixed by the object ("Procedure P: "), added to messages.
-bool CheckBody(const BodyContext& ctx, TMsgManager& messages,
-               TIBSQLServerVersionType version = st_Firebird_30);
-// The same, handing what a well-formed text names to uses (scopes, relations
-// with aliases, columns, PLAN indices, MERGE sources ...): the place for a
-// dependency collector that follows the grammar (a refused text may have
-// handed over part of its names before its error).
+// error, prefixed by the object ("Procedure P: "), added to messages. What
+// the text names goes to uses (scopes, relations with aliases, columns, PLAN
+// indices, MERGE sources ...); a refused text may have handed over part of
+// its names before its error. An object of a kind that keeps no body is
+// refused ("Body parsing for DB-Obj: (TDmnData) not implemented.").
 bool CheckBody(const BodyContext& ctx, TMsgManager& messages, TIBSQLServerVersionType version, TBodyUses& uses);
 
 // Checks the text (CheckBody), then links ctx.Owner to what it uses; false
-// (with messages) when the text does not follow the grammar.
+// (with messages, and no links) when the text does not follow the grammar.
 bool LinkBody(TObjs& objs, const BodyContext& ctx, TMsgManager& messages);
 
 // Every view, procedure, trigger, check constraint, computed column and

@@ -193,6 +193,13 @@ void Grammar::Primary() {
     }
     if (!t.word) Error("Invalid factor in expression (" + Shown() + ")");
     if (t.quoted) {
+        if (Peek().code == tk::LParen) {  // a quoted name is never a built-in form
+            Emit(&TBodyUses::Function, At());
+            Next();
+            Next();
+            Arguments();
+            return;
+        }
         QualifiedName();
         return;
     }
@@ -359,18 +366,15 @@ void Grammar::Function(const BodyName& name) {
         if (Is("OVER")) Window();
         return;
     }
-    static const std::unordered_set<std::string> builtIn = {
-        "ABS", "ACOS", "ASCII_CHAR", "ASCII_VAL", "ASIN", "ATAN", "ATAN2", "BIN_AND", "BIN_NOT", "BIN_OR",
-        "BIN_SHL", "BIN_SHR", "BIN_XOR", "BIT_LENGTH", "CEIL", "CEILING", "CHAR_LENGTH", "CHARACTER_LENGTH",
-        "CHAR_TO_UUID", "COALESCE", "COS", "COSH", "COT", "DECODE", "EXP", "FLOOR", "GEN_UUID", "HASH", "IIF",
-        "LEFT", "LN", "LOG", "LOG10", "LOWER", "LPAD", "MAXVALUE", "MINVALUE", "MOD", "NULLIF",
-        "OCTET_LENGTH", "PI", "POWER", "RAND", "REPLACE", "REVERSE", "RIGHT", "ROUND", "RPAD", "SIGN", "SIN",
-        "SINH", "SQRT", "TAN", "TANH", "TRUNC", "UPPER", "UUID_TO_CHAR", "RDB$GET_CONTEXT", "RDB$SET_CONTEXT",
-        "ROW_NUMBER", "RANK", "DENSE_RANK", "LAG", "LEAD", "FIRST_VALUE", "LAST_VALUE", "NTH_VALUE",
-        "STDDEV_POP", "STDDEV_SAMP", "VAR_POP", "VAR_SAMP", "COVAR_POP", "COVAR_SAMP", "CORR", "REGR_AVGX",
-        "REGR_AVGY", "REGR_COUNT", "REGR_INTERCEPT", "REGR_R2", "REGR_SLOPE", "REGR_SXX", "REGR_SXY",
-        "REGR_SYY", "PAD", "CRYPT_HASH", "RDB$ROLE_IN_USE", "RDB$SYSTEM_PRIVILEGE", "RDB$ERROR"};
-    if (!builtIn.count(w)) Emit(&TBodyUses::Function, name);
+    // Functions the server's own grammar spells out: no external function can take their place.
+    // The other built-ins (ABS, MOD, LEFT, ...) give way to an external function of their name.
+    static const std::unordered_set<std::string> keywordForms = {
+        "BIT_LENGTH", "CHAR_LENGTH", "CHARACTER_LENGTH", "OCTET_LENGTH", "COALESCE", "NULLIF", "IIF", "DECODE",
+        "LOWER", "UPPER", "ROW_NUMBER", "RANK", "DENSE_RANK", "LAG", "LEAD", "FIRST_VALUE", "LAST_VALUE",
+        "NTH_VALUE", "STDDEV_POP", "STDDEV_SAMP", "VAR_POP", "VAR_SAMP", "COVAR_POP", "COVAR_SAMP", "CORR",
+        "REGR_AVGX", "REGR_AVGY", "REGR_COUNT", "REGR_INTERCEPT", "REGR_R2", "REGR_SLOPE", "REGR_SXX",
+        "REGR_SXY", "REGR_SYY", "PAD", "CRYPT_HASH", "RDB$ROLE_IN_USE", "RDB$SYSTEM_PRIVILEGE", "RDB$ERROR"};
+    if (!keywordForms.count(w)) Emit(&TBodyUses::Function, name);
     if (!IsCode(tk::RParen)) {
         if (w == "NTH_VALUE" || w == "FIRST_VALUE" || w == "LAST_VALUE" || w == "LAG" || w == "LEAD") {
             ExprList();

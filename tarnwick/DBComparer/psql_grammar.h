@@ -81,8 +81,8 @@ public:
     void SearchedTail();
     void Merge();
     void Returning();
-    void TargetRelation();
-    void SetList();
+    BodyName TargetRelation();             // name [[AS] alias]; the name its columns go by
+    void SetList(const BodyName& target);  // col = value, ...: columns of the target
 
     // --- expressions and types (psql_expr.cpp)
     void Condition();

@@ -303,7 +303,7 @@ void Grammar::Declarations() {
 // name [(params)] [RETURNS ...] AS [declarations] block  (or a forward declaration ending in ";")
 void Grammar::Subroutine(bool function) {
     Level level(*this);
-    Name();
+    Emit(&TBodyUses::Subroutine, Name());
     auto params = [&] {
         if (!AcceptCode(tk::LParen)) return;
         if (AcceptCode(tk::RParen)) return;

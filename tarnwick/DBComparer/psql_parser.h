@@ -34,9 +34,12 @@ public:
     virtual ~TBodyUses() = default;
     virtual void OpenScope() {}
     virtual void CloseScope() {}
-    // A table, view, selectable procedure or common table expression read or
-    // written by the scope (alias empty when none was given).
+    // A table, view, selectable procedure, common table expression or (name
+    // empty) derived table read or written by the scope (alias empty when none
+    // was given).
     virtual void Relation(const BodyName& /*name*/, const BodyName& /*alias*/) {}
+    // The name of a WITH query: local to the scope it opens, never a table.
+    virtual void CommonTable(const BodyName&) {}
     // A column name: qualifier empty for a bare name, column "*" for Q.* or *.
     // NEW and OLD come as qualifiers.
     virtual void Column(const BodyName& /*qualifier*/, const BodyName& /*column*/) {}
@@ -44,10 +47,13 @@ public:
     virtual void Generator(const BodyName&) {}  // GEN_ID, NEXT VALUE FOR, SET GENERATOR, ALTER SEQUENCE
     virtual void Exception(const BodyName&) {}  // EXCEPTION, WHEN EXCEPTION
     virtual void Index(const BodyName&) {}      // an index of a PLAN, SET STATISTICS INDEX
-    virtual void Function(const BodyName&) {}   // a call name(...) that is no built-in form
+    // A call name(...) in the plain call form: an external function, or a
+    // built-in one that an external function of the same name replaces.
+    virtual void Function(const BodyName&) {}
     virtual void Domain(const BodyName&) {}     // a type given by a domain name or TYPE OF
     virtual void TypeOfColumn(const BodyName& /*relation*/, const BodyName& /*column*/) {}
     virtual void Variable(const BodyName&) {}   // a local variable or cursor declared in the body
+    virtual void Subroutine(const BodyName&) {} // DECLARE PROCEDURE / FUNCTION: local to the body
 };
 
 enum class BodyKind {

@@ -21,8 +21,7 @@ void Grammar::Query(bool allowInto) {
     if (Accept("WITH")) {
         Accept("RECURSIVE");
         do {
-            const BodyName name = Name();
-            EmitRelation(name, {});
+            Emit(&TBodyUses::CommonTable, Name());
             if (AcceptCode(tk::LParen)) {
                 do Name();
                 while (AcceptCode(tk::Comma));
@@ -40,9 +39,12 @@ void Grammar::Query(bool allowInto) {
         ExpectWord("SELECT");
         QuerySpec();
     };
+    OpenScope();  // each term of a UNION reads its own relations
     term();
     while (Accept("UNION")) {
         if (!Accept("ALL")) Accept("DISTINCT");
+        CloseScope();
+        OpenScope();
         term();
     }
     if (Is("ORDER")) OrderBy();
@@ -62,6 +64,7 @@ void Grammar::Query(bool allowInto) {
         Error("Must be: WITH LOCK / WITH CHECK OPTION");
     }
     if (allowInto && Accept("INTO")) Targets();
+    CloseScope();
     CloseScope();
 }
 
@@ -253,12 +256,13 @@ void Grammar::RowsClause() {
     }
 }
 
-void Grammar::TargetRelation() {
+BodyName Grammar::TargetRelation() {
     const BodyName name = Name();
     BodyName alias;
     if (Accept("AS")) alias = Name();
     else if (IsName()) alias = Name();
     EmitRelation(name, alias);
+    return alias.empty() ? name : alias;
 }
 
 // [RETURNING list [INTO targets]]
@@ -272,11 +276,11 @@ void Grammar::Returning() {
     if (Accept("INTO")) Targets();
 }
 
-// col = value {, col = value}
-void Grammar::SetList() {
+// col = value {, col = value}; a bare column is the target's, whatever else the scope reads.
+void Grammar::SetList(const BodyName& target) {
     do {
         BodyName first = Name();
-        BodyName qualifier;
+        BodyName qualifier = target;
         if (AcceptCode(tk::Dot)) {
             qualifier = first;
             first = Name();
@@ -341,9 +345,9 @@ void Grammar::Update() {
         return;
     }
     OpenScope();
-    TargetRelation();
+    const BodyName target = TargetRelation();
     ExpectWord("SET");
-    SetList();
+    SetList(target);
     SearchedTail();
 }
 
@@ -383,7 +387,7 @@ void Grammar::Merge() {
     Next();
     OpenScope();
     ExpectWord("INTO");
-    TargetRelation();
+    const BodyName target = TargetRelation();
     ExpectWord("USING");
     if (IsCode(tk::LParen)) {
         SubqueryInParens();
@@ -405,7 +409,7 @@ void Grammar::Merge() {
         if (notMatched) {
             ExpectWord("INSERT");
             if (AcceptCode(tk::LParen)) {
-                do EmitColumn({}, Name());
+                do EmitColumn(target, Name());
                 while (AcceptCode(tk::Comma));
                 Expect(tk::RParen);
             }
@@ -417,7 +421,7 @@ void Grammar::Merge() {
             Expect(tk::RParen);
         } else if (Accept("UPDATE")) {
             ExpectWord("SET");
-            SetList();
+            SetList(target);
         } else {
             ExpectWord("DELETE");
         }

@@ -350,5 +350,22 @@ TEST(BodyParser, LinksDomainsOfParametersVariablesAndCasts) {
                         "DEPEND TRIGGER TR -> DOMAIN F"}));
 }
 
+// Only kinds that keep a body are read; a refused text links nothing, not even what it named
+// before its error.
+TEST(BodyParser, RefusesKindsWithoutBodyAndLinksNothingOfARefusedText) {
+    Read r("CREATE TABLE T (ID INTEGER);\nCREATE DOMAIN D AS INTEGER;\n");
+    ASSERT_TRUE(r.ok()) << r.firstError();
+    TMsgManager m;
+    EXPECT_FALSE(LinkBody(r.s.Objs, {r.s.Objs.FindDomain("D"), nullptr, "(VALUE > 0)", "t.sql", 2, 1}, m));
+    ASSERT_TRUE(m.HasErrors());
+    EXPECT_EQ(m.Items()[0].Text, "Body parsing for DB-Obj: (TDmnData) not implemented.");
+    TPrcData p(&r.s.Objs);
+    p.Name = "P";
+    TMsgManager m2;
+    EXPECT_FALSE(LinkBody(r.s.Objs, {&p, nullptr, "BEGIN SELECT ID FROM T INTO :I; I = ; END", "t.sql", 1, 1}, m2));
+    EXPECT_EQ(m2.Items()[0].Text, "Procedure P: Invalid factor in expression (;)");
+    EXPECT_TRUE(p.DependsOn.empty());
+}
+
 }  // namespace
 }  // namespace tarnwick::dbc

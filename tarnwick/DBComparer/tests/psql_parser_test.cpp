@@ -201,6 +201,8 @@ struct Recorder : TBodyUses {
     void Function(const BodyName& n) override { out += "F:" + n.Text + " "; }
     void Domain(const BodyName& n) override { out += "D:" + n.Text + " "; }
     void Variable(const BodyName& n) override { out += "V:" + n.Text + " "; }
+    void CommonTable(const BodyName& n) override { out += "W:" + n.Text + " "; }
+    void Subroutine(const BodyName& n) override { out += "S:" + n.Text + " "; }
 };
 
 TEST(BodyGrammar, HandsOverWhatTheBodyNamesRelationsFirst) {
@@ -210,12 +212,17 @@ TEST(BodyGrammar, HandsOverWhatTheBodyNamesRelationsFirst) {
         const char* uses;
     } cases[] = {
         {V, "SELECT A.X, (SELECT Y FROM U WHERE U.ID = A.ID) FROM T A",
-         "{ R:T/A C:A.X { R:U/ C:.Y C:U.ID C:A.ID } } "},
+         "{ { R:T/A C:A.X { { R:U/ C:.Y C:U.ID C:A.ID } } } } "},
         {P, "DECLARE N D_POS; BEGIN EXECUTE PROCEDURE P1; EXCEPTION E1; N = GEN_ID(G1, 1) + F1(N); END",
          "V:N D:D_POS P:P1 E:E1 G:G1 F:F1 C:.N "},
         {P, "BEGIN MERGE INTO T USING T2 S ON T.ID = S.ID WHEN MATCHED THEN UPDATE SET X = S.X; END",
-         "{ R:T/ R:T2/S C:T.ID C:S.ID C:.X C:S.X } "},
-        {P, "BEGIN SELECT ID FROM T PLAN (T INDEX (T_IX)) INTO :I; END", "{ R:T/ C:.ID I:T_IX } "},
+         "{ R:T/ R:T2/S C:T.ID C:S.ID C:T.X C:S.X } "},
+        {P, "BEGIN SELECT ID FROM T PLAN (T INDEX (T_IX)) INTO :I; END", "{ { R:T/ C:.ID I:T_IX } } "},
+        // A WITH query is no table; each term of a UNION has its own scope; a sub-routine is local.
+        {V, "WITH C AS (SELECT ID FROM T) SELECT ID FROM C UNION SELECT ID FROM U",
+         "{ W:C { { R:T/ C:.ID } } { R:C/ C:.ID } { R:U/ C:.ID } } "},
+        {P, "DECLARE PROCEDURE S AS BEGIN END BEGIN EXECUTE PROCEDURE S; N = \"Fn\"(1) + ABS(N) + UPPER(N); END",
+         "S:S P:S F:Fn F:ABS C:.N C:.N "},
     };
     for (const Case& c : cases) {
         BodyText body;
