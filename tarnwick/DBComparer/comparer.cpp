@@ -6,6 +6,7 @@
 #include "tarnwick/DBComparer/other_roles.h"
 #include "tarnwick/DBComparer/other_run_texts.h"
 #include "tarnwick/DBComparer/reserved_words.h"
+#include "tarnwick/DBComparer/target_server.h"
 #include "tarnwick/engine/text_routines.h"
 
 namespace tarnwick::dbc {
@@ -249,7 +250,8 @@ void TDBComparer::CharsetPhase() {
                                                                           st_Firebird_30, 3),
             ot::Database, act::Alter, name);
     else
-        Add("UPDATE RDB$DATABASE SET RDB$CHARACTER_SET_NAME = " + (m.empty() ? std::string("Null") : QuoteLiteral(m)),
+        Add(m.empty() ? std::string("UPDATE RDB$DATABASE SET RDB$CHARACTER_SET_NAME = Null")
+                      : "UPDATE RDB$DATABASE SET RDB$CHARACTER_SET_NAME = " + QuoteLiteral(m),
             ot::Database, act::Alter, name);
     SQLExec->AddSetNames("UTF8");
 }
@@ -480,6 +482,13 @@ void TDBComparer::DropChangedConstraints() {
             if (p != pass || !Gone(c.get()) || (!FkKind(*c) && Gone(T().FindTable(c->TableName)))) continue;
             const std::string name = !c->Name.empty() ? c->Name : c->AltName;
             const std::string text = RunDropConstraintText(*c);
+            if (text.empty() && c->CtrKind() == TCtrData::PrimaryKey && Firebird() && SysTableForms()) {
+                // A server below Firebird 3 drops a table's unnamed key with its row.
+                Add("Delete from Rdb$Relation_Constraints\nwhere Rdb$Relation_Name = " + QuoteLiteral(c->TableName) +
+                        "\nand Rdb$Constraint_Type = 'PRIMARY KEY'",
+                    ot::TableConstraint, act::Drop, name);
+                continue;
+            }
             if (text.empty()) {
                 NotSupported("Unnamed constraint " + NormalizeSpace(c->GetDDL()) + " cannot be dropped");
                 continue;
@@ -737,7 +746,7 @@ void TDBComparer::DropGenerators() {
         if (Gone(g.get())) {
             banner();
             // InterBase before Firebird drops a generator by deleting its row.
-            if (Firebird() && IBServerOptions.SQLServerVersion <= st_InterBase_6x)
+            if (Firebird() && TargetServer(T()) <= st_InterBase_6x)
                 Add("/* Drop generator: " + g->GetQuotedName() + " */\nDELETE FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = " +
                         QuoteLiteral(g->Name),
                     ot::Generator, act::Drop, g->Name);

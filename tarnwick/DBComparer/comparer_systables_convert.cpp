@@ -1,8 +1,8 @@
-// A column of a connected target below ODS 12 changed into the master's: what its DDL can do by
+// A column of a target below Firebird 3 changed into the master's: what its DDL can do by
 // ALTER TABLE, the rest by rewriting RDB$FIELDS, RDB$RELATION_FIELDS and RDB$FIELD_DIMENSIONS,
 // and what would lose data refused by a comment unless the data type conversion is allowed.
-// InterBase 4 and 5 (ODS below 10) have no ALTER COLUMN ... TYPE at all; Firebird 2 (ODS 11) is
-// the only one with ALTER COLUMN ... SET DEFAULT. Each conversion is noted in ConversionLog.
+// InterBase 4 and 5 have no ALTER COLUMN ... TYPE at all; Firebird 2 is the only one with
+// ALTER COLUMN ... SET DEFAULT. Each conversion is noted in ConversionLog.
 //
 // The plan and the table phase run the same steps: the plan drops the dependents and marks the
 // views to re-create, the phase writes the statements.
@@ -11,6 +11,7 @@
 #include "tarnwick/DBComparer/comparer.h"
 #include "tarnwick/DBComparer/dump.h"
 #include "tarnwick/DBComparer/systables_texts.h"
+#include "tarnwick/DBComparer/target_server.h"
 
 namespace tarnwick::dbc {
 
@@ -175,8 +176,8 @@ void TDBComparer::AlterFieldSys(const TTblData& table, const TFldData& a, const 
 void TDBComparer::FieldSysSteps(SysFieldRun& run) {
     const TFldData& a = run.a;
     const TFldData& b = run.b;
-    const int ods = T().IBServerOptions.DatabaseOptions.ODSMajor;
-    const bool old = ods < 10;  // InterBase 4 and 5
+    const TIBSQLServerVersionType server = TargetServer(T());
+    const bool old = BeforeInterBase6(server);
     const bool allow = IBServerOptions.IBCompareOptions.AllowDataTypeConversion;
     const std::string tail = run.Tail();
 
@@ -291,7 +292,7 @@ void TDBComparer::FieldSysSteps(SysFieldRun& run) {
     }
 
     if (a.DefaultSource != b.DefaultSource && !a.IsComputed()) {
-        if (ods == 11) {
+        if (Firebird2(server)) {
             run.DropDependents();
             run.Stmt("ALTER TABLE " + run.QT() + " ALTER COLUMN " + run.QF() + " " +
                      (a.DefaultSource.empty() ? "DROP DEFAULT" : "SET DEFAULT " + a.DefaultSource));
@@ -430,8 +431,10 @@ void TDBComparer::ConvertFieldBySystemTables(SysFieldRun& run) {
         case dt::Time: dated(4, 13); break;
         case dt::Timestamp: dated(8, 35); break;
         case dt::Numeric: case dt::Decimal: {
-            // The storage by precision; 64-bit integers from InterBase 6 (ODS 10) on.
-            const bool int64 = T().IBServerOptions.DatabaseOptions.ODSMajor > 9;
+            // The storage by precision; 64-bit integers from InterBase 6 (ODS 10) on. A script's ODS
+            // is not its server's.
+            const bool int64 = (T().SourceKind == 1 && T().IBServerOptions.DatabaseOptions.ODSMajor > 9) ||
+                               !BeforeInterBase6(TargetServer(T()));
             const auto [code, length] = a.Precision <= 4   ? std::pair{7, 2}
                                         : a.Precision <= 9 ? std::pair{8, 4}
                                         : int64            ? std::pair{16, 8}
