@@ -262,7 +262,7 @@ void TDBComparer::FieldSysSteps(SysFieldRun& run) {
                 "where C.Rdb$Collation_Name=" + QuoteLiteral(a.Collation) +
                 "\n and C.Rdb$Character_Set_ID = (select Rdb$Character_Set_ID from Rdb$character_Sets where "
                 "Rdb$character_set_name = " + QuoteLiteral(cs) + "))\n  " + RelationField(run.T(), run.F()));
-            run.Log("DataType conversion: Collation difference (replace)" + tail, st);
+            run.Log("DataType conversion: Collation difference (replace) /" + run.T() + "(" + run.F() + ")/", st);
         } else {
             const std::string st =
                 run.Stmt("UPDATE RDB$RELATION_FIELDS SET RDB$Collation_ID = Null\n  " + RelationField(run.T(), run.F()));
@@ -277,7 +277,7 @@ void TDBComparer::FieldSysSteps(SysFieldRun& run) {
                     run.Stmt("UPDATE RDB$FIELDS SET RDB$FIELD_SUB_TYPE = " + std::to_string(a.BlobSubType) + "\n" +
                              FieldSourceOf(run.T(), run.F())));
         if (a.SegmentSize != 0 && a.SegmentSize != b.SegmentSize)
-            run.Log("DataType conversion: Blob SEGMENT_SIZE" + tail,
+            run.Log("DataType conversion: Blob SEGMENT_SIZE /" + run.T() + "(" + run.F() + ")/",
                     run.Stmt("UPDATE RDB$FIELDS SET RDB$SEGMENT_LENGTH = " + std::to_string(a.SegmentSize) + "\n" +
                              FieldSourceOf(run.T(), run.F())));
     }
@@ -398,28 +398,24 @@ void TDBComparer::ConvertFieldBySystemTables(SysFieldRun& run) {
     run.Heading(heading);
     run.last.reset();
     const std::string w1 = FieldSourceOf(t, f);
-    auto fixed = [&](int length, int code) {
-        run.Stmt("UPDATE RDB$FIELDS SET\n RDB$FIELD_LENGTH=" + std::to_string(length) +
-                 ", RDB$FIELD_TYPE=" + std::to_string(code) + "\n" + w1);
-    };
+    auto fixed = [&](const char* lengthAndType) { run.Stmt(std::string("UPDATE RDB$FIELDS SET\n") + lengthAndType + "\n" + w1); };
     auto dated = [&](int length, int code) {
         run.Stmt("UPDATE RDB$FIELDS\n SET RDB$FIELD_LENGTH=" + std::to_string(length) + ",\n  RDB$FIELD_TYPE = " +
                  std::to_string(code) + "\n" + Where2(t, f));
     };
-    auto string = [&](int code) {
+    auto string = [&](const char* type) {
         if (a.ByteLength != 0)
             run.Stmt("UPDATE RDB$FIELDS SET\n RDB$FIELD_LENGTH=" + std::to_string(a.ByteLength) +
-                     ", RDB$CHARACTER_LENGTH=" + std::to_string(a.CharLength) + ",\n RDB$FIELD_TYPE=" +
-                     std::to_string(code) + "\n" + w1);
+                     ", RDB$CHARACTER_LENGTH=" + std::to_string(a.CharLength) + ",\n" + type + "\n" + w1);
     };
     switch (a.DataType) {
-        case dt::Double: fixed(8, 27); break;
-        case dt::Float: case dt::Real: fixed(4, 10); break;
-        case dt::BigInt: fixed(8, 16); break;
-        case dt::Integer: fixed(4, 8); break;
-        case dt::SmallInt: fixed(2, 7); break;
-        case dt::VarChar: string(37); break;
-        case dt::Char: string(14); break;
+        case dt::Double: fixed(" RDB$FIELD_LENGTH=8, RDB$FIELD_TYPE=27"); break;
+        case dt::Float: case dt::Real: fixed(" RDB$FIELD_LENGTH=4, RDB$FIELD_TYPE=10"); break;
+        case dt::BigInt: fixed(" RDB$FIELD_LENGTH=8, RDB$FIELD_TYPE=16"); break;
+        case dt::Integer: fixed(" RDB$FIELD_LENGTH=4, RDB$FIELD_TYPE=8"); break;
+        case dt::SmallInt: fixed(" RDB$FIELD_LENGTH=2, RDB$FIELD_TYPE=7"); break;
+        case dt::VarChar: string(" RDB$FIELD_TYPE=37"); break;
+        case dt::Char: string(" RDB$FIELD_TYPE=14"); break;
         case dt::Blob:
             run.Stmt("UPDATE RDB$FIELDS\n SET RDB$FIELD_LENGTH=8,\n RDB$FIELD_TYPE=261, RDB$FIELD_SUB_TYPE=" +
                      std::to_string(a.BlobSubType) + "\n" + w1);
