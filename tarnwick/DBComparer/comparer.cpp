@@ -831,13 +831,13 @@ void TDBComparer::AlterTriggers() {
         if (!ToCreate(tr.get()) && !Same(tr.get())) {
             if (Firebird()) Comment("/* Alter exist trigger... */");
             std::string text = RunAlterTriggerText(*tr);
-            if (Firebird() && !IsFirebird2x(IBServerOptions.SQLServerVersion)) {
+            if (Firebird() && !IsFirebird2x(TargetServer(T()))) {
                 // No CREATE OR ALTER before Firebird 2: ALTER TRIGGER takes a new body from InterBase 6 on,
                 // a new header is a trigger made anew.
                 const std::string m = tr->GetDDL(), t = tr->Counterpart->GetDDL();
                 const bool sameHeader = m.substr(0, m.size() - tr->Source.size()) ==
                                         t.substr(0, t.size() - tr->Counterpart->Source.size());
-                text = sameHeader && IBServerOptions.SQLServerVersion >= st_InterBase_6x
+                text = sameHeader && TargetServer(T()) >= st_InterBase_6x
                            ? "ALTER TRIGGER " + tr->GetQuotedName() + "\n" +
                                  (StartsWithAs(tr->Source) ? "" : "AS\n") + tr->Source
                            : std::string();

@@ -209,5 +209,46 @@ TEST(ComparerOldServers, Ods12DatabaseKeepsDdlWhateverTheVersion) {
     }
 }
 
+// A database read below ODS 12 with no older version named is the oldest server of its ODS line:
+// ODS 9 InterBase 5 (a generator's row deleted, a trigger dropped and made anew, positions in
+// the rows), ODS 10 Firebird 1.5 (DROP GENERATOR, ALTER TRIGGER, ALTER COLUMN ... POSITION).
+TEST(ComparerOldServers, DatabaseBelowOds12IsItsServer) {
+    fbapi::TempDatabase m, t;
+    for (const char* s : {"CREATE TABLE T (B INTEGER, A INTEGER)", "CREATE GENERATOR G_OLD",
+                          "CREATE TRIGGER TR FOR T ACTIVE BEFORE INSERT POSITION 0 AS BEGIN NEW.A = 2; END"})
+        t.execute(s);
+    for (const char* s : {"CREATE TABLE T (A INTEGER, B INTEGER)",
+                          "CREATE TRIGGER TR FOR T ACTIVE BEFORE INSERT POSITION 0 AS BEGIN NEW.A = 1; END"})
+        m.execute(s);
+    auto read = [](fbapi::TempDatabase& db, TDBStructure& s) {
+        TDBCConnection conn(db.params());
+        TIBDBExtract reader;
+        reader.DBCConnection = &conn;
+        reader.DBStructure = &s;
+        ASSERT_TRUE(reader.ExtractDatabase());
+    };
+    const struct {
+        int ods;
+        std::vector<std::string> inOrder, absent;
+    } rows[] = {
+        {9,
+         {"DROP TRIGGER TR;", "CREATE TRIGGER TR FOR T ACTIVE BEFORE INSERT POSITION 0",
+          "/* Drop generator: G_OLD */\nDELETE FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = 'G_OLD';",
+          "UPDATE RDB$RELATION_FIELDS SET RDB$FIELD_POSITION = 1\n WHERE RDB$RELATION_NAME = 'T' AND RDB$FIELD_NAME = 'A';"},
+         {"ALTER TRIGGER", "DROP GENERATOR", "POSITION 1;"}},
+        {10,
+         {"ALTER TRIGGER TR\nAS BEGIN NEW.A = 1; END", "DROP GENERATOR G_OLD;", "ALTER TABLE T ALTER COLUMN A POSITION 1;"},
+         {"RDB$GENERATORS", "CREATE OR ALTER", "RDB$FIELD_POSITION"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE("ODS " + std::to_string(row.ods));
+        TDBStructure master, target;
+        read(m, master);
+        read(t, target);
+        target.Objs.IBServerOptions.DatabaseOptions.ODSMajor = row.ods;
+        Expect(Compare(master, target, st_Firebird_30).text, row.inOrder, row.absent);
+    }
+}
+
 }  // namespace
 }  // namespace tarnwick::dbc
