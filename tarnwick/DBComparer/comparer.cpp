@@ -58,6 +58,7 @@ bool TDBComparer::Same(const TDbObj* m) const {
 
 bool TDBComparer::ExtractStructures() {
     MessageLog.Clear();
+    SystemTableNotes.Clear();
     Fire(OnBeforeExtract);
     Fire(OnBeforeExtractTarget);
     if (!DBStructureTarget || !ExtractTarget) {
@@ -151,6 +152,7 @@ void TDBComparer::Prepare() {
     viewDropOrder_.clear();
     rebuilt_.clear();
     ConversionLog.Clear();
+    SystemTableNotes.Clear();
     MatchObjects();
     // A master column default exists when the target has it; the run writes the others once.
     for (const auto& [k, c] : M().Constraints)

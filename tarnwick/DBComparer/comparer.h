@@ -53,6 +53,9 @@ public:
     std::function<bool(TDBStructure&, TMsgManager&)> ExtractTarget, ExtractMaster;
     // The conversions of the last comparison's column changes (emptied when it starts).
     TConversionLog ConversionLog;
+    // The system-table updates the domain phases wrote, each with its statement (emptied when a
+    // comparison or an extraction starts).
+    TConversionLog SystemTableNotes;
 
     void Compare();
     // Reads both sides through ExtractTarget and ExtractMaster, the target first; a master of

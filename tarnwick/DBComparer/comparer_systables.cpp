@@ -2,7 +2,7 @@
 // SET/DROP NOT NULL, no collation, character set, BLOB or array-bound change, InterBase 4 to 6 no
 // ALTER DOMAIN ... DROP CONSTRAINT and InterBase 4 and 5 no ALTER DOMAIN ... TYPE/SET DEFAULT; those
 // differences (and a string made shorter, where the data type conversion is allowed) are written
-// into the system tables, each noted in ConversionLog (a column's: comparer_systables_convert.cpp).
+// into the system tables, each noted in SystemTableNotes (a column's: comparer_systables_convert.cpp).
 // Firebird 3 refuses writes to its system tables: its targets never get these forms.
 #include "tarnwick/DBComparer/comparer.h"
 #include "tarnwick/DBComparer/description.h"
@@ -74,7 +74,7 @@ bool TDBComparer::SysDomain(const TDmnData& d, const TDmnData& td) {
     // Each system-table update is noted for the one who reads the conversions.
     auto add = [&](const std::string& text, const char* note = nullptr) {
         Add(text, ot::Domain, act::Alter, d.Name);
-        if (note) ConversionLog.Add("Domain " + q + note, text);
+        if (note) SystemTableNotes.Add("Domain " + q + note, text);
     };
     auto length = [&] {
         add("UPDATE RDB$FIELDS SET RDB$FIELD_LENGTH=" + std::to_string(m.ByteLength) +
@@ -96,8 +96,8 @@ bool TDBComparer::SysDomain(const TDmnData& d, const TDmnData& td) {
                         "\n  WHERE RDB$FIELD_NAME = " + name,
                     ": Date/Time/TimeStamp conversion");
             } else if (!TypeChangeAllowed(t, m, why)) {
-                NotSupported("Domain " + q + ": " + (dated ? "a date or time shortened" : why) + " (" + t.TypeText() +
-                             " -> " + m.TypeText() + ")");
+                NotSupported("Domain " + q + ": " + (dated ? "a date or time conversion that may lose data" : why) +
+                             " (" + t.TypeText() + " -> " + m.TypeText() + ")");
             } else if (m.DataType == t.DataType && (m.DataType == dt::Numeric || m.DataType == dt::Decimal)) {
                 if (m.Scale != t.Scale) {
                     Comment("/* Alter Domain: " + q + " - scale conversion */");
@@ -121,7 +121,7 @@ bool TDBComparer::SysDomain(const TDmnData& d, const TDmnData& td) {
             if (TypeChangeAllowed(t, m, why)) {
                 const std::string text = "ALTER DOMAIN " + q + " TYPE " + m.TypeText();
                 add(text);
-                ConversionLog.Add("Domain " + q + ": DataType conversion " + Definition(td) + " -> " + m.TypeText(), text);
+                SystemTableNotes.Add("Domain " + q + ": DataType conversion " + Definition(td) + " -> " + m.TypeText(), text);
             } else {
                 NotSupported("Domain " + q + ": " + why + " (" + t.TypeText() + " -> " + m.TypeText() + ")");
             }

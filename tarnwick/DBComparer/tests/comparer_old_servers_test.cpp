@@ -37,7 +37,7 @@ CREATE TABLE F (S SMALLINT, DF INTEGER);
 
 struct Script {
     std::string text;
-    std::string conversions;
+    std::string notes;  // the domain phases' system-table notes
 };
 
 void ReadScript(const std::string& text, TDBStructure& s) {
@@ -60,7 +60,7 @@ Script Compare(TDBStructure& master, TDBStructure& target, TIBSQLServerVersionTy
     cmp.IBServerOptions.IBCompareOptions.UpdateDescriptionMode = TUpdateDescriptionMode::udSysTables;
     cmp.OnErrorMessage = [](const std::string&) {};
     cmp.Compare();
-    return {exec.GetScriptText(), cmp.ConversionLog.Text()};
+    return {exec.GetScriptText(), cmp.SystemTableNotes.Text()};
 }
 
 // The texts of `inOrder` follow one another in the script; none of `absent` is in it.
@@ -180,8 +180,12 @@ TEST(ComparerOldServers, ServerVersionShapesTheTexts) {
         ReadScript(kTarget, target);
         const Script s = Compare(master, target, row.version);
         Expect(s.text, row.inOrder, row.absent);
+        // Firebird 3 writes no system table: nothing to note.
+        if (row.version == st_Firebird_30) {
+            EXPECT_EQ(s.notes, "");
+        }
         for (const auto& n : row.notes)
-            EXPECT_NE(s.conversions.find(n + "\n"), std::string::npos) << "note: " << n << "\n" << s.conversions;
+            EXPECT_NE(s.notes.find(n + "\n"), std::string::npos) << "note: " << n << "\n" << s.notes;
     }
 }
 
