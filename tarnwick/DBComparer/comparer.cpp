@@ -6,6 +6,7 @@
 #include "tarnwick/DBComparer/other_roles.h"
 #include "tarnwick/DBComparer/other_run_texts.h"
 #include "tarnwick/DBComparer/reserved_words.h"
+#include "tarnwick/DBComparer/target_server.h"
 #include "tarnwick/engine/text_routines.h"
 
 namespace tarnwick::dbc {
@@ -57,6 +58,7 @@ bool TDBComparer::Same(const TDbObj* m) const {
 
 bool TDBComparer::ExtractStructures() {
     MessageLog.Clear();
+    SystemTableNotes.Clear();
     Fire(OnBeforeExtract);
     Fire(OnBeforeExtractTarget);
     if (!DBStructureTarget || !ExtractTarget) {
@@ -150,6 +152,7 @@ void TDBComparer::Prepare() {
     viewDropOrder_.clear();
     rebuilt_.clear();
     ConversionLog.Clear();
+    SystemTableNotes.Clear();
     MatchObjects();
     // A master column default exists when the target has it; the run writes the others once.
     for (const auto& [k, c] : M().Constraints)
@@ -247,7 +250,8 @@ void TDBComparer::CharsetPhase() {
                                                                           st_Firebird_30, 3),
             ot::Database, act::Alter, name);
     else
-        Add("UPDATE RDB$DATABASE SET RDB$CHARACTER_SET_NAME = " + (m.empty() ? std::string("Null") : QuoteLiteral(m)),
+        Add(m.empty() ? std::string("UPDATE RDB$DATABASE SET RDB$CHARACTER_SET_NAME = Null")
+                      : "UPDATE RDB$DATABASE SET RDB$CHARACTER_SET_NAME = " + QuoteLiteral(m),
             ot::Database, act::Alter, name);
     SQLExec->AddSetNames("UTF8");
 }
@@ -480,6 +484,13 @@ void TDBComparer::DropChangedConstraints() {
             if (p != pass || !Gone(c.get()) || (!FkKind(*c) && Gone(T().FindTable(c->TableName)))) continue;
             const std::string name = !c->Name.empty() ? c->Name : c->AltName;
             const std::string text = RunDropConstraintText(*c);
+            if (text.empty() && c->CtrKind() == TCtrData::PrimaryKey && Firebird() && SysTableForms()) {
+                // A server below Firebird 3 drops a table's unnamed key with its row.
+                Add("Delete from Rdb$Relation_Constraints\nwhere Rdb$Relation_Name = " + QuoteLiteral(c->TableName) +
+                        "\nand Rdb$Constraint_Type = 'PRIMARY KEY'",
+                    ot::TableConstraint, act::Drop, name);
+                continue;
+            }
             if (text.empty()) {
                 NotSupported("Unnamed constraint " + NormalizeSpace(c->GetDDL()) + " cannot be dropped");
                 continue;
@@ -741,7 +752,7 @@ void TDBComparer::DropGenerators() {
             banner();
             sequences();
             // InterBase before Firebird drops a generator by deleting its row.
-            if (Firebird() && IBServerOptions.SQLServerVersion <= st_InterBase_6x)
+            if (Firebird() && TargetServer(T()) <= st_InterBase_6x)
                 Add("/* Drop generator: " + g->GetQuotedName() + " */\nDELETE FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = " +
                         QuoteLiteral(g->Name),
                     ot::Generator, act::Drop, g->Name);
@@ -830,13 +841,13 @@ void TDBComparer::AlterTriggers() {
         if (!ToCreate(tr.get()) && !Same(tr.get())) {
             if (Firebird()) Comment("/* Alter exist trigger... */");
             std::string text = RunAlterTriggerText(*tr);
-            if (Firebird() && !IsFirebird2x(IBServerOptions.SQLServerVersion)) {
+            if (Firebird() && !IsFirebird2x(TargetServer(T()))) {
                 // No CREATE OR ALTER before Firebird 2: ALTER TRIGGER takes a new body from InterBase 6 on,
                 // a new header is a trigger made anew.
                 const std::string m = tr->GetDDL(), t = tr->Counterpart->GetDDL();
                 const bool sameHeader = m.substr(0, m.size() - tr->Source.size()) ==
                                         t.substr(0, t.size() - tr->Counterpart->Source.size());
-                text = sameHeader && IBServerOptions.SQLServerVersion >= st_InterBase_6x
+                text = sameHeader && TargetServer(T()) >= st_InterBase_6x
                            ? "ALTER TRIGGER " + tr->GetQuotedName() + "\n" +
                                  (StartsWithAs(tr->Source) ? "" : "AS\n") + tr->Source
                            : std::string();

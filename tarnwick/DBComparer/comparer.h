@@ -51,6 +51,9 @@ public:
     std::function<bool(TDBStructure&, TMsgManager&)> ExtractTarget, ExtractMaster;
     // The conversions of the last comparison's column changes (emptied when it starts).
     TConversionLog ConversionLog;
+    // The system-table updates the domain phases wrote, each with its statement (emptied when a
+    // comparison or an extraction starts).
+    TConversionLog SystemTableNotes;
 
     void Compare();
     // Reads both sides through ExtractTarget and ExtractMaster, the target first; a master of
@@ -203,7 +206,7 @@ private:
     bool TypeChangeAllowed(const TFldData& from, const TFldData& to, std::string& why) const;
     const TFldData& Underlying(const TFldData& f, const TObjs& objs) const;
     std::string ColumnRef(const TTblData& table, const TFldData& f) const;
-    // System-table forms, for a connected target below ODS 12 only.
+    // System-table forms, for a server below Firebird 3 only (target_server.h).
     bool SysTableForms() const;
     bool SysTableType(const TFldData& from, const TFldData& to) const;  // a change they make
     bool SysDomain(const TDmnData& d, const TDmnData& td);
@@ -224,7 +227,7 @@ private:
     std::vector<const TDbObj*> viewDropOrder_;
     std::set<const TDbObj*> underViews_;  // target procedures altered while the views over them are dropped
 
-    // A column changed through the system tables of a connected target below ODS 12: the same
+    // A column changed through the system tables of a server below Firebird 3: the same
     // steps decide in the plan (dependents dropped, views re-created) and write in the phase.
     struct SysFieldRun;
     void PlanFieldSys(const TTblData& table, const TFldData& a, TFldData& b);
@@ -234,7 +237,7 @@ private:
     void ConvertFieldBySystemTables(SysFieldRun& run);
     int CheckSafeConversion(const TFldData& a, const TFldData& b) const;
     void MarkDependentViews(const TTblData& targetTable);
-    // A column's length, nullability or computed expression changed below ODS 12 is headed by a
+    // A column's length, nullability or computed expression changed below Firebird 3 is headed by a
     // comment; the column changes then end with an empty line.
     void SysComputedHeading(const TFldData& target);
     void SysFieldHeadingsDone();

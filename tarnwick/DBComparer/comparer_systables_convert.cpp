@@ -1,8 +1,8 @@
-// A column of a connected target below ODS 12 changed into the master's: what its DDL can do by
+// A column of a target below Firebird 3 changed into the master's: what its DDL can do by
 // ALTER TABLE, the rest by rewriting RDB$FIELDS, RDB$RELATION_FIELDS and RDB$FIELD_DIMENSIONS,
 // and what would lose data refused by a comment unless the data type conversion is allowed.
-// InterBase 4 and 5 (ODS below 10) have no ALTER COLUMN ... TYPE at all; Firebird 2 (ODS 11) is
-// the only one with ALTER COLUMN ... SET DEFAULT. Each conversion is noted in ConversionLog.
+// InterBase 4 and 5 have no ALTER COLUMN ... TYPE at all; Firebird 2 is the only one with
+// ALTER COLUMN ... SET DEFAULT. Each conversion is noted in ConversionLog.
 //
 // The plan and the table phase run the same steps: the plan drops the dependents and marks the
 // views to re-create, the phase writes the statements.
@@ -11,6 +11,7 @@
 #include "tarnwick/DBComparer/comparer.h"
 #include "tarnwick/DBComparer/dump.h"
 #include "tarnwick/DBComparer/systables_texts.h"
+#include "tarnwick/DBComparer/target_server.h"
 
 namespace tarnwick::dbc {
 
@@ -175,8 +176,8 @@ void TDBComparer::AlterFieldSys(const TTblData& table, const TFldData& a, const 
 void TDBComparer::FieldSysSteps(SysFieldRun& run) {
     const TFldData& a = run.a;
     const TFldData& b = run.b;
-    const int ods = T().IBServerOptions.DatabaseOptions.ODSMajor;
-    const bool old = ods < 10;  // InterBase 4 and 5
+    const TIBSQLServerVersionType server = TargetServer(T());
+    const bool old = BeforeInterBase6(server);
     const bool allow = IBServerOptions.IBCompareOptions.AllowDataTypeConversion;
     const std::string tail = run.Tail();
 
@@ -261,7 +262,7 @@ void TDBComparer::FieldSysSteps(SysFieldRun& run) {
                 "where C.Rdb$Collation_Name=" + QuoteLiteral(a.Collation) +
                 "\n and C.Rdb$Character_Set_ID = (select Rdb$Character_Set_ID from Rdb$character_Sets where "
                 "Rdb$character_set_name = " + QuoteLiteral(cs) + "))\n  " + RelationField(run.T(), run.F()));
-            run.Log("DataType conversion: Collation difference (replace)" + tail, st);
+            run.Log("DataType conversion: Collation difference (replace) /" + run.T() + "(" + run.F() + ")/", st);
         } else {
             const std::string st =
                 run.Stmt("UPDATE RDB$RELATION_FIELDS SET RDB$Collation_ID = Null\n  " + RelationField(run.T(), run.F()));
@@ -276,7 +277,7 @@ void TDBComparer::FieldSysSteps(SysFieldRun& run) {
                     run.Stmt("UPDATE RDB$FIELDS SET RDB$FIELD_SUB_TYPE = " + std::to_string(a.BlobSubType) + "\n" +
                              FieldSourceOf(run.T(), run.F())));
         if (a.SegmentSize != 0 && a.SegmentSize != b.SegmentSize)
-            run.Log("DataType conversion: Blob SEGMENT_SIZE" + tail,
+            run.Log("DataType conversion: Blob SEGMENT_SIZE /" + run.T() + "(" + run.F() + ")/",
                     run.Stmt("UPDATE RDB$FIELDS SET RDB$SEGMENT_LENGTH = " + std::to_string(a.SegmentSize) + "\n" +
                              FieldSourceOf(run.T(), run.F())));
     }
@@ -291,7 +292,7 @@ void TDBComparer::FieldSysSteps(SysFieldRun& run) {
     }
 
     if (a.DefaultSource != b.DefaultSource && !a.IsComputed()) {
-        if (ods == 11) {
+        if (Firebird2(server)) {
             run.DropDependents();
             run.Stmt("ALTER TABLE " + run.QT() + " ALTER COLUMN " + run.QF() + " " +
                      (a.DefaultSource.empty() ? "DROP DEFAULT" : "SET DEFAULT " + a.DefaultSource));
@@ -397,28 +398,24 @@ void TDBComparer::ConvertFieldBySystemTables(SysFieldRun& run) {
     run.Heading(heading);
     run.last.reset();
     const std::string w1 = FieldSourceOf(t, f);
-    auto fixed = [&](int length, int code) {
-        run.Stmt("UPDATE RDB$FIELDS SET\n RDB$FIELD_LENGTH=" + std::to_string(length) +
-                 ", RDB$FIELD_TYPE=" + std::to_string(code) + "\n" + w1);
-    };
+    auto fixed = [&](const char* lengthAndType) { run.Stmt(std::string("UPDATE RDB$FIELDS SET\n") + lengthAndType + "\n" + w1); };
     auto dated = [&](int length, int code) {
         run.Stmt("UPDATE RDB$FIELDS\n SET RDB$FIELD_LENGTH=" + std::to_string(length) + ",\n  RDB$FIELD_TYPE = " +
                  std::to_string(code) + "\n" + Where2(t, f));
     };
-    auto string = [&](int code) {
+    auto string = [&](const char* type) {
         if (a.ByteLength != 0)
             run.Stmt("UPDATE RDB$FIELDS SET\n RDB$FIELD_LENGTH=" + std::to_string(a.ByteLength) +
-                     ", RDB$CHARACTER_LENGTH=" + std::to_string(a.CharLength) + ",\n RDB$FIELD_TYPE=" +
-                     std::to_string(code) + "\n" + w1);
+                     ", RDB$CHARACTER_LENGTH=" + std::to_string(a.CharLength) + ",\n" + type + "\n" + w1);
     };
     switch (a.DataType) {
-        case dt::Double: fixed(8, 27); break;
-        case dt::Float: case dt::Real: fixed(4, 10); break;
-        case dt::BigInt: fixed(8, 16); break;
-        case dt::Integer: fixed(4, 8); break;
-        case dt::SmallInt: fixed(2, 7); break;
-        case dt::VarChar: string(37); break;
-        case dt::Char: string(14); break;
+        case dt::Double: fixed(" RDB$FIELD_LENGTH=8, RDB$FIELD_TYPE=27"); break;
+        case dt::Float: case dt::Real: fixed(" RDB$FIELD_LENGTH=4, RDB$FIELD_TYPE=10"); break;
+        case dt::BigInt: fixed(" RDB$FIELD_LENGTH=8, RDB$FIELD_TYPE=16"); break;
+        case dt::Integer: fixed(" RDB$FIELD_LENGTH=4, RDB$FIELD_TYPE=8"); break;
+        case dt::SmallInt: fixed(" RDB$FIELD_LENGTH=2, RDB$FIELD_TYPE=7"); break;
+        case dt::VarChar: string(" RDB$FIELD_TYPE=37"); break;
+        case dt::Char: string(" RDB$FIELD_TYPE=14"); break;
         case dt::Blob:
             run.Stmt("UPDATE RDB$FIELDS\n SET RDB$FIELD_LENGTH=8,\n RDB$FIELD_TYPE=261, RDB$FIELD_SUB_TYPE=" +
                      std::to_string(a.BlobSubType) + "\n" + w1);
@@ -430,8 +427,10 @@ void TDBComparer::ConvertFieldBySystemTables(SysFieldRun& run) {
         case dt::Time: dated(4, 13); break;
         case dt::Timestamp: dated(8, 35); break;
         case dt::Numeric: case dt::Decimal: {
-            // The storage by precision; 64-bit integers from InterBase 6 (ODS 10) on.
-            const bool int64 = T().IBServerOptions.DatabaseOptions.ODSMajor > 9;
+            // The storage by precision; 64-bit integers from InterBase 6 (ODS 10) on. A script's ODS
+            // is not its server's.
+            const bool int64 = (T().SourceKind == 1 && T().IBServerOptions.DatabaseOptions.ODSMajor > 9) ||
+                               !BeforeInterBase6(TargetServer(T()));
             const auto [code, length] = a.Precision <= 4   ? std::pair{7, 2}
                                         : a.Precision <= 9 ? std::pair{8, 4}
                                         : int64            ? std::pair{16, 8}

@@ -6,6 +6,7 @@
 #include "tarnwick/DBComparer/dump.h"
 #include "tarnwick/DBComparer/other_run_texts.h"
 #include "tarnwick/DBComparer/other_servers.h"
+#include "tarnwick/DBComparer/target_server.h"
 
 namespace tarnwick::dbc {
 
@@ -411,9 +412,14 @@ void TDBComparer::FieldPositions() {
         std::vector<std::string> wanted;
         for (const auto& mf : mt->Fields.Items()) wanted.push_back(mf->Name);
         if (OrderAfterAlter(*mt) == wanted) continue;
+        // InterBase 4 and 5 have no ALTER COLUMN ... POSITION: the column's row takes it.
+        const bool rows = BeforeInterBase6(TargetServer(T()));
         for (std::size_t i = 0; i < wanted.size(); ++i)
-            Add(ColumnRef(*mt, *mt->Fields.Items()[i]) + " POSITION " + std::to_string(i + 1), ot::Field, act::Alter,
-                wanted[i]);
+            Add(rows ? "UPDATE RDB$RELATION_FIELDS SET RDB$FIELD_POSITION = " + std::to_string(i + 1) +
+                           "\n WHERE RDB$RELATION_NAME = " + QuoteLiteral(mt->Name) +
+                           " AND RDB$FIELD_NAME = " + QuoteLiteral(wanted[i])
+                     : ColumnRef(*mt, *mt->Fields.Items()[i]) + " POSITION " + std::to_string(i + 1),
+                ot::Field, act::Alter, wanted[i]);
     }
 }
 

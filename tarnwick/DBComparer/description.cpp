@@ -3,12 +3,13 @@
 #include "tarnwick/DBComparer/field.h"
 #include "tarnwick/DBComparer/objs.h"
 #include "tarnwick/DBComparer/other_descriptions.h"
+#include "tarnwick/DBComparer/target_server.h"
 
 namespace tarnwick::dbc {
 
 namespace {
 
-const char* KindWord(std::uint8_t kind, bool comment) {
+const char* KindWord(std::uint8_t kind) {
     switch (kind) {
         case ok::Domain: return "DOMAIN ";
         case ok::Table: return "TABLE ";
@@ -17,25 +18,41 @@ const char* KindWord(std::uint8_t kind, bool comment) {
         case ok::Trigger: return "TRIGGER ";
         case ok::Exception: return "EXCEPTION ";
         case ok::Index: return "INDEX ";
-        case ok::Function: return comment ? "EXTERNAL FUNCTION " : "FUNCTION ";
+        case ok::Function: return "EXTERNAL FUNCTION ";
         case ok::Generator: return "GENERATOR ";
         case ok::Role: return "ROLE ";
         default: return nullptr;
     }
 }
 
-// The system table and name column that hold a description.
+// The script language's own statement (no DESCRIBE INDEX: an index takes COMMENT ON).
+const char* DescribeHead(std::uint8_t kind) {
+    switch (kind) {
+        case ok::Domain: return "DESCRIBE DOMAIN ";
+        case ok::Table: return "DESCRIBE TABLE ";
+        case ok::View: return "DESCRIBE VIEW ";
+        case ok::Procedure: return "DESCRIBE PROCEDURE ";
+        case ok::Trigger: return "DESCRIBE TRIGGER ";
+        case ok::Exception: return "DESCRIBE EXCEPTION ";
+        case ok::Function: return "DESCRIBE FUNCTION ";
+        case ok::Generator: return "DESCRIBE GENERATOR ";
+        case ok::Role: return "DESCRIBE ROLE ";
+        default: return nullptr;
+    }
+}
+
+// The UPDATE that writes a description into its system table, and its WHERE.
 std::pair<const char*, const char*> DescriptionHome(std::uint8_t kind) {
     switch (kind) {
-        case ok::Domain: return {"RDB$FIELDS", "RDB$FIELD_NAME"};
-        case ok::Table: case ok::View: return {"RDB$RELATIONS", "RDB$RELATION_NAME"};
-        case ok::Procedure: return {"RDB$PROCEDURES", "RDB$PROCEDURE_NAME"};
-        case ok::Trigger: return {"RDB$TRIGGERS", "RDB$TRIGGER_NAME"};
-        case ok::Exception: return {"RDB$EXCEPTIONS", "RDB$EXCEPTION_NAME"};
-        case ok::Index: return {"RDB$INDICES", "RDB$INDEX_NAME"};
-        case ok::Function: return {"RDB$FUNCTIONS", "RDB$FUNCTION_NAME"};
-        case ok::Generator: return {"RDB$GENERATORS", "RDB$GENERATOR_NAME"};
-        case ok::Role: return {"RDB$ROLES", "RDB$ROLE_NAME"};
+        case ok::Domain: return {"UPDATE RDB$FIELDS SET RDB$DESCRIPTION = ", "WHERE RDB$FIELD_NAME = "};
+        case ok::Table: case ok::View: return {"UPDATE RDB$RELATIONS SET RDB$DESCRIPTION = ", "WHERE RDB$RELATION_NAME = "};
+        case ok::Procedure: return {"UPDATE RDB$PROCEDURES SET RDB$DESCRIPTION = ", "WHERE RDB$PROCEDURE_NAME = "};
+        case ok::Trigger: return {"UPDATE RDB$TRIGGERS SET RDB$DESCRIPTION = ", "WHERE RDB$TRIGGER_NAME = "};
+        case ok::Exception: return {"UPDATE RDB$EXCEPTIONS SET RDB$DESCRIPTION = ", "WHERE RDB$EXCEPTION_NAME = "};
+        case ok::Index: return {"UPDATE RDB$INDICES SET RDB$DESCRIPTION = ", "WHERE RDB$INDEX_NAME = "};
+        case ok::Function: return {"UPDATE RDB$FUNCTIONS SET RDB$DESCRIPTION = ", "WHERE RDB$FUNCTION_NAME = "};
+        case ok::Generator: return {"UPDATE RDB$GENERATORS SET RDB$DESCRIPTION = ", "WHERE RDB$GENERATOR_NAME = "};
+        case ok::Role: return {"UPDATE RDB$ROLES SET RDB$DESCRIPTION = ", "WHERE RDB$ROLE_NAME = "};
         default: return {nullptr, nullptr};
     }
 }
@@ -49,24 +66,20 @@ std::string SysTableDescription(const TDbObj& obj, const std::string& text) {
         return "UPDATE RDB$RELATION_FIELDS SET RDB$DESCRIPTION = \n" + text + "\nWHERE RDB$RELATION_NAME = " +
                QuoteLiteral(f->ParentName) + " AND RDB$FIELD_NAME = " + QuoteLiteral(f->Name);
     }
-    const auto [table, column] = DescriptionHome(obj.ObjectKind);
-    if (!table) return "/* " + obj.Description + " */";
-    return std::string("UPDATE ") + table + " SET RDB$DESCRIPTION = \n" + text + "\nWHERE " + column + " = " +
-           QuoteLiteral(obj.Name);
+    const auto [update, where] = DescriptionHome(obj.ObjectKind);
+    if (!update) return "/* " + obj.Description + " */";
+    return std::string(update) + "\n" + text + "\n" + where + QuoteLiteral(obj.Name);
 }
 
 }  // namespace
 
-bool SysTableFormsTarget(const TObjs& target) {
-    const int ods = target.IBServerOptions.DatabaseOptions.ODSMajor;
-    return target.SourceKind == 1 && ods > 0 && ods < 12;
-}
+bool SysTableFormsTarget(const TObjs& target) { return OldServer(TargetServer(target)); }
 
 std::string GetDescriptionStatement(const TDbObj& obj) {
     if (!obj.Objs || !HasKind(obj.Objs->CompareObjects, coDescription)) return {};
     if (obj.GetDatabaseType() != TDatabaseType::dbInterBase) return OtherDescriptionStatement(obj);
-    // System-table mode writes the system tables of a connected target below ODS 12 only; a
-    // Firebird 3 or script target takes COMMENT ON.
+    // System-table mode writes the system tables of a server below Firebird 3 only; a Firebird 3
+    // target takes COMMENT ON.
     if (obj.Objs->IBServerOptions.IBCompareOptions.UpdateDescriptionMode == TUpdateDescriptionMode::udSysTables) {
         const TObjs* target = obj.Objs->Side == 2 ? obj.Objs : obj.Objs->OtherObjs;
         if (target && SysTableFormsTarget(*target)) return SysTableDescription(obj, QuoteLiteral(obj.Description));
@@ -85,10 +98,12 @@ std::string GetDescriptionStatement(const TDbObj& obj) {
         if (proc) return "DESCRIBE PARAMETER " + name + " PROCEDURE " + parent + "\n" + text;
         return "DESCRIBE FIELD " + name + (f->Parent->ObjectKind == ok::View ? " VIEW " : " TABLE ") + parent + "\n" + text;
     }
-    const char* word = KindWord(obj.ObjectKind, comment);
-    if (!word) return {};
-    if (comment) return std::string("COMMENT ON ") + word + obj.GetQuotedName() + " IS\n" + text;
-    return std::string("DESCRIBE ") + word + obj.GetQuotedName() + "\n" + text;
+    if (!comment) {
+        const char* head = DescribeHead(obj.ObjectKind);
+        return head ? head + obj.GetQuotedName() + "\n" + text : std::string();
+    }
+    const char* word = KindWord(obj.ObjectKind);
+    return word ? std::string("COMMENT ON ") + word + obj.GetQuotedName() + " IS\n" + text : std::string();
 }
 
 }  // namespace tarnwick::dbc
