@@ -140,7 +140,7 @@ void TShowErrorDlg::JvLabel1Click() {
     const std::string body = ErrorReport::mailBody(formatDate(nowLocal()), fileVersionString(),
                                                    memoError_->toPlainText().toStdString());
     const std::string attachment = PackLog() ? archivePath_ : std::string();
-    const auto command = ErrorReport::mailCommand(std::string(kProductTitle) + " error log", body, attachment);
+    const auto command = ErrorReport::mailCommand("Корвейн.Велмар© error log", body, attachment);
     // A missing or refusing mail program is its own failure; nothing else happens.
     if (mailRunner) mailRunner(command);
     else ErrorReport::openMail(command);

@@ -130,6 +130,9 @@ void MainWindow::buildActions() {
     // The menus as the design lays them out; commands whose work lies elsewhere
     // (the data update, the optimisation, the version check) get their handlers
     // from their owners, found by the action's name.
+    // The menu bar is the design's first toolbar; its title names it to assistive tools.
+    menuBar()->setWindowTitle("Главное меню");
+    menuBar()->setAccessibleName("Главное меню");
     auto* fileMenu = menuBar()->addMenu("Файл");
     auto* importOrder = addCommand(fileMenu, "acFileImportOrder", "Импорт заказа...", QKeySequence(Qt::CTRL | Qt::Key_O),
                                    [this] { orderCommands_->importOrderCommand(); });

@@ -154,7 +154,7 @@ updater::UpdateResult UpdateController::runDataUpdate(int kind, bool scheduled) 
         if (module_.messages().ask("Отменить обновление данных?")) updater.cancel();
     };
     std::thread worker([&] {
-        updater.run(kind == 2 ? updater::UpdateKind::Full : updater::UpdateKind::Incremental);
+        updater.run(static_cast<updater::UpdateKind>(kind));
         QMetaObject::invokeMethod(&progress, [&progress] { progress.finish(); }, Qt::QueuedConnection);
     });
     IniFile& settings = module_.settings();
