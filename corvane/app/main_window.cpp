@@ -96,9 +96,11 @@ QAction* MainWindow::addCommand(QMenu* menu, const char* name, const char* capti
                                std::function<void()> handler) {
     auto* action = new QAction(caption, this);
     action->setObjectName(name);
-    // Each command's hint is its caption, shown in the status bar as the mouse passes.
+    // Each command's hint is its caption, shown in the status bar as the mouse passes;
+    // the pop-up hint of its button adds the shortcut, as " (Ctrl+S)".
     action->setStatusTip(caption);
-    action->setToolTip(caption);
+    action->setToolTip(shortcut.isEmpty() ? QString(caption)
+                                          : QString(caption) + " (" + shortcut.toString(QKeySequence::PortableText) + ")");
     if (!shortcut.isEmpty()) action->setShortcut(shortcut);
     if (menu) menu->addAction(action);
     addAction(action);  // shortcut-only commands work too
