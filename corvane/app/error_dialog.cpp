@@ -112,6 +112,8 @@ void TShowErrorDlg::setDetails(const std::vector<std::string>& lines) {
 void TShowErrorDlg::showEvent(QShowEvent* event) {
     detailsShown_ = false;
     setFixedHeight(kShortHeight);
+    // The short form shows no sliver of the details below the message.
+    memoError_->hide();
     mailLink_->hide();
     btnShowInfo_->setText("Подробно >>");
     edError_->setPlainText(q(errorText_));
@@ -124,6 +126,7 @@ void TShowErrorDlg::btnShowInfoClick() {
     detailsShown_ = !detailsShown_;
     setFixedHeight(detailsShown_ ? kLongHeight : kShortHeight);
     btnShowInfo_->setText(detailsShown_ ? "Скрыть <<" : "Подробно >>");
+    memoError_->setVisible(detailsShown_);
     mailLink_->setVisible(detailsShown_);
 }
 

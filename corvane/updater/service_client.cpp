@@ -137,7 +137,8 @@ bool ServiceClient::sendRequest(const std::string& path, const std::string& body
         progress_.setStatusText("Ошибка при отправке запроса на сервер, пауза 10 сек.");
         progress_.addTaskLine("Ошибка при отправке запроса на сервер, пауза 10 сек.");
         if (stopped() || !pause(std::max(1, times_.sendRetryPauseMs / 10), 10) || stopped()) return false;
-        host_.log(".....Повтор отправки запроса на сервер (" + std::to_string(send + 1) + ")...", LogStart);
+        host_.log(send == 1 ? ".....Повтор отправки запроса на сервер (2)..." : ".....Повтор отправки запроса на сервер (3)...",
+                  LogStart);
         progress_.addTaskLine("Повтор отправки запроса на сервер...");
     }
     host_.log(".....Получение ответа сервера HTTP_QUERY_STATUS_CODE", LogStart);
