@@ -6,6 +6,7 @@
 #include "corvane/app/core/error.h"
 #include "corvane/app/core/password_cipher.h"
 #include "corvane/app/error_dialog.h"
+#include "corvane/app/message_boxes.h"
 #include "corvane/app/settings_dialog.h"
 #include "corvane/app/views/colour_setting.h"
 
@@ -327,6 +328,19 @@ TEST_F(DialogsTest, AFirebirdFailureShowsARussianHeadlineAndKeepsFirebirdsTextIn
     window_->applicationException(fbapi::Error(firebird));
     EXPECT_EQ(shown, "Файл базы данных не найден.");
     EXPECT_EQ(details.rfind(firebird + "\n", 0), 0u) << details;
+
+    // A message box puts Firebird's text below the headline.
+    std::vector<std::string> told;
+    messages_->setBoxes([&](const std::string& text, MessageIcon) { told.push_back(text); },
+                        [](const std::string&) { return false; });
+    messages_->setInteractive(true);
+    window_->showException(fbapi::Error(firebird));
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0], "Файл базы данных не найден.\r\n\r\n" + firebird);
+    auto box = makeMessageBox(window_.get(), QMessageBox::Critical, told[0], QMessageBox::Ok);
+    box->show();
+    screenShot("message-box-firebird");
+    box->hide();
 }
 
 TEST_F(DialogsTest, ExceptionsOfSlotsReachTheHandlerAndAReportFailureShowsASecondDialog) {
