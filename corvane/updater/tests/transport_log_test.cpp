@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace corvane::updater::testing {
 namespace {
 
@@ -262,6 +264,38 @@ TEST_F(TransportLog, TheDesktopsProxyIsReadAsLibcurlReadsIt) {
                        "1 HTTP_STATUS: The request completed successfully"}),
               "");
     EXPECT_FALSE(logged("hidden"));
+}
+
+// A host whose settings raise: an exception of the library's kind or anything else.
+class RaisingHost : public TestHost {
+public:
+    int raise = 0;  // 1 a std::exception, 2 something that is none
+    std::string readString(std::string_view section, std::string_view key) override {
+        if (raise == 1) throw std::runtime_error("настройки недоступны");
+        if (raise == 2) throw 42;
+        return TestHost::readString(section, key);
+    }
+};
+
+TEST(TransportFailures, WhatTheSettingsRaiseIsLoggedAndAnswersFalse) {
+    RaisingHost host;
+    TestProgress progress;
+    ServiceLink link;
+    std::atomic<bool> cancelled{false};
+    ServiceClient client{link, host, progress, cancelled, UpdaterTimes{}};
+    std::string answer;
+    for (int raise : {1, 2}) {
+        host.raise = raise;
+        EXPECT_FALSE(client.connect(kProductTitle));
+        EXPECT_FALSE(client.connected());
+        EXPECT_FALSE(client.sendRequestSecond("/exchange.x?action=init&schema=0", answer));
+    }
+    const auto lines = host.logLines();
+    const auto has = [&](const std::string& line) { return std::find(lines.begin(), lines.end(), line) != lines.end(); };
+    EXPECT_TRUE(has("2 Ошибка при подключении к удаленному серверу настройки недоступны"));
+    EXPECT_TRUE(has("2 настройки недоступны"));
+    EXPECT_TRUE(has("2 Неизвестная ошибка при подключении к удаленному серверу (wInetConnectToServer)"));
+    EXPECT_TRUE(has("2 Неизвестная ошибка при подключении к удаленному серверу (wInetRequestNew)"));
 }
 
 TEST(TransportEvents, EveryStepHasItsTextAndOthersAreUnknown) {
