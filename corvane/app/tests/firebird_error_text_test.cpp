@@ -36,6 +36,13 @@ TEST(FirebirdErrorText, RealFailuresGetARussianHeadlineAndKeepFirebirdsText) {
     fbapi::Transaction other(second, kWriteTransactionParams);
     const std::string conflict = failureOf([&] { other.executeImmediate("UPDATE T SET V = 2 WHERE ID = 1"); });
     other.rollback();
+    // A read-committed writer meets the row lock itself.
+    fbapi::Transaction committed(second, "write, nowait, read_committed, rec_version");
+    const std::string readCommitted = failureOf([&] { committed.executeImmediate("UPDATE T SET V = 3 WHERE ID = 1"); });
+    committed.rollback();
+    // A table reserved for protected writing while the first attachment writes it: a lock conflict.
+    const std::string reserved =
+        failureOf([&] { fbapi::Transaction reserving(second, "write, nowait, concurrency, lock_write=T, protected"); });
     // A table in use by another attachment cannot be dropped: a lock conflict.
     fbapi::Transaction reader(second, kReadTransactionParams);
     fbapi::Statement user(reader, "SELECT ID FROM T");
@@ -64,8 +71,10 @@ TEST(FirebirdErrorText, RealFailuresGetARussianHeadlineAndKeepFirebirdsText) {
     });
 
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {conflict, "Данные изменены другим пользователем или процессом в то же время (конфликт обновления)."},
+        {conflict, "Данные изменяются другим пользователем или процессом (конфликт обновления)."},
         {locked, "Данные заняты другим пользователем или процессом (объект базы данных используется)."},
+        {readCommitted, "Данные изменяются другим пользователем или процессом (конфликт обновления)."},
+        {reserved, "Данные заняты другим пользователем или процессом (конфликт блокировок)."},
         {missing, "Файл базы данных не найден."},
         {damaged, "Файл базы данных поврежден или не является базой данных."},
     };
