@@ -148,6 +148,7 @@ TransportStep stepOf(CURLcode rc, const HttpResponse& response) {
     switch (rc) {
     case CURLE_URL_MALFORMAT:
     case CURLE_UNSUPPORTED_PROTOCOL: return TransportStep::Connect;
+    case CURLE_ABORTED_BY_CALLBACK: return TransportStep::Send;  // stopped by the user, not failed
     default: return response.headers.empty() ? TransportStep::Send : TransportStep::Receive;
     }
 }
