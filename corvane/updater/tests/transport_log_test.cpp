@@ -238,6 +238,16 @@ TEST_F(TransportLog, ARefusedConnectionLogsTheFailedStepItsCodeAndTheRetries) {
     EXPECT_FALSE(logged("HTTP_QUERY_STATUS_CODE"));
 }
 
+TEST_F(TransportLog, AnAddressLibcurlCannotUseIsAConnectFailureAndIsNotSentAgain) {
+    host.set("KWService/DMode", "bad host:80");
+    ASSERT_TRUE(client.connect(kProductTitle));
+    std::string answer;
+    EXPECT_FALSE(client.sendRequest("/exchange.x?action=checkauth", "user=shop", answer));
+    EXPECT_EQ(missing({"5 .....Отправка запроса на сервер", "2 Ошибка при подключении", "2 Код ошибки 3"}), "");
+    EXPECT_FALSE(logged("Повтор отправки запроса"));
+    EXPECT_EQ(progress.tasks, (std::vector<std::string>{"Ошибка при подключении"}));
+}
+
 TEST_F(TransportLog, TheDesktopsProxyIsReadAsLibcurlReadsIt) {
     host.set("KWService/DMode", service.hostPort());
     host.set("Proxy/ProxyService", "1");
