@@ -60,7 +60,7 @@ void THxAbout::showEvent(QShowEvent* event) {
 }
 
 QString THxAbout::appNameText() const {
-    return QString::fromStdString(std::string(kProductTitle) + " v." + fileVersionString());
+    return QString::fromStdString("Корвейн.Велмар© v." + fileVersionString());
 }
 
 void THxAbout::open(const std::string& url) {

@@ -112,6 +112,8 @@ void TShowErrorDlg::setDetails(const std::vector<std::string>& lines) {
 void TShowErrorDlg::showEvent(QShowEvent* event) {
     detailsShown_ = false;
     setFixedHeight(kShortHeight);
+    // The short form shows no sliver of the details below the message.
+    memoError_->hide();
     mailLink_->hide();
     btnShowInfo_->setText("Подробно >>");
     edError_->setPlainText(q(errorText_));
@@ -124,6 +126,7 @@ void TShowErrorDlg::btnShowInfoClick() {
     detailsShown_ = !detailsShown_;
     setFixedHeight(detailsShown_ ? kLongHeight : kShortHeight);
     btnShowInfo_->setText(detailsShown_ ? "Скрыть <<" : "Подробно >>");
+    memoError_->setVisible(detailsShown_);
     mailLink_->setVisible(detailsShown_);
 }
 
@@ -140,7 +143,7 @@ void TShowErrorDlg::JvLabel1Click() {
     const std::string body = ErrorReport::mailBody(formatDate(nowLocal()), fileVersionString(),
                                                    memoError_->toPlainText().toStdString());
     const std::string attachment = PackLog() ? archivePath_ : std::string();
-    const auto command = ErrorReport::mailCommand(std::string(kProductTitle) + " error log", body, attachment);
+    const auto command = ErrorReport::mailCommand("Корвейн.Велмар© error log", body, attachment);
     // A missing or refusing mail program is its own failure; nothing else happens.
     if (mailRunner) mailRunner(command);
     else ErrorReport::openMail(command);

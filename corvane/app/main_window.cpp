@@ -96,9 +96,11 @@ QAction* MainWindow::addCommand(QMenu* menu, const char* name, const char* capti
                                std::function<void()> handler) {
     auto* action = new QAction(caption, this);
     action->setObjectName(name);
-    // Each command's hint is its caption, shown in the status bar as the mouse passes.
+    // Each command's hint is its caption, shown in the status bar as the mouse passes;
+    // the pop-up hint of its button adds the shortcut, as " (Ctrl+S)".
     action->setStatusTip(caption);
-    action->setToolTip(caption);
+    action->setToolTip(shortcut.isEmpty() ? QString(caption)
+                                          : QString(caption) + " (" + shortcut.toString(QKeySequence::PortableText) + ")");
     if (!shortcut.isEmpty()) action->setShortcut(shortcut);
     if (menu) menu->addAction(action);
     addAction(action);  // shortcut-only commands work too
@@ -130,6 +132,9 @@ void MainWindow::buildActions() {
     // The menus as the design lays them out; commands whose work lies elsewhere
     // (the data update, the optimisation, the version check) get their handlers
     // from their owners, found by the action's name.
+    // The menu bar is the design's first toolbar; its title names it to assistive tools.
+    menuBar()->setWindowTitle("Главное меню");
+    menuBar()->setAccessibleName("Главное меню");
     auto* fileMenu = menuBar()->addMenu("Файл");
     auto* importOrder = addCommand(fileMenu, "acFileImportOrder", "Импорт заказа...", QKeySequence(Qt::CTRL | Qt::Key_O),
                                    [this] { orderCommands_->importOrderCommand(); });

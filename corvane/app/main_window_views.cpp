@@ -3,6 +3,7 @@
 #include "corvane/app/core/app_module.h"
 #include "corvane/app/core/date_time_text.h"
 #include "corvane/app/core/error.h"
+#include "corvane/app/core/firebird_error_text.h"
 #include "corvane/app/core/log_file.h"
 #include "corvane/app/core/user_messages.h"
 #include "corvane/app/error_dialog.h"
@@ -336,7 +337,7 @@ void MainWindow::openViewAsync(THxViewMngr* mngr) {
 
 void MainWindow::showException(const std::exception& e) {
     if (module_) module_->logException(e);
-    messages_.show(e.what(), MessageIcon::Error);
+    messages_.show(withFirebirdHeadline(e.what()), MessageIcon::Error);
 }
 
 void MainWindow::applicationException(const std::exception& e) {
@@ -348,7 +349,9 @@ void MainWindow::applicationException(const std::exception& e) {
     module_->log().logExceptionDetails(exceptionClassName(e), lines);
     TShowErrorDlg dialog(this, module_->log().fileName(), module_->settingsFileName(), [this] { terminateProgram(); });
     dialog.setDetails(lines);
-    dialog.setErrorText(e.what());
+    // Firebird's English stays in the details, below the Russian headline.
+    const std::string headline = firebirdHeadline(e.what());
+    dialog.setErrorText(headline.empty() ? std::string(e.what()) : headline);
     runDialog(dialog);
 }
 

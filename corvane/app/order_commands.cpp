@@ -25,14 +25,24 @@ OrderCommands::OrderCommands(MainWindow& main)
     cancelRetry_->setInterval(200);
     // A cancel that came before the procedure started finds nothing to stop: try again while the task runs.
     connect(cancelRetry_, &QTimer::timeout, this, [this] {
-        if (!running() || cancelRunningStatement(main_.storage())) cancelRetry_->stop();
+        try {
+            if (!running() || cancelRunningStatement(main_.storage())) cancelRetry_->stop();
+        } catch (const std::exception& e) {
+            cancelRetry_->stop();
+            main_.module().messages().show(*e.what() ? e.what() : "Ошибка при отмене перестройки результата!",
+                                           MessageIcon::Error);
+        }
     });
 }
 
 OrderCommands::~OrderCommands() {
     if (worker_.joinable()) {
         cancelled_ = true;
-        cancelRunningStatement(main_.storage());
+        try {
+            cancelRunningStatement(main_.storage());
+        } catch (const std::exception&) {
+            // The task ends by itself; the window is going.
+        }
         worker_.join();
     }
 }
@@ -103,7 +113,12 @@ void OrderCommands::pressCancel() {
     if (main_.busyState() == bsRebuild) {
         if (!main_.module().messages().ask("Остановить поиск данных?")) return;
         cancelled_ = true;
-        if (!cancelRunningStatement(main_.storage())) cancelRetry_->start();
+        try {
+            if (!cancelRunningStatement(main_.storage())) cancelRetry_->start();
+        } catch (const std::exception& e) {
+            main_.module().messages().show(*e.what() ? e.what() : "Ошибка при отмене перестройки результата!",
+                                           MessageIcon::Error);
+        }
         return;
     }
     cancelled_ = true;

@@ -2,6 +2,7 @@
 
 #include "corvane/app/backup_restore_dialog.h"
 #include "corvane/app/core/app_module.h"
+#include "corvane/app/core/firebird_error_text.h"
 #include "corvane/app/core/system_error_text.h"
 #include "corvane/app/core/user_messages.h"
 #include "corvane/app/main_window.h"
@@ -154,7 +155,7 @@ updater::UpdateResult UpdateController::runDataUpdate(int kind, bool scheduled) 
         if (module_.messages().ask("Отменить обновление данных?")) updater.cancel();
     };
     std::thread worker([&] {
-        updater.run(kind == 2 ? updater::UpdateKind::Full : updater::UpdateKind::Incremental);
+        updater.run(static_cast<updater::UpdateKind>(kind));
         QMetaObject::invokeMethod(&progress, [&progress] { progress.finish(); }, Qt::QueuedConnection);
     });
     IniFile& settings = module_.settings();
@@ -253,7 +254,7 @@ void UpdateController::runDatabaseOptimization() {
         });
         dialog.exec();
         worker.join();
-        const std::string reason = ok ? std::string() : withRussianSystemReason(host.reason());
+        const std::string reason = ok ? std::string() : withFirebirdHeadline(withRussianSystemReason(host.reason()));
         module_.messages().show(ok ? "Оптимизация базы данных завершена успешно!"
                                    : "Ошибка при оптимизация базы данных!" +
                                          (reason.empty() ? std::string() : "\r\n" + reason),

@@ -89,6 +89,26 @@ std::string maskSessionId(std::string_view id) {
     return std::string(id.substr(0, 2)) + "********";
 }
 
+void stripProxyScheme(std::string& text) {
+    if (const auto at = text.find("://"); at != std::string::npos) text.erase(0, at + 3);
+    if (const auto at = text.find("http="); at != std::string::npos) {
+        text.erase(0, at + 5);
+        const auto first = text.find_first_not_of(" \t");
+        const auto last = text.find_last_not_of(" \t");
+        text = first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+    }
+}
+
+std::string maskProxyCredentials(std::string_view text) {
+    const auto at = text.rfind('@');
+    if (at == std::string_view::npos) return std::string(text);
+    const auto scheme = text.find("://");
+    const auto from = scheme == std::string_view::npos ? 0 : scheme + 3;
+    const auto colon = text.find(':', from);
+    if (colon == std::string_view::npos || colon > at) return std::string(text);
+    return std::string(text.substr(0, colon + 1)) + "********" + std::string(text.substr(at));
+}
+
 bool parseWholeNumber(std::string_view text, long long& value) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);

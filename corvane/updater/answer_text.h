@@ -30,6 +30,11 @@ bool containsAfterStart(std::string_view answer, std::string_view text);
 // The id as it may stand in the log: its first two characters and stars.
 std::string maskSessionId(std::string_view id);
 
+// A proxy text without its scheme ("http://") and its "http=" prefix, trimmed.
+void stripProxyScheme(std::string& text);
+// A proxy text as it may stand in the log: a password before "@" as stars.
+std::string maskProxyCredentials(std::string_view text);
+
 // Whole number: leading blanks allowed, nothing after the digits; 32-bit.
 bool parseWholeNumber(std::string_view text, long long& value);
 

@@ -1,8 +1,13 @@
 #include "corvane/updater/http_transport.h"
 
+#include "corvane/updater/transport_events.h"
+
 #include <curl/curl.h>
 
+#include <sys/socket.h>
+
 #include <chrono>
+#include <string_view>
 
 namespace corvane::updater {
 
@@ -23,7 +28,13 @@ struct Transfer {
     HttpResponse* response;
     const std::function<bool()>* stop;
     const std::function<void(std::size_t, double)>* onBlock;
+    const std::function<void(unsigned)>* onEvent;
     std::chrono::steady_clock::time_point last;
+    bool opened = false;        // a new connection was made for this request
+    bool answered = false;      // the first header line arrived
+    void tell(unsigned event) const {
+        if (*onEvent) (*onEvent)(event);
+    }
 };
 
 size_t onBody(char* data, size_t size, size_t count, void* user) {
@@ -38,6 +49,19 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
 
 size_t onHeader(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
+    const std::string_view line(data, size * count);
+    if (line.rfind("HTTP/", 0) == 0) {
+        // A status line: an interim one (100 Continue) is followed by the real answer.
+        const auto blank = line.find(' ');
+        if (blank != std::string_view::npos && blank + 1 < line.size() && line[blank + 1] == '1')
+            t->tell(EventIntermediateResponse);
+        else if (!t->answered) {
+            t->answered = true;
+            t->tell(EventResponseReceived);
+        }
+    } else if (line == "\r\n" || line == "\n") {
+        if (t->answered) t->tell(EventHeadersAvailable);
+    }
     t->response->headers.append(data, size * count);
     return size * count;
 }
@@ -45,6 +69,45 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
 int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     auto* t = static_cast<Transfer*>(user);
     return (*t->stop && (*t->stop)()) ? 1 : 0;
+}
+
+// libcurl's own trace, read only for the kind of each entry: its data holds the
+// request's headers (the session cookie, proxy credentials) and never reaches the log.
+int onTrace(CURL*, curl_infotype type, char*, size_t, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    switch (type) {
+    case CURLINFO_HEADER_OUT:
+        t->tell(EventSendingRequest);
+        t->tell(EventRequestSent);
+        t->tell(EventReceivingResponse);
+        break;
+    case CURLINFO_DATA_OUT: t->tell(EventWriteComplete); break;
+    case CURLINFO_DATA_IN:
+        t->tell(EventDataAvailable);
+        t->tell(EventReadComplete);
+        break;
+    default: break;
+    }
+    return 0;
+}
+
+int onResolverStart(void*, void*, void* user) {
+    static_cast<Transfer*>(user)->tell(EventResolving);
+    return 0;
+}
+
+curl_socket_t onOpenSocket(void* user, curlsocktype, curl_sockaddr* address) {
+    auto* t = static_cast<Transfer*>(user);
+    t->opened = true;
+    t->tell(EventNameResolved);
+    t->tell(EventConnecting);
+    return ::socket(address->family, address->socktype, address->protocol);
+}
+
+int onConnected(void* user, char*, char*, int, int) {
+    auto* t = static_cast<Transfer*>(user);
+    if (t->opened) t->tell(EventConnected);
+    return CURL_PREREQFUNC_OK;
 }
 
 // What the user is told when no answer arrived; libcurl's own text goes to the log.
@@ -72,25 +135,68 @@ struct HttpTransport::Impl {
 HttpTransport::HttpTransport() : d_(std::make_unique<Impl>()) {
     ensureGlobalInit();
     d_->handle = curl_easy_init();
+    usable_ = d_->handle != nullptr;
 }
 
 HttpTransport::~HttpTransport() {
     if (d_->handle) curl_easy_cleanup(d_->handle);
 }
 
+namespace {
+
+TransportStep stepOf(CURLcode rc, const HttpResponse& response) {
+    switch (rc) {
+    case CURLE_URL_MALFORMAT:
+    case CURLE_UNSUPPORTED_PROTOCOL: return TransportStep::Connect;
+    case CURLE_ABORTED_BY_CALLBACK: return TransportStep::Send;  // stopped by the user, not failed
+    default: return response.headers.empty() ? TransportStep::Send : TransportStep::Receive;
+    }
+}
+
+HttpResponse failed(TransportStep step, CURLcode rc) {
+    HttpResponse response;
+    response.failedStep = step;
+    response.code = static_cast<int>(rc);
+    response.error = curl_easy_strerror(rc);
+    response.reason = failureReason(rc);
+    return response;
+}
+
+// Frees the header lines however the request ends.
+struct HeaderList {
+    curl_slist* list = nullptr;
+    ~HeaderList() { curl_slist_free_all(list); }
+    bool add(const std::string& line) {
+        curl_slist* grown = curl_slist_append(list, line.c_str());
+        if (!grown) return false;
+        list = grown;
+        return true;
+    }
+};
+
+}  // namespace
+
+HttpResponse HttpTransport::noSession() {
+    HttpResponse response = failed(TransportStep::Session, CURLE_FAILED_INIT);
+    response.error = "libcurl handle could not be made";
+    response.reason = "Ошибка сети";
+    return response;
+}
+
 HttpResponse HttpTransport::perform(const HttpRequest& request, const std::function<bool()>& stop,
                                     const std::function<void(std::size_t, double)>& onBlock) {
     std::lock_guard lock(mutex_);
-    HttpResponse response;
     CURL* h = d_->handle;
-    if (!h) {
-        response.error = "libcurl handle could not be made";
-        response.reason = "Ошибка сети";
-        return response;
-    }
+    if (!h) return noSession();
+    HttpResponse response;
     // A reset keeps the handle's live connections.
     curl_easy_reset(h);
-    Transfer transfer{&response, &stop, &onBlock, std::chrono::steady_clock::now()};
+    Transfer transfer{&response, &stop, &onBlock, &request.onEvent, std::chrono::steady_clock::now()};
+    transfer.tell(EventHandleCreated);
+    struct Closing {
+        const Transfer& t;
+        ~Closing() { t.tell(EventHandleClosing); }
+    } closing{transfer};
     curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_USERAGENT, request.agent.c_str());
@@ -99,12 +205,13 @@ HttpResponse HttpTransport::perform(const HttpRequest& request, const std::funct
         curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.body.c_str());
         curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE, static_cast<long>(request.body.size()));
     }
-    curl_slist* headers = nullptr;
-    headers = curl_slist_append(headers, "Cache-Control: no-cache");
-    headers = curl_slist_append(headers, "Pragma: no-cache");
-    if (!request.body.empty()) headers = curl_slist_append(headers, "Content-Type: application/x-www-form-urlencoded");
-    if (!request.accept.empty()) headers = curl_slist_append(headers, ("Accept: " + request.accept).c_str());
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
+    HeaderList headers;
+    bool added = headers.add("Cache-Control: no-cache") && headers.add("Pragma: no-cache");
+    if (!request.body.empty()) added = added && headers.add("Content-Type: application/x-www-form-urlencoded");
+    if (!request.accept.empty()) added = added && headers.add("Accept: " + request.accept);
+    for (const auto& line : request.headers) added = added && headers.add(line);
+    if (!added) return failed(TransportStep::Headers, CURLE_OUT_OF_MEMORY);
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.list);
     switch (request.proxyMode) {
     case 1:
         break;  // libcurl reads http_proxy / no_proxy of the environment
@@ -112,8 +219,10 @@ HttpResponse HttpTransport::perform(const HttpRequest& request, const std::funct
         curl_easy_setopt(h, CURLOPT_PROXY, request.proxy.c_str());
         curl_easy_setopt(h, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
         if (!request.proxyUser.empty()) {
-            curl_easy_setopt(h, CURLOPT_PROXYUSERNAME, request.proxyUser.c_str());
-            curl_easy_setopt(h, CURLOPT_PROXYPASSWORD, request.proxyPassword.c_str());
+            if (const CURLcode rc = curl_easy_setopt(h, CURLOPT_PROXYUSERNAME, request.proxyUser.c_str()))
+                return failed(TransportStep::ProxyUser, rc);
+            if (const CURLcode rc = curl_easy_setopt(h, CURLOPT_PROXYPASSWORD, request.proxyPassword.c_str()))
+                return failed(TransportStep::ProxyPassword, rc);
         }
         break;
     default:
@@ -129,14 +238,28 @@ HttpResponse HttpTransport::perform(const HttpRequest& request, const std::funct
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, onProgress);
     curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
+    if (request.onEvent) {
+        curl_easy_setopt(h, CURLOPT_DEBUGFUNCTION, onTrace);
+        curl_easy_setopt(h, CURLOPT_DEBUGDATA, &transfer);
+        curl_easy_setopt(h, CURLOPT_VERBOSE, 1L);
+        curl_easy_setopt(h, CURLOPT_RESOLVER_START_FUNCTION, onResolverStart);
+        curl_easy_setopt(h, CURLOPT_RESOLVER_START_DATA, &transfer);
+        curl_easy_setopt(h, CURLOPT_OPENSOCKETFUNCTION, onOpenSocket);
+        curl_easy_setopt(h, CURLOPT_OPENSOCKETDATA, &transfer);
+        curl_easy_setopt(h, CURLOPT_PREREQFUNCTION, onConnected);
+        curl_easy_setopt(h, CURLOPT_PREREQDATA, &transfer);
+    }
     const CURLcode rc = curl_easy_perform(h);
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
-    curl_slist_free_all(headers);
     if (rc == CURLE_OK) {
         response.completed = true;
-        curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &response.status);
+        response.statusKnown = curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &response.status) == CURLE_OK;
+        transfer.tell(EventRequestComplete);
     } else {
+        transfer.tell(EventRequestError);
         response.cancelled = rc == CURLE_ABORTED_BY_CALLBACK;
+        response.code = static_cast<int>(rc);
+        response.failedStep = stepOf(rc, response);
         response.error = curl_easy_strerror(rc);
         response.reason = failureReason(rc);
     }

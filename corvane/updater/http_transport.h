@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace corvane::updater {
 
@@ -22,6 +23,21 @@ struct HttpRequest {
     std::string proxy;  // "host:port" for mode 2
     std::string proxyUser, proxyPassword;
     long connectTimeoutMs = 0, timeoutMs = 0;  // 0: libcurl's default
+    std::vector<std::string> headers;          // further header lines, "Name: value"
+    // Told each step of the request (TransportEvent numbers) when set.
+    std::function<void(unsigned event)> onEvent;
+};
+
+// Where a request that got no answer failed.
+enum class TransportStep {
+    None,
+    Session,        // no libcurl handle
+    Connect,        // the address cannot be used (malformed, unsupported scheme)
+    ProxyUser,      // the proxy credentials could not be set
+    ProxyPassword,
+    Headers,        // the header lines could not be added
+    Send,           // no answer arrived (connecting, sending, waiting)
+    Receive,        // the answer broke off after its header
 };
 
 struct HttpResponse {
@@ -32,6 +48,9 @@ struct HttpResponse {
     std::string body;
     std::string error;   // libcurl's text when not completed
     std::string reason;  // the same failure in the user's words
+    int code = 0;        // libcurl's code when not completed
+    TransportStep failedStep = TransportStep::None;
+    bool statusKnown = false;  // libcurl gave the status code
 };
 
 class HttpTransport {
@@ -43,12 +62,17 @@ public:
 
     // stop is polled while the transfer runs: true aborts it at once.
     // onBlock gets each block of the body as it arrives, with the seconds it took.
+    // False when libcurl could not make its handle; every request then fails as noSession() says.
+    bool usable() const { return usable_; }
+    static HttpResponse noSession();
+
     HttpResponse perform(const HttpRequest& request, const std::function<bool()>& stop,
                          const std::function<void(std::size_t bytes, double seconds)>& onBlock = {});
 
 private:
     struct Impl;
     std::unique_ptr<Impl> d_;
+    bool usable_ = false;
     std::mutex mutex_;
 };
 

@@ -55,7 +55,18 @@ private:
     void readHost();
     void applyProxy(HttpRequest& request);
     std::string objectName(const std::string& path);
-    void noteFailure(const HttpResponse& response);
+    // The log text of a failure that sending again cannot mend; null for a failed send.
+    static const char* stepText(TransportStep step);
+    // The text, the code and libcurl's description, as every failure of the platform is logged.
+    void logTransportError(const std::string& text, const HttpResponse& response);
+    // The second transport's proxy; false when the desktop's proxy cannot be read.
+    bool secondProxy(HttpRequest& request);
+    struct SystemProxy {
+        bool usable = false, direct = false;
+        std::string host;
+        int port = -1;
+    };
+    SystemProxy systemProxy();
 
     ServiceLink& link_;
     UpdaterHost& host_;

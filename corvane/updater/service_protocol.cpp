@@ -144,6 +144,10 @@ bool ServiceProtocol::getServerSetup() {
 
 bool ServiceProtocol::initUpdate() {
     host_.log("Получение параметров обновления...", LogStart);
+    if (state_.kind != UpdateKind::Full && state_.kind != UpdateKind::Incremental) {
+        host_.log("Неверный тип обновления " + std::to_string(static_cast<int>(state_.kind)), LogError);
+        return false;
+    }
     const char* path = state_.kind == UpdateKind::Full ? kInitFull : kInitIncremental;
     host_.log("Тип обновления: ", LogInfo);
     host_.log(path, LogInfo);

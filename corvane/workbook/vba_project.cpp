@@ -30,7 +30,7 @@ void MSExcel::readVBA(const CompoundFile& file, const std::string& storage) {
     g_hash_table_iter_init(&it, modules);
     while (g_hash_table_iter_next(&it, &key, &value))
         if (key && value) sorted[static_cast<const char*>(key)] = static_cast<const char*>(value);
-    const std::string line = "'" + std::string(35, '=') + "\r\n";
+    const std::string line = "'===================================\r\n";  // an apostrophe and 35 equals signs
     for (const auto& [name, source] : sorted) {
         if (source.empty()) continue;
         vbaMacros += line + "'  Macro(s) from " + name + "\r\n" + line + source + "\r\n\r\n";

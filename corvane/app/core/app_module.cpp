@@ -99,7 +99,7 @@ std::string AppModule::trayHint(const std::string& text) {
         date = "нет";
         time = "данных";
     }
-    return std::string(kProductTitle) + ". База данных загружена " + date + " " + time;
+    return "Корвейн.Велмар©. База данных загружена " + date + " " + time;
 }
 
 void AppModule::setLimitedBufferMode(bool on) {

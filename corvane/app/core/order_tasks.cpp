@@ -173,8 +173,10 @@ bool cancelRunningStatement(StorageDatabase& storage) {
     try {
         storage.database().cancelOperation();
         return true;
-    } catch (const fbapi::Error&) {
-        return false;  // nothing running yet (or any more)
+    } catch (const fbapi::Error& e) {
+        // Nothing running yet (or any more); any other failure is the cancel's own.
+        if (e.gdscode() == isc_nothing_to_cancel || !storage.connected()) return false;
+        throw;
     }
 }
 

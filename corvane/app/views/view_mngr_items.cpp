@@ -1,6 +1,7 @@
 #include "corvane/app/views/view_mngr_items.h"
 
 #include "corvane/app/core/app_module.h"
+#include "corvane/app/core/error.h"
 #include "corvane/app/core/storage_database.h"
 #include "corvane/app/main_window.h"
 #include "corvane/app/views/edit_ent_item.h"
@@ -89,14 +90,21 @@ void THxViewMngrItems::OrderItem(int row) {
     editor.OnSave = saveWith([&] {
         const char* sql = "EXECUTE PROCEDURE ORDER_ITEM(:SUPPLIER_ID, :ALT_ID, :CNT)";
         main_.logSql("Execute", sql);
-        inWriteTransaction([&](fbapi::Transaction& tr) {
-            fbapi::Statement st(tr, sql);
-            st.set("SUPPLIER_ID", dataSet_.field("SUPPLIER_ID"));
-            st.set("ALT_ID", dataSet_.field("ALT_ID"));
-            st.set("CNT", fbapi::Value::integer(editor.edCount->value()));
-            st.execute(tr);
-            st.close();
-        });
+        try {
+            inWriteTransaction([&](fbapi::Transaction& tr) {
+                fbapi::Statement st(tr, sql);
+                st.set("SUPPLIER_ID", dataSet_.field("SUPPLIER_ID"));
+                st.set("ALT_ID", dataSet_.field("ALT_ID"));
+                st.set("CNT", fbapi::Value::integer(editor.edCount->value()));
+                st.execute(tr);
+                st.close();
+            });
+        } catch (const std::exception& e) {
+            if (*e.what()) throw;
+            throw Error("Ошибка при добавлении данных!");
+        } catch (...) {
+            throw Error("Ошибка при добавлении данных!");
+        }
     });
     if (runEditor(editor) != QDialog::Accepted) return;
     // The result reloads with the ordered title when it is next shown.

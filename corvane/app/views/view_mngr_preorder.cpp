@@ -3,6 +3,7 @@
 #include "corvane/app/views/colour_setting.h"
 
 #include "corvane/app/core/app_module.h"
+#include "corvane/app/core/error.h"
 #include "corvane/app/core/storage_database.h"
 #include "corvane/app/main_window.h"
 
@@ -151,7 +152,11 @@ void THxViewMngrPreorder::SelectItem(int row) {
         if (tr.active()) tr.commit();
     } catch (const std::exception& e) {
         if (tr.active()) tr.rollback();
-        main_.showException(e);
+        if (*e.what()) main_.showException(e);
+        else main_.showException(Error("Ошибка при выполнении процедуры SELECT_ITEM!"));
+    } catch (...) {
+        if (tr.active()) tr.rollback();
+        main_.showException(Error("Ошибка при выполнении процедуры SELECT_ITEM!"));
     }
     rememberKey({std::to_string(seq)});
     reloadAt();

@@ -329,6 +329,15 @@ TEST_F(UpdateFixture, LocalFolderPackagesCommitWithoutTheService) {
     EXPECT_EQ(items().size(), 2u);
 }
 
+TEST_F(UpdateFixture, AnUnknownUpdateKindIsRefusedBeforeTheInitRequest) {
+    DataUpdater updater(link, host, progress, times);
+    EXPECT_EQ(updater.run(static_cast<UpdateKind>(3)), UpdateResult::Error);
+    EXPECT_TRUE(host.logHas("2 Неверный тип обновления 3"));
+    const auto asked = service.requests();
+    EXPECT_EQ(std::count(asked.begin(), asked.end(), "init"), 0);
+    EXPECT_EQ(items(), Rows{});
+}
+
 TEST_F(UpdateFixture, UnreachableServiceRetriesThreeSends) {
     host.set("KWService/DMode", "127.0.0.1:1");
     DataUpdater updater(link, host, progress, times);

@@ -6,8 +6,11 @@
 #include "corvane/app/core/error.h"
 #include "corvane/app/core/password_cipher.h"
 #include "corvane/app/error_dialog.h"
+#include "corvane/app/message_boxes.h"
 #include "corvane/app/settings_dialog.h"
 #include "corvane/app/views/colour_setting.h"
+
+#include "fbapi/error.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -299,6 +302,45 @@ TEST_F(DialogsTest, ErrorDialogShowsTheTraceAndMailsThePackedLog) {
     EXPECT_EQ(mail[7], folder_.file("Logs/LastLogFile.7z"));
     EXPECT_TRUE(std::filesystem::exists(mail[7]));
     EXPECT_NE(readFile(module_->log().fileName()).find("Exception: corvane::Error"), std::string::npos);
+}
+
+TEST_F(DialogsTest, AFirebirdFailureShowsARussianHeadlineAndKeepsFirebirdsTextInTheDetails) {
+    start();
+    std::string firebird;
+    try {
+        fbapi::AttachParams params;
+        params.database = folder_.file("db/absent.fdb");
+        fbapi::Database::attach(params);
+    } catch (const fbapi::Error& e) {
+        firebird = e.what();
+    }
+    ASSERT_NE(firebird.find("No such file or directory"), std::string::npos) << firebird;
+    std::string shown, details;
+    expectDialog([&](QDialog& d) {
+        d.show();
+        screenShot("error-dialog-firebird");
+        shown = child<QPlainTextEdit>(d, "edError")->toPlainText().toStdString();
+        static_cast<TShowErrorDlg&>(d).btnShowInfoClick();
+        details = child<QPlainTextEdit>(d, "MemoError")->toPlainText().toStdString();
+        d.hide();
+        return static_cast<int>(QDialog::Rejected);
+    });
+    window_->applicationException(fbapi::Error(firebird));
+    EXPECT_EQ(shown, "Файл базы данных не найден.");
+    EXPECT_EQ(details.rfind(firebird + "\n", 0), 0u) << details;
+
+    // A message box puts Firebird's text below the headline.
+    std::vector<std::string> told;
+    messages_->setBoxes([&](const std::string& text, MessageIcon) { told.push_back(text); },
+                        [](const std::string&) { return false; });
+    messages_->setInteractive(true);
+    window_->showException(fbapi::Error(firebird));
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0], "Файл базы данных не найден.\r\n\r\n" + firebird);
+    auto box = makeMessageBox(window_.get(), QMessageBox::Critical, told[0], QMessageBox::Ok);
+    box->show();
+    screenShot("message-box-firebird");
+    box->hide();
 }
 
 TEST_F(DialogsTest, ExceptionsOfSlotsReachTheHandlerAndAReportFailureShowsASecondDialog) {

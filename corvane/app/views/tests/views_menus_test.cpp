@@ -11,6 +11,7 @@
 #include <QMenuBar>
 #include <QTableView>
 #include <QTest>
+#include <QToolBar>
 
 #include <string>
 #include <vector>
@@ -112,7 +113,11 @@ TEST_F(MenusTest, TheMenuBarHoldsTheDesignedCommandsInOrderWithTheirShortcuts) {
         QAction* a = window_->findChild<QAction*>(QString::fromStdString(e.name));
         ASSERT_NE(a, nullptr) << e.name;
         EXPECT_EQ(text(a->statusTip()), e.caption) << e.name;
+        // The pop-up hint of a command with a shortcut names it.
+        EXPECT_EQ(text(a->toolTip()), e.shortcut.empty() ? e.caption : e.caption + " (" + e.shortcut + ")") << e.name;
     }
+    for (QAction* a : window_->findChild<QToolBar*>("tbDataToolbar")->actions())
+        if (!a->shortcut().isEmpty()) EXPECT_TRUE(a->toolTip().endsWith(")")) << text(a->objectName());
 
     // The tray: show or hide, the data update (the same command as in "Файл") and exit.
     QMenu* tray = nullptr;
