@@ -116,8 +116,11 @@ TEST_F(MenusTest, TheMenuBarHoldsTheDesignedCommandsInOrderWithTheirShortcuts) {
         // The pop-up hint of a command with a shortcut names it.
         EXPECT_EQ(text(a->toolTip()), e.shortcut.empty() ? e.caption : e.caption + " (" + e.shortcut + ")") << e.name;
     }
-    for (QAction* a : window_->findChild<QToolBar*>("tbDataToolbar")->actions())
-        if (!a->shortcut().isEmpty()) EXPECT_TRUE(a->toolTip().endsWith(")")) << text(a->objectName());
+    for (QAction* a : window_->findChild<QToolBar*>("tbDataToolbar")->actions()) {
+        if (!a->shortcut().isEmpty()) {
+            EXPECT_TRUE(a->toolTip().endsWith(")")) << text(a->objectName());
+        }
+    }
 
     // The tray: show or hide, the data update (the same command as in "Файл") and exit.
     QMenu* tray = nullptr;
