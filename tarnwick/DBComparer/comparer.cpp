@@ -148,6 +148,10 @@ void TDBComparer::Prepare() {
     described_.clear();
     viewsCreated_.clear();
     viewDropOrder_.clear();
+    emptiedTriggers_.clear();
+    atFunction_.clear();
+    triggersEmptied_.clear();
+    createdEmpty_.clear();
     rebuilt_.clear();
     ConversionLog.Clear();
     MatchObjects();
@@ -270,6 +274,7 @@ void TDBComparer::RunPhases() {
     if (HasConstraints()) DropChangedConstraints();
     if (Has(coDomain)) CreateDomains();
     if (Has(coFunction)) DeclareFunctions();
+    if (Has(coTrigger)) EmptyTriggersBeforeDrop();
     if (Has(coProcedure)) EmptyProcedures();
     if (Has(coTrigger)) DropTriggers();
     // On Firebird views go first: a PLAN of one may name an index that goes.
@@ -355,26 +360,27 @@ void TDBComparer::Drop(TDbObj* t) {
 void TDBComparer::DropDependents(TDbObj* t) {
     std::vector<TDbObj*> users;
     for (const auto& d : t->UsedBy) users.push_back(d->RefObject);
-    for (TDbObj* r : users) {
-        switch (r->ObjectKind) {
-            case ok::Procedure: Empty(r); break;
-            case ok::Grant: break;
-            case ok::Field: {
-                auto* f = static_cast<TFldData*>(r);
-                if (f->Parent && f->Parent->ObjectKind == ok::View) Drop(f->Parent);
-                else if (f->Parent && f->Parent->ObjectKind == ok::Table && f->IsComputed() &&
-                         dropField_.insert(f).second)
-                    DropDependents(f);
-                else if (f->Parent && f->Parent->ObjectKind == ok::Procedure && !Emptied(f->Parent)) {
-                    // A parameter retyped through its domain or column: the header changes for
-                    // the callers as well.
-                    Empty(f->Parent);
-                    DropDependents(f->Parent);
-                }
-                break;
+    for (TDbObj* r : users) DropUser(r);
+}
+
+void TDBComparer::DropUser(TDbObj* r) {
+    switch (r->ObjectKind) {
+        case ok::Procedure: Empty(r); break;
+        case ok::Grant: break;
+        case ok::Field: {
+            auto* f = static_cast<TFldData*>(r);
+            if (f->Parent && f->Parent->ObjectKind == ok::View) Drop(f->Parent);
+            else if (f->Parent && f->Parent->ObjectKind == ok::Table && f->IsComputed() && dropField_.insert(f).second)
+                DropDependents(f);
+            else if (f->Parent && f->Parent->ObjectKind == ok::Procedure && !Emptied(f->Parent)) {
+                // A parameter retyped through its domain or column: the header changes for
+                // the callers as well.
+                Empty(f->Parent);
+                DropDependents(f->Parent);
             }
-            default: Drop(r); break;
+            break;
         }
+        default: Drop(r); break;
     }
 }
 
@@ -429,7 +435,7 @@ void TDBComparer::Plan() {
         if (Has(coTrigger) && tt && tt->TableName != tr->TableName) Drop(tt);
     }
     for (const auto& [k, f] : m.Functions)
-        if (Has(coFunction) && f->Counterpart && !Same(f.get())) Drop(f->Counterpart);
+        if (Has(coFunction) && f->Counterpart && !Same(f.get())) PlanFunctionAlter(f->Counterpart);
     for (const auto& [k, p] : m.Procedures) {
         auto* tp = static_cast<TPrcData*>(p->Counterpart);
         if (!Has(coProcedure) || !tp) continue;
@@ -464,6 +470,7 @@ void TDBComparer::Plan() {
     };
     for (const auto& [k, v] : t.Views)
         if (Gone(v.get())) visit(v.get());
+    PlanFunctionEmptying();
 }
 
 // ---- objects other than tables and domains --------------------------------------------------
@@ -503,7 +510,7 @@ void TDBComparer::AlterFunctions() {
     for (const auto& [k, f] : M().Functions)
         if (f->Counterpart && Gone(f->Counterpart)) {
             banner();
-            DropComputedUsers(f->Counterpart, "drop calc-field for UDF alter");
+            EmptyFunctionUsers(f->Counterpart);
             AddKindText(RunDropText(*f), *f, ot::Function, act::Drop);
             AddKindText(RunCreateText(*f), *f, ot::Function, act::Create);
             Describe(f.get());
@@ -553,7 +560,7 @@ std::string TDBComparer::EmptyProcedureText(const TPrcData& p, bool create) cons
 void TDBComparer::EmptyProcedures() {
     Banner banner(*this, "/* Alter Procedure (Before Drop)... */");
     for (const auto& [k, p] : T().Procedures)
-        if (Emptied(p.get()) && !underViews_.count(p.get())) {
+        if (Emptied(p.get()) && !underViews_.count(p.get()) && !atFunction_.count(p.get())) {
             banner();
             DropComputedUsers(p.get());
             AddKindText(EmptyProcedureText(*p, false), *p, ot::Procedure, act::EmptyBody, StmtKind::Procedure);
@@ -591,6 +598,7 @@ void TDBComparer::DropViews() {
             altered();
             Comment("/* Drop altered view: " + v->Name + " */");
         }
+        if (const std::string why = ViewDropForFunction(v); !why.empty()) Comment("/* " + why + " */");
         DropComputedUsers(v);
         AddKindText(RunDropText(*v), *v, ot::View, act::Drop);
     }
@@ -673,17 +681,21 @@ bool TDBComparer::AfterIndices(const TDbObj* masterView) const {
 
 void TDBComparer::CreateViews(bool afterProcedures, bool afterIndices) {
     Banner banner(*this, "/* Create Views... */");
-    std::set<const TDbObj*> done;
     std::function<void(const TViwData*)> create = [&](const TViwData* v) {
-        if (!done.insert(v).second || !viewsCreated_.insert(v).second) return;
+        if (!viewsCreated_.insert(v).second) return;
+        banner();
+        if (v->Counterpart && Firebird()) Comment("/* Create altered view: " + v->Name + " */");
         for (const auto& d : v->DependsOn) {
             const TDbObj* r = d->RefObject;
             if (r->ObjectKind == ok::Field) r = static_cast<const TFldData*>(r)->Parent;
-            if (r && r->ObjectKind == ok::View && ToCreate(r)) create(static_cast<const TViwData*>(r));
+            if (r && r->ObjectKind == ok::View && ToCreate(r) && !viewsCreated_.count(r)) {
+                if (Firebird()) Comment("/* Create view: " + r->Name + " for view: " + v->Name + " */");
+                create(static_cast<const TViwData*>(r));
+            }
         }
-        banner();
-        if (v->Counterpart && Firebird()) Comment("/* Create altered view: " + v->Name + " */");
+        if (Firebird()) Comment("/* Create view: " + v->Name + " (ViwData.CreateDependDef) */");
         AddKindText(RunCreateText(*v), *v, ot::View, act::Create);
+        CreateViewTriggersEmpty(*v);
         Describe(v);
     };
     for (const auto& [k, v] : M().Views)
@@ -810,7 +822,7 @@ void TDBComparer::CreateConstraints(int kindsMask) {
 void TDBComparer::CreateTriggers() {
     Banner banner(*this, "/* Create trigger... */");
     for (const auto& [k, tr] : M().Triggers)
-        if (ToCreate(tr.get())) {
+        if (ToCreate(tr.get()) && !createdEmpty_.count(tr.get())) {
             banner();
             AddKindText(RunCreateText(*tr), *tr, ot::Trigger, act::Create, StmtKind::Trigger);
             Describe(tr.get());
@@ -818,9 +830,15 @@ void TDBComparer::CreateTriggers() {
 }
 
 void TDBComparer::AlterTriggers() {
-    for (const auto& [k, tr] : M().Triggers)
-        if (!ToCreate(tr.get()) && !Same(tr.get())) {
-            if (Firebird()) Comment("/* Alter exist trigger... */");
+    for (const auto& [k, tr] : M().Triggers) {
+        if (createdEmpty_.count(tr.get())) {
+            AlterCreatedTrigger(*tr);
+            continue;
+        }
+        // A trigger emptied in this script gets its body again, changed or not.
+        const bool emptied = !ToCreate(tr.get()) && emptiedTriggers_.count(tr->Counterpart);
+        if (!ToCreate(tr.get()) && (!Same(tr.get()) || emptied)) {
+            if (Firebird() && !Same(tr.get())) Comment("/* Alter exist trigger... */");
             std::string text = RunAlterTriggerText(*tr);
             if (Firebird() && !IsFirebird2x(IBServerOptions.SQLServerVersion)) {
                 // No CREATE OR ALTER before Firebird 2: ALTER TRIGGER takes a new body from InterBase 6 on,
@@ -841,6 +859,7 @@ void TDBComparer::AlterTriggers() {
                 Add(text, ot::Trigger, act::Alter, tr->Name, StmtKind::Trigger);
             }
         }
+    }
 }
 
 void TDBComparer::CreateRoles() {

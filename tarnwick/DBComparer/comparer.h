@@ -118,6 +118,7 @@ private:
     // The dependency walks over target objects.
     void Drop(TDbObj* t);           // t goes away: its dependents go first
     void DropDependents(TDbObj* t);  // t stays, changed so its dependents must go
+    void DropUser(TDbObj* user);     // one dependent of what goes or changes
     void Empty(TDbObj* proc);        // a procedure's body emptied (header kept)
     // The computed columns that read t (or a column of t) and go with it are dropped now, before t,
     // under the comment given (none when empty).
@@ -131,6 +132,24 @@ private:
     // A master object whose target is missing or goes away: it is created.
     bool ToCreate(const TDbObj* m) const { return !m->Counterpart || Gone(m->Counterpart); }
     bool Same(const TDbObj* m) const;  // its counterpart's creation text is the same
+
+    // Bodies emptied for a while (comparer_empty_bodies.cpp): around an external function declared
+    // again, procedures and triggers that call it are emptied in its phase and restored later;
+    // target-only triggers on views are emptied before they are dropped.
+    void PlanFunctionAlter(TDbObj* targetFunction);
+    void PlanFunctionEmptying();  // which emptied procedures wait for the function's phase
+    void EmptyFunctionUsers(const TDbObj* targetFunction);
+    void EmptyTriggersBeforeDrop();
+    std::string EmptyTriggerText(const TTrgData& t) const;
+    std::string ViewDropForFunction(const TDbObj* view) const;  // the comment heading its drop, if any
+    std::set<const TDbObj*> emptiedTriggers_;  // target triggers emptied before a function is declared again
+    std::set<const TDbObj*> atFunction_;       // target procedures emptied in an external function's phase
+    std::set<const TDbObj*> triggersEmptied_;  // those of emptiedTriggers_ already written
+    // A new trigger on a view the script creates is made with the no-op body right after the view,
+    // its own body written by the trigger phase.
+    void CreateViewTriggersEmpty(const TViwData& masterView);
+    void AlterCreatedTrigger(const TTrgData& masterTrigger);
+    std::set<const TDbObj*> createdEmpty_;  // master triggers so made
 
     // Decisions made before anything is written.
     void Plan();

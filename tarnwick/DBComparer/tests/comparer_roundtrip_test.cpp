@@ -268,6 +268,28 @@ TEST(ComparerRoundTrip, ScriptCommentsNameEachPhase) {
                 "/* DROP: -- GRANT SELECT ON T TO U_OLD */", "/* Create(Add) Crant */", "/* Dropping roles */"}}});
 }
 
+// Views and triggers: each step of theirs says what it does, around the statement it heads.
+TEST(ComparerRoundTrip, ViewAndTriggerStepsSayWhatTheyDo) {
+    const std::string vb = "CREATE VIEW VB AS SELECT ID, N FROM T";
+    const std::string trv = "CREATE TRIGGER TRV FOR VB BEFORE INSERT AS BEGIN INSERT INTO T (ID, N) VALUES (NEW.ID, NEW.N); END";
+    RunCases({
+        {"a trigger on a view, only in the target",
+         {kTable, vb, kRow},
+         {kTable, vb, trv, kRow},
+         {{"T", 1}},
+         {"/* Empty trigger body before drop... */", "ALTER TRIGGER TRV\n AS Declare variable I integer;\nBEGIN I = 0; END",
+          "/* Drop Trigger... */", "DROP TRIGGER TRV"}},
+        {"a new view over a new view, with a trigger",
+         {kTable, vb, "CREATE VIEW VA AS SELECT ID, N FROM VB", trv, kRow},
+         {kTable, kRow},
+         {{"T", 1}},
+         {"/* Create Views... */", "/* Create view: VB for view: VA */", "/* Create view: VB (ViwData.CreateDependDef) */",
+          "CREATE VIEW VB", "CREATE TRIGGER TRV FOR VB ACTIVE BEFORE INSERT POSITION 0\n AS Declare variable I integer;\n"
+          "BEGIN I = 0; END", "/* Create view: VA (ViwData.CreateDependDef) */", "CREATE VIEW VA",
+          "/* Alter created trigger... */", "CREATE OR ALTER TRIGGER TRV", "INSERT INTO T"}},
+    });
+}
+
 TEST(ComparerRoundTrip, KeysFunctionsAndViewsReadAsWritten) {
     const std::string fn = "DECLARE EXTERNAL FUNCTION F_BLOB BLOB, CHAR(1), INTEGER BY DESCRIPTOR RETURNS INTEGER BY VALUE "
                            "ENTRY_POINT 'e' MODULE_NAME 'm'";
@@ -332,24 +354,41 @@ TEST(ComparerRoundTrip, CheckOptionInAnyLetterCaseIsTheSameView) {
     EXPECT_EQ(Body(Compare(ss, ts)), "");
 }
 
-// The external functions Debian's Firebird will not load (UdfAccess = None), so a computed column
-// over one cannot be made in a database here: the order is read from scripts on both sides.
-TEST(ComparerRoundTrip, ComputedColumnOverAnExternalFunctionGoesFirst) {
+// The external functions Debian's Firebird will not load (UdfAccess = None), so nothing over one
+// can be made in a database here: the order is read from scripts on both sides. A function declared
+// again empties the procedures and triggers that call it and drops the views and computed columns
+// over it first; they come back after it.
+TEST(ComparerRoundTrip, WhatUsesAnExternalFunctionGoesFirst) {
     const std::string head = "SET SQL DIALECT 3;\n";
     const std::string fnOld = "DECLARE EXTERNAL FUNCTION F INTEGER RETURNS INTEGER BY VALUE ENTRY_POINT 'e1' MODULE_NAME 'm';\n";
     const std::string fnNew = "DECLARE EXTERNAL FUNCTION F INTEGER RETURNS INTEGER BY VALUE ENTRY_POINT 'e2' MODULE_NAME 'm';\n";
     const std::string table = "CREATE TABLE T (ID INTEGER, C COMPUTED BY (F(ID)));\n";
+    const std::string users = "CREATE VIEW V AS SELECT F(ID) AS FX FROM T;\nSET TERM ^ ;\n"
+                              "CREATE PROCEDURE P RETURNS (X INTEGER) AS BEGIN X = F(1); SUSPEND; END^\n"
+                              "CREATE TRIGGER TR FOR T ACTIVE BEFORE INSERT POSITION 0 AS BEGIN NEW.ID = F(NEW.ID); END^\n"
+                              "SET TERM ; ^\n";
     struct {
+        const char* what;
         std::string master, target;
         std::vector<std::string> order;
     } cases[] = {
-        {head + fnNew + table, head + fnOld + table,
-         {"/* drop calc-field for UDF alter */", "ALTER TABLE T DROP C", "DROP EXTERNAL FUNCTION F",
-          "DECLARE EXTERNAL FUNCTION F", "ALTER TABLE T ADD C COMPUTED BY (F(ID))"}},
-        {head + "CREATE TABLE T (ID INTEGER);\n", head + fnOld + table,
+        {"a computed column", head + fnNew + table, head + fnOld + table,
+         {"/* Alter UDF(Drop/Declare) */", "/* drop calc-field for UDF alter */", "ALTER TABLE T DROP C",
+          "DROP EXTERNAL FUNCTION F", "DECLARE EXTERNAL FUNCTION F", "ALTER TABLE T ADD C COMPUTED BY (F(ID))"}},
+        {"the function dropped", head + "CREATE TABLE T (ID INTEGER);\n", head + fnOld + table,
          {"ALTER TABLE T DROP C", "DROP EXTERNAL FUNCTION F"}},
+        {"a view, a procedure and a trigger", head + fnNew + "CREATE TABLE T (ID INTEGER);\n" + users,
+         head + fnOld + "CREATE TABLE T (ID INTEGER);\n" + users,
+         {"/* drop view for UDF alter */", "DROP VIEW V", "/* Alter UDF(Drop/Declare) */",
+          "/* Empty dependent procedure body before Function Alter (Drop/Create) */",
+          "ALTER PROCEDURE P", "BEGIN\n  SUSPEND;\nEND",
+          "/* Empty dependent trigger body before Function Alter (Drop/Create) */",
+          "ALTER TRIGGER TR\n AS Declare variable I integer;\nBEGIN I = 0; END", "DROP EXTERNAL FUNCTION F",
+          "DECLARE EXTERNAL FUNCTION F", "CREATE VIEW V", "/* Restore proc. body: P */", "ALTER PROCEDURE P",
+          "X = F(1)", "TRIGGER TR", "NEW.ID = F(NEW.ID)"}},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         TDBStructure ms, ts;
         ReadScript(c.master, ms);
         ReadScript(c.target, ts);
