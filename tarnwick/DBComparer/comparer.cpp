@@ -285,11 +285,19 @@ void TDBComparer::RunPhases() {
     if (Has(coFunction)) AlterFunctions();
     if (Has(coException)) DropExceptions();
     if (Has(coFunction)) DropFunctions();
-    if (Has(coDomain)) AlterDomains();
+    if (Has(coDomain)) {
+        AlterDomains();
+        DescribeKept(M().Domains);
+    }
     if (Has(coTable)) {
         DropPublicationsOf(*SQLExec, T().Other.Schemas, [this](const TDbObj* o) { return Gone(o); });
         CreateTables();
         AlterTables();
+        for (const auto& [k, t] : M().Tables)
+            if (Kept(t.get())) {
+                Describe(t.get());
+                DescribeKeptFields(t->Fields, false);
+            }
         DropFieldsAndTables();
         RebuildTablesForColumnOrder();
     }
@@ -302,6 +310,7 @@ void TDBComparer::RunPhases() {
         } catch (const std::exception& e) {
             Error(e.what());
         }
+        DescribeKeptViews();
     }
     if (Has(coTable)) AddComputedAfterViews();
     if (Has(coIndex)) {
@@ -318,7 +327,10 @@ void TDBComparer::RunPhases() {
         CreateTriggers();
         AlterTriggers();
     }
-    if (Has(coGenerator)) DropGenerators();
+    if (Has(coGenerator)) {
+        DescribeKept(M().Generators);
+        DropGenerators();
+    }
     if (kind == TDatabaseType::dbMSSQL)
         for (auto list : {&TOtherKinds::Defaults, &TOtherKinds::Rules})
             DropDefaults(*SQLExec, Pointers(M().Other.*list), Pointers(T().Other.*list));
@@ -328,7 +340,11 @@ void TDBComparer::RunPhases() {
     }
     if (Has(coTable) && Options.UpdateFieldPosition) FieldPositions();
     if (Has(coTable)) PublicationPhases(*SQLExec, M().Other.Schemas, T().Other.Schemas);
-    if (Has(coRole)) CreateRoles();
+    if (Has(coRole)) {
+        CreateRoles();
+        for (const auto& [k, r] : M().Roles)
+            if (r->RoleKind == 0 && Kept(r.get())) Describe(r.get());
+    }
     if (kind == TDatabaseType::dbPostgreSQL) PGPhasesEnd(*SQLExec, M().Other.PG, T().Other.PG);
     if (Has(coDescription)) Descriptions();
     MatchEvents(M().Other.Events, T().Other.Events);
@@ -507,14 +523,16 @@ void TDBComparer::DeclareFunctions() {
 
 void TDBComparer::AlterFunctions() {
     Banner banner(*this, "/* Alter UDF(Drop/Declare) */");
-    for (const auto& [k, f] : M().Functions)
-        if (f->Counterpart && Gone(f->Counterpart)) {
+    for (const auto& [k, f] : M().Functions) {
+        if (!f->Counterpart) continue;
+        if (Gone(f->Counterpart)) {
             banner();
             EmptyFunctionUsers(f->Counterpart);
             AddKindText(RunDropText(*f), *f, ot::Function, act::Drop);
             AddKindText(RunCreateText(*f), *f, ot::Function, act::Create);
-            Describe(f.get());
         }
+        Describe(f.get());
+    }
 }
 
 void TDBComparer::DropFunctions() {
@@ -662,6 +680,13 @@ void TDBComparer::AlterProcedures() {
         }
         if (underViews && !underViews_.empty()) CreateViews(true);
     }
+    // Descriptions of the procedures that stay, and of their parameters, changed or not.
+    for (const auto& [k, p] : M().Procedures)
+        if (Kept(p.get())) {
+            Describe(p.get());
+            DescribeKeptFields(p->InputParams, true);
+            DescribeKeptFields(p->OutputParams, true);
+        }
 }
 
 bool TDBComparer::AfterIndices(const TDbObj* masterView) const {
@@ -731,6 +756,7 @@ void TDBComparer::AlterIndices() {
             AddKindText(RunIndexActivityText(*i, i->Active), *i, ot::Index, act::Alter);
         }
     }
+    DescribeKept(M().Indices);
 }
 
 void TDBComparer::CreateGenerators() {
@@ -775,6 +801,7 @@ void TDBComparer::CreateExceptions() {
                             ? std::string()
                             : "ALTER EXCEPTION " + e->GetQuotedName() + " " + QuoteLiteral(e->Message),
                         *e, ot::Exception, act::Alter);
+        if (Kept(e.get())) Describe(e.get());
     }
 }
 
@@ -859,6 +886,7 @@ void TDBComparer::AlterTriggers() {
                 Add(text, ot::Trigger, act::Alter, tr->Name, StmtKind::Trigger);
             }
         }
+        if (Kept(tr.get())) Describe(tr.get());
     }
 }
 
@@ -923,12 +951,31 @@ void TDBComparer::Grants() {
     }
 }
 
-void TDBComparer::Describe(const TDbObj* m) {
-    if (!Has(coDescription) || !described_.insert(m).second) return;
+bool TDBComparer::Describe(const TDbObj* m) {
+    if (!Has(coDescription) || !described_.insert(m).second) return false;
     const TDbObj* t = m->Counterpart;
     const bool recreated = !t || Gone(t) || Rebuilt(t);
-    if (recreated ? m->Description.empty() : m->Description == t->Description) return;
+    if (recreated ? m->Description.empty() : m->Description == t->Description) return false;
     SQLExec->AddDescription(*m);
+    return true;
+}
+
+void TDBComparer::DescribeKeptFields(const TFieldList& fields, bool addedToo) {
+    if (!Has(coDescription)) return;
+    for (const auto& f : fields.Items()) {
+        const TDbObj* t = f->Counterpart;
+        if (t ? dropField_.count(t) || f->Description == t->Description : !addedToo || f->Description.empty())
+            continue;
+        if (described_.insert(f.get()).second) SQLExec->AddDescription(*f);
+    }
+}
+
+void TDBComparer::DescribeKeptViews() {
+    for (const auto& [k, v] : M().Views) {
+        if (!Kept(v.get())) continue;
+        if (Describe(v.get()) && Firebird()) Comment("");
+        DescribeKeptFields(v->Fields, false);
+    }
 }
 
 void TDBComparer::Descriptions() {
@@ -941,6 +988,7 @@ void TDBComparer::Descriptions() {
     };
     auto fields = [&](const TFieldList& l, const TDbObj* parent) {
         for (const auto& f : l.Items()) {
+            if (described_.count(f.get())) continue;
             if (!f->Counterpart || Gone(parent->Counterpart) || Rebuilt(parent->Counterpart) ||
                 dropField_.count(f->Counterpart)) {
                 if (!f->Description.empty()) SQLExec->AddDescription(*f);

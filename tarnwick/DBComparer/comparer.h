@@ -192,7 +192,18 @@ private:
     void CreateRoles();
     void Descriptions();
     // The description of a master object just created or changed, written in that object's phase.
-    void Describe(const TDbObj* m);
+    bool Describe(const TDbObj* m);  // true when it wrote one
+    // Objects that stay (unchanged or changed in place) have their changed descriptions written in
+    // their kind's phase too; the rest wait for the end of the script.
+    bool Kept(const TDbObj* m) const { return m->Counterpart && !Gone(m->Counterpart) && !Rebuilt(m->Counterpart); }
+    template <class List>
+    void DescribeKept(const List& list) {
+        for (const auto& [k, o] : list)
+            if (Kept(o.get())) Describe(o.get());
+    }
+    // Columns or parameters present on both sides (addedToo: new ones as well, already made).
+    void DescribeKeptFields(const TFieldList& fields, bool addedToo);
+    void DescribeKeptViews();
     std::set<const TDbObj*> described_;
     void Grants();
     void DropRoles();

@@ -290,6 +290,30 @@ TEST(ComparerRoundTrip, ViewAndTriggerStepsSayWhatTheyDo) {
     });
 }
 
+// A description changed on an object that stays is written in that object's phase, after what
+// the phase makes anew.
+TEST(ComparerRoundTrip, DescriptionsComeWithTheirPhase) {
+    const std::vector<std::string> both = {
+        "CREATE DOMAIN D AS INTEGER", "CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, N D)",
+        "CREATE VIEW V AS SELECT ID FROM T", "CREATE INDEX IX ON T (N)", "CREATE EXCEPTION E 'e'",
+        "CREATE PROCEDURE P (X INTEGER) AS BEGIN END", "CREATE TRIGGER TR FOR T BEFORE INSERT AS BEGIN END",
+        "CREATE GENERATOR G", kRow};
+    std::vector<std::string> master = both;
+    for (const char* s : {"COMMENT ON DOMAIN D IS 'd'", "COMMENT ON TABLE T IS 't'", "COMMENT ON COLUMN T.N IS 'n'",
+                          "COMMENT ON VIEW V IS 'v'", "COMMENT ON INDEX IX IS 'ix'", "COMMENT ON EXCEPTION E IS 'e'",
+                          "COMMENT ON PROCEDURE P IS 'p'", "COMMENT ON PROCEDURE PARAMETER P.X IS 'x'",
+                          "COMMENT ON TRIGGER TR IS 'tr'", "COMMENT ON GENERATOR G IS 'g'",
+                          "CREATE TABLE T2 (A INTEGER)", "CREATE VIEW V2 AS SELECT ID FROM T", "CREATE INDEX IX2 ON T (N, ID)",
+                          "CREATE EXCEPTION E2 'e2'", "CREATE PROCEDURE P2 AS BEGIN END",
+                          "CREATE TRIGGER TR2 FOR T AFTER INSERT AS BEGIN END", "CREATE GENERATOR G2"})
+        master.push_back(s);
+    RunCases({{"one of each kind", master, both, {{"T", 1}},
+               {"DOMAIN D IS", "CREATE TABLE T2", "TABLE T IS", "COLUMN T.N IS", "CREATE VIEW V2", "VIEW V IS",
+                "CREATE INDEX IX2", "INDEX IX IS", "CREATE EXCEPTION E2", "EXCEPTION E IS",
+                "/* Restore proc. body: P2 */", "PROCEDURE P IS", "PARAMETER P.X IS", "CREATE TRIGGER TR2",
+                "TRIGGER TR IS", "GENERATOR G IS"}}});
+}
+
 TEST(ComparerRoundTrip, KeysFunctionsAndViewsReadAsWritten) {
     const std::string fn = "DECLARE EXTERNAL FUNCTION F_BLOB BLOB, CHAR(1), INTEGER BY DESCRIPTOR RETURNS INTEGER BY VALUE "
                            "ENTRY_POINT 'e' MODULE_NAME 'm'";
