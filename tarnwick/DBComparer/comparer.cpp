@@ -581,6 +581,12 @@ void TDBComparer::EmptyProcedures() {
         if (Emptied(p.get()) && !underViews_.count(p.get()) && !atFunction_.count(p.get())) {
             banner();
             DropComputedUsers(p.get());
+            // A caller of a procedure whose parameters change.
+            for (const auto& d : p->DependsOn)
+                if (Firebird() && d->RefObject->ObjectKind == ok::Procedure && newHeader_.count(d->RefObject)) {
+                    Comment("/*  Empty " + p->Name + " for " + d->RefObject->Name + "(param list change)  */");
+                    break;
+                }
             AddKindText(EmptyProcedureText(*p, false), *p, ot::Procedure, act::EmptyBody, StmtKind::Procedure);
         }
 }
@@ -645,6 +651,14 @@ void TDBComparer::DropExceptions() {
         }
 }
 
+namespace {
+bool CalledByProcedures(const TDbObj& p) {
+    for (const auto& d : p.UsedBy)
+        if (d->RefObject->ObjectKind == ok::Procedure) return true;
+    return false;
+}
+}  // namespace
+
 void TDBComparer::CreateProcedures() {
     Banner banner(*this, "/* Create Procedure... */");
     for (const auto& [k, p] : M().Procedures) {
@@ -658,8 +672,11 @@ void TDBComparer::CreateProcedures() {
             // No server alters a procedure into a function or back.
             AddKindText(RunDropText(*p->Counterpart), *p, ot::Procedure, act::Drop);
             AddKindText(EmptyProcedureText(*p, true), *p, ot::Procedure, act::CreateEmpty, StmtKind::Procedure);
-        } else if (newHeader_.count(p->Counterpart))
+        } else if (newHeader_.count(p->Counterpart)) {
+            if (Firebird() && CalledByProcedures(*p->Counterpart))
+                Comment("/* Alter empty procedure " + p->Name + " with new param-list */");
             AddKindText(EmptyProcedureText(*p, false), *p, ot::Procedure, act::Alter, StmtKind::Procedure);
+        }
     }
 }
 

@@ -268,8 +268,8 @@ TEST(ComparerRoundTrip, ScriptCommentsNameEachPhase) {
                 "/* DROP: -- GRANT SELECT ON T TO U_OLD */", "/* Create(Add) Crant */", "/* Dropping roles */"}}});
 }
 
-// Views and triggers: each step of theirs says what it does, around the statement it heads.
-TEST(ComparerRoundTrip, ViewAndTriggerStepsSayWhatTheyDo) {
+// Views, triggers and procedures: each step of theirs says what it does, around the statement it heads.
+TEST(ComparerRoundTrip, ViewTriggerAndProcedureStepsSayWhatTheyDo) {
     const std::string vb = "CREATE VIEW VB AS SELECT ID, N FROM T";
     const std::string trv = "CREATE TRIGGER TRV FOR VB BEFORE INSERT AS BEGIN INSERT INTO T (ID, N) VALUES (NEW.ID, NEW.N); END";
     RunCases({
@@ -287,6 +287,16 @@ TEST(ComparerRoundTrip, ViewAndTriggerStepsSayWhatTheyDo) {
           "CREATE VIEW VB", "CREATE TRIGGER TRV FOR VB ACTIVE BEFORE INSERT POSITION 0\n AS Declare variable I integer;\n"
           "BEGIN I = 0; END", "/* Create view: VA (ViwData.CreateDependDef) */", "CREATE VIEW VA",
           "/* Alter created trigger... */", "CREATE OR ALTER TRIGGER TRV", "INSERT INTO T"}},
+        {"a procedure's parameters change under its caller",
+         {kTable, "CREATE PROCEDURE P (A INTEGER, B INTEGER) RETURNS (X INTEGER) AS BEGIN X = A + B; SUSPEND; END",
+          "CREATE PROCEDURE Q RETURNS (Y INTEGER) AS BEGIN SELECT X FROM P(1, 2) INTO :Y; SUSPEND; END", kRow},
+         {kTable, "CREATE PROCEDURE P (A INTEGER) RETURNS (X INTEGER) AS BEGIN X = A; SUSPEND; END",
+          "CREATE PROCEDURE Q RETURNS (Y INTEGER) AS BEGIN SELECT X FROM P(1) INTO :Y; SUSPEND; END", kRow},
+         {{"T", 1}},
+         {"/* Alter Procedure (Before Drop)... */", "/*  Empty Q for P(param list change)  */", "ALTER PROCEDURE Q",
+          "/* Create Procedure... */", "/* Alter empty procedure P with new param-list */", "ALTER PROCEDURE P",
+          "/* Alter Procedure... */", "/* Restore proc. body: P */", "X = A + B", "/* Restore proc. body: Q */",
+          "FROM P(1, 2)"}},
     });
 }
 
