@@ -151,6 +151,7 @@ void TDBComparer::Prepare() {
     emptiedTriggers_.clear();
     atFunction_.clear();
     triggersEmptied_.clear();
+    clearedFor_.clear();
     createdEmpty_.clear();
     rebuilt_.clear();
     ConversionLog.Clear();
@@ -465,6 +466,16 @@ void TDBComparer::Plan() {
     }
     if (Has(coDomain)) PlanColumns();  // domains first: their columns' dependents
     if (Has(coTable)) PlanTables();
+    // A procedure whose body changes: the procedures calling it are emptied and restored around it.
+    for (const auto& [k, p] : m.Procedures) {
+        TDbObj* tp = p->Counterpart;
+        if (!Has(coProcedure) || !Firebird() || !tp || Gone(tp) || newHeader_.count(tp) || Same(p.get())) continue;
+        for (const auto& d : tp->UsedBy)
+            if (d->RefObject->ObjectKind == ok::Procedure && d->RefObject != tp && !Emptied(d->RefObject)) {
+                Empty(d->RefObject);
+                clearedFor_[d->RefObject] = p->Name;
+            }
+    }
     PlanProceduresUnderViews();
     // Views go in the order that drops users before what they use.
     std::set<const TDbObj*> seen;
@@ -581,6 +592,10 @@ void TDBComparer::EmptyProcedures() {
         if (Emptied(p.get()) && !underViews_.count(p.get()) && !atFunction_.count(p.get())) {
             banner();
             DropComputedUsers(p.get());
+            if (const auto c = clearedFor_.find(p.get()); c != clearedFor_.end()) {
+                Comment("/* empty dependent procedure body */");
+                Comment("/* Clear: " + p->Name + " for: " + c->second + " */");
+            }
             // A caller of a procedure whose parameters change.
             for (const auto& d : p->DependsOn)
                 if (Firebird() && d->RefObject->ObjectKind == ok::Procedure && newHeader_.count(d->RefObject)) {

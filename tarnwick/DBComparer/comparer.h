@@ -227,6 +227,7 @@ private:
     std::set<const TDbObj*> dropped_;   // target objects the script drops (or that vanish with them)
     std::set<const TDbObj*> emptied_;   // target procedures whose bodies are emptied
     std::set<const TDbObj*> newHeader_; // target procedures whose parameters change
+    std::map<const TDbObj*, std::string> clearedFor_;  // target callers emptied for the procedure named
     std::set<const TDbObj*> retyped_;   // target columns whose type changes
     std::set<const TDbObj*> dropField_; // target columns dropped (missing in master, or computed and re-added)
     std::set<const TDbObj*> fieldDropWritten_;

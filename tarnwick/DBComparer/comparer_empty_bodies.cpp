@@ -108,7 +108,8 @@ void TDBComparer::CreateViewTriggersEmpty(const TViwData& v) {
 }
 
 void TDBComparer::AlterCreatedTrigger(const TTrgData& tr) {
-    Comment("/* Alter created trigger... */");
+    // A trigger the target had on a view made again is an existing one to the reader.
+    Comment(tr.Counterpart ? "/* Alter exist trigger... */" : "/* Alter created trigger... */");
     std::string text = RunAlterTriggerText(tr);
     // No CREATE OR ALTER before Firebird 2.
     if (!IsFirebird2x(IBServerOptions.SQLServerVersion))

@@ -297,6 +297,14 @@ TEST(ComparerRoundTrip, ViewTriggerAndProcedureStepsSayWhatTheyDo) {
           "/* Create Procedure... */", "/* Alter empty procedure P with new param-list */", "ALTER PROCEDURE P",
           "/* Alter Procedure... */", "/* Restore proc. body: P */", "X = A + B", "/* Restore proc. body: Q */",
           "FROM P(1, 2)"}},
+        {"a procedure's body changes under its caller",
+         {kTable, "CREATE PROCEDURE P RETURNS (X INTEGER) AS BEGIN X = 2; SUSPEND; END",
+          "CREATE PROCEDURE Q RETURNS (Y INTEGER) AS BEGIN SELECT X FROM P INTO :Y; SUSPEND; END", kRow},
+         {kTable, "CREATE PROCEDURE P RETURNS (X INTEGER) AS BEGIN X = 1; SUSPEND; END",
+          "CREATE PROCEDURE Q RETURNS (Y INTEGER) AS BEGIN SELECT X FROM P INTO :Y; SUSPEND; END", kRow},
+         {{"T", 1}},
+         {"/* empty dependent procedure body */", "/* Clear: Q for: P */", "ALTER PROCEDURE Q", "SUSPEND;\nEND",
+          "/* Restore proc. body: P */", "X = 2", "/* Restore proc. body: Q */", "FROM P INTO"}},
     });
 }
 
