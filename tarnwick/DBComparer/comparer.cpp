@@ -150,6 +150,11 @@ void TDBComparer::Prepare() {
     described_.clear();
     viewsCreated_.clear();
     viewDropOrder_.clear();
+    emptiedTriggers_.clear();
+    atFunction_.clear();
+    triggersEmptied_.clear();
+    clearedFor_.clear();
+    createdEmpty_.clear();
     rebuilt_.clear();
     ConversionLog.Clear();
     SystemTableNotes.Clear();
@@ -272,6 +277,7 @@ void TDBComparer::RunPhases() {
     if (HasConstraints()) DropChangedConstraints();
     if (Has(coDomain)) CreateDomains();
     if (Has(coFunction)) DeclareFunctions();
+    if (Has(coTrigger)) EmptyTriggersBeforeDrop();
     if (Has(coProcedure)) EmptyProcedures();
     if (Has(coTrigger)) DropTriggers();
     // On Firebird views go first: a PLAN of one may name an index that goes.
@@ -282,11 +288,19 @@ void TDBComparer::RunPhases() {
     if (Has(coFunction)) AlterFunctions();
     if (Has(coException)) DropExceptions();
     if (Has(coFunction)) DropFunctions();
-    if (Has(coDomain)) AlterDomains();
+    if (Has(coDomain)) {
+        AlterDomains();
+        DescribeKept(M().Domains);
+    }
     if (Has(coTable)) {
         DropPublicationsOf(*SQLExec, T().Other.Schemas, [this](const TDbObj* o) { return Gone(o); });
         CreateTables();
         AlterTables();
+        for (const auto& [k, t] : M().Tables)
+            if (Kept(t.get())) {
+                Describe(t.get());
+                DescribeKeptFields(t->Fields, false);
+            }
         DropFieldsAndTables();
         RebuildTablesForColumnOrder();
     }
@@ -299,6 +313,7 @@ void TDBComparer::RunPhases() {
         } catch (const std::exception& e) {
             Error(e.what());
         }
+        DescribeKeptViews();
     }
     if (Has(coTable)) AddComputedAfterViews();
     if (Has(coIndex)) {
@@ -315,7 +330,10 @@ void TDBComparer::RunPhases() {
         CreateTriggers();
         AlterTriggers();
     }
-    if (Has(coGenerator)) DropGenerators();
+    if (Has(coGenerator)) {
+        DescribeKept(M().Generators);
+        DropGenerators();
+    }
     if (kind == TDatabaseType::dbMSSQL)
         for (auto list : {&TOtherKinds::Defaults, &TOtherKinds::Rules})
             DropDefaults(*SQLExec, Pointers(M().Other.*list), Pointers(T().Other.*list));
@@ -325,7 +343,11 @@ void TDBComparer::RunPhases() {
     }
     if (Has(coTable) && Options.UpdateFieldPosition) FieldPositions();
     if (Has(coTable)) PublicationPhases(*SQLExec, M().Other.Schemas, T().Other.Schemas);
-    if (Has(coRole)) CreateRoles();
+    if (Has(coRole)) {
+        CreateRoles();
+        for (const auto& [k, r] : M().Roles)
+            if (r->RoleKind == 0 && Kept(r.get())) Describe(r.get());
+    }
     if (kind == TDatabaseType::dbPostgreSQL) PGPhasesEnd(*SQLExec, M().Other.PG, T().Other.PG);
     if (Has(coDescription)) Descriptions();
     MatchEvents(M().Other.Events, T().Other.Events);
@@ -357,26 +379,27 @@ void TDBComparer::Drop(TDbObj* t) {
 void TDBComparer::DropDependents(TDbObj* t) {
     std::vector<TDbObj*> users;
     for (const auto& d : t->UsedBy) users.push_back(d->RefObject);
-    for (TDbObj* r : users) {
-        switch (r->ObjectKind) {
-            case ok::Procedure: Empty(r); break;
-            case ok::Grant: break;
-            case ok::Field: {
-                auto* f = static_cast<TFldData*>(r);
-                if (f->Parent && f->Parent->ObjectKind == ok::View) Drop(f->Parent);
-                else if (f->Parent && f->Parent->ObjectKind == ok::Table && f->IsComputed() &&
-                         dropField_.insert(f).second)
-                    DropDependents(f);
-                else if (f->Parent && f->Parent->ObjectKind == ok::Procedure && !Emptied(f->Parent)) {
-                    // A parameter retyped through its domain or column: the header changes for
-                    // the callers as well.
-                    Empty(f->Parent);
-                    DropDependents(f->Parent);
-                }
-                break;
+    for (TDbObj* r : users) DropUser(r);
+}
+
+void TDBComparer::DropUser(TDbObj* r) {
+    switch (r->ObjectKind) {
+        case ok::Procedure: Empty(r); break;
+        case ok::Grant: break;
+        case ok::Field: {
+            auto* f = static_cast<TFldData*>(r);
+            if (f->Parent && f->Parent->ObjectKind == ok::View) Drop(f->Parent);
+            else if (f->Parent && f->Parent->ObjectKind == ok::Table && f->IsComputed() && dropField_.insert(f).second)
+                DropDependents(f);
+            else if (f->Parent && f->Parent->ObjectKind == ok::Procedure && !Emptied(f->Parent)) {
+                // A parameter retyped through its domain or column: the header changes for
+                // the callers as well.
+                Empty(f->Parent);
+                DropDependents(f->Parent);
             }
-            default: Drop(r); break;
+            break;
         }
+        default: Drop(r); break;
     }
 }
 
@@ -433,7 +456,7 @@ void TDBComparer::Plan() {
         if (Has(coTrigger) && tt && tt->TableName != tr->TableName) Drop(tt);
     }
     for (const auto& [k, f] : m.Functions)
-        if (Has(coFunction) && f->Counterpart && !Same(f.get())) Drop(f->Counterpart);
+        if (Has(coFunction) && f->Counterpart && !Same(f.get())) PlanFunctionAlter(f->Counterpart);
     for (const auto& [k, p] : m.Procedures) {
         auto* tp = static_cast<TPrcData*>(p->Counterpart);
         if (!Has(coProcedure) || !tp) continue;
@@ -447,6 +470,16 @@ void TDBComparer::Plan() {
     }
     if (Has(coDomain)) PlanColumns();  // domains first: their columns' dependents
     if (Has(coTable)) PlanTables();
+    // A procedure whose body changes: the procedures calling it are emptied and restored around it.
+    for (const auto& [k, p] : m.Procedures) {
+        TDbObj* tp = p->Counterpart;
+        if (!Has(coProcedure) || !Firebird() || !tp || Gone(tp) || newHeader_.count(tp) || Same(p.get())) continue;
+        for (const auto& d : tp->UsedBy)
+            if (d->RefObject->ObjectKind == ok::Procedure && d->RefObject != tp && !Emptied(d->RefObject)) {
+                Empty(d->RefObject);
+                clearedFor_[d->RefObject] = p->Name;
+            }
+    }
     PlanProceduresUnderViews();
     // Views go in the order that drops users before what they use.
     std::set<const TDbObj*> seen;
@@ -468,6 +501,7 @@ void TDBComparer::Plan() {
     };
     for (const auto& [k, v] : t.Views)
         if (Gone(v.get())) visit(v.get());
+    PlanFunctionEmptying();
 }
 
 // ---- objects other than tables and domains --------------------------------------------------
@@ -511,14 +545,16 @@ void TDBComparer::DeclareFunctions() {
 
 void TDBComparer::AlterFunctions() {
     Banner banner(*this, "/* Alter UDF(Drop/Declare) */");
-    for (const auto& [k, f] : M().Functions)
-        if (f->Counterpart && Gone(f->Counterpart)) {
+    for (const auto& [k, f] : M().Functions) {
+        if (!f->Counterpart) continue;
+        if (Gone(f->Counterpart)) {
             banner();
-            DropComputedUsers(f->Counterpart, "drop calc-field for UDF alter");
+            EmptyFunctionUsers(f->Counterpart);
             AddKindText(RunDropText(*f), *f, ot::Function, act::Drop);
             AddKindText(RunCreateText(*f), *f, ot::Function, act::Create);
-            Describe(f.get());
         }
+        Describe(f.get());
+    }
 }
 
 void TDBComparer::DropFunctions() {
@@ -564,9 +600,19 @@ std::string TDBComparer::EmptyProcedureText(const TPrcData& p, bool create) cons
 void TDBComparer::EmptyProcedures() {
     Banner banner(*this, "/* Alter Procedure (Before Drop)... */");
     for (const auto& [k, p] : T().Procedures)
-        if (Emptied(p.get()) && !underViews_.count(p.get())) {
+        if (Emptied(p.get()) && !underViews_.count(p.get()) && !atFunction_.count(p.get())) {
             banner();
             DropComputedUsers(p.get());
+            if (const auto c = clearedFor_.find(p.get()); c != clearedFor_.end()) {
+                Comment("/* empty dependent procedure body */");
+                Comment("/* Clear: " + p->Name + " for: " + c->second + " */");
+            }
+            // A caller of a procedure whose parameters change.
+            for (const auto& d : p->DependsOn)
+                if (Firebird() && d->RefObject->ObjectKind == ok::Procedure && newHeader_.count(d->RefObject)) {
+                    Comment("/*  Empty " + p->Name + " for " + d->RefObject->Name + "(param list change)  */");
+                    break;
+                }
             AddKindText(EmptyProcedureText(*p, false), *p, ot::Procedure, act::EmptyBody, StmtKind::Procedure);
         }
 }
@@ -602,6 +648,7 @@ void TDBComparer::DropViews() {
             altered();
             Comment("/* Drop altered view: " + v->Name + " */");
         }
+        if (const std::string why = ViewDropForFunction(v); !why.empty()) Comment("/* " + why + " */");
         DropComputedUsers(v);
         AddKindText(RunDropText(*v), *v, ot::View, act::Drop);
     }
@@ -630,6 +677,14 @@ void TDBComparer::DropExceptions() {
         }
 }
 
+namespace {
+bool CalledByProcedures(const TDbObj& p) {
+    for (const auto& d : p.UsedBy)
+        if (d->RefObject->ObjectKind == ok::Procedure) return true;
+    return false;
+}
+}  // namespace
+
 void TDBComparer::CreateProcedures() {
     Banner banner(*this, "/* Create Procedure... */");
     for (const auto& [k, p] : M().Procedures) {
@@ -643,8 +698,11 @@ void TDBComparer::CreateProcedures() {
             // No server alters a procedure into a function or back.
             AddKindText(RunDropText(*p->Counterpart), *p, ot::Procedure, act::Drop);
             AddKindText(EmptyProcedureText(*p, true), *p, ot::Procedure, act::CreateEmpty, StmtKind::Procedure);
-        } else if (newHeader_.count(p->Counterpart))
+        } else if (newHeader_.count(p->Counterpart)) {
+            if (Firebird() && CalledByProcedures(*p->Counterpart))
+                Comment("/* Alter empty procedure " + p->Name + " with new param-list */");
             AddKindText(EmptyProcedureText(*p, false), *p, ot::Procedure, act::Alter, StmtKind::Procedure);
+        }
     }
 }
 
@@ -665,6 +723,13 @@ void TDBComparer::AlterProcedures() {
         }
         if (underViews && !underViews_.empty()) CreateViews(true);
     }
+    // Descriptions of the procedures that stay, and of their parameters, changed or not.
+    for (const auto& [k, p] : M().Procedures)
+        if (Kept(p.get())) {
+            Describe(p.get());
+            DescribeKeptFields(p->InputParams, true);
+            DescribeKeptFields(p->OutputParams, true);
+        }
 }
 
 bool TDBComparer::AfterIndices(const TDbObj* masterView) const {
@@ -684,17 +749,21 @@ bool TDBComparer::AfterIndices(const TDbObj* masterView) const {
 
 void TDBComparer::CreateViews(bool afterProcedures, bool afterIndices) {
     Banner banner(*this, "/* Create Views... */");
-    std::set<const TDbObj*> done;
     std::function<void(const TViwData*)> create = [&](const TViwData* v) {
-        if (!done.insert(v).second || !viewsCreated_.insert(v).second) return;
+        if (!viewsCreated_.insert(v).second) return;
+        banner();
+        if (v->Counterpart && Firebird()) Comment("/* Create altered view: " + v->Name + " */");
         for (const auto& d : v->DependsOn) {
             const TDbObj* r = d->RefObject;
             if (r->ObjectKind == ok::Field) r = static_cast<const TFldData*>(r)->Parent;
-            if (r && r->ObjectKind == ok::View && ToCreate(r)) create(static_cast<const TViwData*>(r));
+            if (r && r->ObjectKind == ok::View && ToCreate(r) && !viewsCreated_.count(r)) {
+                if (Firebird()) Comment("/* Create view: " + r->Name + " for view: " + v->Name + " */");
+                create(static_cast<const TViwData*>(r));
+            }
         }
-        banner();
-        if (v->Counterpart && Firebird()) Comment("/* Create altered view: " + v->Name + " */");
+        if (Firebird()) Comment("/* Create view: " + v->Name + " (ViwData.CreateDependDef) */");
         AddKindText(RunCreateText(*v), *v, ot::View, act::Create);
+        CreateViewTriggersEmpty(*v);
         Describe(v);
     };
     for (const auto& [k, v] : M().Views)
@@ -730,6 +799,7 @@ void TDBComparer::AlterIndices() {
             AddKindText(RunIndexActivityText(*i, i->Active), *i, ot::Index, act::Alter);
         }
     }
+    DescribeKept(M().Indices);
 }
 
 void TDBComparer::CreateGenerators() {
@@ -778,6 +848,7 @@ void TDBComparer::CreateExceptions() {
                             ? std::string()
                             : "ALTER EXCEPTION " + e->GetQuotedName() + " " + QuoteLiteral(e->Message),
                         *e, ot::Exception, act::Alter);
+        if (Kept(e.get())) Describe(e.get());
     }
 }
 
@@ -829,7 +900,7 @@ void TDBComparer::CreateConstraints(int kindsMask) {
 void TDBComparer::CreateTriggers() {
     Banner banner(*this, "/* Create trigger... */");
     for (const auto& [k, tr] : M().Triggers)
-        if (ToCreate(tr.get())) {
+        if (ToCreate(tr.get()) && !createdEmpty_.count(tr.get())) {
             banner();
             AddKindText(RunCreateText(*tr), *tr, ot::Trigger, act::Create, StmtKind::Trigger);
             Describe(tr.get());
@@ -837,9 +908,15 @@ void TDBComparer::CreateTriggers() {
 }
 
 void TDBComparer::AlterTriggers() {
-    for (const auto& [k, tr] : M().Triggers)
-        if (!ToCreate(tr.get()) && !Same(tr.get())) {
-            if (Firebird()) Comment("/* Alter exist trigger... */");
+    for (const auto& [k, tr] : M().Triggers) {
+        if (createdEmpty_.count(tr.get())) {
+            AlterCreatedTrigger(*tr);
+            continue;
+        }
+        // A trigger emptied in this script gets its body again, changed or not.
+        const bool emptied = !ToCreate(tr.get()) && emptiedTriggers_.count(tr->Counterpart);
+        if (!ToCreate(tr.get()) && (!Same(tr.get()) || emptied)) {
+            if (Firebird() && !Same(tr.get())) Comment("/* Alter exist trigger... */");
             std::string text = RunAlterTriggerText(*tr);
             if (Firebird() && !IsFirebird2x(TargetServer(T()))) {
                 // No CREATE OR ALTER before Firebird 2: ALTER TRIGGER takes a new body from InterBase 6 on,
@@ -860,6 +937,8 @@ void TDBComparer::AlterTriggers() {
                 Add(text, ot::Trigger, act::Alter, tr->Name, StmtKind::Trigger);
             }
         }
+        if (Kept(tr.get())) Describe(tr.get());
+    }
 }
 
 void TDBComparer::CreateRoles() {
@@ -922,12 +1001,31 @@ void TDBComparer::Grants() {
     }
 }
 
-void TDBComparer::Describe(const TDbObj* m) {
-    if (!Has(coDescription) || !described_.insert(m).second) return;
+bool TDBComparer::Describe(const TDbObj* m) {
+    if (!Has(coDescription) || !described_.insert(m).second) return false;
     const TDbObj* t = m->Counterpart;
     const bool recreated = !t || Gone(t) || Rebuilt(t);
-    if (recreated ? m->Description.empty() : m->Description == t->Description) return;
+    if (recreated ? m->Description.empty() : m->Description == t->Description) return false;
     SQLExec->AddDescription(*m);
+    return true;
+}
+
+void TDBComparer::DescribeKeptFields(const TFieldList& fields, bool addedToo) {
+    if (!Has(coDescription)) return;
+    for (const auto& f : fields.Items()) {
+        const TDbObj* t = f->Counterpart;
+        if (t ? dropField_.count(t) || f->Description == t->Description : !addedToo || f->Description.empty())
+            continue;
+        if (described_.insert(f.get()).second) SQLExec->AddDescription(*f);
+    }
+}
+
+void TDBComparer::DescribeKeptViews() {
+    for (const auto& [k, v] : M().Views) {
+        if (!Kept(v.get())) continue;
+        if (Describe(v.get()) && Firebird()) Comment("");
+        DescribeKeptFields(v->Fields, false);
+    }
 }
 
 void TDBComparer::Descriptions() {
@@ -940,6 +1038,7 @@ void TDBComparer::Descriptions() {
     };
     auto fields = [&](const TFieldList& l, const TDbObj* parent) {
         for (const auto& f : l.Items()) {
+            if (described_.count(f.get())) continue;
             if (!f->Counterpart || Gone(parent->Counterpart) || Rebuilt(parent->Counterpart) ||
                 dropField_.count(f->Counterpart)) {
                 if (!f->Description.empty()) SQLExec->AddDescription(*f);

@@ -141,6 +141,7 @@ private:
     // The dependency walks over target objects.
     void Drop(TDbObj* t);           // t goes away: its dependents go first
     void DropDependents(TDbObj* t);  // t stays, changed so its dependents must go
+    void DropUser(TDbObj* user);     // one dependent of what goes or changes
     void Empty(TDbObj* proc);        // a procedure's body emptied (header kept)
     // The computed columns that read t (or a column of t) and go with it are dropped now, before t,
     // under the comment given (none when empty).
@@ -154,6 +155,24 @@ private:
     // A master object whose target is missing or goes away: it is created.
     bool ToCreate(const TDbObj* m) const { return !m->Counterpart || Gone(m->Counterpart); }
     bool Same(const TDbObj* m) const;  // its counterpart's creation text is the same
+
+    // Bodies emptied for a while (comparer_empty_bodies.cpp): around an external function declared
+    // again, procedures and triggers that call it are emptied in its phase and restored later;
+    // target-only triggers on views are emptied before they are dropped.
+    void PlanFunctionAlter(TDbObj* targetFunction);
+    void PlanFunctionEmptying();  // which emptied procedures wait for the function's phase
+    void EmptyFunctionUsers(const TDbObj* targetFunction);
+    void EmptyTriggersBeforeDrop();
+    std::string EmptyTriggerText(const TTrgData& t) const;
+    std::string ViewDropForFunction(const TDbObj* view) const;  // the comment heading its drop, if any
+    std::set<const TDbObj*> emptiedTriggers_;  // target triggers emptied before a function is declared again
+    std::set<const TDbObj*> atFunction_;       // target procedures emptied in an external function's phase
+    std::set<const TDbObj*> triggersEmptied_;  // those of emptiedTriggers_ already written
+    // A new trigger on a view the script creates is made with the no-op body right after the view,
+    // its own body written by the trigger phase.
+    void CreateViewTriggersEmpty(const TViwData& masterView);
+    void AlterCreatedTrigger(const TTrgData& masterTrigger);
+    std::set<const TDbObj*> createdEmpty_;  // master triggers so made
 
     // Decisions made before anything is written.
     void Plan();
@@ -196,7 +215,18 @@ private:
     void CreateRoles();
     void Descriptions();
     // The description of a master object just created or changed, written in that object's phase.
-    void Describe(const TDbObj* m);
+    bool Describe(const TDbObj* m);  // true when it wrote one
+    // Objects that stay (unchanged or changed in place) have their changed descriptions written in
+    // their kind's phase too; the rest wait for the end of the script.
+    bool Kept(const TDbObj* m) const { return m->Counterpart && !Gone(m->Counterpart) && !Rebuilt(m->Counterpart); }
+    template <class List>
+    void DescribeKept(const List& list) {
+        for (const auto& [k, o] : list)
+            if (Kept(o.get())) Describe(o.get());
+    }
+    // Columns or parameters present on both sides (addedToo: new ones as well, already made).
+    void DescribeKeptFields(const TFieldList& fields, bool addedToo);
+    void DescribeKeptViews();
     std::set<const TDbObj*> described_;
     void Grants();
     void DropRoles();
@@ -220,6 +250,7 @@ private:
     std::set<const TDbObj*> dropped_;   // target objects the script drops (or that vanish with them)
     std::set<const TDbObj*> emptied_;   // target procedures whose bodies are emptied
     std::set<const TDbObj*> newHeader_; // target procedures whose parameters change
+    std::map<const TDbObj*, std::string> clearedFor_;  // target callers emptied for the procedure named
     std::set<const TDbObj*> retyped_;   // target columns whose type changes
     std::set<const TDbObj*> dropField_; // target columns dropped (missing in master, or computed and re-added)
     std::set<const TDbObj*> fieldDropWritten_;

@@ -50,8 +50,8 @@ std::string GetServerInfo(const TConnectionOptions& conn, const TIBServerOptions
     r += "SQL Dialect   : " + std::to_string(ib.SQLDialect) + "\n";
     r += "Sweep interval: " + std::to_string(d.SweepInterval) + "\n";
     r += "Page size     : " + std::to_string(d.PageSize) + "\n";
-    r += std::string("Read-only     : ") + (d.ReadOnly ? "True" : "False") + "\n";
-    r += std::string("Forced writes : ") + (d.ForcedWrites == 1 ? "On" : "Off") + "\n";
+    r += d.ReadOnly ? "Read-only     : True\n" : "Read-only     : False\n";
+    r += d.ForcedWrites == 1 ? "Forced writes : On\n" : "Forced writes : Off\n";
     const double kb = std::nearbyint(static_cast<double>(d.CachePages) * d.PageSize / 1024.0);
     r += "Buffers       : " + std::to_string(d.CachePages) + " pages (" +
          std::to_string(static_cast<long long>(kb)) + " Kb)\n";

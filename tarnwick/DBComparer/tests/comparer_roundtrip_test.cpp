@@ -268,6 +268,70 @@ TEST(ComparerRoundTrip, ScriptCommentsNameEachPhase) {
                 "/* DROP: -- GRANT SELECT ON T TO U_OLD */", "/* Create(Add) Crant */", "/* Dropping roles */"}}});
 }
 
+// Views, triggers and procedures: each step of theirs says what it does, around the statement it heads.
+TEST(ComparerRoundTrip, ViewTriggerAndProcedureStepsSayWhatTheyDo) {
+    const std::string vb = "CREATE VIEW VB AS SELECT ID, N FROM T";
+    const std::string trv = "CREATE TRIGGER TRV FOR VB BEFORE INSERT AS BEGIN INSERT INTO T (ID, N) VALUES (NEW.ID, NEW.N); END";
+    RunCases({
+        {"a trigger on a view, only in the target",
+         {kTable, vb, kRow},
+         {kTable, vb, trv, kRow},
+         {{"T", 1}},
+         {"/* Empty trigger body before drop... */", "ALTER TRIGGER TRV\n AS Declare variable I integer;\nBEGIN I = 0; END",
+          "/* Drop Trigger... */", "DROP TRIGGER TRV"}},
+        {"a new view over a new view, with a trigger",
+         {kTable, vb, "CREATE VIEW VA AS SELECT ID, N FROM VB", trv, kRow},
+         {kTable, kRow},
+         {{"T", 1}},
+         {"/* Create Views... */", "/* Create view: VB for view: VA */", "/* Create view: VB (ViwData.CreateDependDef) */",
+          "CREATE VIEW VB", "CREATE TRIGGER TRV FOR VB ACTIVE BEFORE INSERT POSITION 0\n AS Declare variable I integer;\n"
+          "BEGIN I = 0; END", "/* Create view: VA (ViwData.CreateDependDef) */", "CREATE VIEW VA",
+          "/* Alter created trigger... */", "CREATE OR ALTER TRIGGER TRV", "INSERT INTO T"}},
+        {"a procedure's parameters change under its caller",
+         {kTable, "CREATE PROCEDURE P (A INTEGER, B INTEGER) RETURNS (X INTEGER) AS BEGIN X = A + B; SUSPEND; END",
+          "CREATE PROCEDURE Q RETURNS (Y INTEGER) AS BEGIN SELECT X FROM P(1, 2) INTO :Y; SUSPEND; END", kRow},
+         {kTable, "CREATE PROCEDURE P (A INTEGER) RETURNS (X INTEGER) AS BEGIN X = A; SUSPEND; END",
+          "CREATE PROCEDURE Q RETURNS (Y INTEGER) AS BEGIN SELECT X FROM P(1) INTO :Y; SUSPEND; END", kRow},
+         {{"T", 1}},
+         {"/* Alter Procedure (Before Drop)... */", "/*  Empty Q for P(param list change)  */", "ALTER PROCEDURE Q",
+          "/* Create Procedure... */", "/* Alter empty procedure P with new param-list */", "ALTER PROCEDURE P",
+          "/* Alter Procedure... */", "/* Restore proc. body: P */", "X = A + B", "/* Restore proc. body: Q */",
+          "FROM P(1, 2)"}},
+        {"a procedure's body changes under its caller",
+         {kTable, "CREATE PROCEDURE P RETURNS (X INTEGER) AS BEGIN X = 2; SUSPEND; END",
+          "CREATE PROCEDURE Q RETURNS (Y INTEGER) AS BEGIN SELECT X FROM P INTO :Y; SUSPEND; END", kRow},
+         {kTable, "CREATE PROCEDURE P RETURNS (X INTEGER) AS BEGIN X = 1; SUSPEND; END",
+          "CREATE PROCEDURE Q RETURNS (Y INTEGER) AS BEGIN SELECT X FROM P INTO :Y; SUSPEND; END", kRow},
+         {{"T", 1}},
+         {"/* empty dependent procedure body */", "/* Clear: Q for: P */", "ALTER PROCEDURE Q", "SUSPEND;\nEND",
+          "/* Restore proc. body: P */", "X = 2", "/* Restore proc. body: Q */", "FROM P INTO"}},
+    });
+}
+
+// A description changed on an object that stays is written in that object's phase, after what
+// the phase makes anew.
+TEST(ComparerRoundTrip, DescriptionsComeWithTheirPhase) {
+    const std::vector<std::string> both = {
+        "CREATE DOMAIN D AS INTEGER", "CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, N D)",
+        "CREATE VIEW V AS SELECT ID FROM T", "CREATE INDEX IX ON T (N)", "CREATE EXCEPTION E 'e'",
+        "CREATE PROCEDURE P (X INTEGER) AS BEGIN END", "CREATE TRIGGER TR FOR T BEFORE INSERT AS BEGIN END",
+        "CREATE GENERATOR G", kRow};
+    std::vector<std::string> master = both;
+    for (const char* s : {"COMMENT ON DOMAIN D IS 'd'", "COMMENT ON TABLE T IS 't'", "COMMENT ON COLUMN T.N IS 'n'",
+                          "COMMENT ON VIEW V IS 'v'", "COMMENT ON INDEX IX IS 'ix'", "COMMENT ON EXCEPTION E IS 'e'",
+                          "COMMENT ON PROCEDURE P IS 'p'", "COMMENT ON PROCEDURE PARAMETER P.X IS 'x'",
+                          "COMMENT ON TRIGGER TR IS 'tr'", "COMMENT ON GENERATOR G IS 'g'",
+                          "CREATE TABLE T2 (A INTEGER)", "CREATE VIEW V2 AS SELECT ID FROM T", "CREATE INDEX IX2 ON T (N, ID)",
+                          "CREATE EXCEPTION E2 'e2'", "CREATE PROCEDURE P2 AS BEGIN END",
+                          "CREATE TRIGGER TR2 FOR T AFTER INSERT AS BEGIN END", "CREATE GENERATOR G2"})
+        master.push_back(s);
+    RunCases({{"one of each kind", master, both, {{"T", 1}},
+               {"DOMAIN D IS", "CREATE TABLE T2", "TABLE T IS", "COLUMN T.N IS", "CREATE VIEW V2", "VIEW V IS",
+                "CREATE INDEX IX2", "INDEX IX IS", "CREATE EXCEPTION E2", "EXCEPTION E IS",
+                "/* Restore proc. body: P2 */", "PROCEDURE P IS", "PARAMETER P.X IS", "CREATE TRIGGER TR2",
+                "TRIGGER TR IS", "GENERATOR G IS"}}});
+}
+
 TEST(ComparerRoundTrip, KeysFunctionsAndViewsReadAsWritten) {
     const std::string fn = "DECLARE EXTERNAL FUNCTION F_BLOB BLOB, CHAR(1), INTEGER BY DESCRIPTOR RETURNS INTEGER BY VALUE "
                            "ENTRY_POINT 'e' MODULE_NAME 'm'";
@@ -332,24 +396,41 @@ TEST(ComparerRoundTrip, CheckOptionInAnyLetterCaseIsTheSameView) {
     EXPECT_EQ(Body(Compare(ss, ts)), "");
 }
 
-// The external functions Debian's Firebird will not load (UdfAccess = None), so a computed column
-// over one cannot be made in a database here: the order is read from scripts on both sides.
-TEST(ComparerRoundTrip, ComputedColumnOverAnExternalFunctionGoesFirst) {
+// The external functions Debian's Firebird will not load (UdfAccess = None), so nothing over one
+// can be made in a database here: the order is read from scripts on both sides. A function declared
+// again empties the procedures and triggers that call it and drops the views and computed columns
+// over it first; they come back after it.
+TEST(ComparerRoundTrip, WhatUsesAnExternalFunctionGoesFirst) {
     const std::string head = "SET SQL DIALECT 3;\n";
     const std::string fnOld = "DECLARE EXTERNAL FUNCTION F INTEGER RETURNS INTEGER BY VALUE ENTRY_POINT 'e1' MODULE_NAME 'm';\n";
     const std::string fnNew = "DECLARE EXTERNAL FUNCTION F INTEGER RETURNS INTEGER BY VALUE ENTRY_POINT 'e2' MODULE_NAME 'm';\n";
     const std::string table = "CREATE TABLE T (ID INTEGER, C COMPUTED BY (F(ID)));\n";
+    const std::string users = "CREATE VIEW V AS SELECT F(ID) AS FX FROM T;\nSET TERM ^ ;\n"
+                              "CREATE PROCEDURE P RETURNS (X INTEGER) AS BEGIN X = F(1); SUSPEND; END^\n"
+                              "CREATE TRIGGER TR FOR T ACTIVE BEFORE INSERT POSITION 0 AS BEGIN NEW.ID = F(NEW.ID); END^\n"
+                              "SET TERM ; ^\n";
     struct {
+        const char* what;
         std::string master, target;
         std::vector<std::string> order;
     } cases[] = {
-        {head + fnNew + table, head + fnOld + table,
-         {"/* drop calc-field for UDF alter */", "ALTER TABLE T DROP C", "DROP EXTERNAL FUNCTION F",
-          "DECLARE EXTERNAL FUNCTION F", "ALTER TABLE T ADD C COMPUTED BY (F(ID))"}},
-        {head + "CREATE TABLE T (ID INTEGER);\n", head + fnOld + table,
+        {"a computed column", head + fnNew + table, head + fnOld + table,
+         {"/* Alter UDF(Drop/Declare) */", "/* drop calc-field for UDF alter */", "ALTER TABLE T DROP C",
+          "DROP EXTERNAL FUNCTION F", "DECLARE EXTERNAL FUNCTION F", "ALTER TABLE T ADD C COMPUTED BY (F(ID))"}},
+        {"the function dropped", head + "CREATE TABLE T (ID INTEGER);\n", head + fnOld + table,
          {"ALTER TABLE T DROP C", "DROP EXTERNAL FUNCTION F"}},
+        {"a view, a procedure and a trigger", head + fnNew + "CREATE TABLE T (ID INTEGER);\n" + users,
+         head + fnOld + "CREATE TABLE T (ID INTEGER);\n" + users,
+         {"/* drop view for UDF alter */", "DROP VIEW V", "/* Alter UDF(Drop/Declare) */",
+          "/* Empty dependent procedure body before Function Alter (Drop/Create) */",
+          "ALTER PROCEDURE P", "BEGIN\n  SUSPEND;\nEND",
+          "/* Empty dependent trigger body before Function Alter (Drop/Create) */",
+          "ALTER TRIGGER TR\n AS Declare variable I integer;\nBEGIN I = 0; END", "DROP EXTERNAL FUNCTION F",
+          "DECLARE EXTERNAL FUNCTION F", "CREATE VIEW V", "/* Restore proc. body: P */", "ALTER PROCEDURE P",
+          "X = F(1)", "TRIGGER TR", "NEW.ID = F(NEW.ID)"}},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         TDBStructure ms, ts;
         ReadScript(c.master, ms);
         ReadScript(c.target, ts);

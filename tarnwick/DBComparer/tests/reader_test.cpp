@@ -103,6 +103,10 @@ TEST(DatabaseReader, ServerReport) {
     const std::string report = GetServerInfo(c, ib);
     EXPECT_NE(report.find("ODS version   : 12.0\n"), std::string::npos) << report;
     EXPECT_NE(report.find("Database name : " + db.path() + "\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("Read-only     : False\n"), std::string::npos) << report;
+    EXPECT_NE(report.find(ib.DatabaseOptions.ForcedWrites == 1 ? "Forced writes : On\n" : "Forced writes : Off\n"),
+              std::string::npos)
+        << report;
     EXPECT_EQ(c.Password, "");  // the comparer keeps no password of its own
 }
 
