@@ -5,6 +5,7 @@
 #include "tarnwick/DBComparer/other_modules.h"
 #include "tarnwick/DBComparer/other_roles.h"
 #include "tarnwick/DBComparer/other_run_texts.h"
+#include "tarnwick/DBComparer/other_servers.h"
 #include "tarnwick/DBComparer/reserved_words.h"
 #include "tarnwick/engine/text_routines.h"
 
@@ -150,6 +151,7 @@ void TDBComparer::Prepare() {
     viewDropOrder_.clear();
     rebuilt_.clear();
     ConversionLog.Clear();
+    M().CurrentSchema.clear();
     MatchObjects();
     // A master column default exists when the target has it; the run writes the others once.
     for (const auto& [k, c] : M().Constraints)
@@ -622,6 +624,12 @@ void TDBComparer::DropExceptions() {
 void TDBComparer::CreateProcedures() {
     Banner banner(*this, "/* Create Procedure... */");
     for (const auto& [k, p] : M().Procedures) {
+        if (!p->Counterpart && RunCreatesWhole(*p)) {
+            // The table it returns is its header: no empty body stands for it.
+            Comment(MakeComment(*p, "Create Procedure (returns table)..."));
+            AddKindText(RunCreateText(*p), *p, ot::Procedure, act::Create, StmtKind::Procedure);
+            continue;
+        }
         if (!p->Counterpart || newHeader_.count(p->Counterpart)) banner();
         if (!p->Counterpart)
             AddKindText(EmptyProcedureText(*p, true), *p, ot::Procedure, act::CreateEmpty, StmtKind::Procedure);
@@ -645,6 +653,7 @@ void TDBComparer::AlterProcedures() {
             const TDbObj* t = p->Counterpart;
             if ((t && underViews_.count(t)) != underViews) continue;
             if (t && !Emptied(t) && !newHeader_.count(t) && Same(p.get())) continue;
+            if (!t && RunCreatesWhole(*p)) continue;
             banner();
             if (Firebird()) Comment("/* Restore proc. body: " + p->Name + " */");
             std::string text = p->GetDDL();
@@ -683,6 +692,9 @@ void TDBComparer::CreateViews(bool afterProcedures, bool afterIndices) {
         }
         banner();
         if (v->Counterpart && Firebird()) Comment("/* Create altered view: " + v->Name + " */");
+        // DB2 resolves the names of the view's SELECT in the current schema.
+        if (const std::string set = ViewSchemaSwitchText(*v, M().CurrentSchema); !set.empty())
+            Add(set, ot::None, act::Set, v->Schema, StmtKind::Statement);
         AddKindText(RunCreateText(*v), *v, ot::View, act::Create);
         Describe(v);
     };

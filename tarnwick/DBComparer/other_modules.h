@@ -21,6 +21,9 @@ struct TOtherViewOptions {
     std::string Algorithm, Security;           // MySQL
 };
 std::string OtherViewCreateText(const TViwData& view, const TOtherViewOptions& options = {});
+// DB2: "SET CURRENT SCHEMA = schema" when the view's schema is not the current one, which it then
+// becomes; empty elsewhere and when the schema stays.
+std::string ViewSchemaSwitchText(const TViwData& view, std::string& currentSchema);
 
 struct TOtherTriggerOptions {
     int Timing = 1;                            // 1 BEFORE, 2 AFTER, 4 FOR, 5 INSTEAD OF
@@ -38,6 +41,12 @@ struct TOtherTriggerOptions {
 };
 // The trigger's header followed by its body (Source).
 std::string OtherTriggerCreateText(const TTrgData& trigger, const TOtherTriggerOptions& options);
+// The body a trigger takes while what it uses is rebuilt: it declares a variable and sets it.
+std::string TriggerEmptyBody(TDatabaseType kind);
+// The creation text with that body in place of the trigger's own (the trigger keeps its body).
+std::string TriggerCreateTextWithEmptyBody(const TTrgData& trigger, const TOtherTriggerOptions& options);
+// The ALTER that gives a trigger that body: MS SQL alters the whole trigger, the others its body.
+std::string TriggerAlterTextWithEmptyBody(const TTrgData& trigger, const TOtherTriggerOptions& options);
 
 // MS SQL, ASE: a routine written in a language outside SQL (Java); Language set makes it one.
 struct TOtherExternalRoutine {
@@ -56,6 +65,10 @@ struct TOtherProcedureOptions {
     bool TableResult = false;                  // MS SQL, ASE: RETURNS TABLE
     TOtherExternalRoutine External;            // MS SQL, ASE
 };
+// The options a procedure carries, the defaults when it carries none.
+const TOtherProcedureOptions& ProcedureOptions(const TPrcData& proc);
+// An MS SQL (or ASE) function that returns a table: RETURNS TABLE, or a first output of type TABLE.
+bool IsTableFunction(const TPrcData& proc);
 // The no-op body a procedure takes while what it uses is rebuilt.
 std::string OtherEmptyBody(const TPrcData& proc, const TOtherProcedureOptions& options = {});
 // CREATE text of the procedure on its kind (empty on MySQL and DB2).
