@@ -408,7 +408,9 @@ void TDBComparer::Plan() {
     }
     // Changed objects that are dropped and created again.
     for (const auto& [k, v] : m.Views)
-        if (Has(coView) && v->Counterpart && !SameView(*v, *static_cast<TViwData*>(v->Counterpart)))
+        if (Has(coView) && v->Counterpart &&
+            (!SameView(*v, *static_cast<TViwData*>(v->Counterpart)) ||
+             OtherViewOptionsChanged(*v, *static_cast<TViwData*>(v->Counterpart))))
             Drop(v->Counterpart);
     for (const auto& [k, i] : m.Indices) {
         auto* ti = static_cast<TIdxData*>(i->Counterpart);
@@ -438,7 +440,7 @@ void TDBComparer::Plan() {
         const std::string mt = NormalizeSpace(p->GetDDL()), tt = NormalizeSpace(tp->GetDDL());
         const std::string mhead = mt.substr(0, mt.size() - NormalizeSpace(p->Source).size());
         const std::string thead = tt.substr(0, tt.size() - NormalizeSpace(tp->Source).size());
-        if (mhead != thead || OtherProcedureKindChanged(*p, *tp)) {
+        if (mhead != thead || OtherProcedureKindChanged(*p, *tp) || OtherProcedureOptionsChanged(*p, *tp)) {
             newHeader_.insert(tp);
             DropDependents(tp);
         }
@@ -621,11 +623,18 @@ void TDBComparer::DropExceptions() {
         }
 }
 
+bool TDBComparer::CreatedWhole(const TPrcData& p) const {
+    // New, or made anew since it was no table function before.
+    const auto* t = static_cast<const TPrcData*>(p.Counterpart);
+    return RunCreatesWhole(p) && (!t || OtherProcedureKindChanged(p, *t));
+}
+
 void TDBComparer::CreateProcedures() {
     Banner banner(*this, "/* Create Procedure... */");
     for (const auto& [k, p] : M().Procedures) {
-        if (!p->Counterpart && RunCreatesWhole(*p)) {
+        if (CreatedWhole(*p)) {
             // The table it returns is its header: no empty body stands for it.
+            if (p->Counterpart) AddKindText(RunDropText(*p->Counterpart), *p, ot::Procedure, act::Drop);
             Comment(MakeComment(*p, "Create Procedure (returns table)..."));
             AddKindText(RunCreateText(*p), *p, ot::Procedure, act::Create, StmtKind::Procedure);
             continue;
@@ -653,7 +662,7 @@ void TDBComparer::AlterProcedures() {
             const TDbObj* t = p->Counterpart;
             if ((t && underViews_.count(t)) != underViews) continue;
             if (t && !Emptied(t) && !newHeader_.count(t) && Same(p.get())) continue;
-            if (!t && RunCreatesWhole(*p)) continue;
+            if (CreatedWhole(*p)) continue;
             banner();
             if (Firebird()) Comment("/* Restore proc. body: " + p->Name + " */");
             std::string text = p->GetDDL();

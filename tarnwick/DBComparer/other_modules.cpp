@@ -327,7 +327,18 @@ std::string OtherProcedureDropText(const TPrcData& p) { return OtherProcedureDro
 
 bool OtherProcedureKindChanged(const TPrcData& m, const TPrcData& t) {
     const TDatabaseType k = t.GetDatabaseType();
-    return k != dbInterBase && k != dbAbstract && m.IsFunction != t.IsFunction;
+    // MS SQL alters no scalar function into one returning a table, nor back.
+    return k != dbInterBase && k != dbAbstract &&
+           (m.IsFunction != t.IsFunction || IsTableFunction(m) != IsTableFunction(t));
+}
+
+bool OtherProcedureOptionsChanged(const TPrcData& m, const TPrcData& t) {
+    return !(ProcedureOptions(m) == ProcedureOptions(t));
+}
+
+bool OtherViewOptionsChanged(const TViwData& m, const TViwData& t) {
+    const TOtherViewOptions none;
+    return !((m.OtherOptions ? *m.OtherOptions : none) == (t.OtherOptions ? *t.OtherOptions : none));
 }
 
 std::string OtherDomainCreateText(const TDmnData& d, const TOtherDomainOptions& o) {

@@ -19,6 +19,7 @@ struct TOtherViewOptions {
     bool Encryption = false, SchemaBinding = false, ViewMetadata = false;  // MS SQL
     std::string FullText;                      // MS SQL: the stored text of a view without body
     std::string Algorithm, Security;           // MySQL
+    bool operator==(const TOtherViewOptions&) const = default;
 };
 std::string OtherViewCreateText(const TViwData& view, const TOtherViewOptions& options = {});
 // DB2: "SET CURRENT SCHEMA = schema" when the view's schema is not the current one, which it then
@@ -53,6 +54,7 @@ struct TOtherExternalRoutine {
     std::string Language, ParameterStyle, ExternalName;
     bool ModifiesSqlData = false, ReturnsNullOnNullInput = false, Deterministic = false, Exportable = false;
     int DynamicResultSets = 0;
+    bool operator==(const TOtherExternalRoutine&) const = default;
 };
 
 // Whether the routine is a FUNCTION is TPrcData::IsFunction. A parameter's mode is
@@ -64,6 +66,7 @@ struct TOtherProcedureOptions {
     bool Strict = false;
     bool TableResult = false;                  // MS SQL, ASE: RETURNS TABLE
     TOtherExternalRoutine External;            // MS SQL, ASE
+    bool operator==(const TOtherProcedureOptions&) const = default;
 };
 // The options a procedure carries, the defaults when it carries none.
 const TOtherProcedureOptions& ProcedureOptions(const TPrcData& proc);
@@ -81,6 +84,9 @@ std::string OtherProcedureDropText(const TPrcData& proc);
 // Whether a target routine has to be dropped and the master's created in its place: one of the two
 // is a FUNCTION and the other a PROCEDURE (no ALTER turns one into the other). Never on Firebird.
 bool OtherProcedureKindChanged(const TPrcData& master, const TPrcData& target);
+// Whether the options the two carry differ (none set: the defaults): the header is another one.
+bool OtherProcedureOptionsChanged(const TPrcData& master, const TPrcData& target);
+bool OtherViewOptionsChanged(const TViwData& master, const TViwData& target);
 
 struct TOtherDomainOptions {
     bool DerivedType = false;                  // MS SQL: CREATE TYPE ... FROM

@@ -3,7 +3,9 @@
 // view options and table functions, the no-op trigger bodies, operators and their owners.
 #include <gtest/gtest.h>
 
+#include "fbapi/testing/temp_database.h"
 #include "tarnwick/DBComparer/database_script.h"
+#include "tarnwick/DBComparer/db_reader.h"
 #include "tarnwick/DBComparer/links.h"
 #include "tarnwick/DBComparer/other_descriptions.h"
 #include "tarnwick/DBComparer/other_modules.h"
@@ -130,6 +132,30 @@ TEST(ComparerOtherModuleTexts, TriggerEmptyBodies) {
     }
 }
 
+// Firebird itself takes the no-op body in both texts, and reads it back as the trigger's body.
+TEST(ComparerOtherModuleTexts, FirebirdRunsTheNoOpTriggerTexts) {
+    fbapi::TempDatabase db;
+    db.execute("CREATE TABLE ORDERS (ID INTEGER)");
+    TObjs objs;
+    TTrgData t(&objs);
+    t.Name = "TR";
+    t.TableName = "ORDERS";
+    t.TriggerType = 1;
+    t.Source = "AS BEGIN NEW.ID = 1; END";
+    db.execute(TriggerCreateTextWithEmptyBody(t, {}));
+    db.execute("ALTER TRIGGER TR AS BEGIN NEW.ID = 2; END");
+    db.execute(TriggerAlterTextWithEmptyBody(t, {}));
+    TDBStructure s;
+    TDBCConnection conn(db.params());
+    TIBDBExtract reader;
+    reader.DBCConnection = &conn;
+    reader.DBStructure = &s;
+    ASSERT_TRUE(reader.ExtractDatabase());
+    const TTrgData* read = s.Objs.FindTrigger("TR");
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->Source, "AS Declare variable I integer;\nBEGIN I = 0; END");
+}
+
 // MS SQL: a new function that returns a table is created whole, after its comment, and not written
 // again; a new procedure beside it is created empty and gets its body later.
 TEST(ComparerOtherModuleTexts, MSSQLTableFunctionsAreCreatedWhole) {
@@ -159,6 +185,38 @@ TEST(ComparerOtherModuleTexts, MSSQLTableFunctionsAreCreatedWhole) {
                      "CREATE FUNCTION dbo.G_ROWS ()\n RETURNS TABLE\n AS \nBEGIN RETURN END",
                      "CREATE PROCEDURE dbo.P \n AS \nbegin Return 0 end",
                      "ALTER PROCEDURE dbo.P \n AS \nBEGIN SELECT 1 END"}));
+}
+
+// Options alone make a view or a function another one: the view is dropped and made anew, the
+// function altered, or dropped and made anew where it turns into one returning a table.
+TEST(ComparerOtherModuleTexts, ChangedOptionsChangeTheObject) {
+    TDBStructure master, target;
+    master.Objs.DatabaseType = target.Objs.DatabaseType = dbMSSQL;
+    auto encrypted = std::make_shared<TOtherViewOptions>();
+    encrypted->Encryption = true;
+    View(master.Objs, "V", "dbo", "SELECT ID FROM T")->OtherOptions = encrypted;
+    View(target.Objs, "V", "dbo", "SELECT ID FROM T");
+    auto bigint = std::make_shared<TOtherProcedureOptions>();
+    bigint->ReturnType = "bigint";
+    auto table = std::make_shared<TOtherProcedureOptions>();
+    table->TableResult = true;
+    for (TObjs* o : {&master.Objs, &target.Objs}) {
+        TPrcData* f = Put(o->Procedures, *o, "F_SUM", "dbo");
+        f->IsFunction = true;
+        f->Source = "BEGIN RETURN 1 END";
+        if (o == &master.Objs) f->OtherOptions = bigint;
+        TPrcData* g = Put(o->Procedures, *o, "G_ROWS", "dbo");
+        g->IsFunction = true;
+        g->Source = "RETURN (SELECT ID FROM T)";
+        if (o == &master.Objs) g->OtherOptions = table;
+    }
+    EXPECT_EQ(testing::RunCompare(master, target, true),
+              (Lines{"DROP VIEW dbo.V",
+                     "ALTER FUNCTION dbo.F_SUM ()\n RETURNS bigint\n AS \nbegin Return 0 end",
+                     "DROP FUNCTION dbo.G_ROWS", "/* Create Procedure (returns table)... */",
+                     "CREATE FUNCTION dbo.G_ROWS ()\n RETURNS TABLE\n AS \nRETURN (SELECT ID FROM T)",
+                     "CREATE VIEW dbo.V (ID)\n  WITH ENCRYPTION\n AS \nSELECT ID FROM T",
+                     "ALTER FUNCTION dbo.F_SUM ()\n RETURNS bigint\n AS \nBEGIN RETURN 1 END"}));
 }
 
 TEST(ComparerOtherModuleTexts, OperatorsAndBaseTypes) {
