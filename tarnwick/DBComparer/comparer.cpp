@@ -840,7 +840,8 @@ void TDBComparer::CreateTriggers() {
 
 void TDBComparer::AlterTriggers() {
     for (const auto& [k, tr] : M().Triggers)
-        if (!ToCreate(tr.get()) && !Same(tr.get())) {
+        if (!ToCreate(tr.get()) &&
+            (!Same(tr.get()) || OtherTriggerOptionsChanged(*tr, static_cast<const TTrgData&>(*tr->Counterpart)))) {
             if (Firebird()) Comment("/* Alter exist trigger... */");
             std::string text = RunAlterTriggerText(*tr);
             if (Firebird() && !IsFirebird2x(IBServerOptions.SQLServerVersion)) {

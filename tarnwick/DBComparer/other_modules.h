@@ -39,6 +39,7 @@ struct TOtherTriggerOptions {
     std::string When;
     bool AsaSyntax = false;                    // ASA: the Transact-SQL form
     std::string Db2Mode = "DB2SQL";
+    bool operator==(const TOtherTriggerOptions&) const = default;
 };
 // The trigger's header followed by its body (Source).
 std::string OtherTriggerCreateText(const TTrgData& trigger, const TOtherTriggerOptions& options);

@@ -130,7 +130,7 @@ std::string RunCreateText(const TDbObj& o) {
         case ok::Trigger: {
             const auto& t = static_cast<const TTrgData&>(o);
             if (o.GetDatabaseType() == dbMySQL || !t.DBEvent.empty()) return {};
-            return OtherTriggerCreateText(t, TriggerOptions(t));
+            return OtherTriggerCreateText(t, t.OtherOptions ? *t.OtherOptions : TriggerOptions(t));
         }
         case ok::Procedure: {
             const auto& p = static_cast<const TPrcData&>(o);
@@ -161,6 +161,11 @@ std::string RunAlterProcedureText(const TPrcData& p) {
         case dbPostgreSQL: return text.replace(0, 6, "CREATE OR REPLACE");
         default: return text;  // Oracle's is CREATE OR REPLACE already
     }
+}
+
+bool OtherTriggerOptionsChanged(const TTrgData& m, const TTrgData& t) {
+    if (Firebird(t)) return false;
+    return !((m.OtherOptions ? *m.OtherOptions : TriggerOptions(m)) == (t.OtherOptions ? *t.OtherOptions : TriggerOptions(t)));
 }
 
 std::string RunAlterTriggerText(const TTrgData& t) {

@@ -209,6 +209,14 @@ TEST(ComparerOtherModuleTexts, ChangedOptionsChangeTheObject) {
         g->IsFunction = true;
         g->Source = "RETURN (SELECT ID FROM T)";
         if (o == &master.Objs) g->OtherOptions = table;
+        TTrgData* tr = Put(o->Triggers, *o, "TR", "dbo");
+        tr->TableName = "T";
+        tr->Source = "SET NOCOUNT ON";
+        auto options = std::make_shared<TOtherTriggerOptions>();
+        options->Insert = true;
+        options->TableSchema = "dbo";
+        options->NotForReplication = o == &master.Objs;
+        tr->OtherOptions = options;
     }
     EXPECT_EQ(testing::RunCompare(master, target, true),
               (Lines{"DROP VIEW dbo.V",
@@ -216,7 +224,8 @@ TEST(ComparerOtherModuleTexts, ChangedOptionsChangeTheObject) {
                      "DROP FUNCTION dbo.G_ROWS", "/* Create Procedure (returns table)... */",
                      "CREATE FUNCTION dbo.G_ROWS ()\n RETURNS TABLE\n AS \nRETURN (SELECT ID FROM T)",
                      "CREATE VIEW dbo.V (ID)\n  WITH ENCRYPTION\n AS \nSELECT ID FROM T",
-                     "ALTER FUNCTION dbo.F_SUM ()\n RETURNS bigint\n AS \nBEGIN RETURN 1 END"}));
+                     "ALTER FUNCTION dbo.F_SUM ()\n RETURNS bigint\n AS \nBEGIN RETURN 1 END",
+                     "ALTER TRIGGER dbo.TR ON dbo.T\n FOR INSERT\n NOT FOR REPLICATION\n AS\nSET NOCOUNT ON"}));
 }
 
 TEST(ComparerOtherModuleTexts, OperatorsAndBaseTypes) {
