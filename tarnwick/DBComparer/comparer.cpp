@@ -138,6 +138,7 @@ void TDBComparer::MatchObjects() {
 }
 
 void TDBComparer::Prepare() {
+    M().CurrentSchema.clear();  // DB2: the script has made no schema current yet
     MessageLog.Clear();
     dropped_.clear();
     emptied_.clear();
@@ -151,7 +152,6 @@ void TDBComparer::Prepare() {
     viewDropOrder_.clear();
     rebuilt_.clear();
     ConversionLog.Clear();
-    M().CurrentSchema.clear();
     MatchObjects();
     // A master column default exists when the target has it; the run writes the others once.
     for (const auto& [k, c] : M().Constraints)
