@@ -5,6 +5,7 @@
 #include "tarnwick/DBComparer/other_modules.h"
 #include "tarnwick/DBComparer/other_roles.h"
 #include "tarnwick/DBComparer/other_run_texts.h"
+#include "tarnwick/DBComparer/other_servers.h"
 #include "tarnwick/DBComparer/reserved_words.h"
 #include "tarnwick/DBComparer/target_server.h"
 #include "tarnwick/engine/text_routines.h"
@@ -139,6 +140,7 @@ void TDBComparer::MatchObjects() {
 }
 
 void TDBComparer::Prepare() {
+    M().CurrentSchema.clear();  // DB2: the script has made no schema current yet
     MessageLog.Clear();
     dropped_.clear();
     emptied_.clear();
@@ -433,7 +435,9 @@ void TDBComparer::Plan() {
     }
     // Changed objects that are dropped and created again.
     for (const auto& [k, v] : m.Views)
-        if (Has(coView) && v->Counterpart && !SameView(*v, *static_cast<TViwData*>(v->Counterpart)))
+        if (Has(coView) && v->Counterpart &&
+            (!SameView(*v, *static_cast<TViwData*>(v->Counterpart)) ||
+             OtherViewOptionsChanged(*v, *static_cast<TViwData*>(v->Counterpart))))
             Drop(v->Counterpart);
     for (const auto& [k, i] : m.Indices) {
         auto* ti = static_cast<TIdxData*>(i->Counterpart);
@@ -463,7 +467,7 @@ void TDBComparer::Plan() {
         const std::string mt = NormalizeSpace(p->GetDDL()), tt = NormalizeSpace(tp->GetDDL());
         const std::string mhead = mt.substr(0, mt.size() - NormalizeSpace(p->Source).size());
         const std::string thead = tt.substr(0, tt.size() - NormalizeSpace(tp->Source).size());
-        if (mhead != thead || OtherProcedureKindChanged(*p, *tp)) {
+        if (mhead != thead || OtherProcedureKindChanged(*p, *tp) || OtherProcedureOptionsChanged(*p, *tp)) {
             newHeader_.insert(tp);
             DropDependents(tp);
         }
@@ -685,9 +689,22 @@ bool CalledByProcedures(const TDbObj& p) {
 }
 }  // namespace
 
+bool TDBComparer::CreatedWhole(const TPrcData& p) const {
+    // New, or made anew since it was no table function before.
+    const auto* t = static_cast<const TPrcData*>(p.Counterpart);
+    return RunCreatesWhole(p) && (!t || OtherProcedureKindChanged(p, *t));
+}
+
 void TDBComparer::CreateProcedures() {
     Banner banner(*this, "/* Create Procedure... */");
     for (const auto& [k, p] : M().Procedures) {
+        if (CreatedWhole(*p)) {
+            // The table it returns is its header: no empty body stands for it.
+            if (p->Counterpart) AddKindText(RunDropText(*p->Counterpart), *p, ot::Procedure, act::Drop);
+            Comment(MakeComment(*p, "Create Procedure (returns table)..."));
+            AddKindText(RunCreateText(*p), *p, ot::Procedure, act::Create, StmtKind::Procedure);
+            continue;
+        }
         if (!p->Counterpart || newHeader_.count(p->Counterpart)) banner();
         if (!p->Counterpart)
             AddKindText(EmptyProcedureText(*p, true), *p, ot::Procedure, act::CreateEmpty, StmtKind::Procedure);
@@ -714,6 +731,7 @@ void TDBComparer::AlterProcedures() {
             const TDbObj* t = p->Counterpart;
             if ((t && underViews_.count(t)) != underViews) continue;
             if (t && !Emptied(t) && !newHeader_.count(t) && Same(p.get())) continue;
+            if (CreatedWhole(*p)) continue;
             banner();
             if (Firebird()) Comment("/* Restore proc. body: " + p->Name + " */");
             std::string text = p->GetDDL();
@@ -762,6 +780,9 @@ void TDBComparer::CreateViews(bool afterProcedures, bool afterIndices) {
             }
         }
         if (Firebird()) Comment("/* Create view: " + v->Name + " (ViwData.CreateDependDef) */");
+        // DB2 resolves the names of the view's SELECT in the current schema.
+        if (const std::string set = ViewSchemaSwitchText(*v, M().CurrentSchema); !set.empty())
+            Add(set, ot::None, act::Set, v->Schema, StmtKind::Statement);
         AddKindText(RunCreateText(*v), *v, ot::View, act::Create);
         CreateViewTriggersEmpty(*v);
         Describe(v);
@@ -915,8 +936,11 @@ void TDBComparer::AlterTriggers() {
         }
         // A trigger emptied in this script gets its body again, changed or not.
         const bool emptied = !ToCreate(tr.get()) && emptiedTriggers_.count(tr->Counterpart);
-        if (!ToCreate(tr.get()) && (!Same(tr.get()) || emptied)) {
-            if (Firebird() && !Same(tr.get())) Comment("/* Alter exist trigger... */");
+        const bool changed = !ToCreate(tr.get()) &&
+                             (!Same(tr.get()) ||
+                              OtherTriggerOptionsChanged(*tr, static_cast<const TTrgData&>(*tr->Counterpart)));
+        if (changed || emptied) {
+            if (Firebird() && changed) Comment("/* Alter exist trigger... */");
             std::string text = RunAlterTriggerText(*tr);
             if (Firebird() && !IsFirebird2x(TargetServer(T()))) {
                 // No CREATE OR ALTER before Firebird 2: ALTER TRIGGER takes a new body from InterBase 6 on,

@@ -246,6 +246,8 @@ private:
     std::string MasterNames();
     bool LiteralsTakeConnectionCharset(const TFldData& f);
     std::string EmptyProcedureText(const TPrcData& p, bool create) const;
+    // An MS SQL table function the run creates whole (no empty body first, no body restored).
+    bool CreatedWhole(const TPrcData& p) const;
 
     std::set<const TDbObj*> dropped_;   // target objects the script drops (or that vanish with them)
     std::set<const TDbObj*> emptied_;   // target procedures whose bodies are emptied

@@ -5,6 +5,7 @@
 #include "tarnwick/DBComparer/other_run_texts.h"
 #include "tarnwick/DBComparer/other_servers.h"
 #include "tarnwick/DBComparer/other_types.h"
+#include "tarnwick/DBComparer/pg_oracle_objects.h"
 #include "tarnwick/DBComparer/reserved_words.h"
 
 namespace tarnwick::dbc {
@@ -55,6 +56,41 @@ private:
 std::string Qualified(const TDbObj& obj) {
     return obj.Schema.empty() ? obj.GetQuotedName() : obj.QuoteName(obj.Schema) + "." + obj.GetQuotedName();
 }
+
+}  // namespace
+
+// PostgreSQL: "ALTER <kind> <name> OWNER TO <owner>" of an object with an owner.
+std::string OwnershipText(const TDbObj& obj) {
+    if (obj.GetDatabaseType() != TDatabaseType::dbPostgreSQL || obj.OwnerName.empty()) return {};
+    std::string what;
+    if (const auto* s = dynamic_cast<const TSchData*>(&obj)) {
+        if (s->Name == "public") return {};
+        what = "ALTER SCHEMA " + obj.GetQuotedName();
+    } else if (obj.ObjectKind == ok::Table) {
+        what = "ALTER TABLE " + Qualified(obj);
+    } else if (const auto* d = dynamic_cast<const TDmnData*>(&obj)) {
+        // A base type is a type, not a domain.
+        what = std::string(d->PGType ? "ALTER TYPE " : "ALTER DOMAIN ") + Qualified(obj);
+    } else if (const auto* p = dynamic_cast<const TPrcData*>(&obj)) {
+        std::string params;
+        for (const auto& f : p->InputParams.Items())
+            params += (params.empty() ? "" : ", ") + OtherTypeText(*f, TDatabaseType::dbPostgreSQL);
+        what = "ALTER FUNCTION " + Qualified(obj) + "(" + params + ")";
+    } else if (const auto* o = dynamic_cast<const TOprData*>(&obj)) {
+        // An operator is known by its symbol and its operand types.
+        what = "ALTER OPERATOR " + (obj.Schema.empty() ? std::string() : obj.QuoteName(obj.Schema) + ".") + obj.Name + " " +
+               o->ArgumentText();
+    } else if (const auto* c = dynamic_cast<const TOpcData*>(&obj)) {
+        what = "ALTER OPERATOR CLASS " + Qualified(obj) + " USING " + c->Method;
+    } else if (obj.ObjectKind == ok::View) {
+        what = "ALTER VIEW " + Qualified(obj);
+    } else {
+        return {};
+    }
+    return what + " OWNER TO " + obj.QuoteName(obj.OwnerName);
+}
+
+namespace {
 
 void ScriptWriter::IBHeader() {
     const TIBServerOptions& ib = objs_.IBServerOptions;
@@ -155,28 +191,10 @@ void ScriptWriter::MSSQLSettings(const TDbObj& obj) {
     }
 }
 
-// PostgreSQL: "ALTER <kind> <name> OWNER TO <owner>" of an object with an owner.
 void ScriptWriter::Ownership(const TDbObj& obj) {
-    if (!IsKind(objs_, TDatabaseType::dbPostgreSQL) || obj.OwnerName.empty()) return;
-    std::string what;
-    if (const auto* s = dynamic_cast<const TSchData*>(&obj)) {
-        if (s->Name == "public") return;
-        what = "ALTER SCHEMA " + obj.GetQuotedName();
-    } else if (obj.ObjectKind == ok::Table) {
-        what = "ALTER TABLE " + Qualified(obj);
-    } else if (obj.ObjectKind == ok::Domain) {
-        what = "ALTER DOMAIN " + Qualified(obj);
-    } else if (const auto* p = dynamic_cast<const TPrcData*>(&obj)) {
-        std::string params;
-        for (const auto& f : p->InputParams.Items())
-            params += (params.empty() ? "" : ", ") + OtherTypeText(*f, TDatabaseType::dbPostgreSQL);
-        what = "ALTER FUNCTION " + Qualified(obj) + "(" + params + ")";
-    } else if (obj.ObjectKind == ok::View) {
-        what = "ALTER VIEW " + Qualified(obj);
-    } else {
-        return;
-    }
-    Put(what + " OWNER TO " + obj.QuoteName(obj.OwnerName) + Sep());
+    const std::string text = OwnershipText(obj);
+    if (text.empty()) return;
+    Put(text + Sep());
     Blank();
 }
 

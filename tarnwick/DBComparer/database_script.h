@@ -25,4 +25,8 @@ public:
     std::string GetDDL() const override;
 };
 
+// PostgreSQL: "ALTER <kind> <name> OWNER TO <owner>" that gives an object with an owner to it
+// (empty elsewhere, and for the schema "public").
+std::string OwnershipText(const TDbObj& obj);
+
 }  // namespace tarnwick::dbc

@@ -64,6 +64,8 @@ public:
     std::vector<std::string> ScriptLines;
     // MS SQL: the SET QUOTED_IDENTIFIER and SET ANSI_NULLS states the script last wrote.
     bool ScriptQuotedIdentifier = false, ScriptAnsiNulls = false;
+    // DB2: the schema the comparison script last made current (SET CURRENT SCHEMA).
+    std::string CurrentSchema;
     void BuildDatabaseScript();
     // Appends the whole-database script to lines (ScriptLines is left empty).
     void GetDatabaseScript(std::vector<std::string>& lines);

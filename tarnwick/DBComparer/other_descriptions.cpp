@@ -67,10 +67,12 @@ std::string MSSQLProperty(const TDbObj& obj) {
     std::string r = (o.MSSQLCompatLevel > 0 && o.MSSQLCompatLevel <= 90 ? "exec dbo.sp_addextendedproperty "
                                                                         : "exec sys.sp_addextendedproperty ");
     r += "@name=N" + lit("MS_Description") + ", @value=N" + lit(obj.Description);
-    for (std::size_t n = 0; n < levels.size(); ++n) {
+    static const char* const kLevel[3][2] = {{", @level0type=N", ", @level0name=N"},
+                                             {", @level1type=N", ", @level1name=N"},
+                                             {", @level2type=N", ", @level2name=N"}};
+    for (std::size_t n = 0; n < levels.size() && n < 3; ++n) {
         if (levels[n].second.empty()) break;
-        const std::string lv = std::to_string(n);
-        r += ", @level" + lv + "type=N" + lit(levels[n].first) + ", @level" + lv + "name=N" + lit(levels[n].second);
+        r += kLevel[n][0] + lit(levels[n].first) + kLevel[n][1] + lit(levels[n].second);
     }
     return r;
 }

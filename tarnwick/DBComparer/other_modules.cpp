@@ -82,11 +82,12 @@ std::string OtherViewCreateText(const TViwData& v, const TOtherViewOptions& o) {
         case dbMSSQL: {
             if (v.Source.empty()) return o.FullText;
             std::string r = "CREATE VIEW " + QualifiedQuotedName(v) + ColumnList(v) + "\n";
-            std::vector<std::string> opts;
-            if (o.Encryption) opts.emplace_back("ENCRYPTION");
-            if (o.SchemaBinding) opts.emplace_back("SCHEMABINDING");
-            if (o.ViewMetadata) opts.emplace_back("VIEW_METADATA");
-            if (!opts.empty()) r += "  WITH " + Join(opts, ", ") + "\n";
+            // The first option set opens the WITH clause, the others follow it.
+            std::string with;
+            if (o.Encryption) with = "  WITH ENCRYPTION";
+            for (const auto& [set, word] : {std::pair{o.SchemaBinding, "SCHEMABINDING"}, {o.ViewMetadata, "VIEW_METADATA"}})
+                if (set) with += (with.empty() ? "  WITH " : ", ") + std::string(word);
+            if (!with.empty()) r += with + "\n";
             return r + " AS \n" + v.Source;
         }
         case dbMySQL: {
@@ -179,6 +180,49 @@ std::string OtherTriggerCreateText(const TTrgData& t, const TOtherTriggerOptions
         }
         default: return t.GetDDL();
     }
+}
+
+std::string TriggerEmptyBody(TDatabaseType kind) {
+    if (kind == dbMSSQL) return " declare @i integer;\nbegin set @i = 0; end";
+    return " AS Declare variable I integer;\nBEGIN I = 0; END";
+}
+
+namespace {
+// text ends in the trigger's body: that body replaced by the no-op one.
+std::string WithEmptyBody(std::string text, const TTrgData& t) {
+    if (text.size() >= t.Source.size() && text.compare(text.size() - t.Source.size(), t.Source.size(), t.Source) == 0)
+        text.resize(text.size() - t.Source.size());
+    // Firebird's text adds the AS a body without one lacks: the no-op body brings its own.
+    if (text.ends_with("\nAS\n") && !StartsWithAs(t.Source)) text.resize(text.size() - 3);
+    return text + TriggerEmptyBody(t.GetDatabaseType());
+}
+}  // namespace
+
+std::string TriggerCreateTextWithEmptyBody(const TTrgData& t, const TOtherTriggerOptions& o) {
+    return WithEmptyBody(OtherTriggerCreateText(t, o), t);
+}
+
+std::string TriggerAlterTextWithEmptyBody(const TTrgData& t, const TOtherTriggerOptions& o) {
+    if (t.GetDatabaseType() == dbMSSQL) return WithEmptyBody(OtherTriggerCreateText(t, o), t).replace(0, 6, "ALTER");
+    return "ALTER TRIGGER " + t.GetQuotedName() + "\n" + TriggerEmptyBody(t.GetDatabaseType());
+}
+
+std::string ViewSchemaSwitchText(const TViwData& v, std::string& current) {
+    if (v.GetDatabaseType() != dbDB2 || v.Schema.empty() || v.Schema == current) return {};
+    current = v.Schema;
+    return "SET CURRENT SCHEMA = " + v.QuoteName(v.Schema);
+}
+
+const TOtherProcedureOptions& ProcedureOptions(const TPrcData& p) {
+    static const TOtherProcedureOptions none;
+    return p.OtherOptions ? *p.OtherOptions : none;
+}
+
+bool IsTableFunction(const TPrcData& p) {
+    const TDatabaseType k = p.GetDatabaseType();
+    if (k != dbMSSQL && k != dbSybaseASE) return false;
+    return ProcedureOptions(p).TableResult ||
+           (p.OutputParams.Count() > 0 && p.OutputParams.Items().front()->DataType == dt::Table);
 }
 
 std::string OtherEmptyBody(const TPrcData& p, const TOtherProcedureOptions& o) {
@@ -283,7 +327,18 @@ std::string OtherProcedureDropText(const TPrcData& p) { return OtherProcedureDro
 
 bool OtherProcedureKindChanged(const TPrcData& m, const TPrcData& t) {
     const TDatabaseType k = t.GetDatabaseType();
-    return k != dbInterBase && k != dbAbstract && m.IsFunction != t.IsFunction;
+    // MS SQL alters no scalar function into one returning a table, nor back.
+    return k != dbInterBase && k != dbAbstract &&
+           (m.IsFunction != t.IsFunction || IsTableFunction(m) != IsTableFunction(t));
+}
+
+bool OtherProcedureOptionsChanged(const TPrcData& m, const TPrcData& t) {
+    return !(ProcedureOptions(m) == ProcedureOptions(t));
+}
+
+bool OtherViewOptionsChanged(const TViwData& m, const TViwData& t) {
+    const TOtherViewOptions none;
+    return !((m.OtherOptions ? *m.OtherOptions : none) == (t.OtherOptions ? *t.OtherOptions : none));
 }
 
 std::string OtherDomainCreateText(const TDmnData& d, const TOtherDomainOptions& o) {

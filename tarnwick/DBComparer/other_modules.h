@@ -19,8 +19,12 @@ struct TOtherViewOptions {
     bool Encryption = false, SchemaBinding = false, ViewMetadata = false;  // MS SQL
     std::string FullText;                      // MS SQL: the stored text of a view without body
     std::string Algorithm, Security;           // MySQL
+    bool operator==(const TOtherViewOptions&) const = default;
 };
 std::string OtherViewCreateText(const TViwData& view, const TOtherViewOptions& options = {});
+// DB2: "SET CURRENT SCHEMA = schema" when the view's schema is not the current one, which it then
+// becomes; empty elsewhere and when the schema stays.
+std::string ViewSchemaSwitchText(const TViwData& view, std::string& currentSchema);
 
 struct TOtherTriggerOptions {
     int Timing = 1;                            // 1 BEFORE, 2 AFTER, 4 FOR, 5 INSTEAD OF
@@ -35,15 +39,23 @@ struct TOtherTriggerOptions {
     std::string When;
     bool AsaSyntax = false;                    // ASA: the Transact-SQL form
     std::string Db2Mode = "DB2SQL";
+    bool operator==(const TOtherTriggerOptions&) const = default;
 };
 // The trigger's header followed by its body (Source).
 std::string OtherTriggerCreateText(const TTrgData& trigger, const TOtherTriggerOptions& options);
+// The body a trigger takes while what it uses is rebuilt: it declares a variable and sets it.
+std::string TriggerEmptyBody(TDatabaseType kind);
+// The creation text with that body in place of the trigger's own (the trigger keeps its body).
+std::string TriggerCreateTextWithEmptyBody(const TTrgData& trigger, const TOtherTriggerOptions& options);
+// The ALTER that gives a trigger that body: MS SQL alters the whole trigger, the others its body.
+std::string TriggerAlterTextWithEmptyBody(const TTrgData& trigger, const TOtherTriggerOptions& options);
 
 // MS SQL, ASE: a routine written in a language outside SQL (Java); Language set makes it one.
 struct TOtherExternalRoutine {
     std::string Language, ParameterStyle, ExternalName;
     bool ModifiesSqlData = false, ReturnsNullOnNullInput = false, Deterministic = false, Exportable = false;
     int DynamicResultSets = 0;
+    bool operator==(const TOtherExternalRoutine&) const = default;
 };
 
 // Whether the routine is a FUNCTION is TPrcData::IsFunction. A parameter's mode is
@@ -55,7 +67,12 @@ struct TOtherProcedureOptions {
     bool Strict = false;
     bool TableResult = false;                  // MS SQL, ASE: RETURNS TABLE
     TOtherExternalRoutine External;            // MS SQL, ASE
+    bool operator==(const TOtherProcedureOptions&) const = default;
 };
+// The options a procedure carries, the defaults when it carries none.
+const TOtherProcedureOptions& ProcedureOptions(const TPrcData& proc);
+// An MS SQL (or ASE) function that returns a table: RETURNS TABLE, or a first output of type TABLE.
+bool IsTableFunction(const TPrcData& proc);
 // The no-op body a procedure takes while what it uses is rebuilt.
 std::string OtherEmptyBody(const TPrcData& proc, const TOtherProcedureOptions& options = {});
 // CREATE text of the procedure on its kind (empty on MySQL and DB2).
@@ -68,6 +85,9 @@ std::string OtherProcedureDropText(const TPrcData& proc);
 // Whether a target routine has to be dropped and the master's created in its place: one of the two
 // is a FUNCTION and the other a PROCEDURE (no ALTER turns one into the other). Never on Firebird.
 bool OtherProcedureKindChanged(const TPrcData& master, const TPrcData& target);
+// Whether the options the two carry differ (none set: the defaults): the header is another one.
+bool OtherProcedureOptionsChanged(const TPrcData& master, const TPrcData& target);
+bool OtherViewOptionsChanged(const TViwData& master, const TViwData& target);
 
 struct TOtherDomainOptions {
     bool DerivedType = false;                  // MS SQL: CREATE TYPE ... FROM

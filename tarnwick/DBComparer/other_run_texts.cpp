@@ -123,13 +123,19 @@ std::string RunDropText(const TDbObj& o) {
 std::string RunCreateText(const TDbObj& o) {
     if (Firebird(o)) return o.GetDDL();
     switch (o.ObjectKind) {
-        case ok::View: return OtherViewCreateText(static_cast<const TViwData&>(o));
+        case ok::View: {
+            const auto& v = static_cast<const TViwData&>(o);
+            return v.OtherOptions ? OtherViewCreateText(v, *v.OtherOptions) : OtherViewCreateText(v);
+        }
         case ok::Trigger: {
             const auto& t = static_cast<const TTrgData&>(o);
             if (o.GetDatabaseType() == dbMySQL || !t.DBEvent.empty()) return {};
-            return OtherTriggerCreateText(t, TriggerOptions(t));
+            return OtherTriggerCreateText(t, t.OtherOptions ? *t.OtherOptions : TriggerOptions(t));
         }
-        case ok::Procedure: return OtherProcedureCreateText(static_cast<const TPrcData&>(o));
+        case ok::Procedure: {
+            const auto& p = static_cast<const TPrcData&>(o);
+            return OtherProcedureCreateText(p, ProcedureOptions(p));
+        }
         case ok::Domain: return NoDomains(o) ? std::string() : OtherDomainCreateText(static_cast<const TDmnData&>(o));
         case ok::Generator: return SequenceCreateText(static_cast<const TGnrData&>(o));
         case ok::Exception: case ok::Function: return {};
@@ -139,20 +145,27 @@ std::string RunCreateText(const TDbObj& o) {
 
 std::string RunEmptyProcedureText(const TPrcData& p, bool create, const std::string& firebirdText) {
     if (Firebird(p)) return firebirdText;
-    std::string text = create ? OtherProcedureCreateText(p) : RunAlterProcedureText(p);
+    std::string text = create ? OtherProcedureCreateText(p, ProcedureOptions(p)) : RunAlterProcedureText(p);
     const std::size_t at = p.Source.empty() ? std::string::npos : text.rfind(p.Source);
     if (text.empty() || at == std::string::npos) return {};
-    return text.replace(at, p.Source.size(), OtherEmptyBody(p));
+    return text.replace(at, p.Source.size(), OtherEmptyBody(p, ProcedureOptions(p)));
 }
 
+bool RunCreatesWhole(const TPrcData& p) { return p.GetDatabaseType() == dbMSSQL && IsTableFunction(p); }
+
 std::string RunAlterProcedureText(const TPrcData& p) {
-    std::string text = OtherProcedureCreateText(p);
+    std::string text = OtherProcedureCreateText(p, ProcedureOptions(p));
     if (text.empty()) return text;
     switch (p.GetDatabaseType()) {
         case dbMSSQL: case dbSybaseASE: case dbSybaseASA: return text.replace(0, 6, "ALTER");
         case dbPostgreSQL: return text.replace(0, 6, "CREATE OR REPLACE");
         default: return text;  // Oracle's is CREATE OR REPLACE already
     }
+}
+
+bool OtherTriggerOptionsChanged(const TTrgData& m, const TTrgData& t) {
+    if (Firebird(t)) return false;
+    return !((m.OtherOptions ? *m.OtherOptions : TriggerOptions(m)) == (t.OtherOptions ? *t.OtherOptions : TriggerOptions(t)));
 }
 
 std::string RunAlterTriggerText(const TTrgData& t) {

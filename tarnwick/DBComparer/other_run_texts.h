@@ -23,8 +23,13 @@ std::string RunDropText(const TDbObj& obj);
 std::string RunCreateText(const TDbObj& obj);
 // A procedure's header with a body that does nothing (create: a new one).
 std::string RunEmptyProcedureText(const TPrcData& proc, bool create, const std::string& firebirdText);
+// An MS SQL function returning a table: a new one is created whole, never with an empty body first.
+bool RunCreatesWhole(const TPrcData& proc);
 // The whole procedure replacing the one there.
 std::string RunAlterProcedureText(const TPrcData& proc);
+// Whether two triggers' headers differ in what the other kinds write of them (the options each
+// carries, else those its type code gives). Never on Firebird, whose text holds its whole header.
+bool OtherTriggerOptionsChanged(const TTrgData& master, const TTrgData& target);
 // A changed trigger in one statement, where the kind has such a statement.
 std::string RunAlterTriggerText(const TTrgData& trigger);
 std::string RunIndexActivityText(const TIdxData& index, bool active);

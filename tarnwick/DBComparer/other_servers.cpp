@@ -26,7 +26,7 @@ std::string SchemaQualified(const TDbObj& obj, const std::string& schema, const 
 
 // owner "." name on Sybase ASA ("DBA" when the owner is not known).
 std::string OwnerQualified(const TDbObj& obj, const std::string& owner, const std::string& name) {
-    return (owner.empty() ? std::string("DBA") : obj.QuoteName(owner)) + "." + obj.QuoteName(name);
+    return (owner.empty() ? std::string("DBA.") : obj.QuoteName(owner) + ".") + obj.QuoteName(name);
 }
 
 // The table an index or constraint belongs to, as its kind names it.

@@ -39,20 +39,20 @@ std::string TOprData::GetKey() const { return SchemaName(*this, Name) + " " + Ar
 std::string TOprData::GetDDL() const {
     std::string r = "CREATE OPERATOR " + SchemaName(*this, Name) + "(\nPROCEDURE = " + QuoteName(Procedure);
     auto opt = [&r](const char* word, const std::string& value) {
-        if (!value.empty()) r += std::string(",\n") + word + " = " + value;
+        if (!value.empty()) r += std::string(",\n") + word + value;
     };
-    opt("LEFTARG", LeftArg);
-    opt("RIGHTARG", RightArg);
-    opt("COMMUTATOR", Commutator);
-    opt("NEGATOR", Negator);
-    opt("RESTRICT", Restrict);
-    opt("JOIN", Join);
+    opt("LEFTARG = ", LeftArg);
+    opt("RIGHTARG = ", RightArg);
+    opt("COMMUTATOR = ", Commutator);
+    opt("NEGATOR = ", Negator);
+    opt("RESTRICT = ", Restrict);
+    opt("JOIN = ", Join);
     if (Hashes) r += ",\nHASHES";
     if (Merges) r += ",\nMERGES";
-    opt("SORT1", Sort1);
-    opt("SORT2", Sort2);
-    opt("LTCMP", LtCmp);
-    opt("GTCMP", GtCmp);
+    opt("SORT1 = ", Sort1);
+    opt("SORT2 = ", Sort2);
+    opt("LTCMP = ", LtCmp);
+    opt("GTCMP = ", GtCmp);
     return r + ")";
 }
 
@@ -95,21 +95,21 @@ std::string PGTypeCreateText(const TDbObj& type, const TPGTypeOptions& o) {
     }
     std::vector<std::string> lines;
     auto opt = [&lines](const char* word, const std::string& value) {
-        if (!value.empty()) lines.push_back(std::string(word) + " = " + value);
+        if (!value.empty()) lines.push_back(std::string(word) + value);
     };
-    opt("INPUT", o.Input);
-    opt("OUTPUT", o.Output);
-    opt("RECEIVE", o.Receive);
-    opt("SEND", o.Send);
-    opt("ANALYZE", o.Analyze);
-    if (o.InternalLength >= 0) opt("INTERNALLENGTH", std::to_string(o.InternalLength));
-    if (o.ExternalLength >= 0) opt("EXTERNALLENGTH", std::to_string(o.ExternalLength));
+    opt("INPUT = ", o.Input);
+    opt("OUTPUT = ", o.Output);
+    opt("RECEIVE = ", o.Receive);
+    opt("SEND = ", o.Send);
+    opt("ANALYZE = ", o.Analyze);
+    if (o.InternalLength >= 0) opt("INTERNALLENGTH = ", std::to_string(o.InternalLength));
+    if (o.ExternalLength >= 0) opt("EXTERNALLENGTH = ", std::to_string(o.ExternalLength));
     if (o.PassedByValue) lines.push_back("PASSEDBYVALUE");
-    opt("ALIGNMENT", Lower(DataTypeName(o.Alignment)));
-    opt("STORAGE", o.Storage);
-    opt("DEFAULT", o.Default);
-    opt("ELEMENT", o.Element);
-    if (!o.Delimiter.empty()) opt("DELIMITER", QuoteLiteral(o.Delimiter, TDatabaseType::dbPostgreSQL));
+    opt("ALIGNMENT = ", Lower(DataTypeName(o.Alignment)));
+    opt("STORAGE = ", o.Storage);
+    opt("DEFAULT = ", o.Default);
+    opt("ELEMENT = ", o.Element);
+    if (!o.Delimiter.empty()) opt("DELIMITER = ", QuoteLiteral(o.Delimiter, TDatabaseType::dbPostgreSQL));
     r += "(\n";
     for (std::size_t i = 0; i < lines.size(); ++i) r += (i ? ",\n" : "") + lines[i];
     return r + ")";

@@ -1,9 +1,13 @@
 #pragma once
 // A stored procedure: input and output parameters and the body (Source,
 // from AS on).
+#include <memory>
+
 #include "tarnwick/DBComparer/fields_owner.h"
 
 namespace tarnwick::dbc {
+
+struct TOtherProcedureOptions;
 
 // Whether a module's body text opens with the word AS (a trigger's does, a procedure's may not).
 bool StartsWithAs(const std::string& source);
@@ -25,6 +29,8 @@ public:
     std::string GetDDL() const override;
 
     bool IsFunction = false;  // other servers: a FUNCTION rather than a PROCEDURE
+    // The other kinds' result type, language, RETURNS TABLE ... (other_modules.h); none: the defaults.
+    std::shared_ptr<const TOtherProcedureOptions> OtherOptions;
 };
 
 }  // namespace tarnwick::dbc

@@ -385,6 +385,11 @@ bool TIBSQLExec::ExecConnect(TStatement& st) {
 bool TIBSQLExec::ExecCreateDatabase(TStatement& st) {
     try {
         DBCConnection->CreateDatabase(st.Text, IBServerOptions.SQLDialect);
+        // The statements that follow need the new database attached: without it the run stops here.
+        if (!DBCConnection->Connected()) {
+            ErrorMessage("Cann't create database.");
+            return false;
+        }
         return true;
     } catch (const std::exception& e) {
         ErrorMessage(e.what());

@@ -1,8 +1,12 @@
 #pragma once
 // A view: its columns and its SELECT (Source, the text after AS).
+#include <memory>
+
 #include "tarnwick/DBComparer/fields_owner.h"
 
 namespace tarnwick::dbc {
+
+struct TOtherViewOptions;
 
 class TViwData : public TDbObj {
 public:
@@ -10,6 +14,8 @@ public:
     ~TViwData() override { Fields.Clear(); }
     TFieldList Fields;
     bool ColumnListGiven = false;  // the statement named its columns
+    // Oracle's object views, MS SQL's WITH options, MySQL's ALGORITHM ... (other_modules.h).
+    std::shared_ptr<const TOtherViewOptions> OtherOptions;
 
     TFldData* FieldByName(const std::string& name) const override { return Fields.Find(name); }
     std::string GetDDL() const override {
