@@ -129,11 +129,11 @@ TEST(ComparerOldServers, ServerVersionShapesTheTexts) {
                                       "RDB$FIELD_SOURCE FROM RDB$RELATION_FIELDS\n  WHERE RDB$FIELD_NAME='S' AND "
                                       "RDB$RELATION_NAME='F');"} +
              kColumnDefault +
-             std::vector<std::string>{"UPDATE RDB$RELATION_FIELDS SET RDB$FIELD_POSITION = 1\n WHERE RDB$RELATION_NAME "
+             std::vector<std::string>{kDescription,
+                                      "UPDATE RDB$RELATION_FIELDS SET RDB$FIELD_POSITION = 1\n WHERE RDB$RELATION_NAME "
                                       "= 'Q''T' AND RDB$FIELD_NAME = 'A''B';",
                                       "UPDATE RDB$RELATION_FIELDS SET RDB$FIELD_POSITION = 2\n WHERE RDB$RELATION_NAME "
-                                      "= 'Q''T' AND RDB$FIELD_NAME = 'C';",
-                                      kDescription},
+                                      "= 'Q''T' AND RDB$FIELD_NAME = 'C';"},
          {"ALTER DOMAIN", "ALTER COLUMN", "COMMENT ON", "ALTER DATABASE"},
          {"Domain D_NUM: Scale conversion", "Domain D_NUM: Precision conversion", "Domain D_CHK: check expression alter",
           "Domain D_DEF: Default-value alter", "Domain D_NN: Nullable difference",
@@ -143,7 +143,7 @@ TEST(ComparerOldServers, ServerVersionShapesTheTexts) {
          kCharsetRow + std::vector<std::string>{kUnnamedKey} + kTempCheck +
              std::vector<std::string>{"ALTER DOMAIN D_DEF SET DEFAULT 2;", kNullFlag, ddlNum,
                                       "ALTER TABLE F ALTER COLUMN S TYPE INTEGER;"} +
-             kColumnDefault + kPositionsDdl + std::vector<std::string>{kDescription},
+             kColumnDefault + std::vector<std::string>{kDescription} + kPositionsDdl,
          {"RDB$FIELD_POSITION", "RDB$FIELD_SCALE", "ALTER DOMAIN D_CHK DROP", "COMMENT ON"},
          {"Domain D_NUM: DataType conversion NUMERIC(7,1) -> NUMERIC(9,2)", "Domain D_CHK: check expression alter",
           "Domain D_NN: Nullable difference"}},
@@ -151,7 +151,7 @@ TEST(ComparerOldServers, ServerVersionShapesTheTexts) {
         {st_FireBird_15,
          kCharsetRow + std::vector<std::string>{kUnnamedKey} + kDdlCheck +
              std::vector<std::string>{"ALTER DOMAIN D_DEF SET DEFAULT 2;", kNullFlag, ddlNum} + kColumnDefault +
-             kPositionsDdl + std::vector<std::string>{kDescription},
+             std::vector<std::string>{kDescription} + kPositionsDdl,
          {"IBC$TEMP", "COMMENT ON"},
          {}},
         // Firebird 2.5: a column's default by ALTER COLUMN ... SET DEFAULT.
@@ -159,8 +159,8 @@ TEST(ComparerOldServers, ServerVersionShapesTheTexts) {
          kCharsetRow + std::vector<std::string>{kUnnamedKey} + kDdlCheck +
              std::vector<std::string>{"ALTER DOMAIN D_DEF SET DEFAULT 2;", kNullFlag, ddlNum,
                                       "ALTER TABLE F ALTER COLUMN S TYPE INTEGER;",
-                                      "ALTER TABLE F ALTER COLUMN DF SET DEFAULT 7;"} +
-             kPositionsDdl + std::vector<std::string>{kDescription},
+                                      "ALTER TABLE F ALTER COLUMN DF SET DEFAULT 7;", kDescription} +
+             kPositionsDdl,
          {"IBC$TEMP", "IBCXXX", "COMMENT ON"},
          {}},
         // Firebird 3 refuses writes to its system tables: today's DDL, and a comment where none exists.

@@ -323,6 +323,20 @@ TEST(ComparerOtherModuleTexts, MSSQLDescriptionLevels) {
     EXPECT_EQ(OtherDescriptionStatement(*t),
               "exec dbo.sp_addextendedproperty @name=N'MS_Description', @value=N'it''s sold', @level0type=N'SCHEMA', "
               "@level0name=N'dbo', @level1type=N'TABLE', @level1name=N'ORDERS'");
+    // The target already holds a description: the server refuses to add it again.
+    k.objs.Other.Options.MSSQLCompatLevel = 0;
+    TFldData* held = k.Field(t, "QTY_IN_TARGET", dt::Integer);
+    held->Description = "old";
+    qty->Counterpart = held;
+    EXPECT_EQ(OtherDescriptionStatement(*qty),
+              "exec sys.sp_updateextendedproperty @name=N'MS_Description', @value=N'how many', @level0type=N'SCHEMA', "
+              "@level0name=N'dbo', @level1type=N'TABLE', @level1name=N'ORDERS', @level2type=N'COLUMN', "
+              "@level2name=N'QTY'");
+    qty->Description.clear();
+    EXPECT_EQ(OtherDescriptionStatement(*qty),
+              "exec sys.sp_dropextendedproperty @name=N'MS_Description', @level0type=N'SCHEMA', "
+              "@level0name=N'dbo', @level1type=N'TABLE', @level1name=N'ORDERS', @level2type=N'COLUMN', "
+              "@level2name=N'QTY'");
     // A table without a schema has no first level: no statement.
     t->Schema.clear();
     EXPECT_EQ(OtherDescriptionStatement(*t), "");
