@@ -6,7 +6,8 @@
 Makes a program folder (db/STORAGE.FDB from corvane/db, packages in local/),
 loads the catalogue once in full, then runs a sequence of loads in a child
 process (the updater test program's KillChild worker), each killed at a point:
-  mid      ~60% into the load's time (the report's "10.5 minutes in")
+  mid      ~60% into the load (2 s into the package that starts at 60% of the rows;
+           the report's "10.5 minutes in")
   start    in the load's DELETE FROM ITEMS, 2 s after it began
   commit   at "CommitTransaction ID="
   indexes  at the catalogue indexes switched on ("ALTER INDEX ITEMS_IDX3 ACTIVE")
@@ -156,7 +157,6 @@ def main():
     w = Worker(binary, folder, "full")
     w.run()
     report("fresh full load", w, False)
-    fresh = w.phases()[1]
     salt = 0
     for point in args.sequence.split(","):
         salt += 1
@@ -168,7 +168,9 @@ def main():
             print("    gfix after the load: " + gfix(database), flush=True)
             continue
         if point == "mid":
-            killed = w.run(kill_after=0.6 * fresh)
+            # In the package that starts at 60% of the rows: a time would miss it on a busy machine.
+            at = os.path.join(folder, "updates", "pkg%d.udb" % max(1, round(0.6 * args.packages)))
+            killed = w.run(kill_at=at, delay=2.0)
         elif point == "start":
             killed = w.run(kill_at="___ITEMS", delay=2.0)
         elif point == "commit":
@@ -182,6 +184,7 @@ def main():
         s = Worker(binary, folder, "start" if args.old_start else "recover")
         s.run()
         report("start", s, False)
+        print("    gfix after the start: " + gfix(database), flush=True)
     if not args.keep:
         shutil.rmtree(folder, ignore_errors=True)
 

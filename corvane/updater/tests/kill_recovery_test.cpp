@@ -210,6 +210,14 @@ TEST_F(KillFixture, AKilledLoadLeavesAValidDatabaseAndTheNextLoadAtFullSpeed) {
     }
 }
 
+TEST_F(KillFixture, NoOtherProcessOpensTheDatabaseWhileTheProgramHoldsIt) {
+    // The embedded engine locks the file for its process: a second start, gfix or gbak is refused.
+    const std::string report = command("ISC_USER=SYSDBA gfix -v -full '" + host.databaseFile() + "'");
+    EXPECT_NE(report.find("\"lock\" operation"), std::string::npos) << report;
+    EXPECT_NE(report.find("exit status"), std::string::npos) << report;
+    EXPECT_EQ(itemCount(), "0");
+}
+
 TEST_F(KillFixture, AKilledOptimisationLeavesTheLiveFileAndNoLeftovers) {
     load(UpdateKind::Full);
     const std::string before = host.rows("SELECT COUNT(*), SUM(ALT_ID) FROM ITEMS")[0][0];
