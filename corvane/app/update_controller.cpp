@@ -14,6 +14,7 @@
 #include "corvane/updater/catalogue_indexes.h"
 #include "corvane/updater/data_updater.h"
 #include "corvane/updater/database_optimizer.h"
+#include "corvane/updater/unfinished_load.h"
 
 #include <QAction>
 #include <QMessageBox>
@@ -83,13 +84,13 @@ UpdateController::UpdateController(MainWindow& window, AppModule& module)
 UpdateController::~UpdateController() { window_.cancelServiceTest = nullptr; }
 
 void UpdateController::start() {
-    // Before any view reads the catalogue: indexes a killed load left off are switched on again,
-    // and the files a killed optimisation left beside the opened database go.
+    // Before any view reads the catalogue: the files a killed optimisation left beside the opened
+    // database go, and a killed load's database is rewritten and its indexes switched on again.
     if (window_.storage().connected()) {
         try {
             AppUpdaterHost host(module_, window_, *scheduler_);
-            updater::reactivateCatalogueIndexes(host);
             updater::DatabaseOptimizer::removeLeftovers(host);
+            if (updater::catalogueLoadUnfinished(host)) runDatabaseOptimization(true);
         } catch (const std::exception& e) {
             module_.logException(e);
         }
@@ -232,7 +233,7 @@ private:
 
 }  // namespace
 
-void UpdateController::runDatabaseOptimization() {
+void UpdateController::runDatabaseOptimization(bool afterUnfinishedLoad) {
     bool ok = false;
     OptimizationHost host(module_, window_, *scheduler_);
     {
@@ -241,12 +242,19 @@ void UpdateController::runDatabaseOptimization() {
         window_.storage().close();
         THxBackupRestoreDlg dialog(&window_);
         std::thread worker([&] {
-            updater::DatabaseOptimizer optimizer(host, [&dialog](const std::string& text) {
+            const auto showStep = [&dialog](const std::string& text) {
                 QMetaObject::invokeMethod(&dialog, [&dialog, text] { dialog.setStep(QString::fromStdString(text)); },
                                           Qt::QueuedConnection);
-            });
+            };
+            updater::DatabaseOptimizer optimizer(host, showStep);
             try {
-                ok = optimizer.run();
+                if (afterUnfinishedLoad) {
+                    // The check and the switching on read the database; the rewrite closes it itself.
+                    host.connectDatabase();
+                    ok = updater::recoverUnfinishedLoad(host, showStep) != updater::LoadRecovery::RewriteFailed;
+                } else {
+                    ok = optimizer.run();
+                }
             } catch (const std::exception& e) {
                 host.logException(e);
             }
@@ -255,13 +263,17 @@ void UpdateController::runDatabaseOptimization() {
         dialog.exec();
         worker.join();
         const std::string reason = ok ? std::string() : withFirebirdHeadline(withRussianSystemReason(host.reason()));
-        module_.messages().show(ok ? "Оптимизация базы данных завершена успешно!"
-                                   : "Ошибка при оптимизация базы данных!" +
-                                         (reason.empty() ? std::string() : "\r\n" + reason),
-                                ok ? MessageIcon::Information : MessageIcon::Error);
+        if (!ok || !afterUnfinishedLoad)
+            module_.messages().show(ok ? "Оптимизация базы данных завершена успешно!"
+                                       : "Ошибка при оптимизация базы данных!" +
+                                             (reason.empty() ? std::string() : "\r\n" + reason),
+                                    ok ? MessageIcon::Information : MessageIcon::Error);
         window_.openDatabase();
     }
-    window_.switchView(4, false);
+    if (afterUnfinishedLoad)
+        window_.switchView(module_.currentView() < 0 ? 4 : module_.currentView(), false);
+    else
+        window_.switchView(4, false);
 }
 
 }  // namespace corvane

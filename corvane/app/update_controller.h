@@ -42,7 +42,9 @@ public:
     // "Обновить каталог": asks about the forced update first (Yes incremental, No full).
     void updateCatalogueCommand();
     void checkNewVersion(bool interactive);
-    void runDatabaseOptimization();
+    // afterUnfinishedLoad: at start, what a load that never reached its end left is mended
+    // (the database rewritten, the indexes on), and only a failure is shown.
+    void runDatabaseOptimization(bool afterUnfinishedLoad = false);
 
     // The protocol's pauses (tests make them short).
     updater::UpdaterTimes times;

@@ -36,18 +36,22 @@ void switchItemIndexes(UpdaterHost& host, bool active, bool keepLookup) {
         if (!keepLookup || std::string_view(index) != kItemsLookupIndex) switchIndex(host, index, active);
 }
 
-int reactivateCatalogueIndexes(UpdaterHost& host) {
+std::vector<std::string> inactiveCatalogueIndexes(UpdaterHost& host) {
     std::vector<std::string> inactive;
-    {
-        fbapi::Transaction tr(host.database(), "read, read_committed, rec_version, nowait");
-        fbapi::Statement st(tr,
-                            "SELECT TRIM(RDB$INDEX_NAME) FROM RDB$INDICES WHERE RDB$INDEX_INACTIVE = 1 AND "
-                            "RDB$INDEX_NAME IN ('SUPPLIERS_IDX1', 'ITEMS_IDX1', 'ITEMS_IDX2', 'ITEMS_IDX3', "
-                            "'ITEMS_IDX4') ORDER BY 1");
-        st.execute(tr);
-        while (st.fetch()) inactive.push_back(st.getText(0));
-        tr.commit();
-    }
+    fbapi::Transaction tr(host.database(), "read, read_committed, rec_version, nowait");
+    fbapi::Statement st(tr,
+                        "SELECT TRIM(RDB$INDEX_NAME) FROM RDB$INDICES WHERE RDB$INDEX_INACTIVE = 1 AND "
+                        "RDB$INDEX_NAME IN ('SUPPLIERS_IDX1', 'ITEMS_IDX1', 'ITEMS_IDX2', 'ITEMS_IDX3', "
+                        "'ITEMS_IDX4') ORDER BY 1");
+    st.execute(tr);
+    while (st.fetch()) inactive.push_back(st.getText(0));
+    st.close();
+    tr.commit();
+    return inactive;
+}
+
+int reactivateCatalogueIndexes(UpdaterHost& host) {
+    const std::vector<std::string> inactive = inactiveCatalogueIndexes(host);
     for (const auto& index : inactive) {
         host.log("Индекс " + index + " отключен незавершенным обновлением каталога: включение", LogCancel);
         switchIndex(host, index, true);

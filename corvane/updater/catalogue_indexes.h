@@ -4,6 +4,9 @@
 // own, and a failure is logged and does not stop the next one.
 #include "corvane/updater/updater_host.h"
 
+#include <string>
+#include <vector>
+
 namespace corvane::updater {
 
 // The index that finds a catalogue row by supplier and ALT_ID.
@@ -15,6 +18,9 @@ void switchSupplierIndex(UpdaterHost& host, bool active);
 // as it is, so that the updates and deletes of a package find their rows
 // through it instead of reading the whole catalogue for each.
 void switchItemIndexes(UpdaterHost& host, bool active, bool keepLookup);
+
+// The load's indexes found off, by name: only a load that never reached its end leaves any.
+std::vector<std::string> inactiveCatalogueIndexes(UpdaterHost& host);
 
 // Switches on again, with a log line each, the indexes of the load found off:
 // a load that never reached its end (the program killed, a power cut) leaves

@@ -6,6 +6,7 @@
 #include "corvane/updater/package_reader.h"
 #include "corvane/updater/script_runner.h"
 #include "corvane/updater/service_protocol.h"
+#include "corvane/updater/unfinished_load.h"
 #include "corvane/updater/updater_error.h"
 
 #include "fbapi/statement.h"
@@ -74,8 +75,13 @@ UpdateResult DataUpdater::run(UpdateKind kind) {
     loadServiceSettings();
     progress_.setProgress(0, 0);
     try {
-        // Indexes an earlier load left off are on again even when this run fails before its load.
-        reactivateCatalogueIndexes(host_);
+        // What an earlier load left unfinished is mended even when this run fails before its load.
+        if (catalogueLoadUnfinished(host_)) {
+            progress_.addTaskLine("Оптимизация базы данных...");
+            progress_.setMarquee(true);
+            recoverUnfinishedLoad(host_, [this](const std::string& text) { progress_.setStatusText(text); });
+            progress_.setMarquee(false);
+        }
         state_.scriptMode = host_.readBool("KWService", "UseScript");
         state_.localMode = host_.readBool("KWService", "GetPackgesFromLocalDir");
         const std::string localFolder = host_.readString("KWService", "LocalDirForPackages");

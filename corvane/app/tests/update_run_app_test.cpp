@@ -18,7 +18,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
+
+#include <sys/stat.h>
 
 namespace corvane::testing {
 
@@ -91,6 +94,28 @@ TEST_F(UpdateTest, FullUpdateFromTheServiceReplacesTheCatalogue) {
     EXPECT_EQ(ini.readInteger("Database", "CountUpdates"), 1);
     QApplication::processEvents();  // the service's time reaches the daily alarm
     EXPECT_TRUE(updates.scheduler().dailyAlarmActive());
+}
+
+TEST_F(UpdateTest, AfterAKilledLoadTheDatabaseIsRewrittenAndItsIndexesSwitchedOn) {
+    const std::string before = query("SELECT COUNT(*), SUM(ID) FROM ITEMS");
+    {
+        // What a killed load leaves: indexes it had switched off.
+        fbapi::Transaction tr(window_->storage().database());
+        tr.executeImmediate("ALTER INDEX ITEMS_IDX2 INACTIVE");
+        tr.commit();
+    }
+    struct stat old {};
+    ASSERT_EQ(::stat(dbFile().c_str(), &old), 0);
+    UpdateController updates(*window_, *module_);
+    updates.runDatabaseOptimization(true);
+    ASSERT_TRUE(window_->storage().connected());
+    EXPECT_EQ(query("SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_INACTIVE = 1"), "0\n");
+    EXPECT_EQ(query("SELECT COUNT(*), SUM(ID) FROM ITEMS"), before);
+    struct stat now {};
+    ASSERT_EQ(::stat(dbFile().c_str(), &now), 0);
+    EXPECT_NE(now.st_ino, old.st_ino);  // a new file, restored from the backup
+    for (const char* name : {"db/STORAGE.BAK", "db/STORAGE.FBK", "db/STORAGE_TEST.FDB"})
+        EXPECT_FALSE(std::filesystem::exists(folder_.file(name))) << name;
 }
 
 }  // namespace

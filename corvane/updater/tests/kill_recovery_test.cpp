@@ -1,11 +1,13 @@
 // The program killed (SIGKILL) while it loads packages or optimises the
 // database: a child process runs the work and is killed when its log reaches
 // a point; afterwards gfix -v -full finds no error, the start-up
-// recovery leaves the catalogue whole with its indexes on and no leftovers,
-// and the next load runs as fast as one on a fresh database.
+// recovery leaves the catalogue whole with its indexes on and no leftovers
+// (a killed load's database rewritten: not even a warning), and the next load
+// runs as fast as one on a fresh database and leaves it valid.
 #include "corvane/updater/catalogue_indexes.h"
 #include "corvane/updater/data_updater.h"
 #include "corvane/updater/database_optimizer.h"
+#include "corvane/updater/unfinished_load.h"
 
 #include "updater_fixture.h"
 
@@ -36,12 +38,24 @@ constexpr int kRowsPerPackage = 600;
 // The storage database's page size: its first page is the header.
 constexpr std::size_t kHeaderPage = 16384;
 
-// The work of the child process: CORVANE_KILL_WORK is "full", "incremental" or "optimize".
+// The work of the child process: CORVANE_KILL_WORK is "full", "incremental", "optimize",
+// "start" (the indexes switched on again, as the program's start did before it mended
+// an unfinished load) or "recover" (what the program's start does now).
 TEST(KillChild, DISABLED_Work) {
     const char* folder = std::getenv("CORVANE_KILL_FOLDER");
     const char* work = std::getenv("CORVANE_KILL_WORK");
     ASSERT_TRUE(folder && work);
     TestHost host{std::string(folder)};
+    if (std::string(work) == "start") {
+        reactivateCatalogueIndexes(host);
+        DatabaseOptimizer::removeLeftovers(host);
+        return;
+    }
+    if (std::string(work) == "recover") {
+        DatabaseOptimizer::removeLeftovers(host);
+        recoverUnfinishedLoad(host, [&host](const std::string& step) { host.log(step, LogStep); });
+        return;
+    }
     if (std::string(work) == "optimize") {
         host.disconnectDatabase();
         DatabaseOptimizer optimizer(host, [&host](const std::string& step) { host.log(step, LogStep); });
@@ -132,19 +146,35 @@ struct KillFixture : ::testing::Test {
         return killed;
     }
 
-    // What the program does at its next start, then checks the database.
-    void recoverAndCheck(const std::string& point) {
-        // No error of any kind; pages the killed process had allocated and not yet linked are
-        // reported as warnings (space only, which the next optimisation gives back).
+    std::string validation() {
+        host.disconnectDatabase();
+        std::string report = command("ISC_USER=SYSDBA gfix -v -full '" + host.databaseFile() + "'");
+        host.connectDatabase();
+        return report;
+    }
+
+    // What the program does at its next start, then checks the database. A killed load's
+    // database is rewritten: not even a warning is left.
+    void recoverAndCheck(const std::string& point, LoadRecovery expected) {
+        // Pages the killed process had allocated and not yet linked are reported as warnings, as
+        // are index pages whose links it had not all written; a killed load may also leave an index
+        // error (a word index missing a committed row's entry, seen at 400,000 offers), which the
+        // rewrite mends. A killed optimisation leaves the live file without any error.
         const std::string report = command("ISC_USER=SYSDBA gfix -v -full '" + host.databaseFile() + "'");
-        EXPECT_EQ(report.find("errors\t:"), std::string::npos) << point << "\n" << report;
+        if (expected == LoadRecovery::NotNeeded) {
+            EXPECT_EQ(report.find("errors\t:"), std::string::npos) << point << "\n" << report;
+        }
         EXPECT_EQ(report.find("exit status"), std::string::npos) << point << "\n" << report;
         host.connectDatabase();
-        reactivateCatalogueIndexes(host);
         DatabaseOptimizer::removeLeftovers(host);
+        EXPECT_EQ(recoverUnfinishedLoad(host, [](const std::string&) {}), expected) << point;
+        EXPECT_FALSE(catalogueLoadUnfinished(host)) << point;
         EXPECT_TRUE(host.rows("SELECT 1 FROM RDB$INDICES WHERE RDB$INDEX_INACTIVE = 1").empty()) << point;
         for (const char* name : {"STORAGE.BAK", "STORAGE.BAK.part", "STORAGE.FBK", "STORAGE_TEST.FDB"})
             EXPECT_FALSE(fs::exists(host.databaseFolder() + name)) << point << ": " << name;
+        if (expected == LoadRecovery::Rewritten) {
+            EXPECT_EQ(validation(), "") << point;
+        }
     }
 
     // One full load in this process; answers its seconds.
@@ -172,15 +202,24 @@ TEST_F(KillFixture, AKilledLoadLeavesAValidDatabaseAndTheNextLoadAtFullSpeed) {
         for (const char* work : {"full", "incremental"}) {
             writePackages(1);
             ASSERT_TRUE(killAt(work, point)) << point;
-            recoverAndCheck(point);
+            recoverAndCheck(point, LoadRecovery::Rewritten);
             // The old catalogue, or the new one when the kill came after the commit.
             const std::string count = itemCount();
             EXPECT_TRUE(count == loaded || count == std::to_string(2 * kPackages * kRowsPerPackage)) << point << count;
             const double next = load(UpdateKind::Full);
             EXPECT_LT(next, 3 * fresh + 5) << point << ": " << next << " s after the kill, " << fresh << " s fresh";
             EXPECT_EQ(itemCount(), loaded) << point;
+            EXPECT_EQ(validation(), "") << point;
         }
     }
+}
+
+TEST_F(KillFixture, NoOtherProcessOpensTheDatabaseWhileTheProgramHoldsIt) {
+    // The embedded engine locks the file for its process: a second start, gfix or gbak is refused.
+    const std::string report = command("ISC_USER=SYSDBA gfix -v -full '" + host.databaseFile() + "'");
+    EXPECT_NE(report.find("\"lock\" operation"), std::string::npos) << report;
+    EXPECT_NE(report.find("exit status"), std::string::npos) << report;
+    EXPECT_EQ(itemCount(), "0");
 }
 
 TEST_F(KillFixture, AKilledOptimisationLeavesTheLiveFileAndNoLeftovers) {
@@ -202,7 +241,7 @@ TEST_F(KillFixture, AKilledOptimisationLeavesTheLiveFileAndNoLeftovers) {
                         copy.compare(kHeaderPage, std::string::npos, live, kHeaderPage) == 0)
                 << point;
         }
-        recoverAndCheck(point);
+        recoverAndCheck(point, LoadRecovery::NotNeeded);
         EXPECT_EQ(host.rows("SELECT COUNT(*), SUM(ALT_ID) FROM ITEMS")[0][0], before) << point;
     }
 }

@@ -2,6 +2,7 @@
 #include "corvane/updater/catalogue_indexes.h"
 #include "corvane/updater/data_updater.h"
 #include "corvane/updater/package_loader.h"
+#include "corvane/updater/unfinished_load.h"
 
 #include "fake_update_service.h"
 #include "updater_fixture.h"
@@ -213,8 +214,11 @@ TEST_F(UpdateFixture, RefusedFixLeavesTheDatabaseUnchanged) {
     EXPECT_EQ(loggedNumber("5 CommitTransaction ID="), "");
 }
 
-TEST_F(UpdateFixture, IndexesAKilledLoadLeftOffAreSwitchedOnBeforeTheNextUpdate) {
+TEST_F(UpdateFixture, AKilledLoadsDatabaseIsRewrittenAndItsIndexesSwitchedOnBeforeTheNextUpdate) {
     EXPECT_EQ(reactivateCatalogueIndexes(host), 0);
+    EXPECT_FALSE(catalogueLoadUnfinished(host));
+    host.exec("INSERT INTO SUPPLIERS (ALT_ID, NAME) VALUES (7, 'old')");
+    const auto suppliersBefore = suppliers();
     host.exec("ALTER INDEX SUPPLIERS_IDX1 INACTIVE");
     host.exec("ALTER INDEX ITEMS_IDX3 INACTIVE");
     ASSERT_EQ(inactiveIndexes().size(), 2u);
@@ -227,6 +231,13 @@ TEST_F(UpdateFixture, IndexesAKilledLoadLeftOffAreSwitchedOnBeforeTheNextUpdate)
     EXPECT_TRUE(host.logHas("4 Индекс SUPPLIERS_IDX1 отключен незавершенным обновлением каталога: включение"));
     EXPECT_TRUE(host.logHas("5 ALTER INDEX ITEMS_IDX3 ACTIVE"));
     EXPECT_FALSE(host.logHas("ALTER INDEX ITEMS_IDX1 ACTIVE"));  // only those found off
+    // Rewritten first: a kill during the rewrite leaves the indexes off, and the next start rewrites again.
+    EXPECT_TRUE(inOrder(host.logLines(), {"4 Обновление каталога не было завершено: оптимизация базы данных",
+                                          "2 Восстановление базы данных завершено успешно",
+                                          "4 Индекс ITEMS_IDX3 отключен незавершенным обновлением каталога: включение"}));
+    EXPECT_NE(std::find(progress.tasks.begin(), progress.tasks.end(), "Оптимизация базы данных..."), progress.tasks.end());
+    EXPECT_EQ(suppliers(), suppliersBefore);
+    EXPECT_FALSE(catalogueLoadUnfinished(host));
 }
 
 TEST_F(UpdateFixture, CancelDuringThePackage2LoadRollsBackAndReactivatesIndexes) {
