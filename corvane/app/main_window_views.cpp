@@ -16,6 +16,7 @@
 #include "corvane/app/views/thread_data_set.h"
 #include "corvane/app/views/view_mngr.h"
 
+#include "fbapi/error.h"
 #include "fbapi/statement.h"
 
 #include <QApplication>
@@ -335,9 +336,18 @@ void MainWindow::openViewAsync(THxViewMngr* mngr) {
     if (storage_.connected() && mngr && worker_ && !viewDataHeld()) worker_->PostOpen(mngr);
 }
 
+namespace {
+// Only the engine's own failures get its headline: an export's "No such file or directory"
+// is no missing database.
+std::string engineHeadline(const std::exception& e) {
+    return dynamic_cast<const fbapi::Error*>(&e) ? firebirdHeadline(e.what()) : std::string();
+}
+}  // namespace
+
 void MainWindow::showException(const std::exception& e) {
     if (module_) module_->logException(e);
-    messages_.show(withFirebirdHeadline(e.what()), MessageIcon::Error);
+    const std::string headline = engineHeadline(e);
+    messages_.show(headline.empty() ? std::string(e.what()) : headline + "\r\n\r\n" + e.what(), MessageIcon::Error);
 }
 
 void MainWindow::applicationException(const std::exception& e) {
@@ -350,7 +360,7 @@ void MainWindow::applicationException(const std::exception& e) {
     TShowErrorDlg dialog(this, module_->log().fileName(), module_->settingsFileName(), [this] { terminateProgram(); });
     dialog.setDetails(lines);
     // Firebird's English stays in the details, below the Russian headline.
-    const std::string headline = firebirdHeadline(e.what());
+    const std::string headline = engineHeadline(e);
     dialog.setErrorText(headline.empty() ? std::string(e.what()) : headline);
     runDialog(dialog);
 }

@@ -111,7 +111,11 @@ void TDBComparer::RebuildTablesForColumnOrder() {
         if (mt->Changed && Rebuilt(mt->Counterpart)) {
             RecreateTableForColumnOrder(host, *mt);
             mt->Changed = false;
-            static_cast<TTblData*>(mt->Counterpart)->Changed = false;
+            auto* tt = static_cast<TTblData*>(mt->Counterpart);
+            tt->Changed = false;
+            // The new table holds no descriptions: they are added, not updated, later on.
+            tt->Description.clear();
+            for (const auto& f : tt->Fields.Items()) f->Description.clear();
         }
 }
 

@@ -67,10 +67,10 @@ std::string MSSQLProperty(const TDbObj& obj) {
     // The server refuses to add a property the object already has: a description the target holds
     // is changed in place, or dropped when the master has none.
     const bool held = obj.Counterpart && !obj.Counterpart->Description.empty();
-    const char* proc = !held ? "sp_addextendedproperty " : obj.Description.empty() ? "sp_dropextendedproperty "
-                                                                                   : "sp_updateextendedproperty ";
-    std::string r = (o.MSSQLCompatLevel > 0 && o.MSSQLCompatLevel <= 90 ? "exec dbo." : "exec sys.");
-    r += proc;
+    const bool dbo = o.MSSQLCompatLevel > 0 && o.MSSQLCompatLevel <= 90;
+    std::string r = !held ? (dbo ? "exec dbo.sp_addextendedproperty " : "exec sys.sp_addextendedproperty ")
+                          : std::string(dbo ? "exec dbo." : "exec sys.") +
+                                (obj.Description.empty() ? "sp_dropextendedproperty " : "sp_updateextendedproperty ");
     r += "@name=N" + lit("MS_Description");
     if (!held || !obj.Description.empty()) r += ", @value=N" + lit(obj.Description);
     static const char* const kLevel[3][2] = {{", @level0type=N", ", @level0name=N"},

@@ -94,7 +94,8 @@ TEST(ComparerSchemaObjects, SchemaPhases) {
                 : Lines{"CREATE SCHEMA [public] AUTHORIZATION postgres", "CREATE SCHEMA sales AUTHORIZATION bob",
                         "exec sys.sp_addextendedproperty @name=N'MS_Description', @value=N'Sales it''s', "
                         "@level0type=N'SCHEMA', @level0name=N'sales'",
-                        "exec sys.sp_addextendedproperty @name=N'MS_Description', @value=N'new text', "
+                        // The target's STOCK holds a description: it is changed, not added.
+                        "exec sys.sp_updateextendedproperty @name=N'MS_Description', @value=N'new text', "
                         "@level0type=N'SCHEMA', @level0name=N'stock'",
                         "DROP SCHEMA old"};
         EXPECT_EQ(Texts(exec), expected) << static_cast<int>(kind);
