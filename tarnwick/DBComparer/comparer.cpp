@@ -980,12 +980,15 @@ void TDBComparer::CreateRoles() {
 void TDBComparer::DropRoles() {
     if (HasLogins(T().DatabaseType)) return DropOtherRoles(*SQLExec, T().Roles);
     DropUsersAndLogins(*SQLExec, T().Roles);
-    Banner banner(*this, "/* Dropping roles */");
+    // Every kind says it, as it says the users and logins before.
+    bool said = false;
     for (const auto& [k, r] : T().Roles)
         if (!r->Counterpart && r->RoleKind == 0) {
-            banner();
+            if (!said) Comment("/* Dropping roles */");
+            said = true;
             Add("DROP ROLE " + r->GetQuotedName(), ot::Role, act::Drop, r->Name);
         }
+    if (said) Comment("");
 }
 
 void TDBComparer::Grants() {

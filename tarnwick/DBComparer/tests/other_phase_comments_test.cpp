@@ -145,9 +145,9 @@ TEST(ComparerOtherPhases, UsersAndLoginsDroppedBeforeTheRoles) {
     p.Role(p.target.Objs, "l1", 1);
     p.Role(p.target.Objs, "u1", 2);
     const Lines run = p.Run();
-    EXPECT_EQ(Slice(run, "/* Dropping users */", 7),
+    EXPECT_EQ(Slice(run, "/* Dropping users */", 9),
               (Lines{"/* Dropping users */", "DROP ROLE u1", "\n", "/* Dropping logins */", "DROP ROLE l1", "\n",
-                     "DROP ROLE r1"}));
+                     "/* Dropping roles */", "DROP ROLE r1", ""}));
     Pair ms(dbMSSQL);
     ms.Role(ms.target.Objs, "R1", 0);
     ms.Role(ms.target.Objs, "L1", 1);
