@@ -72,6 +72,9 @@ int programMain(int argc, char** argv) {
     // Before the start: the settings dialog of the first run tests the service account through it.
     UpdateController updates(window, module);
     if (!module.start(window)) return 1;
+    // A session that ended (SIGTERM) inside a start-up dialog: quit() left only that dialog's loop,
+    // and a new main loop would never end.
+    if (module.closing) return 0;
 
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &window, [&window](QSessionManager&) {
         window.queryEndSession();
@@ -89,6 +92,7 @@ int programMain(int argc, char** argv) {
 
     window.showAtStart(hidden);
     updates.start();
+    if (module.closing) return 0;  // ended behind the start's optimisation dialog
     return QApplication::exec();
 }
 

@@ -19,6 +19,7 @@
 
 #include <QActionGroup>
 #include <QApplication>
+#include <QDialog>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMenu>
@@ -658,6 +659,13 @@ void MainWindow::endSession() {
     if (module_) {
         module_->writeLog("Завершение сеанса Windows: WMEndSession", LogStart);
         module_->closing = true;
+    }
+    // Before the main loop runs, quit() does nothing: a start-up dialog is closed here, and the
+    // start sees the session's end when it returns.
+    for (int i = 0; i < 16; ++i) {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog) break;
+        dialog->reject();
     }
     if (isVisible()) {
         close();

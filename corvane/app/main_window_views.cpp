@@ -381,7 +381,12 @@ void MainWindow::guarded(const std::function<void()>& fn) {
     }
 }
 
-int MainWindow::runDialog(QDialog& dialog) { return dialogRunner ? dialogRunner(dialog) : dialog.exec(); }
+int MainWindow::runDialog(QDialog& dialog) {
+    if (dialogRunner) return dialogRunner(dialog);
+    // Once the session ends no dialog opens: its loop would outlive the program's.
+    if (module_ && module_->closing) return QDialog::Rejected;
+    return dialog.exec();
+}
 
 int MainWindow::askYesNoCancel(const std::string& text) {
     if (questionRunner) return questionRunner(text);
