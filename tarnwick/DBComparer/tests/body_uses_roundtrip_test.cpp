@@ -12,6 +12,7 @@
 
 #include "fbapi/statement.h"
 #include "fbapi/testing/temp_database.h"
+#include "tarnwick/DBComparer/tests/run_command.h"
 #include "tarnwick/DBComparer/comparer.h"
 #include "tarnwick/DBComparer/db_reader.h"
 #include "tarnwick/DBComparer/script_reader.h"
@@ -19,14 +20,7 @@
 namespace tarnwick::dbc {
 namespace {
 
-std::string RunCommand(const std::string& cmd) {
-    std::unique_ptr<FILE, int (*)(FILE*)> p(popen(cmd.c_str(), "r"), pclose);
-    std::string out;
-    std::array<char, 4096> buf;
-    std::size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p.get())) > 0) out.append(buf.data(), n);
-    return out;
-}
+using testing::RunCommand;
 
 bool IsHead(const TStatement& st) {
     switch (st.Kind) {

@@ -11,6 +11,7 @@
 
 #include "fbapi/statement.h"
 #include "fbapi/testing/temp_database.h"
+#include "tarnwick/DBComparer/tests/run_command.h"
 #include "tarnwick/DBComparer/comparer.h"
 #include "tarnwick/DBComparer/db_reader.h"
 #include "tarnwick/DBComparer/script_reader.h"
@@ -18,14 +19,7 @@
 namespace tarnwick::dbc {
 namespace {
 
-std::string RunCommand(const std::string& cmd) {
-    std::unique_ptr<FILE, int (*)(FILE*)> p(popen(cmd.c_str(), "r"), pclose);
-    std::string out;
-    std::array<char, 4096> buf;
-    std::size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p.get())) > 0) out.append(buf.data(), n);
-    return out;
-}
+using testing::RunCommand;
 
 // isql-fb -x of the database, its file named 'DB' in the commented CREATE DATABASE line. The
 // embedded engine lets one process at a time open a file: the test's own attachment is closed

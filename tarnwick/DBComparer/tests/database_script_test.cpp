@@ -10,6 +10,7 @@
 
 #include "fbapi/testing/temp_database.h"
 #include "kind_container.h"
+#include "tarnwick/DBComparer/tests/run_command.h"
 #include "tarnwick/DBComparer/database_script.h"
 #include "tarnwick/DBComparer/db_reader.h"
 #include "tarnwick/DBComparer/script_reader.h"
@@ -295,14 +296,7 @@ TEST(DatabaseScript, SaveInitialDDLKeepsTheTextsAsRead) {
     EXPECT_EQ(v->LastDDL, v->GetDDL());
 }
 
-std::string RunCommand(const std::string& cmd) {
-    std::unique_ptr<FILE, int (*)(FILE*)> p(popen(cmd.c_str(), "r"), pclose);
-    std::string out;
-    std::array<char, 4096> buf;
-    std::size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p.get())) > 0) out.append(buf.data(), n);
-    return out;
-}
+using testing::RunCommand;
 
 // isql-fb's extract of a database without its CREATE DATABASE line (the file names differ).
 std::string Extract(const std::string& path) {

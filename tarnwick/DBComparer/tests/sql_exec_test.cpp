@@ -8,20 +8,14 @@
 
 #include "fbapi/statement.h"
 #include "fbapi/testing/temp_database.h"
+#include "tarnwick/DBComparer/tests/run_command.h"
 #include "tarnwick/DBComparer/objs.h"
 #include "tarnwick/DBComparer/sql_exec.h"
 
 namespace tarnwick::dbc {
 namespace {
 
-std::string RunCommand(const std::string& cmd) {
-    std::unique_ptr<FILE, int (*)(FILE*)> p(popen(cmd.c_str(), "r"), pclose);
-    std::string out;
-    std::array<char, 4096> buf;
-    std::size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p.get())) > 0) out.append(buf.data(), n);
-    return out;
-}
+using testing::RunCommand;
 
 void Fill(TIBSQLExec& x) {
     x.AddStatement({"CREATE DOMAIN D AS INTEGER", StmtKind::Statement, {}, {}, act::Create, ot::Domain, "D"});
