@@ -97,8 +97,9 @@ void MainWindow::exportCommand() {
     if (index < 1 || index > 5) index = 1;
     ini.writeInteger("AppSettings", "ExportParams", index);
     const std::string ext = exportExtension(index);
-    if (index == efXls && getRecordCount(m->GetTableName()) > 65536 &&
-        !askQuestion("В формат XLS можно сохранить только 65536 записей! Продолжить?"))
+    // The title takes the sheet's first row, so the question names the rows that really fit.
+    if (index == efXls && getRecordCount(m->GetTableName()) > kXlsDataRows &&
+        !askQuestion("В формат XLS можно сохранить только " + std::to_string(kXlsDataRows) + " записей! Продолжить?"))
         return;
     if (!endsWithExtension(fileName, ext)) fileName += "." + ext;
 

@@ -142,15 +142,18 @@ Biff8Writer::Biff8Writer(std::string sheetName) : sheetName_(std::move(sheetName
     if (sheetName_.empty()) sheetName_ = "Sheet1";
 }
 
-bool Biff8Writer::fits(int row, int column) {
-    if (row < 0 || row >= kMaxRows || column < 0 || column >= kMaxColumns) return false;
+void Biff8Writer::take(int row, int column) {
+    // A cell the sheet cannot hold is refused, never dropped without a word.
+    if (row < 0 || row >= kMaxRows || column < 0 || column >= kMaxColumns)
+        throw WorkbookError("Ячейка (строка " + std::to_string(row + 1) + ", столбец " + std::to_string(column + 1) +
+                            ") не помещается на лист: не более " + std::to_string(kMaxRows) + " строк и " +
+                            std::to_string(kMaxColumns) + " столбцов");
     rows_ = std::max(rows_, row + 1);
     columns_ = std::max(columns_, column + 1);
-    return true;
 }
 
 void Biff8Writer::text(int row, int column, std::string_view utf8, bool bold) {
-    if (!fits(row, column)) return;
+    take(row, column);
     // The LABEL record holds what fits in one record body (Excel's cell limit is 32,767 anyway).
     constexpr std::size_t maxUnits = (kMaxBody - 9) / 2;
     const std::size_t at = cells_.size();
@@ -183,7 +186,7 @@ void Biff8Writer::text(int row, int column, std::string_view utf8, bool bold) {
 }
 
 void Biff8Writer::number(int row, int column, double value) {
-    if (!fits(row, column)) return;
+    take(row, column);
     Bytes body;
     u16(body, static_cast<unsigned>(row));
     u16(body, static_cast<unsigned>(column));

@@ -1,7 +1,7 @@
 #pragma once
 // Writes a one-sheet Excel 97-2003 workbook (BIFF8 records in the "Workbook"
 // stream of a compound file): text cells, number cells and a bold title row.
-// A sheet holds 65,536 rows and 256 columns; cells beyond are not written.
+// A sheet holds 65,536 rows and 256 columns; a cell beyond is refused (WorkbookError).
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -27,7 +27,7 @@ public:
     void save(const std::string& path);
 
 private:
-    bool fits(int row, int column);
+    void take(int row, int column);
     // The records up to the sheet's first cell.
     std::vector<std::uint8_t> streamHead() const;
 

@@ -83,10 +83,11 @@ void rtf(std::string& out, const std::string& text) {
 }
 
 template <class RowFn>
-long long eachRow(ExportSource& source, const std::function<void(long long)>& progress, RowFn fn) {
+long long eachRow(ExportSource& source, const std::function<void(long long)>& progress, RowFn fn,
+                  long long maxRows = -1) {
     std::vector<ExportCell> cells;
     long long rows = 0;
-    while (source.next(cells)) {
+    while (rows != maxRows && source.next(cells)) {
         fn(cells);
         if (++rows % kProgressRows == 0 && progress) progress(rows);
     }
@@ -192,6 +193,7 @@ void writeXls(const std::string& name, const std::string& caption, ExportSource&
     std::string sheet;
     for (char c : caption)
         if (std::string("[]:*?/\\").find(c) == std::string::npos) sheet += c;
+    static_assert(kXlsDataRows == workbook::Biff8Writer::kMaxRows - 1);
     workbook::Biff8Writer book(sheet);
     const auto titles = source.titles();
     for (std::size_t i = 0; i < titles.size(); ++i) book.text(0, static_cast<int>(i), titles[i], true);
@@ -205,7 +207,7 @@ void writeXls(const std::string& name, const std::string& caption, ExportSource&
                 book.text(row, static_cast<int>(i), c.text);
         }
         ++row;
-    });
+    }, kXlsDataRows);  // the user was asked before an export of more rows
     try {
         book.save(name);
     } catch (const workbook::WorkbookError& e) {

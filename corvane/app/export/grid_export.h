@@ -12,6 +12,9 @@ namespace corvane {
 
 enum ExportFormat { efText = 1, efCsv, efHtml, efRtf, efXls };
 
+// The rows a workbook takes below its title row: the sheet's 65,536 less the title.
+inline constexpr long long kXlsDataRows = 65535;
+
 // The extension of a format ("txt", "csv", "htm", "rtf", "xls").
 const char* exportExtension(int format);
 
@@ -29,7 +32,8 @@ public:
     virtual bool next(std::vector<ExportCell>& cells) = 0;
 };
 
-// Writes the file; raises Error when it cannot be written. progress is told
+// Writes the file; raises Error when it cannot be written. A workbook ends after
+// kXlsDataRows rows (the caller asks first). progress is told
 // the rows written now and then (the progress window keeps painting).
 void exportRows(int format, const std::string& fileName, const std::string& caption, ExportSource& source,
                 const std::function<void(long long rows)>& progress = {});

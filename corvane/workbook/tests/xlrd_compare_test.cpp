@@ -1,6 +1,11 @@
 // wbdump beside an independent reader (python3-xlrd) on workbooks made by LibreOffice
 // (BIFF8), Gnumeric (BIFF5) and Perl's Spreadsheet::WriteExcel, in both date systems.
+#include "corvane/workbook/biff8_writer.h"
+#include "corvane/workbook/workbook_error.h"
+
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -37,5 +42,28 @@ TEST_P(XlrdCompare, SameCellsAsXlrd) {
 INSTANTIATE_TEST_SUITE_P(Fixtures, XlrdCompare,
                          ::testing::Values("biff8.xls", "biff8_1904.xls", "biff5.xls", "biff5_1904.xls",
                                            "writeexcel.xls", "writeexcel_1904.xls"));
+
+// The writer fills a sheet to its last row, which xlrd reads, and refuses a cell beyond it
+// rather than leaving it out.
+TEST(Biff8WriterLimits, AFullSheetIsWrittenAndACellBeyondIsRefused) {
+    using corvane::workbook::Biff8Writer;
+    char name[] = "/tmp/biff8-limit-XXXXXX";
+    const int fd = ::mkstemp(name);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    Biff8Writer book("Лист");
+    book.text(0, 0, "Заголовок", true);
+    for (int row = 1; row < Biff8Writer::kMaxRows; ++row) book.number(row, 0, row);
+    book.text(Biff8Writer::kMaxRows - 1, Biff8Writer::kMaxColumns - 1, "последняя");
+    EXPECT_THROW(book.number(Biff8Writer::kMaxRows, 0, 1), corvane::workbook::WorkbookError);
+    EXPECT_THROW(book.text(Biff8Writer::kMaxRows, 0, "x"), corvane::workbook::WorkbookError);
+    EXPECT_THROW(book.text(1, Biff8Writer::kMaxColumns, "x"), corvane::workbook::WorkbookError);
+    book.save(name);
+    EXPECT_EQ(run(std::string("/usr/bin/python3 -c \"import xlrd,sys; s=xlrd.open_workbook(sys.argv[1]).sheet_by_index(0); "
+                              "print(s.nrows, s.ncols, s.cell_value(s.nrows-1, 0), s.cell_value(s.nrows-1, 255))\" ") +
+                  name),
+              "65536 256 65535.0 последняя\n");
+    ::unlink(name);
+}
 
 }  // namespace

@@ -109,6 +109,14 @@ protected:
         return out;
     }
     std::string file(const std::string& name) { return folder_.file(name); }
+    // The export's progress window, run as the program runs it.
+    void expectExportWindow() {
+        expectDialog([](QDialog& d) {
+            auto& progress = dynamic_cast<THxExportDialog&>(d);
+            progress.setStartDelay(0);
+            return progress.exec();
+        });
+    }
     // The print command with a PDF file for its printer; the file's path.
     std::string printToPdf(const std::string& name) {
         const std::string pdf = file(name);
@@ -198,11 +206,7 @@ TEST_F(ExportTest, CommandAsksForTheFileAddsTheExtensionAndReportsTheEnd) {
         index = 5;
         return file("Список.xlsx");
     };
-    expectDialog([](QDialog& d) {
-        auto& progress = dynamic_cast<THxExportDialog&>(d);
-        progress.setStartDelay(0);
-        return progress.exec();
-    });
+    expectExportWindow();
     window_->updateCommands();
     window_->command("acFileExport")->trigger();
     EXPECT_EQ(offered, 1);  // nothing stored yet: the first format
@@ -217,11 +221,7 @@ TEST_F(ExportTest, CommandAsksForTheFileAddsTheExtensionAndReportsTheEnd) {
         EXPECT_EQ(index, 5);
         return file("no/such/folder/list.XLS");
     };
-    expectDialog([](QDialog& d) {
-        auto& progress = dynamic_cast<THxExportDialog&>(d);
-        progress.setStartDelay(0);
-        return progress.exec();
-    });
+    expectExportWindow();
     std::string error;
     expectDialog([&](QDialog& d) {
         EXPECT_NE(dynamic_cast<TShowErrorDlg*>(&d), nullptr);
@@ -233,6 +233,57 @@ TEST_F(ExportTest, CommandAsksForTheFileAddsTheExtensionAndReportsTheEnd) {
     window_->command("acFileExport")->trigger();
     EXPECT_EQ(shown.size(), 1u);
     EXPECT_NE(error.find("no/such/folder/list.XLS"), std::string::npos) << error;
+}
+
+// A workbook holds the title and 65,535 rows: the question comes above that many, names the
+// rows that fit, and exactly those arrive (xlrd reads them).
+TEST_F(ExportTest, AWorkbookAsksAboveTheRowsItHoldsAndWritesThemAll) {
+    query("delete from ORDERS; commit;\n"
+          "set term ^;\nexecute block as declare i integer = 1; begin\n"
+          "while (i <= 65536) do begin insert into ORDERS (ID, NUM, TITLE) values (:i, :i, 'T' || :i); i = i + 1; end\n"
+          "end^\nset term ;^\ncommit;");
+    start();
+    show(vkOrders);
+    std::vector<std::string> asked;
+    window_->questionRunner = [&](const std::string& text) {
+        asked.push_back(text);
+        return static_cast<int>(QMessageBox::Yes);
+    };
+    messages_->setBoxes([](const std::string&, MessageIcon) {}, {});
+    messages_->setInteractive(true);
+    const auto exportTo = [&](const std::string& name) {
+        window_->saveFileRunner = [&, name](const std::string&, const std::string&, int& index, const std::string&) {
+            index = 5;
+            return file(name);
+        };
+        expectExportWindow();
+        window_->updateCommands();
+        window_->command("acFileExport")->trigger();
+    };
+    // The sheet's rows, and whether the first and the 65,535th title are among them.
+    const auto sheet = [&](const std::string& name) {
+        return run("/usr/bin/python3 -c \"import xlrd,sys; s=xlrd.open_workbook(sys.argv[1]).sheet_by_index(0); "
+                   "t=set(str(v) for r in range(s.nrows) for v in s.row_values(r)); "
+                   "print(s.nrows, 'T1' in t, 'T65535' in t)\" '" + file(name) + "'");
+    };
+    exportTo("all.xls");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], "В формат XLS можно сохранить только 65535 записей! Продолжить?");
+    EXPECT_EQ(sheet("all.xls").substr(0, 11), "65536 True ");
+
+    stop();
+    query("delete from ORDERS where ID = 65536; commit;");
+    start();
+    show(vkOrders);
+    window_->questionRunner = [&](const std::string& text) {
+        asked.push_back(text);
+        return static_cast<int>(QMessageBox::Yes);
+    };
+    messages_->setBoxes([](const std::string&, MessageIcon) {}, {});
+    messages_->setInteractive(true);
+    exportTo("fits.xls");
+    EXPECT_EQ(asked.size(), 1u);  // no question
+    EXPECT_EQ(sheet("fits.xls"), "65536 True True\n");
 }
 
 TEST_F(ExportTest, PrintToPdfHoldsTheHeaderTheCaptionTheRowsAndTheDate) {
