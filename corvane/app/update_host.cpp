@@ -33,7 +33,9 @@ void AppUpdaterHost::writeInteger(std::string_view section, std::string_view key
     module_.settings().writeInteger(section, key, value);
 }
 
-std::string AppUpdaterHost::decryptPassword(std::string_view stored) { return module_.cryptPassword(stored, false); }
+std::optional<std::string> AppUpdaterHost::readPassword(std::string_view section, std::string_view key) {
+    return module_.storedPassword(section, key);
+}
 
 void AppUpdaterHost::log(std::string_view message, int level) { module_.writeLog(message, level); }
 
@@ -71,9 +73,8 @@ void AppUpdaterHost::disconnectDatabase() { window_.storage().close(); }
 
 void AppUpdaterHost::connectDatabase() {
     IniFile& ini = module_.settings();
-    const auto stored = ini.read("Database", "DatabasePassword");
     const std::string password =
-        stored ? module_.cryptPassword(*stored, false) : std::string(updater::kDefaultAdminPassword);
+        module_.storedPassword("Database", "DatabasePassword").value_or(std::string(updater::kDefaultAdminPassword));
     const auto found = StorageDatabase::findDatabaseFile(module_.programFolder());
     window_.storage().open(found ? *found : StorageDatabase::databaseFile(module_.programFolder()),
                            ini.readString("Database", "DatabaseUser", "sysdba"), password);

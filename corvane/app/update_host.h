@@ -19,7 +19,7 @@ public:
     std::int64_t readInteger(std::string_view section, std::string_view key) override;
     void writeString(std::string_view section, std::string_view key, std::string_view value) override;
     void writeInteger(std::string_view section, std::string_view key, std::int64_t value) override;
-    std::string decryptPassword(std::string_view stored) override;
+    std::optional<std::string> readPassword(std::string_view section, std::string_view key) override;
     void log(std::string_view message, int level) override;
     void logException(const std::exception& e) override;
     std::string dateText() override;

@@ -36,14 +36,14 @@ DataUpdater::DataUpdater(ServiceLink& link, UpdaterHost& host, ProgressSink& pro
     : link_(link),
       host_(host),
       progress_(progress),
-      client_(link, host, progress, state_.cancelled, times),
+      client_(link, host, progress, state_.cancelled, state_.cancelledAgain, times),
       protocol_(std::make_unique<ServiceProtocol>(client_, host, progress, state_)) {}
 
 DataUpdater::~DataUpdater() = default;
 
 void DataUpdater::cancel() {
     state_.result = UpdateResult::Cancelled;
-    state_.cancelled = true;
+    if (state_.cancelled.exchange(true)) state_.cancelledAgain = true;
     progress_.setStatusText("Отмена процесса обновления...");
     host_.log("Отмена процесса обновления", LogStart);
     state_.handleClosedByCancel = true;
@@ -51,7 +51,7 @@ void DataUpdater::cancel() {
 
 void DataUpdater::loadServiceSettings() {
     state_.user = host_.readString("KWService", "ServiceUser");
-    state_.password = host_.decryptPassword(host_.readString("KWService", "ServicePassword"));
+    state_.password = host_.readPassword("KWService", "ServicePassword").value_or(std::string());
     state_.logonAttempts = static_cast<int>(host_.readInteger("KWService", "LogonAttemps"));
     if (state_.logonAttempts <= 0) {
         state_.logonAttempts = 6;
@@ -64,6 +64,7 @@ void DataUpdater::loadServiceSettings() {
     }
     state_.loggedOn = false;
     state_.cancelled = false;
+    state_.cancelledAgain = false;
     state_.packageCount = 0;
     state_.rowCount = 0;
     state_.result = UpdateResult::Error;
@@ -123,7 +124,7 @@ UpdateResult DataUpdater::run(UpdateKind kind) {
 bool DataUpdater::copyLocalPackages(const std::string& folder) {
     ServiceProtocol::clearUpdatesFolder(host_);
     host_.log("Копирование пакетов", LogStart);
-    host_.log("Из каталога " + folder, LogInfo);
+    host_.log("Из каталога " + (folder.empty() || folder.back() != '/' ? folder + "/" : folder), LogInfo);
     host_.log("В каталог " + host_.updatesFolder(), LogInfo);
     progress_.setStatusText("Копирование пакетов из каталога...");
     progress_.addTaskLine("Копирование пакетов из каталога " + folder);

@@ -40,15 +40,16 @@ fbapi::ServiceParams DatabaseOptimizer::serviceParams() {
 }
 
 std::string DatabaseOptimizer::adminPassword() {
-    const std::string stored = host_.readString("Database", "DatabasePassword");
-    return stored.empty() ? std::string(kDefaultAdminPassword) : host_.decryptPassword(stored);
+    const auto stored = host_.readPassword("Database", "DatabasePassword");
+    return stored && !stored->empty() ? *stored : std::string(kDefaultAdminPassword);
 }
 
 bool DatabaseOptimizer::removeIfExists(const std::string& path) {
     std::error_code ec;
     if (!fs::exists(path, ec)) return true;
     if (fs::remove(path, ec)) return true;
-    host_.log("Ошибка при удалении временного файла " + path + ": " + ec.message(), LogError);
+    host_.log("Ошибка при удалении файла " + path, LogError);
+    host_.log(ec.message(), LogStep);
     return false;
 }
 

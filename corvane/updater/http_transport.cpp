@@ -1,11 +1,13 @@
 #include "corvane/updater/http_transport.h"
 
+#include "corvane/updater/answer_text.h"
 #include "corvane/updater/transport_events.h"
 
 #include <curl/curl.h>
 
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string_view>
 
@@ -231,6 +233,10 @@ HttpResponse HttpTransport::perform(const HttpRequest& request, const std::funct
     }
     if (request.connectTimeoutMs > 0) curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, request.connectTimeoutMs);
     if (request.timeoutMs > 0) curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, request.timeoutMs);
+    if (request.stallTimeoutMs > 0) {
+        curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, std::max(1L, (request.stallTimeoutMs + 999) / 1000));
+    }
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, onBody);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, onHeader);
@@ -269,6 +275,22 @@ HttpResponse HttpTransport::perform(const HttpRequest& request, const std::funct
 std::string ServiceLink::sessionId() const {
     std::lock_guard lock(mutex_);
     return sessionId_;
+}
+
+void ServiceLink::keepCookies(std::string_view rawHeaders) {
+    std::lock_guard lock(mutex_);
+    for (auto& [name, value] : setCookies(rawHeaders)) {
+        if (name == kSessionCookie) continue;
+        if (value.empty()) cookies_.erase(name);
+        else cookies_[name] = std::move(value);
+    }
+}
+
+std::string ServiceLink::keptCookies() const {
+    std::string line;
+    std::lock_guard lock(mutex_);
+    for (const auto& [name, value] : cookies_) line += (line.empty() ? "" : "; ") + name + "=" + value;
+    return line;
 }
 
 void ServiceLink::setSessionIdOnce(const std::string& id) {

@@ -5,9 +5,11 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace corvane::updater {
@@ -23,6 +25,8 @@ struct HttpRequest {
     std::string proxy;  // "host:port" for mode 2
     std::string proxyUser, proxyPassword;
     long connectTimeoutMs = 0, timeoutMs = 0;  // 0: libcurl's default
+    // Sending or receiving that moves no byte for this long ends the request; 0: no limit.
+    long stallTimeoutMs = 0;
     std::vector<std::string> headers;          // further header lines, "Name: value"
     // Told each step of the request (TransportEvent numbers) when set.
     std::function<void(unsigned event)> onEvent;
@@ -77,8 +81,9 @@ private:
 };
 
 // What the program keeps of the update service for its whole life: the main
-// transport, the second transport (the init request) and the session id,
-// which every request but check-auth sends as its session cookie.
+// transport, the second transport (the init request), the session id, which
+// every request but check-auth sends as its session cookie, and the other
+// cookies the service set, which the main transport sends back.
 class ServiceLink {
 public:
     HttpTransport& mainTransport() { return main_; }
@@ -87,12 +92,18 @@ public:
     std::string sessionId() const;
     // Set by the first answer that carries one; later calls change nothing.
     void setSessionIdOnce(const std::string& id);
+    // Keeps the cookies an answer's headers set (the session cookie is the session id's);
+    // an empty value forgets one.
+    void keepCookies(std::string_view rawHeaders);
+    // The kept cookies as a Cookie header lists them ("a=1; b=2"); "" when none.
+    std::string keptCookies() const;
 
 private:
     HttpTransport main_;
     HttpTransport second_;
     mutable std::mutex mutex_;
     std::string sessionId_;
+    std::map<std::string, std::string> cookies_;
 };
 
 }  // namespace corvane::updater

@@ -92,7 +92,7 @@ std::string convertToUtf8(std::string_view bytes, const std::string& encoding) {
     return out;
 }
 
-Package readPackage(std::string_view bytes) {
+pugi::xml_parse_result loadXml(pugi::xml_document& doc, std::string_view bytes, unsigned options) {
     std::string converted;
     pugi::xml_encoding encoding = pugi::encoding_auto;
     if (!hasBom(bytes)) {
@@ -105,8 +105,13 @@ Package readPackage(std::string_view bytes) {
             encoding = pugi::encoding_utf8;
         }
     }
+    // pugixml copies the buffer: the converted text may go.
+    return doc.load_buffer(bytes.data(), bytes.size(), options, encoding);
+}
+
+Package readPackage(std::string_view bytes) {
     pugi::xml_document doc;
-    const auto parsed = doc.load_buffer(bytes.data(), bytes.size(), pugi::parse_default, encoding);
+    const auto parsed = loadXml(doc, bytes);
     if (!parsed) throw Error(std::string("Ошибка разбора пакета: ") + parsed.description() + " (" +
                              std::to_string(parsed.offset) + ")");
     Package package;
@@ -129,8 +134,6 @@ Package readPackage(std::string_view bytes) {
     return package;
 }
 
-namespace {
-
 std::string fileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw Error("Не найден файл " + path);
@@ -138,8 +141,6 @@ std::string fileBytes(const std::string& path) {
     buffer << in.rdbuf();
     return buffer.str();
 }
-
-}  // namespace
 
 Package readPackageFile(const std::string& path) { return readPackage(fileBytes(path)); }
 

@@ -4,6 +4,8 @@
 // "r" children are rows, whose fields are the row's attributes and child
 // elements in document order. Texts come out as UTF-8: a document declared in
 // an 8-bit encoding (windows-1251, koi8-r ...) is converted with iconv first.
+#include <pugixml.hpp>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +44,11 @@ bool packageFileChangesRows(const std::string& path);
 
 // The encoding named by the XML declaration at the start of bytes ("" when none).
 std::string declaredEncoding(std::string_view bytes);
+// Loads an XML document as the packages are read: a document declared in an 8-bit
+// encoding is converted to UTF-8 first (raises updater::Error when it cannot be).
+pugi::xml_parse_result loadXml(pugi::xml_document& doc, std::string_view bytes, unsigned options = pugi::parse_default);
+// The bytes of a file; raises updater::Error when there is none.
+std::string fileBytes(const std::string& path);
 // Converts text from an 8-bit encoding to UTF-8; raises updater::Error.
 std::string convertToUtf8(std::string_view bytes, const std::string& encoding);
 

@@ -13,6 +13,7 @@ struct RunState {
     UpdateKind kind = UpdateKind::Incremental;
     std::atomic<UpdateResult> result{UpdateResult::None};
     std::atomic<bool> cancelled{false};
+    std::atomic<bool> cancelledAgain{false};  // a second cancel: the session's release is not waited for
     bool handleClosedByCancel = false;
     bool loggedOn = false;
     std::string user, password;

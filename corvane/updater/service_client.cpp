@@ -11,10 +11,26 @@
 namespace corvane::updater {
 
 ServiceClient::ServiceClient(ServiceLink& link, UpdaterHost& host, ProgressSink& progress,
-                             const std::atomic<bool>& cancelled, const UpdaterTimes& times)
-    : link_(link), host_(host), progress_(progress), cancelled_(cancelled), times_(times) {}
+                             const std::atomic<bool>& cancelled, const std::atomic<bool>& cancelledAgain,
+                             const UpdaterTimes& times)
+    : link_(link),
+      host_(host),
+      progress_(progress),
+      cancelled_(cancelled),
+      cancelledAgain_(cancelledAgain),
+      times_(times) {}
 
-bool ServiceClient::stopped() const { return (!ignoreCancel_ && cancelled_.load()) || host_.sessionEnding(); }
+bool ServiceClient::stopped() const {
+    return (ignoreCancel_ ? cancelledAgain_.load() : cancelled_.load()) || host_.sessionEnding();
+}
+
+ServiceTimeouts ServiceClient::timeouts() {
+    const auto timeout = [this](const char* key) {
+        const auto v = host_.readInteger("InternetOprions", key);
+        return v > 0 ? static_cast<long>(v) : 300000L;
+    };
+    return {timeout("TimeoutConnect"), timeout("TimeoutReceive"), timeout("TimeoutSend")};
+}
 
 bool ServiceClient::pause(int steps, int stepMs) {
     for (int i = 0; i < steps; ++i) {
@@ -81,7 +97,7 @@ void ServiceClient::applyProxy(HttpRequest& request) {
         request.proxy = host_.readString("Proxy", "ProxyHost") + ":" + std::to_string(host_.readInteger("Proxy", "ProxyPort"));
         request.proxyUser = host_.readString("Proxy", "ProxyUser");
         if (!request.proxyUser.empty())
-            request.proxyPassword = host_.decryptPassword(host_.readString("Proxy", "ProxyPassword"));
+            request.proxyPassword = host_.readPassword("Proxy", "ProxyPassword").value_or(std::string());
     }
 }
 
@@ -103,13 +119,26 @@ bool ServiceClient::sendRequest(const std::string& path, const std::string& body
     request.url = "http://" + hostName_ + objectName(path);
     request.body = body;
     request.agent = agent_;
+    // A service that stops answering ends the request: no byte moved within the
+    // receive (or send) time-out. Releasing the session after a cancel has a short bound.
+    const ServiceTimeouts limits = timeouts();
+    request.connectTimeoutMs = limits.connectMs;
+    request.stallTimeoutMs = std::max(limits.receiveMs, limits.sendMs);
+    if (ignoreCancel_) {
+        request.connectTimeoutMs = std::min<long>(limits.connectMs, times_.endAfterCancelMs);
+        request.timeoutMs = times_.endAfterCancelMs;
+    }
     applyProxy(request);
     host_.log(".....Формирование заголовка", LogStart);
     if (!body.empty()) host_.log(".....Method = POST", LogInfo);
     const std::string session = link_.sessionId();
+    // The service's other cookies go back with the session's, in one line.
+    const std::string cookies = link_.keptCookies();
     if (!session.empty()) {
         host_.log(".....PHPSESSID=" + maskSessionId(session), LogInfo);
-        request.headers.push_back("Cookie: PHPSESSID=" + session);
+        request.headers.push_back("Cookie: PHPSESSID=" + session + (cookies.empty() ? "" : "; " + cookies));
+    } else if (!cookies.empty()) {
+        request.headers.push_back("Cookie: " + cookies);
     }
     host_.log(".....Добавление заголовка", LogStart);
     if (host_.sessionEnding()) return false;
@@ -130,7 +159,7 @@ bool ServiceClient::sendRequest(const std::string& path, const std::string& body
             return false;
         }
         logTransportError("Ошибка при отправке запроса", response);
-        if (response.cancelled || send == 3) {
+        if (response.cancelled || send == 3 || ignoreCancel_) {
             progress_.addTaskLine("Ошибка при отправке запроса");
             return false;
         }
@@ -141,6 +170,7 @@ bool ServiceClient::sendRequest(const std::string& path, const std::string& body
                   LogStart);
         progress_.addTaskLine("Повтор отправки запроса на сервер...");
     }
+    link_.keepCookies(response.headers);
     host_.log(".....Получение ответа сервера HTTP_QUERY_STATUS_CODE", LogStart);
     const std::string code = std::to_string(response.status);
     bool badStatus = false;
@@ -195,12 +225,8 @@ bool ServiceClient::sendRequestSecond(const std::string& path, std::string& answ
     answer.clear();
     transportError_.clear();
     try {
-        const auto timeout = [this](const char* key) {
-            const auto v = host_.readInteger("InternetOprions", key);
-            return v > 0 ? static_cast<long>(v) : 300000L;
-        };
-        const long connectMs = timeout("TimeoutConnect"), receiveMs = timeout("TimeoutReceive"),
-                   sendMs = timeout("TimeoutSend");
+        const ServiceTimeouts limits = timeouts();
+        const long connectMs = limits.connectMs, receiveMs = limits.receiveMs, sendMs = limits.sendMs;
         host_.log("INTERNET_OPTION_CONNECT_TIMEOUT = " + std::to_string(connectMs) + " milliseconds", LogInfo);
         host_.log("INTERNET_OPTION_RECEIVE_TIMEOUT = " + std::to_string(receiveMs) + " milliseconds", LogInfo);
         host_.log("INTERNET_OPTION_SEND_TIMEOUT = " + std::to_string(sendMs) + " milliseconds", LogInfo);

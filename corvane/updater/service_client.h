@@ -19,12 +19,19 @@ struct UpdaterTimes {
     int sendRetryPauseMs = 10010;  // after a failed send (1001 steps of 10 ms)
     int busyStepMs = 100;          // the busy wait: logon sleep seconds * 10 + 1 steps
     int maxSessionRecoveries = 3;  // "User is already connected" ends at most this many sessions per log-on
+    int endAfterCancelMs = 10000;  // the whole request that releases the session after a cancel
+};
+
+// The connect, send and receive time-outs of the settings (InternetOprions), 0 read as 300000.
+struct ServiceTimeouts {
+    long connectMs, receiveMs, sendMs;
 };
 
 class ServiceClient {
 public:
+    // cancelledAgain: the user cancelled once more, while the session was being released.
     ServiceClient(ServiceLink& link, UpdaterHost& host, ProgressSink& progress, const std::atomic<bool>& cancelled,
-                  const UpdaterTimes& times);
+                  const std::atomic<bool>& cancelledAgain, const UpdaterTimes& times);
 
     // Reads the host (or takes hostOverride) and the proxy settings; the
     // "connection" then lasts until close(). The host may carry ":port".
@@ -41,8 +48,9 @@ public:
     // Waits steps * stepMs in steps, false as soon as the run is stopped.
     bool pause(int steps, int stepMs);
     bool stopped() const;
-    // While set, a request is not aborted by the user's cancellation (the
-    // session is being released after a cancel).
+    // While set, a request is not aborted by the user's first cancellation (the
+    // session is being released after a cancel): it has a short time-out of its
+    // own, is not sent again, and a second cancellation aborts it.
     void setIgnoreCancel(bool on) { ignoreCancel_ = on; }
 
     // Why the last request got no answer, in the user's words; empty when it got one.
@@ -53,6 +61,7 @@ public:
 
 private:
     void readHost();
+    ServiceTimeouts timeouts();
     void applyProxy(HttpRequest& request);
     std::string objectName(const std::string& path);
     // The log text of a failure that sending again cannot mend; null for a failed send.
@@ -72,6 +81,7 @@ private:
     UpdaterHost& host_;
     ProgressSink& progress_;
     const std::atomic<bool>& cancelled_;
+    const std::atomic<bool>& cancelledAgain_;
     UpdaterTimes times_;
     bool connected_ = false;
     bool ignoreCancel_ = false;

@@ -121,11 +121,12 @@ bool ServiceProtocol::readCollTime(const std::string& answer, std::string* collT
         return false;
     }
     host_.log("coll_time=" + value, LogInfo);
-    if (!isTimeOfDay(value)) {
+    const auto time = longTimeText(value);
+    if (!time) {
         host_.log("Ошибка при преобразовании параметра coll_time", LogError);
         return collTime == nullptr;  // the update goes on; the account test fails
     }
-    host_.log("Time coll_time=" + std::string(value), LogInfo);
+    host_.log("Time coll_time=" + *time, LogInfo);
     host_.setAutoUpdateTime(value);
     if (collTime) *collTime = value;
     return true;

@@ -6,6 +6,7 @@
 //
 // Every call may come from the updater's worker thread.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,8 +29,8 @@ public:
     bool readBool(std::string_view section, std::string_view key) { return readInteger(section, key) != 0; }
     virtual void writeString(std::string_view section, std::string_view key, std::string_view value) = 0;
     virtual void writeInteger(std::string_view section, std::string_view key, std::int64_t value) = 0;
-    // A stored (encrypted) password as plain text; "" stays "".
-    virtual std::string decryptPassword(std::string_view stored) = 0;
+    // A password the settings keep (section, key) as plain text; none when none is kept.
+    virtual std::optional<std::string> readPassword(std::string_view section, std::string_view key) = 0;
 
     virtual void log(std::string_view message, int level) = 0;
     // Each line of text as a record of its own.

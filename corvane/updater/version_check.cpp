@@ -1,6 +1,7 @@
 #include "corvane/updater/version_check.h"
 
 #include "corvane/updater/answer_text.h"
+#include "corvane/updater/package_reader.h"
 
 #include <pugixml.hpp>
 
@@ -19,7 +20,7 @@ std::string versionText(const std::array<int, 4>& v) {
 }  // namespace
 
 VersionCheck::VersionCheck(ServiceLink& link, UpdaterHost& host, const UpdaterTimes& times)
-    : host_(host), client_(link, host, noProgress_, cancelled_, times) {}
+    : host_(host), client_(link, host, noProgress_, cancelled_, cancelled_, times) {}
 
 bool VersionCheck::parseVersion(const std::string& text, std::array<int, 4>& parts) {
     std::size_t start = 0;
@@ -93,7 +94,8 @@ bool VersionCheck::query() {
 bool VersionCheck::readAnswerFile(const std::string& path, const std::array<int, 4>& current) {
     host_.log("Чтение файла " + path, LogStart);
     pugi::xml_document doc;
-    const auto parsed = doc.load_file(path.c_str());
+    // The answer is 8-bit text in the encoding it declares (windows-1251), as the packages are.
+    const auto parsed = loadXml(doc, fileBytes(path));
     const pugi::xml_node root = doc.document_element();
     if (!parsed || std::string_view(root.name()) != "version") {
         host_.log("Не верный формат файла " + path, LogError);

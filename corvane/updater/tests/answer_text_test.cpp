@@ -31,6 +31,9 @@ TEST(AnswerText, SuccessIsTheFirstWord) {
     EXPECT_TRUE(isSuccess("  success\r\ncoll_time=1:00"));
     EXPECT_FALSE(isSuccess("failure: no success here"));
     EXPECT_FALSE(isSuccess("successful"));
+    EXPECT_TRUE(isSuccess("\xEF\xBB\xBFsuccess\r\ncoll_time=1:00"));
+    EXPECT_TRUE(isSuccess("\r\n\xEF\xBB\xBF success"));
+    EXPECT_FALSE(isSuccess("\xEF\xBBsuccess"));
     EXPECT_FALSE(isSuccess("(404) Not found"));
     EXPECT_TRUE(startsWithFailure("failure bad"));
     EXPECT_FALSE(startsWithFailure(" failure"));

@@ -3,6 +3,7 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <chrono>
 
 namespace corvane::updater::testing {
 
@@ -31,10 +32,12 @@ bool knownSession(const std::vector<std::string>& issued, const std::string& ids
 FakeUpdateService::FakeUpdateService() : server_(std::make_unique<httplib::Server>()) {
     server_->Post("/exchange.x", [this](const httplib::Request& req, httplib::Response& res) {
         const std::string action = req.get_param_value("action");
-        record(action, sessionCookie(req), req.get_header_value("Accept"));
+        record(action, req);
         if (onRequest) onRequest(action);
+        holdWhenUnanswered(action);
         std::lock_guard lock(mutex_);
         logonBody_ = req.body;
+        if (!extraCookie.empty()) res.set_header("Set-Cookie", extraCookie + "; path=/; HttpOnly");
         // The service starts a session for every check-auth, as a PHP service does.
         const std::string id = "fake" + std::to_string(++sessionsIssued_) + "x0123456789";
         issued_.push_back(id);
@@ -57,8 +60,9 @@ FakeUpdateService::FakeUpdateService() : server_(std::make_unique<httplib::Serve
         std::string action = req.get_param_value("action");
         const std::string cookie = sessionCookie(req);
         if (action == "query") action += req.get_param_value("packidx");
-        record(action, cookie, req.get_header_value("Accept"));
+        record(action, req);
         if (onRequest) onRequest(action);
+        holdWhenUnanswered(action);
         std::lock_guard lock(mutex_);
         if (!knownSession(issued_, cookie)) {
             res.set_content("failure no session", "text/plain");
@@ -82,7 +86,7 @@ FakeUpdateService::FakeUpdateService() : server_(std::make_unique<httplib::Serve
         }
     });
     server_->Get("/update.x", [this](const httplib::Request& req, httplib::Response& res) {
-        record("version " + req.get_param_value("version"), sessionCookie(req), req.get_header_value("Accept"));
+        record("version " + req.get_param_value("version"), req);
         if (onRequest) onRequest("version");
         std::lock_guard lock(mutex_);
         res.set_content(versionAnswer, "text/xml");
@@ -93,17 +97,30 @@ FakeUpdateService::FakeUpdateService() : server_(std::make_unique<httplib::Serve
 }
 
 FakeUpdateService::~FakeUpdateService() {
+    released_ = true;
     server_->stop();
     thread_.join();
 }
 
 std::string FakeUpdateService::hostPort() const { return "127.0.0.1:" + std::to_string(port_); }
 
-void FakeUpdateService::record(const std::string& action, const std::string& cookie, const std::string& accept) {
+void FakeUpdateService::record(const std::string& action, const httplib::Request& req) {
     std::lock_guard lock(mutex_);
     requests_.push_back(action);
-    cookies_.push_back(cookie);
-    accepts_.push_back(accept);
+    cookies_.push_back(sessionCookie(req));
+    accepts_.push_back(req.get_header_value("Accept"));
+    cookieHeaders_.push_back(req.get_header_value("Cookie"));
+}
+
+void FakeUpdateService::holdWhenUnanswered(const std::string& action) {
+    if (std::find(unanswered.begin(), unanswered.end(), action) == unanswered.end()) return;
+    ++held_;
+    while (!released_) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+std::vector<std::string> FakeUpdateService::cookieHeaders() const {
+    std::lock_guard lock(mutex_);
+    return cookieHeaders_;
 }
 
 std::vector<std::string> FakeUpdateService::requests() const {

@@ -14,6 +14,7 @@
 
 namespace httplib {
 class Server;
+struct Request;
 }
 
 namespace corvane::updater::testing {
@@ -35,14 +36,23 @@ public:
     bool refuseFix = false;
     std::string versionAnswer;      // the body of /update.x
     std::function<void(const std::string& action)> onRequest;  // called before answering
+    std::string extraCookie;        // "name=value" set with every check-auth answer besides the session's
+    // Actions the service stops answering: their requests wait until release() or the service's end.
+    std::vector<std::string> unanswered;
+    int heldRequests() const { return held_; }
+    void release() { released_ = true; }
 
     std::vector<std::string> requests() const;
     std::vector<std::string> sessionCookies() const;  // the PHPSESSID each request carried
     std::vector<std::string> acceptHeaders() const;   // the Accept header each request carried
+    std::vector<std::string> cookieHeaders() const;   // the whole Cookie header each request carried
     std::string lastLogonBody() const;
 
 private:
-    void record(const std::string& action, const std::string& cookie, const std::string& accept);
+    void record(const std::string& action, const httplib::Request& req);
+    void holdWhenUnanswered(const std::string& action);
+    std::atomic<int> held_{0};
+    std::atomic<bool> released_{false};
 
     std::unique_ptr<httplib::Server> server_;
     std::thread thread_;
@@ -51,6 +61,7 @@ private:
     std::vector<std::string> requests_;
     std::vector<std::string> cookies_;
     std::vector<std::string> accepts_;
+    std::vector<std::string> cookieHeaders_;
     std::string logonBody_;
     int sessionsIssued_ = 0;
     std::vector<std::string> issued_;

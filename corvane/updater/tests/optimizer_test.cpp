@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <stdio.h>
 
@@ -76,6 +78,24 @@ TEST(DatabaseOptimizer, TruncatedBackupLeavesTheLiveDatabaseUnchanged) {
     host.connectDatabase();
     EXPECT_EQ(counts(host), before);
     EXPECT_EQ(host.get("Database/LastOptimizationDate"), "<none>");
+}
+
+// A backup file of an earlier run that cannot be deleted (a folder with files in its place):
+// the file at level 2, the system's reason at level 0, and the run stops.
+TEST(DatabaseOptimizer, ABackupFileThatCannotBeDeletedIsNamedWithTheSystemsReason) {
+    TestHost host;
+    host.disconnectDatabase();
+    DatabaseOptimizer optimizer(host, [](const std::string&) {});
+    std::filesystem::create_directories(optimizer.backupFile() + "/kept");
+    EXPECT_FALSE(optimizer.run());
+    EXPECT_TRUE(host.logHas("2 Ошибка при удалении файла " + optimizer.backupFile()));
+    const auto lines = host.logLines();
+    const auto at = std::find(lines.begin(), lines.end(), "2 Ошибка при удалении файла " + optimizer.backupFile());
+    ASSERT_NE(at, lines.end());
+    ASSERT_NE(at + 1, lines.end());
+    EXPECT_EQ(at[1].rfind("0 ", 0), 0u) << at[1];
+    EXPECT_NE(at[1].find("empty"), std::string::npos) << at[1];  // "Directory not empty"
+    std::filesystem::remove_all(optimizer.backupFile());
 }
 
 TEST(DatabaseOptimizer, MissingDatabaseFails) {

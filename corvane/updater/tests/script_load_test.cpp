@@ -129,5 +129,23 @@ TEST_F(ScriptLoadFixture, AFailingStatementIsReportedAndRollsTheWholeLoadBack) {
     EXPECT_FALSE(fs::exists(host.updatesFolder() + "pkg0.sq"));  // the SQL log is off
 }
 
+// One rule in both modes: an update row with a field of an unknown letter refuses the package
+// (nothing of the load stays), as a field the statement has no place for.
+TEST_F(ScriptLoadFixture, AnUnknownLetterInAnUpdateRowRefusesThePackageInBothModes) {
+    for (const bool script : {false, true}) {
+        TestHost host;
+        prepare(host, script);
+        service.packages = {kSuppliersAndInserts};
+        ASSERT_EQ(update(host, UpdateKind::Full), UpdateResult::Done);
+        const auto before = tables(host);
+        service.packages = {"<p><s><r i=\"501\" l=\"O'Brien &amp; Co\" a=\"111-22-33\" b=\"\" "
+                            "c=\"o'b@example.com\" o=\"2026-12-01 10:00:00\"/></s>"
+                            "<u><r s=\"501\" i=\"9001\" a=\"changed\" k=\"7\"/></u></p>"};
+        EXPECT_EQ(update(host, UpdateKind::Incremental), UpdateResult::Error) << script;
+        EXPECT_EQ(tables(host), before) << script;
+        EXPECT_TRUE(host.logHas("Неизвестное поле строки обновления: k")) << script;
+    }
+}
+
 }  // namespace
 }  // namespace corvane::updater::testing

@@ -90,7 +90,11 @@ public:
         std::lock_guard lock(mutex_);
         return settings.count(name) ? settings[name] : "<none>";
     }
-    std::string decryptPassword(std::string_view stored) override { return std::string(stored); }
+    std::optional<std::string> readPassword(std::string_view section, std::string_view key) override {
+        std::string stored = readString(section, key);
+        if (stored.empty()) return std::nullopt;
+        return stored;
+    }
 
     void log(std::string_view message, int level) override {
         std::lock_guard lock(mutex_);

@@ -28,6 +28,14 @@ TEST(VersionCheck, ComparesTheServiceVersionPartByPart) {
         {"1.0.0.0", "", true, false, "", ""},
         {"1.0.0.0", "failure no product", false, false, "", ""},
         {"1.0.0.0", "<versions/>", false, false, "", ""},
+        // 8-bit text in the encoding it declares: "Новая версия" in windows-1251.
+        {"1.0.0.0",
+         "<?xml version=\"1.0\" encoding=\"windows-1251\"?><version><major>2</major>"
+         "<message>\xCD\xEE\xE2\xE0\xFF \xE2\xE5\xF0\xF1\xE8\xFF</message></version>",
+         true, true, "2.0.0.0", "Новая версия"},
+        // A text that is not what it declares is refused rather than shown garbled.
+        {"1.0.0.0", "<?xml version=\"1.0\" encoding=\"no-such-charset\"?><version><major>2</major></version>", false,
+         false, "", ""},
     };
     for (const auto& c : cases) {
         FakeUpdateService service;
