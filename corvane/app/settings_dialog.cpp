@@ -312,7 +312,7 @@ void THxAppParamsDlg::loadSettings() {
     edProxyHost_->setText(q(ini.readString("Proxy", "ProxyHost")));
     edProxyPort_->setText(QString::number(ini.readInteger("Proxy", "ProxyPort")));
     edProxyUser_->setText(q(ini.readString("Proxy", "ProxyUser")));
-    edProxyPass_->setText(q(module_.cryptPassword(ini.readString("Proxy", "ProxyPassword"), false)));
+    edProxyPass_->setText(q(module_.storedPassword("Proxy", "ProxyPassword").value_or(std::string())));
     updateProxyEdits();
 
     for (int i = 0; i < 5; ++i) {
@@ -322,7 +322,7 @@ void THxAppParamsDlg::loadSettings() {
 
     edServiceName_->setText(q(serviceHost_));
     edServiceUser_->setText(q(ini.readString("KWService", "ServiceUser")));
-    const std::string password = module_.cryptPassword(ini.readString("KWService", "ServicePassword"), false);
+    const std::string password = module_.storedPassword("KWService", "ServicePassword").value_or(std::string());
     edServicePass_->setText(q(password));
     edServicePass1_->setText(q(password));
     shownHost_ = text(edServiceName_);
@@ -407,7 +407,7 @@ void THxAppParamsDlg::writeProxy() {
     ini.write("Proxy", "ProxyHost", text(edProxyHost_));
     ini.writeInteger("Proxy", "ProxyPort", *portNumber(text(edProxyPort_)));
     ini.write("Proxy", "ProxyUser", text(edProxyUser_));
-    ini.write("Proxy", "ProxyPassword", module_.cryptPassword(text(edProxyPass_), true));
+    module_.storePassword("Proxy", "ProxyPassword", text(edProxyPass_));
 }
 
 void THxAppParamsDlg::runServiceTest() {
@@ -541,7 +541,7 @@ bool THxAppParamsDlg::writeSettings() {
     writeProxy();
     for (int i = 0; i < 5; ++i) ini.writeInteger("PreorderColors", kColourRows[i].key, colours_[static_cast<std::size_t>(i)]);
     ini.write("KWService", "ServiceUser", text(edServiceUser_));
-    ini.write("KWService", "ServicePassword", module_.cryptPassword(text(edServicePass_), true));
+    module_.storePassword("KWService", "ServicePassword", text(edServicePass_));
     ini.writeBool("Database", "AutoOptimizationDDB", cbAutoOptimizeDB_->isChecked());
     ini.writeInteger("Database", "NumberUpdates", edNumUpdates_->value());
     return true;

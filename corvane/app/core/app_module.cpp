@@ -54,11 +54,7 @@ bool AppModule::start(StartupHost& host) {
         host.showSettingsDialog(true);
     }
     writeDatabaseDefaultsWhenEmpty(*settings_);
-    try {
-        PasswordCipher::loadOrCreatePassPhrase(keyFileName());
-    } catch (const std::exception& e) {
-        writeLog(e.what(), LogError);
-    }
+    passPhrase();  // made now when missing; a failure is logged, and told when a password needs it
 
     currentView_ = -1;
     setCurrentView(static_cast<int>(settings_->readInteger("ViewDB", "CurrentView")));
@@ -81,6 +77,80 @@ std::string AppModule::getAppFolder(int kind) { return appFolder(programFolder_,
 std::string AppModule::cryptPassword(std::string_view text, bool encrypt) {
     const PasswordCipher cipher(PasswordCipher::loadOrCreatePassPhrase(keyFileName()));
     return cipher.crypt(text, encrypt);
+}
+
+std::optional<std::string> AppModule::passPhrase() {
+    std::lock_guard lock(keyMutex_);
+    // Once found unusable the key stays out for the session: passwords are never
+    // stored under one key and read under another.
+    if (keyUnusable_) return std::nullopt;
+    try {
+        return PasswordCipher::loadOrCreatePassPhrase(keyFileName());
+    } catch (const std::exception& e) {
+        keyUnusable_ = true;
+        keyFailure_ = e.what();
+        writeLog(keyFailure_, LogError);
+        return std::nullopt;
+    }
+}
+
+bool AppModule::keyUsable() { return passPhrase().has_value(); }
+
+void AppModule::tellPasswordsNotKept() {
+    // A worker (the update) only logs it: the user is told when the program's own thread needs a password.
+    if (std::this_thread::get_id() != mainThread_) {
+        writeLog("Пароли не сохраняются в файле настроек: " + keyFileName() + " недоступен", LogError);
+        return;
+    }
+    std::string reason;
+    {
+        std::lock_guard lock(keyMutex_);
+        if (keyFailureTold_) return;
+        keyFailureTold_ = true;
+        reason = keyFailure_;
+    }
+    const std::string text = reason + "\nПароли не сохраняются в файле настроек: введенные пароли действуют до "
+                                      "выхода из программы.";
+    writeLog("Пароли не сохраняются в файле настроек", LogError);
+    messages_.show(text, MessageIcon::Warning);
+}
+
+std::optional<std::string> AppModule::storedPassword(std::string_view section, std::string_view key) {
+    const std::string name = std::string(section) + "/" + std::string(key);
+    {
+        std::lock_guard lock(keyMutex_);
+        if (const auto it = sessionPasswords_.find(name); it != sessionPasswords_.end()) return it->second;
+    }
+    const auto stored = settings_->read(section, key);
+    if (!stored) return std::nullopt;
+    if (stored->empty()) return std::string();
+    const auto phrase = passPhrase();
+    if (!phrase) {
+        tellPasswordsNotKept();
+        return std::nullopt;
+    }
+    const PasswordCipher cipher(*phrase);
+    return cipher.decrypt(*stored);
+}
+
+void AppModule::storePassword(std::string_view section, std::string_view key, const std::string& password) {
+    const auto phrase = passPhrase();
+    const std::string name = std::string(section) + "/" + std::string(key);
+    if (!phrase) {
+        // The stored form stays as it was: it is the user's under the key that is out of reach.
+        {
+            std::lock_guard lock(keyMutex_);
+            sessionPasswords_[name] = password;
+        }
+        if (!password.empty()) tellPasswordsNotKept();
+        return;
+    }
+    const PasswordCipher cipher(*phrase);
+    // A settings file that cannot be written (told on its own) still leaves the password for the session.
+    const bool written = settings_->write(section, key, cipher.encrypt(password));
+    std::lock_guard lock(keyMutex_);
+    if (written) sessionPasswords_.erase(name);
+    else sessionPasswords_[name] = password;
 }
 
 void AppModule::setAutoStart(bool on, const std::string& name, const std::string& path) {

@@ -9,8 +9,12 @@
 
 #include <atomic>
 #include <exception>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 
 namespace corvane {
 
@@ -46,7 +50,14 @@ public:
     void deleteOldLogs();
 
     std::string getAppFolder(int kind);
+    // Raises corvane::Error when the key file can be neither read nor made.
     std::string cryptPassword(std::string_view text, bool encrypt);
+    // A password of the settings file as plain text; none when it is not kept. Without a
+    // usable key file the passwords typed in this session are kept in memory only, and
+    // the stored ones cannot be read; the user is told once why.
+    std::optional<std::string> storedPassword(std::string_view section, std::string_view key);
+    void storePassword(std::string_view section, std::string_view key, const std::string& password);
+    bool keyUsable();
     void setAutoStart(bool on, const std::string& name, const std::string& path);
     bool isAutoStartSet(const std::string& name, const std::string& path) const;
     AutoStart& autoStart() { return autoStart_; }
@@ -73,6 +84,15 @@ private:
     bool limitedBuffer_ = false;
     int currentView_ = -1;
     std::atomic<bool> settingsWriteReported_{false};
+
+    std::optional<std::string> passPhrase();
+    void tellPasswordsNotKept();
+    std::mutex keyMutex_;
+    bool keyUnusable_ = false;
+    std::string keyFailure_;
+    bool keyFailureTold_ = false;
+    std::map<std::string, std::string> sessionPasswords_;  // section + "/" + key
+    std::thread::id mainThread_ = std::this_thread::get_id();  // message boxes open there only
 };
 
 }  // namespace corvane

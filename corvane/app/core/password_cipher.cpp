@@ -28,12 +28,25 @@ struct Secret {
     ~Secret() { OPENSSL_cleanse(bytes.data(), bytes.size()); }
 };
 
-std::string readAll(int fd) {
-    std::string text;
+// False when the file cannot be read (a folder in its place, an I/O error).
+bool readAll(int fd, std::string& text) {
     char buf[512];
     ssize_t n;
     while ((n = ::read(fd, buf, sizeof buf)) > 0) text.append(buf, static_cast<std::size_t>(n));
-    return text;
+    return n == 0;
+}
+
+// The pass phrase of an existing key file.
+std::string readPassPhrase(int fd, const std::string& path) {
+    std::string phrase;
+    const bool read = readAll(fd, phrase);
+    const int error = errno;
+    ::close(fd);
+    if (!read) throw Error("Не удалось прочитать файл ключа " + path + ": " + std::strerror(error));
+    while (!phrase.empty() && (phrase.back() == '\n' || phrase.back() == '\r')) phrase.pop_back();
+    // An empty phrase would be a key anyone knows.
+    if (phrase.empty()) throw Error("Файл ключа " + path + " пуст");
+    return phrase;
 }
 
 }  // namespace
@@ -77,12 +90,7 @@ std::string PasswordCipher::decrypt(std::string_view stored) const { return run(
 
 std::string PasswordCipher::loadOrCreatePassPhrase(const std::string& path) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-        std::string phrase = readAll(fd);
-        ::close(fd);
-        while (!phrase.empty() && (phrase.back() == '\n' || phrase.back() == '\r')) phrase.pop_back();
-        return phrase;
-    }
+    if (fd >= 0) return readPassPhrase(fd, path);
     if (errno != ENOENT) throw Error("Не удалось прочитать файл ключа " + path + ": " + std::strerror(errno));
     std::string phrase;
     while (phrase.size() < 256) {
@@ -93,7 +101,11 @@ std::string PasswordCipher::loadOrCreatePassPhrase(const std::string& path) {
     }
     fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
-        if (errno == EEXIST) return loadOrCreatePassPhrase(path);  // another copy made it first
+        if (errno == EEXIST) {
+            // Another copy made it first; a dangling link in its place is no key either.
+            fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd >= 0) return readPassPhrase(fd, path);
+        }
         throw Error("Не удалось создать файл ключа " + path + ": " + std::strerror(errno));
     }
     ::fchmod(fd, 0600);

@@ -23,7 +23,7 @@ public:
 
     // The pass phrase of the key file at path; when the file does not exist it
     // is made (mode 0600) with 256 random printable ASCII characters.
-    // Raises corvane::Error when it can be neither read nor made.
+    // Raises corvane::Error when it can be neither read nor made, or is empty.
     static std::string loadOrCreatePassPhrase(const std::string& path);
 
 private:

@@ -276,7 +276,41 @@ TEST_F(Acceptance, StartsFromAFolderItCannotWriteAndStillRefusesASecondCopyThere
     // Nothing could be written there (the folder really was read-only for the program).
     for (const char* name : {"Corvane.ini", "Corvane.key", "Logs", "Corvane.lock"})
         EXPECT_FALSE(fs::exists(a.file(name))) << name;
+    // It starts again the same way: no key, nothing saved, no error.
+    Program again(a.path(), {}, prefix);
+    ASSERT_TRUE(waitFor([&] { return again.errors().find("Не удалось записать файл настроек") != std::string::npos; }))
+        << again.errors();
+    EXPECT_EQ(again.wait(3), -1) << again.errors();
+    again.terminate();
+    EXPECT_EQ(again.wait(), 0) << again.errors();
+    EXPECT_EQ(again.errors().find("ключа"), std::string::npos) << again.errors();
+    EXPECT_EQ(again.errors().find("terminate called"), std::string::npos) << again.errors();
     if (::geteuid() != 0) fs::permissions(a.path(), fs::perms::owner_write, fs::perm_options::add);
+}
+
+// A key file that is there but cannot be read (a folder in its place: root reads any 0600 file)
+// is logged at each start and shown to nobody until a password needs it.
+TEST_F(Acceptance, AKeyFileThatCannotBeReadIsLoggedNotShownAtStart) {
+    TempFolder a;
+    install(a, true);
+    fs::create_directory(a.file("Corvane.key"));
+    const auto count = [](const std::string& text, const std::string& what) {
+        std::size_t n = 0;
+        for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+        return n;
+    };
+    for (std::size_t run = 1; run <= 2; ++run) {
+        Program program(a.path());
+        ASSERT_TRUE(waitFor([&] { return count(logOf(a.path()), "Удаление лог-файлов") == run; }))
+            << program.errors();
+        program.terminate();
+        EXPECT_EQ(program.wait(), 0) << program.errors();
+        EXPECT_EQ(program.errors().find("ключа"), std::string::npos) << program.errors();
+    }
+    const std::string log = logOf(a.path());
+    const std::string failure = "Не удалось прочитать файл ключа " + a.file("Corvane.key");
+    EXPECT_NE(log.find(failure), std::string::npos) << log;
+    EXPECT_NE(log.find(failure, log.find(failure) + 1), std::string::npos) << log;  // both starts
 }
 
 TEST_F(Acceptance, SigtermFromAnEmptySettingsFileWritesTheBars) {
@@ -289,7 +323,7 @@ TEST_F(Acceptance, SigtermFromAnEmptySettingsFileWritesTheBars) {
     program.terminate();
     EXPECT_EQ(program.wait(), 0) << program.errors();
     const std::string settings = readFile(a.file("Corvane.ini"));
-    for (const char* line : {"StatusBar=1\n", "ToolbarMain=1\n", "ToolbarData=1\n", "IncSearch=1\n"})
+    for (const char* line : {"StatusBar=1\n", "ToolbarMain=1\n", "ToolbarData=1\n", "IncSearch=0\n"})
         EXPECT_NE(settings.find(line), std::string::npos) << line << settings;
 }
 

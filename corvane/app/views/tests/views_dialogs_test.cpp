@@ -13,6 +13,8 @@
 #include "fbapi/error.h"
 
 #include <QCheckBox>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,6 +24,10 @@
 #include <QTabWidget>
 #include <QTimer>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdlib>
 
 namespace corvane::testing {
@@ -266,6 +272,111 @@ TEST_F(DialogsTest, FirstRunFormAndStartWithTheDesktop) {
     });
     window_->ShowSettingsDialog(false);
     EXPECT_FALSE(std::filesystem::exists(autostartFile()));
+}
+
+// A folder nobody but its owner writes: root is held off by the immutable flag.
+class ReadOnlyFolder {
+public:
+    explicit ReadOnlyFolder(std::string path) : path_(std::move(path)) {
+        made_ = ::geteuid() == 0 ? std::system(("chattr +i '" + path_ + "' 2>/dev/null").c_str()) == 0
+                                 : ::chmod(path_.c_str(), 0555) == 0;
+    }
+    ~ReadOnlyFolder() {
+        if (!made_) return;
+        if (::geteuid() == 0) std::system(("chattr -i '" + path_ + "'").c_str());
+        else ::chmod(path_.c_str(), 0755);
+    }
+    ReadOnlyFolder(const ReadOnlyFolder&) = delete;
+    ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
+    bool made() const { return made_; }
+
+private:
+    std::string path_;
+    bool made_ = false;
+};
+
+// A shared install: the program's folder cannot be written (its db/ can) and the key file is
+// there but cannot be read. The first start goes through the settings dialog; the passwords
+// typed there serve this session only, which the user is told once; a restart brings no error.
+TEST_F(DialogsTest, AFolderItCannotWriteAndAKeyItCannotReadKeepPasswordsForTheSession) {
+    std::filesystem::create_directory(folder_.file("Corvane.key"));  // no file that can be read
+    ReadOnlyFolder readOnly(folder_.path());
+    if (!readOnly.made()) GTEST_SKIP() << "the folder cannot be made read-only here";
+    std::vector<std::string> shown;
+    beforeStart_ = [&] {
+        messages_->setBoxes(
+            [&](const std::string& text, MessageIcon) {
+                shown.push_back(text);
+                if (text.find("Пароли не сохраняются") == std::string::npos) return;
+                // The box as the user sees it.
+                auto box = makeMessageBox(nullptr, QMessageBox::Warning, text, QMessageBox::Ok);
+                box->show();
+                screenShot("passwords-not-kept");
+            },
+            [](const std::string&) { return false; });
+        messages_->setInteractive(true);
+        driveDialogs();
+    };
+    expectDialog([&](QDialog& d) {
+        d.show();
+        screenShot("settings-first-run-read-only");
+        // The window is not shown yet: the dialog stands in the middle of the screen.
+        const QPoint middle = QGuiApplication::primaryScreen()->availableGeometry().center();
+        EXPECT_LE((d.geometry().center() - middle).manhattanLength(), 40) << d.x() << "," << d.y();
+        child<QLineEdit>(d, "edServiceUser")->setText("buyer@x");
+        child<QLineEdit>(d, "edServicePass")->setText("sp");
+        child<QLineEdit>(d, "edServicePass1")->setText("sp");
+        auto& dlg = static_cast<THxAppParamsDlg&>(d);
+        dlg.btnOkClick();
+        return dlg.result();
+    });
+    start();
+    EXPECT_FALSE(std::filesystem::exists(folder_.file("Corvane.ini")));
+    EXPECT_EQ(module_->storedPassword("KWService", "ServicePassword"), std::optional<std::string>("sp"));
+    const auto told = [&] {
+        return std::count_if(shown.begin(), shown.end(), [](const std::string& t) {
+            return t.find("Пароли не сохраняются") != std::string::npos;
+        });
+    };
+    EXPECT_EQ(told(), 1);
+    for (const auto& text : shown) {
+        if (text.find("Пароли не сохраняются") == std::string::npos) continue;
+        EXPECT_NE(text.find("Не удалось прочитать файл ключа " + folder_.file("Corvane.key")), std::string::npos)
+            << text;
+    }
+
+    // The dialog opened again loads whole, with the password of the session, and tells nothing new.
+    expectDialog([&](QDialog& d) {
+        d.show();
+        EXPECT_EQ(child<QLineEdit>(d, "edServicePass")->text(), "sp");
+        EXPECT_EQ(child<QLineEdit>(d, "edServiceUser")->text(), "buyer@x");
+        return static_cast<int>(QDialog::Rejected);
+    });
+    window_->ShowSettingsDialog(false);
+    EXPECT_EQ(told(), 1);
+
+    // A restart: the first start's dialog again (nothing was saved), no message, no error.
+    stop();
+    shown.clear();
+    expectDialog([&](QDialog& d) {
+        d.show();
+        EXPECT_EQ(child<QLineEdit>(d, "edServicePass")->text(), "");
+        return static_cast<int>(QDialog::Rejected);
+    });
+    start();
+    EXPECT_EQ(module_->storedPassword("KWService", "ServicePassword"), std::nullopt);
+    for (const auto& text : shown) EXPECT_EQ(text.find("ключа"), std::string::npos) << text;
+    EXPECT_EQ(told(), 0);
+}
+
+// A dangling link in the key file's place neither hangs nor stops the program.
+TEST_F(DialogsTest, AKeyFileThatIsADanglingLinkLeavesPasswordsToTheSession) {
+    std::filesystem::create_symlink(folder_.file("gone/Corvane.key"), folder_.file("Corvane.key"));
+    start();
+    EXPECT_FALSE(module_->keyUsable());
+    module_->storePassword("Proxy", "ProxyPassword", "pp");
+    EXPECT_EQ(module_->storedPassword("Proxy", "ProxyPassword"), std::optional<std::string>("pp"));
+    EXPECT_FALSE(ini().read("Proxy", "ProxyPassword"));
 }
 
 TEST_F(DialogsTest, ErrorDialogShowsTheTraceAndMailsThePackedLog) {

@@ -106,8 +106,16 @@ void ViewsTest::start(bool limitedBuffer) {
     window_ = std::make_unique<MainWindow>(*messages_, folder_.path());
     module_ = std::make_unique<AppModule>(folder_.file("Corvane"), *messages_);
     window_->attachModule(*module_);
+    if (beforeStart_) beforeStart_();
     ASSERT_TRUE(module_->start(*window_));
     if (limitedBuffer) module_->setLimitedBufferMode(true);
+    driveDialogs();
+    window_->resize(1000, 500);
+    window_->show();
+    waitIdle();  // the deferred start has shown the stored view
+}
+
+void ViewsTest::driveDialogs() {
     window_->dialogRunner = [this](QDialog& d) {
         if (dialogs_.empty()) {
             ++unexpectedDialogs_;
@@ -117,9 +125,6 @@ void ViewsTest::start(bool limitedBuffer) {
         dialogs_.pop_front();
         return driver(d);
     };
-    window_->resize(1000, 500);
-    window_->show();
-    waitIdle();  // the deferred start has shown the stored view
 }
 
 void ViewsTest::stop() {

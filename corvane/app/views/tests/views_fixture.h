@@ -41,6 +41,10 @@ protected:
 
     // Starts the program's window and module on the folder; limitedBuffer as the "lbs" switch.
     void start(bool limitedBuffer = false);
+    // Runs the queued dialog drivers from now on (start() turns it on after the start-up).
+    void driveDialogs();
+    // Called by start() before the start-up sequence, once the window and the module exist.
+    std::function<void()> beforeStart_;
     // Lets the window go (and the database with it).
     void stop();
     // Switches and waits until the worker has opened the view.
