@@ -128,17 +128,15 @@ void MainWindow::deleteAllCommand() {
     if (!storage_.connected()) return;
     fbapi::Transaction& tr = storage_.writeTransaction();
     try {
-        if (!tr.active()) tr.start();
-        logSql("Execute", sql);
-        fbapi::Statement st(tr, sql);
+        fbapi::Statement st = storage_.statement(tr, sql);
         st.execute(tr);
         st.close();
         if (m->GetViewKind() == vkOrders) module_->orderChanged = true;
-        if (tr.active()) tr.commit();
+        storage_.commit(tr);
         showRecordCount(m->GetTableName());
         m->Refresh();
     } catch (const std::exception& e) {
-        if (tr.active()) tr.rollback();
+        storage_.rollback(tr);
         showException(e);
     }
 }

@@ -100,8 +100,7 @@ void loadWorkbook(const OrderTaskContext& ctx, workbook::CustomMSExcel& book, co
 }
 
 void rollback(StorageDatabase& storage) {
-    fbapi::Transaction& tr = storage.writeTransaction();
-    if (tr.active()) tr.rollback();
+    storage.rollback(storage.writeTransaction());
 }
 
 }  // namespace
@@ -116,7 +115,7 @@ ImportResult importOrder(const OrderTaskContext& ctx, const std::string& path) {
     try {
         fbapi::Transaction& tr = ctx.storage.writeTransaction();
         ctx.module.writeLog("Удаление записей из таблицы ORDERS", LogStart);
-        tr.executeImmediate("delete from ORDERS");
+        ctx.storage.executeImmediate(tr, "delete from ORDERS");
 
         ctx.module.writeLog("Чтение файла заказа", LogStart);
         std::string ext = path.size() >= 5 ? upperCase(path.substr(path.size() - 5)) : "";
@@ -132,9 +131,10 @@ ImportResult importOrder(const OrderTaskContext& ctx, const std::string& path) {
             return result;
         }
         const workbook::SpreadSheetCells& cells = book->sheets().getSheet(0).cells;
-        fbapi::Statement insert(tr,
-                                "insert into orders (ID, NUM, TITLE, AUTHOR, PUBLISHER, RYEAR, CNT, QUERY, COVER, ISBN) "
-                                "VALUES (:ID, :NUM, :TITLE, :AUTHOR, :PUBLISHER, :RYEAR, :CNT, :QUERY, :COVER, :ISBN)");
+        const std::string insertSql =
+            "insert into orders (ID, NUM, TITLE, AUTHOR, PUBLISHER, RYEAR, CNT, QUERY, COVER, ISBN) "
+            "VALUES (:ID, :NUM, :TITLE, :AUTHOR, :PUBLISHER, :RYEAR, :CNT, :QUERY, :COVER, :ISBN)";
+        fbapi::Statement insert = ctx.storage.statement(tr, insertSql, "Prepare");
         for (int r = 0; r < cells.rowCount; ++r) {
             if (ctx.cancelled) {
                 ctx.module.writeLog("Прекращено пользователем", LogCancel);
@@ -148,11 +148,12 @@ ImportResult importOrder(const OrderTaskContext& ctx, const std::string& path) {
                 if (kColumns[c].length == 0) bindInteger(insert, c + 1, v);
                 else bindText(insert, c + 1, v, kColumns[c].length);
             }
+            ctx.storage.logSql("Execute", insertSql);
             insert.execute(tr);
             ++result.rows;
         }
         insert.close();
-        if (tr.active()) tr.commit();
+        ctx.storage.commit(tr);
     } catch (...) {
         rollback(ctx.storage);
         throw;
@@ -211,9 +212,9 @@ RebuildResult rebuildResult(const OrderTaskContext& ctx) {
     try {
         fbapi::Transaction& tr = ctx.storage.writeTransaction();
         if (ctx.cancelled) return cancelled();
-        tr.executeImmediate("EXECUTE PROCEDURE ORDERBOOKS(" + std::to_string(maxErrors) + ")");
+        ctx.storage.executeImmediate(tr, "EXECUTE PROCEDURE ORDERBOOKS(" + std::to_string(maxErrors) + ")");
         if (ctx.cancelled) return cancelled();
-        if (tr.active()) tr.commit();
+        ctx.storage.commit(tr);
     } catch (const std::exception&) {
         if (ctx.cancelled) return cancelled();
         rollback(ctx.storage);
@@ -222,7 +223,7 @@ RebuildResult rebuildResult(const OrderTaskContext& ctx) {
     const auto seconds =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started).count();
     const auto count = [&](const char* sql) -> long long {
-        fbapi::Statement st(ctx.storage.readTransaction(), sql);
+        fbapi::Statement st = ctx.storage.statement(ctx.storage.readTransaction(), sql, "Select");
         st.execute(ctx.storage.readTransaction());
         return st.fetch() && !st.isNull(0) ? st.getInt64(0) : 0;
     };

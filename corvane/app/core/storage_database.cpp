@@ -59,12 +59,13 @@ void StorageDatabase::open(const std::string& path, const std::string& user, con
         throw;
     }
     read_ = std::make_unique<fbapi::Transaction>(db_, kReadTransactionParams);
+    logSql("Start transaction", kReadTransactionParams);
 }
 
 void StorageDatabase::close() {
-    if (write_ && write_->active()) write_->rollback();
+    if (write_) rollback(*write_);
     write_.reset();
-    if (read_ && read_->active()) read_->commit();
+    if (read_) commit(*read_);
     read_.reset();
     if (db_.attached()) db_.detach();
 }
@@ -72,16 +73,40 @@ void StorageDatabase::close() {
 bool StorageDatabase::connected() const { return db_.attached(); }
 
 fbapi::Transaction& StorageDatabase::writeTransaction() {
+    if (write_ && write_->active()) return *write_;
     if (!write_)
         write_ = std::make_unique<fbapi::Transaction>(db_, kWriteTransactionParams);
-    else if (!write_->active())
+    else
         write_->start();
+    logSql("Start transaction", kWriteTransactionParams);
     return *write_;
+}
+
+fbapi::Statement StorageDatabase::statement(fbapi::Transaction& tr, const std::string& sql, const char* what) {
+    logSql(what, sql);
+    return fbapi::Statement(tr, sql);
+}
+
+void StorageDatabase::executeImmediate(fbapi::Transaction& tr, const std::string& sql) {
+    logSql("Execute", sql);
+    tr.executeImmediate(sql);
+}
+
+void StorageDatabase::commit(fbapi::Transaction& tr) {
+    if (!tr.active()) return;
+    logSql("Commit", &tr == write_.get() ? kWriteTransactionParams : kReadTransactionParams);
+    tr.commit();
+}
+
+void StorageDatabase::rollback(fbapi::Transaction& tr) {
+    if (!tr.active()) return;
+    logSql("Rollback", &tr == write_.get() ? kWriteTransactionParams : kReadTransactionParams);
+    tr.rollback();
 }
 
 bool StorageDatabase::exists(const std::string& sql, const std::string& text, int id1, int id2, int params) {
     if (!connected()) return false;
-    fbapi::Statement st(*read_, sql);
+    fbapi::Statement st = statement(*read_, sql, "Select");
     int i = 0;
     if (params & 1) st.setText(i++, text);
     if (params & 2) st.setInt64(i++, id1);

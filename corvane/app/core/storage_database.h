@@ -3,8 +3,10 @@
 // transaction that stays active for the whole run and the write transaction
 // that commands start on demand. Opened with lc_ctype UTF8 and dialect 3.
 #include "fbapi/database.h"
+#include "fbapi/statement.h"
 #include "fbapi/transaction.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,6 +39,20 @@ public:
     // The write transaction, started when it is not active.
     fbapi::Transaction& writeTransaction();
 
+    // The program's statements and transaction steps pass here, so that the SQL log
+    // (the "sqllog" switch) has every one of them.
+    using SqlLog = std::function<void(const std::string& what, const std::string& sql)>;
+    void setSqlLog(SqlLog log) { sqlLog_ = std::move(log); }
+    void logSql(const std::string& what, const std::string& sql) const {
+        if (sqlLog_) sqlLog_(what, sql);
+    }
+    // Prepared on tr; the text is logged under what ("Execute", "Select", "Open" ...).
+    fbapi::Statement statement(fbapi::Transaction& tr, const std::string& sql, const char* what = "Execute");
+    void executeImmediate(fbapi::Transaction& tr, const std::string& sql);
+    // Each when tr is active.
+    void commit(fbapi::Transaction& tr);
+    void rollback(fbapi::Transaction& tr);
+
     // Name tests of the record editors; false when not connected. Names are bound, never pasted.
     bool supplierExists(const std::string& name);
     bool publisherExists(const std::string& name);
@@ -49,6 +65,7 @@ private:
     fbapi::Database db_;
     std::unique_ptr<fbapi::Transaction> read_;
     std::unique_ptr<fbapi::Transaction> write_;
+    SqlLog sqlLog_;
 };
 
 }  // namespace corvane

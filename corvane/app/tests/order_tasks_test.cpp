@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <mutex>
+
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -205,6 +208,39 @@ TEST_F(OrderTasks, RebuildFillsTheResultAndSaysHowLongItTook) {
     EXPECT_NE(log().find("Кол-во записей в таблице PREORDER " + std::to_string(r.found)), std::string::npos);
     EXPECT_EQ(elapsedText(3723), "01:02:03");
     EXPECT_EQ(elapsedText(90061), "25:01:01");
+}
+
+// The SQL log sees the import's and the rebuild's statements and transaction steps, and the
+// name tests of the editors: everything passes through the connection's one place.
+TEST_F(OrderTasks, TheSqlLogHasEveryStatementAndTransactionStep) {
+    std::mutex mutex;  // the rebuild's procedure runs on a thread of its own
+    std::vector<std::string> logged;
+    db_.setSqlLog([&](const std::string& what, const std::string& sql) {
+        std::lock_guard lock(mutex);
+        logged.push_back(what + ": " + sql);
+    });
+    ASSERT_EQ(importOrder(context(), testdata("corvane_order.xls")).rows, 7);
+    rebuildResult(context());
+    db_.supplierExists("Книжный двор");
+    const auto has = [&](const std::string& start) {
+        std::lock_guard lock(mutex);
+        return std::count_if(logged.begin(), logged.end(), [&](const std::string& l) { return l.rfind(start, 0) == 0; });
+    };
+    EXPECT_EQ(has("Start transaction: write"), 2);
+    EXPECT_EQ(has("Execute: delete from ORDERS"), 1);
+    EXPECT_EQ(has("Prepare: insert into orders"), 1);
+    EXPECT_EQ(has("Execute: insert into orders"), 7);
+    EXPECT_EQ(has("Commit: write"), 2);
+    EXPECT_EQ(has("Execute: EXECUTE PROCEDURE ORDERBOOKS("), 1);
+    EXPECT_EQ(has("Select: select count(id) from orders"), 1);
+    EXPECT_EQ(has("Select: select count(id) from preorder"), 1);
+    EXPECT_EQ(has("Select: select id from SUPPLIERS where UPPER(NAME) = UPPER(?)"), 1);
+    // A refused import rolls back, and says so.
+    const std::string broken = folder_.file("broken.xls");
+    corvane::testing::writeFile(broken, "not a workbook at all");
+    EXPECT_THROW(importOrder(context(), broken), corvane::Error);
+    EXPECT_EQ(has("Rollback: write"), 1);
+    db_.setSqlLog({});  // the connection outlives the log's lines
 }
 
 TEST_F(OrderTasks, CancelledRebuildLeavesTheResultAsItWas) {

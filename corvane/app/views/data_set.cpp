@@ -31,8 +31,7 @@ void DataSet::setLimitedBuffer(int chunkRows, int maxChunks) {
 void DataSet::open() {
     close();
     if (!storage_.connected()) throw Error("Нет соединения с базой данных");
-    if (sqlLog_) sqlLog_(selectSql_);
-    auto st = std::make_unique<fbapi::Statement>(storage_.readTransaction(), selectSql_);
+    auto st = std::make_unique<fbapi::Statement>(storage_.statement(storage_.readTransaction(), selectSql_, "Open"));
     st->execute(storage_.readTransaction());
     columns_ = st->columns();
     cursor_ = std::move(st);
@@ -111,8 +110,7 @@ void DataSet::reread(int chunkIndex) {
     const int first = chunkIndex * chunkRows_ + 1;
     const int last = first + chunkRows_ - 1;
     const std::string sql = selectSql_ + " ROWS " + std::to_string(first) + " TO " + std::to_string(last);
-    if (sqlLog_) sqlLog_(sql);
-    fbapi::Statement st(storage_.readTransaction(), sql);
+    fbapi::Statement st = storage_.statement(storage_.readTransaction(), sql, "Open");
     st.execute(storage_.readTransaction());
     Chunk fresh;
     while (st.fetch()) fresh.rows.push_back(readRow(st));

@@ -39,7 +39,6 @@ public:
 
     void setSelectSql(std::string sql) { selectSql_ = std::move(sql); }
     // Told every statement the dataset runs (the SQL log).
-    void setSqlLog(std::function<void(const std::string&)> log) { sqlLog_ = std::move(log); }
     const std::string& selectSql() const { return selectSql_; }
 
     // Rows per chunk and chunks kept; maxChunks 0 keeps every row read.
@@ -93,7 +92,6 @@ private:
 
     StorageDatabase& storage_;
     std::string selectSql_;
-    std::function<void(const std::string&)> sqlLog_;
     std::unique_ptr<fbapi::Statement> cursor_;
     std::vector<fbapi::Column> columns_;
     std::map<int, Chunk> chunks_;

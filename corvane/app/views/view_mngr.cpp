@@ -36,7 +36,6 @@ fbapi::Value textOrNull(const std::string& text) {
 }
 
 THxViewMngr::THxViewMngr(MainWindow& main) : main_(main), dataSet_(main.storage()) {
-    dataSet_.setSqlLog([&main](const std::string& sql) { main.logSql("Open", sql); });
 }
 
 void THxViewMngr::loadStoredState() {
@@ -261,17 +260,16 @@ void THxViewMngr::inWriteTransaction(const std::function<void(fbapi::Transaction
     fbapi::Transaction& tr = storage().writeTransaction();
     try {
         fn(tr);
-        if (tr.active()) tr.commit();
+        storage().commit(tr);
     } catch (...) {
-        if (tr.active()) tr.rollback();
+        storage().rollback(tr);
         throw;
     }
 }
 
 void THxViewMngr::executeWrite(const std::string& sql, const std::vector<fbapi::Value>& params) {
-    main_.logSql("Execute", sql);
     inWriteTransaction([&](fbapi::Transaction& tr) {
-        fbapi::Statement st(tr, sql);
+        fbapi::Statement st = storage().statement(tr, sql);
         for (std::size_t i = 0; i < params.size(); ++i) st.set(static_cast<int>(i), params[i]);
         st.execute(tr);
         st.close();
@@ -279,8 +277,7 @@ void THxViewMngr::executeWrite(const std::string& sql, const std::vector<fbapi::
 }
 
 fbapi::Value THxViewMngr::readValue(const std::string& sql) {
-    main_.logSql("Select", sql);
-    fbapi::Statement st(storage().readTransaction(), sql);
+    fbapi::Statement st = storage().statement(storage().readTransaction(), sql, "Select");
     st.execute(storage().readTransaction());
     fbapi::Value v = st.fetch() ? st.value(0) : fbapi::Value::null();
     st.close();

@@ -89,10 +89,9 @@ void THxViewMngrItems::OrderItem(int row) {
     editor.MemoInfo->setPlainText(memo);
     editor.OnSave = saveWith([&] {
         const char* sql = "EXECUTE PROCEDURE ORDER_ITEM(:SUPPLIER_ID, :ALT_ID, :CNT)";
-        main_.logSql("Execute", sql);
         try {
             inWriteTransaction([&](fbapi::Transaction& tr) {
-                fbapi::Statement st(tr, sql);
+                fbapi::Statement st = storage().statement(tr, sql);
                 st.set("SUPPLIER_ID", dataSet_.field("SUPPLIER_ID"));
                 st.set("ALT_ID", dataSet_.field("ALT_ID"));
                 st.set("CNT", fbapi::Value::integer(editor.edCount->value()));

@@ -144,18 +144,18 @@ void THxViewMngrPreorder::SelectItem(int row) {
     fbapi::Transaction& tr = storage().writeTransaction();
     try {
         module().writeLog("Execute procedure SELECT_ITEM with id = " + std::to_string(seq), LogStart);
-        main_.logSql("Execute", "EXECUTE PROCEDURE SELECT_ITEM(" + std::to_string(seq) + ")");
+        storage().logSql("Execute", "EXECUTE PROCEDURE SELECT_ITEM(" + std::to_string(seq) + ")");
         fbapi::Statement st(tr, "EXECUTE PROCEDURE SELECT_ITEM(?)");
         st.setInt64(0, seq);
         st.execute(tr);
         st.close();
-        if (tr.active()) tr.commit();
+        storage().commit(tr);
     } catch (const std::exception& e) {
-        if (tr.active()) tr.rollback();
+        storage().rollback(tr);
         if (*e.what()) main_.showException(e);
         else main_.showException(Error("Ошибка при выполнении процедуры SELECT_ITEM!"));
     } catch (...) {
-        if (tr.active()) tr.rollback();
+        storage().rollback(tr);
         main_.showException(Error("Ошибка при выполнении процедуры SELECT_ITEM!"));
     }
     rememberKey({std::to_string(seq)});

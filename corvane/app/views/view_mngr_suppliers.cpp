@@ -191,9 +191,8 @@ void THxViewMngrSuppliers::EditRecord() {
     editor.OnSave = saveWith([&] {
         if (editor.cbStatus->checkState() == Qt::PartiallyChecked) return;
         const auto status = fbapi::Value::integer(editor.cbStatus->isChecked() ? 1 : 0);
-        main_.logSql("Execute", "update SUPPLIERS set STATUS = ? where ID = ?");
         inWriteTransaction([&](fbapi::Transaction& tr) {
-            fbapi::Statement st(tr, "update SUPPLIERS set STATUS = ? where ID = ?");
+            fbapi::Statement st = storage().statement(tr, "update SUPPLIERS set STATUS = ? where ID = ?");
             for (const auto& id : ids) {
                 st.set(0, status);
                 st.set(1, id);
