@@ -76,11 +76,14 @@ MainWindow::MainWindow(const UserMessages& messages, std::string programFolder)
     buildStatusBar();
     buildTray();
     applyCommandIcons(*this);
-    // The SQL log lies beside the day's log.
+    // The SQL log lies beside the day's log; every statement of the connection reaches it.
     sqlLogFile_ = sqlLogFileName();
+    storage_.setSqlLog([this](const std::string& what, const std::string& sql) { logSql(what, sql); });
 }
 
 MainWindow::~MainWindow() {
+    // The connection closes after the log's members are gone.
+    storage_.setSqlLog({});
     // The worker ends before the datasets it may be opening, and those before the connection.
     worker_.reset();
     if (model_) model_->bind(nullptr, nullptr);
@@ -408,8 +411,8 @@ bool MainWindow::openDatabase() {
         const std::string path = found ? *found : StorageDatabase::databaseFile(programFolder_);
         IniFile& ini = module_->settings();
         const std::string user = ini.readString("Database", "DatabaseUser", "sysdba");
-        const auto stored = ini.read("Database", "DatabasePassword");
-        const std::string password = stored ? module_->cryptPassword(*stored, false) : kDefaultDatabasePassword;
+        const std::string password =
+            module_->storedPassword("Database", "DatabasePassword").value_or(kDefaultDatabasePassword);
         storage_.open(path, user, password);
         worker_ = std::make_unique<TThreadDataSet>(*this);
         return true;
@@ -483,7 +486,7 @@ void MainWindow::showEvent(QShowEvent* event) {
     command("acViewToolbarMain")->setChecked(mainToolbar_->isVisible());
     command("acViewToolbarData")->setChecked(dataToolbar_->isVisible());
     barsRead_ = true;
-    command("acEditIncSearch")->setChecked(ini.readBool("AppSettings", "IncSearch", true));
+    command("acEditIncSearch")->setChecked(ini.readBool("AppSettings", "IncSearch"));
     QTimer::singleShot(0, this, [this] { switchView(module_->currentView(), false); });
 }
 
@@ -585,7 +588,7 @@ void MainWindow::writeViewSettings() {
     // The last view shown even when it is hidden in the tray.
     const bool visible = isVisible();
     writeBars();
-    ini.writeBool("AppSettings", "IncSearch", barsRead_ ? incSearch_ : ini.readBool("AppSettings", "IncSearch", true));
+    ini.writeBool("AppSettings", "IncSearch", barsRead_ ? incSearch_ : ini.readBool("AppSettings", "IncSearch"));
     ini.writeInteger("ViewDB", "CurrentView", module_->currentView());
     ini.writeBool("View", "HideAppOnStart", !visible);
     deactivateShownView();

@@ -121,7 +121,8 @@ public:
     void showRecordCount(const std::string& table);
     long long getRecordCount(const std::string& table);
     void openViewAsync(THxViewMngr* mngr);
-    // A failure a command or the dataset worker reports: logged and shown in a message box.
+    // A failure a command, a save or the dataset worker reports: the error dialog, as for
+    // an exception nobody handled.
     void showException(const std::exception& e);
     // An exception nobody handled: logged with its stack trace and shown in the error dialog.
     void applicationException(const std::exception& e);
@@ -134,6 +135,8 @@ public:
     std::string serviceHost() const;
     // Runs fn; an exception it does not handle itself is logged and shown in the error dialog, never passed on.
     void guarded(const std::function<void()>& fn);
+    // A dialog shown before the window: in the middle of the screen.
+    void centreWhileHidden(QDialog& dialog) const;
     int runDialog(QDialog& dialog);
     int askYesNoCancel(const std::string& text);  // QMessageBox::Yes, No or Cancel
     void startRebuildResult();
@@ -259,7 +262,7 @@ private:
     QSystemTrayIcon* tray_ = nullptr;
     QTimer* progressTimer_ = nullptr;
     QTimer* commandTimer_ = nullptr;
-    bool incSearch_ = true;
+    bool incSearch_ = false;  // as the unchecked command
     TableModel* model_ = nullptr;
     MultiSortHeader* header_ = nullptr;
     BusyState busy_ = bsIdle;

@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -29,6 +30,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTableView>
 #include <QToolBar>
@@ -260,8 +262,7 @@ long long MainWindow::getRecordCount(const std::string& table) {
     std::string sql = "SELECT COUNT(*) FROM(" + m->GetSelectSQL();
     if (m->Filtered && !m->FilterCriteras.empty()) sql += " where " + m->FilterCriteras;
     sql += ")";
-    logSql("Count", sql);
-    fbapi::Statement st(storage_.readTransaction(), sql);
+    fbapi::Statement st = storage_.statement(storage_.readTransaction(), sql, "Count");
     st.execute(storage_.readTransaction());
     const long long n = st.fetch() ? st.getInt64(0) : -1;
     st.close();
@@ -324,7 +325,7 @@ void MainWindow::logSql(const std::string& what, const std::string& sql) {
 bool MainWindow::isCatalogueEmpty() {
     module_->writeLog("Проверка базы на наличие данных", LogStart);
     if (!storage_.connected()) return false;
-    fbapi::Statement st(storage_.readTransaction(), "select count(id) from SUPPLIERS");
+    fbapi::Statement st = storage_.statement(storage_.readTransaction(), "select count(id) from SUPPLIERS", "Select");
     st.execute(storage_.readTransaction());
     const long long n = st.fetch() ? st.getInt64(0) : 0;
     st.close();
@@ -337,22 +338,30 @@ void MainWindow::openViewAsync(THxViewMngr* mngr) {
 }
 
 namespace {
-// Only the engine's own failures get its headline: an export's "No such file or directory"
-// is no missing database.
+// Only the engine's failures get a Russian headline: an export's "No such file or directory"
+// is no missing database. A procedure's own exception (the database's text, in Russian) is
+// its headline; any other failure of the engine gets a general one, its English below.
 std::string engineHeadline(const std::exception& e) {
-    return dynamic_cast<const fbapi::Error*>(&e) ? firebirdHeadline(e.what()) : std::string();
+    const auto* engine = dynamic_cast<const fbapi::Error*>(&e);
+    if (!engine) return {};
+    if (engine->gdscode() == isc_except && engine->lines().size() >= 3) {
+        std::string text = engine->lines()[2];
+        if (!text.empty() && text.front() == '-') text.erase(0, 1);
+        if (!text.empty()) return text;
+    }
+    const std::string headline = firebirdHeadline(e.what());
+    return headline.empty() ? std::string("Ошибка при работе с базой данных.") : headline;
 }
 }  // namespace
 
-void MainWindow::showException(const std::exception& e) {
-    if (module_) module_->logException(e);
-    const std::string headline = engineHeadline(e);
-    messages_.show(headline.empty() ? std::string(e.what()) : headline + "\r\n\r\n" + e.what(), MessageIcon::Error);
-}
+void MainWindow::showException(const std::exception& e) { applicationException(e); }
 
 void MainWindow::applicationException(const std::exception& e) {
+    const std::string headline = engineHeadline(e);
     if (!module_ || (!dialogRunner && !messages_.interactive())) {
-        showException(e);
+        if (module_) module_->logException(e);
+        messages_.show(headline.empty() ? std::string(e.what()) : headline + "\r\n\r\n" + e.what(),
+                       MessageIcon::Error);
         return;
     }
     const auto lines = LogFile::exceptionLines(e);
@@ -360,7 +369,6 @@ void MainWindow::applicationException(const std::exception& e) {
     TShowErrorDlg dialog(this, module_->log().fileName(), module_->settingsFileName(), [this] { terminateProgram(); });
     dialog.setDetails(lines);
     // Firebird's English stays in the details, below the Russian headline.
-    const std::string headline = engineHeadline(e);
     dialog.setErrorText(headline.empty() ? std::string(e.what()) : headline);
     runDialog(dialog);
 }
@@ -381,7 +389,20 @@ void MainWindow::guarded(const std::function<void()>& fn) {
     }
 }
 
+void MainWindow::centreWhileHidden(QDialog& dialog) const {
+    // Before the window is shown (the first start's settings, the optimisation at start) a
+    // dialog stands in the middle of the screen, not over the hidden window's place; one that
+    // placed itself stays where it is.
+    if (isVisible() || dialog.testAttribute(Qt::WA_Moved)) return;
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
+    QRect frame(QPoint(), dialog.testAttribute(Qt::WA_Resized) ? dialog.size() : dialog.sizeHint());
+    frame.moveCenter(screen->availableGeometry().center());
+    dialog.move(frame.topLeft());
+}
+
 int MainWindow::runDialog(QDialog& dialog) {
+    centreWhileHidden(dialog);
     if (dialogRunner) return dialogRunner(dialog);
     // Once the session ends no dialog opens: its loop would outlive the program's.
     if (module_ && module_->closing) return QDialog::Rejected;

@@ -106,6 +106,11 @@ QVariant TableModel::cellData(const QModelIndex& index, int role) const {
     }
     if (field < 0) return {};
     const fbapi::Value& v = dataSet_->value(index.row(), field);
+    if (role == SortRole) {
+        if (v.isNull()) return {};
+        if (v.kind() == fbapi::Value::Kind::Int || v.kind() == fbapi::Value::Kind::Double) return v.asDouble();
+        return QString::fromStdString(v.asText());
+    }
     if (def->checkBox) {
         if (role == Qt::CheckStateRole) return v.asText() == "1" ? Qt::Checked : Qt::Unchecked;
         return {};

@@ -22,6 +22,7 @@ class TableModel : public QAbstractTableModel {
 public:
     static constexpr int OriginRole = Qt::UserRole + 1;     // header: the field's origin
     static constexpr int FieldNameRole = Qt::UserRole + 2;  // header: the field's name
+    static constexpr int SortRole = Qt::UserRole + 3;       // cell: the value to sort by (numbers as numbers)
 
     using RowColour = std::function<std::optional<QColor>(DataSet&, int row)>;
 

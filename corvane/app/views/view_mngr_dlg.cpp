@@ -3,6 +3,7 @@
 #include "corvane/app/core/app_module.h"
 #include "corvane/app/main_window.h"
 #include "corvane/app/views/column_fit.h"
+#include "corvane/app/views/multi_sort_header.h"
 #include "corvane/app/views/table_model.h"
 #include "corvane/app/views/view_mngr.h"
 
@@ -12,6 +13,7 @@
 #include <QInputDialog>
 #include <QPushButton>
 #include <QSizeGrip>
+#include <QSortFilterProxyModel>
 #include <QTableView>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -20,7 +22,43 @@ namespace corvane {
 
 namespace {
 constexpr const char* kSection = "THxViewMngrDlg";
-}
+
+// The rows in the order of the title markers: each marked column in its place, NULL first,
+// numbers as numbers; rows alike keep the dataset's order.
+class MarkerOrder : public QSortFilterProxyModel {
+public:
+    MarkerOrder(const MultiSortHeader& header, QObject* parent) : QSortFilterProxyModel(parent), header_(header) {}
+
+protected:
+    bool lessThan(const QModelIndex& left, const QModelIndex& right) const override {
+        const QAbstractItemModel* source = sourceModel();
+        for (const auto& marker : header_.markers()) {
+            int column = -1;
+            for (int c = 0; c < source->columnCount() && column < 0; ++c)
+                if (source->headerData(c, Qt::Horizontal, TableModel::OriginRole).toString().toStdString() ==
+                    marker.origin)
+                    column = c;
+            if (column < 0) continue;
+            const QVariant a = source->index(left.row(), column).data(TableModel::SortRole);
+            const QVariant b = source->index(right.row(), column).data(TableModel::SortRole);
+            const int order = compare(a, b);
+            if (order != 0) return marker.marker == 2 ? order > 0 : order < 0;
+        }
+        return left.row() < right.row();
+    }
+
+private:
+    static int compare(const QVariant& a, const QVariant& b) {
+        if (!a.isValid() || !b.isValid()) return a.isValid() - b.isValid();
+        if (a.typeId() == QMetaType::Double && b.typeId() == QMetaType::Double) {
+            const double x = a.toDouble(), y = b.toDouble();
+            return x < y ? -1 : x > y ? 1 : 0;
+        }
+        return QString::localeAwareCompare(a.toString(), b.toString());
+    }
+    const MultiSortHeader& header_;
+};
+}  // namespace
 
 THxViewMngrDlg::THxViewMngrDlg(MainWindow& main, QWidget* owner) : QDialog(owner), main_(main) {
     setObjectName("THxViewMngrDlg");
@@ -36,13 +74,19 @@ THxViewMngrDlg::THxViewMngrDlg(MainWindow& main, QWidget* owner) : QDialog(owner
     layout->addWidget(toolbar);
     Grid = new QTableView(this);
     Grid->setObjectName("Grid");
+    header_ = new MultiSortHeader(Grid);
+    header_->setSectionsMovable(false);
+    Grid->setHorizontalHeader(header_);
     Grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     Grid->setSelectionMode(QAbstractItemView::SingleSelection);
     Grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Grid->verticalHeader()->setDefaultSectionSize(Grid->fontMetrics().height() + 6);
     Grid->setTextElideMode(Qt::ElideRight);
     model_ = new TableModel(this);
-    Grid->setModel(model_);
+    sorted_ = new MarkerOrder(*header_, this);
+    sorted_->setSourceModel(model_);
+    Grid->setModel(sorted_);
+    connect(header_, &MultiSortHeader::sortChanged, this, [this] { main_.guarded([this] { sortRows(); }); });
     layout->addWidget(Grid, 1);
     auto* buttons = new QHBoxLayout;
     auto* ok = new QPushButton(QString::fromUtf8("ОК"), this);
@@ -97,9 +141,9 @@ void THxViewMngrDlg::setViewMngr(THxViewMngr* mngr) {
     model_->reload();
     fitColumnsToContent(*Grid);
     if (ds.hasCurrent()) {
-        const QModelIndex at = model_->index(ds.current(), 0);
+        const QModelIndex at = sorted_->mapFromSource(model_->index(ds.current(), 0));
         Grid->setCurrentIndex(at);
-        Grid->selectRow(ds.current());
+        Grid->selectRow(at.row());
         Grid->scrollTo(at);
     }
     acFind->setEnabled(ds.isOpen() && !ds.isEmpty());
@@ -107,10 +151,23 @@ void THxViewMngrDlg::setViewMngr(THxViewMngr* mngr) {
 
 void THxViewMngrDlg::accept() {
     if (mngr_) {
-        const QModelIndex at = Grid->currentIndex();
+        const QModelIndex at = sorted_->mapToSource(Grid->currentIndex());
         if (at.isValid()) mngr_->GetDataSet().setCurrent(at.row());
     }
     QDialog::accept();
+}
+
+void THxViewMngrDlg::sortRows() {
+    const QModelIndex current = sorted_->mapToSource(Grid->currentIndex());
+    // Every row takes its place, not only those read so far.
+    model_->fetchAllRows();
+    sorted_->invalidate();
+    sorted_->sort(header_->markers().empty() ? -1 : 0);
+    if (current.isValid()) {
+        const QModelIndex at = sorted_->mapFromSource(current);
+        Grid->setCurrentIndex(at);
+        Grid->scrollTo(at);
+    }
 }
 
 bool THxViewMngrDlg::findText(const QString& text) {
@@ -118,13 +175,13 @@ bool THxViewMngrDlg::findText(const QString& text) {
     const int column = Grid->currentIndex().isValid() ? Grid->currentIndex().column() : 0;
     const int start = Grid->currentIndex().isValid() ? Grid->currentIndex().row() : 0;
     for (int row = start;; ++row) {
-        if (row >= model_->rowCount()) {
-            if (!model_->canFetchMore({})) return false;
-            model_->fetchMore({});
-            if (row >= model_->rowCount()) return false;
+        if (row >= sorted_->rowCount()) {
+            if (!sorted_->canFetchMore({})) return false;
+            sorted_->fetchMore({});
+            if (row >= sorted_->rowCount()) return false;
         }
-        const QModelIndex at = model_->index(row, column);
-        if (model_->data(at, Qt::DisplayRole).toString().contains(text, Qt::CaseInsensitive)) {
+        const QModelIndex at = sorted_->index(row, column);
+        if (sorted_->data(at, Qt::DisplayRole).toString().contains(text, Qt::CaseInsensitive)) {
             Grid->setCurrentIndex(at);
             Grid->scrollTo(at);
             return true;

@@ -6,11 +6,13 @@
 #include <string>
 
 class QAction;
+class QSortFilterProxyModel;
 class QTableView;
 
 namespace corvane {
 
 class MainWindow;
+class MultiSortHeader;
 class TableModel;
 class THxViewMngr;
 
@@ -34,12 +36,18 @@ public:
 
     // Takes the grid's current row as the dataset's current record.
     void accept() override;
+    // The rows in the dataset's order (the grid shows them through the titles' sort).
+    TableModel& rows() { return *model_; }
 
 private:
     void savePlacement();
 
     MainWindow& main_;
     TableModel* model_;
+    // The titles sort the rows shown here (Ctrl adds columns); the view's own order stays.
+    MultiSortHeader* header_;
+    QSortFilterProxyModel* sorted_;
+    void sortRows();
     THxViewMngr* mngr_ = nullptr;
     std::string keyField_;
     std::string keyValue_;

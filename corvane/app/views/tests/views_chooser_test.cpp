@@ -4,6 +4,7 @@
 
 #include "corvane/app/views/button_edit.h"
 #include "corvane/app/views/edit_ent_discount.h"
+#include "corvane/app/views/multi_sort_header.h"
 #include "corvane/app/views/table_model.h"
 #include "corvane/app/views/view_mngr_dlg.h"
 
@@ -11,7 +12,10 @@
 #include <QTableView>
 #include <QToolButton>
 
+#include <algorithm>
 #include <chrono>
+#include <string>
+#include <vector>
 
 namespace corvane::testing {
 namespace {
@@ -27,9 +31,11 @@ TEST_F(ViewsTest, ChooserStandsOnTheKeyAndCancelKeepsItsDatasetOpen) {
         expectNestedDialog([](QDialog& chooser) {
             auto& c = dynamic_cast<THxViewMngrDlg&>(chooser);
             EXPECT_EQ(c.windowTitle().toStdString(), "Поставщики");
-            auto* model = static_cast<TableModel*>(c.Grid->model());
+            TableModel* model = &c.rows();
             const QModelIndex current = c.Grid->currentIndex();
-            EXPECT_EQ(model->data(model->index(current.row(), model->columnOf("LABEL")), Qt::DisplayRole).toString()
+            EXPECT_EQ(c.Grid->model()
+                          ->data(c.Grid->model()->index(current.row(), model->columnOf("LABEL")), Qt::DisplayRole)
+                          .toString()
                           .toStdString(),
                       "ООО Город книг");  // supplier 3
             EXPECT_TRUE(model->data(model->index(0, model->columnOf("STATUS")), Qt::CheckStateRole).isValid());
@@ -49,6 +55,67 @@ TEST_F(ViewsTest, ChooserStandsOnTheKeyAndCancelKeepsItsDatasetOpen) {
     EXPECT_EQ(window_->boundViewMngr(), suppliers);
     EXPECT_TRUE(window_->dataSetWorker()->idle());
     EXPECT_EQ(&window_->boundViewMngr()->GetDataSet(), before);
+}
+
+// A click on a title sorts the chooser's rows (again: the other way), Ctrl+click adds a column;
+// OK takes the row the user sees, and the view's own order is left as it was.
+TEST_F(ViewsTest, ChooserSortsOnATitleClickSeveralColumnsWithCtrl) {
+    start();
+    show(3);
+    THxViewMngr* suppliers = window_->getViewMngr(0);
+    const std::string order = suppliers->OrderString();
+    std::vector<std::string> ascending, descending, byTwo;
+    std::string chosen;
+    expectDialog([&](QDialog& d) {
+        auto& e = dynamic_cast<THxEditEntDiscount&>(d);
+        expectNestedDialog([&](QDialog& chooser) {
+            auto& c = dynamic_cast<THxViewMngrDlg&>(chooser);
+            c.show();
+            auto* header = dynamic_cast<MultiSortHeader*>(c.Grid->horizontalHeader());
+            EXPECT_NE(header, nullptr);
+            if (!header) return static_cast<int>(QDialog::Rejected);
+            QAbstractItemModel* shown = c.Grid->model();
+            const int label = c.rows().columnOf("LABEL");
+            const int discount = c.rows().columnOf("DISCOUNT");
+            const auto column = [&](int col) {
+                std::vector<std::string> out;
+                for (int r = 0; r < shown->rowCount(); ++r)
+                    out.push_back(shown->index(r, col).data().toString().toStdString());
+                return out;
+            };
+            header->sectionClickedWith(label, false);
+            ascending = column(label);
+            header->sectionClickedWith(label, false);
+            descending = column(label);
+            header->sectionClickedWith(discount, false);
+            header->sectionClickedWith(label, true);
+            EXPECT_EQ(header->markers().size(), 2u);
+            byTwo = column(discount);
+            screenShot("chooser-sorted");
+            header->sectionClickedWith(label, false);
+            header->sectionClickedWith(label, false);  // descending by label: the last name first
+            c.Grid->setCurrentIndex(shown->index(0, label));
+            chosen = shown->index(0, label).data().toString().toStdString();
+            c.accept();
+            return c.result();
+        });
+        e.beSupplier->button()->click();
+        return static_cast<int>(QDialog::Rejected);
+    });
+    window_->insertNew();
+    ASSERT_GE(ascending.size(), 3u);
+    EXPECT_TRUE(std::is_sorted(ascending.begin(), ascending.end(),
+                               [](const std::string& a, const std::string& b) {
+                                   return QString::fromStdString(a).localeAwareCompare(QString::fromStdString(b)) < 0;
+                               }));
+    EXPECT_EQ(std::vector<std::string>(descending.rbegin(), descending.rend()), ascending);
+    EXPECT_TRUE(std::is_sorted(byTwo.begin(), byTwo.end(),
+                               [](const std::string& a, const std::string& b) {
+                                   return QString::fromStdString(a).toDouble() < QString::fromStdString(b).toDouble();
+                               }));
+    EXPECT_EQ(chosen, descending.front());
+    EXPECT_EQ(valueText(suppliers->GetDataSet().field("LABEL")), chosen);
+    EXPECT_EQ(suppliers->OrderString(), order);
 }
 
 TEST_F(ViewsTest, ChooserFindIsOffForAnEmptyList) {

@@ -152,8 +152,11 @@ TEST_F(CommandsTest, CommandsCarryTheirCaptionsAsHintsAndTheBarsFollowTheirTicks
     }
     window_->command("acViewToolbarMain")->setChecked(false);
     EXPECT_TRUE(window_->findChild<QToolBar*>("tbMainToolbar")->isHidden());
-    window_->command("acEditIncSearch")->setChecked(false);
+    // No key in the settings: quick search is off until the user turns it on.
+    EXPECT_FALSE(window_->command("acEditIncSearch")->isChecked());
     EXPECT_FALSE(window_->incSearch());
+    window_->command("acEditIncSearch")->setChecked(true);
+    EXPECT_TRUE(window_->incSearch());
     run("acViewCountRec");
     EXPECT_NE(window_->recordCountText().find("Кол-во записей: "), std::string::npos);
     EXPECT_EQ(window_->recordCountText().find("кликнуть"), std::string::npos);
@@ -163,7 +166,7 @@ TEST_F(CommandsTest, CommandsCarryTheirCaptionsAsHintsAndTheBarsFollowTheirTicks
     window_->endSession();
     stop();
     start();
-    EXPECT_FALSE(window_->command("acEditIncSearch")->isChecked());
+    EXPECT_TRUE(window_->command("acEditIncSearch")->isChecked());
     EXPECT_FALSE(window_->command("acViewToolbarMain")->isChecked());
 }
 

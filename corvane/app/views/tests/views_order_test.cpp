@@ -4,11 +4,14 @@
 // buffer keeps few rows while the grid reads on.
 #include "views_fixture.h"
 
+#include "corvane/app/error_dialog.h"
 #include "corvane/app/views/data_set.h"
 #include "corvane/app/views/edit_ent_item.h"
 #include "corvane/app/views/table_model.h"
 #include "corvane/app/views/view_mngr_items.h"
 #include "corvane/app/views/view_mngr_preorder.h"
+
+#include "fbapi/transaction.h"
 
 #include <QItemSelectionModel>
 #include <QMessageBox>
@@ -50,6 +53,46 @@ TEST_F(ViewsTest, CatalogueOrdersTheOfferIntoTheResult) {
     const std::string rows = query("select ROWTYPE || '|' || CNT || '|' || SUP_NAME from PREORDER where SEQ = 5;");
     EXPECT_NE(rows.find("M|2|Книжный двор"), std::string::npos) << rows;
     (void)catalogue;
+}
+
+// An offer that went in the meantime: ORDER_ITEM fails, and its message reaches the error
+// dialog with the database's own text as the headline; the editor stays with its input.
+TEST_F(ViewsTest, AFailingOrderReachesTheErrorDialog) {
+    start();
+    THxViewMngr& items = show(4);
+    ASSERT_TRUE(items.GetDataSet().locate({"ALT_ID", "SUPPLIER_ID"}, {"1", "1"}));
+    const int row = items.GetDataSet().current();
+    {
+        fbapi::Transaction tr(window_->storage().database());
+        tr.executeImmediate("delete from ITEMS where SUPPLIER_ID = 1 and ALT_ID = 1");
+        tr.commit();
+    }
+    std::string headline, details;
+    int errorDialogs = 0;
+    expectDialog([&](QDialog& d) {
+        auto& e = dynamic_cast<THxEditEntItem&>(d);
+        e.edCount->setValue(3);
+        expectNestedDialog([&](QDialog& error) {
+            ++errorDialogs;
+            EXPECT_NE(dynamic_cast<TShowErrorDlg*>(&error), nullptr);
+            error.show();
+            screenShot("error-dialog-order-item");
+            headline = error.findChild<QPlainTextEdit*>("edError")->toPlainText().toStdString();
+            details = error.findChild<QPlainTextEdit*>("MemoError")->toPlainText().toStdString();
+            error.hide();
+            return static_cast<int>(QDialog::Rejected);
+        });
+        e.btnOkClick();
+        EXPECT_EQ(e.result(), 0);  // still open
+        EXPECT_EQ(e.edCount->value(), 3);
+        return static_cast<int>(QDialog::Rejected);
+    });
+    emit window_->grid()->doubleClicked(window_->gridModel().index(row, 1));
+    EXPECT_EQ(errorDialogs, 1);
+    EXPECT_EQ(headline, "Позиция каталога не найдена");
+    EXPECT_NE(details.find("E_ITEM_NOT_FOUND"), std::string::npos) << details;
+    stop();
+    EXPECT_NE(query("select 'm=' || count(*) from PREORDER where ROWTYPE = 'M';").find("m=1"), std::string::npos);
 }
 
 TEST_F(ViewsTest, OfferWithoutYearAndPriceHasSixMemoLines) {
