@@ -66,9 +66,7 @@ TEST_F(ViewsTest, ChooserSortsOnATitleClickSeveralColumnsWithCtrl) {
     const std::string order = suppliers->OrderString();
     std::vector<std::string> ascending, descending, byTwo;
     std::string chosen;
-    expectDialog([&](QDialog& d) {
-        auto& e = dynamic_cast<THxEditEntDiscount&>(d);
-        expectNestedDialog([&](QDialog& chooser) {
+    expectDialog([&](QDialog& chooser) {
             auto& c = dynamic_cast<THxViewMngrDlg&>(chooser);
             c.show();
             auto* header = dynamic_cast<MultiSortHeader*>(c.Grid->horizontalHeader());
@@ -98,11 +96,8 @@ TEST_F(ViewsTest, ChooserSortsOnATitleClickSeveralColumnsWithCtrl) {
             chosen = shown->index(0, label).data().toString().toStdString();
             c.accept();
             return c.result();
-        });
-        e.beSupplier->button()->click();
-        return static_cast<int>(QDialog::Rejected);
     });
-    window_->insertNew();
+    EXPECT_TRUE(suppliers->ChooseRecord("ID", "1"));
     ASSERT_GE(ascending.size(), 3u);
     EXPECT_TRUE(std::is_sorted(ascending.begin(), ascending.end(),
                                [](const std::string& a, const std::string& b) {
