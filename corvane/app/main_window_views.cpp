@@ -340,7 +340,7 @@ void MainWindow::openViewAsync(THxViewMngr* mngr) {
 namespace {
 // Only the engine's failures get a Russian headline: an export's "No such file or directory"
 // is no missing database. A procedure's own exception (the database's text, in Russian) is
-// its headline; any other failure of the engine gets a general one, its English below.
+// its headline.
 std::string engineHeadline(const std::exception& e) {
     const auto* engine = dynamic_cast<const fbapi::Error*>(&e);
     if (!engine) return {};
@@ -349,8 +349,7 @@ std::string engineHeadline(const std::exception& e) {
         if (!text.empty() && text.front() == '-') text.erase(0, 1);
         if (!text.empty()) return text;
     }
-    const std::string headline = firebirdHeadline(e.what());
-    return headline.empty() ? std::string("Ошибка при работе с базой данных.") : headline;
+    return firebirdHeadline(e.what());
 }
 }  // namespace
 

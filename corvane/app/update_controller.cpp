@@ -208,9 +208,12 @@ class OptimizationHost : public AppUpdaterHost {
 public:
     using AppUpdaterHost::AppUpdaterHost;
     void log(std::string_view message, int level) override {
-        if (level == LogError) {
+        {
             std::lock_guard lock(mutex_);
-            if (reason_.empty()) reason_ = message;
+            // A file that could not be deleted comes with the system's reason on the next line.
+            if (level == LogStep && reasonOpen_) reason_ += ": " + std::string(message);
+            reasonOpen_ = level == LogError && reason_.empty();
+            if (reasonOpen_) reason_ = message;
         }
         AppUpdaterHost::log(message, level);
     }
@@ -229,6 +232,7 @@ public:
 private:
     std::mutex mutex_;
     std::string reason_;
+    bool reasonOpen_ = false;
 };
 
 }  // namespace

@@ -439,15 +439,19 @@ TEST_F(DialogsTest, AFirebirdFailureShowsARussianHeadlineAndKeepsFirebirdsTextIn
     EXPECT_EQ(shown, "Файл базы данных не найден.");
     EXPECT_EQ(details.rfind(firebird + "\n", 0), 0u) << details;
 
-    // A message box puts Firebird's text below the headline.
-    std::vector<std::string> told;
-    messages_->setBoxes([&](const std::string& text, MessageIcon) { told.push_back(text); },
-                        [](const std::string&) { return false; });
-    messages_->setInteractive(true);
+    // A command's failure reaches the same dialog under the same headline.
+    std::string again;
+    expectDialog([&](QDialog& d) {
+        d.show();
+        again = child<QPlainTextEdit>(d, "edError")->toPlainText().toStdString();
+        d.hide();
+        return static_cast<int>(QDialog::Rejected);
+    });
     window_->showException(fbapi::Error(firebird));
-    ASSERT_EQ(told.size(), 1u);
-    EXPECT_EQ(told[0], "Файл базы данных не найден.\r\n\r\n" + firebird);
-    auto box = makeMessageBox(window_.get(), QMessageBox::Critical, told[0], QMessageBox::Ok);
+    EXPECT_EQ(again, "Файл базы данных не найден.");
+    // Without a window to show it (scripts), the box puts Firebird's text below the headline.
+    auto box = makeMessageBox(window_.get(), QMessageBox::Critical, "Файл базы данных не найден.\r\n\r\n" + firebird,
+                              QMessageBox::Ok);
     box->show();
     screenShot("message-box-firebird");
     box->hide();

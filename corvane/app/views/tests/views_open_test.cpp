@@ -2,6 +2,8 @@
 // catalogue stays open across switches; the result shows its row colours.
 #include "views_fixture.h"
 
+#include "corvane/app/error_dialog.h"
+
 #include "corvane/app/views/data_set.h"
 #include "corvane/app/views/multi_sort_header.h"
 #include "corvane/app/views/table_model.h"
@@ -105,6 +107,11 @@ TEST_F(ViewsTest, FailedOpeningShowsTheErrorAndLeavesTheGridEmptyAndEnabled) {
     THxViewMngr& m = show(1);
     m.FilterCriteras = "NO_SUCH_COLUMN = 1";
     m.Filtered = true;
+    // The failure reaches the error dialog, as every command's does.
+    expectDialog([](QDialog& d) {
+        EXPECT_NE(dynamic_cast<TShowErrorDlg*>(&d), nullptr);
+        return static_cast<int>(QDialog::Rejected);
+    });
     window_->switchView(1, true);
     waitIdle();
     EXPECT_FALSE(m.GetDataSet().isOpen());

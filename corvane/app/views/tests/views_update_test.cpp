@@ -181,7 +181,7 @@ TEST_F(UpdateViewsTest, AFailedOptimizationTellsTheReason) {
     EXPECT_GT(shown_[0].size(), std::string("Ошибка при оптимизация базы данных!\r\n").size());
     // The reason the log holds, its system part in Russian.
     EXPECT_NE(shown_[0].find("STORAGE.FBK: каталог не пуст"), std::string::npos) << shown_[0];
-    EXPECT_NE(log().find("STORAGE.FBK: "), std::string::npos);
+    EXPECT_NE(log().find("Ошибка при удалении файла " + folder_.file("db/STORAGE.FBK")), std::string::npos);
     shot(*window_, "optimization-failed", shown_[0]);
     EXPECT_GT(window_->gridModel().rowCount(), 0);
 }

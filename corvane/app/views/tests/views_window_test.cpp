@@ -3,6 +3,8 @@
 // Ctrl+End, the title, Qt's Russian buttons and the program's icon.
 #include "views_fixture.h"
 
+#include "corvane/app/error_dialog.h"
+
 #include "corvane/app/core/date_time_text.h"
 #include "corvane/app/core/ini_file.h"
 #include "corvane/app/message_boxes.h"
@@ -109,6 +111,11 @@ TEST_F(WindowTest, RefusedSaveKeepsTheEditorOpenWithTheTypedValues) {
         auto& e = dynamic_cast<THxEditEntOrder&>(d);
         e.edName->setText("Много копий");
         e.edCount->setText("99999");  // beyond the database's small integer
+        // The refusal reaches the error dialog over the editor.
+        expectNestedDialog([](QDialog& error) {
+            EXPECT_NE(dynamic_cast<TShowErrorDlg*>(&error), nullptr);
+            return static_cast<int>(QDialog::Rejected);
+        });
         e.btnOkClick();
         EXPECT_NE(e.result(), QDialog::Accepted);
         typed = e.edName->text().toStdString() + "|" + e.edCount->text().toStdString();
