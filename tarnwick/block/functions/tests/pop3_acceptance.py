@@ -6,7 +6,7 @@
   dot-unstuffed), a second Retr replaces it; Dele and Quit remove the message;
 - properties: User wins over UserName, PASS reads "********", SetProperty of PORT gives the text,
   an unknown name gives nothing; a host that does not resolve raises; a server that stays
-  silent makes Connect false after the (lowered) limit; CloseSession of another kind raises."""
+  silent makes Connect false after the (lowered) limit; a handle that is no POP3 session (another kind, closed) gives NULL."""
 import asyncio
 import os
 import socket
@@ -143,9 +143,22 @@ END;
 
 WRONG_KIND = """EXECUTE UVABLOCK AS
 DECLARE H VARIANT;
+DECLARE P VARIANT;
+DECLARE R VARIANT;
 BEGIN
   H = uvac_http_OpenSession('URL=http://127.0.0.1/');
   uvac_pop3_CloseSession(H);
+  uvac_Progress('http session kept: ' || uvac_http_GetProperty(H, 'URL'));
+  P = uvac_pop3_OpenSession('Host=127.0.0.1');
+  TRY
+    uvac_pop3_CloseSession(P);
+    uvac_http_CloseSession(H);
+  FINALLY
+    uvac_pop3_CloseSession(P);
+    uvac_http_CloseSession(H);
+    R = uvac_pop3_List(P);
+    uvac_Progress('closed twice: ' || uvac_IIF(R IS NULL, 'NULL', R) || ' ' || uvac_IIF(uvac_http_Header(H) IS NULL, 'NULL', 'set'));
+  END
 END;
 """
 
@@ -215,8 +228,11 @@ def main():
                   (held, r.stderr[-2000:]))
             check("a host that does not resolve raises", "Cannot resolve host" in r.stderr + r.stdout, r.stderr[-2000:])
 
-            _, out = run_script(runner, folder, "k.sql", WRONG_KIND)
-            check("CloseSession of an HTTP session raises", "is no handle of an open POP3 session" in out, out[-2000:])
+            progress, out = run_script(runner, folder, "k.sql", WRONG_KIND)
+            check("CloseSession of an HTTP session does nothing",
+                  "http session kept: http://127.0.0.1/" in progress, out[-2000:])
+            check("closing twice (in FINALLY) does nothing and gives NULL",
+                  "closed twice: NULL NULL" in progress and "error: " not in out, out[-2000:])
     finally:
         server.stop()
     return checks.finish()
