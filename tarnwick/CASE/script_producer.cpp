@@ -16,17 +16,8 @@ namespace {
 constexpr const char* kCRLF = "\r\n";
 const std::string kTwo = "\r\n\r\n";
 
-std::string Quote(const std::string& text) {
-    std::string out = "'";
-    for (char c : text) {
-        if (c == '\'') out += '\'';
-        out += c;
-    }
-    return out + "'";
-}
-
 // N' of a formatted name: its enclosing double quotes removed, then as a literal.
-std::string NameLiteral(const std::string& formatted) { return Quote(DequoteString(formatted, '"')); }
+std::string NameLiteral(const std::string& formatted) { return QuoteLiteral(DequoteString(formatted, '"')); }
 
 }  // namespace
 
@@ -105,10 +96,10 @@ void TCaseScriptProducer::Describe(const std::string& kind, const std::string& t
     if (Trim(description).empty()) return;
     std::string s;
     if (Flags & kSystemTableDescriptions)
-        s = "UPDATE RDB$" + table + kCRLF + "SET RDB$DESCRIPTION = " + Quote(TrimRight(description)) + kCRLF +
+        s = "UPDATE RDB$" + table + kCRLF + "SET RDB$DESCRIPTION = " + QuoteLiteral(TrimRight(description)) + kCRLF +
             "WHERE (RDB$" + column + " = " + NameLiteral(n) + ");";
     else
-        s = "DESCRIBE " + kind + " " + n + " " + Quote(TrimRight(description)) + ";";
+        s = "DESCRIBE " + kind + " " + n + " " + QuoteLiteral(TrimRight(description)) + ";";
     descriptions_ += ApplyHook(s) + kTwo;
 }
 
@@ -116,10 +107,10 @@ void TCaseScriptProducer::DescribeField(const std::string& f, const std::string&
     if (Trim(description).empty()) return;
     std::string s;
     if (Flags & kSystemTableDescriptions)
-        s = std::string("UPDATE RDB$RELATION_FIELDS") + kCRLF + "SET RDB$DESCRIPTION = " + Quote(TrimRight(description)) +
+        s = std::string("UPDATE RDB$RELATION_FIELDS") + kCRLF + "SET RDB$DESCRIPTION = " + QuoteLiteral(TrimRight(description)) +
             kCRLF + "WHERE (RDB$RELATION_NAME = " + NameLiteral(t) + ") AND (" + "RDB$FIELD_NAME = " + NameLiteral(f) + ");";
     else
-        s = "DESCRIBE FIELD " + f + " TABLE " + t + " " + Quote(TrimRight(description)) + ";";
+        s = "DESCRIBE FIELD " + f + " TABLE " + t + " " + QuoteLiteral(TrimRight(description)) + ";";
     descriptions_ += ApplyHook(s) + kTwo;
 }
 
@@ -285,7 +276,7 @@ std::string TCaseScriptProducer::StubParameters(const std::string& parameters) {
             }
             if (found && Trim(found->ComputedBy).empty() && (found->TypeCode != 0 || !found->Domain.empty())) {
                 if (!found->Domain.empty()) {
-                    out += FormatModelIdentifier(found->Domain, found->UpperCaseNames);
+                    out += FormatModelIdentifier(found->Domain, Flags & kUpperCase);
                 } else {
                     out += found->GetTypeText();
                     if (!found->CharacterSet.empty()) out += " CHARACTER SET " + found->CharacterSet;

@@ -10,10 +10,10 @@ Cases: quoted and mixed-case names, defaults, checks, a procedure with parameter
 domains, a view WITH CHECK OPTION over a view that sorts after it; trigger types of every event
 combination in any order; views the block parser cannot read (window functions, OFFSET ... FETCH,
 SIMILAR TO, WITH RECURSIVE); collations and character sets (user collations, a changed default
-collation, built-in ones, text blobs, procedure parameters, TYPE OF COLUMN) and roles; computed
-columns that read later columns or other tables' computed columns; and what a model has no place
-for (identity columns, global temporary tables, PSQL functions, database triggers, grants, named and
-descending key indices)."""
+collation, built-in ones, text blobs, procedure parameters, TYPE OF COLUMN), roles and the
+database's description; computed columns that read later columns or other tables' computed
+columns; and what a model has no place for (identity columns, global temporary tables, PSQL
+functions, database triggers, grants, named and descending key indices)."""
 import os
 import re
 import subprocess
@@ -92,6 +92,7 @@ COLLATIONS = """CREATE COLLATION UNI_CI FOR UTF8 FROM EXTERNAL ('UNICODE') CASE 
 CREATE COLLATION UNI_AI FOR UTF8 FROM EXTERNAL ('UNICODE') CASE INSENSITIVE ACCENT INSENSITIVE;
 ALTER CHARACTER SET ISO8859_1 SET DEFAULT COLLATION DE_DE;
 CREATE ROLE R_READER;
+COMMENT ON DATABASE IS 'shop''s data';
 CREATE DOMAIN DM_TEST AS VARCHAR(10) CHARACTER SET UTF8 COLLATE UNI_CI;
 CREATE DOMAIN D_ITA AS VARCHAR(10) CHARACTER SET DOS437 COLLATE DB_ITA437;
 CREATE DOMAIN D_CI AS VARCHAR(10) CHARACTER SET UTF8 COLLATE UNICODE_CI;
@@ -111,7 +112,7 @@ END^
 SET TERM ; ^
 COMMIT;
 """
-CASES.append(("collations, character sets, TYPE OF COLUMN parameters and roles", COLLATIONS, []))
+CASES.append(("collations, character sets, TYPE OF COLUMN parameters, roles and the database's description", COLLATIONS, []))
 
 COMPUTED = """CREATE TABLE T1 (X COMPUTED BY (NULL), Y INTEGER, Z COMPUTED BY (NULL), W COMPUTED BY (Y + 1));
 ALTER TABLE T1 ALTER X COMPUTED BY (Y * 2), ALTER Z COMPUTED BY (X + 1);

@@ -20,15 +20,6 @@ struct Query {
     bool null(int c) { return st.isNull(c); }
 };
 
-std::string Literal(const std::string& text) {
-    std::string out = "'";
-    for (char c : text) {
-        if (c == '\'') out += '\'';
-        out += c;
-    }
-    return out + "'";
-}
-
 std::string Name(const std::string& name) { return FormatModelIdentifier(name, false); }
 
 std::string PrivilegeText(const std::string& code) {
@@ -60,11 +51,11 @@ void ReadDatabaseExtras(const fbapi::Transaction& tr, TDocument& doc, const std:
         while (c.next()) {
             const long long attributes = c.num(3);
             std::string s = "CREATE COLLATION " + Name(c.text(0)) + " FOR " + c.text(1) + " FROM EXTERNAL (" +
-                            Literal(c.null(2) ? c.text(0) : c.text(2)) + ")";
+                            QuoteLiteral(c.null(2) ? c.text(0) : c.text(2)) + ")";
             if (attributes & 1) s += " PAD SPACE";
             if (attributes & 2) s += " CASE INSENSITIVE";
             if (attributes & 4) s += " ACCENT INSENSITIVE";
-            if (!c.text(4).empty()) s += " " + Literal(c.text(4));
+            if (!c.text(4).empty()) s += " " + QuoteLiteral(c.text(4));
             AddStatement(header, s + ";");
         }
     }
@@ -82,7 +73,7 @@ void ReadDatabaseExtras(const fbapi::Transaction& tr, TDocument& doc, const std:
     {
         Query d(tr, "SELECT RDB$DESCRIPTION FROM RDB$DATABASE");
         if (d.next() && !d.null(0)) {
-            const std::string statement = "COMMENT ON DATABASE IS " + Literal(d.st.getText(0)) + ";";
+            const std::string statement = "COMMENT ON DATABASE IS " + QuoteLiteral(d.st.getText(0)) + ";";
             doc.ScriptFooter = doc.ScriptFooter.empty() ? statement : doc.ScriptFooter + "\r\n" + statement;
         }
     }
