@@ -98,18 +98,31 @@ void ReadDatabaseExtras(const fbapi::Transaction& tr, TDocument& doc, const std:
                  std::to_string(g.num(2)) + "; the model keeps it as START WITH 0 INCREMENT BY 1");
     }
     {
-        // The owner's own rights come with each object; these are the ones given to others.
+        // The owner's own rights come with each object; these are the ones given to others, one
+        // warning for each object, grantee and grant option.
         Query g(tr, "SELECT RDB$USER, RDB$PRIVILEGE, RDB$RELATION_NAME, RDB$FIELD_NAME, RDB$GRANT_OPTION "
                     "FROM RDB$USER_PRIVILEGES WHERE RDB$GRANTOR IS NOT NULL AND RDB$USER <> RDB$GRANTOR "
-                    "ORDER BY RDB$RELATION_NAME, RDB$USER, RDB$PRIVILEGE, RDB$FIELD_NAME");
+                    "ORDER BY RDB$RELATION_NAME, RDB$USER, RDB$GRANT_OPTION, RDB$PRIVILEGE, RDB$FIELD_NAME");
+        std::string key, privileges, tail;
+        auto flush = [&] {
+            if (!privileges.empty()) Warn("grant of " + privileges + tail + "; the model has no place for grants");
+            privileges.clear();
+        };
         while (g.next()) {
             const std::string privilege = g.text(1);
-            std::string what = privilege == "M" ? "the role " + g.text(2)
-                                                : PrivilegeText(privilege) + (g.null(3) ? "" : " (" + g.text(3) + ")") +
-                                                      " on " + g.text(2);
-            Warn("grant of " + what + " to " + g.text(0) + (g.num(4) ? " with grant option" : "") +
-                 "; the model has no place for grants");
+            const std::string next = g.text(2) + '\n' + g.text(0) + '\n' + std::to_string(g.num(4));
+            if (next != key || privilege == "M") flush();
+            key = next;
+            if (privilege == "M") {
+                privileges = "the role " + g.text(2);
+                tail = " to " + g.text(0) + (g.num(4) ? " with admin option" : "");
+                flush();
+                continue;
+            }
+            privileges += (privileges.empty() ? "" : ", ") + PrivilegeText(privilege) + (g.null(3) ? "" : " (" + g.text(3) + ")");
+            tail = " on " + g.text(2) + " to " + g.text(0) + (g.num(4) ? " with grant option" : "");
         }
+        flush();
     }
 }
 

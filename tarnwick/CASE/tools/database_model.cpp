@@ -42,9 +42,10 @@ std::string After(const std::string& src, const char* word) {
     return s;
 }
 
+// The blanks inside the parentheses stay: the script writes the expression back as it was declared.
 std::string Unparen(std::string s) {
     s = Trim(s);
-    if (s.size() >= 2 && s.front() == '(' && s.back() == ')') s = Trim(s.substr(1, s.size() - 2));
+    if (s.size() >= 2 && s.front() == '(' && s.back() == ')') s = s.substr(1, s.size() - 2);
     return s;
 }
 
