@@ -14,15 +14,6 @@ constexpr const char* kCRLF = "\r\n";
 bool PlainUpper(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$'; }
 bool PlainAny(unsigned char c) { return PlainUpper(c) || (c >= 'a' && c <= 'z'); }
 
-std::string QuoteLiteral(const std::string& text) {
-    std::string out = "'";
-    for (char c : text) {
-        if (c == '\'') out += '\'';
-        out += c;
-    }
-    return out + "'";
-}
-
 std::string JoinNames(const std::vector<std::string>& names, bool upper) {
     std::string out;
     for (const auto& n : names) {
@@ -89,6 +80,15 @@ std::string FieldTypeText(int typeCode, int size, int subType, int precision, in
     case 17: return "__NMONEY(" + std::to_string(scale) + ")";
     default: return "UNKNOWN";
     }
+}
+
+std::string QuoteLiteral(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) {
+        if (c == '\'') out += '\'';
+        out += c;
+    }
+    return out + "'";
 }
 
 std::string TriggerTypeText(int typeCode) {

@@ -133,20 +133,6 @@ public:
         return std::make_unique<ModelBlockRun>(caller_, text, what);
     }
 
-    std::optional<std::vector<std::string>> RelationNames(const std::string& blockText) override {
-        std::vector<std::string> names;
-        std::unique_ptr<TParseContext> parsed;
-        try {
-            parsed = ParseUVABlock(blockText, 3, 0);
-        } catch (const std::exception&) {
-            return std::nullopt;
-        }
-        if (parsed->Errors.GetErrorCount() > 0) return std::nullopt;
-        for (const auto& s : parsed->Statements)
-            for (const TTaggedText& t : s->TableRefs) names.push_back(t.Text);
-        return names;
-    }
-
     model::ModuleParts SplitModuleSource(const std::string& source) override {
         const ModuleSourceParts p = block::SplitModuleSource(source);
         return {p.parameters, p.returns, p.declarations, p.body};
