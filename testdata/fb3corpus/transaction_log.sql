@@ -1,5 +1,6 @@
 -- An audit log written by database triggers on every transaction start and connection: a
 -- reader that opens a read-only transaction cannot read this database.
+-- Rows written by the database: AUDIT_LOG
 SET SQL DIALECT 3;
 SET NAMES UTF8;
 CREATE DATABASE '%DB%' USER 'SYSDBA' DEFAULT CHARACTER SET UTF8;

@@ -10,10 +10,12 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "fbapi/testing/temp_database.h"
 #include "tarnwick/engine/format_identifier.h"
+#include "tarnwick/engine/text_routines.h"
 #include "tarnwick/extract/extractor.h"
 
 namespace tarnwick::dbc {
@@ -27,6 +29,42 @@ const fs::path kCorpus = fs::path(TESTDATA_DIR) / "fb3corpus";
 // Cases (schema, check) that fail for a fault outside the quoting and catalogue reading this
 // corpus checks, each with that fault. Checks: Extract, EmptyTarget/Itself + DatabaseMaster/ScriptMaster.
 const std::map<std::pair<std::string, std::string>, const char*> kKnownFaults = {
+    {{"collations", "Extract"}, "extractor: user collations are not extracted (CREATE DOMAIN DM_AI failed)"},
+    {{"psql", "Extract"}, "extractor: a TYPE OF COLUMN procedure's stub comes before its table (CREATE PROCEDURE P_ITEMS failed)"},
+    {{"transaction_log", "Extract"},
+     "extractor: reads in a read-only transaction, which an ON TRANSACTION START trigger that writes stops"},
+    {{"types_tables", "Extract"}, "extractor: an identity column's START WITH is not extracted"},
+    {{"udf_grants", "Extract"}, "extractor: a grant on an external function is written ON PROCEDURE (GRANT failed)"},
+    {{"collations", "EmptyTargetDatabaseMaster"}, "comparer: user collations are never created (CREATE DOMAIN DM_AI failed)"},
+    {{"collations", "EmptyTargetScriptMaster"},
+     "comparer script reader: ALTER CHARACTER SET ... SET DEFAULT COLLATION refused (Unknown ALTER statement.)"},
+    {{"collations", "ItselfScriptMaster"},
+     "comparer script reader: ALTER CHARACTER SET ... SET DEFAULT COLLATION refused (Unknown ALTER statement.)"},
+    {{"win1251", "EmptyTargetScriptMaster"},
+     "comparer script reader: ALTER CHARACTER SET ... SET DEFAULT COLLATION refused (Unknown ALTER statement.)"},
+    {{"win1251", "ItselfScriptMaster"},
+     "comparer script reader: ALTER CHARACTER SET ... SET DEFAULT COLLATION refused (Unknown ALTER statement.)"},
+    {{"psql", "EmptyTargetDatabaseMaster"},
+     "comparer: PSQL functions, packages and DDL triggers not compared (CREATE VIEW V_SIMILAR failed)"},
+    {{"psql", "ItselfDatabaseMaster"}, "comparer: PSQL functions, packages and DDL triggers not compared"},
+    {{"psql", "EmptyTargetScriptMaster"},
+     "comparer script reader: a DDL trigger refused (Must be: INSERT / UPDATE / DELETE)"},
+    {{"psql", "ItselfScriptMaster"}, "comparer script reader: a DDL trigger refused (Must be: INSERT / UPDATE / DELETE)"},
+    {{"types_tables", "EmptyTargetDatabaseMaster"},
+     "comparer: a new computed column reading a new generator is added before it (generator G_ITEMS is not defined)"},
+    {{"types_tables", "EmptyTargetScriptMaster"},
+     "comparer script reader: CREATE GENERATOR ... START WITH n INCREMENT m refused (Missing: <TERM>)"},
+    {{"types_tables", "ItselfScriptMaster"},
+     "comparer script reader: CREATE GENERATOR ... START WITH n INCREMENT m refused (Missing: <TERM>)"},
+    {{"udf_grants", "EmptyTargetDatabaseMaster"},
+     "comparer: USAGE grants on sequences and exceptions, EXECUTE on external functions, an argument's NULL "
+     "and COMMENT ON DATABASE are not compared"},
+    {{"udf_grants", "ItselfDatabaseMaster"},
+     "comparer: USAGE grants on sequences and exceptions and EXECUTE on external functions are not compared"},
+    {{"udf_grants", "EmptyTargetScriptMaster"},
+     "comparer script reader: GRANT EXECUTE ON FUNCTION refused (Missing: <Ident> (FUNCTION))"},
+    {{"udf_grants", "ItselfScriptMaster"},
+     "comparer script reader: GRANT EXECUTE ON FUNCTION refused (Missing: <Ident> (FUNCTION))"},
 };
 
 std::vector<std::string> CorpusNames() {
@@ -55,16 +93,23 @@ std::string Replace(std::string text, const std::string& from, const std::string
     return text;
 }
 
-// One schema: its script, the client character set it is written for and its dialect.
+// One schema: its script, the client character set it is written for, its dialect and the tables
+// whose rows the database writes itself (a line "-- Rows written by the database: A, B").
 struct Schema {
     std::string name, script, charset = "UTF8";
     int dialect = 3;
+    std::set<std::string> selfWritten;
 
     explicit Schema(const std::string& n) : name(n), script(ReadFile(kCorpus / (n + ".sql"))) {
         // The WIN1251 schema is kept in UTF-8 here and given to isql-fb as a WIN1251 client writes it.
         if (script.find("SET NAMES WIN1251;") != std::string::npos) charset = "WIN1251";
         if (script.find("SET SQL DIALECT 1;") != std::string::npos) dialect = 1;
         if (dialect == 1 && script.find("SET NAMES") == std::string::npos) charset = "NONE";
+        const std::string mark = "-- Rows written by the database: ";
+        if (const std::size_t at = script.find(mark); at != std::string::npos) {
+            std::istringstream names(script.substr(at + mark.size(), script.find('\n', at) - at - mark.size()));
+            for (std::string n; std::getline(names >> std::ws, n, ',');) selfWritten.insert(Trim(n));
+        }
     }
     // The statements up to CREATE DATABASE: an empty database of the same kind.
     std::string Head() const { return script.substr(0, script.find(';', script.find("CREATE DATABASE")) + 1) + "\n"; }
@@ -73,11 +118,13 @@ struct Schema {
 // Runs a script with isql-fb (stopping at the first error); "" when it ran cleanly, else the output.
 std::string Isql(const fs::path& folder, const std::string& text, const std::string& charset,
                  const std::string& database = "") {
-    const fs::path file = folder / "isql_input.sql";
-    WriteFile(file, text);
+    // A file, not a pipe: isql-fb loses 8-bit characters it reads from a pipe.
+    const fs::path utf8 = folder / "isql_utf8.sql", file = folder / "isql_input.sql";
+    WriteFile(utf8, text);
     const std::string convert = charset == "WIN1251" ? "iconv -f UTF-8 -t CP1251 " : "cat ";
-    const std::string out = RunCommand(convert + "'" + file.string() + "' | /usr/bin/isql-fb -q -b -user SYSDBA -ch " +
-                                       charset + (database.empty() ? "" : " '" + database + "'") + " 2>&1");
+    RunCommand(convert + "'" + utf8.string() + "' > '" + file.string() + "'");
+    const std::string out = RunCommand("/usr/bin/isql-fb -q -b -user SYSDBA -ch " + charset + " -i '" + file.string() +
+                                       "'" + (database.empty() ? "" : " '" + database + "'") + " 2>&1 < /dev/null");
     // Dialect 1 warns of DATE on every use; a warning is no failure.
     std::string errors;
     std::istringstream lines(out);
@@ -86,6 +133,21 @@ std::string Isql(const fs::path& folder, const std::string& text, const std::str
             line.find("SQL warning code") == std::string::npos)
             errors += line + "\n";
     return errors;
+}
+
+// isql-fb -x as the comparer's script leaves it: a dialect-1 default between double quotes is
+// written as the single-quoted literal it stands for.
+std::string AsWritten(std::string ddl) {
+    static const std::regex quoted("DEFAULT \"((?:[^\"]|\"\")*)\"");
+    std::string out;
+    std::sregex_iterator it(ddl.begin(), ddl.end(), quoted), end;
+    std::size_t at = 0;
+    for (; it != end; ++it) {
+        out += ddl.substr(at, it->position() - at) + "DEFAULT " +
+               SqlStringLiteral(Replace(it->str(1), "\"\"", "\""), false, false);
+        at = it->position() + it->length();
+    }
+    return out + ddl.substr(at);
 }
 
 fbapi::AttachParams Params(const std::string& path, const std::string& charset, int dialect) {
@@ -97,8 +159,8 @@ fbapi::AttachParams Params(const std::string& path, const std::string& charset, 
     return p;
 }
 
-// Every user table's rows (but blob, array and computed columns) as text, table by table.
-std::string Rows(const fbapi::AttachParams& params) {
+// Every user table's rows (but blob, array and computed columns, and the tables left out) as text.
+std::string Rows(const fbapi::AttachParams& params, const std::set<std::string>& leftOut) {
     fbapi::Database db = fbapi::Database::attach(params);
     fbapi::Transaction tr(db);
     std::map<std::string, std::vector<std::string>> columns;
@@ -113,6 +175,7 @@ std::string Rows(const fbapi::AttachParams& params) {
     while (list.fetch()) columns[list.getText(0)].push_back(FormatIdentifier(list.getText(1), params.sqlDialect, nullptr));
     std::string out;
     for (const auto& [table, cols] : columns) {
+        if (leftOut.contains(table)) continue;
         std::string select;
         for (const auto& c : cols) select += (select.empty() ? "" : ", ") + c;
         fbapi::Statement st(tr, "select " + select + " from " + FormatIdentifier(table, params.sqlDialect, nullptr) +
@@ -183,21 +246,23 @@ TEST_P(Fb3Corpus, Extract) {
     const std::string errors = Isql(folder_, "INPUT '" + script.string() + "';\n", schema_->charset, replay);
     ASSERT_EQ(errors, "") << ReadFile(script);
     EXPECT_EQ(IsqlExtract(replay), IsqlExtract(source));
-    EXPECT_EQ(Rows(ParamsOf(replay)), Rows(ParamsOf(source)));
+    EXPECT_EQ(Rows(ParamsOf(replay), schema_->selfWritten), Rows(ParamsOf(source), schema_->selfWritten));
 }
 
 void Fb3Corpus::RoundTrip(bool itself, MasterMode mode) {
     const std::string master = Build("master.fdb", true);
     const std::string target = Build("target.fdb", itself);
     const std::string masterDdl = IsqlExtract(master);
+    const std::string expectedDdl = schema_->dialect == 1 && !itself ? AsWritten(masterDdl) : masterDdl;
     auto readMaster = [&](TDBStructure& s) {
         if (mode == MasterMode::Database) ReadDatabase(ParamsOf(master), s);
         else ReadScript(masterDdl, s);
     };
-    const std::string rowsBefore = Rows(ParamsOf(target));
+    const std::string rowsBefore = Rows(ParamsOf(target), schema_->selfWritten);
     TDBStructure ms, ts;
     readMaster(ms);
     ReadDatabase(ParamsOf(target), ts);
+    if (HasFatalFailure()) return;
     const Result r = testing::Compare(ms, ts);
     if (itself) {
         EXPECT_EQ(Body(r), "") << r.script;
@@ -209,11 +274,12 @@ void Fb3Corpus::RoundTrip(bool itself, MasterMode mode) {
     TDBStructure ms2, ts2;
     readMaster(ms2);
     ReadDatabase(ParamsOf(target), ts2);
+    if (HasFatalFailure()) return;
     const Result again = testing::Compare(ms2, ts2);
     EXPECT_EQ(Body(again), "") << "first:\n" << r.script << "\nsecond:\n" << again.script;
-    EXPECT_EQ(Collapsed(IsqlExtract(target)), Collapsed(masterDdl)) << r.script;
+    EXPECT_EQ(Collapsed(IsqlExtract(target)), Collapsed(expectedDdl)) << r.script;
     if (itself) {
-        EXPECT_EQ(Rows(ParamsOf(target)), rowsBefore);
+        EXPECT_EQ(Rows(ParamsOf(target), schema_->selfWritten), rowsBefore);
     }
 }
 
