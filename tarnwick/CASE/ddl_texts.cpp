@@ -1,6 +1,8 @@
 // How the model's database objects read in Firebird DDL.
 #include "tarnwick/CASE/db_objects.h"
 
+#include "tarnwick/engine/firebird_words.h"
+#include "tarnwick/engine/format_identifier.h"
 #include "tarnwick/engine/text_routines.h"
 
 #include <cstdlib>
@@ -34,18 +36,8 @@ std::string FormatModelIdentifier(const std::string& name, bool upperCaseNames) 
         for (unsigned char c : name)
             if (!PlainAny(c)) quote = true;
     }
-    if (!quote)
-        for (const char* w : {"INDEX", "TYPE", "VALUE"})
-            if (SameText(name, w)) quote = true;
-    if (quote) {
-        std::string out = "\"";
-        for (char c : name) {
-            if (c == '"') out += '"';
-            out += c;
-        }
-        return out + "\"";
-    }
-    return UpperCase(name);
+    if (!quote) quote = SameText(name, "TYPE") || IsFirebirdReserved(name);
+    return quote ? QuoteIdentifier(name) : UpperCase(name);
 }
 
 std::string FieldTypeText(int typeCode, int size, int subType, int precision, int scale) {

@@ -867,7 +867,7 @@ void TDBComparer::CreateExceptions() {
         if (!ToCreate(e.get()) && !Same(e.get()) && (banner(), true))
             AddKindText(T().DatabaseType != TDatabaseType::dbInterBase
                             ? std::string()
-                            : "ALTER EXCEPTION " + e->GetQuotedName() + " " + QuoteLiteral(e->Message),
+                            : "ALTER EXCEPTION " + e->GetQuotedName() + " " + e->MessageLiteral(),
                         *e, ot::Exception, act::Alter);
         if (Kept(e.get())) Describe(e.get());
     }

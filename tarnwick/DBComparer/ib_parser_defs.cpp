@@ -158,18 +158,8 @@ void TIbParser::ReadDataType(TFldData& def, bool domain) {
         def.DataType = code;
         NextToken();
     };
-    if (Token == tk::Ident || Token == tk::String) {
-        if (Token == tk::Ident && TokenText == "TYPE") {
-            NextExpect(K("OF"));
-            NextToken();
-            def.TypeOf = true;
-            ReadDataType(def, domain);
-            return;
-        }
-        def.DataType = dt::Domain;
-        def.DomainName = TokenText;
-        NextToken();
-    } else if (IsKw("TYPE")) {
+    // TYPE is a keyword of some servers only (Firebird 3 takes it as a name).
+    if (Token != tk::String && IsWord("TYPE")) {
         NextExpect(K("OF"));
         NextToken();
         def.TypeOf = true;
@@ -186,6 +176,10 @@ void TIbParser::ReadDataType(TFldData& def, bool domain) {
             ReadDataType(def, domain);
             return;
         }
+    } else if (Token == tk::Ident || Token == tk::String) {
+        def.DataType = dt::Domain;
+        def.DomainName = TokenText;
+        NextToken();
     } else if (IsKw("INTEGER")) {
         simple(dt::Integer);
     } else if (IsKw("BIGINT")) {
@@ -203,10 +197,9 @@ void TIbParser::ReadDataType(TFldData& def, bool domain) {
         simple(dt::Double);
     } else if (IsKw("DATE")) {
         simple(dt::Date);
-    } else if (IsKw("TIME")) {
-        simple(dt::Time);
-    } else if (IsKw("TIMESTAMP")) {
-        simple(dt::Timestamp);
+    } else if (IsKw("TIME") || IsKw("TIMESTAMP")) {
+        // Dialect 1 stores DATE as a timestamp (isql-fb -x writes TIMESTAMP): it reads DATE there.
+        simple(Dialect == 1 ? dt::Date : IsKw("TIME") ? dt::Time : dt::Timestamp);
     } else if (IsKw("VARCHAR") || IsKw("CSTRING")) {
         def.DataType = IsKw("VARCHAR") ? dt::VarChar : dt::CString;
         NextToken();
@@ -294,7 +287,7 @@ void TIbParser::ReadColumnOptions(TFldData& def, bool domain, TTblData*) {
     for (;;) {
         if (IsKw("DEFAULT") || Token == tk::Equal) {
             NextToken();
-            def.DefaultSource = ReadDefault();
+            def.DefaultSource = DefaultValueText(ReadDefault());
             if (def.DataType == dt::Domain && Objs)
                 if (const TDmnData* d = Objs->FindDomain(def.DomainName))
                     if (d->Field->DefaultSource == def.DefaultSource) def.DefaultSource.clear();
@@ -602,7 +595,7 @@ void TIbParser::ParseAlterTable() {
             const std::string col = TokenText;
             TFldData* field = table && Token == tk::Ident ? table->Fields.Find(col) : nullptr;
             if (field) NextToken();
-            if (field && field->IsComputed() && IsKw("TYPE")) ReadComputedAlter(*field);
+            if (field && field->IsComputed() && IsWord("TYPE")) ReadComputedAlter(*field);
             else SkipStatement();
             Report(StmtKind::Statement, col, act::Alter, ot::Field, name);
             break;
@@ -944,6 +937,7 @@ void TIbParser::ParseExternalFunction() {
     NextToken();
     Log("External function: " + fn->Name);
     Report(StmtKind::Statement, fn->Name, act::Create, ot::Function);
+    fn->ToRecordedForm();
     if (Objs) Objs->Functions.Add(std::move(fn));
     ExpectNext(tk::Terminator);
 }

@@ -41,6 +41,8 @@ TEST(ModelDdl, IdentifiersAndTypes) {
         {"MyTable", false, "\"MyTable\""}, {"MyTable", true, "MYTABLE"}, {"ORDER_ID", false, "ORDER_ID"},
         {"ORDER_ID", true, "ORDER_ID"},    {"index", true, "\"index\""}, {"a b", true, "\"a b\""},
         {"a\"b", false, "\"a\"\"b\""},     {"", false, ""},              {"1ST", false, "1ST"},
+        {"ROW", false, "\"ROW\""},       {"OFFSET", true, "\"OFFSET\""}, {"REGR_SXY", false, "\"REGR_SXY\""},
+        {"SQLSTATE", false, "\"SQLSTATE\""}, {"ROWS_X", false, "ROWS_X"},
     };
     for (const Case& c : cases) EXPECT_EQ(FormatModelIdentifier(c.name, c.upper), c.expected) << c.name;
     EXPECT_EQ(FieldTypeText(11, 8, 0, 0, -2), "NUMERIC(15,2)");
@@ -60,11 +62,11 @@ TEST(ModelDdl, DefinitionsOfFieldsKeysTriggersDomainsAndTheirProperties) {
     f.Domain = "D";
     f.NotNull = true;
     f.DefaultValue = "1";
-    EXPECT_EQ(f.GetDefinition(), "FULL COMPUTED BY (a || b)");
+    EXPECT_EQ(f.GetDefinition(), "\"FULL\" COMPUTED BY (a || b)");  // a reserved word
     f.ComputedBy.clear();
     f.Check = "VALUE > 0";
     f.Collation = "PXW_CYRL";
-    EXPECT_EQ(f.GetDefinition(), "FULL D DEFAULT 1 NOT NULL CHECK (VALUE > 0) COLLATE PXW_CYRL");
+    EXPECT_EQ(f.GetDefinition(), "\"FULL\" D DEFAULT 1 NOT NULL CHECK (VALUE > 0) COLLATE PXW_CYRL");
 
     TCKey k;
     k.Name = "INTEG_12";
