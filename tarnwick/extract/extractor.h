@@ -11,6 +11,7 @@
 #include "tarnwick/extract/blob_side_file.h"
 #include "tarnwick/extract/value_text.h"
 
+#include "aside/aside_file.h"
 #include "fbapi/database.h"
 #include "fbapi/statement.h"
 #include "fbapi/transaction.h"
@@ -267,7 +268,7 @@ private:
     std::unique_ptr<TStream64> script_;
     std::string scriptPath_;
     std::vector<std::string> openedFiles_;
-    std::vector<std::pair<std::string, std::string>> aside_;   // (final path, temporary)
+    std::vector<std::pair<std::string, std::unique_ptr<aside::AsideFile>>> aside_;   // by final path
     std::vector<std::string> sweptFolders_;
     std::unique_ptr<BlobSideFile> blobs_;
     std::string dataFailures_;   // tables whose rows could not be read, without an OnError handler
