@@ -50,7 +50,7 @@ void TpFIBExtract::ExtractDescriptions(int kind) {
         return UpperCase(a) < UpperCase(b);
     });
     Fire(OnBeforeExtractObjects, kind, "comment");
-    const bool comment = Has(eopUseComment);
+    const bool comment = Has(eopUseComment) || (Has(eopDescAsUpdate) && systemTablesReadOnly_);
     const bool update = !comment && Has(eopDescAsUpdate);
 
     if (kind <= ekRole) {
@@ -59,6 +59,8 @@ void TpFIBExtract::ExtractDescriptions(int kind) {
         if (!skip) {
             std::string sql = std::string("SELECT ") + k.nameColumn + ", RDB$DESCRIPTION FROM " + k.table +
                               " WHERE (not (RDB$DESCRIPTION is null))\r\n";
+            // A packaged routine may share a standalone one's name.
+            if (kind == ekProcedure || kind == ekUDF) sql += "and (RDB$PACKAGE_NAME is null)\r\n";
             if (list.size() < 50) sql += "and " + InFilter(list, k.nameColumn) + "\r\n";
             sql += std::string("order by ") + k.nameColumn;
             Query q(*this, sql);
@@ -81,7 +83,10 @@ void TpFIBExtract::ExtractDescriptions(int kind) {
                 }
                 text += std::string(kCRLF) + kCRLF;
                 ++descriptionsWritten_;
-                if (FilePerObject) WriteObjectFile(std::string(kCRLF) + kCRLF + text, name, true, k.ext);
+                // Generators share one file.
+                if (FilePerObject)
+                    WriteObjectFile(std::string(kCRLF) + kCRLF + text, kind == ekGenerator ? "Generators" : name, true,
+                                    k.ext);
                 else Write(text);
             }
         }
@@ -90,8 +95,9 @@ void TpFIBExtract::ExtractDescriptions(int kind) {
         const bool viewFields = kind == ekViewFieldDescription;
         std::string sql = params ? "select p.rdb$procedure_name,pp.rdb$parameter_name, pp.rdb$description\r\n"
                                    "from rdb$procedures p\r\n"
-                                   "left join rdb$procedure_parameters pp on p.rdb$procedure_name = pp.rdb$procedure_name\r\n"
-                                   "where (not (pp.rdb$description is null)) and\r\n" +
+                                   "left join rdb$procedure_parameters pp on (p.rdb$procedure_name = pp.rdb$procedure_name) and "
+                                   "(pp.rdb$package_name is null)\r\n"
+                                   "where (not (pp.rdb$description is null)) and (p.rdb$package_name is null) and\r\n" +
                                        InFilter(list, "p.rdb$procedure_name") +
                                        "\r\norder by p.rdb$procedure_name, pp.rdb$parameter_name"
                                  : "select r.rdb$relation_name,f.rdb$field_name, f.rdb$description\r\n"
@@ -138,6 +144,21 @@ void TpFIBExtract::ExtractDescriptions(int kind) {
     CommitRead();
 }
 
+void TpFIBExtract::ExtractDatabaseDescription() {
+    std::string desc;
+    {
+        Query q(*this, "SELECT RDB$DESCRIPTION FROM RDB$DATABASE");
+        if (q.Next()) desc = q.Raw(0);
+    }
+    CommitRead();
+    if (Trim(desc).empty() || FilePerObject) return;
+    // The script language has no DESCRIBE for the database: its comment is plain SQL.
+    if (Has(eopDescAsUpdate) && !Has(eopUseComment) && !systemTablesReadOnly_)
+        Write(std::string("UPDATE RDB$DATABASE") + kCRLF + "SET RDB$DESCRIPTION = " + Literal(desc) + ";" + kCRLF + kCRLF);
+    else
+        Write(std::string("COMMENT ON DATABASE IS ") + kCRLF + Literal(desc) + ";" + kCRLF + kCRLF);
+}
+
 void TpFIBExtract::ExtractPrivileges() {
     Fire(OnBeforeExtractObjects, ekPrivilege, "");
     Write(SectionComment("Privileges"));
@@ -145,7 +166,8 @@ void TpFIBExtract::ExtractPrivileges() {
     {
         Query q(*this, "select rdb$relation_name, cast(1 as integer) from rdb$relations\r\nwhere not (rdb$view_blr is null)\r\n"
                        "union all\r\nselect rdb$trigger_name, cast(2 as integer) from rdb$triggers\r\n"
-                       "union all\r\nselect rdb$procedure_name, cast(3 as integer) from rdb$procedures");
+                       "union all\r\nselect rdb$procedure_name, cast(3 as integer) from rdb$procedures\r\n"
+                       "where rdb$package_name is null");
         while (q.Next()) objects.emplace(UpperCase(q.Str(0)), static_cast<int>(q.Int(1)));
     }
     // Grants on Firebird's own objects (PUBLIC on system tables and the like) are never written.
