@@ -61,7 +61,8 @@ std::string ProbeSql() {
 
 ServerCapabilities ProbeServerCapabilities(fbapi::Database& db) {
     ServerCapabilities caps;
-    fbapi::Transaction tr(db, "read, read_committed, rec_version, nowait");
+    // Read-write: a trigger on transaction start may write, which a read-only transaction fails.
+    fbapi::Transaction tr(db, "write, read_committed, rec_version, nowait");
     fbapi::Statement st(tr, ProbeSql(), false);
     st.execute(tr);
     int messageLength = 78;

@@ -160,8 +160,8 @@ void TpFIBExtract::ExtractUDFs() {
         "fa.rdb$field_length,\r\nfa.rdb$field_sub_type,\r\nc.rdb$bytes_per_character,\r\nc.rdb$character_set_name,\r\n";
     sql += (caps_ & 0x20) ? "fa.rdb$field_precision\r\n" : "cast(0 as integer)\r\n";
     sql += "from rdb$functions f\r\n"
-           "left join rdb$function_arguments fa on (f.rdb$function_name = fa.rdb$function_name) and "
-           "(fa.rdb$package_name is null)\r\n"
+           "left join rdb$function_arguments fa on f.rdb$function_name = fa.rdb$function_name\r\n"
+           "and (fa.rdb$package_name is null)\r\n"
            "left join rdb$character_sets c on fa.rdb$character_set_id = c.rdb$character_set_id\r\nwhere " +
            InFilter(lists_[ekUDF], "f.rdb$function_name") +
            "\r\nand ((f.rdb$system_flag is null) or (f.rdb$system_flag <> 1)) and (f.rdb$package_name is null)\r\n"

@@ -75,8 +75,8 @@ void TpFIBExtract::ExtractProcedureStubs() {
     sql += (caps_ & 0x40) ? "pp.rdb$relation_name,\r\npp.rdb$field_name,\r\nco2.rdb$collation_name\r\n"
                           : "cast(null as varchar(64)),\r\ncast(null as varchar(64)),\r\ncast(null as varchar(64))\r\n";
     sql += "from rdb$procedures pr\r\n"
-           "left join rdb$procedure_parameters pp on (pp.rdb$procedure_name = pr.rdb$procedure_name) and "
-           "(pp.rdb$package_name is null)\r\n"
+           "left join rdb$procedure_parameters pp on pp.rdb$procedure_name = pr.rdb$procedure_name\r\n"
+           "and (pp.rdb$package_name is null)\r\n"
            "left join rdb$fields fs on fs.rdb$field_name = pp.rdb$field_source\r\n"
            "left join rdb$character_sets cr on fs.rdb$character_set_id = cr.rdb$character_set_id\r\n"
            "left join rdb$collations co on ((fs.rdb$collation_id = co.rdb$collation_id) and "
