@@ -67,6 +67,7 @@ void TpFIBExtract::ExtractToStrings(std::vector<std::string>& list) {
 void TpFIBExtract::Probe() {
     if (!db_ || !db_->attached()) throw EExtractError("The extractor has no connected database.");
     const fbapi::DatabaseInfo info = db_->info();
+    readOnlyDatabase_ = info.readOnly;
     dialect_ = info.sqlDialect;
     // Firebird 3 (ODS 12) refuses updates of its system tables: descriptions become COMMENT ON.
     systemTablesReadOnly_ = info.odsMajor >= 12;

@@ -301,6 +301,7 @@ private:
     bool hasRelationType_ = false;
     bool hasRoles_ = false;
     bool systemTablesReadOnly_ = false;
+    bool readOnlyDatabase_ = false;
 };
 
 }  // namespace tarnwick

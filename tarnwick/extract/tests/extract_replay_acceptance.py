@@ -6,7 +6,7 @@ replay, run by tarnwick-run, replayed by isql-fb (or tarnwick-run for its own st
   reading another table's computed column, a packaged procedure sharing a standalone one's name,
   a database comment, an identity starting at 10, grants on a function, a sequence and an
   exception: isql-fb replays the script, isql-fb -x and the rows are equal;
-- a database whose transaction-start trigger writes extracts and replays;
+- a database whose transaction-start trigger writes extracts and replays; a read-only one extracts;
 - VCSFiles with descriptions and data: described generators and roles extract; each data file
   holds rows only; a view trigger's file creates it;
 - sets of user options that hold each pair of options together: the call
@@ -14,6 +14,7 @@ replay, run by tarnwick-run, replayed by isql-fb (or tarnwick-run for its own st
 import itertools
 import os
 import random
+import subprocess
 import sys
 import tempfile
 
@@ -184,6 +185,18 @@ def audited(runner, folder):
     balance = ea.isql(copy, "SET HEADING OFF; SELECT BALANCE FROM ACCOUNTS;", "UTF8").stdout.split()
     check("a database logging each transaction start extracts and replays", not problems and balance == ["100.00"],
           f"{problems} {balance}")
+    # A read-only database still takes the read-only transactions it allows.
+    frozen = os.path.join(folder, "frozen.fdb")
+    ea.create_db(frozen, "UTF8")
+    ea.isql(frozen, "CREATE TABLE ACCOUNTS (ID INTEGER);\nCOMMIT;\nINSERT INTO ACCOUNTS VALUES (4);\nCOMMIT;\n", "UTF8")
+    subprocess.run(["gfix", "-mode", "read_only", "-user", "SYSDBA", frozen], check=True, env=ea.ENV)
+    script = os.path.join(folder, "frozen.sql")
+    try:
+        ea.extract(runner, folder, frozen, "UTF8", script, "DataTables=ACCOUNTS", "UTF8")
+        text = open(script, encoding="utf-8").read()
+    except SystemExit as e:
+        text = str(e)[-800:]
+    check("a read-only database extracts", "INSERT INTO ACCOUNTS (ID) VALUES (4);" in text, text[-800:])
 
 
 # The options of uvac_ExtractMetadata a user turns on or off: (option text, leaves something out,
