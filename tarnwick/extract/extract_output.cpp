@@ -91,7 +91,10 @@ std::int64_t TpFIBExtract::Query::Int(int c, std::int64_t def) const {
 
 fbapi::Transaction& TpFIBExtract::ReadTransaction() {
     if (!db_ || !db_->attached()) throw EExtractError("The extractor has no connected database.");
-    if (!tr_) tr_.emplace(*db_, "read, read_committed, rec_version, nowait");
+    // Read-write where the database allows it: a database trigger on transaction start may write
+    // (an audit log), and Firebird fails such a trigger in a read-only transaction.
+    if (!tr_) tr_.emplace(*db_, readOnlyDatabase_ ? "read, read_committed, rec_version, nowait"
+                                                  : "write, read_committed, rec_version, nowait");
     else if (!tr_->active()) tr_->start();
     return *tr_;
 }
