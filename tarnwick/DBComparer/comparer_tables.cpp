@@ -423,4 +423,24 @@ void TDBComparer::FieldPositions() {
     }
 }
 
+void TDBComparer::DropComputedField(const TFldData* f, const std::string& comment) {
+    if (!f->IsComputed() || !dropField_.count(f) || !f->Parent || f->Parent->ObjectKind != ok::Table ||
+        Gone(f->Parent) || !fieldDropWritten_.insert(f).second)
+        return;
+    // Computed columns over this one go first.
+    DropComputedUsers(f, comment);
+    if (!comment.empty()) Comment("/* " + comment + " */");
+    AddKindText(RunDropColumnText(static_cast<const TTblData&>(*f->Parent), *f), *f, ot::Field, act::Drop);
+}
+
+void TDBComparer::DropComputedUsers(const TDbObj* t, const std::string& comment) {
+    std::vector<const TDbObj*> users;
+    for (const auto& d : t->UsedBy) users.push_back(d->RefObject);
+    if (const auto* v = dynamic_cast<const TViwData*>(t))
+        for (const auto& f : v->Fields.Items())
+            for (const auto& d : f->UsedBy) users.push_back(d->RefObject);
+    for (const TDbObj* u : users)
+        if (u->ObjectKind == ok::Field) DropComputedField(static_cast<const TFldData*>(u), comment);
+}
+
 }  // namespace tarnwick::dbc
