@@ -157,6 +157,8 @@ void TDBComparer::Prepare() {
     triggersEmptied_.clear();
     clearedFor_.clear();
     createdEmpty_.clear();
+    generatorsMade_.clear();
+    computedAdded_.clear();
     rebuilt_.clear();
     ConversionLog.Clear();
     SystemTableNotes.Clear();
@@ -317,7 +319,7 @@ void TDBComparer::RunPhases() {
         }
         DescribeKeptViews();
     }
-    if (Has(coTable)) AddComputedAfterViews();
+    if (Has(coTable)) AddComputed(true);
     if (Has(coIndex)) {
         CreateIndices();
         AlterIndices();

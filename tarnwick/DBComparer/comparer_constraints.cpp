@@ -32,6 +32,9 @@ void TDBComparer::DropChangedConstraints() {
                 NotSupported("Unnamed constraint " + NormalizeSpace(c->GetDDL()) + " cannot be dropped");
                 continue;
             }
+            // A key's drop runs on a fresh attachment, as an index's does.
+            if (Firebird() && (c->CtrKind() == TCtrData::PrimaryKey || c->CtrKind() == TCtrData::Unique))
+                SQLExec->AddConnect();
             Add(text, ot::TableConstraint, act::Drop, name);
         }
 }

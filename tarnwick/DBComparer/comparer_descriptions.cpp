@@ -22,6 +22,10 @@ void TDBComparer::DescribeKeptFields(const TFieldList& fields, bool addedToo) {
     }
 }
 
+void TDBComparer::DescribeNewFields(const TFieldList& fields) {
+    for (const auto& f : fields.Items()) DescribeNewField(*f);
+}
+
 void TDBComparer::DescribeKeptViews() {
     for (const auto& [k, v] : M().Views) {
         if (!Kept(v.get())) continue;

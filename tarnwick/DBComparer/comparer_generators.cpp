@@ -6,15 +6,25 @@
 
 namespace tarnwick::dbc {
 
+void TDBComparer::CreateGenerator(const TDbObj& g) {
+    if (g.Counterpart || !Has(coGenerator) || !generatorsMade_.insert(&g).second) return;
+    AddKindText(RunCreateText(g), g, ot::Generator, act::Create);
+    Describe(&g);
+}
+
+void TDBComparer::CreateUsedGenerators(const TDbObj& user) {
+    for (const auto& d : user.DependsOn)
+        if (d->RefObject->ObjectKind == ok::Generator) CreateGenerator(*d->RefObject);
+}
+
 void TDBComparer::CreateGenerators() {
     Banner banner(*this, "/* Create generator... */");
     KindComment sequences(*this, TDatabaseType::dbOracle, "/* Create sequence... */");
     for (const auto& [k, g] : M().Generators)
-        if (!g->Counterpart) {
+        if (!g->Counterpart && !generatorsMade_.count(g.get())) {
             banner();
             sequences();
-            AddKindText(RunCreateText(*g), *g, ot::Generator, act::Create);
-            Describe(g.get());
+            CreateGenerator(*g);
         }
 }
 

@@ -15,13 +15,19 @@ void TDBComparer::DropIndices() {
         }
 }
 
+void TDBComparer::CreateIndex(const TIdxData& i) {
+    Add(i.GetDDL(), ot::Index, act::Create, i.Name);
+    // A created index is active: one the master keeps inactive is switched off at once.
+    if (!i.Active) AddKindText(RunIndexActivityText(i, false), i, ot::Index, act::Alter);
+    Describe(&i);
+}
+
 void TDBComparer::CreateIndices() {
     Banner banner(*this, "/* Create index... */");
     for (const auto& [k, i] : M().Indices)
         if (!i->Counterpart && !InMySQLTableText(i->TableName, true)) {
             banner();
-            Add(i->GetDDL(), ot::Index, act::Create, i->Name);
-            Describe(i.get());
+            CreateIndex(*i);
         }
 }
 
@@ -31,14 +37,13 @@ void TDBComparer::AlterIndices() {
     for (const auto& [k, i] : M().Indices)
         if (i->Counterpart && Gone(i->Counterpart) && !InMySQLTableText(i->TableName, true)) {
             banner();
-            Add(i->GetDDL(), ot::Index, act::Create, i->Name);
-            Describe(i.get());
+            CreateIndex(*i);
         }
-    // A created index is active: one the master keeps inactive is made so again.
     for (const auto& [k, i] : M().Indices) {
         const auto* t = static_cast<const TIdxData*>(i->Counterpart);
-        if (ToCreate(i.get()) ? !i->Active : t->Active != i->Active) {
-            if (!ToCreate(i.get())) banner();
+        const bool made = InMySQLTableText(i->TableName, true) && ToCreate(i.get());
+        if (made ? !i->Active : t && !Gone(t) && t->Active != i->Active) {
+            if (t) banner();
             AddKindText(RunIndexActivityText(*i, i->Active), *i, ot::Index, act::Alter);
         }
     }

@@ -16,6 +16,12 @@ bool CalledByProcedures(const TDbObj& p) {
         if (d->RefObject->ObjectKind == ok::Procedure) return true;
     return false;
 }
+
+bool UsesNothing(const TDbObj& p) {
+    for (const auto& d : p.DependsOn)
+        if (d->RefObject != &p) return false;
+    return true;
+}
 }  // namespace
 
 std::string TDBComparer::EmptyProcedureText(const TPrcData& p, bool create) const {
@@ -32,7 +38,9 @@ void TDBComparer::EmptyProcedures() {
     Banner banner(*this, "/* Alter Procedure (Before Drop)... */");
     for (const auto& [k, p] : T().Procedures)
         if (Emptied(p.get()) && !underViews_.count(p.get()) && !atFunction_.count(p.get())) {
-            banner();
+            // The heading is for target-only procedures; one that uses nothing is simply dropped.
+            if (Gone(p.get()) && Firebird() && UsesNothing(*p)) continue;
+            if (Gone(p.get())) banner();
             DropComputedUsers(p.get());
             if (const auto c = clearedFor_.find(p.get()); c != clearedFor_.end()) {
                 Comment("/* empty dependent procedure body */");
@@ -75,8 +83,12 @@ void TDBComparer::CreateProcedures() {
             continue;
         }
         if (!p->Counterpart || newHeader_.count(p->Counterpart)) banner();
-        if (!p->Counterpart)
+        if (!p->Counterpart) {
             AddKindText(EmptyProcedureText(*p, true), *p, ot::Procedure, act::CreateEmpty, StmtKind::Procedure);
+            Describe(p.get());
+            DescribeNewFields(p->InputParams);
+            DescribeNewFields(p->OutputParams);
+        }
         else if (newHeader_.count(p->Counterpart) &&
                  (T().DatabaseType == TDatabaseType::dbPostgreSQL ||
                   OtherProcedureKindChanged(*p, static_cast<const TPrcData&>(*p->Counterpart)))) {
@@ -102,7 +114,10 @@ void TDBComparer::AlterProcedures() {
             if (t && !Emptied(t) && !newHeader_.count(t) && Same(p.get())) continue;
             if (CreatedWhole(*p)) continue;
             banner();
-            if (Firebird()) Comment("/* Restore proc. body: " + p->Name + " */");
+            // A body that only changed is altered; one emptied or new is restored.
+            if (Firebird())
+                Comment(t && !Emptied(t) && !newHeader_.count(t) ? "/* Alter (" + p->Name + ") */"
+                                                                 : "/* Restore proc. body: " + p->Name + " */");
             std::string text = p->GetDDL();
             text.replace(0, 6, "ALTER");
             if (T().DatabaseType != TDatabaseType::dbInterBase) text = RunAlterProcedureText(*p);

@@ -51,7 +51,11 @@ void TDBComparer::Grants() {
         std::string grantee = text.substr(to + 4);
         for (const std::string opt : {" WITH GRANT OPTION", " WITH ADMIN OPTION"})
             if (grantee.ends_with(opt)) grantee.resize(grantee.size() - opt.size());
-        const std::string head = text.substr(6, to - 6);
+        std::string head = text.substr(6, to - 6);
+        // Firebird takes REVOKE ALL on a table only: a view's privileges are revoked by name.
+        if (Firebird() && head.starts_with("ALL ON ") &&
+            (g->GrantObjectKind == 1 || T().Views.Find(g->GrantObject)))
+            head.replace(0, 3, "DELETE, INSERT, SELECT, UPDATE, REFERENCES");
         if (Firebird()) Comment("/* DROP: -- " + text + " */");
         Add("REVOKE " + head + " FROM " + grantee, ot::Grant, act::Drop, g->GrantObject);
     }

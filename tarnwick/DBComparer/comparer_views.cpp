@@ -55,6 +55,7 @@ void TDBComparer::CreateViews(bool afterProcedures, bool afterIndices) {
                 create(static_cast<const TViwData*>(r));
             }
         }
+        CreateUsedGenerators(*v);
         if (Firebird()) Comment("/* Create view: " + v->Name + " (ViwData.CreateDependDef) */");
         // DB2 resolves the names of the view's SELECT in the current schema.
         if (const std::string set = ViewSchemaSwitchText(*v, M().CurrentSchema); !set.empty())
@@ -62,6 +63,7 @@ void TDBComparer::CreateViews(bool afterProcedures, bool afterIndices) {
         AddKindText(RunCreateText(*v), *v, ot::View, act::Create);
         CreateViewTriggersEmpty(*v);
         Describe(v);
+        DescribeNewFields(v->Fields);
     };
     for (const auto& [k, v] : M().Views)
         if (ToCreate(v.get()) && (afterProcedures ? AfterProcedures(v.get())

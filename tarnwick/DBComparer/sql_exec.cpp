@@ -241,6 +241,8 @@ void TIBSQLExec::GetScript(std::vector<std::string>& lines, bool withLineNumbers
         if (commit && (st.Kind == StmtKind::Statement || module || st.Kind == StmtKind::Description))
             AddText(lines, inBlock ? "COMMIT WORK ^" : "COMMIT WORK;");
     }
+    // A script ending with bodies gives the terminator back: a caller INPUTs it and goes on.
+    if (inBlock && ib) AddText(lines, "SET TERM ; ^\n");
 }
 
 std::string TIBSQLExec::GetScriptText() {
