@@ -44,7 +44,7 @@ fbapi::Transaction& TDBCConnection::ReadTransaction() {
 
 fbapi::Transaction& TDBCConnection::WriteTransaction() {
     Connect();
-    if (!wtr_) wtr_ = std::make_unique<fbapi::Transaction>(db_, "write, concurrency, wait");
+    if (!wtr_) wtr_ = std::make_unique<fbapi::Transaction>(db_, "write, concurrency, nowait");
     else if (!wtr_->active()) wtr_->start();
     return *wtr_;
 }

@@ -101,8 +101,7 @@ TEST(ComparerRoundTrip, ScriptCommentsNameEachPhase) {
         "CREATE TRIGGER TR_NEW FOR T BEFORE INSERT AS BEGIN END", "CREATE GENERATOR G_NEW", "CREATE ROLE R_NEW",
         "GRANT SELECT ON T TO U_NEW", kRow};
     RunCases({{"every kind on one side", master, target, {{"T", 1}},
-               {"/* Create Domains... */", "/* Declare UDF */", "/* Alter Procedure (Before Drop)... */",
-                "/* Drop Trigger... */", "/* Drop View... */", "/* Drop Index... */", "RECONNECT",
+               {"/* Create Domains... */", "/* Declare UDF */", "/* Drop Trigger... */", "/* Drop View... */", "/* Drop Index... */", "RECONNECT",
                 "/* Drop: IX_OLD (TIdxData) */\nDROP INDEX IX_OLD", "/* Drop Procedure... */", "/* Drop Exception... */",
                 "/* Drop: E_OLD (TExcData) */", "/* Drop UDF */", "/* Drop: F_OLD (TUdfData) */", "/* Create Table... */",
                 "/* Drop table-fields... */", "/* Drop: OLDCOL (TFldData) */", "RECONNECT", "/* Drop tables... */",
@@ -112,7 +111,9 @@ TEST(ComparerRoundTrip, ScriptCommentsNameEachPhase) {
                 "/* Create Exception... */", "/* Create Primary Key... */", "/* Create Foreign Key... */", "RECONNECT",
                 "/* Create Check... */", "/* Alter Procedure... */", "/* Restore proc. body: P_NEW */",
                 "/* Create trigger... */", "/* Drop generator... */", "/* Creating roles */",
-                "/* DROP: -- GRANT SELECT ON T TO U_OLD */", "/* Create(Add) Crant */", "/* Dropping roles */"}}});
+                "/* DROP: -- GRANT SELECT ON T TO U_OLD */", "/* Create(Add) Crant */", "/* Dropping roles */"},
+               // P_OLD uses nothing: it is dropped as it is.
+               {"/* Alter Procedure (Before Drop)... */"}}});
 }
 
 // Views, triggers and procedures: each step of theirs says what it does, around the statement it heads.
@@ -140,10 +141,11 @@ TEST(ComparerRoundTrip, ViewTriggerAndProcedureStepsSayWhatTheyDo) {
          {kTable, "CREATE PROCEDURE P (A INTEGER) RETURNS (X INTEGER) AS BEGIN X = A; SUSPEND; END",
           "CREATE PROCEDURE Q RETURNS (Y INTEGER) AS BEGIN SELECT X FROM P(1) INTO :Y; SUSPEND; END", kRow},
          {{"T", 1}},
-         {"/* Alter Procedure (Before Drop)... */", "/*  Empty Q for P(param list change)  */", "ALTER PROCEDURE Q",
+         {"/*  Empty Q for P(param list change)  */", "ALTER PROCEDURE Q",
           "/* Create Procedure... */", "/* Alter empty procedure P with new param-list */", "ALTER PROCEDURE P",
           "/* Alter Procedure... */", "/* Restore proc. body: P */", "X = A + B", "/* Restore proc. body: Q */",
-          "FROM P(1, 2)"}},
+          "FROM P(1, 2)"},
+         {"/* Alter Procedure (Before Drop)... */"}},
         {"a procedure's body changes under its caller",
          {kTable, "CREATE PROCEDURE P RETURNS (X INTEGER) AS BEGIN X = 2; SUSPEND; END",
           "CREATE PROCEDURE Q RETURNS (Y INTEGER) AS BEGIN SELECT X FROM P INTO :Y; SUSPEND; END", kRow},
@@ -151,7 +153,12 @@ TEST(ComparerRoundTrip, ViewTriggerAndProcedureStepsSayWhatTheyDo) {
           "CREATE PROCEDURE Q RETURNS (Y INTEGER) AS BEGIN SELECT X FROM P INTO :Y; SUSPEND; END", kRow},
          {{"T", 1}},
          {"/* empty dependent procedure body */", "/* Clear: Q for: P */", "ALTER PROCEDURE Q", "SUSPEND;\nEND",
-          "/* Restore proc. body: P */", "X = 2", "/* Restore proc. body: Q */", "FROM P INTO"}},
+          "/* Alter (P) */", "X = 2", "/* Restore proc. body: Q */", "FROM P INTO"}},
+        {"a target-only procedure over a target-only table",
+         {kTable, kRow},
+         {kTable, "CREATE TABLE T2 (A INTEGER)", "CREATE PROCEDURE P_OLD AS BEGIN INSERT INTO T2 (A) VALUES (1); END", kRow},
+         {{"T", 1}},
+         {"/* Alter Procedure (Before Drop)... */", "ALTER PROCEDURE P_OLD", "DROP PROCEDURE P_OLD", "DROP TABLE T2"}},
     });
 }
 
@@ -266,6 +273,10 @@ TEST(ComparerRoundTrip, WhatUsesAnExternalFunctionGoesFirst) {
           "DROP EXTERNAL FUNCTION F", "DECLARE EXTERNAL FUNCTION F", "ALTER TABLE T ADD C COMPUTED BY (F(ID))"}},
         {"the function dropped", head + "CREATE TABLE T (ID INTEGER);\n", head + fnOld + table,
          {"ALTER TABLE T DROP C", "DROP EXTERNAL FUNCTION F"}},
+        {"the function dropped with a table whose computed column calls it",
+         head + "CREATE TABLE T (ID INTEGER);\n",
+         head + fnOld + "CREATE TABLE T (ID INTEGER);\nCREATE TABLE T2 (ID INTEGER, C2 COMPUTED BY (F(ID)));\n",
+         {"ALTER TABLE T2 DROP C2", "DROP EXTERNAL FUNCTION F", "DROP TABLE T2"}},
         {"a view, a procedure and a trigger", head + fnNew + "CREATE TABLE T (ID INTEGER);\n" + users,
          head + fnOld + "CREATE TABLE T (ID INTEGER);\n" + users,
          {"/* drop view for UDF alter */", "DROP VIEW V", "/* Alter UDF(Drop/Declare) */",
@@ -320,6 +331,118 @@ TEST(ComparerRoundTrip, ServerVersionShapesTexts) {
         EXPECT_NE(body.find(c.generator + "\n"), std::string::npos) << c.version;
         EXPECT_NE(body.find(c.trigger), std::string::npos) << c.version;
     }
+}
+
+// What a new view or computed column reads is there before it: the generators it calls, the
+// computed columns of other tables it reads. What reads a column that goes, goes before it.
+TEST(ComparerRoundTrip, WhatAColumnOrViewReadsComesFirstAndGoesLast) {
+    RunCases({
+        {"a new view over a new generator",
+         {kTable, "CREATE GENERATOR GNEW", "CREATE VIEW V (ID, G) AS SELECT ID, GEN_ID(GNEW, 0) FROM T", kRow},
+         {kTable, kRow},
+         {{"T", 1}},
+         {"CREATE GENERATOR GNEW", "CREATE VIEW V"}},
+        {"a new computed column over a new generator",
+         {kTable, "CREATE GENERATOR GNEW", "ALTER TABLE T ADD C COMPUTED BY (GEN_ID(GNEW, 0))", kRow},
+         {kTable, kRow},
+         {{"T", 1}},
+         {"CREATE GENERATOR GNEW", "ALTER TABLE T ADD C"}},
+        {"new tables whose computed columns read each other's",
+         {kTable, "CREATE TABLE B_T (A INTEGER, AF COMPUTED BY (A * 4))",
+          "CREATE TABLE A_T (B INTEGER, BF COMPUTED BY ((SELECT MAX(AF) FROM B_T)))",
+          "ALTER TABLE T ADD TF COMPUTED BY ((SELECT MAX(BF) FROM A_T))", kRow},
+         {kTable, kRow},
+         {{"T", 1}},
+         {"ALTER TABLE B_T ADD AF", "ALTER TABLE A_T ADD BF", "ALTER TABLE T ADD TF"}},
+        {"a target-only computed column over a target-only column",
+         {kTable, kRow},
+         {kTable, "ALTER TABLE T ADD OLDC INTEGER", "ALTER TABLE T ADD CC COMPUTED BY (OLDC + 1)", kRow},
+         {{"T", 1}},
+         {"/* Drop T(CC) for drop T(OLDC) */", "ALTER TABLE T DROP CC", "ALTER TABLE T DROP OLDC"}},
+        {"a target-only table whose computed column reads a target-only view",
+         {kTable, kRow},
+         {kTable, "CREATE VIEW V_OLD AS SELECT ID, N FROM T",
+          "CREATE TABLE T2 (A INTEGER, C COMPUTED BY ((SELECT MAX(N) FROM V_OLD)))", kRow},
+         {{"T", 1}},
+         {"ALTER TABLE T2 DROP C", "DROP VIEW V_OLD", "DROP TABLE T2"}},
+    });
+}
+
+// Each step's heading and texts, as the target's server takes them.
+TEST(ComparerRoundTrip, StepsOfKeysIndicesGrantsAndColumns) {
+    RunCases({
+        {"a primary key dropped",
+         {"CREATE TABLE T (ID INTEGER NOT NULL, N INTEGER)", kRow},
+         {kTable, kRow},
+         {{"T", 1}},
+         {"RECONNECT", "DROP CONSTRAINT"}},
+        {"a new inactive index",
+         {kTable, "CREATE INDEX IX_A ON T (N)", "ALTER INDEX IX_A INACTIVE", "CREATE INDEX IX_B ON T (ID, N)", kRow},
+         {kTable, kRow},
+         {{"T", 1}},
+         {"CREATE INDEX IX_A", "ALTER INDEX IX_A INACTIVE", "CREATE INDEX IX_B"}},
+        {"a view's privileges revoked",
+         {kTable, "CREATE VIEW V AS SELECT ID FROM T", kRow},
+         {kTable, "CREATE VIEW V AS SELECT ID FROM T", "GRANT ALL ON V TO U_OLD", kRow},
+         {{"T", 1}},
+         {"REVOKE DELETE, INSERT, SELECT, UPDATE, REFERENCES ON V FROM U_OLD"}},
+        {"a computed column and a column's nullability changed",
+         {kTable, "ALTER TABLE T ADD C COMPUTED BY (N + 2)", "ALTER TABLE T ALTER N SET NOT NULL", kRow},
+         {kTable, "ALTER TABLE T ADD C COMPUTED BY (N + 1)", kRow},
+         {{"T", 1}},
+         {"/* Alter Field (Computed)... */", "ALTER TABLE T DROP C", "/* Alter Field (Null / Not Null)... */",
+          "SET NOT NULL", "ALTER TABLE T ADD C"}},
+        {"a domain's check changed",
+         {"CREATE DOMAIN D AS INTEGER CHECK (VALUE > 0)", kTable},
+         {"CREATE DOMAIN D AS INTEGER CHECK (VALUE > 1)", kTable},
+         {},
+         {"/* Alter Domain: D - Check(...) */", "ALTER DOMAIN D DROP CONSTRAINT", "ALTER DOMAIN D ADD CHECK"}},
+        {"descriptions of new objects in their phases",
+         {kTable, "CREATE TABLE T2 (A INTEGER)", "COMMENT ON TABLE T2 IS 't2'", "COMMENT ON COLUMN T2.A IS 'a'",
+          "CREATE PROCEDURE P2 (X INTEGER) AS BEGIN END", "COMMENT ON PROCEDURE P2 IS 'p2'",
+          "COMMENT ON PROCEDURE PARAMETER P2.X IS 'px'", "CREATE VIEW V2 (X) AS SELECT ID FROM T",
+          "COMMENT ON COLUMN V2.X IS 'x'", "ALTER TABLE T ADD M INTEGER", "COMMENT ON COLUMN T.M IS 'm'",
+          "CREATE ROLE R2", kRow},
+         {kTable, kRow},
+         {{"T", 1}},
+         {"CREATE TABLE T2", "TABLE T2 IS", "COLUMN T2.A IS", "ALTER TABLE T ADD M", "COLUMN T.M IS",
+          "CREATE PROCEDURE P2", "PROCEDURE P2 IS", "PARAMETER P2.X IS", "CREATE VIEW V2", "COLUMN V2.X IS",
+          "CREATE ROLE R2"}},
+    });
+}
+
+// A script whose last changes are bodies gives the terminator back: isql-fb INPUTs it and goes on.
+TEST(ComparerRoundTrip, ScriptEndingWithBodiesClosesItsTerminator) {
+    fbapi::TempDatabase m, t;
+    for (auto* db : {&m, &t}) db->execute(kTable);
+    m.execute("CREATE TRIGGER TR FOR T BEFORE INSERT AS BEGIN NEW.N = 1; END");
+    TDBStructure ms, ts;
+    ReadDatabase(m, ms);
+    ReadDatabase(t, ts);
+    const std::string script = Compare(ms, ts).script;
+    ASSERT_NE(script.find("SET TERM ^ ;"), std::string::npos) << script;
+    const std::string file = t.path() + ".sql", caller = t.path() + ".caller.sql";
+    std::FILE* f = std::fopen(file.c_str(), "w");
+    ASSERT_TRUE(f);
+    std::fputs(script.c_str(), f);
+    std::fclose(f);
+    f = std::fopen(caller.c_str(), "w");
+    ASSERT_TRUE(f);
+    std::fputs(("CONNECT '" + t.path() + "' USER 'SYSDBA';\nINPUT '" + file +
+                "';\nCREATE TABLE AFTER_INPUT (A INTEGER);\nCOMMIT;\n").c_str(), f);
+    std::fclose(f);
+    t.db().detach();
+    const std::string out = RunCommand("/usr/bin/isql-fb -q -b -i '" + caller + "' 2>&1");
+    t.db() = t.attach();
+    std::remove(file.c_str());
+    std::remove(caller.c_str());
+    // isql-fb says only that it rolled the first attachment back on the script's CONNECT.
+    EXPECT_EQ(out.find("failed"), std::string::npos) << out << script;
+    EXPECT_EQ(out.find("Expected"), std::string::npos) << out << script;
+    EXPECT_EQ(Count(t, "AFTER_INPUT"), 0);
+    TDBStructure ts2;
+    ReadDatabase(t, ts2);
+    EXPECT_NE(ts2.Objs.Triggers.Find("TR"), nullptr);
 }
 
 }  // namespace

@@ -123,6 +123,7 @@ struct Case {
     std::vector<std::string> master, target;
     std::vector<std::pair<std::string, std::int64_t>> rows = {};
     std::vector<std::string> written = {};  // texts, in this order, in the script of the database master
+    std::vector<std::string> absent = {};   // texts that script never holds
     fbapi::TempDatabaseOptions masterDb = {}, targetDb = {};
     bool isqlEqual = true;  // false where the two databases' dialects differ
 };
@@ -167,6 +168,7 @@ inline void RunCases(const std::vector<Case>& cases) {
                 EXPECT_NE(found, std::string::npos) << w << "\n" << script;
                 if (found != std::string::npos) at = found + w.size();
             }
+            for (const std::string& a : c.absent) EXPECT_EQ(script.find(a), std::string::npos) << a << "\n" << script;
         }
     }
 }
