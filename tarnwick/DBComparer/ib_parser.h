@@ -77,6 +77,8 @@ private:
     void ParseExternalFunction();
     void ParseGrant();
     void ParsePackageOrFunction(const char* kind);
+    void ParseCollation();     // ib_parser_collations.cpp
+    void ParseAlterCharset();
 
     std::unique_ptr<TFldData> ParseColumn(TDbObj* owner);
     void ReadDataType(TFldData& def, bool domain);

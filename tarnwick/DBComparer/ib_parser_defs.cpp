@@ -577,6 +577,7 @@ void TIbParser::ParseAlterTable() {
     NextExpect(tk::Ident);
     const std::string name = TokenText;
     TTblData* table = Objs ? Objs->FindTable(name) : nullptr;
+    std::string computedAlter;  // the first computed column altered: the statement is reported once, whole
     NextToken();
     while (!AtTerminatorOrEnd()) {
         if (IsKw("ADD")) {
@@ -589,8 +590,7 @@ void TIbParser::ParseAlterTable() {
                     table->Fields.Add(std::move(f));
                 }
                 Report(StmtKind::Statement, col, act::Create, ot::Field, name, false);
-                Expect(tk::Terminator);
-                break;
+                continue;  // "ADD a ..., ADD b ..." adds several
             }
             if (IsKw("CONSTRAINT")) ParseNamedConstraint(nullptr, name);
             else if (IsKw("CHECK") || IsKw("FOREIGN") || IsKw("PRIMARY") || IsKw("UNIQUE"))
@@ -602,10 +602,15 @@ void TIbParser::ParseAlterTable() {
             const std::string col = TokenText;
             TFldData* field = table && Token == tk::Ident ? table->Fields.Find(col) : nullptr;
             if (field) NextToken();
-            if (field && field->IsComputed() && IsKw("TYPE")) ReadComputedAlter(*field);
-            else SkipStatement();
-            Report(StmtKind::Statement, col, act::Alter, ot::Field, name);
-            break;
+            // isql-fb -x alters all computed columns of a table in one statement, separated by commas.
+            const bool computed = field && field->IsComputed() && IsKw("TYPE");
+            if (!computed) {
+                SkipStatement();
+                Report(StmtKind::Statement, col, act::Alter, ot::Field, name);
+                break;
+            }
+            ReadComputedAlter(*field);
+            if (computedAlter.empty()) computedAlter = col;
         } else if (IsKw("DROP")) {
             NextToken();
             if (IsKw("CONSTRAINT")) {
@@ -624,6 +629,8 @@ void TIbParser::ParseAlterTable() {
             break;
         }
     }
+    if (!computedAlter.empty() && Token == tk::Terminator)
+        Report(StmtKind::Statement, computedAlter, act::Alter, ot::Field, name);
     Expect(tk::Terminator);
     NextToken();
 }
