@@ -116,6 +116,7 @@ private:
 
     std::string tableName_, columnName_;
     int bodyLine_ = 1, bodyColumn_ = 1;
+    std::size_t bodyEnd_ = 0;  // where the last body read ends in the text
     // Constraints declared inside CREATE TABLE wait for the table.
     bool collecting_ = false;
     std::vector<std::unique_ptr<TCtrData>> collected_;

@@ -52,6 +52,7 @@ std::string TIbParser::ReadBody() {
     }
     bodyLine_ = bodyLine;
     bodyColumn_ = bodyColumn;
+    bodyEnd_ = pos_;
     NextToken();
     return Trim(body);
 }
@@ -899,10 +900,13 @@ void TIbParser::ParseTrigger(bool alter) {
     }
     Log("Trigger: " + name);
     if (IsKw("AS")) {
-        t.Source = ReadBody();
-        t.SourceLine = bodyLine_;
+        // The server keeps a trigger's text from its AS on, as written: so does the script's.
+        const std::size_t asStart = TokenStart;
+        t.SourceLine = TokenLine;
+        t.SourceColumn = TokenColumn;
+        ReadBody();
+        t.Source = TrimRight(text_.substr(asStart, bodyEnd_ - asStart));
         t.SourceScript = ScriptName;
-        t.SourceColumn = bodyColumn_;
     } else if (create) {
         Expect(K("AS"));
     }

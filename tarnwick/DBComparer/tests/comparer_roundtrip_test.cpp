@@ -370,8 +370,9 @@ TEST(ComparerRoundTrip, VersionHistoryIsLeftAlone) {
 
 TEST(ComparerRoundTrip, CheckOptionInAnyLetterCaseIsTheSameView) {
     const std::pair<const char*, const char*> endings[] = {
-        {"SELECT A FROM T WHERE A > 0 with check", "SELECT A FROM T WHERE A > 0 WITH CHECK OPTION"},
-        {"SELECT A FROM T\nWith\tCheck  Option \n", "SELECT A FROM T\nWITH CHECK OPTION"},
+        {"SELECT A FROM T WHERE A > 0 with check", "SELECT A FROM T WHERE A > 0 with check option"},
+        {"SELECT A FROM T WHERE A > 0 WITH CHECK\n", "SELECT A FROM T WHERE A > 0 WITH CHECK OPTION"},
+        {"SELECT A FROM T\nWith\tCheck  Option \n", "SELECT A FROM T\nWith\tCheck  Option \n"},
         {"SELECT CHECK FROM T", "SELECT CHECK FROM T"},
         {"SELECT A FROM T /* with check */", "SELECT A FROM T /* with check */"},
         {"", ""},
