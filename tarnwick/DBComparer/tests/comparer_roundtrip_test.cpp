@@ -346,6 +346,26 @@ TEST(ComparerRoundTrip, KeysFunctionsAndViewsReadAsWritten) {
     });
 }
 
+// Bodies and texts of Firebird 3 that a script master reads as the server keeps them: the
+// target's isql-fb -x then reads as the master's, letter case and layout of the texts included.
+TEST(ComparerRoundTrip, FirebirdThreeTextsAsWritten) {
+    RunCases({
+        {"a trigger written in lower case, its AS on a line of its own",
+         {kTable, "create trigger t_bi for t before insert position 0\nas\n  begin\n    new.n = 1;\n  end"}, {kTable}},
+        {"a view's check option in lower case", {kTable, "create view v as select id, n from t where n > 0 with check option"},
+         {kTable}},
+        {"SUBSTRING ... SIMILAR and a call as a statement",
+         {kTable, "CREATE PROCEDURE P (S VARCHAR(20)) RETURNS (R VARCHAR(20)) AS BEGIN "
+                  "R = SUBSTRING(S SIMILAR '%\\\"[0-9]+\\\"%' ESCAPE '\\'); SUSPEND; END",
+          "CREATE TRIGGER ON_C ON CONNECT AS BEGIN RDB$SET_CONTEXT('USER_SESSION', 'X', '1'); END"},
+         {kTable}},
+        {"computed columns isql-fb -x alters in one statement",
+         {"CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, N INTEGER, AF BIGINT COMPUTED BY (N * 4), "
+          "AFAF BIGINT COMPUTED BY (AF * 2))", kRow},
+         {kTable, kRow}, {{"T", 1}}},
+    });
+}
+
 // The engine's own version history is no part of the schema on either side.
 TEST(ComparerRoundTrip, VersionHistoryIsLeftAlone) {
     fbapi::TempDatabase m, t;
