@@ -467,17 +467,18 @@ TEST(ComparerRoundTrip, ServerVersionShapesTexts) {
     const std::string master = head + "CREATE TRIGGER TR FOR T ACTIVE BEFORE INSERT POSITION 0 AS BEGIN NEW.A = 1; END^\n";
     const std::string target = head + "CREATE TRIGGER TR FOR T ACTIVE BEFORE INSERT POSITION 0 AS BEGIN NEW.A = 2; END^\n"
                                       "SET TERM ; ^\nCREATE GENERATOR G_OLD;\n";
+    // The trigger's text from its AS on, as the script holds it.
     const struct {
         TIBSQLServerVersionType version;
         std::string generator, trigger;
     } cases[] = {
         {st_InterBase_5x, "/* Drop generator: G_OLD */\nDELETE FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = 'G_OLD'",
-         "DROP TRIGGER TR\nCREATE TRIGGER TR FOR T ACTIVE BEFORE INSERT POSITION 0\nAS\nBEGIN NEW.A = 1; END\n"},
+         "DROP TRIGGER TR\nCREATE TRIGGER TR FOR T ACTIVE BEFORE INSERT POSITION 0\nAS BEGIN NEW.A = 1; END\n"},
         {st_InterBase_6x, "/* Drop generator: G_OLD */\nDELETE FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = 'G_OLD'",
-         "ALTER TRIGGER TR\nAS\nBEGIN NEW.A = 1; END\n"},
-        {st_FireBird_15, "DROP GENERATOR G_OLD", "ALTER TRIGGER TR\nAS\nBEGIN NEW.A = 1; END\n"},
+         "ALTER TRIGGER TR\nAS BEGIN NEW.A = 1; END\n"},
+        {st_FireBird_15, "DROP GENERATOR G_OLD", "ALTER TRIGGER TR\nAS BEGIN NEW.A = 1; END\n"},
         {st_Firebird_25, "DROP GENERATOR G_OLD",
-         "CREATE OR ALTER TRIGGER TR FOR T ACTIVE BEFORE INSERT POSITION 0\nAS\nBEGIN NEW.A = 1; END\n"},
+         "CREATE OR ALTER TRIGGER TR FOR T ACTIVE BEFORE INSERT POSITION 0\nAS BEGIN NEW.A = 1; END\n"},
     };
     for (const auto& c : cases) {
         TDBStructure ms, ts;
