@@ -88,6 +88,11 @@ bool TIBDBExtract::ExtractDatabase() {
 void TIBDBExtract::RunSteps() {
     ReadServerCapabilities();
     LoadDimensions();
+    // What domains and columns collate by comes before them.
+    if (HasKind(CompareObjects, coDomain) || HasKind(CompareObjects, coTable)) {
+        Log("Extracting collations...");
+        ExtractCollations();
+    }
     struct Step {
         const char* log;
         TCmpObjType kind;

@@ -58,6 +58,7 @@ private:
     void ReadFieldType(const fbapi::Statement& st, TFldData& def) const;
     std::string DefaultCharSet() const;
 
+    void ExtractCollations();  // db_reader_collations.cpp
     void ExtractFunctions();
     void ExtractDomains();
     void ExtractTables();

@@ -52,6 +52,7 @@ std::string TIbParser::ReadBody() {
     }
     bodyLine_ = bodyLine;
     bodyColumn_ = bodyColumn;
+    bodyEnd_ = pos_;
     NextToken();
     return Trim(body);
 }
@@ -570,6 +571,7 @@ void TIbParser::ParseAlterTable() {
     NextExpect(tk::Ident);
     const std::string name = TokenText;
     TTblData* table = Objs ? Objs->FindTable(name) : nullptr;
+    std::string computedAlter;  // the first computed column altered: the statement is reported once, whole
     NextToken();
     while (!AtTerminatorOrEnd()) {
         if (IsKw("ADD")) {
@@ -582,8 +584,7 @@ void TIbParser::ParseAlterTable() {
                     table->Fields.Add(std::move(f));
                 }
                 Report(StmtKind::Statement, col, act::Create, ot::Field, name, false);
-                Expect(tk::Terminator);
-                break;
+                continue;  // "ADD a ..., ADD b ..." adds several
             }
             if (IsKw("CONSTRAINT")) ParseNamedConstraint(nullptr, name);
             else if (IsKw("CHECK") || IsKw("FOREIGN") || IsKw("PRIMARY") || IsKw("UNIQUE"))
@@ -595,10 +596,15 @@ void TIbParser::ParseAlterTable() {
             const std::string col = TokenText;
             TFldData* field = table && Token == tk::Ident ? table->Fields.Find(col) : nullptr;
             if (field) NextToken();
-            if (field && field->IsComputed() && IsWord("TYPE")) ReadComputedAlter(*field);
-            else SkipStatement();
-            Report(StmtKind::Statement, col, act::Alter, ot::Field, name);
-            break;
+            // isql-fb -x alters all computed columns of a table in one statement, separated by commas.
+            const bool computed = field && field->IsComputed() && IsWord("TYPE");
+            if (!computed) {
+                SkipStatement();
+                Report(StmtKind::Statement, col, act::Alter, ot::Field, name);
+                break;
+            }
+            ReadComputedAlter(*field);
+            if (computedAlter.empty()) computedAlter = col;
         } else if (IsKw("DROP")) {
             NextToken();
             if (IsKw("CONSTRAINT")) {
@@ -617,6 +623,8 @@ void TIbParser::ParseAlterTable() {
             break;
         }
     }
+    if (!computedAlter.empty() && Token == tk::Terminator)
+        Report(StmtKind::Statement, computedAlter, act::Alter, ot::Field, name);
     Expect(tk::Terminator);
     NextToken();
 }
@@ -885,10 +893,13 @@ void TIbParser::ParseTrigger(bool alter) {
     }
     Log("Trigger: " + name);
     if (IsKw("AS")) {
-        t.Source = ReadBody();
-        t.SourceLine = bodyLine_;
+        // The server keeps a trigger's text from its AS on, as written: so does the script's.
+        const std::size_t asStart = TokenStart;
+        t.SourceLine = TokenLine;
+        t.SourceColumn = TokenColumn;
+        ReadBody();
+        t.Source = TrimRight(text_.substr(asStart, bodyEnd_ - asStart));
         t.SourceScript = ScriptName;
-        t.SourceColumn = bodyColumn_;
     } else if (create) {
         Expect(K("AS"));
     }

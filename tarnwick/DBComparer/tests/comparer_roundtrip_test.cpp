@@ -206,6 +206,26 @@ TEST(ComparerRoundTrip, KeysFunctionsAndViewsReadAsWritten) {
     });
 }
 
+// Bodies and texts of Firebird 3 that a script master reads as the server keeps them: the
+// target's isql-fb -x then reads as the master's, letter case and layout of the texts included.
+TEST(ComparerRoundTrip, FirebirdThreeTextsAsWritten) {
+    RunCases({
+        {"a trigger written in lower case, its AS on a line of its own",
+         {kTable, "create trigger t_bi for t before insert position 0\nas\n  begin\n    new.n = 1;\n  end"}, {kTable}},
+        {"a view's check option in lower case", {kTable, "create view v as select id, n from t where n > 0 with check option"},
+         {kTable}},
+        {"SUBSTRING ... SIMILAR and a call as a statement",
+         {kTable, "CREATE PROCEDURE P (S VARCHAR(20)) RETURNS (R VARCHAR(20)) AS BEGIN "
+                  "R = SUBSTRING(S SIMILAR '%\\\"[0-9]+\\\"%' ESCAPE '\\'); SUSPEND; END",
+          "CREATE TRIGGER ON_C ON CONNECT AS BEGIN RDB$SET_CONTEXT('USER_SESSION', 'X', '1'); END"},
+         {kTable}},
+        {"computed columns isql-fb -x alters in one statement",
+         {"CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, N INTEGER, AF BIGINT COMPUTED BY (N * 4), "
+          "AFAF BIGINT COMPUTED BY (AF * 2))", kRow},
+         {kTable, kRow}, {{"T", 1}}},
+    });
+}
+
 // The engine's own version history is no part of the schema on either side.
 TEST(ComparerRoundTrip, VersionHistoryIsLeftAlone) {
     fbapi::TempDatabase m, t;
@@ -230,8 +250,9 @@ TEST(ComparerRoundTrip, VersionHistoryIsLeftAlone) {
 
 TEST(ComparerRoundTrip, CheckOptionInAnyLetterCaseIsTheSameView) {
     const std::pair<const char*, const char*> endings[] = {
-        {"SELECT A FROM T WHERE A > 0 with check", "SELECT A FROM T WHERE A > 0 WITH CHECK OPTION"},
-        {"SELECT A FROM T\nWith\tCheck  Option \n", "SELECT A FROM T\nWITH CHECK OPTION"},
+        {"SELECT A FROM T WHERE A > 0 with check", "SELECT A FROM T WHERE A > 0 with check option"},
+        {"SELECT A FROM T WHERE A > 0 WITH CHECK\n", "SELECT A FROM T WHERE A > 0 WITH CHECK OPTION"},
+        {"SELECT A FROM T\nWith\tCheck  Option \n", "SELECT A FROM T\nWith\tCheck  Option \n"},
         {"SELECT CHECK FROM T", "SELECT CHECK FROM T"},
         {"SELECT A FROM T /* with check */", "SELECT A FROM T /* with check */"},
         {"", ""},
@@ -310,17 +331,18 @@ TEST(ComparerRoundTrip, ServerVersionShapesTexts) {
     const std::string master = head + "CREATE TRIGGER TR FOR T ACTIVE BEFORE INSERT POSITION 0 AS BEGIN NEW.A = 1; END^\n";
     const std::string target = head + "CREATE TRIGGER TR FOR T ACTIVE BEFORE INSERT POSITION 0 AS BEGIN NEW.A = 2; END^\n"
                                       "SET TERM ; ^\nCREATE GENERATOR G_OLD;\n";
+    // The trigger's text from its AS on, as the script holds it.
     const struct {
         TIBSQLServerVersionType version;
         std::string generator, trigger;
     } cases[] = {
         {st_InterBase_5x, "/* Drop generator: G_OLD */\nDELETE FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = 'G_OLD'",
-         "DROP TRIGGER TR\nCREATE TRIGGER TR FOR T ACTIVE BEFORE INSERT POSITION 0\nAS\nBEGIN NEW.A = 1; END\n"},
+         "DROP TRIGGER TR\nCREATE TRIGGER TR FOR T ACTIVE BEFORE INSERT POSITION 0\nAS BEGIN NEW.A = 1; END\n"},
         {st_InterBase_6x, "/* Drop generator: G_OLD */\nDELETE FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = 'G_OLD'",
-         "ALTER TRIGGER TR\nAS\nBEGIN NEW.A = 1; END\n"},
-        {st_FireBird_15, "DROP GENERATOR G_OLD", "ALTER TRIGGER TR\nAS\nBEGIN NEW.A = 1; END\n"},
+         "ALTER TRIGGER TR\nAS BEGIN NEW.A = 1; END\n"},
+        {st_FireBird_15, "DROP GENERATOR G_OLD", "ALTER TRIGGER TR\nAS BEGIN NEW.A = 1; END\n"},
         {st_Firebird_25, "DROP GENERATOR G_OLD",
-         "CREATE OR ALTER TRIGGER TR FOR T ACTIVE BEFORE INSERT POSITION 0\nAS\nBEGIN NEW.A = 1; END\n"},
+         "CREATE OR ALTER TRIGGER TR FOR T ACTIVE BEFORE INSERT POSITION 0\nAS BEGIN NEW.A = 1; END\n"},
     };
     for (const auto& c : cases) {
         TDBStructure ms, ts;

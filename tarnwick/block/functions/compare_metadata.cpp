@@ -100,7 +100,6 @@ void Extract(const Side& side, TDBStructure& structure, TIBServerOptions& server
         reader.DBCConnection = &conn;
         reader.DBStructure = &structure;
         reader.OnLogNextLine = log;
-        reader.ShowFullLog = false;
         ok = reader.ExtractDatabase();
         messages.AddFrom(&reader.Messages);
         conn.Disconnect();
