@@ -299,6 +299,7 @@ TEST_F(UpdateWindows, CancelClosesTheUpdateWindowWhenTheServiceNeverAnswers) {
                 return progress && progress->isVisible() && service_.requests().size() >= 2;
             }))
             return;
+        waitFor([] { return false; }, 300);  // the steps the run reported so far reach the window first
         for (QPushButton* button : progress->findChildren<QPushButton*>())
             if (button->text() == QString::fromUtf8("Отмена")) button->click();
         waitFor([] { return false; }, 200);
