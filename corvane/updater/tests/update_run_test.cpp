@@ -34,6 +34,7 @@ const std::string kPackage2 =
     "<u><r s=\"501\" i=\"9001\" f=\"600.00\" j=\"4\"/></u></p>\n";
 
 struct UpdateFixture : ::testing::Test {
+    Gate gate;  // outlives the service, whose handlers may still wait in it
     FakeUpdateService service;
     TestHost host;
     TestProgress progress;
@@ -392,19 +393,19 @@ TEST_F(UpdateFixture, ConnectionTest) {
 // returns), not by its seconds.
 TEST_F(UpdateFixture, ACancelEndsTheRunWhenTheServiceStopsAnswering) {
     for (const bool secondCancel : {false, true}) {
+        Gate held;  // outlives the service, whose handlers may still wait in it
         FakeUpdateService silent;
         host.set("KWService/DMode", silent.hostPort());
-        Gate gate;
         // Only the second cancel can end a release of ten minutes.
         times.releaseAfterCancelMs = secondCancel ? 600000 : 2000;
         DataUpdater updater(link, host, progress, times);
         silent.onRequest = [&](const std::string& action) {
             if (action == "setup" || (secondCancel && action == "end")) updater.cancel();
-            if (action != "checkauth") gate.wait();
+            if (action != "checkauth") held.wait();
         };
         auto run = std::async(std::launch::async, [&] { return updater.run(UpdateKind::Full); });
         const bool ended = run.wait_for(std::chrono::minutes(5)) == std::future_status::ready;
-        gate.open();
+        held.open();
         ASSERT_TRUE(ended) << secondCancel;
         EXPECT_EQ(run.get(), UpdateResult::Cancelled);
         EXPECT_EQ(silent.requests(), (std::vector<std::string>{"checkauth", "setup", "end"})) << secondCancel;
@@ -413,7 +414,6 @@ TEST_F(UpdateFixture, ACancelEndsTheRunWhenTheServiceStopsAnswering) {
 }
 
 TEST_F(UpdateFixture, ARequestThatGetsNoAnswerFailsAfterItsTimeOut) {
-    Gate gate;
     times.stallTimeoutMs = 3000;
     service.onRequest = [&](const std::string& action) {
         if (action == "setup") gate.wait();
@@ -429,7 +429,6 @@ TEST_F(UpdateFixture, ARequestThatGetsNoAnswerFailsAfterItsTimeOut) {
 }
 
 TEST_F(UpdateFixture, TheConnectionTestCancelledAfterCheckAuthEnds) {
-    Gate gate;
     times.releaseAfterCancelMs = 2000;
     DataUpdater updater(link, host, progress, times);
     service.onRequest = [&](const std::string& action) {
