@@ -1,6 +1,7 @@
 #include "corvane/updater/answer_text.h"
 
 #include <charconv>
+#include <cstdio>
 #include <cstdint>
 
 namespace corvane::updater {
@@ -71,6 +72,8 @@ bool extractSessionId(std::string_view rawHeaders, std::string& id, std::string_
 }
 
 bool isSuccess(std::string_view answer) {
+    // A byte-order mark some services write before the text is no word of the answer.
+    if (answer.substr(0, 3) == "\xEF\xBB\xBF") answer.remove_prefix(3);
     std::size_t i = 0;
     while (i < answer.size() && isBlank(answer[i])) ++i;
     std::size_t j = i;
@@ -155,9 +158,11 @@ std::string formEncode(std::string_view value) {
     return out;
 }
 
-bool isTimeOfDay(std::string_view text) {
+namespace {
+
+// Hours, minutes and seconds of "hh:nn" or "hh:nn:ss"; false otherwise.
+bool readTimeOfDay(std::string_view text, int (&parts)[3]) {
     text = trimBlanks(text);
-    int parts[3] = {0, 0, 0};
     int count = 0;
     std::size_t i = 0;
     for (;;) {
@@ -170,6 +175,21 @@ bool isTimeOfDay(std::string_view text) {
         i = j + 1;
     }
     return count >= 2 && parts[0] < 24 && parts[1] < 60 && parts[2] < 60;
+}
+
+}  // namespace
+
+bool isTimeOfDay(std::string_view text) {
+    int parts[3] = {0, 0, 0};
+    return readTimeOfDay(text, parts);
+}
+
+std::string longTimeText(std::string_view timeOfDay) {
+    int parts[3] = {0, 0, 0};
+    if (!readTimeOfDay(timeOfDay, parts)) return std::string(timeOfDay);
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d", parts[0], parts[1], parts[2]);
+    return text;
 }
 
 }  // namespace corvane::updater

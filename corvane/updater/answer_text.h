@@ -20,7 +20,8 @@ bool getAnswerValue(std::string_view answer, std::string_view name, std::string&
 // (the last one wins); false when none sets it.
 bool extractSessionId(std::string_view rawHeaders, std::string& id, std::string_view name = kSessionCookie);
 
-// The answer's first word (after leading blanks) is "success".
+// The answer's first word (after a UTF-8 byte-order mark and blanks) is
+// "success": an answer "failure ... success" is no success.
 bool isSuccess(std::string_view answer);
 // The answer starts with "failure" at its first character.
 bool startsWithFailure(std::string_view answer);
@@ -50,5 +51,7 @@ std::string formEncode(std::string_view value);
 
 // "hh:nn" or "hh:nn:ss" (hours 0-23); false otherwise.
 bool isTimeOfDay(std::string_view text);
+// A time of day in the program's long time form "hh:nn:ss" (the text itself when it is none).
+std::string longTimeText(std::string_view timeOfDay);
 
 }  // namespace corvane::updater

@@ -73,7 +73,12 @@ bool DatabaseOptimizer::backupDatabase(const std::string& backupFile) {
         host_.log("Не найден файл базы данных " + database, LogError);
         return false;
     }
-    if (!removeIfExists(backupFile)) return false;
+    std::error_code removeError;
+    if (fs::exists(backupFile, removeError) && !fs::remove(backupFile, removeError)) {
+        host_.log("Ошибка при удалении файла " + backupFile, LogError);
+        host_.log(removeError.message(), LogStep);
+        return false;
+    }
     // The service reports some failures only in its output, and a backup
     // counts only when its closing line says how many bytes it wrote.
     bool failed = false;

@@ -6,6 +6,7 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string_view>
 
@@ -130,16 +131,25 @@ std::string failureReason(CURLcode rc) {
 
 struct HttpTransport::Impl {
     CURL* handle = nullptr;
+    // The cookies live here, beside the handle: its reset before each request
+    // would drop the list of cookie sources it keeps (libcurl 7.88).
+    CURLSH* cookies = nullptr;
 };
 
 HttpTransport::HttpTransport() : d_(std::make_unique<Impl>()) {
     ensureGlobalInit();
     d_->handle = curl_easy_init();
+    d_->cookies = curl_share_init();
+    if (d_->cookies) curl_share_setopt(d_->cookies, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
     usable_ = d_->handle != nullptr;
 }
 
 HttpTransport::~HttpTransport() {
-    if (d_->handle) curl_easy_cleanup(d_->handle);
+    if (d_->handle) {
+        curl_easy_setopt(d_->handle, CURLOPT_SHARE, nullptr);
+        curl_easy_cleanup(d_->handle);
+    }
+    if (d_->cookies) curl_share_cleanup(d_->cookies);
 }
 
 namespace {
@@ -231,6 +241,16 @@ HttpResponse HttpTransport::perform(const HttpRequest& request, const std::funct
     }
     if (request.connectTimeoutMs > 0) curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, request.connectTimeoutMs);
     if (request.timeoutMs > 0) curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, request.timeoutMs);
+    if (request.stallTimeoutMs > 0) {
+        curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, std::max(1L, (request.stallTimeoutMs + 999) / 1000));
+    }
+    // "" starts the in-memory cookie engine without a file, over the cookies kept in the share.
+    const bool cookies = request.keepCookies && d_->cookies;
+    if (cookies) {
+        curl_easy_setopt(h, CURLOPT_SHARE, d_->cookies);
+        curl_easy_setopt(h, CURLOPT_COOKIEFILE, "");
+    }
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, onBody);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, onHeader);
@@ -251,6 +271,8 @@ HttpResponse HttpTransport::perform(const HttpRequest& request, const std::funct
     }
     const CURLcode rc = curl_easy_perform(h);
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
+    // Frees the list of cookie sources; the shared cookies stay.
+    if (cookies) curl_easy_setopt(h, CURLOPT_COOKIEFILE, nullptr);
     if (rc == CURLE_OK) {
         response.completed = true;
         response.statusKnown = curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &response.status) == CURLE_OK;

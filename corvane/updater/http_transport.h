@@ -23,6 +23,11 @@ struct HttpRequest {
     std::string proxy;  // "host:port" for mode 2
     std::string proxyUser, proxyPassword;
     long connectTimeoutMs = 0, timeoutMs = 0;  // 0: libcurl's default
+    // The request fails when no byte went either way for this long (sending or
+    // waiting for the answer); 0: no limit. Whole seconds, at least one.
+    long stallTimeoutMs = 0;
+    // The cookies the service sets are kept by the handle and sent back.
+    bool keepCookies = false;
     std::vector<std::string> headers;          // further header lines, "Name: value"
     // Told each step of the request (TransportEvent numbers) when set.
     std::function<void(unsigned event)> onEvent;

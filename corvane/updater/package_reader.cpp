@@ -92,7 +92,7 @@ std::string convertToUtf8(std::string_view bytes, const std::string& encoding) {
     return out;
 }
 
-Package readPackage(std::string_view bytes) {
+bool parseServiceXml(pugi::xml_document& doc, std::string_view bytes, std::string* error) {
     std::string converted;
     pugi::xml_encoding encoding = pugi::encoding_auto;
     if (!hasBom(bytes)) {
@@ -105,10 +105,15 @@ Package readPackage(std::string_view bytes) {
             encoding = pugi::encoding_utf8;
         }
     }
-    pugi::xml_document doc;
     const auto parsed = doc.load_buffer(bytes.data(), bytes.size(), pugi::parse_default, encoding);
-    if (!parsed) throw Error(std::string("Ошибка разбора пакета: ") + parsed.description() + " (" +
-                             std::to_string(parsed.offset) + ")");
+    if (!parsed && error) *error = std::string(parsed.description()) + " (" + std::to_string(parsed.offset) + ")";
+    return static_cast<bool>(parsed);
+}
+
+Package readPackage(std::string_view bytes) {
+    pugi::xml_document doc;
+    std::string error;
+    if (!parseServiceXml(doc, bytes, &error)) throw Error("Ошибка разбора пакета: " + error);
     Package package;
     const pugi::xml_node root = doc.document_element();
     package.rootName = root.name();
@@ -129,8 +134,6 @@ Package readPackage(std::string_view bytes) {
     return package;
 }
 
-namespace {
-
 std::string fileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw Error("Не найден файл " + path);
@@ -138,8 +141,6 @@ std::string fileBytes(const std::string& path) {
     buffer << in.rdbuf();
     return buffer.str();
 }
-
-}  // namespace
 
 Package readPackageFile(const std::string& path) { return readPackage(fileBytes(path)); }
 

@@ -8,6 +8,10 @@
 #include <string_view>
 #include <vector>
 
+namespace pugi {
+class xml_document;
+}
+
 namespace corvane::updater {
 
 struct PackageField {
@@ -33,12 +37,19 @@ struct Package {
 // Raises updater::Error for malformed XML or an encoding iconv does not know.
 Package readPackage(std::string_view bytes);
 Package readPackageFile(const std::string& path);
+// The bytes of a file; raises updater::Error when it cannot be opened.
+std::string fileBytes(const std::string& path);
 
 // True when the package's root "p" holds an update ("u") or delete ("d") block with
 // a row; reads only the element names, so an 8-bit text needs no conversion. A
 // document that does not parse answers false (its load refuses it).
 bool packageChangesRows(std::string_view bytes);
 bool packageFileChangesRows(const std::string& path);
+
+// Parses an XML text of the service into doc, its texts as UTF-8 (an 8-bit
+// declared encoding converted with iconv). False for malformed XML, with the
+// reason in error; raises updater::Error for an encoding iconv does not know.
+bool parseServiceXml(pugi::xml_document& doc, std::string_view bytes, std::string* error = nullptr);
 
 // The encoding named by the XML declaration at the start of bytes ("" when none).
 std::string declaredEncoding(std::string_view bytes);

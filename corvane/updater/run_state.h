@@ -13,6 +13,8 @@ struct RunState {
     UpdateKind kind = UpdateKind::Incremental;
     std::atomic<UpdateResult> result{UpdateResult::None};
     std::atomic<bool> cancelled{false};
+    // The user cancelled again while the session was being released after the first cancel.
+    std::atomic<bool> releaseAborted{false};
     bool handleClosedByCancel = false;
     bool loggedOn = false;
     std::string user, password;

@@ -11,10 +11,16 @@
 namespace corvane::updater {
 
 ServiceClient::ServiceClient(ServiceLink& link, UpdaterHost& host, ProgressSink& progress,
-                             const std::atomic<bool>& cancelled, const UpdaterTimes& times)
-    : link_(link), host_(host), progress_(progress), cancelled_(cancelled), times_(times) {}
+                             const std::atomic<bool>& cancelled, const UpdaterTimes& times,
+                             const std::atomic<bool>* releaseAborted)
+    : link_(link), host_(host), progress_(progress), cancelled_(cancelled), releaseAborted_(releaseAborted),
+      times_(times) {}
 
-bool ServiceClient::stopped() const { return (!ignoreCancel_ && cancelled_.load()) || host_.sessionEnding(); }
+bool ServiceClient::stopped() const {
+    if (host_.sessionEnding()) return true;
+    if (ignoreCancel_) return releaseAborted_ && releaseAborted_->load();
+    return cancelled_.load();
+}
 
 bool ServiceClient::pause(int steps, int stepMs) {
     for (int i = 0; i < steps; ++i) {
@@ -103,6 +109,10 @@ bool ServiceClient::sendRequest(const std::string& path, const std::string& body
     request.url = "http://" + hostName_ + objectName(path);
     request.body = body;
     request.agent = agent_;
+    request.keepCookies = true;
+    request.connectTimeoutMs = times_.connectTimeoutMs;
+    request.stallTimeoutMs = times_.stallTimeoutMs;
+    if (ignoreCancel_) request.timeoutMs = times_.releaseAfterCancelMs;
     applyProxy(request);
     host_.log(".....Формирование заголовка", LogStart);
     if (!body.empty()) host_.log(".....Method = POST", LogInfo);
@@ -130,7 +140,7 @@ bool ServiceClient::sendRequest(const std::string& path, const std::string& body
             return false;
         }
         logTransportError("Ошибка при отправке запроса", response);
-        if (response.cancelled || send == 3) {
+        if (response.cancelled || send == 3 || ignoreCancel_) {
             progress_.addTaskLine("Ошибка при отправке запроса");
             return false;
         }

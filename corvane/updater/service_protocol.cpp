@@ -125,7 +125,7 @@ bool ServiceProtocol::readCollTime(const std::string& answer, std::string* collT
         host_.log("Ошибка при преобразовании параметра coll_time", LogError);
         return collTime == nullptr;  // the update goes on; the account test fails
     }
-    host_.log("Time coll_time=" + std::string(value), LogInfo);
+    host_.log("Time coll_time=" + longTimeText(value), LogInfo);
     host_.setAutoUpdateTime(value);
     if (collTime) *collTime = value;
     return true;

@@ -1,6 +1,7 @@
 #include "corvane/updater/version_check.h"
 
 #include "corvane/updater/answer_text.h"
+#include "corvane/updater/package_reader.h"
 
 #include <pugixml.hpp>
 
@@ -92,8 +93,9 @@ bool VersionCheck::query() {
 
 bool VersionCheck::readAnswerFile(const std::string& path, const std::array<int, 4>& current) {
     host_.log("Чтение файла " + path, LogStart);
+    // The answer is in the encoding it declares (the service writes windows-1251).
     pugi::xml_document doc;
-    const auto parsed = doc.load_file(path.c_str());
+    const bool parsed = parseServiceXml(doc, fileBytes(path));
     const pugi::xml_node root = doc.document_element();
     if (!parsed || std::string_view(root.name()) != "version") {
         host_.log("Не верный формат файла " + path, LogError);

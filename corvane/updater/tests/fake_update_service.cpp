@@ -8,9 +8,17 @@ namespace corvane::updater::testing {
 
 namespace {
 
-// Every PHPSESSID value of the Cookie header, joined by ";".
+// Every Cookie line of the request, joined by " | ".
+std::string cookieLines(const httplib::Request& req) {
+    std::string lines;
+    for (std::size_t i = 0; i < req.get_header_value_count("Cookie"); ++i)
+        lines += (i ? " | " : "") + req.get_header_value("Cookie", i);
+    return lines;
+}
+
+// Every PHPSESSID value of the Cookie lines, joined by ";".
 std::string sessionCookie(const httplib::Request& req) {
-    const std::string cookies = req.get_header_value("Cookie");
+    const std::string cookies = cookieLines(req);
     std::string ids;
     for (auto pos = cookies.find("PHPSESSID="); pos != std::string::npos; pos = cookies.find("PHPSESSID=", pos + 1)) {
         const auto start = pos + 10;
@@ -31,7 +39,7 @@ bool knownSession(const std::vector<std::string>& issued, const std::string& ids
 FakeUpdateService::FakeUpdateService() : server_(std::make_unique<httplib::Server>()) {
     server_->Post("/exchange.x", [this](const httplib::Request& req, httplib::Response& res) {
         const std::string action = req.get_param_value("action");
-        record(action, sessionCookie(req), req.get_header_value("Accept"));
+        record(action, req);
         if (onRequest) onRequest(action);
         std::lock_guard lock(mutex_);
         logonBody_ = req.body;
@@ -39,6 +47,7 @@ FakeUpdateService::FakeUpdateService() : server_(std::make_unique<httplib::Serve
         const std::string id = "fake" + std::to_string(++sessionsIssued_) + "x0123456789";
         issued_.push_back(id);
         res.set_header("Set-Cookie", "PHPSESSID=" + id + "; path=/");
+        if (!extraCookie.empty()) res.set_header("Set-Cookie", extraCookie + "; path=/");
         if (action != "checkauth") {
             res.set_content("failure unknown action", "text/plain");
         } else if (busyAnswers > 0) {
@@ -52,12 +61,13 @@ FakeUpdateService::FakeUpdateService() : server_(std::make_unique<httplib::Serve
         } else {
             res.set_content("success\r\n", "text/plain");
         }
+        res.body = answerPrefix + res.body;
     });
     server_->Get("/exchange.x", [this](const httplib::Request& req, httplib::Response& res) {
         std::string action = req.get_param_value("action");
         const std::string cookie = sessionCookie(req);
         if (action == "query") action += req.get_param_value("packidx");
-        record(action, cookie, req.get_header_value("Accept"));
+        record(action, req);
         if (onRequest) onRequest(action);
         std::lock_guard lock(mutex_);
         if (!knownSession(issued_, cookie)) {
@@ -80,9 +90,10 @@ FakeUpdateService::FakeUpdateService() : server_(std::make_unique<httplib::Serve
         } else {
             res.set_content("failure unknown action", "text/plain");
         }
+        if (action.rfind("query", 0) != 0) res.body = answerPrefix + res.body;
     });
     server_->Get("/update.x", [this](const httplib::Request& req, httplib::Response& res) {
-        record("version " + req.get_param_value("version"), sessionCookie(req), req.get_header_value("Accept"));
+        record("version " + req.get_param_value("version"), req);
         if (onRequest) onRequest("version");
         std::lock_guard lock(mutex_);
         res.set_content(versionAnswer, "text/xml");
@@ -99,11 +110,17 @@ FakeUpdateService::~FakeUpdateService() {
 
 std::string FakeUpdateService::hostPort() const { return "127.0.0.1:" + std::to_string(port_); }
 
-void FakeUpdateService::record(const std::string& action, const std::string& cookie, const std::string& accept) {
+void FakeUpdateService::record(const std::string& action, const httplib::Request& req) {
     std::lock_guard lock(mutex_);
     requests_.push_back(action);
-    cookies_.push_back(cookie);
-    accepts_.push_back(accept);
+    cookies_.push_back(sessionCookie(req));
+    cookieHeaders_.push_back(cookieLines(req));
+    accepts_.push_back(req.get_header_value("Accept"));
+}
+
+std::vector<std::string> FakeUpdateService::cookieHeaders() const {
+    std::lock_guard lock(mutex_);
+    return cookieHeaders_;
 }
 
 std::vector<std::string> FakeUpdateService::requests() const {

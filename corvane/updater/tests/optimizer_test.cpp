@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <system_error>
 #include <stdio.h>
 
 namespace corvane::updater::testing {
@@ -76,6 +78,20 @@ TEST(DatabaseOptimizer, TruncatedBackupLeavesTheLiveDatabaseUnchanged) {
     host.connectDatabase();
     EXPECT_EQ(counts(host), before);
     EXPECT_EQ(host.get("Database/LastOptimizationDate"), "<none>");
+}
+
+TEST(DatabaseOptimizer, ABackupFileThatCannotBeDeletedStopsItWithTheSystemsReason) {
+    TestHost host;
+    host.disconnectDatabase();
+    const std::string backup = host.databaseFolder() + "STORAGE.FBK";
+    std::filesystem::create_directories(backup + "/kept");  // a folder that is not empty cannot be deleted
+    DatabaseOptimizer optimizer(host, [](const std::string&) {});
+    EXPECT_FALSE(optimizer.run());
+    const auto log = host.logLines();
+    const auto at = std::find(log.begin(), log.end(), "2 Ошибка при удалении файла " + backup);
+    ASSERT_NE(at, log.end());
+    ASSERT_NE(at + 1, log.end());
+    EXPECT_EQ(at[1], "0 " + std::make_error_code(std::errc::directory_not_empty).message());
 }
 
 TEST(DatabaseOptimizer, MissingDatabaseFails) {

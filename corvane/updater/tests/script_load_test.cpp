@@ -103,6 +103,21 @@ TEST_F(ScriptLoadFixture, ScriptModeLeavesTheDatabaseAsBoundValuesDo) {
     EXPECT_FALSE(fs::exists(bound.updatesFolder() + "pkg0.sq"));
 }
 
+TEST_F(ScriptLoadFixture, AnUpdateRowWithAnUnknownFieldIsRefusedInBothModes) {
+    for (const bool script : {false, true}) {
+        TestHost host;
+        prepare(host, script);
+        service.packages = {kSuppliersAndInserts};
+        ASSERT_EQ(update(host, UpdateKind::Full), UpdateResult::Done);
+        const auto before = tables(host);
+        service.packages = {"<p><s><r i=\"501\" l=\"s\" a=\"\" b=\"\" c=\"\" o=\"\"/></s>"
+                            "<u><r s=\"501\" i=\"9001\" a=\"changed\" z=\"1\"/></u></p>"};
+        EXPECT_EQ(update(host, UpdateKind::Incremental), UpdateResult::Error) << script;
+        EXPECT_EQ(tables(host), before) << script;
+        EXPECT_TRUE(host.logHas("2 Ошибка при обработке пакетов: Неизвестное поле строки обновления: z")) << script;
+    }
+}
+
 TEST_F(ScriptLoadFixture, AFailingStatementIsReportedAndRollsTheWholeLoadBack) {
     TestHost host;
     prepare(host, true);

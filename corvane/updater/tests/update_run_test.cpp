@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <future>
 
 namespace corvane::updater::testing {
 namespace {
@@ -32,6 +34,7 @@ const std::string kPackage2 =
     "<u><r s=\"501\" i=\"9001\" f=\"600.00\" j=\"4\"/></u></p>\n";
 
 struct UpdateFixture : ::testing::Test {
+    Gate gate;  // outlives the service, whose handlers may still wait in it
     FakeUpdateService service;
     TestHost host;
     TestProgress progress;
@@ -338,6 +341,7 @@ TEST_F(UpdateFixture, LocalFolderPackagesCommitWithoutTheService) {
     EXPECT_EQ(updater.run(UpdateKind::Full), UpdateResult::Done);
     EXPECT_TRUE(service.requests().empty());
     EXPECT_EQ(items().size(), 2u);
+    EXPECT_TRUE(host.logHas("1 Из каталога " + local.path() + "/"));
 }
 
 TEST_F(UpdateFixture, AnUnknownUpdateKindIsRefusedBeforeTheInitRequest) {
@@ -381,6 +385,85 @@ TEST_F(UpdateFixture, ConnectionTest) {
     EXPECT_EQ(message, "");
     EXPECT_EQ(updater.transportError(), "Сервер не принимает соединения");
     EXPECT_TRUE(host.logHas("2 Сервер не принимает соединения (Couldn't connect to server)"));
+}
+
+// A service that stops answering after check-auth: a cancel ends the run, the
+// release of the session ("end") is bounded by its own time-out, and a second
+// cancel aborts it. Judged by the run's end (without the bounds it never
+// returns), not by its seconds.
+TEST_F(UpdateFixture, ACancelEndsTheRunWhenTheServiceStopsAnswering) {
+    for (const bool secondCancel : {false, true}) {
+        Gate held;  // outlives the service, whose handlers may still wait in it
+        FakeUpdateService silent;
+        host.set("KWService/DMode", silent.hostPort());
+        // Only the second cancel can end a release of ten minutes.
+        times.releaseAfterCancelMs = secondCancel ? 600000 : 2000;
+        DataUpdater updater(link, host, progress, times);
+        silent.onRequest = [&](const std::string& action) {
+            if (action == "setup" || (secondCancel && action == "end")) updater.cancel();
+            if (action != "checkauth") held.wait();
+        };
+        auto run = std::async(std::launch::async, [&] { return updater.run(UpdateKind::Full); });
+        const bool ended = run.wait_for(std::chrono::minutes(5)) == std::future_status::ready;
+        held.open();
+        ASSERT_TRUE(ended) << secondCancel;
+        EXPECT_EQ(run.get(), UpdateResult::Cancelled);
+        EXPECT_EQ(silent.requests(), (std::vector<std::string>{"checkauth", "setup", "end"})) << secondCancel;
+        EXPECT_TRUE(host.logHas("2 Ошибка при завершении сеанса"));
+    }
+}
+
+TEST_F(UpdateFixture, ARequestThatGetsNoAnswerFailsAfterItsTimeOut) {
+    times.stallTimeoutMs = 3000;
+    service.onRequest = [&](const std::string& action) {
+        if (action == "setup") gate.wait();
+    };
+    DataUpdater updater(link, host, progress, times);
+    auto run = std::async(std::launch::async, [&] { return updater.run(UpdateKind::Full); });
+    const bool ended = run.wait_for(std::chrono::minutes(5)) == std::future_status::ready;
+    gate.open();
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(run.get(), UpdateResult::Error);
+    EXPECT_EQ(service.requests(), (std::vector<std::string>{"checkauth", "setup", "setup", "setup", "end"}));
+    EXPECT_TRUE(host.logHas("2 Сервер не ответил за отведенное время"));
+}
+
+TEST_F(UpdateFixture, TheConnectionTestCancelledAfterCheckAuthEnds) {
+    times.releaseAfterCancelMs = 2000;
+    DataUpdater updater(link, host, progress, times);
+    service.onRequest = [&](const std::string& action) {
+        if (action == "init") updater.cancel();
+        if (action != "checkauth") gate.wait();
+    };
+    std::string collTime, message;
+    auto test = std::async(std::launch::async, [&] {
+        return updater.testConnection(service.hostPort(), service.user, service.password, "coll_time", collTime, message);
+    });
+    const bool ended = test.wait_for(std::chrono::minutes(5)) == std::future_status::ready;
+    gate.open();
+    ASSERT_TRUE(ended);
+    EXPECT_FALSE(test.get());
+    EXPECT_EQ(service.requests(), (std::vector<std::string>{"checkauth", "init", "end"}));
+}
+
+// A byte-order mark before "success" is still a success; the cookies the service
+// sets besides the session are sent back on the main transport.
+TEST_F(UpdateFixture, AnswersWithAByteOrderMarkAndTheServicesCookies) {
+    service.answerPrefix = "\xEF\xBB\xBF";
+    service.extraCookie = "lang=ru";
+    DataUpdater updater(link, host, progress, times);
+    std::string collTime, message;
+    EXPECT_TRUE(updater.testConnection(service.hostPort(), "shop", "p&ss word", "coll_time", collTime, message));
+    EXPECT_EQ(collTime, "03:00");
+    EXPECT_EQ(updater.run(UpdateKind::Full), UpdateResult::Done);
+    EXPECT_TRUE(host.logHas("1 Time coll_time=03:00:00"));
+    const auto asked = service.requests();
+    const auto cookies = service.cookieHeaders();
+    for (std::size_t i = 1; i < asked.size(); ++i) {
+        if (asked[i] != "init") {
+            EXPECT_NE(cookies[i].find("lang=ru"), std::string::npos) << asked[i];
+        }
+    }
 }
 
 }  // namespace
