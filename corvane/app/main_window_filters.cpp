@@ -1,6 +1,7 @@
 // The main window's filters and sorting: the three filter commands, the
 // filter files of each view, the sort markers turned into the view's ORDER BY
 // and the warning before the whole catalogue is sorted.
+#include "aside/aside_file.h"
 #include "corvane/app/core/app_module.h"
 #include "corvane/app/core/log_file.h"
 #include "corvane/app/core/user_messages.h"
@@ -163,11 +164,11 @@ void MainWindow::filterEditCommand() {
     // The user keeps the sorted catalogue: the filter before the edit stays, file and all.
     apply->setChecked(true);
     m->FilterCriteras = old;
-    std::error_code ec;
-    std::filesystem::remove(filterFile(*m, false), ec);
-    if (ec) messages_.show(ec.message(), MessageIcon::Error);
-    std::filesystem::rename(filterFile(*m, true), filterFile(*m, false), ec);
-    if (ec) messages_.show(ec.message(), MessageIcon::Error);
+    try {
+        aside::PlaceFile(filterFile(*m, true), filterFile(*m, false));
+    } catch (const aside::FileError& e) {
+        messages_.show(e.what(), MessageIcon::Error);
+    }
 }
 
 void MainWindow::ApplyFilterText(const std::string& text) {

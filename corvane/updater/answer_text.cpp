@@ -55,8 +55,8 @@ bool getAnswerValue(std::string_view answer, std::string_view name, std::string&
     return found;
 }
 
-std::vector<std::pair<std::string, std::string>> setCookies(std::string_view rawHeaders) {
-    std::vector<std::pair<std::string, std::string>> cookies;
+bool extractSessionId(std::string_view rawHeaders, std::string& id, std::string_view name) {
+    bool found = false;
     for (const auto& line : answerLines(rawHeaders)) {
         const auto colon = line.find(':');
         if (colon == std::string::npos) continue;
@@ -64,33 +64,18 @@ std::vector<std::pair<std::string, std::string>> setCookies(std::string_view raw
         std::string_view cookie = std::string_view(line).substr(colon + 1);
         cookie = cookie.substr(0, cookie.find(';'));
         const auto eq = cookie.find('=');
-        if (eq == std::string_view::npos) continue;
-        const std::string_view name = trimBlanks(cookie.substr(0, eq));
-        if (name.empty()) continue;
-        cookies.emplace_back(std::string(name), std::string(trimBlanks(cookie.substr(eq + 1))));
-    }
-    return cookies;
-}
-
-bool extractSessionId(std::string_view rawHeaders, std::string& id, std::string_view name) {
-    bool found = false;
-    for (auto& [cookie, value] : setCookies(rawHeaders)) {
-        if (cookie != name) continue;
-        id = std::move(value);
+        if (eq == std::string_view::npos || trimBlanks(cookie.substr(0, eq)) != name) continue;
+        id = std::string(trimBlanks(cookie.substr(eq + 1)));
         found = true;
     }
     return found;
 }
 
 bool isSuccess(std::string_view answer) {
-    // A byte-order mark some services put first is no word.
-    constexpr std::string_view bom = "\xEF\xBB\xBF";
+    // A byte-order mark some services write before the text is no word of the answer.
+    if (answer.substr(0, 3) == "\xEF\xBB\xBF") answer.remove_prefix(3);
     std::size_t i = 0;
-    for (;;) {
-        if (i < answer.size() && isBlank(answer[i])) ++i;
-        else if (answer.substr(i, bom.size()) == bom) i += bom.size();
-        else break;
-    }
+    while (i < answer.size() && isBlank(answer[i])) ++i;
     std::size_t j = i;
     while (j < answer.size() && ((answer[j] >= 'a' && answer[j] <= 'z') || (answer[j] >= 'A' && answer[j] <= 'Z'))) ++j;
     return answer.substr(i, j - i) == "success";
@@ -173,26 +158,38 @@ std::string formEncode(std::string_view value) {
     return out;
 }
 
-bool isTimeOfDay(std::string_view text) { return longTimeText(text).has_value(); }
+namespace {
 
-std::optional<std::string> longTimeText(std::string_view text) {
+// Hours, minutes and seconds of "hh:nn" or "hh:nn:ss"; false otherwise.
+bool readTimeOfDay(std::string_view text, int (&parts)[3]) {
     text = trimBlanks(text);
-    int parts[3] = {0, 0, 0};
     int count = 0;
     std::size_t i = 0;
     for (;;) {
         std::size_t j = i;
         while (j < text.size() && text[j] >= '0' && text[j] <= '9') ++j;
-        if (j == i || j - i > 2 || count == 3) return std::nullopt;
+        if (j == i || j - i > 2 || count == 3) return false;
         std::from_chars(text.data() + i, text.data() + j, parts[count++]);
         if (j == text.size()) break;
-        if (text[j] != ':') return std::nullopt;
+        if (text[j] != ':') return false;
         i = j + 1;
     }
-    if (count < 2 || parts[0] >= 24 || parts[1] >= 60 || parts[2] >= 60) return std::nullopt;
-    char out[9];
-    std::snprintf(out, sizeof out, "%02d:%02d:%02d", parts[0], parts[1], parts[2]);
-    return std::string(out);
+    return count >= 2 && parts[0] < 24 && parts[1] < 60 && parts[2] < 60;
+}
+
+}  // namespace
+
+bool isTimeOfDay(std::string_view text) {
+    int parts[3] = {0, 0, 0};
+    return readTimeOfDay(text, parts);
+}
+
+std::string longTimeText(std::string_view timeOfDay) {
+    int parts[3] = {0, 0, 0};
+    if (!readTimeOfDay(timeOfDay, parts)) return std::string(timeOfDay);
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d", parts[0], parts[1], parts[2]);
+    return text;
 }
 
 }  // namespace corvane::updater

@@ -1,10 +1,8 @@
 #pragma once
 // Reading the update service's answers: texts of lines, "name=value" values,
 // the session cookie of the raw response headers.
-#include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace corvane::updater {
@@ -20,12 +18,10 @@ bool getAnswerValue(std::string_view answer, std::string_view name, std::string&
 
 // The value of the cookie named name in the Set-Cookie lines of raw headers
 // (the last one wins); false when none sets it.
-// The name and value of each Set-Cookie line of raw headers, in order (attributes dropped).
-std::vector<std::pair<std::string, std::string>> setCookies(std::string_view rawHeaders);
 bool extractSessionId(std::string_view rawHeaders, std::string& id, std::string_view name = kSessionCookie);
 
-// The answer's first word (after leading blanks and byte-order marks) is "success":
-// stricter than "contains success", so that "failure: no success@shop user" fails.
+// The answer's first word (after a UTF-8 byte-order mark and blanks) is
+// "success": an answer "failure ... success" is no success.
 bool isSuccess(std::string_view answer);
 // The answer starts with "failure" at its first character.
 bool startsWithFailure(std::string_view answer);
@@ -55,7 +51,7 @@ std::string formEncode(std::string_view value);
 
 // "hh:nn" or "hh:nn:ss" (hours 0-23); false otherwise.
 bool isTimeOfDay(std::string_view text);
-// The same time in the long time format ("03:00:00"); none when it is no time of day.
-std::optional<std::string> longTimeText(std::string_view text);
+// A time of day in the program's long time form "hh:nn:ss" (the text itself when it is none).
+std::string longTimeText(std::string_view timeOfDay);
 
 }  // namespace corvane::updater

@@ -36,14 +36,16 @@ DataUpdater::DataUpdater(ServiceLink& link, UpdaterHost& host, ProgressSink& pro
     : link_(link),
       host_(host),
       progress_(progress),
-      client_(link, host, progress, state_.cancelled, state_.cancelledAgain, times),
+      client_(link, host, progress, state_.cancelled, times, &state_.releaseAborted),
       protocol_(std::make_unique<ServiceProtocol>(client_, host, progress, state_)) {}
 
 DataUpdater::~DataUpdater() = default;
 
 void DataUpdater::cancel() {
+    // A second cancel stops the release of the session too: the run ends at once.
+    if (state_.cancelled) state_.releaseAborted = true;
     state_.result = UpdateResult::Cancelled;
-    if (state_.cancelled.exchange(true)) state_.cancelledAgain = true;
+    state_.cancelled = true;
     progress_.setStatusText("Отмена процесса обновления...");
     host_.log("Отмена процесса обновления", LogStart);
     state_.handleClosedByCancel = true;
@@ -64,7 +66,7 @@ void DataUpdater::loadServiceSettings() {
     }
     state_.loggedOn = false;
     state_.cancelled = false;
-    state_.cancelledAgain = false;
+    state_.releaseAborted = false;
     state_.packageCount = 0;
     state_.rowCount = 0;
     state_.result = UpdateResult::Error;
@@ -121,10 +123,11 @@ UpdateResult DataUpdater::run(UpdateKind kind) {
     return state_.result;
 }
 
-bool DataUpdater::copyLocalPackages(const std::string& folder) {
+bool DataUpdater::copyLocalPackages(const std::string& localFolder) {
     ServiceProtocol::clearUpdatesFolder(host_);
     host_.log("Копирование пакетов", LogStart);
-    host_.log("Из каталога " + (folder.empty() || folder.back() != '/' ? folder + "/" : folder), LogInfo);
+    const std::string folder = localFolder.ends_with('/') ? localFolder : localFolder + "/";
+    host_.log("Из каталога " + folder, LogInfo);
     host_.log("В каталог " + host_.updatesFolder(), LogInfo);
     progress_.setStatusText("Копирование пакетов из каталога...");
     progress_.addTaskLine("Копирование пакетов из каталога " + folder);

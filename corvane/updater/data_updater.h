@@ -28,7 +28,8 @@ public:
 
     UpdateResult run(UpdateKind kind);
     // The user confirmed the cancellation: the run stops at its next check
-    // and a request under way is aborted.
+    // and a request under way is aborted; a second call also aborts the
+    // release of the session that follows a cancel.
     void cancel();
     UpdateResult result() const { return state_.result; }
 

@@ -48,8 +48,7 @@ bool DatabaseOptimizer::removeIfExists(const std::string& path) {
     std::error_code ec;
     if (!fs::exists(path, ec)) return true;
     if (fs::remove(path, ec)) return true;
-    host_.log("Ошибка при удалении файла " + path, LogError);
-    host_.log(ec.message(), LogStep);
+    host_.log("Ошибка при удалении временного файла " + path + ": " + ec.message(), LogError);
     return false;
 }
 
@@ -74,7 +73,12 @@ bool DatabaseOptimizer::backupDatabase(const std::string& backupFile) {
         host_.log("Не найден файл базы данных " + database, LogError);
         return false;
     }
-    if (!removeIfExists(backupFile)) return false;
+    std::error_code removeError;
+    if (fs::exists(backupFile, removeError) && !fs::remove(backupFile, removeError)) {
+        host_.log("Ошибка при удалении файла " + backupFile, LogError);
+        host_.log(removeError.message(), LogStep);
+        return false;
+    }
     // The service reports some failures only in its output, and a backup
     // counts only when its closing line says how many bytes it wrote.
     bool failed = false;

@@ -1,6 +1,5 @@
 #include "corvane/updater/http_transport.h"
 
-#include "corvane/updater/answer_text.h"
 #include "corvane/updater/transport_events.h"
 
 #include <curl/curl.h>
@@ -132,16 +131,25 @@ std::string failureReason(CURLcode rc) {
 
 struct HttpTransport::Impl {
     CURL* handle = nullptr;
+    // The cookies live here, beside the handle: its reset before each request
+    // would drop the list of cookie sources it keeps (libcurl 7.88).
+    CURLSH* cookies = nullptr;
 };
 
 HttpTransport::HttpTransport() : d_(std::make_unique<Impl>()) {
     ensureGlobalInit();
     d_->handle = curl_easy_init();
+    d_->cookies = curl_share_init();
+    if (d_->cookies) curl_share_setopt(d_->cookies, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
     usable_ = d_->handle != nullptr;
 }
 
 HttpTransport::~HttpTransport() {
-    if (d_->handle) curl_easy_cleanup(d_->handle);
+    if (d_->handle) {
+        curl_easy_setopt(d_->handle, CURLOPT_SHARE, nullptr);
+        curl_easy_cleanup(d_->handle);
+    }
+    if (d_->cookies) curl_share_cleanup(d_->cookies);
 }
 
 namespace {
@@ -237,6 +245,12 @@ HttpResponse HttpTransport::perform(const HttpRequest& request, const std::funct
         curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, std::max(1L, (request.stallTimeoutMs + 999) / 1000));
     }
+    // "" starts the in-memory cookie engine without a file, over the cookies kept in the share.
+    const bool cookies = request.keepCookies && d_->cookies;
+    if (cookies) {
+        curl_easy_setopt(h, CURLOPT_SHARE, d_->cookies);
+        curl_easy_setopt(h, CURLOPT_COOKIEFILE, "");
+    }
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, onBody);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, onHeader);
@@ -257,6 +271,8 @@ HttpResponse HttpTransport::perform(const HttpRequest& request, const std::funct
     }
     const CURLcode rc = curl_easy_perform(h);
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
+    // Frees the list of cookie sources; the shared cookies stay.
+    if (cookies) curl_easy_setopt(h, CURLOPT_COOKIEFILE, nullptr);
     if (rc == CURLE_OK) {
         response.completed = true;
         response.statusKnown = curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &response.status) == CURLE_OK;
@@ -275,22 +291,6 @@ HttpResponse HttpTransport::perform(const HttpRequest& request, const std::funct
 std::string ServiceLink::sessionId() const {
     std::lock_guard lock(mutex_);
     return sessionId_;
-}
-
-void ServiceLink::keepCookies(std::string_view rawHeaders) {
-    std::lock_guard lock(mutex_);
-    for (auto& [name, value] : setCookies(rawHeaders)) {
-        if (name == kSessionCookie) continue;
-        if (value.empty()) cookies_.erase(name);
-        else cookies_[name] = std::move(value);
-    }
-}
-
-std::string ServiceLink::keptCookies() const {
-    std::string line;
-    std::lock_guard lock(mutex_);
-    for (const auto& [name, value] : cookies_) line += (line.empty() ? "" : "; ") + name + "=" + value;
-    return line;
 }
 
 void ServiceLink::setSessionIdOnce(const std::string& id) {

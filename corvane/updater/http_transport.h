@@ -5,11 +5,9 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace corvane::updater {
@@ -25,8 +23,11 @@ struct HttpRequest {
     std::string proxy;  // "host:port" for mode 2
     std::string proxyUser, proxyPassword;
     long connectTimeoutMs = 0, timeoutMs = 0;  // 0: libcurl's default
-    // Sending or receiving that moves no byte for this long ends the request; 0: no limit.
+    // The request fails when no byte went either way for this long (sending or
+    // waiting for the answer); 0: no limit. Whole seconds, at least one.
     long stallTimeoutMs = 0;
+    // The cookies the service sets are kept by the handle and sent back.
+    bool keepCookies = false;
     std::vector<std::string> headers;          // further header lines, "Name: value"
     // Told each step of the request (TransportEvent numbers) when set.
     std::function<void(unsigned event)> onEvent;
@@ -81,9 +82,8 @@ private:
 };
 
 // What the program keeps of the update service for its whole life: the main
-// transport, the second transport (the init request), the session id, which
-// every request but check-auth sends as its session cookie, and the other
-// cookies the service set, which the main transport sends back.
+// transport, the second transport (the init request) and the session id,
+// which every request but check-auth sends as its session cookie.
 class ServiceLink {
 public:
     HttpTransport& mainTransport() { return main_; }
@@ -92,18 +92,12 @@ public:
     std::string sessionId() const;
     // Set by the first answer that carries one; later calls change nothing.
     void setSessionIdOnce(const std::string& id);
-    // Keeps the cookies an answer's headers set (the session cookie is the session id's);
-    // an empty value forgets one.
-    void keepCookies(std::string_view rawHeaders);
-    // The kept cookies as a Cookie header lists them ("a=1; b=2"); "" when none.
-    std::string keptCookies() const;
 
 private:
     HttpTransport main_;
     HttpTransport second_;
     mutable std::mutex mutex_;
     std::string sessionId_;
-    std::map<std::string, std::string> cookies_;
 };
 
 }  // namespace corvane::updater

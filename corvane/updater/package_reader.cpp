@@ -92,7 +92,7 @@ std::string convertToUtf8(std::string_view bytes, const std::string& encoding) {
     return out;
 }
 
-pugi::xml_parse_result loadXml(pugi::xml_document& doc, std::string_view bytes, unsigned options) {
+bool parseServiceXml(pugi::xml_document& doc, std::string_view bytes, std::string* error) {
     std::string converted;
     pugi::xml_encoding encoding = pugi::encoding_auto;
     if (!hasBom(bytes)) {
@@ -105,15 +105,15 @@ pugi::xml_parse_result loadXml(pugi::xml_document& doc, std::string_view bytes, 
             encoding = pugi::encoding_utf8;
         }
     }
-    // pugixml copies the buffer: the converted text may go.
-    return doc.load_buffer(bytes.data(), bytes.size(), options, encoding);
+    const auto parsed = doc.load_buffer(bytes.data(), bytes.size(), pugi::parse_default, encoding);
+    if (!parsed && error) *error = std::string(parsed.description()) + " (" + std::to_string(parsed.offset) + ")";
+    return static_cast<bool>(parsed);
 }
 
 Package readPackage(std::string_view bytes) {
     pugi::xml_document doc;
-    const auto parsed = loadXml(doc, bytes);
-    if (!parsed) throw Error(std::string("Ошибка разбора пакета: ") + parsed.description() + " (" +
-                             std::to_string(parsed.offset) + ")");
+    std::string error;
+    if (!parseServiceXml(doc, bytes, &error)) throw Error("Ошибка разбора пакета: " + error);
     Package package;
     const pugi::xml_node root = doc.document_element();
     package.rootName = root.name();

@@ -4,11 +4,13 @@
 // "r" children are rows, whose fields are the row's attributes and child
 // elements in document order. Texts come out as UTF-8: a document declared in
 // an 8-bit encoding (windows-1251, koi8-r ...) is converted with iconv first.
-#include <pugixml.hpp>
-
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace pugi {
+class xml_document;
+}
 
 namespace corvane::updater {
 
@@ -35,6 +37,8 @@ struct Package {
 // Raises updater::Error for malformed XML or an encoding iconv does not know.
 Package readPackage(std::string_view bytes);
 Package readPackageFile(const std::string& path);
+// The bytes of a file; raises updater::Error when it cannot be opened.
+std::string fileBytes(const std::string& path);
 
 // True when the package's root "p" holds an update ("u") or delete ("d") block with
 // a row; reads only the element names, so an 8-bit text needs no conversion. A
@@ -42,13 +46,13 @@ Package readPackageFile(const std::string& path);
 bool packageChangesRows(std::string_view bytes);
 bool packageFileChangesRows(const std::string& path);
 
+// Parses an XML text of the service into doc, its texts as UTF-8 (an 8-bit
+// declared encoding converted with iconv). False for malformed XML, with the
+// reason in error; raises updater::Error for an encoding iconv does not know.
+bool parseServiceXml(pugi::xml_document& doc, std::string_view bytes, std::string* error = nullptr);
+
 // The encoding named by the XML declaration at the start of bytes ("" when none).
 std::string declaredEncoding(std::string_view bytes);
-// Loads an XML document as the packages are read: a document declared in an 8-bit
-// encoding is converted to UTF-8 first (raises updater::Error when it cannot be).
-pugi::xml_parse_result loadXml(pugi::xml_document& doc, std::string_view bytes, unsigned options = pugi::parse_default);
-// The bytes of a file; raises updater::Error when there is none.
-std::string fileBytes(const std::string& path);
 // Converts text from an 8-bit encoding to UTF-8; raises updater::Error.
 std::string convertToUtf8(std::string_view bytes, const std::string& encoding);
 

@@ -13,7 +13,8 @@ struct RunState {
     UpdateKind kind = UpdateKind::Incremental;
     std::atomic<UpdateResult> result{UpdateResult::None};
     std::atomic<bool> cancelled{false};
-    std::atomic<bool> cancelledAgain{false};  // a second cancel: the session's release is not waited for
+    // The user cancelled again while the session was being released after the first cancel.
+    std::atomic<bool> releaseAborted{false};
     bool handleClosedByCancel = false;
     bool loggedOn = false;
     std::string user, password;

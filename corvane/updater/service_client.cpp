@@ -11,25 +11,15 @@
 namespace corvane::updater {
 
 ServiceClient::ServiceClient(ServiceLink& link, UpdaterHost& host, ProgressSink& progress,
-                             const std::atomic<bool>& cancelled, const std::atomic<bool>& cancelledAgain,
-                             const UpdaterTimes& times)
-    : link_(link),
-      host_(host),
-      progress_(progress),
-      cancelled_(cancelled),
-      cancelledAgain_(cancelledAgain),
+                             const std::atomic<bool>& cancelled, const UpdaterTimes& times,
+                             const std::atomic<bool>* releaseAborted)
+    : link_(link), host_(host), progress_(progress), cancelled_(cancelled), releaseAborted_(releaseAborted),
       times_(times) {}
 
 bool ServiceClient::stopped() const {
-    return (ignoreCancel_ ? cancelledAgain_.load() : cancelled_.load()) || host_.sessionEnding();
-}
-
-ServiceTimeouts ServiceClient::timeouts() {
-    const auto timeout = [this](const char* key) {
-        const auto v = host_.readInteger("InternetOprions", key);
-        return v > 0 ? static_cast<long>(v) : 300000L;
-    };
-    return {timeout("TimeoutConnect"), timeout("TimeoutReceive"), timeout("TimeoutSend")};
+    if (host_.sessionEnding()) return true;
+    if (ignoreCancel_) return releaseAborted_ && releaseAborted_->load();
+    return cancelled_.load();
 }
 
 bool ServiceClient::pause(int steps, int stepMs) {
@@ -119,26 +109,17 @@ bool ServiceClient::sendRequest(const std::string& path, const std::string& body
     request.url = "http://" + hostName_ + objectName(path);
     request.body = body;
     request.agent = agent_;
-    // A service that stops answering ends the request: no byte moved within the
-    // receive (or send) time-out. Releasing the session after a cancel has a short bound.
-    const ServiceTimeouts limits = timeouts();
-    request.connectTimeoutMs = limits.connectMs;
-    request.stallTimeoutMs = std::max(limits.receiveMs, limits.sendMs);
-    if (ignoreCancel_) {
-        request.connectTimeoutMs = std::min<long>(limits.connectMs, times_.endAfterCancelMs);
-        request.timeoutMs = times_.endAfterCancelMs;
-    }
+    request.keepCookies = true;
+    request.connectTimeoutMs = times_.connectTimeoutMs;
+    request.stallTimeoutMs = times_.stallTimeoutMs;
+    if (ignoreCancel_) request.timeoutMs = times_.releaseAfterCancelMs;
     applyProxy(request);
     host_.log(".....Формирование заголовка", LogStart);
     if (!body.empty()) host_.log(".....Method = POST", LogInfo);
     const std::string session = link_.sessionId();
-    // The service's other cookies go back with the session's, in one line.
-    const std::string cookies = link_.keptCookies();
     if (!session.empty()) {
         host_.log(".....PHPSESSID=" + maskSessionId(session), LogInfo);
-        request.headers.push_back("Cookie: PHPSESSID=" + session + (cookies.empty() ? "" : "; " + cookies));
-    } else if (!cookies.empty()) {
-        request.headers.push_back("Cookie: " + cookies);
+        request.headers.push_back("Cookie: PHPSESSID=" + session);
     }
     host_.log(".....Добавление заголовка", LogStart);
     if (host_.sessionEnding()) return false;
@@ -170,7 +151,6 @@ bool ServiceClient::sendRequest(const std::string& path, const std::string& body
                   LogStart);
         progress_.addTaskLine("Повтор отправки запроса на сервер...");
     }
-    link_.keepCookies(response.headers);
     host_.log(".....Получение ответа сервера HTTP_QUERY_STATUS_CODE", LogStart);
     const std::string code = std::to_string(response.status);
     bool badStatus = false;
@@ -225,8 +205,12 @@ bool ServiceClient::sendRequestSecond(const std::string& path, std::string& answ
     answer.clear();
     transportError_.clear();
     try {
-        const ServiceTimeouts limits = timeouts();
-        const long connectMs = limits.connectMs, receiveMs = limits.receiveMs, sendMs = limits.sendMs;
+        const auto timeout = [this](const char* key) {
+            const auto v = host_.readInteger("InternetOprions", key);
+            return v > 0 ? static_cast<long>(v) : 300000L;
+        };
+        const long connectMs = timeout("TimeoutConnect"), receiveMs = timeout("TimeoutReceive"),
+                   sendMs = timeout("TimeoutSend");
         host_.log("INTERNET_OPTION_CONNECT_TIMEOUT = " + std::to_string(connectMs) + " milliseconds", LogInfo);
         host_.log("INTERNET_OPTION_RECEIVE_TIMEOUT = " + std::to_string(receiveMs) + " milliseconds", LogInfo);
         host_.log("INTERNET_OPTION_SEND_TIMEOUT = " + std::to_string(sendMs) + " milliseconds", LogInfo);

@@ -19,19 +19,19 @@ struct UpdaterTimes {
     int sendRetryPauseMs = 10010;  // after a failed send (1001 steps of 10 ms)
     int busyStepMs = 100;          // the busy wait: logon sleep seconds * 10 + 1 steps
     int maxSessionRecoveries = 3;  // "User is already connected" ends at most this many sessions per log-on
-    int endAfterCancelMs = 10000;  // the whole request that releases the session after a cancel
-};
-
-// The connect, send and receive time-outs of the settings (InternetOprions), 0 read as 300000.
-struct ServiceTimeouts {
-    long connectMs, receiveMs, sendMs;
+    // The main transport's limits: a service that stops answering fails the request.
+    long connectTimeoutMs = 60000;
+    long stallTimeoutMs = 120000;  // no byte sent or received for this long
+    // The whole release of the session after a cancel (one send, no retry).
+    long releaseAfterCancelMs = 15000;
 };
 
 class ServiceClient {
 public:
-    // cancelledAgain: the user cancelled once more, while the session was being released.
+    // releaseAborted: set when the user cancels once more while the session is
+    // released after a cancel; that request then stops too.
     ServiceClient(ServiceLink& link, UpdaterHost& host, ProgressSink& progress, const std::atomic<bool>& cancelled,
-                  const std::atomic<bool>& cancelledAgain, const UpdaterTimes& times);
+                  const UpdaterTimes& times, const std::atomic<bool>* releaseAborted = nullptr);
 
     // Reads the host (or takes hostOverride) and the proxy settings; the
     // "connection" then lasts until close(). The host may carry ":port".
@@ -49,8 +49,8 @@ public:
     bool pause(int steps, int stepMs);
     bool stopped() const;
     // While set, a request is not aborted by the user's first cancellation (the
-    // session is being released after a cancel): it has a short time-out of its
-    // own, is not sent again, and a second cancellation aborts it.
+    // session is being released after a cancel): it is sent once, with a short
+    // time-out, and a second cancellation aborts it.
     void setIgnoreCancel(bool on) { ignoreCancel_ = on; }
 
     // Why the last request got no answer, in the user's words; empty when it got one.
@@ -61,7 +61,6 @@ public:
 
 private:
     void readHost();
-    ServiceTimeouts timeouts();
     void applyProxy(HttpRequest& request);
     std::string objectName(const std::string& path);
     // The log text of a failure that sending again cannot mend; null for a failed send.
@@ -81,7 +80,7 @@ private:
     UpdaterHost& host_;
     ProgressSink& progress_;
     const std::atomic<bool>& cancelled_;
-    const std::atomic<bool>& cancelledAgain_;
+    const std::atomic<bool>* releaseAborted_;
     UpdaterTimes times_;
     bool connected_ = false;
     bool ignoreCancel_ = false;

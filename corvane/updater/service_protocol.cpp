@@ -121,12 +121,11 @@ bool ServiceProtocol::readCollTime(const std::string& answer, std::string* collT
         return false;
     }
     host_.log("coll_time=" + value, LogInfo);
-    const auto time = longTimeText(value);
-    if (!time) {
+    if (!isTimeOfDay(value)) {
         host_.log("Ошибка при преобразовании параметра coll_time", LogError);
         return collTime == nullptr;  // the update goes on; the account test fails
     }
-    host_.log("Time coll_time=" + *time, LogInfo);
+    host_.log("Time coll_time=" + longTimeText(value), LogInfo);
     host_.setAutoUpdateTime(value);
     if (collTime) *collTime = value;
     return true;

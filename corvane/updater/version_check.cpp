@@ -20,7 +20,7 @@ std::string versionText(const std::array<int, 4>& v) {
 }  // namespace
 
 VersionCheck::VersionCheck(ServiceLink& link, UpdaterHost& host, const UpdaterTimes& times)
-    : host_(host), client_(link, host, noProgress_, cancelled_, cancelled_, times) {}
+    : host_(host), client_(link, host, noProgress_, cancelled_, times) {}
 
 bool VersionCheck::parseVersion(const std::string& text, std::array<int, 4>& parts) {
     std::size_t start = 0;
@@ -93,9 +93,9 @@ bool VersionCheck::query() {
 
 bool VersionCheck::readAnswerFile(const std::string& path, const std::array<int, 4>& current) {
     host_.log("Чтение файла " + path, LogStart);
+    // The answer is in the encoding it declares (the service writes windows-1251).
     pugi::xml_document doc;
-    // The answer is 8-bit text in the encoding it declares (windows-1251), as the packages are.
-    const auto parsed = loadXml(doc, fileBytes(path));
+    const bool parsed = parseServiceXml(doc, fileBytes(path));
     const pugi::xml_node root = doc.document_element();
     if (!parsed || std::string_view(root.name()) != "version") {
         host_.log("Не верный формат файла " + path, LogError);

@@ -58,8 +58,9 @@ TEST(Events, CancelEndsAWaitInAnotherThread) {
         watcher.cancel();
     });
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_TRUE(watcher.wait(10s).empty());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    // Ended by the cancel, not by its own limit (far off, so a busy machine cannot reach it).
+    EXPECT_TRUE(watcher.wait(300s).empty());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 150s);
     canceller.join();
     EXPECT_TRUE(watcher.cancelled());
     post(temp.db(), "post_event 'E';");

@@ -1,5 +1,6 @@
 #include "tarnwick/CASE/case_editor.h"
 
+#include "aside/aside_file.h"
 #include "tarnwick/CASE/link.h"
 #include "tarnwick/CASE/note_view.h"
 #include "tarnwick/CASE/table.h"
@@ -97,18 +98,9 @@ void TCaseEditor::SaveToFile(const std::string& fileName) {
         if (changed) document_->SetChanged();
         throw ModelError("Cannot write the model file " + fileName);
     };
-    const std::string tmp = fileName + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out.write(w.data().data(), static_cast<std::streamsize>(w.size()));
-        out.close();
-        if (!out) {
-            std::remove(tmp.c_str());
-            fail();
-        }
-    }
-    if (std::rename(tmp.c_str(), fileName.c_str()) != 0) {
-        std::remove(tmp.c_str());
+    try {
+        aside::WriteWholeFile(fileName, w.data());
+    } catch (const aside::FileError&) {
         fail();
     }
 }

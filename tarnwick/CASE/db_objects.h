@@ -21,6 +21,8 @@ using PropertyValue = std::variant<std::monostate, std::string, bool>;
 std::string FormatModelIdentifier(const std::string& name, bool upperCaseNames);
 std::string FieldTypeText(int typeCode, int size, int subType, int precision, int scale);
 std::string TriggerTypeText(int typeCode);
+// A text as an SQL string literal: in single quotes, inner single quotes doubled.
+std::string QuoteLiteral(const std::string& text);
 
 class TCCollectionItem {
 public:

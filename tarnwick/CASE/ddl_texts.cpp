@@ -1,6 +1,8 @@
 // How the model's database objects read in Firebird DDL.
 #include "tarnwick/CASE/db_objects.h"
 
+#include "tarnwick/engine/firebird_words.h"
+#include "tarnwick/engine/format_identifier.h"
 #include "tarnwick/engine/text_routines.h"
 
 #include <cstdlib>
@@ -13,15 +15,6 @@ constexpr const char* kCRLF = "\r\n";
 
 bool PlainUpper(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$'; }
 bool PlainAny(unsigned char c) { return PlainUpper(c) || (c >= 'a' && c <= 'z'); }
-
-std::string QuoteLiteral(const std::string& text) {
-    std::string out = "'";
-    for (char c : text) {
-        if (c == '\'') out += '\'';
-        out += c;
-    }
-    return out + "'";
-}
 
 std::string JoinNames(const std::vector<std::string>& names, bool upper) {
     std::string out;
@@ -43,18 +36,8 @@ std::string FormatModelIdentifier(const std::string& name, bool upperCaseNames) 
         for (unsigned char c : name)
             if (!PlainAny(c)) quote = true;
     }
-    if (!quote)
-        for (const char* w : {"INDEX", "TYPE", "VALUE"})
-            if (SameText(name, w)) quote = true;
-    if (quote) {
-        std::string out = "\"";
-        for (char c : name) {
-            if (c == '"') out += '"';
-            out += c;
-        }
-        return out + "\"";
-    }
-    return UpperCase(name);
+    if (!quote) quote = SameText(name, "TYPE") || IsFirebirdReserved(name);
+    return quote ? QuoteIdentifier(name) : UpperCase(name);
 }
 
 std::string FieldTypeText(int typeCode, int size, int subType, int precision, int scale) {
@@ -89,6 +72,15 @@ std::string FieldTypeText(int typeCode, int size, int subType, int precision, in
     case 17: return "__NMONEY(" + std::to_string(scale) + ")";
     default: return "UNKNOWN";
     }
+}
+
+std::string QuoteLiteral(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) {
+        if (c == '\'') out += '\'';
+        out += c;
+    }
+    return out + "'";
 }
 
 std::string TriggerTypeText(int typeCode) {

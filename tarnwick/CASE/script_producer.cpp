@@ -1,6 +1,7 @@
 #include "tarnwick/CASE/script_producer.h"
 
 #include "tarnwick/CASE/note_view.h"
+#include "tarnwick/CASE/text_uses.h"
 #include "tarnwick/engine/db_helpers.h"
 #include "tarnwick/engine/text_routines.h"
 
@@ -15,65 +16,8 @@ namespace {
 constexpr const char* kCRLF = "\r\n";
 const std::string kTwo = "\r\n\r\n";
 
-std::string Quote(const std::string& text) {
-    std::string out = "'";
-    for (char c : text) {
-        if (c == '\'') out += '\'';
-        out += c;
-    }
-    return out + "'";
-}
-
 // N' of a formatted name: its enclosing double quotes removed, then as a literal.
-std::string NameLiteral(const std::string& formatted) { return Quote(DequoteString(formatted, '"')); }
-
-bool IsBlank(unsigned char c) { return c >= 1 && c <= 32; }
-
-// The text after the first "<blanks>AS<blanks>SELECT<blanks>" (AS and SELECT in any case), or nothing.
-bool AfterAsSelect(const std::string& s, std::string& rest) {
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (!IsBlank(static_cast<unsigned char>(s[i]))) continue;
-        std::size_t p = i;
-        while (p < s.size() && IsBlank(static_cast<unsigned char>(s[p]))) ++p;
-        if (p + 2 > s.size() || !SameText(s.substr(p, 2), "AS")) continue;
-        p += 2;
-        std::size_t q = p;
-        while (q < s.size() && IsBlank(static_cast<unsigned char>(s[q]))) ++q;
-        if (q == p || q + 6 > s.size() || !SameText(s.substr(q, 6), "SELECT")) continue;
-        q += 6;
-        std::size_t e = q;
-        while (e < s.size() && IsBlank(static_cast<unsigned char>(s[e]))) ++e;
-        if (e == q) continue;
-        rest = s.substr(e);
-        return true;
-    }
-    return false;
-}
-
-bool StartsWithWord(const std::string& e, const char* word) {
-    const std::size_t n = std::strlen(word);
-    return e.size() > n && SameText(e.substr(0, n), word) && IsBlank(static_cast<unsigned char>(e[n]));
-}
-
-std::string DropFinalSemicolon(std::string s) {
-    if (!s.empty() && s.back() == ';') s.pop_back();
-    return s;
-}
-
-// The SELECT of a view without its closing WITH CHECK OPTION, which is no part of a SELECT the
-// block parser reads.
-std::string DropCheckOption(std::string s) {
-    static const char* words[] = {"OPTION", "CHECK", "WITH"};
-    std::size_t end = s.size();
-    for (const char* word : words) {
-        while (end > 0 && IsBlank(static_cast<unsigned char>(s[end - 1]))) --end;
-        const std::size_t n = std::strlen(word);
-        if (end < n || !SameText(s.substr(end - n, n), word)) return s;
-        end -= n;
-        if (end == 0 || !IsBlank(static_cast<unsigned char>(s[end - 1]))) return s;
-    }
-    return Trim(s.substr(0, end));
-}
+std::string NameLiteral(const std::string& formatted) { return QuoteLiteral(DequoteString(formatted, '"')); }
 
 }  // namespace
 
@@ -152,10 +96,10 @@ void TCaseScriptProducer::Describe(const std::string& kind, const std::string& t
     if (Trim(description).empty()) return;
     std::string s;
     if (Flags & kSystemTableDescriptions)
-        s = "UPDATE RDB$" + table + kCRLF + "SET RDB$DESCRIPTION = " + Quote(TrimRight(description)) + kCRLF +
+        s = "UPDATE RDB$" + table + kCRLF + "SET RDB$DESCRIPTION = " + QuoteLiteral(TrimRight(description)) + kCRLF +
             "WHERE (RDB$" + column + " = " + NameLiteral(n) + ");";
     else
-        s = "DESCRIBE " + kind + " " + n + " " + Quote(TrimRight(description)) + ";";
+        s = "DESCRIBE " + kind + " " + n + " " + QuoteLiteral(TrimRight(description)) + ";";
     descriptions_ += ApplyHook(s) + kTwo;
 }
 
@@ -163,10 +107,10 @@ void TCaseScriptProducer::DescribeField(const std::string& f, const std::string&
     if (Trim(description).empty()) return;
     std::string s;
     if (Flags & kSystemTableDescriptions)
-        s = std::string("UPDATE RDB$RELATION_FIELDS") + kCRLF + "SET RDB$DESCRIPTION = " + Quote(TrimRight(description)) +
+        s = std::string("UPDATE RDB$RELATION_FIELDS") + kCRLF + "SET RDB$DESCRIPTION = " + QuoteLiteral(TrimRight(description)) +
             kCRLF + "WHERE (RDB$RELATION_NAME = " + NameLiteral(t) + ") AND (" + "RDB$FIELD_NAME = " + NameLiteral(f) + ");";
     else
-        s = "DESCRIBE FIELD " + f + " TABLE " + t + " " + Quote(TrimRight(description)) + ";";
+        s = "DESCRIBE FIELD " + f + " TABLE " + t + " " + QuoteLiteral(TrimRight(description)) + ";";
     descriptions_ += ApplyHook(s) + kTwo;
 }
 
@@ -255,6 +199,98 @@ void TCaseScriptProducer::Exceptions() {
     }
 }
 
+namespace {
+
+bool IdentChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$'; }
+
+// A name at `at` (quoted or bare); its end in `end`, its text (bare ones upper-cased) in `name`.
+bool ReadName(const std::string& s, std::size_t at, std::size_t& end, std::string& name, bool& quoted) {
+    name.clear();
+    quoted = at < s.size() && s[at] == '"';
+    if (quoted) {
+        for (std::size_t p = at + 1; p < s.size(); ++p) {
+            if (s[p] != '"') {
+                name += s[p];
+            } else if (p + 1 < s.size() && s[p + 1] == '"') {
+                name += '"';
+                ++p;
+            } else {
+                end = p + 1;
+                return true;
+            }
+        }
+        return false;
+    }
+    std::size_t p = at;
+    while (p < s.size() && IdentChar(s[p])) ++p;
+    if (p == at) return false;
+    name = UpperCase(s.substr(at, p - at));
+    end = p;
+    return true;
+}
+
+std::size_t SkipBlanks(const std::string& s, std::size_t p) {
+    while (p < s.size() && static_cast<unsigned char>(s[p]) <= 32) ++p;
+    return p;
+}
+
+// "TYPE OF COLUMN" starting at `at`; the position after it.
+bool TypeOfColumnAt(const std::string& s, std::size_t at, std::size_t& after) {
+    if (at > 0 && IdentChar(s[at - 1])) return false;
+    std::size_t p = at;
+    for (const char* word : {"TYPE", "OF", "COLUMN"}) {
+        const std::size_t n = std::strlen(word);
+        if (p + n > s.size() || !SameText(s.substr(p, n), word) || (p + n < s.size() && IdentChar(s[p + n])))
+            return false;
+        p = SkipBlanks(s, p + n);
+    }
+    after = p;
+    return true;
+}
+
+}  // namespace
+
+// The parameters of a procedure's first, empty form: a TYPE OF COLUMN of a model table's field
+// stands as that field's own type (or domain), since the table does not exist yet.
+std::string TCaseScriptProducer::StubParameters(const std::string& parameters) {
+    std::string out;
+    std::size_t i = 0;
+    char quote = 0;
+    while (i < parameters.size()) {
+        const char c = parameters[i];
+        std::size_t after = 0, tableEnd = 0, fieldEnd = 0;
+        std::string table, field;
+        bool tableQuoted = false, fieldQuoted = false;
+        if (quote) {
+            if (c == quote) quote = 0;
+        } else if (c == '\'' || c == '"') {
+            quote = c;
+        } else if (TypeOfColumnAt(parameters, i, after) && ReadName(parameters, after, tableEnd, table, tableQuoted) &&
+                   tableEnd < parameters.size() && parameters[tableEnd] == '.' &&
+                   ReadName(parameters, tableEnd + 1, fieldEnd, field, fieldQuoted)) {
+            const TCField* found = nullptr;
+            for (const auto& t : document_->GetTableList()) {
+                if (tableQuoted ? t.object->Name != table : !SameText(t.object->Name, table)) continue;
+                for (const auto& f : t.object->Fields.items)
+                    if (fieldQuoted ? f->Name == field : SameText(f->Name, field)) found = f.get();
+            }
+            if (found && Trim(found->ComputedBy).empty() && (found->TypeCode != 0 || !found->Domain.empty())) {
+                if (!found->Domain.empty()) {
+                    out += FormatModelIdentifier(found->Domain, Flags & kUpperCase);
+                } else {
+                    out += found->GetTypeText();
+                    if (!found->CharacterSet.empty()) out += " CHARACTER SET " + found->CharacterSet;
+                }
+                i = fieldEnd;
+                continue;
+            }
+        }
+        out += c;
+        ++i;
+    }
+    return out;
+}
+
 void TCaseScriptProducer::Procedures(int pass) {
     Progress("Processing procedures...");
     SectionHead("Procedures", true);
@@ -267,6 +303,10 @@ void TCaseScriptProducer::Procedures(int pass) {
         parts.returns = Trim(parts.returns);
         parts.declarations = Trim(parts.declarations);
         parts.body = Trim(parts.body);
+        if (pass == 1) {
+            parts.parameters = StubParameters(parts.parameters);
+            parts.returns = StubParameters(parts.returns);
+        }
         std::string t = (pass == 1 ? "CREATE PROCEDURE " : "ALTER PROCEDURE ") + p->GetFormattedName() + parts.parameters;
         if (!parts.returns.empty()) t += std::string(kCRLF) + "RETURNS " + parts.returns;
         t += std::string(kCRLF) + "AS";
@@ -282,8 +322,25 @@ void TCaseScriptProducer::Procedures(int pass) {
     WriteText(ApplyHook("SET TERM ; ^") + kTwo);
 }
 
-std::optional<std::vector<std::string>> TCaseScriptProducer::ReadRelations(const std::string& blockText) {
-    return services_.RelationNames(blockText);
+// What the entry reads: a view's query, or the generated computed fields of a table. A view that
+// cannot be read answers nothing.
+std::optional<std::vector<std::string>> TCaseScriptProducer::EntryReads(const OrderEntry& entry) {
+    std::vector<std::string> reads;
+    if (entry.view) {
+        if (!entry.view->Generate || Trim(entry.view->Body).empty()) return reads;
+        const std::optional<std::string> query = ViewQuery(entry.view->Body);
+        std::optional<TextUses> uses;
+        if (query) uses = ReadQueryUses(*query);
+        if (!uses) return std::nullopt;
+        return uses->relations;
+    }
+    if (!entry.table) return reads;
+    for (auto& f : entry.table->Fields.items) {
+        if (!f->Generate || Trim(f->ComputedBy).empty()) continue;
+        if (const std::optional<TextUses> uses = ReadExpressionUses(Trim(f->ComputedBy)))
+            reads.insert(reads.end(), uses->relations.begin(), uses->relations.end());
+    }
+    return reads;
 }
 
 void TCaseScriptProducer::SortByDependencies(std::vector<OrderEntry>& list) {
@@ -298,49 +355,37 @@ void TCaseScriptProducer::SortByDependencies(std::vector<OrderEntry>& list) {
     std::vector<int> moveCount(list.size(), 0);  // by original position, carried along with the entry
     std::vector<int> origin(list.size());
     for (int k = 0; k < n; ++k) origin[static_cast<std::size_t>(k)] = k;
+    auto move = [&](int from, int to) {
+        const OrderEntry moved = list[static_cast<std::size_t>(from)];
+        const int o = origin[static_cast<std::size_t>(from)];
+        list.erase(list.begin() + from);
+        origin.erase(origin.begin() + from);
+        list.insert(list.begin() + to, moved);
+        origin.insert(origin.begin() + to, o);
+    };
     int i = n - 1;
     while (i >= 0) {
         int c = i;
         const OrderEntry entry = list[static_cast<std::size_t>(i)];
-        std::vector<std::string> texts;
-        // A view whose SELECT cannot be read would be created before what it reads: say which.
-        const auto unreadable = [&] {
-            return ModelError("The SELECT of view " + entry.name +
-                              " cannot be read, so the script cannot create it after the relations it uses");
-        };
-        if (entry.view && entry.view->Generate && !Trim(entry.view->Body).empty()) {
-            std::string rest;
-            const std::string s = RemoveSQLComments(entry.view->Body, true);
-            if (!AfterAsSelect(s, rest)) throw unreadable();
-            texts.push_back("EXECUTE UVABLOCK AS BEGIN SELECT " + DropCheckOption(DropFinalSemicolon(Trim(rest))) +
-                            " INTO :MYVAL; END");
-        } else if (entry.table) {
-            for (auto& f : entry.table->Fields.items) {
-                if (!f->Generate || Trim(f->ComputedBy).empty()) continue;
-                std::string e = Trim(f->ComputedBy);
-                if (e.size() >= 2 && e.front() == '(' && e.back() == ')') e = Trim(e.substr(1, e.size() - 2));
-                if (StartsWithWord(e, "SELECT"))
-                    texts.push_back("EXECUTE UVABLOCK AS BEGIN " + e + " INTO :MYVAL; END");
-                else if (StartsWithWord(e, "CASE"))
-                    texts.push_back("EXECUTE UVABLOCK AS BEGIN SELECT " + e + " FROM RDB$DATABASE INTO :MYVAL; END");
+        int& count = moveCount[static_cast<std::size_t>(origin[static_cast<std::size_t>(c)])];
+        const std::optional<std::vector<std::string>> reads = EntryReads(entry);
+        if (!reads) {
+            // A view whose query cannot be read goes after every other entry, once; what reads it
+            // still moves behind it.
+            if (unreadable_.insert(UpperCase(entry.name)).second)
+                Progress("The SELECT of view " + entry.name + " cannot be read; it is written after the other views");
+            if (count == 0 && c < n - 1) {
+                count = n;
+                move(c, n - 1);
+                c = n - 1;
             }
         }
-        for (const std::string& text : texts) {
-            const auto relations = ReadRelations(text);
-            if (!relations && entry.view) throw unreadable();
-            for (const std::string& rel : relations.value_or(std::vector<std::string>())) {
-                const int k = indexOf(rel);
-                auto& count = moveCount[static_cast<std::size_t>(origin[static_cast<std::size_t>(c)])];
-                if (k >= 0 && c < k && count < n) {
-                    ++count;
-                    const OrderEntry moved = list[static_cast<std::size_t>(c)];
-                    const int o = origin[static_cast<std::size_t>(c)];
-                    list.erase(list.begin() + c);
-                    origin.erase(origin.begin() + c);
-                    list.insert(list.begin() + k, moved);
-                    origin.insert(origin.begin() + k, o);
-                    c = k;
-                }
+        for (const std::string& rel : reads.value_or(std::vector<std::string>())) {
+            const int k = indexOf(rel);
+            if (k >= 0 && c < k && count < n) {
+                ++count;
+                move(c, k);
+                c = k;
             }
         }
         if (c == i) --i;
@@ -371,12 +416,56 @@ void TCaseScriptProducer::TablesAndViews() {
             Describe("VIEW", "RELATIONS", "RELATION_NAME", e.view->GetFormattedName(), e.view->Description);
         }
     }
+    if (!computedFields_.empty()) {
+        SectionHead("Computed fields", false);
+        WriteText(computedFields_);
+    }
+}
+
+// A computed field that reads a field declared after it (or one so deferred), another relation, or
+// what cannot be read, is written COMPUTED BY (NULL) in its table and gets its expression once every
+// table and view exists, as isql-fb -x writes such fields. Answers the ALTER statements.
+std::string TCaseScriptProducer::DeferComputedFields(TCaseTable& table) {
+    std::string alters;
+    std::set<std::string> later, deferred;  // upper-cased field names
+    for (auto& f : table.Fields.items)
+        if (f->Generate) later.insert(UpperCase(f->Name));
+    for (auto& f : table.Fields.items) {
+        if (!f->Generate) continue;
+        const std::string name = UpperCase(f->Name);
+        later.erase(name);
+        if (Trim(f->ComputedBy).empty()) continue;
+        const std::optional<TextUses> uses = ReadExpressionUses(Trim(f->ComputedBy));
+        bool defer = !uses || !uses->relations.empty();
+        for (std::size_t k = 0; !defer && k < uses->columns.size(); ++k) {
+            const std::string& q = uses->qualifiers[k];
+            if (!q.empty() && !SameText(q, table.Name)) continue;
+            const std::string column = UpperCase(uses->columns[k]);
+            defer = later.count(column) || deferred.count(column) || column == name;
+        }
+        if (!defer) continue;
+        deferred.insert(name);
+        alters += ApplyHook("ALTER TABLE " + table.GetFormattedName() + " ALTER " + f->GetFormattedName() +
+                            " COMPUTED BY (" + f->ComputedBy + ");") + kTwo;
+        f->ComputedBy = "NULL";
+    }
+    return alters;
 }
 
 void TCaseScriptProducer::ProduceTable(TCaseTable& table) {
     std::string t;
     if (!table.PreScript.empty()) t = table.PreScript + kTwo;
     table.SetUpperCaseNames(Flags & kUpperCase);
+    // The deferred fields' expressions stand in for NULL only while the table's statement is built.
+    std::vector<std::pair<TCField*, std::string>> expressions;
+    for (auto& f : table.Fields.items) expressions.emplace_back(f.get(), f->ComputedBy);
+    struct Restore {
+        std::vector<std::pair<TCField*, std::string>>& saved;
+        ~Restore() {
+            for (auto& [field, text] : saved) field->ComputedBy = text;
+        }
+    } restore{expressions};
+    const std::string alters = DeferComputedFields(table);
     t += ApplyHook(table.GetCreateDDL()) + "\r\n\r\n\r\n";
     if (!table.PostScript.empty()) t += table.PostScript + kTwo;
     WriteText(t);
@@ -390,6 +479,7 @@ void TCaseScriptProducer::ProduceTable(TCaseTable& table) {
     append(uniques_, table.GetUniqueDDL());
     append(checks_, table.GetChecksDDL());
     append(indices_, table.GetIndicesDDL());
+    computedFields_ += alters;
 }
 
 void TCaseScriptProducer::Triggers() {

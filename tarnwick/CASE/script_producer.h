@@ -3,7 +3,8 @@
 // headers, tables and views in dependency order, keys, checks, indices, triggers, procedure bodies
 // and descriptions, each section under its banner. The model's hook block (every statement passes
 // through it) and autoincrement block (run per autoincrement field) run through ModelScriptServices,
-// which the block language supplies: this folder knows nothing of blocks.
+// which the block language supplies: this folder knows nothing of blocks. What views and computed
+// fields read comes from the comparer's body grammar (text_uses.h).
 #include "tarnwick/CASE/document.h"
 #include "tarnwick/CASE/table.h"
 
@@ -12,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <set>
 #include <string>
 #include <variant>
 #include <vector>
@@ -44,9 +46,6 @@ public:
     virtual ~ModelScriptServices() = default;
     // Raises when the text does not parse.
     virtual std::unique_ptr<ModelBlock> PrepareBlock(const std::string& text) = 0;
-    // The relation names the statements of a block text read, in the parser's order; nothing when
-    // the text does not parse.
-    virtual std::optional<std::vector<std::string>> RelationNames(const std::string& blockText) = 0;
     virtual ModuleParts SplitModuleSource(const std::string& source) = 0;
     // A handle valid while the producer runs.
     virtual std::int32_t HandleOf(ModelObjectRef object) = 0;
@@ -94,13 +93,17 @@ private:
     void Describe(const std::string& kind, const std::string& table, const std::string& column,
                   const std::string& formattedName, const std::string& description);
     void DescribeField(const std::string& field, const std::string& table, const std::string& description);
-    std::optional<std::vector<std::string>> ReadRelations(const std::string& blockText);
+    std::optional<std::vector<std::string>> EntryReads(const OrderEntry& entry);
+    std::string DeferComputedFields(TCaseTable& table);
 
     ModelScriptServices& services_;
     TDocument* document_ = nullptr;
     std::unique_ptr<ModelBlock> hook_;
     std::string primaryKeys_, uniques_, foreignKeys_, checks_, indices_, descriptions_;
     std::string autoIncGenerators_, autoIncTriggers_;
+    std::string computedFields_;         // the real expressions of fields first written COMPUTED BY (NULL)
+    std::set<std::string> unreadable_;  // views whose query could not be read, upper-cased
+    std::string StubParameters(const std::string& parameters);
 };
 
 }  // namespace tarnwick::model

@@ -149,7 +149,10 @@ private:
     void DropComputedField(const TFldData* f, const std::string& comment);
     // A master computed column that reads a view or procedure the script creates: added once those exist.
     bool AfterViews(const TFldData& masterField) const;
-    void AddComputedAfterViews();
+    bool ComputedToAdd(const TFldData& masterField) const;  // a new or re-added computed column of a table
+    // Adds the computed columns that read no view or procedure the script creates, or those that do.
+    void AddComputed(bool afterViews);
+    std::set<const TDbObj*> computedAdded_;
     bool Gone(const TDbObj* t) const { return dropped_.count(t) != 0; }
     bool Emptied(const TDbObj* t) const { return emptied_.count(t) != 0; }
     // A master object whose target is missing or goes away: it is created.
@@ -203,8 +206,13 @@ private:
     void CreateViews(bool afterProcedures = false, bool afterIndices = false);
     bool AfterIndices(const TDbObj* masterView) const;  // a view whose PLAN names an index the script makes
     void CreateIndices();
+    void CreateIndex(const TIdxData& masterIndex);  // with its activity and description
     void AlterIndices();
     void CreateGenerators();
+    // A new generator is made before the first view or computed column that reads it.
+    void CreateGenerator(const TDbObj& masterGenerator);
+    void CreateUsedGenerators(const TDbObj& user);
+    std::set<const TDbObj*> generatorsMade_;
     void CreateExceptions();
     void CreateConstraints(int kindsMask);
     void AlterProcedures();
@@ -227,6 +235,11 @@ private:
     // Columns or parameters present on both sides (addedToo: new ones as well, already made).
     void DescribeKeptFields(const TFieldList& fields, bool addedToo);
     void DescribeKeptViews();
+    // The columns or parameters of an object just made, or a column just added.
+    void DescribeNewFields(const TFieldList& fields);
+    void DescribeNewField(const TFldData& f) {
+        if (Has(coDescription) && !f.Description.empty() && described_.insert(&f).second) SQLExec->AddDescription(f);
+    }
     std::set<const TDbObj*> described_;
     void Grants();
     void DropRoles();
@@ -240,6 +253,8 @@ private:
     bool SysTableForms() const;
     bool SysTableType(const TFldData& from, const TFldData& to) const;  // a change they make
     bool SysDomain(const TDmnData& d, const TDmnData& td);
+    // A domain's definition as its CREATE DOMAIN writes it after AS.
+    static std::string Definition(const TDmnData& d);
 
     // The master script's connection character set, and whether a computed column's derived type
     // depends on it.

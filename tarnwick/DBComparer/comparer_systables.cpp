@@ -31,13 +31,6 @@ bool IsDated(const TFldData& f) {
 // RDB$FIELD_TYPE of a date, a time or a timestamp.
 int DatedCode(const TFldData& f) { return f.DataType == dt::Date ? 12 : f.DataType == dt::Time ? 13 : 35; }
 
-// A domain's definition as its CREATE DOMAIN writes it after AS.
-std::string Definition(const TDmnData& d) {
-    const std::string ddl = d.GetDDL();
-    const std::string head = "CREATE DOMAIN " + d.GetQuotedName() + " AS ";
-    return ddl.compare(0, head.size(), head) == 0 ? ddl.substr(head.size()) : ddl;
-}
-
 bool BoundsWritable(const TFldData& a, const TFldData& b) {
     return a.ArrayBounds.size() == b.ArrayBounds.size() && !a.ArrayBounds.empty();
 }
@@ -60,6 +53,12 @@ bool TDBComparer::SysTableType(const TFldData& from, const TFldData& to) const {
     if (!SameBounds(from, to) && !BoundsWritable(from, to)) return false;
     return from.CharSet != to.CharSet || from.BlobSubType != to.BlobSubType || from.SegmentSize != to.SegmentSize ||
            !SameBounds(from, to);
+}
+
+std::string TDBComparer::Definition(const TDmnData& d) {
+    const std::string ddl = d.GetDDL();
+    const std::string head = "CREATE DOMAIN " + d.GetQuotedName() + " AS ";
+    return ddl.compare(0, head.size(), head) == 0 ? ddl.substr(head.size()) : ddl;
 }
 
 // ---- domains -----------------------------------------------------------------------------------

@@ -120,7 +120,7 @@ void TDBComparer::MarkDependentViews(const TTblData& targetTable) {
 
 void TDBComparer::SysComputedHeading(const TFldData& target) {
     const auto* master = static_cast<const TFldData*>(target.Counterpart);
-    if (!SysTableForms() || !master || NormalizeSpace(master->Source) == NormalizeSpace(target.Source)) return;
+    if (!Firebird() || !master || NormalizeSpace(master->Source) == NormalizeSpace(target.Source)) return;
     Comment("/* Alter Field (Computed)... */");
     sysFieldHeading_ = true;
 }

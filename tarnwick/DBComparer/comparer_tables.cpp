@@ -212,7 +212,12 @@ void TDBComparer::AlterDomains() {
             if (DomainTypeDropsCollation(m))
                 NotSupported("Domain " + q + ": type change under collation " + m.Collation + " (" + TypeOnly(t) +
                              " -> " + TypeOnly(m) + ")");
-            else if (TypeChangeAllowed(t, m, why)) Add(head + " TYPE " + TypeOnly(m), ot::Domain, act::Alter, d->Name);
+            else if (TypeChangeAllowed(t, m, why)) {
+                const std::string text = head + " TYPE " + TypeOnly(m);
+                Add(text, ot::Domain, act::Alter, d->Name);
+                SystemTableNotes.Add("Domain " + q + ": DataType conversion " + Definition(*td) + " -> " + TypeOnly(m),
+                                     text);
+            }
             else NotSupported("Domain " + q + ": " + why + " (" + TypeOnly(t) + " -> " + TypeOnly(m) + ")");
         } else if (m.Collation != t.Collation) {
             NotSupported("Domain " + q + ": collation " + t.Collation + " -> " + m.Collation);
@@ -223,6 +228,7 @@ void TDBComparer::AlterDomains() {
         if (m.Nullable != t.Nullable)
             Add(head + (m.Nullable ? " DROP NOT NULL" : " SET NOT NULL"), ot::Domain, act::Alter, d->Name);
         if (NormalizeSpace(d->CheckSource) != NormalizeSpace(td->CheckSource)) {
+            Comment("/* Alter Domain: " + q + " - Check(...) */");
             if (!td->CheckSource.empty()) Add(head + " DROP CONSTRAINT", ot::Domain, act::Alter, d->Name);
             if (!d->CheckSource.empty()) Add(head + " ADD CHECK " + d->CheckSource, ot::Domain, act::Alter, d->Name);
         }
@@ -253,6 +259,9 @@ void TDBComparer::CreateTables() {
             t->WithoutComputed = true;
             Add(t->GetDDL(), ot::Table, act::Create, t->Name);
             t->WithoutComputed = false;
+            Describe(t.get());
+            for (const auto& f : t->Fields.Items())
+                if (!f->IsComputed()) DescribeNewField(*f);
         }
 }
 
@@ -289,52 +298,42 @@ void TDBComparer::AlterColumn(const TTblData& table, const TFldData& m, const TF
     if (m.DefaultSource != t.DefaultSource)
         Add(m.DefaultSource.empty() ? head + " DROP DEFAULT" : head + " SET DEFAULT " + m.DefaultSource, ot::Field,
             act::Alter, m.Name);
-    if (m.Nullable != t.Nullable)
+    if (m.Nullable != t.Nullable) {
+        Comment("/* Alter Field (Null / Not Null)... */");
+        sysFieldHeading_ = true;
         Add(head + (m.Nullable ? " DROP NOT NULL" : " SET NOT NULL"), ot::Field, act::Alter, m.Name);
+    }
 }
 
 void TDBComparer::AlterTables() {
-    std::vector<std::pair<std::string, std::string>> underMasterNames;  // text, column
     for (const auto& [k, mt] : M().Tables) {
         auto* tt = static_cast<TTblData*>(mt->Counterpart);
         const std::string q = mt->GetQuotedName();
-        if (tt && !Gone(tt)) {
-            if (mt->GlobalTemporary != tt->GlobalTemporary || mt->OnCommit != tt->OnCommit)
-                NotSupported("Table " + q + ": temporary kind");
-            if (mt->ExternalFile != tt->ExternalFile) NotSupported("Table " + q + ": external file");
-            if (const std::string engine = EngineAlterText(*mt, *tt); !engine.empty())
-                Add(engine, ot::Table, act::Alter, mt->Name);
-            // Computed columns that change go first: they may read columns changed below.
-            for (const auto& tf : tt->Fields.Items())
-                if (dropField_.count(tf.get()) && tf->Counterpart && !fieldDropWritten_.count(tf.get())) {
-                    SysComputedHeading(*tf);
-                    AddKindText(RunDropColumnText(*tt, *tf), *tf, ot::Field, act::Drop);
-                }
-            for (const auto& mf : mt->Fields.Items()) {
-                if (mf->IsComputed()) continue;
-                if (!mf->Counterpart || dropField_.count(mf->Counterpart))
-                    AddKindText(RunAddColumnText(*mt, *mf, mf->GetDDL()), *mf, ot::Field, act::Create);
-                else
-                    AlterColumn(*mt, *mf, *static_cast<const TFldData*>(mf->Counterpart));
+        if (!tt || Gone(tt)) continue;
+        if (mt->GlobalTemporary != tt->GlobalTemporary || mt->OnCommit != tt->OnCommit)
+            NotSupported("Table " + q + ": temporary kind");
+        if (mt->ExternalFile != tt->ExternalFile) NotSupported("Table " + q + ": external file");
+        if (const std::string engine = EngineAlterText(*mt, *tt); !engine.empty())
+            Add(engine, ot::Table, act::Alter, mt->Name);
+        // Computed columns that change go first: they may read columns changed below.
+        for (const auto& tf : tt->Fields.Items())
+            if (dropField_.count(tf.get()) && tf->Counterpart && !fieldDropWritten_.count(tf.get())) {
+                SysComputedHeading(*tf);
+                AddKindText(RunDropColumnText(*tt, *tf), *tf, ot::Field, act::Drop);
+            }
+        for (const auto& mf : mt->Fields.Items()) {
+            if (mf->IsComputed()) continue;
+            if (!mf->Counterpart || dropField_.count(mf->Counterpart)) {
+                AddKindText(RunAddColumnText(*mt, *mf, mf->GetDDL()), *mf, ot::Field, act::Create);
+                DescribeNewField(*mf);
+            } else {
+                AlterColumn(*mt, *mf, *static_cast<const TFldData*>(mf->Counterpart));
             }
         }
-        for (const auto& mf : mt->Fields.Items())
-            if (mf->IsComputed() && (ToCreate(mt.get()) || !mf->Counterpart || dropField_.count(mf->Counterpart)) &&
-                !AfterViews(*mf)) {
-                const std::string text = RunAddColumnText(*mt, *mf, ComputedText(*mf));
-                if (LiteralsTakeConnectionCharset(*mf)) underMasterNames.push_back({text, mf->Name});
-                else AddKindText(text, *mf, ot::Field, act::Create);
-            }
     }
+    // Computed columns once every table has its other columns: they may read any of them.
+    AddComputed(false);
     SysFieldHeadingsDone();
-    if (underMasterNames.empty()) return;
-    // A script states no type for a computed column: the server derives it, its string literals
-    // taking the connection's character set. Those columns are added under the master script's
-    // own (the texts being ASCII), so they read as where the script ran.
-    const std::string cs = MasterNames();
-    SQLExec->AddSetNames(cs);
-    for (const auto& [text, name] : underMasterNames) Add(text, ot::Field, act::Create, name);
-    SQLExec->AddSetNames("UTF8");
 }
 
 bool TDBComparer::AfterViews(const TFldData& f) const {
@@ -346,20 +345,42 @@ bool TDBComparer::AfterViews(const TFldData& f) const {
     return false;
 }
 
-void TDBComparer::AddComputedAfterViews() {
-    std::vector<std::pair<std::string, std::string>> underMasterNames;  // as where the master script ran
+bool TDBComparer::ComputedToAdd(const TFldData& mf) const {
+    return mf.IsComputed() && mf.Parent && mf.Parent->ObjectKind == ok::Table &&
+           (ToCreate(mf.Parent) || !mf.Counterpart || dropField_.count(mf.Counterpart));
+}
+
+void TDBComparer::AddComputed(bool afterViews) {
+    std::vector<std::pair<std::string, const TFldData*>> underMasterNames;  // as where the master script ran
+    // What a column reads comes first: the generators it calls and the new computed columns it reads.
+    std::function<void(const TFldData&)> add = [&](const TFldData& mf) {
+        if (!computedAdded_.insert(&mf).second) return;
+        CreateUsedGenerators(mf);
+        for (const auto& d : mf.DependsOn)
+            if (d->RefObject->ObjectKind == ok::Field) {
+                const auto& used = static_cast<const TFldData&>(*d->RefObject);
+                if (ComputedToAdd(used) && AfterViews(used) == afterViews) add(used);
+            }
+        const std::string text = RunAddColumnText(static_cast<const TTblData&>(*mf.Parent), mf, ComputedText(mf));
+        if (LiteralsTakeConnectionCharset(mf)) {
+            underMasterNames.push_back({text, &mf});
+            return;
+        }
+        AddKindText(text, mf, ot::Field, act::Create);
+        DescribeNewField(mf);
+    };
     for (const auto& [k, mt] : M().Tables)
         for (const auto& mf : mt->Fields.Items())
-            if (mf->IsComputed() && (ToCreate(mt.get()) || !mf->Counterpart || dropField_.count(mf->Counterpart)) &&
-                AfterViews(*mf)) {
-                const std::string text = RunAddColumnText(*mt, *mf, ComputedText(*mf));
-                if (LiteralsTakeConnectionCharset(*mf)) underMasterNames.push_back({text, mf->Name});
-                else AddKindText(text, *mf, ot::Field, act::Create);
-            }
+            if (ComputedToAdd(*mf) && AfterViews(*mf) == afterViews) add(*mf);
     if (underMasterNames.empty()) return;
-    const std::string cs = MasterNames();
-    SQLExec->AddSetNames(cs);
-    for (const auto& [text, name] : underMasterNames) Add(text, ot::Field, act::Create, name);
+    // A script states no type for a computed column: the server derives it, its string literals
+    // taking the connection's character set. Those columns are added under the master script's
+    // own (the texts being ASCII), so they read as where the script ran.
+    SQLExec->AddSetNames(MasterNames());
+    for (const auto& [text, f] : underMasterNames) {
+        Add(text, ot::Field, act::Create, f->Name);
+        DescribeNewField(*f);
+    }
     SQLExec->AddSetNames("UTF8");
 }
 
@@ -383,8 +404,16 @@ void TDBComparer::DropFieldsAndTables() {
         for (const auto& [k, tt] : T().Tables) {
             if (Gone(tt.get())) continue;
             for (const auto& tf : tt->Fields.Items())
-                if (!tf->Counterpart && tt->Counterpart && !fieldDropWritten_.count(tf.get())) {
+                if (!tf->Counterpart && tt->Counterpart && fieldDropWritten_.insert(tf.get()).second) {
                     banner();
+                    // The computed columns that read it go first.
+                    for (const auto& u : tf->UsedBy)
+                        if (u->RefObject->ObjectKind == ok::Field) {
+                            const auto* cc = static_cast<const TFldData*>(u->RefObject);
+                            if (cc->Parent)
+                                DropComputedField(cc, "Drop " + cc->Parent->Name + "(" + cc->Name + ") for drop " +
+                                                          tt->Name + "(" + tf->Name + ")");
+                        }
                     AddKindText(RunDropColumnText(*tt, *tf), *tf, ot::Field, act::Drop);
                 }
         }
@@ -421,6 +450,27 @@ void TDBComparer::FieldPositions() {
                      : ColumnRef(*mt, *mt->Fields.Items()[i]) + " POSITION " + std::to_string(i + 1),
                 ot::Field, act::Alter, wanted[i]);
     }
+}
+
+void TDBComparer::DropComputedField(const TFldData* f, const std::string& comment) {
+    // A table that goes is dropped late: its computed columns go before what they read.
+    if (!f->IsComputed() || !f->Parent || f->Parent->ObjectKind != ok::Table ||
+        !(dropField_.count(f) || Gone(f->Parent)) || !fieldDropWritten_.insert(f).second)
+        return;
+    // Computed columns over this one go first.
+    DropComputedUsers(f, comment);
+    if (!comment.empty()) Comment("/* " + comment + " */");
+    AddKindText(RunDropColumnText(static_cast<const TTblData&>(*f->Parent), *f), *f, ot::Field, act::Drop);
+}
+
+void TDBComparer::DropComputedUsers(const TDbObj* t, const std::string& comment) {
+    std::vector<const TDbObj*> users;
+    for (const auto& d : t->UsedBy) users.push_back(d->RefObject);
+    if (const auto* v = dynamic_cast<const TViwData*>(t))
+        for (const auto& f : v->Fields.Items())
+            for (const auto& d : f->UsedBy) users.push_back(d->RefObject);
+    for (const TDbObj* u : users)
+        if (u->ObjectKind == ok::Field) DropComputedField(static_cast<const TFldData*>(u), comment);
 }
 
 }  // namespace tarnwick::dbc

@@ -27,7 +27,8 @@ void TDBCConnection::Disconnect() {
         wtr_.reset();
     }
     if (tr_) {
-        if (tr_->active()) tr_->commit();
+        // What ON TRANSACTION START triggers wrote while the catalogue was read is undone.
+        if (tr_->active()) tr_->rollback();
         tr_.reset();
     }
     if (db_.attached()) db_.detach();
@@ -35,13 +36,15 @@ void TDBCConnection::Disconnect() {
 
 fbapi::Transaction& TDBCConnection::ReadTransaction() {
     Connect();
-    if (!tr_) tr_ = std::make_unique<fbapi::Transaction>(db_, "read, concurrency");
+    // Writable, as isql-fb -x reads: a database trigger on transaction start may write (an audit
+    // log), which a read-only transaction refuses before the first query.
+    if (!tr_) tr_ = std::make_unique<fbapi::Transaction>(db_, "write, concurrency, wait");
     return *tr_;
 }
 
 fbapi::Transaction& TDBCConnection::WriteTransaction() {
     Connect();
-    if (!wtr_) wtr_ = std::make_unique<fbapi::Transaction>(db_, "write, concurrency, wait");
+    if (!wtr_) wtr_ = std::make_unique<fbapi::Transaction>(db_, "write, concurrency, nowait");
     else if (!wtr_->active()) wtr_->start();
     return *wtr_;
 }

@@ -2,7 +2,7 @@
 // The comparer's own attachment to a database: opened from the caller's
 // connection parameters with lc_ctype UTF8 (metadata is UNICODE_FSS), so
 // the caller's connection is never disconnected, re-charset or committed.
-// Reads run in one read-only transaction.
+// Reads run in one snapshot transaction that is rolled back, never committed.
 #include <functional>
 #include <memory>
 #include <string>

@@ -296,6 +296,12 @@ void TObjs::BuildDatabaseScript() {
     w.Blank();
     for (const auto& [k, f] : Functions) w.Object(*f, RunCreateText(*f), true);
     w.Blank();
+    if (ib && (Collations.Count() > 0 || !CharsetDefaultCollations.empty())) {
+        for (const auto& [k, c] : Collations) w.Object(*c, c->GetDDL(), true);
+        // A set's default may be a user collation: after the collations.
+        for (const auto& [set, collation] : CharsetDefaultCollations) w.Put(CharsetDefaultDDL(set, collation) + ";\n");
+        w.Blank();
+    }
     for (const auto& [k, d] : Domains) w.Object(*d, RunCreateText(*d), true);
     for (const auto& [k, t] : Tables) w.Object(*t, RunCreateText(*t), true);
     for (const auto& [k, i] : Indices) w.Object(*i, RunCreateText(*i), false);

@@ -73,6 +73,7 @@ const char* TDbObj::KindName() const {
         case ok::Function: return "FUNCTION";
         case ok::Role: return "ROLE";
         case ok::Grant: return "GRANT";
+        case ok::Collation: return "COLLATION";
         case ok::PrimaryKey: case ok::ForeignKey: case ok::Unique: case ok::Check: return "CONSTRAINT";
         default: return "OBJECT";
     }

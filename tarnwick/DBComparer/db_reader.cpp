@@ -36,7 +36,7 @@ std::string CleanDefaultSource(const std::string& text) {
     r = Trim(r);
     if (UpperCase(r.substr(0, 8)) == "DEFAULT " || UpperCase(r) == "DEFAULT") r = r.substr(std::min<std::size_t>(8, r.size()));
     else if (!r.empty() && r[0] == '=') r = r.substr(1);
-    return Trim(r);
+    return DefaultValueText(Trim(r));
 }
 
 void TIBDBExtract::DoErrorMessage(const std::string& text) {
@@ -88,6 +88,11 @@ bool TIBDBExtract::ExtractDatabase() {
 void TIBDBExtract::RunSteps() {
     ReadServerCapabilities();
     LoadDimensions();
+    // What domains and columns collate by comes before them.
+    if (HasKind(CompareObjects, coDomain) || HasKind(CompareObjects, coTable)) {
+        Log("Extracting collations...");
+        ExtractCollations();
+    }
     struct Step {
         const char* log;
         TCmpObjType kind;

@@ -58,6 +58,7 @@ private:
     void ReadFieldType(const fbapi::Statement& st, TFldData& def) const;
     std::string DefaultCharSet() const;
 
+    void ExtractCollations();  // db_reader_collations.cpp
     void ExtractFunctions();
     void ExtractDomains();
     void ExtractTables();
@@ -87,7 +88,8 @@ private:
     std::unique_ptr<fbapi::Statement> segments_;
 };
 
-// The text of RDB$DEFAULT_SOURCE without its comments and the word DEFAULT (or a leading "=").
+// The text of RDB$DEFAULT_SOURCE without its comments and the word DEFAULT (or a leading "="),
+// a double-quoted string as a single-quoted one.
 std::string CleanDefaultSource(const std::string& text);
 
 }  // namespace tarnwick::dbc

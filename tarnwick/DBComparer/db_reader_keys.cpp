@@ -97,7 +97,8 @@ void TIBDBExtract::ExtractKeyConstraints(const char* type) {
         });
     for (std::size_t i = 0; i < read.size(); ++i) {
         read[i]->Columns = IndexColumns(indices[i]);
-        if (ShowFullLog) Log(read[i]->GetDDL());
+        // A primary key's line is marked like an object's, a unique key's is not.
+        if (ShowFullLog) Log((primary ? "---" : "") + read[i]->GetDDL());
         Objs().Constraints.Add(std::move(read[i]));
     }
 }
@@ -128,7 +129,7 @@ void TIBDBExtract::ExtractForeignKeys() {
     for (std::size_t i = 0; i < read.size(); ++i) {
         read[i]->Columns = IndexColumns(indices[i].first);
         read[i]->RefColumns = IndexColumns(indices[i].second);
-        if (ShowFullLog) Log(read[i]->GetDDL());
+        if (ShowFullLog) Log("---" + read[i]->GetDDL());
         Objs().Constraints.Add(std::move(read[i]));
     }
 }

@@ -103,6 +103,8 @@ std::vector<std::string> DumpStructure(const TObjs& o) {
     for (const auto& [k, c] : o.Constraints) out.push_back(ObjectLabel(*c));
     for (const auto& [k, e] : o.Exceptions) out.push_back("EXCEPTION " + e->Name + " " + QuoteLiteral(e->Message));
     for (const auto& [k, g] : o.Generators) out.push_back("GENERATOR " + g->Name);
+    for (const auto& [k, c] : o.Collations) out.push_back("COLLATION " + c->Name + " " + c->GetDDL());
+    for (const auto& [set, c] : o.CharsetDefaultCollations) out.push_back("CHARACTER SET " + set + " COLLATION " + c);
     for (const auto& [k, r] : o.Roles) out.push_back("ROLE " + r->Name);
     for (const auto& [k, g] : o.Grants) out.push_back(g->GetDDL());
     for (const auto& [k, f] : o.Functions) out.push_back("FUNCTION " + f->Name + " " + NormalizeSpace(f->GetDDL()));

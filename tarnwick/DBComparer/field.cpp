@@ -28,6 +28,19 @@ int DataTypeFromIB(int fieldType, int subType) {
     }
 }
 
+std::string DefaultValueText(const std::string& source) {
+    if (source.size() < 2 || source.front() != '"' || source.back() != '"') return source;
+    std::string r = "'";
+    for (std::size_t i = 1; i + 1 < source.size(); ++i) {
+        const char c = source[i];
+        if (c == '"' && source[i + 1] == '"' && i + 2 < source.size()) ++i;  // "" inside stands for one
+        else if (c == '"') return source;  // two strings, or an expression: not one literal
+        if (c == '\'') r += '\'';
+        r += c;
+    }
+    return r + "'";
+}
+
 std::string TFldData::TypeText() const {
     std::string r;
     switch (DataType) {

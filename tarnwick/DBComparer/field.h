@@ -81,5 +81,8 @@ public:
 
 // The data type code of an RDB$FIELD_TYPE number (7 SMALLINT, 8 INTEGER ...).
 int DataTypeFromIB(int fieldType, int subType);
+// A default as every dialect reads it: a dialect-1 string between double quotes becomes a
+// single-quoted literal (inner single quotes doubled, doubled double quotes single).
+std::string DefaultValueText(const std::string& source);
 
 }  // namespace tarnwick::dbc

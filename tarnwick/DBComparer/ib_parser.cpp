@@ -302,6 +302,7 @@ void TIbParser::ParseDrop() {
     else if (IsKw("TRIGGER")) type = ot::Trigger;
     else if (IsKw("VIEW")) type = ot::View;
     else if (IsKw("GENERATOR") || IsWord("SEQUENCE")) type = ot::Generator;
+    else if (IsWord("COLLATION")) type = ot::Collation;
     else SyntaxError("Unknown DROP statement");
     NextExpect(tk::Ident);
     const std::string name = TokenText;
@@ -408,6 +409,10 @@ void TIbParser::ParseComment() {
         objName = name();
         type = ot::Function;
         if (Objs) obj = Objs->FindExternalFunction(objName);
+    } else if (!procedure && IsWord("COLLATION")) {
+        objName = name();
+        type = ot::Collation;
+        if (Objs) obj = Objs->FindCollation(objName);
     } else if (IsKw("DATABASE")) {
         type = ot::Database;  // the database's own comment: nothing of the model holds it
     } else if (!procedure && (IsKw("FUNCTION") || IsWord("FUNCTION") || IsWord("PACKAGE"))) {
@@ -495,6 +500,8 @@ void TIbParser::ParseAlter() {
         ParseAlterTable();
     } else if (IsKw("TRIGGER")) {
         ParseTrigger(true);
+    } else if (IsKw("CHARACTER")) {
+        ParseAlterCharset();
     } else if (IsWord("PACKAGE") || IsKw("FUNCTION")) {
         // isql-fb writes every PSQL function's body this way.
         ParsePackageOrFunction(IsWord("PACKAGE") ? "package" : "PSQL function");
@@ -523,6 +530,8 @@ void TIbParser::ParseCreate() {
         ParseCreateTable(true);
     } else if (IsWord("PACKAGE") || IsWord("FUNCTION") || IsKw("FUNCTION")) {
         ParsePackageOrFunction(IsWord("PACKAGE") ? "package" : "PSQL function");
+    } else if (IsWord("COLLATION")) {
+        ParseCollation();
     } else if (Token == tk::Ident) {
         SyntaxError("Unknown CREATE statement.");
     } else if (IsKw("ASC") || IsKw("DESC") || IsKw("INDEX") || IsKw("UNIQUE")) {

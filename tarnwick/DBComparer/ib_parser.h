@@ -77,6 +77,8 @@ private:
     void ParseExternalFunction();
     void ParseGrant();
     void ParsePackageOrFunction(const char* kind);
+    void ParseCollation();     // ib_parser_collations.cpp
+    void ParseAlterCharset();
 
     std::unique_ptr<TFldData> ParseColumn(TDbObj* owner);
     void ReadDataType(TFldData& def, bool domain);
@@ -114,6 +116,7 @@ private:
 
     std::string tableName_, columnName_;
     int bodyLine_ = 1, bodyColumn_ = 1;
+    std::size_t bodyEnd_ = 0;  // where the last body read ends in the text
     // Constraints declared inside CREATE TABLE wait for the table.
     bool collecting_ = false;
     std::vector<std::unique_ptr<TCtrData>> collected_;

@@ -52,6 +52,7 @@ std::string TIbParser::ReadBody() {
     }
     bodyLine_ = bodyLine;
     bodyColumn_ = bodyColumn;
+    bodyEnd_ = pos_;
     NextToken();
     return Trim(body);
 }
@@ -158,18 +159,8 @@ void TIbParser::ReadDataType(TFldData& def, bool domain) {
         def.DataType = code;
         NextToken();
     };
-    if (Token == tk::Ident || Token == tk::String) {
-        if (Token == tk::Ident && TokenText == "TYPE") {
-            NextExpect(K("OF"));
-            NextToken();
-            def.TypeOf = true;
-            ReadDataType(def, domain);
-            return;
-        }
-        def.DataType = dt::Domain;
-        def.DomainName = TokenText;
-        NextToken();
-    } else if (IsKw("TYPE")) {
+    // TYPE is a keyword of some servers only (Firebird 3 takes it as a name).
+    if (Token != tk::String && IsWord("TYPE")) {
         NextExpect(K("OF"));
         NextToken();
         def.TypeOf = true;
@@ -186,6 +177,10 @@ void TIbParser::ReadDataType(TFldData& def, bool domain) {
             ReadDataType(def, domain);
             return;
         }
+    } else if (Token == tk::Ident || Token == tk::String) {
+        def.DataType = dt::Domain;
+        def.DomainName = TokenText;
+        NextToken();
     } else if (IsKw("INTEGER")) {
         simple(dt::Integer);
     } else if (IsKw("BIGINT")) {
@@ -203,10 +198,9 @@ void TIbParser::ReadDataType(TFldData& def, bool domain) {
         simple(dt::Double);
     } else if (IsKw("DATE")) {
         simple(dt::Date);
-    } else if (IsKw("TIME")) {
-        simple(dt::Time);
-    } else if (IsKw("TIMESTAMP")) {
-        simple(dt::Timestamp);
+    } else if (IsKw("TIME") || IsKw("TIMESTAMP")) {
+        // Dialect 1 stores DATE as a timestamp (isql-fb -x writes TIMESTAMP): it reads DATE there.
+        simple(Dialect == 1 ? dt::Date : IsKw("TIME") ? dt::Time : dt::Timestamp);
     } else if (IsKw("VARCHAR") || IsKw("CSTRING")) {
         def.DataType = IsKw("VARCHAR") ? dt::VarChar : dt::CString;
         NextToken();
@@ -294,7 +288,7 @@ void TIbParser::ReadColumnOptions(TFldData& def, bool domain, TTblData*) {
     for (;;) {
         if (IsKw("DEFAULT") || Token == tk::Equal) {
             NextToken();
-            def.DefaultSource = ReadDefault();
+            def.DefaultSource = DefaultValueText(ReadDefault());
             if (def.DataType == dt::Domain && Objs)
                 if (const TDmnData* d = Objs->FindDomain(def.DomainName))
                     if (d->Field->DefaultSource == def.DefaultSource) def.DefaultSource.clear();
@@ -577,6 +571,7 @@ void TIbParser::ParseAlterTable() {
     NextExpect(tk::Ident);
     const std::string name = TokenText;
     TTblData* table = Objs ? Objs->FindTable(name) : nullptr;
+    std::string computedAlter;  // the first computed column altered: the statement is reported once, whole
     NextToken();
     while (!AtTerminatorOrEnd()) {
         if (IsKw("ADD")) {
@@ -589,8 +584,7 @@ void TIbParser::ParseAlterTable() {
                     table->Fields.Add(std::move(f));
                 }
                 Report(StmtKind::Statement, col, act::Create, ot::Field, name, false);
-                Expect(tk::Terminator);
-                break;
+                continue;  // "ADD a ..., ADD b ..." adds several
             }
             if (IsKw("CONSTRAINT")) ParseNamedConstraint(nullptr, name);
             else if (IsKw("CHECK") || IsKw("FOREIGN") || IsKw("PRIMARY") || IsKw("UNIQUE"))
@@ -602,10 +596,15 @@ void TIbParser::ParseAlterTable() {
             const std::string col = TokenText;
             TFldData* field = table && Token == tk::Ident ? table->Fields.Find(col) : nullptr;
             if (field) NextToken();
-            if (field && field->IsComputed() && IsKw("TYPE")) ReadComputedAlter(*field);
-            else SkipStatement();
-            Report(StmtKind::Statement, col, act::Alter, ot::Field, name);
-            break;
+            // isql-fb -x alters all computed columns of a table in one statement, separated by commas.
+            const bool computed = field && field->IsComputed() && IsWord("TYPE");
+            if (!computed) {
+                SkipStatement();
+                Report(StmtKind::Statement, col, act::Alter, ot::Field, name);
+                break;
+            }
+            ReadComputedAlter(*field);
+            if (computedAlter.empty()) computedAlter = col;
         } else if (IsKw("DROP")) {
             NextToken();
             if (IsKw("CONSTRAINT")) {
@@ -624,6 +623,8 @@ void TIbParser::ParseAlterTable() {
             break;
         }
     }
+    if (!computedAlter.empty() && Token == tk::Terminator)
+        Report(StmtKind::Statement, computedAlter, act::Alter, ot::Field, name);
     Expect(tk::Terminator);
     NextToken();
 }
@@ -892,10 +893,13 @@ void TIbParser::ParseTrigger(bool alter) {
     }
     Log("Trigger: " + name);
     if (IsKw("AS")) {
-        t.Source = ReadBody();
-        t.SourceLine = bodyLine_;
+        // The server keeps a trigger's text from its AS on, as written: so does the script's.
+        const std::size_t asStart = TokenStart;
+        t.SourceLine = TokenLine;
+        t.SourceColumn = TokenColumn;
+        ReadBody();
+        t.Source = TrimRight(text_.substr(asStart, bodyEnd_ - asStart));
         t.SourceScript = ScriptName;
-        t.SourceColumn = bodyColumn_;
     } else if (create) {
         Expect(K("AS"));
     }
@@ -944,6 +948,7 @@ void TIbParser::ParseExternalFunction() {
     NextToken();
     Log("External function: " + fn->Name);
     Report(StmtKind::Statement, fn->Name, act::Create, ot::Function);
+    fn->ToRecordedForm();
     if (Objs) Objs->Functions.Add(std::move(fn));
     ExpectNext(tk::Terminator);
 }

@@ -87,6 +87,7 @@ void LinkStructure(TObjs& o, const std::function<void(const std::string&)>& log)
                 if (f->TypeOfTable.empty()) AddDependency(f.get(), o.FindDomain(f->DomainName), {});
                 else AddDependency(f.get(), o.FindRelation(f->TypeOfTable), f->DomainName);
             }
+    LinkCollations(o);
 }
 
 }  // namespace tarnwick::dbc

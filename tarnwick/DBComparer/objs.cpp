@@ -21,6 +21,8 @@ void TObjs::Clear() {
     Exceptions.Clear();
     Generators.Clear();
     Roles.Clear();
+    Collations.Clear();
+    CharsetDefaultCollations.clear();
     NotCompared.Clear();
     ScriptLines.clear();
     StatementSeparator = ";";

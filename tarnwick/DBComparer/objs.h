@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include <map>
+
+#include "tarnwick/DBComparer/collation.h"
 #include "tarnwick/DBComparer/constraint.h"
 #include "tarnwick/DBComparer/domain.h"
 #include "tarnwick/DBComparer/exception.h"
@@ -53,6 +56,9 @@ public:
     TObjList<TRolData> Roles;
     TObjList<TGntData> Grants;
     TObjList<TCtrData> Constraints;
+    // User collations and the changed default collations of character sets (collation.h).
+    TObjList<TCllData> Collations;
+    std::map<std::string, std::string> CharsetDefaultCollations;
 
     // Objects of kinds the model lacks (packages, PSQL functions, DDL
     // triggers ...): one warning each, "not compared".
@@ -89,6 +95,7 @@ public:
     TExcData* FindException(const std::string& n) const { return Exceptions.Find(n); }
     TIdxData* FindIndex(const std::string& n) const { return Indices.Find(n); }
     TUdfData* FindExternalFunction(const std::string& n) const { return Functions.Find(n); }
+    TCllData* FindCollation(const std::string& n) const { return Collations.Find(n); }
     TFldData* FindTableField(const std::string& table, const std::string& field) const;
     TFldData* FindViewField(const std::string& view, const std::string& field) const;
     TFldData* FindProcedureParameter(const std::string& proc, const std::string& param) const;
@@ -125,6 +132,7 @@ void TObjs::ForEachObject(Fn fn) const {
     for (const auto& [k, o] : Roles) fn(o.get());
     for (const auto& [k, o] : Grants) fn(o.get());
     for (const auto& [k, o] : Constraints) fn(o.get());
+    for (const auto& [k, o] : Collations) fn(o.get());
 }
 
 // One database read for a comparison.

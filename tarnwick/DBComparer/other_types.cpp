@@ -55,11 +55,7 @@ const std::string& DataTypeName(int code) {
     return code >= 0 && code <= dt::LastNamed ? kNames[static_cast<std::size_t>(code)] : kNone;
 }
 
-std::string DefaultValueText(const TFldData& f) {
-    const std::string& d = f.DefaultSource;
-    if (d.size() >= 2 && d.front() == '"' && d.back() == '"') return QuoteLiteral(d.substr(1, d.size() - 2));
-    return d;
-}
+std::string DefaultValueText(const TFldData& f) { return DefaultValueText(f.DefaultSource); }
 
 std::string OtherTypeText(const TFldData& f, TDatabaseType kind) {
     if (f.DataType == dt::Domain) return (f.TypeOf ? "TYPE OF " : "") + Quote(f, f.DomainName, kind);

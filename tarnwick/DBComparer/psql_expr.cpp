@@ -95,8 +95,15 @@ void Grammar::Predicate() {
         if (Is("IS")) {
             Next();
             Accept("NOT");
-            if (Accept("NULL") || Accept("TRUE") || Accept("FALSE") || Accept("UNKNOWN")) continue;
-            if (Accept("DISTINCT")) {
+            if (Accept("NULL")) continue;
+            if (Is("TRUE") || Is("FALSE") || Is("UNKNOWN")) {
+                Since(6, "IS TRUE / FALSE / UNKNOWN");
+                Next();
+                continue;
+            }
+            if (Is("DISTINCT")) {
+                Since(3, "IS DISTINCT FROM");
+                Next();
                 ExpectWord("FROM");
                 Expr();
                 continue;
@@ -115,7 +122,9 @@ void Grammar::Predicate() {
         } else if (Accept("STARTING") || Accept("STARTS")) {
             Accept("WITH");
             Expr();
-        } else if (Accept("SIMILAR")) {
+        } else if (Is("SIMILAR")) {
+            Since(5, "SIMILAR TO");
+            Next();
             ExpectWord("TO");
             Expr();
             if (Accept("ESCAPE")) Expr();
@@ -172,8 +181,15 @@ void Grammar::Primary() {
     }
     switch (t.code) {
         case tk::Integer:
-        case tk::Float:
-        case tk::String: Next(); return;
+            if (t.raw.size() > 1 && (t.raw[1] == 'x' || t.raw[1] == 'X')) Since(5, "A hexadecimal number");
+            Next();
+            return;
+        case tk::Float: Next(); return;
+        case tk::String:
+            if (!t.raw.empty() && (t.raw[0] == 'q' || t.raw[0] == 'Q')) Since(6, "A q-string");
+            else if (!t.raw.empty() && (t.raw[0] == 'x' || t.raw[0] == 'X')) Since(5, "A hexadecimal string");
+            Next();
+            return;
         case tk::Colon:
             Next();
             Name();
@@ -205,7 +221,10 @@ void Grammar::Primary() {
     }
     const std::string& w = t.text;
     const bool call = Peek().code == tk::LParen;
-    if (w == "CASE") return Case();
+    if (w == "CASE") {
+        Since(2, "CASE");
+        return Case();
+    }
     if ((w == "DATE" || w == "TIME" || w == "TIMESTAMP") && Peek().code == tk::String) {
         Next();
         Next();
@@ -220,13 +239,16 @@ void Grammar::Primary() {
         return;
     }
     if (w == "NEXT" && IsAt(1, "VALUE") && IsAt(2, "FOR")) {
+        Since(3, "NEXT VALUE FOR");
         Next();
         Next();
         Next();
         Emit(&TBodyUses::Generator, Name());
         return;
     }
-    if (ContextWords().count(w) && !call && Peek().code != tk::Dot) {
+    // Before Firebird 3 TRUE, FALSE and UNKNOWN are names.
+    const bool boolean = w == "TRUE" || w == "FALSE" || w == "UNKNOWN";
+    if (ContextWords().count(w) && !call && Peek().code != tk::Dot && (!boolean || Has(6))) {
         Next();
         return;
     }
@@ -281,7 +303,9 @@ void Grammar::Function(const BodyName& name) {
         return;
     }
     if (w == "EXTRACT") {
-        if (!T().word || !IsDatePart(T().text)) Error("Invalid <part> in EXTRACT(part FROM value) function.");
+        // WEEK and MILLISECOND came with Firebird 2.1.
+        if (!T().word || !IsDatePart(T().text) || ((T().text == "WEEK" || T().text == "MILLISECOND") && !Has(4)))
+            Error("Invalid <part> in EXTRACT(part FROM value) function.");
         Next();
         ExpectWord("FROM");
         Condition();
@@ -289,8 +313,11 @@ void Grammar::Function(const BodyName& name) {
         return;
     }
     if (w == "SUBSTRING") {
-        Condition();
-        if (Accept("SIMILAR")) {
+        // The first argument is a value: SIMILAR after it is this form's, not a predicate's.
+        Expr();
+        if (Is("SIMILAR")) {
+            Since(6, "SUBSTRING ... SIMILAR");
+            Next();
             Expr();
             ExpectWord("ESCAPE");
             Expr();
@@ -305,6 +332,7 @@ void Grammar::Function(const BodyName& name) {
         return;
     }
     if (w == "TRIM") {
+        Since(3, "TRIM", T(), true);
         const bool side = Accept("LEADING") || Accept("TRAILING") || Accept("BOTH");
         if (side && Accept("FROM")) {
             Expr();
@@ -317,12 +345,17 @@ void Grammar::Function(const BodyName& name) {
     }
     if (w == "POSITION") {
         Expr();
-        if (Accept("IN")) Expr();
+        if (Is("IN")) {
+            Since(3, "POSITION ... IN", T(), true);
+            Next();
+            Expr();
+        }
         else while (AcceptCode(tk::Comma)) Expr();
         Expect(tk::RParen);
         return;
     }
     if (w == "OVERLAY") {
+        Since(3, "OVERLAY", T(), true);
         Expr();
         ExpectWord("PLACING");
         Expr();
@@ -333,6 +366,7 @@ void Grammar::Function(const BodyName& name) {
         return;
     }
     if (w == "DATEADD" || w == "DATEDIFF") {
+        Since(3, w == "DATEADD" ? "DATEADD" : "DATEDIFF", T(), true);
         if (T().word && IsDatePart(T().text) && Peek().code == tk::Comma) {  // (part, a, b)
             Next();
             Next();
@@ -358,6 +392,7 @@ void Grammar::Function(const BodyName& name) {
     }
     static const std::unordered_set<std::string> aggregates = {"COUNT", "SUM", "AVG", "MIN", "MAX", "LIST"};
     if (aggregates.count(w)) {
+        if (w == "LIST") Since(4, "LIST");
         if (!AcceptCode(tk::Star)) {
             if (!Accept("ALL")) Accept("DISTINCT");
             ExprList();
@@ -397,6 +432,7 @@ void Grammar::Arguments() {
 
 // OVER ([PARTITION BY list] [ORDER BY list] [frame]) or OVER name
 void Grammar::Window() {
+    Since(6, "A window function (OVER)");
     Next();
     if (!AcceptCode(tk::LParen)) {
         Name();
@@ -436,9 +472,13 @@ void Grammar::Case() {
 
 // A type of a variable, parameter or CAST target.
 void Grammar::DataType(bool castTarget) {
-    if (Accept("TYPE")) {
-        ExpectWord("OF");
-        if (Accept("COLUMN")) {
+    if (Is("TYPE") && IsAt(1, "OF")) {
+        Since(4, "TYPE OF");
+        Next();
+        Next();
+        if (Is("COLUMN")) {
+            Since(5, "TYPE OF COLUMN");
+            Next();
             const BodyName relation = Name();
             Expect(tk::Dot);
             const BodyName column = Name();
@@ -471,6 +511,7 @@ void Grammar::DataType(bool castTarget) {
         Emit(&TBodyUses::Domain, Name());
         return;
     }
+    if (w == "BOOLEAN") Since(6, "BOOLEAN");
     Next();
     if (w == "DOUBLE") {
         ExpectWord("PRECISION");
@@ -489,6 +530,7 @@ void Grammar::DataType(bool castTarget) {
         length();
     } else if (w == "TIME" || w == "TIMESTAMP") {
         if (Is("WITH") || Is("WITHOUT")) {
+            Since(7, "TIME ZONE");  // no server the comparer knows has it
             Next();
             ExpectWord("TIME");
             ExpectWord("ZONE");

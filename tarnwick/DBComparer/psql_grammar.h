@@ -71,16 +71,17 @@ public:
     void QuerySpec();                  // SELECT ... FROM ... (one term of a UNION)
     void FromList();
     void FromItem();
+    bool AcceptAlias();  // [AS] before an alias: true at the alias
     void Plan();
     void PlanGroup();
     void OrderBy();
     void RowsClause();
-    void Insert();
+    void Insert(bool orInsert = false);
     void Update();
     void Delete();
     void SearchedTail();
     void Merge();
-    void Returning();
+    void Returning(int level);  // [RETURNING ...]: level the Firebird release that has it there
     BodyName TargetRelation();             // name [[AS] alias]; the name its columns go by
     void SetList(const BodyName& target);  // col = value, ...: columns of the target
 
@@ -112,6 +113,14 @@ public:
 
     bool InTrigger() const { return body_.Kind == BodyKind::Trigger; }
     TIBSQLServerVersionType Version() const { return body_.Version; }
+    // The Firebird release the server version has the forms of: 0 InterBase, 1 Firebird 1 (and
+    // Yaffil), 2 Firebird 1.5, 3 Firebird 2.0, 4 2.1, 5 2.5, 6 3.0.
+    int ServerLevel() const;
+    bool Has(int level) const { return ServerLevel() >= level; }
+    // Refuses the form `what` at token `at` when the server is older than level (Yaffil has the
+    // string and date functions of Firebird 2.0 when yaffil is set).
+    void Since(int level, const char* what, const Tok& at, bool yaffil = false) const;
+    void Since(int level, const char* what) const { Since(level, what, T()); }
 
 private:
     struct Held {

@@ -116,6 +116,23 @@ Grammar::Level::Level(Grammar& g) : g_(g) {
         g_.Error("Nesting deeper than " + std::to_string(g_.limits_.MaxDepth) + " levels.");
 }
 
+int Grammar::ServerLevel() const {
+    switch (Version()) {
+        case st_FireBird_1x: case st_Yaffil_1x: return 1;
+        case st_FireBird_15: return 2;
+        case st_Firebird_20: return 3;
+        case st_Firebird_21: return 4;
+        case st_Firebird_25: return 5;
+        case st_Firebird_30: return 6;
+        default: return 0;  // InterBase
+    }
+}
+
+void Grammar::Since(int level, const char* what, const Tok& at, bool yaffil) const {
+    if (Has(level) || (yaffil && Version() == st_Yaffil_1x)) return;
+    ErrorAt(at, std::string(what) + " is not supported by the server version.");
+}
+
 const Tok& Grammar::Peek(std::size_t n) const {
     const std::size_t i = pos_ + n;
     return i < toks_.size() ? toks_[i] : toks_.back();
@@ -272,6 +289,7 @@ void Grammar::Declarations() {
     while (Is("DECLARE")) {
         Next();
         if (Is("PROCEDURE") || Is("FUNCTION")) {
+            Since(6, "A sub-routine");
             const bool function = Is("FUNCTION");
             Next();
             Subroutine(function);
@@ -281,10 +299,13 @@ void Grammar::Declarations() {
         const BodyName name = Name();
         Emit(&TBodyUses::Variable, name);
         if (Is("SCROLL") || (Is("NO") && IsAt(1, "SCROLL"))) {
+            Since(6, "A scrollable cursor");
             if (Accept("NO")) Next();
             else Next();
         }
-        if (Accept("CURSOR")) {
+        if (Is("CURSOR")) {
+            Since(3, "A cursor declaration");
+            Next();
             ExpectWord("FOR");
             SubqueryInParens();
         } else {
@@ -362,12 +383,15 @@ void Grammar::Targets() {
 
 // The statement's expression, then its options; the parameter list in parentheses.
 void Grammar::ExecuteStatementOptions() {
+    Since(2, "EXECUTE STATEMENT");
     if (IsCode(tk::LParen) && !AtQueryStart(1)) {
         // (statement) [(params)]: the first parentheses hold the statement text.
         Next();
         Condition();
         Expect(tk::RParen);
-        if (AcceptCode(tk::LParen)) {
+        if (IsCode(tk::LParen)) {
+            Since(5, "EXECUTE STATEMENT with parameters");
+            Next();
             do {
                 if (Peek().code == tk::Colon && Peek(2).code == tk::Equal && T().word) {
                     Next();
@@ -382,6 +406,10 @@ void Grammar::ExecuteStatementOptions() {
         Expr();
     }
     for (;;) {
+        const bool option = (Is("WITH") && (IsAt(1, "AUTONOMOUS") || IsAt(1, "COMMON") || IsAt(1, "CALLER"))) ||
+                            (Is("AS") && IsAt(1, "USER")) || Is("PASSWORD") || Is("ROLE") ||
+                            (Is("ON") && IsAt(1, "EXTERNAL"));
+        if (option) Since(5, "EXECUTE STATEMENT options");
         if (Is("WITH") && (IsAt(1, "AUTONOMOUS") || IsAt(1, "COMMON")) && IsAt(2, "TRANSACTION")) {
             Next();
             Next();
@@ -418,14 +446,20 @@ void Grammar::Statement() {
     }
     // A label: name ":" statement.
     if (t.word && Peek().code == tk::Colon && Peek(2).code != tk::Equal && !IsClauseWord(t.text)) {
+        Since(3, "A label");
         Next();
         Next();
         Statement();
         return;
     }
     if (Is("BREAK") || Is("LEAVE") || Is("CONTINUE")) {
+        if (Is("CONTINUE")) Since(6, "CONTINUE");
+        else if (Is("LEAVE")) Since(2, "LEAVE");
         Next();
-        if (IsName()) Next();
+        if (IsName()) {
+            Since(3, "A label");
+            Next();
+        }
         Expect(tk::Semicolon);
         return;
     }
@@ -443,7 +477,10 @@ void Grammar::Statement() {
     if (Is("DELETE")) return Delete();
     if (Is("INSERT")) return Insert();
     if (Is("UPDATE")) return Update();
-    if (Is("MERGE")) return Merge();
+    if (Is("MERGE")) {
+        Since(4, "MERGE");
+        return Merge();
+    }
     if (Is("SELECT") || Is("WITH")) {
         Query(true);
         Expect(tk::Semicolon);
@@ -501,7 +538,9 @@ void Grammar::Statement() {
                     Expect(tk::Integer);
                 } else if (Accept("GDSCODE")) {
                     Name();
-                } else if (Accept("SQLSTATE")) {
+                } else if (Is("SQLSTATE")) {
+                    Since(6, "WHEN SQLSTATE");
+                    Next();
                     Expect(tk::String);
                 } else {
                     Error("Must be: ANY / EXCEPTION / SQLCODE / GDSCODE / SQLSTATE");
@@ -528,7 +567,8 @@ void Grammar::Statement() {
                 Targets();
                 if (paren) Expect(tk::RParen);
             }
-        } else if (Accept("STATEMENT")) {
+        } else if (Is("STATEMENT")) {
+            Next();
             ExecuteStatementOptions();
             if (Accept("INTO")) Targets();
         } else {
@@ -541,7 +581,9 @@ void Grammar::Statement() {
         Next();
         if (IsName()) {
             Emit(&TBodyUses::Exception, Name());
-            if (Accept("USING")) {
+            if (Is("USING")) {
+                Since(6, "EXCEPTION ... USING");
+                Next();
                 Expect(tk::LParen);
                 ExprList();
                 Expect(tk::RParen);
@@ -560,7 +602,9 @@ void Grammar::Statement() {
     }
     if (Is("ALTER")) {
         Next();
-        if (!Accept("SEQUENCE")) Error("Unknown ALTER-statement");
+        if (!Is("SEQUENCE")) Error("Unknown ALTER-statement");
+        Since(3, "ALTER SEQUENCE");
+        Next();
         Emit(&TBodyUses::Generator, Name());
         ExpectWord("RESTART");
         if (Accept("WITH")) {
@@ -586,10 +630,15 @@ void Grammar::Statement() {
         return;
     }
     if (Is("FETCH")) {
+        Since(3, "FETCH");
         Next();
-        if (Accept("NEXT") || Accept("PRIOR") || Accept("FIRST") || Accept("LAST")) {
+        if (Is("NEXT") || Is("PRIOR") || Is("FIRST") || Is("LAST")) {
+            Since(6, "FETCH of a scrollable cursor");
+            Next();
             ExpectWord("FROM");
-        } else if (Accept("ABSOLUTE") || Accept("RELATIVE")) {
+        } else if (Is("ABSOLUTE") || Is("RELATIVE")) {
+            Since(6, "FETCH of a scrollable cursor");
+            Next();
             Expr();
             ExpectWord("FROM");
         }
@@ -606,6 +655,7 @@ void Grammar::Statement() {
         return;
     }
     if (Is("IN")) {
+        Since(5, "IN AUTONOMOUS TRANSACTION");
         Next();
         if (!Accept("AUTONOMOUS")) Error("AUTONOMOUS expected, but " + UpperCase(Shown()) + " found.");
         if (!Accept("TRANSACTION")) Error("TRANSACTION expected, but " + UpperCase(Shown()) + " found.");
@@ -613,9 +663,18 @@ void Grammar::Statement() {
         Statement();
         return;
     }
-    // An assignment: name = value; NEW.c = value; OLD.c is refused the same way.
-    if (!t.word || (IsClauseWord(t.text) && !t.quoted)) Error("Invalid statement (? assignment)");
-    const Tok target = t;
+    // A call of a function whose value is not wanted: RDB$SET_CONTEXT('USER_SESSION', 'X', '1');
+    if (t.word && !t.quoted && Peek().code == tk::LParen && !IsClauseWord(t.text)) {
+        const BodyName name = At();
+        Next();
+        Function(name);
+        Expect(tk::Semicolon);
+        return;
+    }
+    // An assignment: [:]name = value; NEW.c = value; OLD.c is refused the same way.
+    AcceptCode(tk::Colon);
+    if (!T().word || (IsClauseWord(T().text) && !T().quoted)) Error("Invalid statement (? assignment)");
+    const Tok target = T();
     Next();
     if (AcceptCode(tk::Dot)) {
         const BodyName column = Name();

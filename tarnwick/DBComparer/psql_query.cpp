@@ -18,7 +18,9 @@ void Grammar::SubqueryInParens() {
 void Grammar::Query(bool allowInto) {
     Level level(*this);
     OpenScope();
-    if (Accept("WITH")) {
+    if (Is("WITH")) {
+        Since(4, "WITH (common table expressions)");
+        Next();
         Accept("RECURSIVE");
         do {
             Emit(&TBodyUses::CommonTable, Name());
@@ -58,6 +60,7 @@ void Grammar::Query(bool allowInto) {
         }
     }
     if (Is("WITH") && IsAt(1, "LOCK")) {
+        Since(2, "WITH LOCK");
         Next();
         Next();
     } else if (Is("WITH") && !IsAt(1, "CHECK")) {
@@ -70,8 +73,9 @@ void Grammar::Query(bool allowInto) {
 
 // After SELECT: [FIRST n] [SKIP n] [DISTINCT | ALL] list [INTO targets] FROM ... [WHERE] [GROUP BY] [HAVING] [PLAN]
 void Grammar::QuerySpec() {
+    // InterBase 6 has no FIRST and SKIP: there they are names.
     for (const char* w : {"FIRST", "SKIP"}) {
-        if (!Is(w) || Peek().code == tk::Comma || IsAt(1, "FROM")) continue;
+        if (Version() <= st_InterBase_6x || !Is(w) || Peek().code == tk::Comma || IsAt(1, "FROM")) continue;
         Next();
         if (IsCode(tk::LParen)) {
             Next();
@@ -155,10 +159,10 @@ void Grammar::FromItem() {
     Level level(*this);
     if (IsCode(tk::LParen)) {
         if (AtQueryStart(1)) {
+            Since(3, "A derived table");
             SubqueryInParens();
             BodyName alias;  // Firebird takes a derived table without an alias too
-            if (Accept("AS")) alias = Name();
-            else if (IsName()) alias = Name();
+            if (AcceptAlias()) alias = Name();
             EmitRelation({}, alias);
             if (AcceptCode(tk::LParen)) {
                 do Name();
@@ -178,9 +182,17 @@ void Grammar::FromItem() {
         Expect(tk::RParen);
     }
     BodyName alias;
-    if (Accept("AS")) alias = Name();
-    else if (IsName()) alias = Name();
+    if (AcceptAlias()) alias = Name();
     EmitRelation(name, alias);
+}
+
+// At an alias: [AS] name; AS CURSOR belongs to FOR SELECT.
+bool Grammar::AcceptAlias() {
+    if (Is("AS") && !IsAt(1, "CURSOR")) {
+        Next();
+        return true;
+    }
+    return IsName();
 }
 
 // PLAN [JOIN | SORT | MERGE | HASH] (items): an item is a group or relation... NATURAL | INDEX (i, ...) | ORDER i [INDEX (...)]
@@ -239,16 +251,22 @@ void Grammar::OrderBy() {
 
 // ROWS n [TO m] | OFFSET n {ROW | ROWS} | FETCH {FIRST | NEXT} [n] {ROW | ROWS} ONLY
 void Grammar::RowsClause() {
-    if (Accept("ROWS")) {
+    if (Is("ROWS")) {
+        Since(3, "ROWS");
+        Next();
         Expr();
         if (Accept("TO")) Expr();
         return;
     }
-    if (Accept("OFFSET")) {
+    if (Is("OFFSET")) {
+        Since(6, "OFFSET");
+        Next();
         Expr();
         if (!Accept("ROW")) ExpectWord("ROWS");
     }
-    if (Accept("FETCH")) {
+    if (Is("FETCH")) {
+        Since(6, "FETCH FIRST / NEXT");
+        Next();
         if (!Accept("FIRST")) ExpectWord("NEXT");
         if (!Is("ROW") && !Is("ROWS")) Expr();
         if (!Accept("ROW")) ExpectWord("ROWS");
@@ -266,8 +284,10 @@ BodyName Grammar::TargetRelation() {
 }
 
 // [RETURNING list [INTO targets]]
-void Grammar::Returning() {
-    if (!Accept("RETURNING")) return;
+void Grammar::Returning(int level) {
+    if (!Is("RETURNING")) return;
+    Since(level, "RETURNING");
+    Next();
     do {
         if (AcceptCode(tk::Star)) continue;
         Condition();
@@ -293,7 +313,7 @@ void Grammar::SetList(const BodyName& target) {
 
 // INSERT INTO t [(cols)] {VALUES (list) | query | DEFAULT VALUES} [RETURNING ...];
 // UPDATE OR INSERT INTO t [(cols)] VALUES (list) [MATCHING (cols)] [RETURNING ...];
-void Grammar::Insert() {
+void Grammar::Insert(bool orInsert) {
     Level level(*this);
     Next();
     OpenScope();
@@ -330,7 +350,7 @@ void Grammar::Insert() {
         while (AcceptCode(tk::Comma));
         Expect(tk::RParen);
     }
-    Returning();
+    Returning(orInsert ? 4 : 3);
     CloseScope();
     Expect(tk::Semicolon);
 }
@@ -339,9 +359,11 @@ void Grammar::Insert() {
 void Grammar::Update() {
     Level level(*this);
     Next();
-    if (Accept("OR")) {
+    if (Is("OR")) {
+        Since(4, "UPDATE OR INSERT");
+        Next();
         if (!Is("INSERT")) ExpectWord("INSERT");
-        Insert();
+        Insert(true);
         return;
     }
     OpenScope();
@@ -366,7 +388,7 @@ void Grammar::SearchedTail() {
     if (Is("PLAN")) Plan();
     if (Is("ORDER")) OrderBy();
     RowsClause();
-    Returning();
+    Returning(4);
     CloseScope();
     Expect(tk::Semicolon);
 }
@@ -404,7 +426,11 @@ void Grammar::Merge() {
     while (Accept("WHEN")) {
         const bool notMatched = Accept("NOT");
         ExpectWord("MATCHED");
-        if (Accept("AND")) Condition();
+        if (Is("AND")) {
+            Since(6, "WHEN ... MATCHED AND");
+            Next();
+            Condition();
+        }
         ExpectWord("THEN");
         if (notMatched) {
             ExpectWord("INSERT");
@@ -423,10 +449,11 @@ void Grammar::Merge() {
             ExpectWord("SET");
             SetList(target);
         } else {
+            if (Is("DELETE")) Since(6, "MERGE ... DELETE");
             ExpectWord("DELETE");
         }
     }
-    Returning();
+    Returning(6);
     CloseScope();
     Expect(tk::Semicolon);
 }

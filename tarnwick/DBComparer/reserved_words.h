@@ -1,6 +1,7 @@
 #pragma once
-// The InterBase/Firebird keyword table with its per-version reserved sets,
-// the quoting rule of object names, and the comparer's one literal routine.
+// The token codes of the InterBase/Firebird keyword table (its words and their
+// versions are the engine's list), the quoting rule of object names, and the
+// comparer's one literal routine.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,9 @@ std::string QuoteObjectName(const std::string& name, TDatabaseType type, TIBSQLS
 // Every word of the keyword table and of the versions' further lists.
 std::vector<std::string> IBListedWords();
 
+// A Firebird literal of the bytes: quoted when they are UTF-8 text, else x'...' in hexadecimal
+// (the bytes of an 8-bit character set, which a UTF-8 script could not carry).
+std::string ByteExactLiteral(std::string_view bytes);
 // A string literal for the database kind (Firebird: inner quotes doubled).
 std::string QuoteLiteral(std::string_view text, TDatabaseType type = TDatabaseType::dbInterBase);
 

@@ -131,10 +131,24 @@ bool TIBScriptExtract::ExtractTexts(const std::vector<std::pair<std::string, std
         parser.LinkDependencies();
         TMsgManager bodies;
         LinkAllBodies(objs, bodies);
-        Messages.AddFrom(&bodies);
+        // The bodies are read kind by kind: their messages go in the order the scripts hold them,
+        // so the first one named is the first malformed body of the script.
+        std::vector<TMsgData> found = bodies.Items();
+        auto place = [&scripts](const TMsgData& m) {
+            std::size_t file = 0;
+            while (file < scripts.size() && scripts[file].first != m.Source) ++file;
+            return std::make_tuple(file, m.Line, m.Column);
+        };
+        std::stable_sort(found.begin(), found.end(),
+                         [&place](const TMsgData& a, const TMsgData& b) { return place(a) < place(b); });
+        for (const TMsgData& m : found) Messages.AddAt(m.Text, m.Source, m.Column, m.Line, m.Kind);
     }
+    // As a parser reports: the first error is the one shown, the rest are in Messages.
     for (const auto& m : Messages.Items())
-        if (m.Kind == TMsgManager::kError && OnErrorMessage) OnErrorMessage(TMsgManager::Format(m));
+        if (m.Kind == TMsgManager::kError) {
+            if (OnErrorMessage) OnErrorMessage(TMsgManager::Format(m));
+            break;
+        }
     return !Messages.HasErrors();
 }
 

@@ -241,6 +241,8 @@ void TIBSQLExec::GetScript(std::vector<std::string>& lines, bool withLineNumbers
         if (commit && (st.Kind == StmtKind::Statement || module || st.Kind == StmtKind::Description))
             AddText(lines, inBlock ? "COMMIT WORK ^" : "COMMIT WORK;");
     }
+    // A script ending with bodies gives the terminator back: a caller INPUTs it and goes on.
+    if (inBlock && ib) AddText(lines, "SET TERM ; ^\n");
 }
 
 std::string TIBSQLExec::GetScriptText() {
@@ -361,25 +363,44 @@ bool TIBSQLExec::Dispatch(TStatement& st) {
     }
 }
 
-bool TIBSQLExec::ExecConnect(TStatement& st) {
-    ParseConnect(st.Text);
+bool TIBSQLExec::Connect() {
+    if (!DBCConnection) {
+        ErrorMessage("TIBSQLExec(" + Name + "): Connection property not assigned.");
+        return false;
+    }
     try {
         fbapi::AttachParams p = DBCConnection->Params();
-        p.database = ConnectionOptions.DatabaseName;
+        if (!ConnectionOptions.DatabaseName.empty()) p.database = ConnectionOptions.DatabaseName;
         if (!ConnectionOptions.UserName.empty()) p.user = ConnectionOptions.UserName;
         p.password = ConnectionOptions.Password;
         p.role = ConnectionOptions.RoleName;
-        DBCConnection->SetParams(p);
+        DBCConnection->SetParams(p);  // detaches first
         DBCConnection->Connect();
         Log("Connect: \"" + p.database + "\"");
-        std::string dialect = "Dialect: " + std::to_string(IBServerOptions.SQLDialect) + ".";
-        if (!IBServerOptions.DBCharSet().empty()) dialect += " DBCharSet: " + IBServerOptions.DBCharSet() + ".";
-        Log(dialect);
         return true;
     } catch (const std::exception& e) {
         ErrorMessage(e.what());
         return false;
     }
+}
+
+void TIBSQLExec::Disconnect() {
+    if (!DBCConnection || !DBCConnection->Connected()) return;
+    try {
+        Log("Disconnect: \"" + DBCConnection->Params().database + "\"");
+        DBCConnection->Disconnect();
+    } catch (const std::exception& e) {
+        ErrorMessage(e.what());
+    }
+}
+
+bool TIBSQLExec::ExecConnect(TStatement& st) {
+    ParseConnect(st.Text);
+    if (!Connect()) return false;
+    std::string dialect = "Dialect: " + std::to_string(IBServerOptions.SQLDialect) + ".";
+    if (!IBServerOptions.DBCharSet().empty()) dialect += " DBCharSet: " + IBServerOptions.DBCharSet() + ".";
+    Log(dialect);
+    return true;
 }
 
 bool TIBSQLExec::ExecCreateDatabase(TStatement& st) {

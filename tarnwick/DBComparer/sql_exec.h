@@ -95,6 +95,9 @@ public:
     // Runs every statement not yet done; true when all succeeded.
     bool Execute();
     bool ExecStatement(TStatement* st);
+    // Attaches anew with ConnectionOptions ("Connect: " logged), or detaches ("Disconnect: ").
+    bool Connect();
+    void Disconnect();
 
     // A script's statements, read by the DDL parser.
     void LoadScript(const std::string& text);

@@ -17,6 +17,23 @@ std::string ArgumentType(const TFldData& a, int dialect) {
 }
 }  // namespace
 
+void TUdfData::ToRecordedForm() {
+    if (ReturnParam > 0 || ReturnValue->DataType != dt::Blob) return;
+    auto a = std::make_unique<TFldData>(Objs);
+    a->DataType = ReturnValue->DataType;
+    a->SystemFieldType = ReturnValue->SystemFieldType;
+    a->BlobSubType = ReturnValue->BlobSubType;
+    a->Parent = this;
+    a->ParentName = Name;
+    a->ByDescriptor = false;
+    a->Position = static_cast<int>(Arguments.Count());
+    Arguments.Add(std::move(a));
+    ReturnParam = static_cast<int>(Arguments.Count());
+    ReturnValue->ByDescriptor = false;
+    ReturnValue->ByValue = false;
+    FreeIt = false;
+}
+
 std::string TUdfData::GetDDL() const {
     const int dialect = Objs ? Objs->IBServerOptions.SQLDialect : 3;
     std::string r = "DECLARE EXTERNAL FUNCTION " + GetQuotedName();

@@ -22,6 +22,9 @@ public:
     std::string EntryPoint, ModuleName;
 
     std::string GetDDL() const override;
+    // RETURNS BLOB as Firebird records it: a further BLOB argument returned as that parameter
+    // (BY DESCRIPTOR is not kept for it), so a declaration compares equal to its database.
+    void ToRecordedForm();
 };
 
 }  // namespace tarnwick::dbc

@@ -1,11 +1,15 @@
 #include "tarnwick/DBComparer/view.h"
 
+#include <cctype>
+
 #include "tarnwick/DBComparer/dump.h"
 #include "tarnwick/engine/text_routines.h"
 
 namespace tarnwick::dbc {
 
-std::string CompleteCheckOption(const std::string& select) {
+namespace {
+// Where a final WITH CHECK [OPTION] begins (npos without one); option tells whether OPTION is there.
+std::size_t CheckOptionAt(const std::string& select, bool& option) {
     // The last words, read backwards over blanks (no regular expression: a long SELECT stays cheap).
     auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
     auto word = [&](std::size_t& e) {
@@ -18,15 +22,30 @@ std::string CompleteCheckOption(const std::string& select) {
     };
     std::size_t at = select.size();
     std::string last = word(at);
-    if (last == "OPTION") last = word(at);
-    if (last != "CHECK" || word(at) != "WITH") return select;
-    return select.substr(0, at) + "WITH CHECK OPTION";
+    option = last == "OPTION";
+    if (option) last = word(at);
+    if (last != "CHECK" || word(at) != "WITH") return std::string::npos;
+    return at;
+}
+}  // namespace
+
+std::string CompleteCheckOption(const std::string& select) {
+    bool option = false;
+    if (CheckOptionAt(select, option) == std::string::npos || option) return select;
+    // The text stays as written; OPTION follows in the letter case of CHECK.
+    const std::string r = TrimRight(select);
+    return r + (std::islower(static_cast<unsigned char>(r.back())) ? " option" : " OPTION");
 }
 
 bool SameView(const TViwData& master, const TViwData& target) {
     auto listed = [](const TViwData& v) { return v.ColumnListGiven || !v.Objs || v.Objs->SourceKind != 2; };
     // Only the letter case of a final check option: the same view.
-    auto select = [](const TViwData& v) { return NormalizeSpace(CompleteCheckOption(v.Source)); };
+    auto select = [](const TViwData& v) {
+        bool option = false;
+        const std::size_t at = CheckOptionAt(v.Source, option);
+        if (at == std::string::npos) return NormalizeSpace(v.Source);
+        return NormalizeSpace(v.Source.substr(0, at)) + " WITH CHECK OPTION";
+    };
     if (listed(master) && listed(target)) {
         const std::size_t m = master.GetDDL().size() - master.Source.size();
         const std::size_t t = target.GetDDL().size() - target.Source.size();

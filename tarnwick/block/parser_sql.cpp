@@ -54,17 +54,33 @@ void Parser::ParseExecuteStatement(TUVAProcStatement* s, bool inFor) {
   GateOutsideBlock({0, 5, 9, 12, 13}, e, msg::NoExecuteStatement);
   ExprStart();
   ParseExpression();
+  s->ValueEnd = T().Start;
+  // Each input value and each clause's value gets code of its own: Code keeps the text's value.
+  TCodeStream scratch;
+  struct CodeTarget {
+    TUVAProcStatement* s;
+    ~CodeTarget() { s->CurrentCode = &s->Code; }
+  } restore{s};
   if (Accept('(')) {
     s->Flags |= sf::HasParams;
     do {
-      if (C() == tk::Ident && C(1) == tk::Assign) {
-        Take();
+      TStatementInput input;
+      const bool named = C() == tk::Ident && C(1) == tk::Assign;
+      if (!s->StatementInputs.empty() && named == s->StatementInputs.front().Name.empty()) SyntaxError();
+      if (named) {
+        input.Name = ctx_.Normalize(Take().Text);
         Take();
       }
+      input.SourceStart = T().Start;
+      s->CurrentCode = &input.Code;
       ParseOr();
+      s->CurrentCode = &s->Code;
+      input.SourceEnd = T().Start;
+      s->StatementInputs.push_back(std::move(input));
     } while (Accept(','));
     Expect(')');
   }
+  s->CurrentCode = &scratch;
   auto duplicate = [&](int flag, const TToken& at, const char* text) {
     if (s->Flags & flag) Message(msg::Syntax, at, text);
     s->Flags |= flag | sf::HasParams;
@@ -118,6 +134,7 @@ void Parser::ParseExecuteStatement(TUVAProcStatement* s, bool inFor) {
       break;
     }
   }
+  s->CurrentCode = &s->Code;
   SqlEnd();
   ParseIntoOrDataset(s, false);
   if (Accept(tk::VALUES)) {

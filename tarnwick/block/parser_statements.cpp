@@ -321,9 +321,9 @@ void Parser::ParseIdentStatement(TUVAProcStatement* s) {
     else ParseWhile(s);
     return;
   }
-  if (C(1) == '(') {  // a call of a built-in function
-    Take();
+  if (C(1) == '(') {  // a call of a built-in function; its text names the function
     SqlStart();
+    Take();
     ParseCall(n);
     SqlEnd();
     EndStatement(s);

@@ -39,6 +39,14 @@ constexpr int LocalEval = 0x4, MatchedBranch = 0x10, NotMatchedBranch = 0x20, Ap
               HasPassword = 0x4000, CallerPrivileges = 0x8000, HasParams = 0x10000;
 }
 
+// One value of EXECUTE STATEMENT's input list: ( value, ... ) or ( name := value, ... ).
+struct TStatementInput {
+  std::string Name;     // normalised; empty for a positional value
+  int SourceStart = 0;  // span of its expression text
+  int SourceEnd = 0;
+  TCodeStream Code;
+};
+
 struct TUVAProcStatement {
   explicit TUVAProcStatement(TParseContext* context) : Context(context) {}
 
@@ -77,6 +85,9 @@ struct TUVAProcStatement {
   std::string Alias;                     // connection-name prefix of DELETE, INSERT, UPDATE
   std::string SecondName;                // "*", "WITH_STMT", the VALUES array ...
   std::string DatasetName;               // AS DATASET, CLOSE DATASET, SELECT ... EXPORT name
+  // EXECUTE STATEMENT: the end of its text's value, and its input list; Code holds the text's value.
+  int ValueEnd = 0;
+  std::vector<TStatementInput> StatementInputs;
   TParseContext* Context;
   // The stream that receives code: Code, or ValueCode once the parser reaches a second part.
   TCodeStream* CurrentCode = &Code;

@@ -61,7 +61,10 @@ std::string ProbeSql() {
 
 ServerCapabilities ProbeServerCapabilities(fbapi::Database& db) {
     ServerCapabilities caps;
-    fbapi::Transaction tr(db, "read, read_committed, rec_version, nowait");
+    // Read-write where the database allows it: a trigger on transaction start may write, which
+    // a read-only transaction fails.
+    fbapi::Transaction tr(db, db.info().readOnly ? "read, read_committed, rec_version, nowait"
+                                                 : "write, read_committed, rec_version, nowait");
     fbapi::Statement st(tr, ProbeSql(), false);
     st.execute(tr);
     int messageLength = 78;

@@ -1,5 +1,6 @@
 #include "tarnwick/engine/format_identifier.h"
 
+#include "tarnwick/engine/firebird_words.h"
 #include "tarnwick/engine/keyword_list.h"
 
 namespace tarnwick {
@@ -19,7 +20,7 @@ std::string FormatIdentifier(std::string_view name, int connectedDialect,
     if (name.empty()) return {};
     if (connectedDialect == 1 || connectedDialect == 2) return std::string(name);
     // Only a plain identifier stands bare: Firebird reads any other (a "%41" too) only quoted.
-    bool quote = (keywords && keywords->Contains(name)) || name[0] < 'A' || name[0] > 'Z';
+    bool quote = (keywords && keywords->Contains(name)) || IsFirebirdReserved(name) || name[0] < 'A' || name[0] > 'Z';
     for (std::size_t i = 1; !quote && i < name.size(); ++i) {
         char c = name[i];
         quote = !((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$');

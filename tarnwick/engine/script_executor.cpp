@@ -167,16 +167,22 @@ bool TpFIBScript::ReportExceptionWithoutCode(TScriptStatement* statement, const 
     return ReportExceptionAs(statement, e, statementText, false, false);
 }
 
+bool TpFIBScript::ReportExceptionWith(TScriptStatement* statement, const std::exception& e,
+                                      const std::string& appended, const std::string& statementText) {
+    return ReportExceptionAs(statement, e, statementText, false, true, appended);
+}
+
 bool TpFIBScript::ReportExceptionAs(TScriptStatement* statement, const std::exception& e,
-                                    const std::string& statementText, bool fatal, bool withCode) {
+                                    const std::string& statementText, bool fatal, bool withCode,
+                                    const std::string& appended) {
     const auto* db = dynamic_cast<const fbapi::Error*>(&e);
     pendingGDSCode_ = db ? db->gdscode() : 0;
     const std::int32_t code = db && withCode ? db->sqlcode() : 0;
-    if (!db || db->lines().empty()) return ReportError(statement, e.what(), statementText, code, fatal);
+    if (!db || db->lines().empty()) return ReportError(statement, e.what() + appended, statementText, code, fatal);
     // The message lines as isql prints them: the first plain, the others after "-".
     std::string message = db->lines().front();
     for (std::size_t i = 1; i < db->lines().size(); ++i) message += "\n-" + db->lines()[i];
-    return ReportError(statement, message, statementText, code, fatal);
+    return ReportError(statement, message + appended, statementText, code, fatal);
 }
 
 void TpFIBScript::ReportError(const std::string& message, bool fatal) {

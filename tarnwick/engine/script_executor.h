@@ -120,6 +120,9 @@ public:
     // isql prints them) and the SQL code of a database error.
     bool ReportException(TScriptStatement* statement, const std::exception& e,
                          const std::string& statementText, bool fatal = false);
+    // The same with a text after the message (INSERTEX's source line).
+    bool ReportExceptionWith(TScriptStatement* statement, const std::exception& e, const std::string& appended,
+                             const std::string& statementText);
     // The same with code 0, as the connection statements and DROP DATABASE
     // report their failures (IFERROR reads the code).
     bool ReportExceptionWithoutCode(TScriptStatement* statement, const std::exception& e,
@@ -157,7 +160,8 @@ private:
     void DirectiveRead(const SplitStatement& statement) override;
     void ReportError(const std::string& message, bool fatal) override;
     bool ReportExceptionAs(TScriptStatement* statement, const std::exception& e,
-                           const std::string& statementText, bool fatal, bool withCode);
+                           const std::string& statementText, bool fatal, bool withCode,
+                           const std::string& appended = {});
 
     ScriptDatabase* database_ = nullptr;
     ScriptSplitter splitter_;

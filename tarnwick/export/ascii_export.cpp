@@ -57,11 +57,36 @@ bool NeedsCsvQuotes(std::string_view s, char comma) {
     return false;
 }
 
-// A DIF number: "." as separator and no grouping; nothing when the masked text is no number.
-std::optional<std::string> DifNumber(std::string text) {
-    std::erase(text, ',');
-    if (!numtext::parseDouble(text)) return std::nullopt;
-    return text;
+// Whether text reads as a number as numtext::parseDouble reads it: a plain decimal ("-12.50") is
+// told by its characters alone; anything else (an exponent, spaces, a long text) goes to the parser.
+bool IsNumberText(std::string_view text) {
+    std::size_t i = text.size() > 0 && text[0] == '-' ? 1 : 0;
+    std::size_t digits = 0;
+    bool point = false;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c >= '0' && c <= '9') ++digits;
+        else if (c == '.' && !point) point = true;
+        else break;
+    }
+    if (i == text.size() && digits > 0 && text.size() < 300) return true;
+    return numtext::parseDouble(text).has_value();
+}
+
+// Appends a DIF number cell ("." as separator, no grouping) for the masked text; false, with out
+// as it was, when the text is no number.
+bool AppendDifNumber(std::string& out, std::string_view text) {
+    const std::size_t mark = out.size();
+    out += "0,";
+    const std::size_t at = out.size();
+    for (const char c : text)
+        if (c != ',') out += c;
+    if (!IsNumberText(std::string_view(out).substr(at))) {
+        out.resize(mark);
+        return false;
+    }
+    out += "\r\nV\r\n";
+    return true;
 }
 
 // A SYLK string as LibreOffice writes and reads it: ";" doubled, a line break as ESC " :", double
@@ -258,17 +283,10 @@ void AsciiExport::runDif(RowSource& source) {
             const auto p = static_cast<std::size_t>(exported_[i]);
             const ExportField& f = fields[p];
             const std::string_view value = CellText(f, row_[p], made, [&] { return valueText(f, row_[p], f.name); });
-            std::optional<std::string> number;
-            if (f.isNumber() && !row_[p].isNull()) number = DifNumber(std::string(value));
-            if (number) {
-                text += "0,";
-                text += *number;
-                text += "\r\nV\r\n";
-            } else {
-                text += "1,0\r\n";
-                AppendQuoted(text, value);
-                text += "\r\n";
-            }
+            if (f.isNumber() && !row_[p].isNull() && AppendDifNumber(text, value)) continue;
+            text += "1,0\r\n";
+            AppendQuoted(text, value);
+            text += "\r\n";
         }
         body.write(text);
         ++count;

@@ -91,15 +91,19 @@ void ExportDatasetToFile(RowSource& source, const std::string& fileName, const s
     } else {
         throw ExportError("Unknown export type: " + type);
     }
-    const auto format = [&](const char* name, std::string& target) {
-        if (HasValue(list, name)) target = list.Value(name);
+    // An empty format given restores the default of its kind.
+    const Formats defaults;
+    const auto format = [&](const char* name, std::string& target, const std::string& fallback) {
+        if (!HasValue(list, name)) return;
+        target = list.Value(name);
+        if (target.empty()) target = fallback;
     };
-    format("CurrencyFormat", e->formats.currencyFormat);
-    format("DateFormat", e->formats.dateFormat);
-    format("DateTimeFormat", e->formats.dateTimeFormat);
-    format("TimeFormat", e->formats.timeFormat);
-    format("FloatFormat", e->formats.floatFormat);
-    format("IntegerFormat", e->formats.integerFormat);
+    format("CurrencyFormat", e->formats.currencyFormat, defaults.currencyFormat);
+    format("DateFormat", e->formats.dateFormat, defaults.dateFormat);
+    format("DateTimeFormat", e->formats.dateTimeFormat, defaults.dateTimeFormat);
+    format("TimeFormat", e->formats.timeFormat, defaults.timeFormat);
+    format("FloatFormat", e->formats.floatFormat, defaults.floatFormat);
+    format("IntegerFormat", e->formats.integerFormat, defaults.integerFormat);
     e->fileName = fileName;
     e->exportMemos = false;
     e->execute(&source);

@@ -1,5 +1,4 @@
 #include "tarnwick/export/output_file.h"
-#include "tarnwick/export/aside_file.h"
 #include "tarnwick/export/export_error.h"
 
 #include <cerrno>
@@ -35,18 +34,22 @@ void ThrowFileError(const std::string& what, const std::string& name) {
     throw ExportFileError(what + " " + name + ": " + reason, reason);
 }
 
+void ThrowFileError(const std::string& what, const std::string& name, const aside::FileError& e) {
+    throw ExportFileError(what + " " + name + ": " + e.Reason(), e.Reason());
+}
+
 OutputFile::OutputFile(std::string target) : target_(std::move(target)) {
     if (target_.empty()) throw ExportError("Invalid file name!");
-    const std::size_t slash = target_.rfind('/');
-    RemoveDeadAsideFiles(slash == std::string::npos ? std::string() : target_.substr(0, slash + 1));
-    fd_ = CreateAsideFile(target_, temp_);
+    try {
+        file_ = std::make_unique<aside::AsideFile>(target_);
+        fd_ = file_->Fd();
+    } catch (const aside::FileError& e) {
+        ThrowFileError("Cannot create file", target_, e);
+    }
     buffer_.reserve(kBuffer);
 }
 
-OutputFile::~OutputFile() {
-    if (fd_ >= 0) ::close(fd_);
-    if (!committed_) ::unlink(temp_.c_str());
-}
+OutputFile::~OutputFile() = default;
 
 void OutputFile::flush() {
     WriteAll(fd_, buffer_.data(), buffer_.size(), target_);
@@ -104,18 +107,18 @@ void OutputFile::append(ScratchFile& scratch) {
 
 void OutputFile::commit() {
     flush();
-    if (::close(fd_) != 0) {
-        fd_ = -1;
-        ThrowFileError("Cannot write", target_);
-    }
     fd_ = -1;
-    PutAsideFileInPlace(temp_, target_);
-    committed_ = true;
+    try {
+        file_->Commit();
+    } catch (const aside::FileError& e) {
+        ThrowFileError("Cannot write", target_, e);
+    }
 }
 
 ScratchFile::ScratchFile(const std::string& besideTarget) {
-    std::string name;
-    fd_ = CreateAsideFile(besideTarget, name);
+    std::string name = aside::NamePattern(aside::FinalName(besideTarget));
+    fd_ = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd_ < 0) ThrowFileError("Cannot create file", besideTarget);
     ::unlink(name.c_str());
     buffer_.reserve(kBuffer);
 }

@@ -1,9 +1,13 @@
 #pragma once
-// Export output that is never left half written: bytes go to a temporary file beside the target,
-// and only commit() renames it into place. Destroyed without commit (an error, a stop before the
-// end), the temporary is removed and an earlier file of the target's name stays as it was.
+// Export output that is never left half written: bytes go to a temporary file beside the target
+// (aside::AsideFile: links followed, mode and owner kept, a device or FIFO written in place), and
+// only commit() puts it in place. Destroyed without commit (an error, a stop before the end), the
+// temporary is removed and an earlier file of the target's name stays as it was.
+#include "aside/aside_file.h"
+
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -34,11 +38,10 @@ private:
     friend class ScratchFile;
     void flush();
     std::string target_;
-    std::string temp_;
+    std::unique_ptr<aside::AsideFile> file_;
     int fd_ = -1;
     std::string buffer_;
     std::int64_t written_ = 0;
-    bool committed_ = false;
 };
 
 // A body written before its head is known (a count that only the end gives): an unnamed
@@ -60,5 +63,7 @@ private:
 
 // "Cannot write <name>: <reason>" from errno.
 [[noreturn]] void ThrowFileError(const std::string& what, const std::string& name);
+// The same from a failure of the file helper.
+[[noreturn]] void ThrowFileError(const std::string& what, const std::string& name, const aside::FileError& e);
 
 }  // namespace tarnwick::exporting

@@ -36,7 +36,19 @@ bool InListNoCase(const std::vector<std::string>& list, const std::string& name)
 }
 
 enum Privilege : int { pSelect = 1, pInsert = 2, pUpdate = 4, pDelete = 8, pReferences = 16, pExecute = 32,
-                       pMember = 64, pEncrypt = 128 };
+                       pMember = 64, pEncrypt = 128, pUsage = 256 };
+
+// The object word of EXECUTE and USAGE by RDB$OBJECT_TYPE: a function or a sequence granted as a
+// procedure would stop the replay.
+const char* ObjectWord(int objectType) {
+    switch (objectType) {
+        case 7: return "EXCEPTION";
+        case 14: return "SEQUENCE";
+        case 15: return "FUNCTION";
+        case 18: return "PACKAGE";
+        default: return "PROCEDURE";
+    }
+}
 }  // namespace
 
 void TpFIBExtract::ExtractDescriptions(int kind) {
@@ -50,7 +62,7 @@ void TpFIBExtract::ExtractDescriptions(int kind) {
         return UpperCase(a) < UpperCase(b);
     });
     Fire(OnBeforeExtractObjects, kind, "comment");
-    const bool comment = Has(eopUseComment);
+    const bool comment = Has(eopUseComment) || (Has(eopDescAsUpdate) && systemTablesReadOnly_);
     const bool update = !comment && Has(eopDescAsUpdate);
 
     if (kind <= ekRole) {
@@ -59,6 +71,8 @@ void TpFIBExtract::ExtractDescriptions(int kind) {
         if (!skip) {
             std::string sql = std::string("SELECT ") + k.nameColumn + ", RDB$DESCRIPTION FROM " + k.table +
                               " WHERE (not (RDB$DESCRIPTION is null))\r\n";
+            // A packaged routine may share a standalone one's name.
+            if (kind == ekProcedure || kind == ekUDF) sql += "and (RDB$PACKAGE_NAME is null)\r\n";
             if (list.size() < 50) sql += "and " + InFilter(list, k.nameColumn) + "\r\n";
             sql += std::string("order by ") + k.nameColumn;
             Query q(*this, sql);
@@ -81,7 +95,10 @@ void TpFIBExtract::ExtractDescriptions(int kind) {
                 }
                 text += std::string(kCRLF) + kCRLF;
                 ++descriptionsWritten_;
-                if (FilePerObject) WriteObjectFile(std::string(kCRLF) + kCRLF + text, name, true, k.ext);
+                // Generators share one file.
+                if (FilePerObject)
+                    WriteObjectFile(std::string(kCRLF) + kCRLF + text, kind == ekGenerator ? "Generators" : name, true,
+                                    k.ext);
                 else Write(text);
             }
         }
@@ -91,7 +108,8 @@ void TpFIBExtract::ExtractDescriptions(int kind) {
         std::string sql = params ? "select p.rdb$procedure_name,pp.rdb$parameter_name, pp.rdb$description\r\n"
                                    "from rdb$procedures p\r\n"
                                    "left join rdb$procedure_parameters pp on p.rdb$procedure_name = pp.rdb$procedure_name\r\n"
-                                   "where (not (pp.rdb$description is null)) and\r\n" +
+                                   "and (pp.rdb$package_name is null)\r\n"
+                                   "where (not (pp.rdb$description is null)) and (p.rdb$package_name is null) and\r\n" +
                                        InFilter(list, "p.rdb$procedure_name") +
                                        "\r\norder by p.rdb$procedure_name, pp.rdb$parameter_name"
                                  : "select r.rdb$relation_name,f.rdb$field_name, f.rdb$description\r\n"
@@ -138,6 +156,21 @@ void TpFIBExtract::ExtractDescriptions(int kind) {
     CommitRead();
 }
 
+void TpFIBExtract::ExtractDatabaseDescription() {
+    std::string desc;
+    {
+        Query q(*this, "SELECT RDB$DESCRIPTION FROM RDB$DATABASE");
+        if (q.Next()) desc = q.Raw(0);
+    }
+    CommitRead();
+    if (Trim(desc).empty() || FilePerObject) return;
+    // The script language has no DESCRIBE for the database: its comment is plain SQL.
+    if (Has(eopDescAsUpdate) && !Has(eopUseComment) && !systemTablesReadOnly_)
+        Write(std::string("UPDATE RDB$DATABASE") + kCRLF + "SET RDB$DESCRIPTION = " + Literal(desc) + ";" + kCRLF + kCRLF);
+    else
+        Write(std::string("COMMENT ON DATABASE IS ") + kCRLF + Literal(desc) + ";" + kCRLF + kCRLF);
+}
+
 void TpFIBExtract::ExtractPrivileges() {
     Fire(OnBeforeExtractObjects, ekPrivilege, "");
     Write(SectionComment("Privileges"));
@@ -145,7 +178,8 @@ void TpFIBExtract::ExtractPrivileges() {
     {
         Query q(*this, "select rdb$relation_name, cast(1 as integer) from rdb$relations\r\nwhere not (rdb$view_blr is null)\r\n"
                        "union all\r\nselect rdb$trigger_name, cast(2 as integer) from rdb$triggers\r\n"
-                       "union all\r\nselect rdb$procedure_name, cast(3 as integer) from rdb$procedures");
+                       "union all\r\nselect rdb$procedure_name, cast(3 as integer) from rdb$procedures\r\n"
+                       "where rdb$package_name is null");
         while (q.Next()) objects.emplace(UpperCase(q.Str(0)), static_cast<int>(q.Int(1)));
     }
     // Grants on Firebird's own objects (PUBLIC on system tables and the like) are never written.
@@ -183,12 +217,12 @@ void TpFIBExtract::ExtractPrivileges() {
     std::vector<std::string> groups[5];   // users, roles, views, triggers, procedures
     struct Group {
         std::string user, object;
-        int option = 0, userType = -1, set = 0;
+        int option = 0, userType = -1, objectType = 0, set = 0;
         std::vector<std::string> updateColumns, referenceColumns;
         bool open = false;
     } g;
     auto complete = [&] {
-        // A group of privileges this extractor does not know (USAGE, DDL rights) writes nothing.
+        // A group of privileges this extractor does not know (DDL rights) writes nothing.
         if (!g.open || (g.set == 0 && g.updateColumns.empty() && g.referenceColumns.empty())) return;
         auto columnList = [&](const std::vector<std::string>& cols) {
             std::string r(1, '(');
@@ -213,11 +247,14 @@ void TpFIBExtract::ExtractPrivileges() {
             if (g.set & pDelete) priv += " DELETE,";
             if ((g.set & pReferences) || !g.referenceColumns.empty())
                 priv += std::string(" REFERENCES") + (g.referenceColumns.empty() ? "" : columnList(g.referenceColumns)) + ",";
-            if (g.set & pExecute) priv += " EXECUTE ON PROCEDURE,";
+            if (g.set & pExecute)
+                priv += g.objectType == 5 ? std::string(" EXECUTE ON PROCEDURE,")
+                                          : std::string(" EXECUTE ON ") + ObjectWord(g.objectType) + ",";
+            if (g.set & pUsage) priv += std::string(" USAGE ON ") + ObjectWord(g.objectType) + ",";
             if (g.set & pMember) priv += ",";
             priv.pop_back();
         }
-        std::string text = "GRANT" + priv + ((g.set & (pMember | pExecute | pEncrypt)) ? " " : " ON ") + Quote(g.object) +
+        std::string text = "GRANT" + priv + ((g.set & (pMember | pExecute | pEncrypt | pUsage)) ? " " : " ON ") + Quote(g.object) +
                            " TO ";
         const char* typeWord = g.userType == 1 ? "VIEW " : g.userType == 2 ? "TRIGGER " : g.userType == 5 ? "PROCEDURE " : "";
         std::string who = Quote(g.user);
@@ -260,7 +297,8 @@ void TpFIBExtract::ExtractPrivileges() {
             }
             if (ExcludeUVA && (user.rfind("UVA$", 0) == 0 || relation.rfind("UVA$", 0) == 0)) selected = false;
             if (!selected) continue;
-            if (!g.open || g.user != user || g.object != relation || g.option != option || g.userType != userType) {
+            if (!g.open || g.user != user || g.object != relation || g.option != option || g.userType != userType ||
+                g.objectType != objectType) {
                 complete();
                 g = Group();
                 g.open = true;
@@ -268,6 +306,7 @@ void TpFIBExtract::ExtractPrivileges() {
                 g.object = relation;
                 g.option = option;
                 g.userType = userType;
+                g.objectType = objectType;
             }
             const std::string privilege = q.Str(2);
             const std::string column = q.Str(5);
@@ -286,6 +325,7 @@ void TpFIBExtract::ExtractPrivileges() {
                 case 'X': g.set |= pExecute; break;
                 case 'M': g.set |= pMember; break;
                 case 'E': g.set |= pEncrypt; break;
+                case 'G': g.set |= pUsage; break;
                 default: break;
             }
         }

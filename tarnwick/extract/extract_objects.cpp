@@ -10,6 +10,39 @@ namespace {
 constexpr const char* kCRLF = "\r\n";
 }
 
+void TpFIBExtract::ExtractCollations() {
+    // What isql-fb -x writes, in the order a replay needs: a character set's default may be one of
+    // the collations created here.
+    std::string text;
+    {
+        Query q(*this, "SELECT CO.RDB$COLLATION_NAME, CS.RDB$CHARACTER_SET_NAME, CO.RDB$BASE_COLLATION_NAME,\r\n"
+                       "CO.RDB$COLLATION_ATTRIBUTES, CO.RDB$SPECIFIC_ATTRIBUTES\r\nFROM RDB$COLLATIONS CO\r\n"
+                       "JOIN RDB$CHARACTER_SETS CS ON CS.RDB$CHARACTER_SET_ID = CO.RDB$CHARACTER_SET_ID\r\n"
+                       "WHERE COALESCE(CO.RDB$SYSTEM_FLAG, 0) = 0\r\nORDER BY CO.RDB$COLLATION_NAME");
+        while (q.Next()) {
+            const std::string name = q.Str(0);
+            const std::string base = q.IsNull(2) ? name : q.Str(2);
+            const std::int64_t attributes = q.Int(3);
+            text += "CREATE COLLATION " + Quote(name) + " FOR " + Quote(q.Str(1)) + " FROM EXTERNAL (" + Literal(base) + ")";
+            if (attributes & 1) text += " PAD SPACE";
+            if (attributes & 2) text += " CASE INSENSITIVE";
+            if (attributes & 4) text += " ACCENT INSENSITIVE";
+            if (!Trim(q.Raw(4)).empty()) text += " " + Literal(q.Raw(4));
+            text += std::string(";") + kCRLF;
+        }
+    }
+    {
+        Query q(*this, "SELECT RDB$CHARACTER_SET_NAME, RDB$DEFAULT_COLLATE_NAME FROM RDB$CHARACTER_SETS\r\n"
+                       "WHERE RDB$DEFAULT_COLLATE_NAME <> RDB$CHARACTER_SET_NAME\r\nORDER BY RDB$CHARACTER_SET_NAME");
+        while (q.Next())
+            text += "ALTER CHARACTER SET " + Quote(q.Str(0)) + " SET DEFAULT COLLATION " + Quote(q.Str(1)) + ";" + kCRLF;
+    }
+    CommitRead();
+    if (text.empty()) return;
+    if (FilePerObject) WriteObjectFile(text, "Collations", false, "coll");
+    else Write(SectionComment("Collations") + text + kCRLF);
+}
+
 void TpFIBExtract::ExtractDomains() {
     std::string sql =
         "SELECT F.RDB$FIELD_NAME,\r\nF.RDB$FIELD_TYPE,\r\nF.RDB$FIELD_LENGTH,\r\nF.RDB$FIELD_SCALE,\r\n"
@@ -32,7 +65,6 @@ void TpFIBExtract::ExtractDomains() {
         while (q.Next()) {
             const std::string name = q.Str(0);
             if (!Selected(ekDomain, name)) continue;
-            Fire(OnAfterExtractMetaObject, ekDomain, name);
             std::string t = "CREATE DOMAIN " + Quote(name) + " AS" + kCRLF +
                             TypeText(static_cast<int>(q.Int(1)), static_cast<int>(q.Int(4)), static_cast<int>(q.Int(2)),
                                      static_cast<int>(q.Int(3)), static_cast<int>(q.Int(5)),
@@ -51,7 +83,9 @@ void TpFIBExtract::ExtractDomains() {
             r.text += std::string(";") + kCRLF + kCRLF;
         }
     }
+    // Each domain starts and is done in turn, around its writing.
     for (auto& r : rows) {
+        Fire(OnAfterExtractMetaObject, ekDomain, r.name);
         const std::size_t mark = r.text.find('\x01');
         if (mark != std::string::npos) r.text.replace(mark, 1, " " + ArrayBounds(r.name));
         if (rows.front().name == r.name) Write(SectionComment("Domains"));
@@ -127,9 +161,10 @@ void TpFIBExtract::ExtractUDFs() {
     sql += (caps_ & 0x20) ? "fa.rdb$field_precision\r\n" : "cast(0 as integer)\r\n";
     sql += "from rdb$functions f\r\n"
            "left join rdb$function_arguments fa on f.rdb$function_name = fa.rdb$function_name\r\n"
+           "and (fa.rdb$package_name is null)\r\n"
            "left join rdb$character_sets c on fa.rdb$character_set_id = c.rdb$character_set_id\r\nwhere " +
            InFilter(lists_[ekUDF], "f.rdb$function_name") +
-           "\r\nand ((f.rdb$system_flag is null) or (f.rdb$system_flag <> 1))\r\n"
+           "\r\nand ((f.rdb$system_flag is null) or (f.rdb$system_flag <> 1)) and (f.rdb$package_name is null)\r\n"
            "and (f.rdb$legacy_flag = 1)\r\norder by f.rdb$function_name, fa.rdb$argument_position";
     struct Arg {
         std::string type;
@@ -203,7 +238,9 @@ void TpFIBExtract::ExtractRoles() {
         if (first) Write(SectionComment("Roles"));
         first = false;
         Fire(OnAfterExtractMetaObject, ekRole, name);
-        Write("CREATE ROLE " + Quote(name) + ";" + kCRLF);
+        // Per-object files: the role's own file, which its description joins.
+        if (FilePerObject) WriteObjectFile("CREATE ROLE " + Quote(name) + ";", name, false, "role");
+        else Write("CREATE ROLE " + Quote(name) + ";" + kCRLF);
         Fire(OnBeforeExtractMetaObject, ekRole, name);
     }
 }

@@ -10,8 +10,7 @@
 #include "tarnwick/engine/text_routines.h"
 #include "tarnwick/extract/numbered_name.h"
 #include "tarnwick/extract/object_file_name.h"
-
-#include "tarnwick/export/aside_file.h"
+#include "tarnwick/export/output_file.h"
 
 #include <algorithm>
 #include <charconv>
@@ -92,7 +91,10 @@ std::int64_t TpFIBExtract::Query::Int(int c, std::int64_t def) const {
 
 fbapi::Transaction& TpFIBExtract::ReadTransaction() {
     if (!db_ || !db_->attached()) throw EExtractError("The extractor has no connected database.");
-    if (!tr_) tr_.emplace(*db_, "read, read_committed, rec_version, nowait");
+    // Read-write where the database allows it: a database trigger on transaction start may write
+    // (an audit log), and Firebird fails such a trigger in a read-only transaction.
+    if (!tr_) tr_.emplace(*db_, readOnlyDatabase_ ? "read, read_committed, rec_version, nowait"
+                                                  : "write, read_committed, rec_version, nowait");
     else if (!tr_->active()) tr_->start();
     return *tr_;
 }
@@ -313,35 +315,37 @@ void TpFIBExtract::CloseFiles() {
 }
 
 std::string TpFIBExtract::AsidePath(const std::string& path, bool keepOld) {
-    for (const auto& [target, temp] : aside_)
-        if (target == path) return temp;
+    for (const auto& [target, file] : aside_)
+        if (target == path) return file->WritePath();
     const std::size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    if (std::find(sweptFolders_.begin(), sweptFolders_.end(), folder) == sweptFolders_.end()) {
-        exporting::RemoveDeadAsideFiles(folder);
-        sweptFolders_.push_back(folder);
+    const bool sweep = std::find(sweptFolders_.begin(), sweptFolders_.end(), folder) == sweptFolders_.end();
+    if (sweep) sweptFolders_.push_back(folder);
+    std::unique_ptr<aside::AsideFile> file;
+    try {
+        file = std::make_unique<aside::AsideFile>(path, aside::Options{.sweep = sweep});
+        file->Close();  // written by name; a run may keep many files aside
+    } catch (const aside::FileError& e) {
+        exporting::ThrowFileError("Cannot create file", path, e);
     }
-    std::string temp;
-    ::close(exporting::CreateAsideFile(path, temp));
-    aside_.emplace_back(path, temp);
-    std::error_code ec;
-    if (keepOld && std::filesystem::exists(path, ec))
-        std::filesystem::copy_file(path, temp, std::filesystem::copy_options::overwrite_existing);
-    return temp;
+    if (keepOld && file->Existed())
+        std::filesystem::copy_file(file->Target(), file->WritePath(), std::filesystem::copy_options::overwrite_existing);
+    aside_.emplace_back(path, std::move(file));
+    return aside_.back().second->WritePath();
 }
 
 void TpFIBExtract::PutFilesInPlace() {
     CloseFiles();
     while (!aside_.empty()) {
-        const auto [target, temp] = aside_.front();
-        exporting::PutAsideFileInPlace(temp, target);
+        try {
+            aside_.front().second->Commit();
+        } catch (const aside::FileError& e) {
+            exporting::ThrowFileError("Cannot create file", aside_.front().first, e);
+        }
         aside_.erase(aside_.begin());
     }
 }
 
-void TpFIBExtract::DropAsideFiles() noexcept {
-    for (const auto& a : aside_) ::unlink(a.second.c_str());
-    aside_.clear();
-}
+void TpFIBExtract::DropAsideFiles() noexcept { aside_.clear(); }
 
 }  // namespace tarnwick

@@ -12,20 +12,23 @@ namespace {
 constexpr const char* kCRLF = "\r\n";
 }
 
-std::string TpFIBExtract::ProcedureParameter(Query& q) {
+std::string TpFIBExtract::ProcedureParameter(Query& q, bool stub) {
     const std::string p = Quote(q.Str(2));
     const std::string domain = q.Str(4);
     const int mechanism = static_cast<int>(q.Int(17));
     const int type = static_cast<int>(q.Int(5));
-    bool explicitType = false;
+    const bool ofColumn = mechanism == 1 && !q.IsNull(21);
+    const bool explicitType = mechanism != 1 && !((caps_ & 0x10) && domain.rfind("RDB$", 0) != 0);
     std::string text;
-    if (mechanism == 1) {
-        text = q.IsNull(21) ? "    " + p + " TYPE OF " + Quote(domain)
-                            : "    " + p + " TYPE OF COLUMN " + Quote(q.Str(20)) + "." + Quote(q.Str(21));
-    } else if ((caps_ & 0x10) && domain.rfind("RDB$", 0) != 0) {
+    bool typeWritten = false;
+    if (mechanism == 1 && !(ofColumn && stub)) {
+        text = ofColumn ? "    " + p + " TYPE OF COLUMN " + Quote(q.Str(20)) + "." + Quote(q.Str(21))
+                        : "    " + p + " TYPE OF " + Quote(domain);
+    } else if (!explicitType && !ofColumn) {
         text = "    " + p + " " + Quote(domain);
     } else {
-        explicitType = true;
+        // A stub comes before the tables: a TYPE OF COLUMN parameter takes the column's own type.
+        typeWritten = true;
         text = "    " + p + " " +
                TypeText(type, static_cast<int>(q.Int(8)), static_cast<int>(q.Int(6)), static_cast<int>(q.Int(7)),
                         static_cast<int>(q.Int(9)), static_cast<int>(q.Int(14)), static_cast<int>(q.Int(16, -1)));
@@ -35,7 +38,8 @@ std::string TpFIBExtract::ProcedureParameter(Query& q) {
     if (q.Int(19) == 1) text += " NOT NULL";
     if ((caps_ & 0x10) && (type == 14 || type == 37)) {
         std::string co = q.Str(22);
-        if (co.empty()) co = q.Str(12);
+        // A domain's own collation comes with the domain.
+        if (co.empty() && typeWritten) co = q.Str(12);
         if (!co.empty() && co != collation_) text += " COLLATE " + co;
     }
     if (q.Int(3) == 0) {
@@ -72,6 +76,7 @@ void TpFIBExtract::ExtractProcedureStubs() {
                           : "cast(null as varchar(64)),\r\ncast(null as varchar(64)),\r\ncast(null as varchar(64))\r\n";
     sql += "from rdb$procedures pr\r\n"
            "left join rdb$procedure_parameters pp on pp.rdb$procedure_name = pr.rdb$procedure_name\r\n"
+           "and (pp.rdb$package_name is null)\r\n"
            "left join rdb$fields fs on fs.rdb$field_name = pp.rdb$field_source\r\n"
            "left join rdb$character_sets cr on fs.rdb$character_set_id = cr.rdb$character_set_id\r\n"
            "left join rdb$collations co on ((fs.rdb$collation_id = co.rdb$collation_id) and "
@@ -86,18 +91,20 @@ void TpFIBExtract::ExtractProcedureStubs() {
     procSources_.clear();
     {
         Query q(*this, sql);
-        std::string name, inputs, outputs;
+        std::string name, inputs, outputs, stubInputs, stubOutputs;
         ObjectSource src;
         bool open = false;
         auto finish = [&] {
+            auto head = [&](const std::string& in, const std::string& out) {
+                std::string h = "PROCEDURE " + Quote(name);
+                if (!in.empty()) h += std::string(" (") + kCRLF + in + ")";
+                if (!out.empty()) h += std::string(kCRLF) + "RETURNS (" + kCRLF + out + ")";
+                return h + kCRLF + "AS" + kCRLF;
+            };
             if (!Has(eopBodyOnly)) {
-                src.head = "PROCEDURE " + Quote(name);
-                if (!inputs.empty()) src.head += std::string(" (") + kCRLF + inputs + ")";
-                if (!outputs.empty()) {
-                    src.head += std::string(kCRLF) + "RETURNS (" + kCRLF + outputs + ")";
-                    src.hasReturns = true;
-                }
-                src.head += std::string(kCRLF) + "AS" + kCRLF;
+                src.head = head(inputs, outputs);
+                src.stubHead = head(stubInputs, stubOutputs);
+                src.hasReturns = !outputs.empty();
             }
             src.found = true;
             procSources_[name] = src;
@@ -113,16 +120,20 @@ void TpFIBExtract::ExtractProcedureStubs() {
                 src = ObjectSource();
                 inputs.clear();
                 outputs.clear();
+                stubInputs.clear();
+                stubOutputs.clear();
                 Fire(OnAfterExtractMetaObject, ekProcedure, name);
                 std::string source = q.Raw(1);
                 TrimLeadingEmptyLines(source);
                 src.body = Expand(source);
             }
             if (q.IsNull(2)) continue;
-            const std::string param = ProcedureParameter(q);
-            std::string& list = q.Int(3) == 1 ? outputs : inputs;
-            if (q.Int(13) > 0) list += std::string(",") + kCRLF;
-            list += param;
+            const bool output = q.Int(3) == 1;
+            for (const bool stub : {false, true}) {
+                std::string& list = output ? (stub ? stubOutputs : outputs) : (stub ? stubInputs : inputs);
+                if (q.Int(13) > 0) list += std::string(",") + kCRLF;
+                list += ProcedureParameter(q, stub);
+            }
         }
         if (open) finish();
     }
@@ -143,7 +154,7 @@ void TpFIBExtract::ExtractProcedureStubs() {
             if (!BodySwitch) throw EExtractError("The view recreate script needs the code formatter.");
             Write(BodySwitch->DisableModuleBody(prefix + s.head + s.body) + suffix + kCRLF + kCRLF + kCRLF);
         } else {
-            Write(prefix + s.head + "BEGIN" + kCRLF + (s.hasReturns ? "  SUSPEND;" : "  EXIT;") + kCRLF +
+            Write(prefix + s.stubHead + "BEGIN" + kCRLF + (s.hasReturns ? "  SUSPEND;" : "  EXIT;") + kCRLF +
                   (Has(eopDontUseSetTerm) ? "END;" : "END^") + kCRLF + kCRLF + kCRLF);
         }
     }

@@ -66,7 +66,11 @@ void TpFIBExtract::ExtractToStrings(std::vector<std::string>& list) {
 
 void TpFIBExtract::Probe() {
     if (!db_ || !db_->attached()) throw EExtractError("The extractor has no connected database.");
-    dialect_ = db_->info().sqlDialect;
+    const fbapi::DatabaseInfo info = db_->info();
+    readOnlyDatabase_ = info.readOnly;
+    dialect_ = info.sqlDialect;
+    // Firebird 3 (ODS 12) refuses updates of its system tables: descriptions become COMMENT ON.
+    systemTablesReadOnly_ = info.odsMajor >= 12;
     if (dialect_ <= 0) dialect_ = 1;
     const ServerCapabilities caps = ProbeServerCapabilities(*db_);
     charset_ = caps.charset;
@@ -224,6 +228,7 @@ void TpFIBExtract::NoteUnsupportedObjects() {
 
 void TpFIBExtract::Run() {
     pendingComputed_.clear();
+    computedPairs_.clear();
     identityValues_.clear();
     {
         Query q(*this, "SELECT RDB$RELATION_NAME FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'RDB$ROLES'");
@@ -237,18 +242,20 @@ void TpFIBExtract::Run() {
         ExtractKind(ekView);
         return;
     }
+    // User collations before the first domain, column or parameter that may use one.
+    const bool typed = !lists_[ekDomain].empty() || !lists_[ekTable].empty() || !lists_[ekView].empty() ||
+                       !lists_[ekProcedure].empty();
+    if (typed && !Has(eopSingleObject) && !Has(eopBodyOnly)) ExtractCollations();
     for (int kind : {ekUDF, ekDomain, ekGenerator, ekException, ekProcedure, ekTable, ekView}) ExtractKind(kind);
-    if (Has(eopCreateComputedFieldsSeparately) && !pendingComputed_.empty()) {
-        std::string text = std::string(kCRLF) + kCRLF;
-        for (const auto& s : pendingComputed_) text += s + kCRLF;
-        Write(text + kCRLF + kCRLF);
-    }
+    WritePendingComputed();
     if (!identityValues_.empty() && !FilePerObject) {
         std::string text = std::string(kCRLF);
         for (const auto& s : identityValues_) text += s + kCRLF;
         Write(text + kCRLF);
     }
     if (Has(eopExtractData)) ExtractKind(ekData);
+    // Per-object files: what follows the rows belongs to no data table's file.
+    if (!toStrings_ && FilePerObject) script_.reset();
     if (!toStrings_ && SeparateFiles) OpenScriptFile("_uva$finish_.sql");
     for (int kind : {ekCheck, ekUnique, ekPrimaryKey, ekForeignKey, ekIndex, ekTrigger}) ExtractKind(kind);
     ExtractProcedureBodies();
@@ -258,6 +265,8 @@ void TpFIBExtract::Run() {
         for (int kind : {ekDomain, ekTable, ekView, ekUDF, ekProcedure, ekTrigger, ekException, ekGenerator, ekRole,
                          ekFieldDescription, ekViewFieldDescription, ekParameterDescription})
             ExtractDescriptions(kind);
+        // The whole database's comment belongs to a script of the whole database.
+        if (extractAll_[ekTable] || Has(eopCreateDatabase)) ExtractDatabaseDescription();
     }
     if (Has(eopDescAsUpdate) && !FilePerObject) Write(std::string("COMMIT WORK;") + kCRLF + kCRLF);
     if (Has(eopExtractPrivileges)) ExtractPrivileges();

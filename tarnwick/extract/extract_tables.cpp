@@ -5,6 +5,8 @@
 
 #include "tarnwick/engine/text_routines.h"
 
+#include <algorithm>
+
 namespace tarnwick {
 
 namespace {
@@ -16,6 +18,50 @@ struct FieldInfo {
     std::string extra;
 };
 }  // namespace
+
+TpFIBExtract::ComputedOrder TpFIBExtract::ReadComputedOrder() {
+    // What each computed column reads (dependent type 3: its implicit domain): another relation,
+    // itself, or a column declared at or after its own place cannot be read inside CREATE TABLE.
+    ComputedOrder order;
+    {
+        Query q(*this, "select rf.rdb$relation_name, rf.rdb$field_name, rf.rdb$field_position,\r\n"
+                       "d.rdb$depended_on_name, d.rdb$field_name, rf2.rdb$field_position,\r\n"
+                       "iif(f2.rdb$computed_source is null, 0, 1)\r\n"
+                       "from rdb$relation_fields rf\r\n"
+                       "join rdb$dependencies d on (d.rdb$dependent_name = rf.rdb$field_source) and "
+                       "(d.rdb$dependent_type = 3) and (d.rdb$depended_on_type in (0, 1))\r\n"
+                       "left join rdb$relation_fields rf2 on (rf2.rdb$relation_name = d.rdb$depended_on_name) and "
+                       "(rf2.rdb$field_name = d.rdb$field_name)\r\n"
+                       "left join rdb$fields f2 on f2.rdb$field_name = rf2.rdb$field_source\r\n"
+                       "where coalesce(rf.rdb$system_flag, 0) = 0");
+        while (q.Next()) {
+            const std::string table = q.Str(0);
+            const std::string key = ComputedKey(table, q.Str(1));
+            const std::string other = q.Str(3);
+            if (other != table || q.IsNull(5) || q.Int(5) >= q.Int(2)) order.deferred.insert(key);
+            if (q.Int(6) == 1) order.pairs.emplace_back(key, ComputedKey(other, q.Str(4)));
+        }
+    }
+    CommitRead();
+    return order;
+}
+
+void TpFIBExtract::WritePendingComputed() {
+    if (pendingComputed_.empty()) return;
+    // A computed column added or altered after another that it reads.
+    std::vector<std::string> keys;
+    for (const auto& c : pendingComputed_) keys.push_back(c.key);
+    OrderByDependencies(keys, computedPairs_);
+    std::string text = std::string(kCRLF) + kCRLF;
+    for (const auto& key : keys) {
+        const auto it = std::find_if(pendingComputed_.begin(), pendingComputed_.end(),
+                                     [&](const PendingComputed& c) { return c.key == key; });
+        if (FilePerObject) WriteObjectFile(kCRLF + it->statement, it->table, true, "tbl");
+        else text += it->statement + kCRLF;
+    }
+    if (!FilePerObject) Write(text + kCRLF + kCRLF);
+    pendingComputed_.clear();
+}
 
 void TpFIBExtract::ExtractTables() {
     auto& tables = lists_[ekTable];
@@ -31,6 +77,8 @@ void TpFIBExtract::ExtractTables() {
         OrderByDependencies(tables, pairs);
     }
     tableSources_.clear();
+    const ComputedOrder order = ReadComputedOrder();
+    computedPairs_ = order.pairs;
 
     std::string sql =
         "select r.rdb$relation_name,\r\nr.rdb$external_file,\r\nf.rdb$field_name,\r\nf.rdb$field_source,\r\n"
@@ -43,13 +91,14 @@ void TpFIBExtract::ExtractTables() {
     sql += (caps_ & 0x100) ? "FS.RDB$FIELD_PRECISION,\r\n" : "cast(null as integer),\r\n";
     sql += hasRelationType_ ? "r.RDB$RELATION_TYPE,\r\n" : "cast(null as varchar(64)),\r\n";
     // Firebird 3 identity columns.
-    sql += "f.rdb$identity_type,\r\nf.rdb$generator_name\r\n"
+    sql += "f.rdb$identity_type,\r\nf.rdb$generator_name,\r\nidg.rdb$initial_value\r\n"
            "from rdb$relations r\r\n"
            "left join rdb$relation_fields f on f.rdb$relation_name = r.rdb$relation_name\r\n"
            "left join rdb$fields fs on fs.rdb$field_name = f.rdb$field_source\r\n"
            "left join rdb$character_sets cr on fs.rdb$character_set_id = cr.rdb$character_set_id\r\n"
            "left join rdb$collations co on ((f.rdb$collation_id = co.rdb$collation_id) and "
-           "(fs.rdb$character_set_id = co.rdb$character_set_id))\r\nwhere " +
+           "(fs.rdb$character_set_id = co.rdb$character_set_id))\r\n"
+           "left join rdb$generators idg on idg.rdb$generator_name = f.rdb$generator_name\r\nwhere " +
            InFilter(tables, "r.rdb$relation_name") + "\r\norder by r.rdb$relation_name, f.rdb$field_position";
 
     struct Identity {
@@ -64,8 +113,12 @@ void TpFIBExtract::ExtractTables() {
     std::string current;
     Pending p;
     std::vector<std::pair<std::string, Pending>> done;
-    auto finish = [&] {
-        if (!current.empty()) done.emplace_back(current, std::move(p));
+    // Each table is done when its last row has been read; the last one only once everything is written.
+    auto finish = [&](bool last) {
+        if (!current.empty()) {
+            done.emplace_back(current, std::move(p));
+            if (!last) Fire(OnBeforeExtractMetaObject, ekTable, current);
+        }
         p = Pending();
     };
     {
@@ -74,7 +127,7 @@ void TpFIBExtract::ExtractTables() {
         while (q.Next()) {
             const std::string table = q.Str(0);
             if (table != current) {
-                finish();
+                finish(false);
                 current = table;
                 Fire(OnAfterExtractMetaObject, ekTable, table);
                 p.head = std::string(kCRLF) + kCRLF + "CREATE ";
@@ -99,6 +152,7 @@ void TpFIBExtract::ExtractTables() {
             const bool computed = !q.IsNull(16);
             FieldInfo fi;
             fi.name = Quote(column);
+            const std::string key = ComputedKey(table, column);
             std::string pendingAlter;
             if (computed && Has(eopCreateComputedFieldsSeparately)) {
                 fi.name.clear();
@@ -108,6 +162,12 @@ void TpFIBExtract::ExtractTables() {
             const std::string typeText = TypeText(type, static_cast<int>(q.Int(10)), static_cast<int>(q.Int(8)),
                                                   static_cast<int>(q.Int(9)), static_cast<int>(q.Int(11)),
                                                   static_cast<int>(q.Int(17)), static_cast<int>(q.Int(24, -1)));
+            const std::string cs = q.Str(13);
+            const bool ownCharset = !q.IsNull(13) && (cs != charset_ || Has(eopAlwaysIncludeCharacterSet));
+            // A column read by a computed column that cannot be written yet: the table gets a
+            // placeholder of the same type, the expression follows once every relation exists.
+            const bool deferred = computed && !domainBased && !Has(eopCreateComputedFieldsSeparately) &&
+                                  order.deferred.count(key) > 0;
             std::string domainComment;
             if (domainBased && DecodeDomains) {
                 std::string t = typeText;
@@ -118,22 +178,25 @@ void TpFIBExtract::ExtractTables() {
             }
             std::string& d = fi.definition;
             if (domainBased) d = Quote(domain);
-            else if (!computed) d = typeText;
+            else if (!computed || deferred) d = typeText;
             if (!domainBased && !q.IsNull(12)) {
                 d += " \x01";
                 p.boundsFor.push_back(domain);
             }
-            const std::string cs = q.Str(13);
-            if (!domainBased && !computed && !q.IsNull(13) && (cs != charset_ || Has(eopAlwaysIncludeCharacterSet)))
-                d += " CHARACTER SET " + cs;
-            if (computed && !domainBased) {
+            if (!domainBased && (!computed || deferred) && ownCharset) d += " CHARACTER SET " + cs;
+            if (deferred) {
+                pendingComputed_.push_back({table, key, "ALTER TABLE " + Quote(table) + " ALTER " + Quote(column) +
+                                                            " TYPE " + Trim(d) + " COMPUTED BY " + q.Raw(16) + ";"});
+                d += " COMPUTED BY (NULL)";
+            } else if (computed && !domainBased) {
                 if (Has(eopCreateComputedFieldsSeparately))
-                    pendingComputed_.push_back(pendingAlter + " COMPUTED BY " + q.Raw(16) + ";");
+                    pendingComputed_.push_back({table, key, pendingAlter + " COMPUTED BY " + q.Raw(16) + ";"});
                 else
                     d += " COMPUTED BY " + q.Raw(16);
             }
             if (!q.IsNull(26) && !q.IsNull(27)) {
                 d += " GENERATED BY DEFAULT AS IDENTITY";
+                if (q.Int(28) != 0) d += " (START WITH " + std::to_string(q.Int(28)) + ")";
                 identities.push_back({table, column, q.Str(27)});
             }
             if (!q.IsNull(5)) d += " " + q.Str(5);
@@ -144,7 +207,7 @@ void TpFIBExtract::ExtractTables() {
             if (domainBased && DecodeDomains) d += " " + domainComment;
             p.fields.push_back(std::move(fi));
         }
-        finish();
+        finish(true);
     }
     for (auto& [table, pend] : done) {
         std::size_t bound = 0;
@@ -169,8 +232,8 @@ void TpFIBExtract::ExtractTables() {
         const std::string text = it == tableSources_.end() ? std::string() : it->second.body;
         if (FilePerObject) WriteObjectFile(Trim(text), table, false, "tbl");
         else Write(text);
-        if (it != tableSources_.end()) Fire(OnBeforeExtractMetaObject, ekTable, table);
     }
+    if (!current.empty()) Fire(OnBeforeExtractMetaObject, ekTable, current);
     Write(std::string(kCRLF) + kCRLF);
     tableSources_.clear();
 

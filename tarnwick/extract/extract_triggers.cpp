@@ -98,6 +98,12 @@ void TpFIBExtract::ExtractTriggers(int phase) {
                 if (!Selected(ekTrigger, name)) continue;
                 Fire(OnAfterExtractMetaObject, ekTrigger, name);
                 std::string text;
+                if (FilePerObject && !Has(eopRecreateScript)) {
+                    // Its own file holds the whole trigger: there is no later pass in a script to alter it.
+                    emit(name, TriggerText(q, createPrefix, q.Raw(1), false));
+                    Fire(OnBeforeExtractMetaObject, ekTrigger, name);
+                    continue;
+                }
                 if (FilePerObject || Has(eopRecreateScript)) {
                     if (phase == 1 && recreateMode_) {
                         text = DisabledTrigger(q);
@@ -117,7 +123,7 @@ void TpFIBExtract::ExtractTriggers(int phase) {
                 Fire(OnBeforeExtractMetaObject, ekTrigger, name);
             }
         }
-        if (any && !Has(eopSingleObject)) {
+        if (any && !Has(eopSingleObject) && !(FilePerObject && !Has(eopRecreateScript))) {
             Query q(*this, sectionSql(condition));
             while (q.Next()) {
                 const std::string name = q.Str(0);

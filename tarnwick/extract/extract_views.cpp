@@ -87,7 +87,7 @@ void TpFIBExtract::ExtractViews() {
                         "VIEW " + Quote(name) + "(" + kCRLF + columns + ")" + kCRLF + "AS";
             text += source;
             if (!Has(eopBodyOnly)) text += std::string(kCRLF) + ";" + kCRLF + kCRLF + kCRLF;
-            viewSources_[name] = ObjectSource{true, {}, text, false};
+            viewSources_[name] = ObjectSource{true, {}, {}, text, false};
             Fire(OnBeforeExtractMetaObject, ekView, name);
         };
         while (q.Next()) {
@@ -149,7 +149,7 @@ void TpFIBExtract::WriteRecreateScript() {
                        "LEFT JOIN RDB$RELATIONS R1 ON ((D1.RDB$DEPENDED_ON_NAME = R1.RDB$RELATION_NAME) AND "
                        "(NOT (R1.RDB$VIEW_BLR IS NULL)))\r\n"
                        "WHERE (D1.RDB$DEPENDED_ON_TYPE IN (1, 0)) AND (D1.RDB$DEPENDENT_TYPE IN (2, 5))  AND "
-                       "(R1.RDB$RELATION_NAME IS NOT NULL)");
+                       "(R1.RDB$RELATION_NAME IS NOT NULL) AND (D1.RDB$PACKAGE_NAME IS NULL)");
         while (q.Next()) {
             const std::string dependent = q.Str(0);
             if (IndexOfExact(views, q.Str(2)) < 0 || CachedRegExpr(R"(^CHECK\_[0-9]+$)").Matches(dependent)) continue;

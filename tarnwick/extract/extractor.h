@@ -11,6 +11,7 @@
 #include "tarnwick/extract/blob_side_file.h"
 #include "tarnwick/extract/value_text.h"
 
+#include "aside/aside_file.h"
 #include "fbapi/database.h"
 #include "fbapi/statement.h"
 #include "fbapi/transaction.h"
@@ -20,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -160,6 +162,7 @@ private:
     struct ObjectSource {
         bool found = false;
         std::string head;
+        std::string stubHead;   // the head for a stub written before the tables
         std::string body;
         bool hasReturns = false;
     };
@@ -226,6 +229,7 @@ private:
     void NoteUnsupportedObjects();
 
     // Writers, one file each.
+    void ExtractCollations();
     void ExtractDomains();
     void ExtractGenerators();
     void ExtractExceptions();
@@ -243,12 +247,13 @@ private:
     void WriteRecreateScript();
     void AddDependentViews();
     void ExtractDescriptions(int kind);
+    void ExtractDatabaseDescription();
     void ExtractPrivileges();
     void ExtractData();
     void ExtractTableData(const std::string& table);
     void DataFailed(const std::string& table, const std::string& message);
     void WriteIdentityValues();
-    std::string ProcedureParameter(Query& q);
+    std::string ProcedureParameter(Query& q, bool stub);
     std::string TriggerText(Query& q, const std::string& prefix, const std::string& source, bool alterForm);
     std::string DisabledTrigger(Query& q);
 
@@ -267,11 +272,24 @@ private:
     std::unique_ptr<TStream64> script_;
     std::string scriptPath_;
     std::vector<std::string> openedFiles_;
-    std::vector<std::pair<std::string, std::string>> aside_;   // (final path, temporary)
+    std::vector<std::pair<std::string, std::unique_ptr<aside::AsideFile>>> aside_;   // by final path
     std::vector<std::string> sweptFolders_;
     std::unique_ptr<BlobSideFile> blobs_;
     std::string dataFailures_;   // tables whose rows could not be read, without an OnError handler
-    std::vector<std::string> pendingComputed_;
+    struct PendingComputed {
+        std::string table, key, statement;
+    };
+    struct ComputedOrder {
+        std::set<std::string> deferred;                          // computed columns written after the views
+        std::vector<std::pair<std::string, std::string>> pairs;  // (reader, computed column it reads)
+    };
+    static std::string ComputedKey(const std::string& table, const std::string& column) {
+        return table + '\x1f' + column;
+    }
+    ComputedOrder ReadComputedOrder();
+    void WritePendingComputed();
+    std::vector<PendingComputed> pendingComputed_;
+    std::vector<std::pair<std::string, std::string>> computedPairs_;
     std::vector<std::string> identityValues_;
     std::map<std::string, ObjectSource> tableSources_, procSources_, viewSources_;
     bool recreateMode_ = false;
@@ -283,6 +301,8 @@ private:
     int serverKind_ = 0;
     bool hasRelationType_ = false;
     bool hasRoles_ = false;
+    bool systemTablesReadOnly_ = false;
+    bool readOnlyDatabase_ = false;
 };
 
 }  // namespace tarnwick

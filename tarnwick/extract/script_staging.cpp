@@ -1,7 +1,7 @@
 #include "tarnwick/extract/script_staging.h"
 
 #include "tarnwick/extract/compare_error.h"
-#include "tarnwick/export/aside_file.h"
+#include "aside/aside_file.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -25,22 +25,23 @@ std::string BlobFileNameOf(const std::string& scriptFile) {
 
 ScriptStaging::ScriptStaging(const std::string& scriptFile, bool append) : finalScript_(scriptFile) {
     if (scriptFile.empty()) throw CompareError("No script file name given");
-    const fs::path finalPath(scriptFile);
+    // Beside the file a link leads to, so that the final rename stays on one file system.
+    const fs::path finalPath(aside::FinalName(scriptFile));
     const fs::path dir = finalPath.has_parent_path() ? finalPath.parent_path() : fs::path(".");
     // Named after the writing process, so a later writer removes the folder of one that died.
-    exporting::RemoveDeadAsideFiles(dir.string());
-    std::string pattern = exporting::AsideNamePattern((dir / ("." + finalPath.filename().string())).string());
+    aside::RemoveDeadLeftovers(dir.string());
+    std::string pattern = aside::NamePattern((dir / ("." + finalPath.filename().string())).string());
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
     if (!mkdtemp(buffer.data()))
         throw CompareError("Cannot create a temporary folder beside " + scriptFile + ": " + std::strerror(errno));
     folder_ = buffer.data();
-    script_ = (fs::path(folder_) / finalPath.filename()).string();
+    script_ = (fs::path(folder_) / fs::path(scriptFile).filename()).string();
     if (!append) return;
     std::error_code ec;
     const std::string blob = BlobFileNameOf(scriptFile);
     for (const std::string& from : {scriptFile, blob}) {
-        if (from.empty() || !fs::exists(from)) continue;
+        if (from.empty() || !fs::is_regular_file(from)) continue;
         const fs::path to = fs::path(folder_) / fs::path(from).filename();
         if (!fs::copy_file(from, to, ec) || ec) {
             fs::remove_all(folder_, ec);
@@ -66,18 +67,20 @@ void ScriptStaging::AppendToScript(const std::string& partPath) {
 }
 
 void ScriptStaging::Commit() {
-    std::error_code ec;
+    const auto place = [](const std::string& staged, const std::string& final) {
+        try {
+            aside::PlaceFile(staged, final, {.sweep = false});
+        } catch (const aside::FileError& e) {
+            throw CompareError("Cannot write " + final + ": " + e.Reason());
+        }
+    };
     const std::string blob = BlobFileNameOf(finalScript_);
     if (!blob.empty()) {
         const fs::path stagedBlob = fs::path(folder_) / fs::path(blob).filename();
-        if (fs::exists(stagedBlob)) {
-            fs::rename(stagedBlob, blob, ec);
-            if (ec) throw CompareError("Cannot write " + blob + ": " + ec.message());
-        }
+        if (fs::exists(stagedBlob)) place(stagedBlob.string(), blob);
     }
     if (!fs::exists(script_)) std::ofstream(script_, std::ios::binary).flush();
-    fs::rename(script_, finalScript_, ec);
-    if (ec) throw CompareError("Cannot write " + finalScript_ + ": " + ec.message());
+    place(script_, finalScript_);
 }
 
 }  // namespace tarnwick::extract

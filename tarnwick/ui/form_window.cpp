@@ -23,6 +23,7 @@
 #include <QWebEngineUrlScheme>
 #include <QWebEngineUrlSchemeHandler>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -174,9 +175,17 @@ FormWindow::FormWindow() {
     connect(this, &QWebEngineView::printRequested, this, &FormWindow::Print);
     // The form's font; its colour is that of button faces.
     setFont(QFont(QStringLiteral("Verdana"), 8));
-    const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    const int h = screen.height() / 2, w = screen.width() / 2;
-    setGeometry(w / 2, h / 2, w, h);
+    setGeometry(DefaultGeometry(QGuiApplication::primaryScreen()->availableGeometry()));
+}
+
+QRect FormWindow::DefaultGeometry(const QRect& screen) {
+    const QRect designed(281, 114, 628, 629);
+    if (screen.contains(designed)) return designed;
+    // Centred; a screen smaller than the form keeps the form's top left corner on it.
+    QRect centred(QPoint(), designed.size());
+    centred.moveCenter(screen.center());
+    centred.moveTopLeft(QPoint(std::max(centred.left(), screen.left()), std::max(centred.top(), screen.top())));
+    return centred;
 }
 
 FormWindow::~FormWindow() {

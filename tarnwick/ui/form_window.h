@@ -5,6 +5,7 @@
 // form's link text, ending a modal show with 1.
 #include <QEventLoop>
 #include <QPageLayout>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QWebEngineView>
@@ -31,6 +32,9 @@ public:
         void (*onClose)(void* context, int result) = nullptr;
         void* context = nullptr;
     };
+    // Where a form stands before Show sets any of Left, Top, Width, Height: 628 x 629 at 281, 114,
+    // or centred on a screen that cannot hold that.
+    static QRect DefaultGeometry(const QRect& screen);
     // Without handlers a modal show returns the modal result when the form closes; else -1 at once.
     int Show(const QString& caption, int left, int top, int width, int height, bool modal, Handlers handlers);
     void ClearHandlers() { handlers_ = {}; }

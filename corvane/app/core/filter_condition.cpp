@@ -1,5 +1,6 @@
 #include "corvane/app/core/filter_condition.h"
 
+#include "aside/aside_file.h"
 #include "corvane/app/core/system_error_text.h"
 
 #include <algorithm>
@@ -340,12 +341,17 @@ Filter parseFilterFile(const std::string& content, const FilterFields& fields) {
 
 void saveFilterFile(const std::string& path, const Filter& filter, const FilterFields& fields) {
     const std::string text = filterFileText(filter, fields);
-    errno = 0;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) throw FilterError("Невозможно создать файл \"" + path + "\": " + systemErrorText(errno));
-    out << text;
-    out.close();
-    if (!out) throw FilterError("Ошибка записи файла \"" + path + "\": " + systemErrorText(errno));
+    try {
+        aside::AsideFile out(path);
+        try {
+            out.Write(text);
+            out.Commit();
+        } catch (const aside::FileError& e) {
+            throw FilterError("Ошибка записи файла \"" + path + "\": " + systemErrorText(e.Code()));
+        }
+    } catch (const aside::FileError& e) {
+        throw FilterError("Невозможно создать файл \"" + path + "\": " + systemErrorText(e.Code()));
+    }
 }
 
 Filter loadFilterFile(const std::string& path, const FilterFields& fields) {

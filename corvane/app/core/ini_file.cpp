@@ -1,5 +1,6 @@
 #include "corvane/app/core/ini_file.h"
 
+#include "aside/aside_file.h"
 #include "corvane/app/core/date_time_text.h"
 #include "corvane/app/core/text_util.h"
 
@@ -93,29 +94,13 @@ bool IniFile::saveLines(const std::vector<std::string>& lines) const {
         text += l;
         text += '\n';
     }
-    std::string tmp = path_ + ".XXXXXX";
-    const int fd = ::mkstemp(tmp.data());
-    if (fd < 0) return false;
-    struct stat st{};
-    ::fchmod(fd, ::stat(path_.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644);
-    std::size_t done = 0;
-    bool ok = true;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        done += static_cast<std::size_t>(n);
+    try {
+        aside::WriteWholeFile(path_, text);
+        return true;
+    } catch (const aside::FileError& e) {
+        errno = e.Code();  // the caller reports it
+        return false;
     }
-    if (::close(fd) != 0) ok = false;
-    if (ok && ::rename(tmp.c_str(), path_.c_str()) != 0) ok = false;
-    if (!ok) {
-        const int reason = errno;  // the caller reports it
-        ::unlink(tmp.c_str());
-        errno = reason;
-    }
-    return ok;
 }
 
 std::optional<std::string> IniFile::read(std::string_view section, std::string_view key) const {

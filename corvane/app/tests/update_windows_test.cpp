@@ -32,7 +32,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -44,27 +43,7 @@ QApplication& testApplication();  // update_schedule_test.cpp
 
 namespace {
 
-// Holds the fake service's answers back until opened (also when it goes).
-class Gate {
-public:
-    ~Gate() { open(); }
-    void open() {
-        {
-            std::lock_guard lock(m_);
-            open_ = true;
-        }
-        cv_.notify_all();
-    }
-    void wait() {
-        std::unique_lock lock(m_);
-        cv_.wait(lock, [this] { return open_; });
-    }
-
-private:
-    std::mutex m_;
-    std::condition_variable cv_;
-    bool open_ = false;
-};
+using updater::testing::Gate;  // holds the fake service's answers back until opened
 
 // Runs the event loop until the condition holds; false when the time ran out.
 bool waitFor(const std::function<bool()>& condition, int ms = 30000) {
@@ -285,6 +264,55 @@ TEST_F(UpdateWindows, TheUpdateWindowFollowsTheProgramIntoTheTrayAndTheTrayClick
     EXPECT_EQ(window_->findChild<UpdateProgressWindow*>(), nullptr);
     // The update over, the view shown opens again.
     EXPECT_TRUE(waitFor([&] { return window_->boundViewMngr() != nullptr && window_->dataSetWorker()->idle(); }));
+}
+
+// A service that accepts and never answers: the confirmed Cancel closes the
+// update window all the same. Judged by the run's return while the service
+// still holds every answer back; a watchdog opens it when the run hangs.
+TEST_F(UpdateWindows, CancelClosesTheUpdateWindowWhenTheServiceNeverAnswers) {
+    IniFile& ini = module_->settings();
+    ini.write("KWService", "ServiceUser", service_.user);
+    ini.write("KWService", "ServicePassword", module_->cryptPassword(service_.password, true));
+    std::vector<std::string> asked;
+    messages_.setBoxes([this](const std::string& text, MessageIcon) { shown_.push_back(text); },
+                       [&asked](const std::string& text) {
+                           asked.push_back(text);
+                           return true;
+                       });
+    service_.onRequest = [&](const std::string& action) {
+        if (action != "checkauth") gate_.wait();
+    };
+    updates_->times.releaseAfterCancelMs = 2000;
+    bool hung = false;
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [&] {
+        hung = true;
+        gate_.open();
+    });
+    watchdog.start(180000);
+    std::string status;
+    QTimer::singleShot(0, window_.get(), [&] {
+        UpdateProgressWindow* progress = nullptr;
+        if (!waitFor([&] {
+                progress = window_->findChild<UpdateProgressWindow*>();
+                return progress && progress->isVisible() && service_.requests().size() >= 2;
+            }))
+            return;
+        waitFor([] { return false; }, 300);  // the steps the run reported so far reach the window first
+        for (QPushButton* button : progress->findChildren<QPushButton*>())
+            if (button->text() == QString::fromUtf8("Отмена")) button->click();
+        waitFor([] { return false; }, 200);
+        status = progress->statusText().toStdString();
+        screenshot("update_window_cancelled");
+    });
+    EXPECT_EQ(updates_->runDataUpdate(1, false), updater::UpdateResult::Cancelled);
+    EXPECT_FALSE(hung);
+    EXPECT_EQ(asked, std::vector<std::string>{"Отменить обновление данных?"});
+    EXPECT_EQ(status, "Отмена процесса обновления...");
+    EXPECT_EQ(window_->findChild<UpdateProgressWindow*>(), nullptr);
+    const auto requests = service_.requests();
+    EXPECT_EQ(requests.back(), "end");  // the session was released, or its release given up
 }
 
 }  // namespace

@@ -30,10 +30,10 @@ TEST(AnswerText, SuccessIsTheFirstWord) {
     EXPECT_TRUE(isSuccess("success"));
     EXPECT_TRUE(isSuccess("  success\r\ncoll_time=1:00"));
     EXPECT_FALSE(isSuccess("failure: no success here"));
+    EXPECT_TRUE(isSuccess("\xEF\xBB\xBFsuccess\r\ncoll_time=1:00"));  // a byte-order mark first
+    EXPECT_FALSE(isSuccess("\xEF\xBB\xBF failure success"));
+    EXPECT_FALSE(isSuccess("\xEF\xBB"));
     EXPECT_FALSE(isSuccess("successful"));
-    EXPECT_TRUE(isSuccess("\xEF\xBB\xBFsuccess\r\ncoll_time=1:00"));
-    EXPECT_TRUE(isSuccess("\r\n\xEF\xBB\xBF success"));
-    EXPECT_FALSE(isSuccess("\xEF\xBBsuccess"));
     EXPECT_FALSE(isSuccess("(404) Not found"));
     EXPECT_TRUE(startsWithFailure("failure bad"));
     EXPECT_FALSE(startsWithFailure(" failure"));
@@ -47,6 +47,8 @@ TEST(AnswerText, SmallTexts) {
     EXPECT_EQ(formEncode("p&ss word=ё"), "p%26ss+word%3D%D1%91");
     for (const char* t : {"03:00", "3:00", "23:59:59", " 10:00 "}) EXPECT_TRUE(isTimeOfDay(t)) << t;
     for (const char* t : {"", "24:00", "10", "10:60", "ab:cd", "10:00:00:00", "10:"}) EXPECT_FALSE(isTimeOfDay(t)) << t;
+    EXPECT_EQ(longTimeText("3:05"), "03:05:00");
+    EXPECT_EQ(longTimeText(" 23:59:07 "), "23:59:07");
     long long v = 0;
     EXPECT_TRUE(parseWholeNumber("  42", v));
     EXPECT_EQ(v, 42);

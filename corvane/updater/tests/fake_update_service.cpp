@@ -3,15 +3,22 @@
 #include <httplib.h>
 
 #include <algorithm>
-#include <chrono>
 
 namespace corvane::updater::testing {
 
 namespace {
 
-// Every PHPSESSID value of the Cookie header, joined by ";".
+// Every Cookie line of the request, joined by " | ".
+std::string cookieLines(const httplib::Request& req) {
+    std::string lines;
+    for (std::size_t i = 0; i < req.get_header_value_count("Cookie"); ++i)
+        lines += (i ? " | " : "") + req.get_header_value("Cookie", i);
+    return lines;
+}
+
+// Every PHPSESSID value of the Cookie lines, joined by ";".
 std::string sessionCookie(const httplib::Request& req) {
-    const std::string cookies = req.get_header_value("Cookie");
+    const std::string cookies = cookieLines(req);
     std::string ids;
     for (auto pos = cookies.find("PHPSESSID="); pos != std::string::npos; pos = cookies.find("PHPSESSID=", pos + 1)) {
         const auto start = pos + 10;
@@ -34,14 +41,13 @@ FakeUpdateService::FakeUpdateService() : server_(std::make_unique<httplib::Serve
         const std::string action = req.get_param_value("action");
         record(action, req);
         if (onRequest) onRequest(action);
-        holdWhenUnanswered(action);
         std::lock_guard lock(mutex_);
         logonBody_ = req.body;
-        if (!extraCookie.empty()) res.set_header("Set-Cookie", extraCookie + "; path=/; HttpOnly");
         // The service starts a session for every check-auth, as a PHP service does.
         const std::string id = "fake" + std::to_string(++sessionsIssued_) + "x0123456789";
         issued_.push_back(id);
         res.set_header("Set-Cookie", "PHPSESSID=" + id + "; path=/");
+        if (!extraCookie.empty()) res.set_header("Set-Cookie", extraCookie + "; path=/");
         if (action != "checkauth") {
             res.set_content("failure unknown action", "text/plain");
         } else if (busyAnswers > 0) {
@@ -55,6 +61,7 @@ FakeUpdateService::FakeUpdateService() : server_(std::make_unique<httplib::Serve
         } else {
             res.set_content("success\r\n", "text/plain");
         }
+        res.body = answerPrefix + res.body;
     });
     server_->Get("/exchange.x", [this](const httplib::Request& req, httplib::Response& res) {
         std::string action = req.get_param_value("action");
@@ -62,7 +69,6 @@ FakeUpdateService::FakeUpdateService() : server_(std::make_unique<httplib::Serve
         if (action == "query") action += req.get_param_value("packidx");
         record(action, req);
         if (onRequest) onRequest(action);
-        holdWhenUnanswered(action);
         std::lock_guard lock(mutex_);
         if (!knownSession(issued_, cookie)) {
             res.set_content("failure no session", "text/plain");
@@ -84,6 +90,7 @@ FakeUpdateService::FakeUpdateService() : server_(std::make_unique<httplib::Serve
         } else {
             res.set_content("failure unknown action", "text/plain");
         }
+        if (action.rfind("query", 0) != 0) res.body = answerPrefix + res.body;
     });
     server_->Get("/update.x", [this](const httplib::Request& req, httplib::Response& res) {
         record("version " + req.get_param_value("version"), req);
@@ -97,7 +104,6 @@ FakeUpdateService::FakeUpdateService() : server_(std::make_unique<httplib::Serve
 }
 
 FakeUpdateService::~FakeUpdateService() {
-    released_ = true;
     server_->stop();
     thread_.join();
 }
@@ -108,14 +114,8 @@ void FakeUpdateService::record(const std::string& action, const httplib::Request
     std::lock_guard lock(mutex_);
     requests_.push_back(action);
     cookies_.push_back(sessionCookie(req));
+    cookieHeaders_.push_back(cookieLines(req));
     accepts_.push_back(req.get_header_value("Accept"));
-    cookieHeaders_.push_back(req.get_header_value("Cookie"));
-}
-
-void FakeUpdateService::holdWhenUnanswered(const std::string& action) {
-    if (std::find(unanswered.begin(), unanswered.end(), action) == unanswered.end()) return;
-    ++held_;
-    while (!released_) std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
 std::vector<std::string> FakeUpdateService::cookieHeaders() const {

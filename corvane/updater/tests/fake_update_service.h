@@ -5,6 +5,7 @@
 // be scripted to fail; every request is logged as "action" (query with its
 // index, e.g. "query0").
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -18,6 +19,29 @@ struct Request;
 }
 
 namespace corvane::updater::testing {
+
+// Holds the service's answers back (a handler waits in it) until opened; opened
+// when it goes, so the service's threads can end.
+class Gate {
+public:
+    ~Gate() { open(); }
+    void open() {
+        {
+            std::lock_guard lock(m_);
+            open_ = true;
+        }
+        cv_.notify_all();
+    }
+    void wait() {
+        std::unique_lock lock(m_);
+        cv_.wait(lock, [this] { return open_; });
+    }
+
+private:
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool open_ = false;
+};
 
 class FakeUpdateService {
 public:
@@ -35,24 +59,18 @@ public:
     int alreadyConnectedAnswers = 0;
     bool refuseFix = false;
     std::string versionAnswer;      // the body of /update.x
+    std::string answerPrefix;       // put before every answer of /exchange.x (a byte-order mark ...)
+    std::string extraCookie;        // "name=value", set with the session cookie by check-auth
     std::function<void(const std::string& action)> onRequest;  // called before answering
-    std::string extraCookie;        // "name=value" set with every check-auth answer besides the session's
-    // Actions the service stops answering: their requests wait until release() or the service's end.
-    std::vector<std::string> unanswered;
-    int heldRequests() const { return held_; }
-    void release() { released_ = true; }
 
     std::vector<std::string> requests() const;
     std::vector<std::string> sessionCookies() const;  // the PHPSESSID each request carried
+    std::vector<std::string> cookieHeaders() const;   // every Cookie line each request carried, joined by " | "
     std::vector<std::string> acceptHeaders() const;   // the Accept header each request carried
-    std::vector<std::string> cookieHeaders() const;   // the whole Cookie header each request carried
     std::string lastLogonBody() const;
 
 private:
     void record(const std::string& action, const httplib::Request& req);
-    void holdWhenUnanswered(const std::string& action);
-    std::atomic<int> held_{0};
-    std::atomic<bool> released_{false};
 
     std::unique_ptr<httplib::Server> server_;
     std::thread thread_;
@@ -60,8 +78,8 @@ private:
     mutable std::mutex mutex_;
     std::vector<std::string> requests_;
     std::vector<std::string> cookies_;
-    std::vector<std::string> accepts_;
     std::vector<std::string> cookieHeaders_;
+    std::vector<std::string> accepts_;
     std::string logonBody_;
     int sessionsIssued_ = 0;
     std::vector<std::string> issued_;

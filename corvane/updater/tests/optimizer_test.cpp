@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
 #include <filesystem>
+#include <system_error>
 #include <stdio.h>
 
 namespace corvane::updater::testing {
@@ -80,22 +80,18 @@ TEST(DatabaseOptimizer, TruncatedBackupLeavesTheLiveDatabaseUnchanged) {
     EXPECT_EQ(host.get("Database/LastOptimizationDate"), "<none>");
 }
 
-// A backup file of an earlier run that cannot be deleted (a folder with files in its place):
-// the file at level 2, the system's reason at level 0, and the run stops.
-TEST(DatabaseOptimizer, ABackupFileThatCannotBeDeletedIsNamedWithTheSystemsReason) {
+TEST(DatabaseOptimizer, ABackupFileThatCannotBeDeletedStopsItWithTheSystemsReason) {
     TestHost host;
     host.disconnectDatabase();
+    const std::string backup = host.databaseFolder() + "STORAGE.FBK";
+    std::filesystem::create_directories(backup + "/kept");  // a folder that is not empty cannot be deleted
     DatabaseOptimizer optimizer(host, [](const std::string&) {});
-    std::filesystem::create_directories(optimizer.backupFile() + "/kept");
     EXPECT_FALSE(optimizer.run());
-    EXPECT_TRUE(host.logHas("2 Ошибка при удалении файла " + optimizer.backupFile()));
-    const auto lines = host.logLines();
-    const auto at = std::find(lines.begin(), lines.end(), "2 Ошибка при удалении файла " + optimizer.backupFile());
-    ASSERT_NE(at, lines.end());
-    ASSERT_NE(at + 1, lines.end());
-    EXPECT_EQ(at[1].rfind("0 ", 0), 0u) << at[1];
-    EXPECT_NE(at[1].find("empty"), std::string::npos) << at[1];  // "Directory not empty"
-    std::filesystem::remove_all(optimizer.backupFile());
+    const auto log = host.logLines();
+    const auto at = std::find(log.begin(), log.end(), "2 Ошибка при удалении файла " + backup);
+    ASSERT_NE(at, log.end());
+    ASSERT_NE(at + 1, log.end());
+    EXPECT_EQ(at[1], "0 " + std::make_error_code(std::errc::directory_not_empty).message());
 }
 
 TEST(DatabaseOptimizer, MissingDatabaseFails) {

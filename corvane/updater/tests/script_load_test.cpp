@@ -103,6 +103,21 @@ TEST_F(ScriptLoadFixture, ScriptModeLeavesTheDatabaseAsBoundValuesDo) {
     EXPECT_FALSE(fs::exists(bound.updatesFolder() + "pkg0.sq"));
 }
 
+TEST_F(ScriptLoadFixture, AnUpdateRowWithAnUnknownFieldIsRefusedInBothModes) {
+    for (const bool script : {false, true}) {
+        TestHost host;
+        prepare(host, script);
+        service.packages = {kSuppliersAndInserts};
+        ASSERT_EQ(update(host, UpdateKind::Full), UpdateResult::Done);
+        const auto before = tables(host);
+        service.packages = {"<p><s><r i=\"501\" l=\"s\" a=\"\" b=\"\" c=\"\" o=\"\"/></s>"
+                            "<u><r s=\"501\" i=\"9001\" a=\"changed\" z=\"1\"/></u></p>"};
+        EXPECT_EQ(update(host, UpdateKind::Incremental), UpdateResult::Error) << script;
+        EXPECT_EQ(tables(host), before) << script;
+        EXPECT_TRUE(host.logHas("2 Ошибка при обработке пакетов: Неизвестное поле строки обновления: z")) << script;
+    }
+}
+
 TEST_F(ScriptLoadFixture, AFailingStatementIsReportedAndRollsTheWholeLoadBack) {
     TestHost host;
     prepare(host, true);
@@ -127,24 +142,6 @@ TEST_F(ScriptLoadFixture, AFailingStatementIsReportedAndRollsTheWholeLoadBack) {
     EXPECT_EQ(at[4], "2 Error statement in file " + errorFile);
     EXPECT_TRUE(host.logHas("2 Ошибка при обработке пакетов: "));
     EXPECT_FALSE(fs::exists(host.updatesFolder() + "pkg0.sq"));  // the SQL log is off
-}
-
-// One rule in both modes: an update row with a field of an unknown letter refuses the package
-// (nothing of the load stays), as a field the statement has no place for.
-TEST_F(ScriptLoadFixture, AnUnknownLetterInAnUpdateRowRefusesThePackageInBothModes) {
-    for (const bool script : {false, true}) {
-        TestHost host;
-        prepare(host, script);
-        service.packages = {kSuppliersAndInserts};
-        ASSERT_EQ(update(host, UpdateKind::Full), UpdateResult::Done);
-        const auto before = tables(host);
-        service.packages = {"<p><s><r i=\"501\" l=\"O'Brien &amp; Co\" a=\"111-22-33\" b=\"\" "
-                            "c=\"o'b@example.com\" o=\"2026-12-01 10:00:00\"/></s>"
-                            "<u><r s=\"501\" i=\"9001\" a=\"changed\" k=\"7\"/></u></p>"};
-        EXPECT_EQ(update(host, UpdateKind::Incremental), UpdateResult::Error) << script;
-        EXPECT_EQ(tables(host), before) << script;
-        EXPECT_TRUE(host.logHas("Неизвестное поле строки обновления: k")) << script;
-    }
 }
 
 }  // namespace

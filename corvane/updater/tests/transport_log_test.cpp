@@ -79,7 +79,7 @@ struct TransportLog : ::testing::Test {
     ServiceLink link;
     std::atomic<bool> cancelled{false};
     UpdaterTimes times{.sendRetryPauseMs = 10, .busyStepMs = 1, .maxSessionRecoveries = 2};
-    ServiceClient client{link, host, progress, cancelled, cancelled, times};
+    ServiceClient client{link, host, progress, cancelled, times};
 
     // Check-auth on the main transport, then the init request on the second.
     void logOnAndInit() {
@@ -292,7 +292,7 @@ TEST(TransportFailures, WhatTheSettingsRaiseIsLoggedAndAnswersFalse) {
     TestProgress progress;
     ServiceLink link;
     std::atomic<bool> cancelled{false};
-    ServiceClient client{link, host, progress, cancelled, cancelled, UpdaterTimes{}};
+    ServiceClient client{link, host, progress, cancelled, UpdaterTimes{}};
     std::string answer;
     for (int raise : {1, 2}) {
         host.raise = raise;

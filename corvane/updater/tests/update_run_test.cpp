@@ -9,16 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <future>
-#include <thread>
 
 namespace corvane::updater::testing {
 namespace {
@@ -41,6 +34,7 @@ const std::string kPackage2 =
     "<u><r s=\"501\" i=\"9001\" f=\"600.00\" j=\"4\"/></u></p>\n";
 
 struct UpdateFixture : ::testing::Test {
+    Gate gate;  // outlives the service, whose handlers may still wait in it
     FakeUpdateService service;
     TestHost host;
     TestProgress progress;
@@ -276,90 +270,6 @@ TEST_F(UpdateFixture, CancelDuringTheDownloadEndsTheSession) {
     EXPECT_EQ(service.requests().back(), "end");
 }
 
-// The service stops answering in the middle of the download and does not answer the release
-// of the session either: the cancel ends the download, the release ends at its short time-out
-// or at a second cancel, and the run ends either way.
-TEST_F(UpdateFixture, ACancelEndsTheRunWhenTheServiceStopsAnswering) {
-    service.unanswered = {"query1", "end"};
-    const auto waitHeld = [&](int n) {
-        for (int i = 0; i < 6000 && service.heldRequests() < n; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        return service.heldRequests() >= n;
-    };
-    const auto ends = [](std::future<UpdateResult>& run) {
-        return run.wait_for(std::chrono::seconds(120)) == std::future_status::ready;
-    };
-    {
-        // A second cancel while the session is being released.
-        times.endAfterCancelMs = 600000;
-        DataUpdater updater(link, host, progress, times);
-        auto run = std::async(std::launch::async, [&] { return updater.run(UpdateKind::Incremental); });
-        ASSERT_TRUE(waitHeld(1));
-        updater.cancel();
-        ASSERT_TRUE(waitHeld(2));  // the release of the session waits too
-        EXPECT_EQ(run.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
-        updater.cancel();
-        ASSERT_TRUE(ends(run));
-        EXPECT_EQ(run.get(), UpdateResult::Cancelled);
-        EXPECT_EQ(service.requests().back(), "end");
-    }
-    {
-        // Nobody cancels twice: the release's own time-out ends it, without sending again.
-        times.endAfterCancelMs = 1000;
-        DataUpdater updater(link, host, progress, times);
-        auto run = std::async(std::launch::async, [&] { return updater.run(UpdateKind::Incremental); });
-        ASSERT_TRUE(waitHeld(3));
-        updater.cancel();
-        ASSERT_TRUE(ends(run));
-        EXPECT_EQ(run.get(), UpdateResult::Cancelled);
-        const auto requests = service.requests();
-        EXPECT_EQ(std::count(requests.begin(), requests.end(), "end"), 2);
-        EXPECT_TRUE(host.logHas("Ошибка при завершении сеанса"));
-    }
-    service.release();
-}
-
-// A service that takes the connection and never answers: each send ends at the receive
-// time-out of the settings, and the run ends with an error.
-TEST_F(UpdateFixture, AServiceThatNeverAnswersEndsEachSendAtItsTimeOut) {
-    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ASSERT_GE(listener, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(listener, 16), 0);  // the kernel takes the connections; nobody reads them
-    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    host.set("KWService/DMode", "127.0.0.1:" + std::to_string(ntohs(address.sin_port)));
-    host.set("InternetOprions/TimeoutReceive", "1000");
-    host.set("InternetOprions/TimeoutSend", "1000");
-    DataUpdater updater(link, host, progress, times);
-    auto run = std::async(std::launch::async, [&] { return updater.run(UpdateKind::Full); });
-    ASSERT_EQ(run.wait_for(std::chrono::seconds(120)), std::future_status::ready);
-    EXPECT_EQ(run.get(), UpdateResult::Error);
-    EXPECT_TRUE(host.logHas("Ошибка при отправке запроса"));
-    EXPECT_TRUE(host.logHas("Timeout was reached"));
-    ::close(listener);
-}
-
-// Cookies the service sets besides the session's go back with every later request of the
-// main transport, in the one Cookie line that starts with the session.
-TEST_F(UpdateFixture, TheServicesOtherCookiesGoBackWithTheSession) {
-    service.extraCookie = "route=node7";
-    DataUpdater updater(link, host, progress, times);
-    ASSERT_EQ(updater.run(UpdateKind::Full), UpdateResult::Done);
-    const auto requests = service.requests();
-    const auto cookies = service.cookieHeaders();
-    ASSERT_EQ(requests.size(), cookies.size());
-    EXPECT_EQ(cookies[0], "");  // the first check-auth: nothing set yet
-    for (std::size_t i = 1; i < requests.size(); ++i) {
-        if (requests[i] == "init") continue;  // the second transport sends the session alone
-        if (requests[i] == "checkauth") EXPECT_NE(cookies[i].find("route=node7"), std::string::npos) << cookies[i];
-        else EXPECT_EQ(cookies[i], "PHPSESSID=fake1x0123456789; route=node7") << requests[i];
-    }
-}
-
 TEST_F(UpdateFixture, MalformedValuesRefuseThePackageAndRollBack) {
     for (const std::string bad : {"<d><r s=\"501\" i=\"1 OR 1=1\"/></d>", "<u><r s=\"501\" i=\"9001\" d=\"x\"/></u>",
                                   "<u><r s=\"501\" i=\"9001\"/></u>", "<u><r s=\"501\" i=\"9001\" z=\"1\"/></u>",
@@ -431,7 +341,7 @@ TEST_F(UpdateFixture, LocalFolderPackagesCommitWithoutTheService) {
     EXPECT_EQ(updater.run(UpdateKind::Full), UpdateResult::Done);
     EXPECT_TRUE(service.requests().empty());
     EXPECT_EQ(items().size(), 2u);
-    EXPECT_TRUE(host.logHas("1 Из каталога " + local.path() + "/"));  // with the folder's separator
+    EXPECT_TRUE(host.logHas("1 Из каталога " + local.path() + "/"));
 }
 
 TEST_F(UpdateFixture, AnUnknownUpdateKindIsRefusedBeforeTheInitRequest) {
@@ -458,7 +368,6 @@ TEST_F(UpdateFixture, ConnectionTest) {
     std::string collTime, message;
     EXPECT_TRUE(updater.testConnection(service.hostPort(), "shop", "p&ss word", "coll_time", collTime, message));
     EXPECT_EQ(collTime, "03:00");
-    EXPECT_TRUE(host.logHas("1 Time coll_time=03:00:00"));  // the long time format
     EXPECT_EQ(service.requests(), (std::vector<std::string>{"checkauth", "init", "setup", "end"}));
 
     service.packages.clear();
@@ -476,6 +385,85 @@ TEST_F(UpdateFixture, ConnectionTest) {
     EXPECT_EQ(message, "");
     EXPECT_EQ(updater.transportError(), "Сервер не принимает соединения");
     EXPECT_TRUE(host.logHas("2 Сервер не принимает соединения (Couldn't connect to server)"));
+}
+
+// A service that stops answering after check-auth: a cancel ends the run, the
+// release of the session ("end") is bounded by its own time-out, and a second
+// cancel aborts it. Judged by the run's end (without the bounds it never
+// returns), not by its seconds.
+TEST_F(UpdateFixture, ACancelEndsTheRunWhenTheServiceStopsAnswering) {
+    for (const bool secondCancel : {false, true}) {
+        Gate held;  // outlives the service, whose handlers may still wait in it
+        FakeUpdateService silent;
+        host.set("KWService/DMode", silent.hostPort());
+        // Only the second cancel can end a release of ten minutes.
+        times.releaseAfterCancelMs = secondCancel ? 600000 : 2000;
+        DataUpdater updater(link, host, progress, times);
+        silent.onRequest = [&](const std::string& action) {
+            if (action == "setup" || (secondCancel && action == "end")) updater.cancel();
+            if (action != "checkauth") held.wait();
+        };
+        auto run = std::async(std::launch::async, [&] { return updater.run(UpdateKind::Full); });
+        const bool ended = run.wait_for(std::chrono::minutes(5)) == std::future_status::ready;
+        held.open();
+        ASSERT_TRUE(ended) << secondCancel;
+        EXPECT_EQ(run.get(), UpdateResult::Cancelled);
+        EXPECT_EQ(silent.requests(), (std::vector<std::string>{"checkauth", "setup", "end"})) << secondCancel;
+        EXPECT_TRUE(host.logHas("2 Ошибка при завершении сеанса"));
+    }
+}
+
+TEST_F(UpdateFixture, ARequestThatGetsNoAnswerFailsAfterItsTimeOut) {
+    times.stallTimeoutMs = 3000;
+    service.onRequest = [&](const std::string& action) {
+        if (action == "setup") gate.wait();
+    };
+    DataUpdater updater(link, host, progress, times);
+    auto run = std::async(std::launch::async, [&] { return updater.run(UpdateKind::Full); });
+    const bool ended = run.wait_for(std::chrono::minutes(5)) == std::future_status::ready;
+    gate.open();
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(run.get(), UpdateResult::Error);
+    EXPECT_EQ(service.requests(), (std::vector<std::string>{"checkauth", "setup", "setup", "setup", "end"}));
+    EXPECT_TRUE(host.logHas("2 Сервер не ответил за отведенное время"));
+}
+
+TEST_F(UpdateFixture, TheConnectionTestCancelledAfterCheckAuthEnds) {
+    times.releaseAfterCancelMs = 2000;
+    DataUpdater updater(link, host, progress, times);
+    service.onRequest = [&](const std::string& action) {
+        if (action == "init") updater.cancel();
+        if (action != "checkauth") gate.wait();
+    };
+    std::string collTime, message;
+    auto test = std::async(std::launch::async, [&] {
+        return updater.testConnection(service.hostPort(), service.user, service.password, "coll_time", collTime, message);
+    });
+    const bool ended = test.wait_for(std::chrono::minutes(5)) == std::future_status::ready;
+    gate.open();
+    ASSERT_TRUE(ended);
+    EXPECT_FALSE(test.get());
+    EXPECT_EQ(service.requests(), (std::vector<std::string>{"checkauth", "init", "end"}));
+}
+
+// A byte-order mark before "success" is still a success; the cookies the service
+// sets besides the session are sent back on the main transport.
+TEST_F(UpdateFixture, AnswersWithAByteOrderMarkAndTheServicesCookies) {
+    service.answerPrefix = "\xEF\xBB\xBF";
+    service.extraCookie = "lang=ru";
+    DataUpdater updater(link, host, progress, times);
+    std::string collTime, message;
+    EXPECT_TRUE(updater.testConnection(service.hostPort(), "shop", "p&ss word", "coll_time", collTime, message));
+    EXPECT_EQ(collTime, "03:00");
+    EXPECT_EQ(updater.run(UpdateKind::Full), UpdateResult::Done);
+    EXPECT_TRUE(host.logHas("1 Time coll_time=03:00:00"));
+    const auto asked = service.requests();
+    const auto cookies = service.cookieHeaders();
+    for (std::size_t i = 1; i < asked.size(); ++i) {
+        if (asked[i] != "init") {
+            EXPECT_NE(cookies[i].find("lang=ru"), std::string::npos) << asked[i];
+        }
+    }
 }
 
 }  // namespace

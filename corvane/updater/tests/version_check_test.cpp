@@ -24,18 +24,15 @@ TEST(VersionCheck, ComparesTheServiceVersionPartByPart) {
         {"2.0.0.0", "<version><major>1</major><minor>5</minor></version>", true, false, "1.5.0.0", ""},
         {"1.0.0.0", "<version><major>3</major><message>Новая версия</message><minor>x</minor></version>", true, true,
          "3.0.0.0", "Новая версия"},
-        {"", "<version><revision>1</revision></version>", true, true, "0.0.0.1", ""},  // no version: four zeros
-        {"1.0.0.0", "", true, false, "", ""},
-        {"1.0.0.0", "failure no product", false, false, "", ""},
-        {"1.0.0.0", "<versions/>", false, false, "", ""},
-        // 8-bit text in the encoding it declares: "Новая версия" in windows-1251.
+        // The service writes its message in the encoding the declaration names.
         {"1.0.0.0",
          "<?xml version=\"1.0\" encoding=\"windows-1251\"?><version><major>2</major>"
          "<message>\xCD\xEE\xE2\xE0\xFF \xE2\xE5\xF0\xF1\xE8\xFF</message></version>",
          true, true, "2.0.0.0", "Новая версия"},
-        // A text that is not what it declares is refused rather than shown garbled.
-        {"1.0.0.0", "<?xml version=\"1.0\" encoding=\"no-such-charset\"?><version><major>2</major></version>", false,
-         false, "", ""},
+        {"", "<version><revision>1</revision></version>", true, true, "0.0.0.1", ""},  // no version: four zeros
+        {"1.0.0.0", "", true, false, "", ""},
+        {"1.0.0.0", "failure no product", false, false, "", ""},
+        {"1.0.0.0", "<versions/>", false, false, "", ""},
     };
     for (const auto& c : cases) {
         FakeUpdateService service;

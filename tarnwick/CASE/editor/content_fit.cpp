@@ -20,9 +20,8 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 QString ViewCaption(const TDocument& d, const TCaseView& view) {
     const bool name = (d.CaptionOptions & 1) != 0, description = (d.CaptionOptions & 2) != 0;
     if (name && description)
-        return Q(view.GetFormattedName() + " - " +
-                 view.Description.substr(0, static_cast<std::size_t>(std::max(0, d.MaximalDescriptionLength))));
-    if (name) return Q(view.GetFormattedName());
+        return Q(view.Name + " - " + FirstCharacters(view.Description, d.MaximalDescriptionLength));
+    if (name) return Q(view.Name);
     if (description) return Q(view.Description);
     return QStringLiteral("?");
 }
@@ -33,7 +32,7 @@ TDocRect FitTableToContent(TCaseEditor& editor, TCaseTable& table, bool keyImage
     const TDocument& d = editor.Document();
     const QFontMetrics fm(ModelFont(table, 1));
     const int w = std::max(1, Trunc(table.BorderWidth)), o = w / 2 + 3;
-    const QString caption = Q(DrawnCaption(d, table.GetFormattedName(), table.Description));
+    const QString caption = Q(DrawnCaption(d, table.Name, table.Description));
     int width = fm.horizontalAdvance(caption) + 2 * o;
     int height = CaptionHeight(fm, caption) + 2 * o;
     if (!d.ShortView) {

@@ -23,11 +23,20 @@ int PrimaryKeyPosition(const TCaseTable& table, const std::string& field) {
 
 }  // namespace
 
+std::string FirstCharacters(const std::string& text, int count) {
+    std::size_t end = 0;
+    for (int n = 0; n < count && end < text.size(); ++n) {
+        ++end;
+        while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
+    }
+    return text.substr(0, end);
+}
+
 std::string DrawnCaption(const TDocument& d, const std::string& name, const std::string& description) {
     std::string out;
     if (d.CaptionOptions & 1) out = name;
     if (d.CaptionOptions & 2) {
-        const std::string cut = description.substr(0, static_cast<std::size_t>(std::max(0, d.MaximalDescriptionLength)));
+        const std::string cut = FirstCharacters(description, d.MaximalDescriptionLength);
         if (!out.empty() && !cut.empty()) out += ": ";
         out += cut;
     }
@@ -42,8 +51,8 @@ int CaptionHeight(const QFontMetrics& fm, const QString& caption) {
 }
 
 std::array<QString, TableRows::kColumns> TableRows::Texts(const TCField& f) const {
-    return {Q(f.GetFormattedName()), Q(f.Domain), Q(f.GetTypeText()), f.NotNull ? QStringLiteral("NN") : QString(),
-            Q(f.Description.substr(0, maxDescription))};
+    return {Q(f.Name), Q(f.Domain), Q(f.GetTypeText()), f.NotNull ? QStringLiteral("NN") : QString(),
+            Q(FirstCharacters(f.Description, static_cast<int>(maxDescription)))};
 }
 
 TableRows LayoutTableRows(const TCaseTable& table, const TDocument& d, const QFontMetrics& fm, double scale, bool keyImages,

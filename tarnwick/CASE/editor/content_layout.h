@@ -19,6 +19,8 @@ class TCField;
 // The caption of a table or view as drawn: the name (mask 1 of CaptionOptions), then ": " and the
 // description cut to MaximalDescriptionLength (mask 2).
 std::string DrawnCaption(const TDocument& d, const std::string& name, const std::string& description);
+// The first `count` characters (not bytes) of a UTF-8 text.
+std::string FirstCharacters(const std::string& text, int count);
 // Height of one line of text as the caption and rows measure it.
 int TextHeight(const QFontMetrics& fm, const QString& text);
 // 1.5 times the caption's text height ("Lp" stands in for an empty caption).

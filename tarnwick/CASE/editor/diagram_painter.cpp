@@ -171,7 +171,7 @@ void DiagramPainter::DrawView(QPainter& p, TCaseView& view) {
     p.setClipPath(clip, Qt::IntersectClip);
     p.setFont(ModelFont(view, editor_.Scale));
     const QFontMetrics fm(p.font());
-    const QString caption = Q(DrawnCaption(editor_.Document(), view.GetFormattedName(), view.Description));
+    const QString caption = Q(DrawnCaption(editor_.Document(), view.Name, view.Description));
     const int h = fm.boundingRect(caption.isEmpty() ? QStringLiteral("Lp") : caption).height();
     QRect captionRect = body;
     if (body.top() + h + h / 2 < body.bottom()) {

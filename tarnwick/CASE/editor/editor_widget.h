@@ -56,6 +56,10 @@ public:
     explicit CaseEditorWidget(QWidget* parent = nullptr);
     ~CaseEditorWidget() override;
 
+    // The clipboard format "CF_Case_Editor" as a MIME type (on Windows Qt registers it under that
+    // name); the editor itself neither writes nor reads the clipboard.
+    static QString ClipboardFormat() { return QStringLiteral("application/x-qt-windows-mime;value=\"CF_Case_Editor\""); }
+
     TCaseEditor& Editor() override { return *editor_; }
     EditorInput& Input() { return *input_; }
 

@@ -33,8 +33,9 @@ struct Tool {
 // The document's table options that show the primary-key and foreign-key icons.
 constexpr std::uint32_t kKeyIconOptions = 0x30;
 
-constexpr Tool kTools[] = {{0, "Select"}, {2, "Ellipse"},  {3, "Rectangle"}, {4, "Table"},    {5, "Link"},
-                           {14, "Note"},  {15, "View"},    {9, "Zoom in tool"}, {10, "Zoom out tool"}};
+// Link points (13): the selected link shows its points; a click makes one current, Delete deletes it.
+constexpr Tool kTools[] = {{0, "Select"}, {2, "Ellipse"}, {3, "Rectangle"},    {4, "Table"},          {5, "Link"},
+                           {13, "Link points"}, {14, "Note"}, {15, "View"}, {9, "Zoom in tool"}, {10, "Zoom out tool"}};
 
 }  // namespace
 

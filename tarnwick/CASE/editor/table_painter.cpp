@@ -41,7 +41,7 @@ void DiagramPainter::DrawTable(QPainter& p, TCaseTable& table) {
     const int w = PenWidth(table);
     p.setFont(ModelFont(table, scale));
     const QFontMetrics fm(p.font());
-    const QString caption = Q(DrawnCaption(d, table.GetFormattedName(), table.Description));
+    const QString caption = Q(DrawnCaption(d, table.Name, table.Description));
     const QRect header(QPoint(body.left(), body.top()),
                        QPoint(body.right(), std::min(body.top() + CaptionHeight(fm, caption), body.bottom())));
     p.drawRect(header.adjusted(0, 0, -1, -1));

@@ -105,3 +105,34 @@ TEST(DatabaseModel, LaysTheTablesOutAndNamesEveryColumnTheModelCannotHold) {
     // Models of a database show their keys.
     EXPECT_EQ(d.TableOptions & 0x30, 0x30u);
 }
+
+TEST(DatabaseModel, TriggerTypesOfEveryEventOrderTakeTheModelsCode) {
+    // Firebird: 1 + phase (0 before, 1 after) + each event (1 insert, 2 update, 3 delete) of slot s
+    // shifted by 2s - 1.
+    auto rdb = [](int phase, std::vector<int> events) {
+        long long v = phase;
+        for (std::size_t s = 0; s < events.size(); ++s) v += static_cast<long long>(events[s]) << (2 * s + 1);
+        return v - 1;
+    };
+    const char* names[] = {"", "INSERT", "UPDATE", "DELETE"};
+    std::vector<std::vector<int>> orders = {{1}, {2}, {3}};
+    for (int a = 1; a <= 3; ++a)
+        for (int b = 1; b <= 3; ++b) {
+            if (b == a) continue;
+            orders.push_back({a, b});
+            for (int c = 1; c <= 3; ++c)
+                if (c != a && c != b) orders.push_back({a, b, c});
+        }
+    for (int phase = 0; phase < 2; ++phase)
+        for (const auto& events : orders) {
+            std::vector<int> sorted = events;
+            std::sort(sorted.begin(), sorted.end());
+            std::string expected = phase ? "AFTER" : "BEFORE";
+            for (std::size_t i = 0; i < sorted.size(); ++i) expected += std::string(i ? " OR " : " ") + names[sorted[i]];
+            const int code = ModelTriggerType(rdb(phase, events));
+            EXPECT_EQ(TriggerTypeText(code), expected) << rdb(phase, events);
+        }
+    EXPECT_EQ(ModelTriggerType(11), 16) << "BEFORE UPDATE OR INSERT";
+    EXPECT_EQ(ModelTriggerType(22), 27) << "AFTER DELETE OR UPDATE";
+    for (long long other : {0LL, 8192LL, 8193LL, 16385LL, -1LL}) EXPECT_EQ(ModelTriggerType(other), -1) << other;
+}

@@ -5,9 +5,10 @@
 #include "tarnwick/CASE/script_producer.h"
 #include "tarnwick/CASE/table.h"
 #include "tarnwick/block/code_formatter.h"
-#include "tarnwick/block/parse.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace tarnwick::model;
 
@@ -16,19 +17,6 @@ namespace {
 class ParserServices final : public ModelScriptServices {
 public:
     std::unique_ptr<ModelBlock> PrepareBlock(const std::string&) override { throw ModelError("no blocks here"); }
-    std::optional<std::vector<std::string>> RelationNames(const std::string& text) override {
-        std::vector<std::string> names;
-        std::unique_ptr<tarnwick::block::TParseContext> parsed;
-        try {
-            parsed = tarnwick::block::ParseUVABlock(text, 3, 0);
-        } catch (const std::exception&) {
-            return std::nullopt;
-        }
-        if (parsed->Errors.GetErrorCount() > 0) return std::nullopt;
-        for (const auto& s : parsed->Statements)
-            for (const auto& t : s->TableRefs) names.push_back(t.Text);
-        return names;
-    }
     ModuleParts SplitModuleSource(const std::string& source) override {
         auto p = tarnwick::block::SplitModuleSource(source);
         return {p.parameters, p.returns, p.declarations, p.body};
@@ -53,6 +41,8 @@ TEST(ModelDdl, IdentifiersAndTypes) {
         {"MyTable", false, "\"MyTable\""}, {"MyTable", true, "MYTABLE"}, {"ORDER_ID", false, "ORDER_ID"},
         {"ORDER_ID", true, "ORDER_ID"},    {"index", true, "\"index\""}, {"a b", true, "\"a b\""},
         {"a\"b", false, "\"a\"\"b\""},     {"", false, ""},              {"1ST", false, "1ST"},
+        {"ROW", false, "\"ROW\""},       {"OFFSET", true, "\"OFFSET\""}, {"REGR_SXY", false, "\"REGR_SXY\""},
+        {"SQLSTATE", false, "\"SQLSTATE\""}, {"ROWS_X", false, "ROWS_X"},
     };
     for (const Case& c : cases) EXPECT_EQ(FormatModelIdentifier(c.name, c.upper), c.expected) << c.name;
     EXPECT_EQ(FieldTypeText(11, 8, 0, 0, -2), "NUMERIC(15,2)");
@@ -72,11 +62,11 @@ TEST(ModelDdl, DefinitionsOfFieldsKeysTriggersDomainsAndTheirProperties) {
     f.Domain = "D";
     f.NotNull = true;
     f.DefaultValue = "1";
-    EXPECT_EQ(f.GetDefinition(), "FULL COMPUTED BY (a || b)");
+    EXPECT_EQ(f.GetDefinition(), "\"FULL\" COMPUTED BY (a || b)");  // a reserved word
     f.ComputedBy.clear();
     f.Check = "VALUE > 0";
     f.Collation = "PXW_CYRL";
-    EXPECT_EQ(f.GetDefinition(), "FULL D DEFAULT 1 NOT NULL CHECK (VALUE > 0) COLLATE PXW_CYRL");
+    EXPECT_EQ(f.GetDefinition(), "\"FULL\" D DEFAULT 1 NOT NULL CHECK (VALUE > 0) COLLATE PXW_CYRL");
 
     TCKey k;
     k.Name = "INTEG_12";
@@ -193,7 +183,7 @@ TEST(ModelProducer, ViewsFollowWhatTheyReadAndCyclesEnd) {
     EXPECT_LT(Find(s, "CREATE VIEW C1"), Find(s, "CREATE TABLE T"));
 }
 
-TEST(ModelProducer, CheckOptionViewsFollowWhatTheyReadAndUnreadableViewsAreNamed) {
+TEST(ModelProducer, ViewsOfEveryFirebirdQueryFormFollowWhatTheyReadAndUnreadableOnesComeLast) {
     TCaseEditor editor;
     TDocument& d = editor.Document();
     auto view = [&](const std::string& name, const std::string& body) {
@@ -201,35 +191,78 @@ TEST(ModelProducer, CheckOptionViewsFollowWhatTheyReadAndUnreadableViewsAreNamed
         v->Generate = true;
         d.Objects->AddLast(std::move(v));
     };
-    view("A_CHECKED", "SELECT * FROM B_BASE WHERE N > 0 WITH CHECK OPTION;");
-    view("A_LOWER", "select * from B_BASE with  check\r\n option");
-    view("B_BASE", "SELECT * FROM T");
+    const std::vector<std::pair<std::string, std::string>> readable = {
+        {"A_CHECKED", "SELECT * FROM B_BASE WHERE N > 0 WITH CHECK OPTION;"},
+        {"A_LOWER", "select * from B_BASE with  check\r\n option"},
+        {"A_WINDOW", "SELECT N, ROW_NUMBER() OVER (PARTITION BY N ORDER BY N) FROM B_BASE"},
+        {"A_PAGE", "SELECT N FROM B_BASE ORDER BY N OFFSET 2 ROWS FETCH NEXT 3 ROWS ONLY"},
+        {"A_SIMILAR", "SELECT N FROM B_BASE WHERE CAST(N AS VARCHAR(9)) SIMILAR TO '[0-9]+'"},
+        {"A_RECURSIVE", "WITH RECURSIVE R (K) AS (SELECT N FROM B_BASE UNION ALL SELECT K + 1 FROM R WHERE K < 5) "
+                        "SELECT K FROM R"},
+        {"B_BASE", "SELECT * FROM T"},
+    };
+    for (const auto& [name, body] : readable) view(name, body);
+    // Cannot be read (an unclosed parenthesis), and a view that reads it.
+    view("A_BAD", "SELECT * FROM B_BASE WHERE (");
+    view("A_ON_BAD", "SELECT * FROM A_BAD");
     auto t = TCaseTable::CreateNew(d.Objects.get(), &d, "T", {});
     t->Generate = true;
     t->Fields.Add().Name = "N";
     d.Objects->AddLast(std::move(t));
     ParserServices services;
-    {
-        TCaseScriptProducer p(services);
-        p.SetDocument(&d);
-        p.Produce();
-        const std::string& s = p.ResultText;
-        EXPECT_LT(Find(s, "CREATE VIEW B_BASE"), Find(s, "CREATE VIEW A_CHECKED"));
-        EXPECT_LT(Find(s, "CREATE VIEW B_BASE"), Find(s, "CREATE VIEW A_LOWER"));
-        EXPECT_LT(Find(s, "CREATE TABLE T"), Find(s, "CREATE VIEW B_BASE"));
+    TCaseScriptProducer p(services);
+    std::vector<std::string> progress;
+    p.OnProgress = [&](TCaseScriptProducer&, const std::string& m) { progress.push_back(m); };
+    p.SetDocument(&d);
+    p.Produce();
+    const std::string& s = p.ResultText;
+    EXPECT_LT(Find(s, "CREATE TABLE T"), Find(s, "CREATE VIEW B_BASE"));
+    for (const auto& [name, body] : readable) {
+        if (name == "B_BASE") continue;
+        EXPECT_LT(Find(s, "CREATE VIEW B_BASE"), Find(s, "CREATE VIEW " + name)) << name;
+        EXPECT_LT(Find(s, "CREATE VIEW " + name), Find(s, "CREATE VIEW A_BAD")) << name;
     }
-    for (const char* body : {"SELECT * FROM B_BASE WHERE (", "WITH X AS (SELECT 1 FROM T) SELECT * FROM X"}) {
-        view("Z_BAD", body);
-        TCaseScriptProducer p(services);
-        p.SetDocument(&d);
-        try {
-            p.Produce();
-            ADD_FAILURE() << body;
-        } catch (const ModelError& e) {
-            EXPECT_NE(std::string(e.what()).find("view Z_BAD cannot be read"), std::string::npos) << e.what();
+    EXPECT_LT(Find(s, "CREATE VIEW A_BAD"), Find(s, "CREATE VIEW A_ON_BAD"));
+    EXPECT_EQ(std::count(progress.begin(), progress.end(),
+                         "The SELECT of view A_BAD cannot be read; it is written after the other views"),
+              1);
+}
+
+TEST(ModelProducer, ComputedFieldsThatReadLaterFieldsOrOtherTablesGetTheirExpressionsLast) {
+    TCaseEditor editor;
+    TDocument& d = editor.Document();
+    auto table = [&](const std::string& name, std::vector<std::pair<std::string, std::string>> fields) {
+        auto t = TCaseTable::CreateNew(d.Objects.get(), &d, name, {});
+        t->Generate = true;
+        for (const auto& [field, computed] : fields) {
+            TCField& f = t->Fields.Add();
+            f.Name = field;
+            f.TypeCode = computed.empty() ? 2 : 0;
+            f.ComputedBy = computed;
         }
-        d.Objects->Remove(d.Objects->At(d.Objects->Count() - 1));
-    }
+        d.Objects->AddLast(std::move(t));
+    };
+    table("T1", {{"X", "Y * 2"}, {"Y", ""}, {"Z", "X + 1"}, {"W", "Y + 1"}});
+    table("T0", {{"K", ""}, {"M", "COALESCE((SELECT MAX(X) FROM T1), 0)"}});
+    ParserServices services;
+    TCaseScriptProducer p(services);
+    p.SetDocument(&d);
+    p.Produce();
+    const std::string& s = p.ResultText;
+    for (const char* text : {"X COMPUTED BY (NULL)", "Z COMPUTED BY (NULL)", "W COMPUTED BY (Y + 1)", "M COMPUTED BY (NULL)"})
+        EXPECT_LT(Find(s, "CREATE TABLE"), Find(s, text)) << text;
+    const std::size_t section = Find(s, "Computed fields");
+    EXPECT_LT(Find(s, "CREATE TABLE T0"), section);
+    EXPECT_LT(section, Find(s, "Primary keys"));
+    for (const char* alter : {"ALTER TABLE T1 ALTER X COMPUTED BY (Y * 2);", "ALTER TABLE T1 ALTER Z COMPUTED BY (X + 1);",
+                              "ALTER TABLE T0 ALTER M COMPUTED BY (COALESCE((SELECT MAX(X) FROM T1), 0));"})
+        EXPECT_LT(section, Find(s, alter)) << alter;
+    EXPECT_EQ(s.find("ALTER W"), std::string::npos);
+    // The model keeps its expressions.
+    for (const auto& t : d.GetTableList())
+        if (t.name == "T1") {
+            EXPECT_EQ(t.object->Fields.items[0]->ComputedBy, "Y * 2");
+        }
 }
 
 TEST(ModelProducer, DescriptionsGeneratorsAndProcedures) {

@@ -42,9 +42,10 @@ std::string After(const std::string& src, const char* word) {
     return s;
 }
 
+// The blanks inside the parentheses stay: the script writes the expression back as it was declared.
 std::string Unparen(std::string s) {
     s = Trim(s);
-    if (s.size() >= 2 && s.front() == '(' && s.back() == ')') s = Trim(s.substr(1, s.size() - 2));
+    if (s.size() >= 2 && s.front() == '(' && s.back() == ')') s = s.substr(1, s.size() - 2);
     return s;
 }
 
@@ -91,10 +92,10 @@ const std::string kFieldCols =
     "F.RDB$FIELD_TYPE, F.RDB$FIELD_SUB_TYPE, F.RDB$FIELD_LENGTH, F.RDB$CHARACTER_LENGTH, F.RDB$FIELD_PRECISION, "
     "F.RDB$FIELD_SCALE, F.RDB$SEGMENT_LENGTH, F.RDB$CHARACTER_SET_ID, F.RDB$DEFAULT_SOURCE, "
     "F.RDB$VALIDATION_SOURCE, F.RDB$NULL_FLAG, F.RDB$COMPUTED_SOURCE, F.RDB$DESCRIPTION, F.RDB$DIMENSIONS, "
-    "F.RDB$FIELD_NAME";
+    "F.RDB$FIELD_NAME, F.RDB$COLLATION_ID";
 // Offsets inside kFieldCols.
 constexpr int kCharset = 7, kDefault = 8, kValidation = 9, kNullFlag = 10, kComputed = 11, kDescription = 12,
-              kDimensions = 13, kSource = 14;
+              kDimensions = 13, kSource = 14, kCollation = 15, kFieldColCount = 16;
 
 class Reader {
 public:
@@ -113,6 +114,7 @@ public:
         ReadExceptionsAndGenerators();
         ReadProcedures();
         LinkForeignKeys();
+        ReadDatabaseExtras(tr_, doc_, warn_);
     }
 
 private:
@@ -124,10 +126,21 @@ private:
         return MapType(r.num(c), r.num(c + 1), r.num(c + 2), r.num(c + 3), r.num(c + 4), r.num(c + 5), r.num(c + 6));
     }
 
-    std::string CharsetOf(Rows& r, int c, int typeCode) {
-        if (r.null(c) || (typeCode != 6 && typeCode != 9)) return {};
+    static bool IsText(const TypeInfo& t) { return t.code == 6 || t.code == 9 || (t.code == 10 && t.subType == 1); }
+
+    // The character set of a text type as a script writes it: none when it is the database's.
+    std::string CharsetOf(Rows& r, int c, const TypeInfo& t) {
+        if (r.null(c) || !IsText(t)) return {};
         const long long id = r.num(c);
-        return id == dbCharset_ ? std::string() : charsets_[id];
+        return id == dbCharset_ ? std::string() : charsets_[id].name;
+    }
+
+    // The collation of a text type as a script writes it: none for the character set's default.
+    std::string CollationOf(Rows& r, int charsetColumn, int collationColumn, const TypeInfo& t) {
+        if (r.null(charsetColumn) || r.null(collationColumn) || !IsText(t)) return {};
+        const auto it = collations_.find({r.num(charsetColumn), r.num(collationColumn)});
+        if (it == collations_.end()) return {};
+        return it->second == charsets_[r.num(charsetColumn)].defaultCollation ? std::string() : it->second;
     }
 
     // The array bounds of a field source as SQL writes them: "[5]", "[0:3,1:2]".
@@ -158,8 +171,10 @@ private:
     }
 
     void ReadCharsets() {
-        Rows r(tr_, "SELECT RDB$CHARACTER_SET_ID, RDB$CHARACTER_SET_NAME FROM RDB$CHARACTER_SETS");
-        while (r.next()) charsets_[r.num(0)] = r.text(1);
+        Rows r(tr_, "SELECT RDB$CHARACTER_SET_ID, RDB$CHARACTER_SET_NAME, RDB$DEFAULT_COLLATE_NAME FROM RDB$CHARACTER_SETS");
+        while (r.next()) charsets_[r.num(0)] = {r.text(1), r.text(2)};
+        Rows c(tr_, "SELECT RDB$CHARACTER_SET_ID, RDB$COLLATION_ID, RDB$COLLATION_NAME FROM RDB$COLLATIONS");
+        while (c.next()) collations_[{c.num(0), c.num(1)}] = c.text(2);
         Rows d(tr_, "SELECT C.RDB$CHARACTER_SET_ID FROM RDB$DATABASE D JOIN RDB$CHARACTER_SETS C "
                     "ON C.RDB$CHARACTER_SET_NAME = D.RDB$CHARACTER_SET_NAME");
         if (d.next()) dbCharset_ = d.num(0);
@@ -175,7 +190,12 @@ private:
             const TypeInfo t = TypeOf(r, 1);
             Apply(d, t);
             CheckType(r, 1, t, "domain " + d.Name);
-            d.CharacterSet = CharsetOf(r, 1 + kCharset, t.code);
+            d.CharacterSet = CharsetOf(r, 1 + kCharset, t);
+            d.Collation = CollationOf(r, 1 + kCharset, 1 + kCollation, t);
+            if (t.code == 10 && !d.Collation.empty()) {
+                Warn("domain " + d.Name + " has the collation " + d.Collation + ", which a model keeps for text types only");
+                d.Collation.clear();
+            }
             d.DefaultValue = After(r.raw(1 + kDefault), "DEFAULT");
             d.Check = Unparen(After(r.raw(1 + kValidation), "CHECK"));
             d.NotNull = r.num(1 + kNullFlag) != 0;
@@ -191,9 +211,16 @@ private:
         };
         std::vector<Rel> rels;
         {
-            Rows r(tr_, "SELECT RDB$RELATION_NAME, RDB$VIEW_BLR IS NOT NULL, RDB$VIEW_SOURCE, RDB$DESCRIPTION "
-                        "FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1");
-            while (r.next()) rels.push_back({r.text(0), r.num(1) != 0, r.raw(2), r.raw(3)});
+            Rows r(tr_, "SELECT RDB$RELATION_NAME, RDB$VIEW_BLR IS NOT NULL, RDB$VIEW_SOURCE, RDB$DESCRIPTION, "
+                        "RDB$RELATION_TYPE, RDB$EXTERNAL_FILE FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 "
+                        "ORDER BY 1");
+            while (r.next()) {
+                rels.push_back({r.text(0), r.num(1) != 0, r.raw(2), r.raw(3)});
+                if (r.num(4) == 4 || r.num(4) == 5)
+                    Warn("table " + r.text(0) + " is a global temporary table; the model keeps it as a plain table");
+                else if (!r.null(5))
+                    Warn("table " + r.text(0) + " is an external table; the model keeps it as a plain table");
+            }
         }
         const GridLayout grid(static_cast<int>(rels.size()), static_cast<double>(doc_.Width) / doc_.Height);
         const auto [width, height] = grid.DocumentSize(doc_.Width, doc_.Height);
@@ -229,9 +256,9 @@ private:
     }
 
     void ReadFields(TCaseTable& t) {
-        constexpr int c = 5;  // the first of kFieldCols
+        constexpr int c = 7;  // the first of kFieldCols
         Rows f(tr_, "SELECT RF.RDB$FIELD_NAME, RF.RDB$FIELD_SOURCE, RF.RDB$NULL_FLAG, RF.RDB$DEFAULT_SOURCE, "
-                    "RF.RDB$DESCRIPTION, " + kFieldCols +
+                    "RF.RDB$DESCRIPTION, RF.RDB$COLLATION_ID, RF.RDB$IDENTITY_TYPE, " + kFieldCols +
                     " FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
                     "WHERE RF.RDB$RELATION_NAME = ? ORDER BY RF.RDB$FIELD_POSITION",
                {t.Name});
@@ -250,11 +277,20 @@ private:
                 else if (ti.code == 0 || f.num(c + kDimensions) > 0)
                     Warn("column " + t.Name + "." + fld.Name + " is of the domain " + source + ", whose type the model cannot hold");
                 if (source.rfind("RDB$", 0) == 0) {
-                    fld.CharacterSet = CharsetOf(f, c + kCharset, ti.code);
+                    fld.CharacterSet = CharsetOf(f, c + kCharset, ti);
                     fld.Check = Unparen(After(f.raw(c + kValidation), "CHECK"));
+                    fld.Collation = CollationOf(f, c + kCharset, f.null(5) ? c + kCollation : 5, ti);
                 } else {
                     fld.Domain = source;
+                    // A column of a domain writes COLLATE only where it differs from the domain's.
+                    if (!f.null(5) && f.num(5) != f.num(c + kCollation)) {
+                        const auto it = collations_.find({f.num(c + kCharset), f.num(5)});
+                        if (it != collations_.end()) fld.Collation = it->second;
+                    }
                 }
+                if (!f.null(6))
+                    Warn("column " + t.Name + "." + fld.Name + " is an identity column; the model keeps it without its "
+                         "generator");
             }
             fld.NotNull = f.num(2) != 0;
             fld.DefaultValue = After(f.raw(3), "DEFAULT");
@@ -272,7 +308,8 @@ private:
 
     void ReadKeysAndIndices() {
         Rows r(tr_, "SELECT RC.RDB$CONSTRAINT_NAME, RC.RDB$RELATION_NAME, RC.RDB$CONSTRAINT_TYPE, RC.RDB$INDEX_NAME, "
-                    "REF.RDB$UPDATE_RULE, REF.RDB$DELETE_RULE, RC2.RDB$RELATION_NAME, RC2.RDB$INDEX_NAME "
+                    "REF.RDB$UPDATE_RULE, REF.RDB$DELETE_RULE, RC2.RDB$RELATION_NAME, RC2.RDB$INDEX_NAME, "
+                    "(SELECT I.RDB$INDEX_TYPE FROM RDB$INDICES I WHERE I.RDB$INDEX_NAME = RC.RDB$INDEX_NAME) "
                     "FROM RDB$RELATION_CONSTRAINTS RC "
                     "LEFT JOIN RDB$REF_CONSTRAINTS REF ON REF.RDB$CONSTRAINT_NAME = RC.RDB$CONSTRAINT_NAME "
                     "LEFT JOIN RDB$RELATION_CONSTRAINTS RC2 ON RC2.RDB$CONSTRAINT_NAME = REF.RDB$CONST_NAME_UQ "
@@ -288,6 +325,15 @@ private:
             const std::string type = r.text(2);
             k.Kind = type == "PRIMARY KEY" ? 0 : type == "FOREIGN KEY" ? 1 : 2;
             k.Fields = Segments(r.text(3));
+            // A key's index takes the key's name, or a generated one for a generated key name; the
+            // model writes no USING clause for any other.
+            const std::string index = r.text(3);
+            const bool ownName = index == k.Name || (k.Name.rfind("INTEG_", 0) == 0 && index.rfind("RDB$", 0) == 0);
+            const bool descending = r.num(8) == 1;
+            if (!ownName || descending)
+                Warn("the " + type + " constraint " + k.Name + " of " + r.text(1) + " uses the " +
+                     (descending ? "descending " : "") + "index " + index +
+                     "; the model keeps the constraint with an ascending index of its own name");
             if (k.Kind == 1) {
                 k.OnUpdate = rule(r.text(4));
                 k.OnDelete = rule(r.text(5));
@@ -333,9 +379,18 @@ private:
     void ReadTriggers() {
         Rows r(tr_, "SELECT T.RDB$TRIGGER_NAME, T.RDB$RELATION_NAME, T.RDB$TRIGGER_TYPE, T.RDB$TRIGGER_SEQUENCE, "
                     "T.RDB$TRIGGER_INACTIVE, T.RDB$TRIGGER_SOURCE, T.RDB$DESCRIPTION FROM RDB$TRIGGERS T "
-                    "WHERE COALESCE(T.RDB$SYSTEM_FLAG, 0) = 0 AND T.RDB$RELATION_NAME IS NOT NULL AND NOT EXISTS "
+                    "WHERE COALESCE(T.RDB$SYSTEM_FLAG, 0) = 0 AND NOT EXISTS "
                     "(SELECT 1 FROM RDB$CHECK_CONSTRAINTS C WHERE C.RDB$TRIGGER_NAME = T.RDB$TRIGGER_NAME) ORDER BY 1");
         while (r.next()) {
+            if (r.null(1)) {
+                Warn("trigger " + r.text(0) + " is a database or DDL trigger; the model has no place for it");
+                continue;
+            }
+            const int type = ModelTriggerType(r.num(2));
+            if (type < 0) {
+                Warn("trigger " + r.text(0) + " has the type " + std::to_string(r.num(2)) + ", which the model has no code for");
+                continue;
+            }
             TLinkableObject* owner = byName_[r.text(1)];
             TCTriggers* list = nullptr;
             if (auto* t = dynamic_cast<TCaseTable*>(owner)) list = &t->Triggers;
@@ -344,7 +399,7 @@ private:
             TCTrigger& t = list->Add();
             t.Name = r.text(0);
             t.TableName = r.text(1);
-            t.TypeCode = static_cast<std::int32_t>(r.num(2) - 1);
+            t.TypeCode = type;
             t.Position = static_cast<std::int32_t>(r.num(3));
             t.Active = r.num(4) == 0;
             t.Body = Trim(r.raw(5));
@@ -378,26 +433,42 @@ private:
     // Header from the parameters, then the stored source.
     void ReadProcedures() {
         Rows r(tr_, "SELECT RDB$PROCEDURE_NAME, RDB$PROCEDURE_SOURCE, RDB$DESCRIPTION FROM RDB$PROCEDURES "
-                    "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1");
+                    "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$PACKAGE_NAME IS NULL ORDER BY 1");
         std::vector<std::array<std::string, 3>> procs;
         while (r.next()) procs.push_back({r.text(0), r.raw(1), r.raw(2)});
         for (auto& [name, source, description] : procs) {
             std::string ins, outs;
             Rows p(tr_, "SELECT P.RDB$PARAMETER_NAME, P.RDB$PARAMETER_TYPE, " + kFieldCols +
-                            ", P.RDB$FIELD_SOURCE, P.RDB$PARAMETER_MECHANISM, P.RDB$NULL_FLAG, P.RDB$DEFAULT_SOURCE "
+                            ", P.RDB$FIELD_SOURCE, P.RDB$PARAMETER_MECHANISM, P.RDB$NULL_FLAG, P.RDB$DEFAULT_SOURCE, "
+                            "P.RDB$COLLATION_ID, P.RDB$RELATION_NAME, P.RDB$FIELD_NAME "
                             "FROM RDB$PROCEDURE_PARAMETERS P JOIN RDB$FIELDS F ON "
                             "F.RDB$FIELD_NAME = P.RDB$FIELD_SOURCE WHERE P.RDB$PROCEDURE_NAME = ? "
+                            "AND P.RDB$PACKAGE_NAME IS NULL "
                             "ORDER BY P.RDB$PARAMETER_TYPE, P.RDB$PARAMETER_NUMBER",
                    {name});
-            constexpr int kParamSource = 2 + kSource + 1;
+            constexpr int kParamSource = 2 + kFieldColCount;
             while (p.next()) {
                 const TypeInfo t = TypeOf(p, 2);
                 const std::string src = p.text(kParamSource);
                 std::string type = FieldTypeText(t.code, t.size, t.subType, t.precision, t.scale);
-                if (src.rfind("RDB$", 0) != 0)
+                const std::string charset = CharsetOf(p, 2 + kCharset, t);
+                if (!charset.empty()) type += " CHARACTER SET " + charset;
+                if (!p.null(kParamSource + 5))
+                    type = "TYPE OF COLUMN " + FormatModelIdentifier(p.text(kParamSource + 5), false) + "." +
+                           FormatModelIdentifier(p.text(kParamSource + 6), false);
+                else if (src.rfind("RDB$", 0) != 0)
                     type = (p.num(kParamSource + 1) == 1 ? "TYPE OF " : "") + FormatModelIdentifier(src, false);
                 std::string decl = FormatModelIdentifier(p.text(0), false) + " " + type;
                 if (p.num(kParamSource + 2) != 0) decl += " NOT NULL";
+                // A parameter's own COLLATE; else a text type's collation where it is not the default.
+                std::string collation;
+                if (!p.null(kParamSource + 4) && (p.null(2 + kCollation) || p.num(kParamSource + 4) != p.num(2 + kCollation))) {
+                    const auto it = collations_.find({p.num(2 + kCharset), p.num(kParamSource + 4)});
+                    if (it != collations_.end()) collation = it->second;
+                } else if (src.rfind("RDB$", 0) == 0 && p.null(kParamSource + 5)) {
+                    collation = CollationOf(p, 2 + kCharset, 2 + kCollation, t);
+                }
+                if (!collation.empty()) decl += " COLLATE " + collation;
                 if (!Trim(p.raw(kParamSource + 3)).empty()) decl += " " + Trim(p.raw(kParamSource + 3));
                 std::string& list = p.num(1) == 0 ? ins : outs;
                 list += (list.empty() ? "" : ",\r\n    ") + decl;
@@ -458,7 +529,11 @@ private:
     const fbapi::Transaction& tr_;
     TDocument& doc_;
     const std::function<void(const std::string&)>& warn_;
-    std::map<long long, std::string> charsets_;
+    struct Charset {
+        std::string name, defaultCollation;
+    };
+    std::map<long long, Charset> charsets_;
+    std::map<std::pair<long long, long long>, std::string> collations_;  // (character set, collation id)
     long long dbCharset_ = 0;
     std::map<std::string, TLinkableObject*> byName_;
     std::map<std::string, TCaseTable*> tables_;
@@ -466,6 +541,30 @@ private:
 };
 
 }  // namespace
+
+int ModelTriggerType(long long rdbType) {
+    if (rdbType < 1 || rdbType > 0x7fff) return -1;
+    const long long v = rdbType + 1;
+    const int phase = static_cast<int>(v & 1);  // 0 before, 1 after
+    bool events[4] = {};
+    for (int slot = 1; slot <= 3; ++slot) {
+        const long long action = (v >> (2 * slot - 1)) & 3;
+        if (action) events[action] = true;
+        else if (slot == 1) return -1;
+    }
+    if (v >> 7) return -1;
+    const int mask = (events[1] ? 1 : 0) | (events[2] ? 2 : 0) | (events[3] ? 4 : 0);
+    switch (mask) {
+    case 1: return phase;
+    case 2: return 2 + phase;
+    case 4: return 4 + phase;
+    case 3: return 16 + phase;
+    case 5: return 24 + phase;
+    case 6: return 26 + phase;
+    case 7: return 112 + phase;
+    default: return -1;
+    }
+}
 
 void ReadDatabaseModel(const fbapi::Transaction& tr, TDocument& doc, const std::function<void(const std::string&)>& warn) {
     Reader(tr, doc, warn).Run();

@@ -1,7 +1,9 @@
-// model_from_db DATABASE OUT.model: makes a model file of a database's catalog (domains, tables
-// with fields, keys, indices, checks and triggers, views with their triggers, exceptions,
-// generators, procedures), laid out in a grid near the document's aspect with one table link per
-// foreign key. Whatever the model cannot hold is named on stderr. The database is read only.
+// model_from_db [--keep-going] DATABASE OUT.model: makes a model file of a database's catalog
+// (domains, tables with fields, keys, indices, checks and triggers, views with their triggers,
+// exceptions, generators, procedures), laid out in a grid near the document's aspect with one table
+// link per foreign key. Whatever the model cannot hold is named on stderr, and then no model is
+// written and the exit code is 3, unless --keep-going asks for the model without it. The database
+// is read only.
 #include "fbapi/database.h"
 #include "fbapi/engine_exit.h"
 #include "fbapi/transaction.h"
@@ -9,13 +11,20 @@
 #include "tarnwick/CASE/tools/database_model.h"
 
 #include <cstdio>
+#include <cstring>
 #include <exception>
 
 using namespace tarnwick::model;
 
 int main(int argc, char** argv) {
+    bool keepGoing = false;
+    if (argc == 4 && std::strcmp(argv[1], "--keep-going") == 0) {
+        keepGoing = true;
+        ++argv;
+        --argc;
+    }
     if (argc != 3) {
-        std::fprintf(stderr, "usage: model_from_db DATABASE OUT.model\n");
+        std::fprintf(stderr, "usage: model_from_db [--keep-going] DATABASE OUT.model\n");
         return 2;
     }
     fbapi::endEngineAtExit(fbapi::clientApi().fb_shutdown);
@@ -25,9 +34,17 @@ int main(int argc, char** argv) {
         fbapi::Database db = fbapi::Database::attach(params);
         fbapi::Transaction tr(db, "read");
         TCaseEditor editor;
-        ReadDatabaseModel(tr, editor.Document(),
-                          [](const std::string& w) { std::fprintf(stderr, "model_from_db: %s\n", w.c_str()); });
+        int lost = 0;
+        ReadDatabaseModel(tr, editor.Document(), [&lost](const std::string& w) {
+            ++lost;
+            std::fprintf(stderr, "model_from_db: %s\n", w.c_str());
+        });
         tr.commit();
+        if (lost && !keepGoing) {
+            std::fprintf(stderr, "model_from_db: the model would lose %d thing(s) named above; no model written "
+                                 "(--keep-going writes it)\n", lost);
+            return 3;
+        }
         editor.SaveToFile(argv[2]);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "model_from_db: %s\n", e.what());

@@ -4,6 +4,8 @@
 // here: two script masters are compared and the texts checked.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "fbapi/testing/temp_database.h"
 #include "tarnwick/DBComparer/comparer.h"
 #include "tarnwick/DBComparer/db_reader.h"
@@ -171,7 +173,7 @@ TEST(ComparerOldServers, ServerVersionShapesTheTexts) {
           "ALTER TABLE F ALTER COLUMN S TYPE INTEGER;", "ALTER TABLE F ALTER COLUMN DF SET DEFAULT 7;",
           "COMMENT ON TABLE \"Q'T\" IS\n'it''s';"},
          {"RDB$", "Rdb$", "IBC"},
-         {}},
+         {"Domain D_NUM: DataType conversion NUMERIC(7,1) -> NUMERIC(9,2)"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE("server version " + std::to_string(row.version));
@@ -180,9 +182,9 @@ TEST(ComparerOldServers, ServerVersionShapesTheTexts) {
         ReadScript(kTarget, target);
         const Script s = Compare(master, target, row.version);
         Expect(s.text, row.inOrder, row.absent);
-        // Firebird 3 writes no system table: nothing to note.
+        // Firebird 3 writes no system table: only its ALTER DOMAIN ... TYPE is noted.
         if (row.version == st_Firebird_30) {
-            EXPECT_EQ(s.notes, "");
+            EXPECT_EQ(std::count(s.notes.begin(), s.notes.end(), '\n'), row.notes.size()) << s.notes;
         }
         for (const auto& n : row.notes)
             EXPECT_NE(s.notes.find(n + "\n"), std::string::npos) << "note: " << n << "\n" << s.notes;

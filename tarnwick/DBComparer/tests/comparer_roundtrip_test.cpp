@@ -1,157 +1,10 @@
-// Round trips in both master modes: the master is read from its database, or from the script
-// isql-fb -x writes of it. The comparison's script runs on a copy of the target without a failed
-// statement, isql-fb -x of the target then reads as that of the master, rows stay, and a second
-// comparison writes the head only.
-#include <gtest/gtest.h>
-
-#include <array>
-#include <cstdio>
-#include <memory>
-#include <regex>
-
-#include "fbapi/statement.h"
-#include "fbapi/testing/temp_database.h"
-#include "tarnwick/DBComparer/tests/run_command.h"
-#include "tarnwick/DBComparer/comparer.h"
-#include "tarnwick/DBComparer/db_reader.h"
-#include "tarnwick/DBComparer/script_reader.h"
+// Round trips in both master modes (round_trip.h) over the comparer's phases.
+#include "tarnwick/DBComparer/tests/round_trip.h"
 
 namespace tarnwick::dbc {
 namespace {
 
-using testing::RunCommand;
-
-// isql-fb -x of the database, its file named 'DB' in the commented CREATE DATABASE line. The
-// embedded engine lets one process at a time open a file: the test's own attachment is closed
-// meanwhile.
-std::string IsqlExtract(fbapi::TempDatabase& db) {
-    db.db().detach();
-    std::string text = RunCommand("/usr/bin/isql-fb -x -user SYSDBA '" + db.path() + "' 2>&1");
-    db.db() = db.attach();
-    return std::regex_replace(text, std::regex("/\\* CREATE DATABASE '[^']*'"), "/* CREATE DATABASE 'DB'");
-}
-
-std::string Collapsed(const std::string& text) { return std::regex_replace(text, std::regex("\\s+"), " "); }
-
-void ReadDatabase(fbapi::TempDatabase& db, TDBStructure& s) {
-    TDBCConnection conn(db.params());
-    TIBDBExtract reader;
-    reader.DBCConnection = &conn;
-    reader.DBStructure = &s;
-    ASSERT_TRUE(reader.ExtractDatabase()) << (reader.Messages.Count() ? reader.Messages.Items()[0].Text : "");
-}
-
-void ReadScript(const std::string& text, TDBStructure& s) {
-    TIBScriptExtract reader;
-    reader.DBStructure = &s;
-    ASSERT_TRUE(reader.ExtractTexts({{"master.sql", text}}))
-        << (reader.Messages.Count() ? TMsgManager::Format(reader.Messages.Items()[0]) : "") << "\n" << text;
-}
-
-struct Result {
-    std::vector<TStatement> statements;
-    std::string script;
-};
-
-Result Compare(TDBStructure& master, TDBStructure& target, TIBSQLServerVersionType version = st_Firebird_30) {
-    TIBSQLExec exec;
-    TDBComparer cmp;
-    cmp.IBServerOptions.SQLServerVersion = version;
-    cmp.DBStructureMaster = &master;
-    cmp.DBStructureTarget = &target;
-    cmp.SQLExec = &exec;
-    cmp.Options.FldCharsetCompare = true;
-    cmp.IBServerOptions.IBCompareOptions.UpdateDescriptionMode = TUpdateDescriptionMode::udComment;
-    Result r;
-    cmp.OnErrorMessage = [&](const std::string& e) { ADD_FAILURE() << e; };
-    cmp.Compare();
-    for (const auto& st : exec.Statements()) r.statements.push_back(*st);
-    r.script = exec.GetScriptText();
-    return r;
-}
-
-bool IsHead(const TStatement& st) {
-    switch (st.Kind) {
-        case StmtKind::Comment: case StmtKind::SetNames: case StmtKind::SqlDialect: case StmtKind::Set:
-        case StmtKind::Connect: case StmtKind::ReConnect: return true;
-        default: return false;
-    }
-}
-
-std::string Body(const Result& r) {
-    std::string out;
-    for (const auto& st : r.statements)
-        if (!IsHead(st)) out += st.Text + "\n";
-    return out;
-}
-
-std::int64_t Count(fbapi::TempDatabase& db, const std::string& table) {
-    fbapi::Transaction tr(db.db());
-    fbapi::Statement st(tr, "SELECT COUNT(*) FROM " + table);
-    st.execute(tr);
-    st.fetch();
-    return st.getInt64(0);
-}
-
-enum class MasterMode { Database, IsqlScript };
-
-// Builds both sides, compares in the mode given, runs the script on the target and checks it.
-std::string RoundTrip(MasterMode mode, const std::vector<std::string>& master, const std::vector<std::string>& target,
-                      const std::vector<std::pair<std::string, std::int64_t>>& rows = {}) {
-    fbapi::TempDatabase m, t;
-    for (const auto& s : master) m.execute(s);
-    for (const auto& s : target) t.execute(s);
-    const std::string masterDdl = IsqlExtract(m);
-    auto readMaster = [&](TDBStructure& s) {
-        if (mode == MasterMode::Database) ReadDatabase(m, s);
-        else ReadScript(masterDdl, s);
-    };
-    TDBStructure ms, ts;
-    readMaster(ms);
-    ReadDatabase(t, ts);
-    const Result r = Compare(ms, ts);
-    for (const auto& st : r.statements) {
-        if (IsHead(st)) continue;
-        try {
-            t.execute(st.Text);
-        } catch (const std::exception& e) {
-            ADD_FAILURE() << "statement failed: " << st.Text << "\n" << e.what() << "\nscript:\n" << r.script;
-            return r.script;
-        }
-    }
-    TDBStructure ms2, ts2;
-    readMaster(ms2);
-    ReadDatabase(t, ts2);
-    const Result again = Compare(ms2, ts2);
-    EXPECT_EQ(Body(again), "") << "first:\n" << r.script << "\nsecond:\n" << again.script;
-    for (const auto& [table, n] : rows) EXPECT_EQ(Count(t, table), n) << table;
-    // Blanks collapsed: a trigger made from a script reads "AS" on a line of its own.
-    EXPECT_EQ(Collapsed(IsqlExtract(t)), Collapsed(masterDdl)) << r.script;
-    return r.script;
-}
-
-struct Case {
-    const char* what;
-    std::vector<std::string> master, target;
-    std::vector<std::pair<std::string, std::int64_t>> rows = {};
-    std::vector<std::string> written = {};  // texts, in this order, in the script of the database master
-};
-
-void RunCases(const std::vector<Case>& cases) {
-    for (const Case& c : cases) {
-        for (const MasterMode mode : {MasterMode::Database, MasterMode::IsqlScript}) {
-            SCOPED_TRACE(std::string(c.what) + (mode == MasterMode::Database ? " (database master)" : " (script master)"));
-            const std::string script = RoundTrip(mode, c.master, c.target, c.rows);
-            if (mode != MasterMode::Database) continue;
-            std::size_t at = 0;
-            for (const std::string& w : c.written) {
-                const std::size_t found = script.find(w, at);
-                EXPECT_NE(found, std::string::npos) << w << "\n" << script;
-                if (found != std::string::npos) at = found + w.size();
-            }
-        }
-    }
-}
+using namespace testing;
 
 const std::string kTable = "CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, N INTEGER)";
 const std::string kRow = "INSERT INTO T (ID, N) VALUES (1, 2)";
@@ -248,8 +101,7 @@ TEST(ComparerRoundTrip, ScriptCommentsNameEachPhase) {
         "CREATE TRIGGER TR_NEW FOR T BEFORE INSERT AS BEGIN END", "CREATE GENERATOR G_NEW", "CREATE ROLE R_NEW",
         "GRANT SELECT ON T TO U_NEW", kRow};
     RunCases({{"every kind on one side", master, target, {{"T", 1}},
-               {"/* Create Domains... */", "/* Declare UDF */", "/* Alter Procedure (Before Drop)... */",
-                "/* Drop Trigger... */", "/* Drop View... */", "/* Drop Index... */", "RECONNECT",
+               {"/* Create Domains... */", "/* Declare UDF */", "/* Drop Trigger... */", "/* Drop View... */", "/* Drop Index... */", "RECONNECT",
                 "/* Drop: IX_OLD (TIdxData) */\nDROP INDEX IX_OLD", "/* Drop Procedure... */", "/* Drop Exception... */",
                 "/* Drop: E_OLD (TExcData) */", "/* Drop UDF */", "/* Drop: F_OLD (TUdfData) */", "/* Create Table... */",
                 "/* Drop table-fields... */", "/* Drop: OLDCOL (TFldData) */", "RECONNECT", "/* Drop tables... */",
@@ -259,7 +111,9 @@ TEST(ComparerRoundTrip, ScriptCommentsNameEachPhase) {
                 "/* Create Exception... */", "/* Create Primary Key... */", "/* Create Foreign Key... */", "RECONNECT",
                 "/* Create Check... */", "/* Alter Procedure... */", "/* Restore proc. body: P_NEW */",
                 "/* Create trigger... */", "/* Drop generator... */", "/* Creating roles */",
-                "/* DROP: -- GRANT SELECT ON T TO U_OLD */", "/* Create(Add) Crant */", "/* Dropping roles */"}}});
+                "/* DROP: -- GRANT SELECT ON T TO U_OLD */", "/* Create(Add) Crant */", "/* Dropping roles */"},
+               // P_OLD uses nothing: it is dropped as it is.
+               {"/* Alter Procedure (Before Drop)... */"}}});
 }
 
 // Views, triggers and procedures: each step of theirs says what it does, around the statement it heads.
@@ -287,10 +141,11 @@ TEST(ComparerRoundTrip, ViewTriggerAndProcedureStepsSayWhatTheyDo) {
          {kTable, "CREATE PROCEDURE P (A INTEGER) RETURNS (X INTEGER) AS BEGIN X = A; SUSPEND; END",
           "CREATE PROCEDURE Q RETURNS (Y INTEGER) AS BEGIN SELECT X FROM P(1) INTO :Y; SUSPEND; END", kRow},
          {{"T", 1}},
-         {"/* Alter Procedure (Before Drop)... */", "/*  Empty Q for P(param list change)  */", "ALTER PROCEDURE Q",
+         {"/*  Empty Q for P(param list change)  */", "ALTER PROCEDURE Q",
           "/* Create Procedure... */", "/* Alter empty procedure P with new param-list */", "ALTER PROCEDURE P",
           "/* Alter Procedure... */", "/* Restore proc. body: P */", "X = A + B", "/* Restore proc. body: Q */",
-          "FROM P(1, 2)"}},
+          "FROM P(1, 2)"},
+         {"/* Alter Procedure (Before Drop)... */"}},
         {"a procedure's body changes under its caller",
          {kTable, "CREATE PROCEDURE P RETURNS (X INTEGER) AS BEGIN X = 2; SUSPEND; END",
           "CREATE PROCEDURE Q RETURNS (Y INTEGER) AS BEGIN SELECT X FROM P INTO :Y; SUSPEND; END", kRow},
@@ -298,7 +153,12 @@ TEST(ComparerRoundTrip, ViewTriggerAndProcedureStepsSayWhatTheyDo) {
           "CREATE PROCEDURE Q RETURNS (Y INTEGER) AS BEGIN SELECT X FROM P INTO :Y; SUSPEND; END", kRow},
          {{"T", 1}},
          {"/* empty dependent procedure body */", "/* Clear: Q for: P */", "ALTER PROCEDURE Q", "SUSPEND;\nEND",
-          "/* Restore proc. body: P */", "X = 2", "/* Restore proc. body: Q */", "FROM P INTO"}},
+          "/* Alter (P) */", "X = 2", "/* Restore proc. body: Q */", "FROM P INTO"}},
+        {"a target-only procedure over a target-only table",
+         {kTable, kRow},
+         {kTable, "CREATE TABLE T2 (A INTEGER)", "CREATE PROCEDURE P_OLD AS BEGIN INSERT INTO T2 (A) VALUES (1); END", kRow},
+         {{"T", 1}},
+         {"/* Alter Procedure (Before Drop)... */", "ALTER PROCEDURE P_OLD", "DROP PROCEDURE P_OLD", "DROP TABLE T2"}},
     });
 }
 
@@ -346,6 +206,26 @@ TEST(ComparerRoundTrip, KeysFunctionsAndViewsReadAsWritten) {
     });
 }
 
+// Bodies and texts of Firebird 3 that a script master reads as the server keeps them: the
+// target's isql-fb -x then reads as the master's, letter case and layout of the texts included.
+TEST(ComparerRoundTrip, FirebirdThreeTextsAsWritten) {
+    RunCases({
+        {"a trigger written in lower case, its AS on a line of its own",
+         {kTable, "create trigger t_bi for t before insert position 0\nas\n  begin\n    new.n = 1;\n  end"}, {kTable}},
+        {"a view's check option in lower case", {kTable, "create view v as select id, n from t where n > 0 with check option"},
+         {kTable}},
+        {"SUBSTRING ... SIMILAR and a call as a statement",
+         {kTable, "CREATE PROCEDURE P (S VARCHAR(20)) RETURNS (R VARCHAR(20)) AS BEGIN "
+                  "R = SUBSTRING(S SIMILAR '%\\\"[0-9]+\\\"%' ESCAPE '\\'); SUSPEND; END",
+          "CREATE TRIGGER ON_C ON CONNECT AS BEGIN RDB$SET_CONTEXT('USER_SESSION', 'X', '1'); END"},
+         {kTable}},
+        {"computed columns isql-fb -x alters in one statement",
+         {"CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, N INTEGER, AF BIGINT COMPUTED BY (N * 4), "
+          "AFAF BIGINT COMPUTED BY (AF * 2))", kRow},
+         {kTable, kRow}, {{"T", 1}}},
+    });
+}
+
 // The engine's own version history is no part of the schema on either side.
 TEST(ComparerRoundTrip, VersionHistoryIsLeftAlone) {
     fbapi::TempDatabase m, t;
@@ -370,8 +250,9 @@ TEST(ComparerRoundTrip, VersionHistoryIsLeftAlone) {
 
 TEST(ComparerRoundTrip, CheckOptionInAnyLetterCaseIsTheSameView) {
     const std::pair<const char*, const char*> endings[] = {
-        {"SELECT A FROM T WHERE A > 0 with check", "SELECT A FROM T WHERE A > 0 WITH CHECK OPTION"},
-        {"SELECT A FROM T\nWith\tCheck  Option \n", "SELECT A FROM T\nWITH CHECK OPTION"},
+        {"SELECT A FROM T WHERE A > 0 with check", "SELECT A FROM T WHERE A > 0 with check option"},
+        {"SELECT A FROM T WHERE A > 0 WITH CHECK\n", "SELECT A FROM T WHERE A > 0 WITH CHECK OPTION"},
+        {"SELECT A FROM T\nWith\tCheck  Option \n", "SELECT A FROM T\nWith\tCheck  Option \n"},
         {"SELECT CHECK FROM T", "SELECT CHECK FROM T"},
         {"SELECT A FROM T /* with check */", "SELECT A FROM T /* with check */"},
         {"", ""},
@@ -413,6 +294,10 @@ TEST(ComparerRoundTrip, WhatUsesAnExternalFunctionGoesFirst) {
           "DROP EXTERNAL FUNCTION F", "DECLARE EXTERNAL FUNCTION F", "ALTER TABLE T ADD C COMPUTED BY (F(ID))"}},
         {"the function dropped", head + "CREATE TABLE T (ID INTEGER);\n", head + fnOld + table,
          {"ALTER TABLE T DROP C", "DROP EXTERNAL FUNCTION F"}},
+        {"the function dropped with a table whose computed column calls it",
+         head + "CREATE TABLE T (ID INTEGER);\n",
+         head + fnOld + "CREATE TABLE T (ID INTEGER);\nCREATE TABLE T2 (ID INTEGER, C2 COMPUTED BY (F(ID)));\n",
+         {"ALTER TABLE T2 DROP C2", "DROP EXTERNAL FUNCTION F", "DROP TABLE T2"}},
         {"a view, a procedure and a trigger", head + fnNew + "CREATE TABLE T (ID INTEGER);\n" + users,
          head + fnOld + "CREATE TABLE T (ID INTEGER);\n" + users,
          {"/* drop view for UDF alter */", "DROP VIEW V", "/* Alter UDF(Drop/Declare) */",
@@ -446,17 +331,18 @@ TEST(ComparerRoundTrip, ServerVersionShapesTexts) {
     const std::string master = head + "CREATE TRIGGER TR FOR T ACTIVE BEFORE INSERT POSITION 0 AS BEGIN NEW.A = 1; END^\n";
     const std::string target = head + "CREATE TRIGGER TR FOR T ACTIVE BEFORE INSERT POSITION 0 AS BEGIN NEW.A = 2; END^\n"
                                       "SET TERM ; ^\nCREATE GENERATOR G_OLD;\n";
+    // The trigger's text from its AS on, as the script holds it.
     const struct {
         TIBSQLServerVersionType version;
         std::string generator, trigger;
     } cases[] = {
         {st_InterBase_5x, "/* Drop generator: G_OLD */\nDELETE FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = 'G_OLD'",
-         "DROP TRIGGER TR\nCREATE TRIGGER TR FOR T ACTIVE BEFORE INSERT POSITION 0\nAS\nBEGIN NEW.A = 1; END\n"},
+         "DROP TRIGGER TR\nCREATE TRIGGER TR FOR T ACTIVE BEFORE INSERT POSITION 0\nAS BEGIN NEW.A = 1; END\n"},
         {st_InterBase_6x, "/* Drop generator: G_OLD */\nDELETE FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = 'G_OLD'",
-         "ALTER TRIGGER TR\nAS\nBEGIN NEW.A = 1; END\n"},
-        {st_FireBird_15, "DROP GENERATOR G_OLD", "ALTER TRIGGER TR\nAS\nBEGIN NEW.A = 1; END\n"},
+         "ALTER TRIGGER TR\nAS BEGIN NEW.A = 1; END\n"},
+        {st_FireBird_15, "DROP GENERATOR G_OLD", "ALTER TRIGGER TR\nAS BEGIN NEW.A = 1; END\n"},
         {st_Firebird_25, "DROP GENERATOR G_OLD",
-         "CREATE OR ALTER TRIGGER TR FOR T ACTIVE BEFORE INSERT POSITION 0\nAS\nBEGIN NEW.A = 1; END\n"},
+         "CREATE OR ALTER TRIGGER TR FOR T ACTIVE BEFORE INSERT POSITION 0\nAS BEGIN NEW.A = 1; END\n"},
     };
     for (const auto& c : cases) {
         TDBStructure ms, ts;
@@ -467,6 +353,118 @@ TEST(ComparerRoundTrip, ServerVersionShapesTexts) {
         EXPECT_NE(body.find(c.generator + "\n"), std::string::npos) << c.version;
         EXPECT_NE(body.find(c.trigger), std::string::npos) << c.version;
     }
+}
+
+// What a new view or computed column reads is there before it: the generators it calls, the
+// computed columns of other tables it reads. What reads a column that goes, goes before it.
+TEST(ComparerRoundTrip, WhatAColumnOrViewReadsComesFirstAndGoesLast) {
+    RunCases({
+        {"a new view over a new generator",
+         {kTable, "CREATE GENERATOR GNEW", "CREATE VIEW V (ID, G) AS SELECT ID, GEN_ID(GNEW, 0) FROM T", kRow},
+         {kTable, kRow},
+         {{"T", 1}},
+         {"CREATE GENERATOR GNEW", "CREATE VIEW V"}},
+        {"a new computed column over a new generator",
+         {kTable, "CREATE GENERATOR GNEW", "ALTER TABLE T ADD C COMPUTED BY (GEN_ID(GNEW, 0))", kRow},
+         {kTable, kRow},
+         {{"T", 1}},
+         {"CREATE GENERATOR GNEW", "ALTER TABLE T ADD C"}},
+        {"new tables whose computed columns read each other's",
+         {kTable, "CREATE TABLE B_T (A INTEGER, AF COMPUTED BY (A * 4))",
+          "CREATE TABLE A_T (B INTEGER, BF COMPUTED BY ((SELECT MAX(AF) FROM B_T)))",
+          "ALTER TABLE T ADD TF COMPUTED BY ((SELECT MAX(BF) FROM A_T))", kRow},
+         {kTable, kRow},
+         {{"T", 1}},
+         {"ALTER TABLE B_T ADD AF", "ALTER TABLE A_T ADD BF", "ALTER TABLE T ADD TF"}},
+        {"a target-only computed column over a target-only column",
+         {kTable, kRow},
+         {kTable, "ALTER TABLE T ADD OLDC INTEGER", "ALTER TABLE T ADD CC COMPUTED BY (OLDC + 1)", kRow},
+         {{"T", 1}},
+         {"/* Drop T(CC) for drop T(OLDC) */", "ALTER TABLE T DROP CC", "ALTER TABLE T DROP OLDC"}},
+        {"a target-only table whose computed column reads a target-only view",
+         {kTable, kRow},
+         {kTable, "CREATE VIEW V_OLD AS SELECT ID, N FROM T",
+          "CREATE TABLE T2 (A INTEGER, C COMPUTED BY ((SELECT MAX(N) FROM V_OLD)))", kRow},
+         {{"T", 1}},
+         {"ALTER TABLE T2 DROP C", "DROP VIEW V_OLD", "DROP TABLE T2"}},
+    });
+}
+
+// Each step's heading and texts, as the target's server takes them.
+TEST(ComparerRoundTrip, StepsOfKeysIndicesGrantsAndColumns) {
+    RunCases({
+        {"a primary key dropped",
+         {"CREATE TABLE T (ID INTEGER NOT NULL, N INTEGER)", kRow},
+         {kTable, kRow},
+         {{"T", 1}},
+         {"RECONNECT", "DROP CONSTRAINT"}},
+        {"a new inactive index",
+         {kTable, "CREATE INDEX IX_A ON T (N)", "ALTER INDEX IX_A INACTIVE", "CREATE INDEX IX_B ON T (ID, N)", kRow},
+         {kTable, kRow},
+         {{"T", 1}},
+         {"CREATE INDEX IX_A", "ALTER INDEX IX_A INACTIVE", "CREATE INDEX IX_B"}},
+        {"a view's privileges revoked",
+         {kTable, "CREATE VIEW V AS SELECT ID FROM T", kRow},
+         {kTable, "CREATE VIEW V AS SELECT ID FROM T", "GRANT ALL ON V TO U_OLD", kRow},
+         {{"T", 1}},
+         {"REVOKE DELETE, INSERT, SELECT, UPDATE, REFERENCES ON V FROM U_OLD"}},
+        {"a computed column and a column's nullability changed",
+         {kTable, "ALTER TABLE T ADD C COMPUTED BY (N + 2)", "ALTER TABLE T ALTER N SET NOT NULL", kRow},
+         {kTable, "ALTER TABLE T ADD C COMPUTED BY (N + 1)", kRow},
+         {{"T", 1}},
+         {"/* Alter Field (Computed)... */", "ALTER TABLE T DROP C", "/* Alter Field (Null / Not Null)... */",
+          "SET NOT NULL", "ALTER TABLE T ADD C"}},
+        {"a domain's check changed",
+         {"CREATE DOMAIN D AS INTEGER CHECK (VALUE > 0)", kTable},
+         {"CREATE DOMAIN D AS INTEGER CHECK (VALUE > 1)", kTable},
+         {},
+         {"/* Alter Domain: D - Check(...) */", "ALTER DOMAIN D DROP CONSTRAINT", "ALTER DOMAIN D ADD CHECK"}},
+        {"descriptions of new objects in their phases",
+         {kTable, "CREATE TABLE T2 (A INTEGER)", "COMMENT ON TABLE T2 IS 't2'", "COMMENT ON COLUMN T2.A IS 'a'",
+          "CREATE PROCEDURE P2 (X INTEGER) AS BEGIN END", "COMMENT ON PROCEDURE P2 IS 'p2'",
+          "COMMENT ON PROCEDURE PARAMETER P2.X IS 'px'", "CREATE VIEW V2 (X) AS SELECT ID FROM T",
+          "COMMENT ON COLUMN V2.X IS 'x'", "ALTER TABLE T ADD M INTEGER", "COMMENT ON COLUMN T.M IS 'm'",
+          "CREATE ROLE R2", kRow},
+         {kTable, kRow},
+         {{"T", 1}},
+         {"CREATE TABLE T2", "TABLE T2 IS", "COLUMN T2.A IS", "ALTER TABLE T ADD M", "COLUMN T.M IS",
+          "CREATE PROCEDURE P2", "PROCEDURE P2 IS", "PARAMETER P2.X IS", "CREATE VIEW V2", "COLUMN V2.X IS",
+          "CREATE ROLE R2"}},
+    });
+}
+
+// A script whose last changes are bodies gives the terminator back: isql-fb INPUTs it and goes on.
+TEST(ComparerRoundTrip, ScriptEndingWithBodiesClosesItsTerminator) {
+    fbapi::TempDatabase m, t;
+    for (auto* db : {&m, &t}) db->execute(kTable);
+    m.execute("CREATE TRIGGER TR FOR T BEFORE INSERT AS BEGIN NEW.N = 1; END");
+    TDBStructure ms, ts;
+    ReadDatabase(m, ms);
+    ReadDatabase(t, ts);
+    const std::string script = Compare(ms, ts).script;
+    ASSERT_NE(script.find("SET TERM ^ ;"), std::string::npos) << script;
+    const std::string file = t.path() + ".sql", caller = t.path() + ".caller.sql";
+    std::FILE* f = std::fopen(file.c_str(), "w");
+    ASSERT_TRUE(f);
+    std::fputs(script.c_str(), f);
+    std::fclose(f);
+    f = std::fopen(caller.c_str(), "w");
+    ASSERT_TRUE(f);
+    std::fputs(("CONNECT '" + t.path() + "' USER 'SYSDBA';\nINPUT '" + file +
+                "';\nCREATE TABLE AFTER_INPUT (A INTEGER);\nCOMMIT;\n").c_str(), f);
+    std::fclose(f);
+    t.db().detach();
+    const std::string out = RunCommand("/usr/bin/isql-fb -q -b -i '" + caller + "' 2>&1");
+    t.db() = t.attach();
+    std::remove(file.c_str());
+    std::remove(caller.c_str());
+    // isql-fb says only that it rolled the first attachment back on the script's CONNECT.
+    EXPECT_EQ(out.find("failed"), std::string::npos) << out << script;
+    EXPECT_EQ(out.find("Expected"), std::string::npos) << out << script;
+    EXPECT_EQ(Count(t, "AFTER_INPUT"), 0);
+    TDBStructure ts2;
+    ReadDatabase(t, ts2);
+    EXPECT_NE(ts2.Objs.Triggers.Find("TR"), nullptr);
 }
 
 }  // namespace

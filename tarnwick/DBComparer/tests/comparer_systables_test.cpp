@@ -402,7 +402,7 @@ TEST(ComparerSysTables, ComputedHeadingsAndShorterDomains) {
                                "  WHERE RDB$FIELD_NAME='D_SH';";
     const std::string refused = "/* Domain D_SH: shorter string (VARCHAR(20) -> VARCHAR(10))";
     const ConvRow rows[] = {
-        {12, true, {refused, added}, {"Alter Field (Computed)", length, "DROP VIEW VSH"}, {}, 1},
+        {12, true, {refused, computed, added}, {length, "DROP VIEW VSH"}, {}, 1},
         {11, false, {computed, added, refused}, {length, "DROP VIEW VSH"}, {}, 1},
         {11, true, {computed, added, length, "DROP VIEW VSH;"}, {refused}, {}, 0},
         {9, true, {computed, length}, {refused}, {}, 0},

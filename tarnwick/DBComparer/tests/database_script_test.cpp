@@ -108,8 +108,8 @@ TEST(DatabaseScript, FirebirdScriptMasterInSectionOrder) {
               "SET TERM ; ^\n"
               "SET TERM ^ ;\n"
               "CREATE TRIGGER T_BI FOR T ACTIVE BEFORE INSERT POSITION 0\n"
-              "AS\n"
-              "BEGIN NEW.ID = GEN_ID(G_T, 1); END\n"
+              // The trigger's text from its AS on, as the script wrote it.
+              "AS BEGIN NEW.ID = GEN_ID(G_T, 1); END\n"
               "^\n"
               "\n"
               "SET TERM ; ^\n"

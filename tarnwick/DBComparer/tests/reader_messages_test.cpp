@@ -3,6 +3,7 @@
 // column whose domain was not read.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -108,15 +109,75 @@ TEST(ReaderMessages, ScriptFilesAndBodiesThatCannotBeRead) {
     EXPECT_TRUE(reader.ExtractDatabase());
 }
 
+// A system-table reader of the database, ready to run.
+struct DatabaseRead {
+    explicit DatabaseRead(fbapi::TempDatabase& db) : conn(db.params()) {
+        reader.DBCConnection = &conn;
+        reader.DBStructure = &s;
+    }
+    TDBCConnection conn;
+    TDBStructure s;
+    TIBDBExtract reader;
+};
+
+// Several malformed bodies: the first of the script is the one shown (a view, read before the
+// procedures, comes later in the script), and all are in Messages in script order.
+TEST(ReaderMessages, TheFirstMalformedBodyOfTheScriptIsNamed) {
+    TDBStructure s;
+    TIBScriptExtract reader;
+    reader.DBStructure = &s;
+    std::vector<std::string> shown;
+    reader.OnErrorMessage = [&](const std::string& m) { shown.push_back(m); };
+    EXPECT_FALSE(reader.ExtractTexts({{"m.sql", "CREATE TABLE T (ID INTEGER);\nSET TERM ^ ;\n"
+                                                "CREATE PROCEDURE P_B AS BEGIN X = ; END^\n"
+                                                "CREATE PROCEDURE P_A AS BEGIN Y = ; END^\nSET TERM ; ^\n"
+                                                "CREATE VIEW V_A AS SELECT ID, FROM T;\n"}}));
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown.front(), "m.sql:3:35: error: Procedure P_B: Invalid factor in expression (;)");
+    const std::vector<std::string> all = Texts(reader.Messages, TMsgManager::kError);
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(all[1].substr(0, 14), "Procedure P_A:");
+    EXPECT_EQ(all[2].substr(0, 9), "View V_A:");
+}
+
+// Each object read gives "---" and its name, a primary or foreign key "---" and its DDL, a
+// unique key and a check their DDL alone.
+TEST(ReaderMessages, ObjectLinesOfTheDatabaseReader) {
+    fbapi::TempDatabase db;
+    db.execute("CREATE TABLE T (ID INTEGER NOT NULL CONSTRAINT PK_T PRIMARY KEY, U INTEGER NOT NULL "
+               "CONSTRAINT UQ_T UNIQUE, C INTEGER CONSTRAINT CK_T CHECK (C > 0))");
+    db.execute("CREATE TABLE F (ID INTEGER, TID INTEGER CONSTRAINT FK_F REFERENCES T (ID))");
+    db.execute("CREATE COLLATION CI FOR UTF8 FROM UNICODE CASE INSENSITIVE");
+    DatabaseRead read(db);
+    TIBDBExtract& reader = read.reader;
+    std::vector<std::string> log;
+    reader.OnLogNextLine = [&](const std::string& l) { log.push_back(l); };
+    ASSERT_TRUE(reader.ExtractDatabase());
+    auto logged = [&log](const std::string& start) {
+        return std::any_of(log.begin(), log.end(), [&](const std::string& l) { return l.rfind(start, 0) == 0; });
+    };
+    for (const char* line : {"---T", "---F", "---CI", "---ALTER TABLE T ADD CONSTRAINT PK_T PRIMARY KEY",
+                             "---ALTER TABLE F ADD CONSTRAINT FK_F FOREIGN KEY", "ALTER TABLE T ADD CONSTRAINT UQ_T UNIQUE",
+                             "ALTER TABLE T ADD CONSTRAINT CK_T CHECK"})
+        EXPECT_TRUE(logged(line)) << line;
+    for (const std::string& l : log) {
+        if (l.find(" UNIQUE ") != std::string::npos || l.find(" CHECK ") != std::string::npos) {
+            EXPECT_NE(l.rfind("---", 0), 0u) << l;
+        }
+    }
+    reader.ShowFullLog = false;
+    log.clear();
+    ASSERT_TRUE(reader.ExtractDatabase());
+    EXPECT_FALSE(logged("---"));
+}
+
 TEST(ReaderMessages, ColumnOfADomainNotRead) {
     fbapi::TempDatabase db;
     db.execute("CREATE DOMAIN D_POS AS INTEGER");
     db.execute("CREATE TABLE T (C D_POS)");
-    TDBCConnection conn(db.params());
-    TDBStructure s;
-    TIBDBExtract reader;
-    reader.DBCConnection = &conn;
-    reader.DBStructure = &s;
+    DatabaseRead read(db);
+    TIBDBExtract& reader = read.reader;
+    const TDBStructure& s = read.s;
     reader.CompareObjects &= ~(1u << coDomain);
     reader.ExtractDatabase();
     EXPECT_EQ(Texts(reader.Messages, TMsgManager::kError), std::vector<std::string>{"Domain: D_POS not found for: T(C)."});

@@ -134,6 +134,33 @@ TEST(Collector, ExecuteOnTheComparerConnection) {
     EXPECT_EQ(x.GetScriptText().find("CREATE TABLE"), std::string::npos);
 }
 
+// The collector's own attachment says where it goes; a row another attachment holds fails the
+// statement at once ("nowait") instead of holding the run.
+TEST(Collector, ConnectDisconnectAndLockedRows) {
+    fbapi::TempDatabase db;
+    db.execute("CREATE TABLE L (A INTEGER)");
+    db.execute("INSERT INTO L (A) VALUES (1)");
+    TIBSQLExec x;
+    TDBCConnection conn(db.params());
+    x.DBCConnection = &conn;
+    std::vector<std::string> log;
+    x.OnLogNextLine = [&](const std::string& s) { log.push_back(s); };
+    x.Disconnect();  // not attached: nothing to say
+    EXPECT_TRUE(log.empty());
+    ASSERT_TRUE(x.Connect());
+    EXPECT_TRUE(conn.Connected());
+    x.Disconnect();
+    EXPECT_FALSE(conn.Connected());
+    const std::string where = "\"" + db.params().database + "\"";
+    EXPECT_EQ(log, (std::vector<std::string>{"Connect: " + where, "Disconnect: " + where}));
+    fbapi::Transaction holder(db.db());
+    holder.executeImmediate("UPDATE L SET A = 3");
+    x.AddStatement({"UPDATE L SET A = 2", StmtKind::Statement, {}, {}, act::Alter, ot::Table, "L"});
+    EXPECT_FALSE(x.Execute());
+    ASSERT_TRUE(x.Messages.HasErrors());
+    holder.rollback();
+}
+
 TEST(Collector, FailedStatementKeepsItsError) {
     fbapi::TempDatabase db;
     TDBCConnection conn(db.params());

@@ -3,13 +3,13 @@
 // The archive is written to a temporary file beside ArcName and renamed over it once complete;
 // ACTION=ADD keeps an existing archive's other entries, MOVE deletes the sources once the archive
 // is in place, DELETE drops entries, READ only reports the files.
+#include "aside/aside_file.h"
 #include "tarnwick/block/functions/archive_common.h"
 #include "tarnwick/block/functions/archive_reader.h"
 #include "tarnwick/block/functions/outside_jobs.h"
 #include "tarnwick/block/interpreter/callback_block.h"
 #include "tarnwick/block/runtime/convert.h"
 #include "tarnwick/engine/text_routines.h"
-#include "tarnwick/export/aside_file.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -271,41 +271,31 @@ private:
     std::int64_t newest_ = 0;
 };
 
-// The temporary file beside the archive, removed unless it was renamed into place. Its name tells
-// its writer's process, so a later archive written to the folder removes what a killed writer left.
+// The temporary file beside the archive (aside::AsideFile: a link followed, mode and owner kept, a
+// device or FIFO written in place), removed unless it was put in place. Its name tells its
+// writer's process, so a later archive written to the folder removes what a killed writer left.
 class TempArchive {
 public:
-    explicit TempArchive(const std::string& arcName) : name_(exporting::AsideNamePattern(arcName)) {
-        const std::size_t slash = arcName.rfind('/');
-        exporting::RemoveDeadAsideFiles(slash == std::string::npos ? std::string() : arcName.substr(0, slash + 1));
-        fd_.fd = ::mkostemp(name_.data(), O_CLOEXEC);
-        if (fd_.fd < 0) archiveFail(std::strerror(errno), arcName);
-        struct stat st {};
-        if (::stat(arcName.c_str(), &st) == 0) {
-            ::fchmod(fd_.fd, st.st_mode & 0777);
-        } else {
-            const mode_t mask = ::umask(0);
-            ::umask(mask);
-            ::fchmod(fd_.fd, 0666 & ~mask);
-        }
+    explicit TempArchive(const std::string& arcName) try : file_(arcName, {.sync = true}) {
+        file_.Fd();
+    } catch (const aside::FileError& e) {
+        archiveFail(e.Reason(), arcName);
     }
-    ~TempArchive() {
-        if (!renamed_) ::unlink(name_.c_str());
-    }
-    int Fd() const { return fd_.fd; }
-    const std::string& Name() const { return name_; }
+    int Fd() { return file_.Fd(); }
+    const std::string& Name() const { return file_.WritePath(); }
     void RenameTo(const std::string& arcName, ArchiveEvents& events) {
-        events.Fire("TMP_FILE_MOVE_BEGIN", {{"ARCHIVE", Value::text(arcName)}, {"TEMP_FILE_NAME", Value::text(name_)}});
-        if (::fsync(fd_.fd) != 0 || ::rename(name_.c_str(), arcName.c_str()) != 0) archiveFail(std::strerror(errno), arcName);
-        renamed_ = true;
+        events.Fire("TMP_FILE_MOVE_BEGIN", {{"ARCHIVE", Value::text(arcName)}, {"TEMP_FILE_NAME", Value::text(Name())}});
+        try {
+            file_.Commit();
+        } catch (const aside::FileError& e) {
+            archiveFail(e.Reason(), arcName);
+        }
         events.Progress(100, 100, "TMP_FILE_PROGRESS");
         events.Fire("TMP_FILE_MOVE_END");
     }
 
 private:
-    std::string name_;
-    ArchiveFd fd_;
-    bool renamed_ = false;
+    aside::AsideFile file_;
 };
 
 // An existing archive whose entries ACTION=ADD keeps; an empty file holds none.

@@ -1,6 +1,7 @@
 // uvac_DecompressFile on libarchive through ExtractArchive.
 #include "tarnwick/block/functions/archive_extract.h"
 
+#include "aside/aside_file.h"
 #include "tarnwick/block/functions/archive_reader.h"
 #include "tarnwick/block/functions/outside_jobs.h"
 #include "tarnwick/block/interpreter/callback_block.h"
@@ -13,6 +14,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -76,56 +79,81 @@ struct WriteBudget {
     }
 };
 
-// Writes the entry's data; false when the file exists and is kept.
+// Writes all bytes at offset (-1: at the descriptor's position); a full disk stops here.
+void writeOut(int fd, const char* p, size_t size, la_int64_t offset, const std::string& path) {
+    while (size > 0) {
+        const ssize_t n = offset < 0 ? ::write(fd, p, size) : ::pwrite(fd, p, size, offset);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) archiveFail(n < 0 ? std::strerror(errno) : "Write error", path);
+        p += n;
+        if (offset >= 0) offset += n;
+        size -= static_cast<size_t>(n);
+    }
+}
+
+// Writes the entry's data; false when the file exists and is kept. The file is written aside and
+// put in place whole, so a killed extraction leaves the old file or the new one. A link at the
+// name is replaced, never followed (nothing is written outside the target folder); an existing
+// file keeps its mode unless the archive's is restored; a device or FIFO is written in place.
 bool writeEntry(archive* a, archive_entry* e, const std::string& path, const ArchiveOptions& o,
-                ArchiveEvents& events, std::int64_t byArchive, WriteBudget& budget) {
+                ArchiveEvents& events, std::int64_t byArchive, WriteBudget& budget, bool sweep) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) == 0) {
         if (!o.overwrite) return false;
         if (S_ISDIR(st.st_mode)) archiveFail("A folder stands where the file goes", path);
-        ::unlink(path.c_str());  // a link is removed, never followed
     }
-    ArchiveFd out{::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666)};
-    if (out.fd < 0) archiveFail(std::strerror(errno), path);
-    // A file left half written (a wrong password, damaged data, a full disk) is removed.
-    struct Partial {
-        const std::string& path;
-        bool done = false;
-        ~Partial() {
-            if (!done) ::unlink(path.c_str());
-        }
-    } partial{path};
+    std::optional<aside::AsideFile> out;
+    int fd = -1;
+    try {
+        out.emplace(path, aside::Options{.followLinks = false, .sweep = sweep});
+        fd = out->Fd();
+    } catch (const aside::FileError& err) {
+        archiveFail(err.Reason(), path);
+    }
+    const bool inPlace = out->InPlace();
     const bool sized = archive_entry_size_is_set(e);
     const la_int64_t declared = archive_entry_size(e);
     la_int64_t total = 0;
     const void* buffer = nullptr;
     size_t size = 0;
     la_int64_t offset = 0;
+    la_int64_t streamed = 0;  // in place: the bytes written so far
     for (int r; (r = archive_read_data_block(a, &buffer, &size, &offset)) != ARCHIVE_EOF;) {
         if (r < ARCHIVE_WARN) archiveFail(archive_error_string(a) ? archive_error_string(a) : "Read error", path);
         if (offset < 0) archiveFail("The entry's data is damaged", path);
         total = std::max(total, offset + static_cast<la_int64_t>(size));
         if (sized && total > declared) archiveFail("The entry holds more than its declared size", path);
         budget.Check(o, total, path);
-        for (const char* p = static_cast<const char*>(buffer); size > 0;) {
-            const ssize_t n = ::pwrite(out.fd, p, size, offset);
-            if (n <= 0) archiveFail(n < 0 ? std::strerror(errno) : "Write error", path);  // a full disk stops here
-            p += n;
-            offset += n;
-            size -= static_cast<size_t>(n);
+        if (inPlace) {
+            // A stream has no holes: a sparse entry's gaps go as zeros.
+            if (offset < streamed) archiveFail("The entry's data is damaged", path);
+            static const char kZeros[4096] = {};
+            while (streamed < offset) {
+                const auto n = static_cast<size_t>(std::min<la_int64_t>(offset - streamed, sizeof kZeros));
+                writeOut(fd, kZeros, n, -1, path);
+                streamed += static_cast<la_int64_t>(n);
+            }
+            writeOut(fd, static_cast<const char*>(buffer), size, -1, path);
+            streamed += static_cast<la_int64_t>(size);
+        } else {
+            writeOut(fd, static_cast<const char*>(buffer), size, offset, path);
         }
         if (sized && declared > 0) events.Progress(total * 100 / declared, byArchive);
     }
-    if (::ftruncate(out.fd, total) != 0) archiveFail(std::strerror(errno), path);
-    partial.done = true;
+    if (!inPlace && ::ftruncate(fd, total) != 0) archiveFail(std::strerror(errno), path);
     budget.written += total;
-    if (o.restoreAttributes) {
+    if (o.restoreAttributes && !inPlace) {
         // Modes and times only: owners and set-id bits never come from an archive.
-        ::fchmod(out.fd, archive_entry_perm(e) & 0777);
+        ::fchmod(fd, archive_entry_perm(e) & 0777);
         if (archive_entry_mtime_is_set(e)) {
             const timespec times[2] = {{0, UTIME_OMIT}, {archive_entry_mtime(e), archive_entry_mtime_nsec(e)}};
-            ::futimens(out.fd, times);
+            ::futimens(fd, times);
         }
+    }
+    try {
+        out->Commit();
+    } catch (const aside::FileError& err) {
+        archiveFail(err.Reason(), path);
     }
     return true;
 }
@@ -196,6 +224,7 @@ std::int64_t ExtractArchive(const ExtractRequest& request, ArchiveEvents& events
     }
     std::int64_t count = 0;
     std::int64_t seen = 0;
+    std::set<std::string> swept;  // folders cleared of dead writers' leftovers, once each
     ArchiveReader reader(request.archive, o.password);
     while (archive_entry* e = reader.Next()) {
         std::string name = reader.Name(e);
@@ -209,7 +238,8 @@ std::int64_t ExtractArchive(const ExtractRequest& request, ArchiveEvents& events
         if (write) {
             if (!o.useStoredDirs) name = name.substr(name.rfind('/') + 1);
             makeFolders(target, name);
-            if (writeEntry(reader.Handle(), e, target + "/" + name, o, events, (seen - 1) * 100 / std::max<std::int64_t>(wanted, 1), budget))
+            const bool sweep = swept.insert(name.substr(0, name.rfind('/') + 1)).second;
+            if (writeEntry(reader.Handle(), e, target + "/" + name, o, events, (seen - 1) * 100 / std::max<std::int64_t>(wanted, 1), budget, sweep))
                 ++count;
         } else {
             ++count;

@@ -3,6 +3,8 @@
 // schema equal to the master's written to a file. A side that cannot be read completely ends the
 // call (no script); the comparer's own messages are errors of the block that leave it running.
 #include "tarnwick/block/functions/compare_metadata.h"
+
+#include "aside/aside_file.h"
 #include "tarnwick/DBComparer/comparer.h"
 #include "tarnwick/DBComparer/db_reader.h"
 #include "tarnwick/DBComparer/script_reader.h"
@@ -98,7 +100,6 @@ void Extract(const Side& side, TDBStructure& structure, TIBServerOptions& server
         reader.DBCConnection = &conn;
         reader.DBStructure = &structure;
         reader.OnLogNextLine = log;
-        reader.ShowFullLog = false;
         ok = reader.ExtractDatabase();
         messages.AddFrom(&reader.Messages);
         conn.Disconnect();
@@ -119,21 +120,10 @@ void Extract(const Side& side, TDBStructure& structure, TIBServerOptions& server
 // leaves an earlier file whole.
 void WriteScript(const std::string& fileName, const std::string& text) {
     if (Trim(fileName).empty()) Fail("ScriptFile is empty");
-    const std::string temp = fileName + ".tmp" + std::to_string(::getpid());
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << text;
-        out.close();
-        if (!out) {
-            std::remove(temp.c_str());
-            Fail("Cannot write the script file " + fileName);
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(temp, fileName, ec);
-    if (ec) {
-        std::remove(temp.c_str());
-        Fail("Cannot write the script file " + fileName + ": " + ec.message());
+    try {
+        aside::WriteWholeFile(fileName, text);
+    } catch (const aside::FileError& e) {
+        Fail("Cannot write the script file " + fileName + ": " + e.Reason());
     }
 }
 

@@ -148,6 +148,11 @@ void uvac_CompareTables(CallContext& c) {
             callback.Notify(Value::integer(sender.ComparedRecords));
         };
 
+    // Several pairs write a fresh script with its head, whatever AppendMode says.
+    if (masters.size() > 1) {
+        comparer.AppendMode = false;
+        comparer.OmitScriptHead = false;
+    }
     extract::ScriptStaging staging(scriptFile, comparer.AppendMode);
     comparer.SetFileName(staging.ScriptPath());
     if (masters.size() == 1) {

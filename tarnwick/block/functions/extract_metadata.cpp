@@ -14,6 +14,8 @@
 #include "tarnwick/engine/option_lists.h"
 #include "tarnwick/engine/text_routines.h"
 #include "tarnwick/extract/extractor.h"
+#include "fbapi/statement.h"
+#include "fbapi/transaction.h"
 
 #include <charconv>
 #include <filesystem>
@@ -319,6 +321,31 @@ std::string JoinLines(const std::vector<std::string>& lines) {
     return text;
 }
 
+// Whether the database holds an object of the dbo kind (1 to 9) under exactly that name: the
+// script of one that is missing (a misspelt or lower-case name) is empty, not the extractor's frame.
+bool ObjectExists(ScriptDatabase& db, std::int64_t kind, const std::string& name) {
+    static const char* const kSources[] = {
+        "RDB$FIELDS WHERE RDB$FIELD_NAME",
+        "RDB$RELATIONS WHERE RDB$VIEW_BLR IS NULL AND RDB$RELATION_NAME",
+        "RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME",
+        "RDB$GENERATORS WHERE RDB$GENERATOR_NAME",
+        "RDB$TRIGGERS WHERE RDB$TRIGGER_NAME",
+        "RDB$RELATIONS WHERE RDB$VIEW_BLR IS NOT NULL AND RDB$RELATION_NAME",
+        "RDB$FUNCTIONS WHERE RDB$FUNCTION_NAME",
+        "RDB$EXCEPTIONS WHERE RDB$EXCEPTION_NAME",
+        "RDB$ROLES WHERE RDB$ROLE_NAME"};
+    constexpr std::size_t kLongest = 1000;  // far beyond any name the system tables hold
+    if (name.empty() || name.size() > kLongest) return false;
+    fbapi::Transaction tr(db.Handle(), "read, read_committed, rec_version, nowait");
+    fbapi::Statement st(tr, std::string("SELECT 1 FROM ") + kSources[kind - 1] + " = CAST(? AS VARCHAR(1000))", false);
+    st.setText(0, name);
+    st.execute(tr);
+    const bool found = st.fetch();
+    st.close();
+    tr.commit();
+    return found;
+}
+
 void uvac_GetObjectScript(CallContext& c) {
     c.result = Value();
     ScriptDatabase& db = DatabaseArg(c);
@@ -352,7 +379,13 @@ void uvac_GetObjectScript(CallContext& c) {
     // The dbo constants: 1 domain, 2 table, 3 procedure, 4 generator, 5 trigger, 6 view, 7 external
     // function, 8 exception, 9 role.
     static const int kinds[] = {-1, ekDomain, ekTable, ekProcedure, ekGenerator, ekTrigger, ekView, ekUDF, ekException, ekRole};
-    if (objectType >= 1 && objectType <= 9) x.AddObjectName(kinds[objectType], objectName);
+    if (objectType >= 1 && objectType <= 9) {
+        if (!ObjectExists(db, objectType, objectName)) {
+            c.result = Value::text("");
+            return;
+        }
+        x.AddObjectName(kinds[objectType], objectName);
+    }
     SetupKeywords(x);
     std::vector<std::string> lines;
     x.ExtractToStrings(lines);

@@ -1,6 +1,8 @@
 // Small stand-alone functions: file names taken apart, a file copied, a text reversed, the
 // environment, waits, conversions and powers.
 #include "tarnwick/block/functions/bodies.h"
+
+#include "aside/aside_file.h"
 #include "tarnwick/block/functions/posix_file.h"
 #include "tarnwick/block/functions/text_helpers.h"
 #include "tarnwick/block/runtime/block_error.h"
@@ -50,8 +52,9 @@ struct Removal {
     }
 };
 
-// The copy goes to a temporary file beside the target, which is renamed over the target only
-// when it is whole; mode bits and modification time go with it.
+// The copy goes to a temporary file beside the target, which is put in place only when it is whole.
+// As cp does, an existing target keeps its mode and owner, a new one takes the source's mode
+// bits; the modification time goes with the copy. A device or FIFO target is written in place.
 bool CopyFileSafely(const std::string& from, const std::string& to, bool failIfExists) {
     PosixFile source = PosixFile::TryOpen(from, O_RDONLY);
     struct stat st {};
@@ -65,33 +68,28 @@ bool CopyFileSafely(const std::string& from, const std::string& to, bool failIfE
         if (!claim.IsOpen()) return false;
         claimed.path = to;
     }
-    const std::size_t slash = to.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : to.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? to : to.substr(slash + 1);
-    std::string temp = folder + "." + base + ".XXXXXX";
-    PosixFile out;
-    {
-        const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-        if (fd < 0) return false;
-        ::close(fd);
-        out = PosixFile::TryOpen(temp, O_WRONLY);
-    }
-    Removal written{temp};
-    if (!out.IsOpen()) return false;
     try {
+        aside::AsideFile out(to);
+        PosixFile written = PosixFile::Adopt(::dup(out.Fd()));
+        if (!written.IsOpen()) return false;
         std::vector<char> buf(1 << 20);
         std::int64_t offset = 0;
-        for (std::size_t n; (n = source.ReadAt(offset, buf.data(), buf.size())) > 0; offset += static_cast<std::int64_t>(n))
-            out.WriteAt(offset, std::string_view(buf.data(), n));
-        if (::fchmod(out.Fd(), st.st_mode & 07777) != 0) return false;
-        const timespec times[2] = {st.st_atim, st.st_mtim};
-        if (::futimens(out.Fd(), times) != 0) return false;
-        out.Close();
+        for (std::size_t n; (n = source.ReadAt(offset, buf.data(), buf.size())) > 0; offset += static_cast<std::int64_t>(n)) {
+            if (out.InPlace()) out.Write(std::string_view(buf.data(), n));
+            else written.WriteAt(offset, std::string_view(buf.data(), n));
+        }
+        if (!out.InPlace()) {
+            if ((!out.Existed() || !claimed.path.empty()) && ::fchmod(written.Fd(), st.st_mode & 07777) != 0) return false;
+            const timespec times[2] = {st.st_atim, st.st_mtim};
+            if (::futimens(written.Fd(), times) != 0) return false;
+        }
+        written.Close();
+        out.Commit();
     } catch (const BlockError&) {
         return false;
+    } catch (const aside::FileError&) {
+        return false;
     }
-    if (::rename(temp.c_str(), to.c_str()) != 0) return false;
-    written.path.clear();
     claimed.path.clear();
     return true;
 }

@@ -1,7 +1,6 @@
 // HTTP sessions (uvac_http_): a session opened by a block lives in its handle table and is freed
-// with it. Most functions give NULL for a NULL handle and raise for a value that is no session;
-// StatusCode, GetProperty and Abort answer anything that is no session with NULL (or leave the
-// result as it was).
+// with it. Every function given a handle that is no open session (NULL, 0, a closed one, another
+// kind) does nothing and gives NULL.
 #include "tarnwick/block/data/block_data.h"
 #include "tarnwick/block/functions/bodies.h"
 #include "tarnwick/block/functions/http_session.h"
@@ -18,11 +17,10 @@ namespace {
 
 data::HandleTable& Handles(CallContext& c) { return data::DataOf(c.block).Handles(); }
 
-// The session of the first argument; nullptr (the result NULL) for a NULL handle.
-HttpSession* Session(CallContext& c, const char* function) {
+// The session of the first argument; nullptr (the result NULL) for anything that is no session.
+HttpSession* Session(CallContext& c) {
     c.result = Value();
-    if (c.arg(0).isNull()) return nullptr;
-    return &Handles(c).require<HttpSession>(c.arg(0), function);
+    return Handles(c).find<HttpSession>(c.arg(0));
 }
 
 std::string Option(const TMyStringList& list, std::string_view name) {
@@ -55,59 +53,58 @@ void uvac_http_OpenSession(CallContext& c) {
 }
 
 void uvac_http_CloseSession(CallContext& c) {
-    if (!Session(c, "uvac_http_CloseSession")) return;
+    if (!Session(c)) return;
     Handles(c).releaseAnywhere(static_cast<std::int32_t>(toInt64(c.arg(0))));
 }
 
 void uvac_http_Get(CallContext& c) {
-    if (HttpSession* s = Session(c, "uvac_http_Get")) {
+    if (HttpSession* s = Session(c)) {
         CheckHttpUrl(s->Options().url, "uvac_http_Get");
         s->Get();
     }
 }
 
 void uvac_http_GetAsync(CallContext& c) {
-    if (HttpSession* s = Session(c, "uvac_http_GetAsync")) {
+    if (HttpSession* s = Session(c)) {
         CheckHttpUrl(s->Options().url, "uvac_http_GetAsync");
         s->GetAsync();
     }
 }
 
 void uvac_http_GetHeader(CallContext& c) {
-    if (HttpSession* s = Session(c, "uvac_http_GetHeader")) {
+    if (HttpSession* s = Session(c)) {
         CheckHttpUrl(s->Options().url, "uvac_http_GetHeader");
         c.result = Value::boolean(s->GetHeader());
     }
 }
 
 void uvac_http_Data(CallContext& c) {
-    if (HttpSession* s = Session(c, "uvac_http_Data")) c.result = Value::text(s->Data());
+    if (HttpSession* s = Session(c)) c.result = Value::text(s->Data());
 }
 void uvac_http_RcvdCount(CallContext& c) {
-    if (HttpSession* s = Session(c, "uvac_http_RcvdCount")) c.result = Value::integer(s->RcvdCount());
+    if (HttpSession* s = Session(c)) c.result = Value::integer(s->RcvdCount());
 }
 void uvac_http_Header(CallContext& c) {
-    if (HttpSession* s = Session(c, "uvac_http_Header")) c.result = Value::text(s->Header());
+    if (HttpSession* s = Session(c)) c.result = Value::text(s->Header());
 }
 void uvac_http_HeaderSection(CallContext& c) {
-    HttpSession* s = Session(c, "uvac_http_HeaderSection");
+    HttpSession* s = Session(c);
     if (s && !c.arg(1).isNull()) c.result = Value::text(s->HeaderSection(toText(c.arg(1))));
 }
 void uvac_http_State(CallContext& c) {
-    if (HttpSession* s = Session(c, "uvac_http_State")) c.result = Value::integer(s->StateCode());
+    if (HttpSession* s = Session(c)) c.result = Value::integer(s->StateCode());
 }
 
 void uvac_http_StatusCode(CallContext& c) {
-    c.result = Value();
-    if (HttpSession* s = Handles(c).find<HttpSession>(c.arg(0))) c.result = Value::integer(s->StatusCode());
+    if (HttpSession* s = Session(c)) c.result = Value::integer(s->StatusCode());
 }
 
 void uvac_http_Abort(CallContext& c) {
-    c.result = Value();
-    if (HttpSession* s = Handles(c).find<HttpSession>(c.arg(0))) s->Abort();
+    if (HttpSession* s = Session(c)) s->Abort();
 }
 
 void uvac_http_GetProperty(CallContext& c) {
+    // An unknown name leaves the result as the caller preset it.
     HttpSession* s = Handles(c).find<HttpSession>(c.arg(0));
     if (!s || c.arg(1).isNull()) return;
     std::string name = toText(c.arg(1));

@@ -215,6 +215,10 @@ bool HttpSession::GetHeader() {
     CheckIdle();
     Wait();
     abort_ = false;
+    {
+        std::lock_guard lock(mutex_);
+        header_.clear();  // the answer's header alone, not the earlier requests' too
+    }
     const Result r = Perform(true, NetLimitSeconds());
     return r.code == CURLE_OK && StatusCode() == 200;
 }

@@ -1,5 +1,6 @@
 #include "tarnwick/block/functions/model_script.h"
 
+#include "aside/aside_file.h"
 #include "tarnwick/CASE/case_editor.h"
 #include "tarnwick/CASE/script_producer.h"
 #include "tarnwick/block/code_formatter.h"
@@ -133,20 +134,6 @@ public:
         return std::make_unique<ModelBlockRun>(caller_, text, what);
     }
 
-    std::optional<std::vector<std::string>> RelationNames(const std::string& blockText) override {
-        std::vector<std::string> names;
-        std::unique_ptr<TParseContext> parsed;
-        try {
-            parsed = ParseUVABlock(blockText, 3, 0);
-        } catch (const std::exception&) {
-            return std::nullopt;
-        }
-        if (parsed->Errors.GetErrorCount() > 0) return std::nullopt;
-        for (const auto& s : parsed->Statements)
-            for (const TTaggedText& t : s->TableRefs) names.push_back(t.Text);
-        return names;
-    }
-
     model::ModuleParts SplitModuleSource(const std::string& source) override {
         const ModuleSourceParts p = block::SplitModuleSource(source);
         return {p.parameters, p.returns, p.declarations, p.body};
@@ -171,40 +158,29 @@ std::string RequireText(const Value& v, const char* name) {
     return toText(v);
 }
 
-// A temporary file beside the script, renamed over it once the script is complete; removed on
-// every other path.
+// A temporary file beside the script (aside::AsideFile), put in place once the script is complete;
+// removed on every other path.
 class ScriptFile {
 public:
-    explicit ScriptFile(const std::string& target) : target_(target) {
-        std::string pattern = target + ".XXXXXX";
-        fd_ = mkstemp(pattern.data());
-        if (fd_ < 0) throw BlockError(BlockError::Kind::Operation, "Cannot create the script file " + target);
-        temp_ = pattern;
+    explicit ScriptFile(const std::string& target) try : target_(target), file_(target) {
+        file_.Fd();
+    } catch (const aside::FileError&) {
+        throw BlockError(BlockError::Kind::Operation, "Cannot create the script file " + target);
     }
-    ~ScriptFile() {
-        if (fd_ >= 0) close(fd_);
-        if (!temp_.empty()) std::remove(temp_.c_str());
-    }
-    void Write(const std::string& text) {
-        std::size_t done = 0;
-        while (done < text.size()) {
-            const ssize_t n = write(fd_, text.data() + done, text.size() - done);
-            if (n <= 0) throw BlockError(BlockError::Kind::Operation, "Cannot write the script file " + target_);
-            done += static_cast<std::size_t>(n);
-        }
-    }
-    void Commit() {
-        fchmod(fd_, 0644);
-        const int rc = close(fd_);
-        fd_ = -1;
-        if (rc != 0 || std::rename(temp_.c_str(), target_.c_str()) != 0)
-            throw BlockError(BlockError::Kind::Operation, "Cannot write the script file " + target_);
-        temp_.clear();
-    }
+    void Write(const std::string& text) { Guarded([&] { file_.Write(text); }); }
+    void Commit() { Guarded([&] { file_.Commit(); }); }
 
 private:
-    std::string target_, temp_;
-    int fd_ = -1;
+    template <typename F>
+    void Guarded(F&& f) {
+        try {
+            f();
+        } catch (const aside::FileError& e) {
+            throw BlockError(BlockError::Kind::Operation, "Cannot write the script file " + target_ + ": " + e.Reason());
+        }
+    }
+    std::string target_;
+    aside::AsideFile file_;
 };
 
 void uvac_CreateModelScript(CallContext& c) {

@@ -1,6 +1,6 @@
 // POP3 sessions (uvac_pop3_): a session opened by a block lives in its handle table and is freed
-// with it. The command functions answer anything that is no session by leaving their result as it
-// was (Connect and ConnectAndAuth: NULL); CloseSession raises for a value that is no session.
+// with it. Every function given a handle that is no open session (NULL, 0, a closed one, another
+// kind) does nothing and gives NULL.
 #include "tarnwick/block/data/block_data.h"
 #include "tarnwick/block/functions/bodies.h"
 #include "tarnwick/block/functions/pop3_session.h"
@@ -16,7 +16,10 @@ namespace tarnwick::block {
 namespace {
 
 data::HandleTable& Handles(CallContext& c) { return data::DataOf(c.block).Handles(); }
-Pop3Session* Find(CallContext& c) { return Handles(c).find<Pop3Session>(c.arg(0)); }
+Pop3Session* Find(CallContext& c) {
+    c.result = Value();
+    return Handles(c).find<Pop3Session>(c.arg(0));
+}
 
 std::string Upper(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char ch) { return std::toupper(ch); });
@@ -39,18 +42,14 @@ void uvac_pop3_OpenSession(CallContext& c) {
 }
 
 void uvac_pop3_CloseSession(CallContext& c) {
-    c.result = Value();
-    if (c.arg(0).isNull()) return;
-    Handles(c).require<Pop3Session>(c.arg(0), "uvac_pop3_CloseSession");
+    if (!Find(c)) return;
     Handles(c).releaseAnywhere(data::HandleTable::handleNumber(c.arg(0)));
 }
 
 void uvac_pop3_Connect(CallContext& c) {
-    c.result = Value();
     if (Pop3Session* s = Find(c)) c.result = Value::boolean(s->Connect());
 }
 void uvac_pop3_ConnectAndAuth(CallContext& c) {
-    c.result = Value();
     if (Pop3Session* s = Find(c)) c.result = Value::boolean(s->ConnectAndAuth());
 }
 
@@ -80,12 +79,12 @@ bool Property(const Pop3Session& s, const std::string& name, Value& result) {
 }
 
 void uvac_pop3_GetProperty(CallContext& c) {
-    Pop3Session* s = Find(c);
+    Pop3Session* s = Handles(c).find<Pop3Session>(c.arg(0));
     if (s && !c.arg(1).isNull()) Property(*s, Upper(toText(c.arg(1))), c.result);
 }
 
 void uvac_pop3_SetProperty(CallContext& c) {
-    Pop3Session* s = Find(c);
+    Pop3Session* s = Handles(c).find<Pop3Session>(c.arg(0));
     if (!s || c.arg(1).isNull()) return;
     const std::string name = Upper(toText(c.arg(1)));
     const std::string value = c.arg(2).isNull() ? std::string() : toText(c.arg(2));

@@ -1,5 +1,7 @@
 #include "tarnwick/block/functions/posix_file.h"
 
+#include "aside/aside_file.h"
+
 #include "tarnwick/block/runtime/block_error.h"
 
 #include <fcntl.h>
@@ -92,25 +94,12 @@ void PosixFile::Close() {
 }
 
 void ReplaceFileContents(const std::string& path, std::string_view bytes) {
-    struct stat st {};
-    const mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
-    std::string temp = path + ".XXXXXX";
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) ThrowFileError("Cannot create file \"" + path + "\"");
-    struct Removed {
-        const std::string& name;
-        bool keep = false;
-        ~Removed() {
-            if (!keep) ::unlink(name.c_str());
-        }
-    } removed{temp};
-    PosixFile file = PosixFile::Adopt(fd);
-    if (::fchmod(fd, mode) != 0) ThrowFileError("Cannot create file \"" + path + "\"");
-    file.WriteAt(0, bytes);
-    if (::fsync(fd) != 0) ThrowFileError("Cannot create file \"" + path + "\"");
-    file.Close();
-    if (::rename(temp.c_str(), path.c_str()) != 0) ThrowFileError("Cannot create file \"" + path + "\"");
-    removed.keep = true;
+    try {
+        aside::WriteWholeFile(path, bytes, {.sync = true});
+    } catch (const aside::FileError& e) {
+        errno = e.Code();
+        ThrowFileError("Cannot create file \"" + path + "\"");
+    }
 }
 
 }  // namespace tarnwick::block

@@ -46,9 +46,9 @@ private:
     int fd_ = -1;
 };
 
-// Replaces the file's contents as a whole: written to a temporary file beside it, then renamed over
-// it, so that readers see the old contents or the new, never a part. An existing file keeps its
-// permission bits; a new one gets 0644. Raises 'Cannot create file "name". ...' on failure.
+// Replaces the file's contents as a whole (aside::WriteWholeFile, synced before the rename), so that
+// readers see the old contents or the new, never a part. Raises 'Cannot create file "name". ...'
+// on failure.
 void ReplaceFileContents(const std::string& path, std::string_view bytes);
 
 // The error of a failed call on a file: "<what>. <the system's text for errno>".

@@ -7,13 +7,15 @@
 // - The child reads /dev/null and inherits none of this process's descriptors.
 // - The output file and the callback block are set up before the start, so a failure there
 //   starts nothing.
-// - CR, LF and CR LF each end a line. The pipe is read to its end even after the callback or the
-//   file failed, so that a child with more to write never hangs on a full pipe.
+// - CR, LF and CR LF each end a line. The pipe is read to its end even after the file failed, so
+//   that a child with more to write never hangs on a full pipe; a write error of the file is the
+//   result in place of the exit code. A callback's error ends only its run for that line.
 //
 // Also the process around the block: uvac_GetCurrentDir, uvac_GetRunDir (the executable's folder,
 // ending in "/"), uvac_GetCmdLine and uvac_ShellExecute (a program started, anything else handed
 // to xdg-open; neither waited for, failures silent).
 #include "tarnwick/block/functions/database_code.h"
+#include "tarnwick/block/functions/posix_file.h"
 #include "tarnwick/block/interpreter/callback_block.h"
 #include "tarnwick/block/runtime/convert.h"
 #include "tarnwick/block/runtime/event_pump.h"
@@ -146,6 +148,50 @@ private:
     bool midLine_ = false;
 };
 
+// Writes all of the text to the descriptor; raises "Stream write error. <reason>" on failure.
+void WriteAll(int fd, std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t n = ::write(fd, text.data(), text.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) ThrowFileError("Stream write error");
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+// The output file of uvac_Exec, written in runs; its first failure is kept and ends the writing.
+class ExecOutput {
+public:
+    explicit ExecOutput(const std::string& name) : file_(name, O_WRONLY | O_CREAT | O_TRUNC) {}
+    bool Writing() const { return error_.empty(); }
+    std::string& Pending() { return pending_; }
+    void Flush(bool all) {
+        if (!Writing()) pending_.clear();
+        if (pending_.empty() || (!all && pending_.size() < kRun)) return;
+        Try([&] { WriteAll(file_.Fd(), pending_); });
+        pending_.clear();
+    }
+    // Flushes and closes; the first failure's message, or "".
+    const std::string& Finish() {
+        Flush(true);
+        if (Writing()) Try([&] { file_.Close(); });
+        return error_;
+    }
+
+private:
+    static constexpr std::size_t kRun = 64 * 1024;
+    template <class F>
+    void Try(F&& f) {
+        try {
+            f();
+        } catch (const std::exception& e) {
+            error_ = e.what();
+        }
+    }
+    PosixFile file_;
+    std::string pending_;
+    std::string error_;
+};
+
 void uvac_Exec(CallContext& c) {
     c.result = Value();
     std::string line = c.arg(0).isNull() ? std::string() : toText(c.arg(0));
@@ -154,19 +200,17 @@ void uvac_Exec(CallContext& c) {
     const std::string options = c.arg(1).isNull() ? std::string() : toText(c.arg(1));
     const std::string callbackText = c.arg(2).isNull() ? std::string() : toText(c.arg(2));
 
-    std::optional<std::ofstream> out;
+    std::optional<ExecOutput> out;
     std::unique_ptr<CallbackBlock> callback;
     try {
         if (!options.empty()) {
             TMyStringList list;
             list.SetOptionsText(options);
-            if (list.IndexOfName("OutFile") >= 0) {
-                const std::string name = list.Value("OutFile");
-                out.emplace(name, std::ios::binary | std::ios::trunc);
-                if (!*out) throw std::runtime_error("Cannot create file \"" + name + "\". " + std::strerror(errno));
-            }
+            if (list.IndexOfName("OutFile") >= 0) out.emplace(list.Value("OutFile"));
         }
-        callback = std::make_unique<CallbackBlock>(*c.block, callbackText, CallbackBlock::RaiseErrors::Yes);
+        // The callback's run-time errors stay in it: one failing line stops neither the later
+        // lines nor the file.
+        callback = std::make_unique<CallbackBlock>(*c.block, callbackText);
     } catch (const std::exception& e) {
         c.result = Value::text(e.what());
         return;
@@ -193,49 +237,40 @@ void uvac_Exec(CallContext& c) {
     }
 
     const bool runs = callback->Runs();
-    bool emitting = runs || out.has_value();
     std::shared_ptr<EventPump> pump = runs ? EventPump::ForThisThread() : nullptr;
     auto emit = [&](std::string_view text) {
-        if (!emitting) return;
         try {
-            if (runs) {
-                callback->Notify(Value::text(std::string(text)));
-                pump->RunPending();
-            }
-            if (out) {
-                out->write(text.data(), static_cast<std::streamsize>(text.size()));
-                out->put('\n');
-                if (!*out) emitting = false;
-            }
+            callback->Notify(Value::text(std::string(text)));
         } catch (const std::exception&) {
-            emitting = false;
+            // a failure of the callback is its own; the next line runs it again
+        }
+        pump->RunPending();
+        if (out && out->Writing()) {
+            out->Pending().append(text);
+            out->Pending() += '\n';
+            out->Flush(false);
         }
     };
     LineSplitter splitter;
     std::vector<char> buffer(64 * 1024);
-    std::string text;
     for (;;) {
         const ssize_t n = ::read(pipe.read.Get(), buffer.data(), buffer.size());
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
-        if (!emitting) continue;
         if (runs) {
             splitter.Feed(buffer.data(), static_cast<std::size_t>(n), emit);
-        } else {
-            text.clear();
-            splitter.FeedText(buffer.data(), static_cast<std::size_t>(n), text);
-            if (!out->write(text.data(), static_cast<std::streamsize>(text.size()))) emitting = false;
+        } else if (out && out->Writing()) {
+            splitter.FeedText(buffer.data(), static_cast<std::size_t>(n), out->Pending());
+            out->Flush(false);
         }
     }
-    if (runs) {
-        splitter.Finish(emit);
-    } else if (emitting) {
-        text.clear();
-        splitter.FinishText(text);
-        out->write(text.data(), static_cast<std::streamsize>(text.size()));
-    }
+    if (runs) splitter.Finish(emit);
+    else if (out && out->Writing()) splitter.FinishText(out->Pending());
+    const std::string failure = out ? out->Finish() : std::string();
     out.reset();
-    c.result = Value::int32(WaitForExit(pid));
+    const int code = WaitForExit(pid);
+    // A file that could not take the output is no success, whatever the exit code.
+    c.result = failure.empty() ? Value::int32(code) : Value::text(failure);
 }
 
 std::string CurrentDir() {

@@ -113,8 +113,10 @@ void Suspend(TUVABlock& block, TUVAProcStatement& s) {
 }
 
 [[noreturn]] void NotExecuted(const TUVAProcStatement& s) {
-    std::string what = s.Kind == sk::PostEvent ? "POST_EVENT" : StatementKindKeyword(s.Kind);
-    if (what.empty()) what = "statement kind " + std::to_string(s.Kind);
+    std::string what = s.Kind == sk::PostEvent    ? "POST_EVENT"
+                       : s.Kind == sk::Autonomous ? "IN AUTONOMOUS TRANSACTION"
+                                                  : StatementKindKeyword(s.Kind);
+    if (what.empty()) what = "This statement";
     throw EUVABlockError(what + " is not supported inside blocks", &s, s.Text);
 }
 

@@ -165,6 +165,46 @@ void BindTextParams(TUVABlock& block, const TUVAProcStatement& s, data::Connecti
     }
 }
 
+// EXECUTE STATEMENT's input list, bound as Firebird binds it: positional values to the text's "?"
+// marks in order, named values to its :NAME parameters; every parameter needs a value and every
+// named value a parameter.
+void BindInputList(const TUVAProcStatement& s, data::ConnectionQuery& q, const std::vector<Value>& values) {
+    const std::vector<TStatementInput>& inputs = s.StatementInputs;
+    if (inputs.front().Name.empty()) {
+        if (q.ParamCount() != static_cast<int>(values.size())) Fail(s, "Input parameters mismatch");
+        for (int i = 0; i < q.ParamCount(); ++i) q.SetParamValue(i, values[static_cast<std::size_t>(i)]);
+        return;
+    }
+    std::vector<bool> used(inputs.size());
+    for (int i = 0; i < q.ParamCount(); ++i) {
+        const std::string name = q.ParamName(i);
+        std::size_t j = 0;
+        while (j < inputs.size() && inputs[j].Name != name) ++j;
+        if (j == inputs.size()) Fail(s, "Input parameter '" + name + "' have no value set");
+        used[j] = true;
+        q.SetParamValue(i, values[j]);
+    }
+    for (std::size_t j = 0; j < inputs.size(); ++j)
+        if (!used[j]) Fail(s, "Input parameter '" + inputs[j].Name + "' is not used in SQL query text");
+}
+
+// The block's source from `from` to `to` with " ? " for each read variable inside, whose values
+// are appended to `in`.
+std::string SpanSql(TUVABlock& block, const TUVAProcStatement& s, int from, int to, InputValues& in) {
+    std::string sql;
+    int p = from;
+    for (std::size_t i = 0; i < s.InputSpans.size() && i < s.Inputs.size(); ++i) {
+        const int start = s.SourceStart + s.InputSpans[i].first, end = s.SourceStart + s.InputSpans[i].second;
+        if (start < p || end > to) continue;
+        sql += CodePointSlice(block.Text(), static_cast<std::size_t>(p - 1), static_cast<std::size_t>(start - p));
+        sql += " ? ";
+        in.values.push_back(block.Value(*s.Inputs[i]).value());
+        in.vars.push_back(s.Inputs[i]);
+        p = end;
+    }
+    return sql + std::string(CodePointSlice(block.Text(), static_cast<std::size_t>(p - 1), static_cast<std::size_t>(to - p)));
+}
+
 class BlockSqlRunner final : public TUVABlockSqlRunner {
 public:
     void Run(TUVABlock& block, TUVAProcStatement& s) override;
@@ -202,11 +242,18 @@ private:
     data::BlockConnection& Connection(TUVABlock& block, const TUVAProcStatement& s);
     // The first column of the first row of a statement the block wrote, on the current connection.
     Value ServerValue(TUVABlock& block, const TUVAProcStatement& s, const std::string& sql);
-    // The text EXECUTE STATEMENT and FOR EXECUTE STATEMENT run: computed by the block or by the server.
-    std::string ComputedText(TUVABlock& block, TUVAProcStatement& s);
+    // The text EXECUTE STATEMENT and FOR EXECUTE STATEMENT run, and the values of its input list:
+    // computed by the block or by the server.
+    struct StatementText {
+        std::string text;
+        std::vector<Value> inputs;
+    };
+    StatementText ComputedText(TUVABlock& block, TUVAProcStatement& s);
+    // Binds the text's parameters: from the input list, the VALUES array or the block's variables.
+    void BindText(TUVABlock& block, const TUVAProcStatement& s, data::ConnectionQuery& q, const StatementText& st);
     // A new query of the computed text on the connection, its parameters bound.
     std::unique_ptr<data::ConnectionQuery> TextQuery(TUVABlock& block, data::BlockConnection& c,
-                                                     const TUVAProcStatement& s, const std::string& text);
+                                                     const TUVAProcStatement& s, const StatementText& st);
     void ExecuteStatement(TUVABlock& block, TUVAProcStatement& s);
     void ForLoop(TUVABlock& block, TUVAProcStatement& s);
     void IntoDataset(TUVABlock& block, const TUVAProcStatement& s, data::ConnectionQuery& q);
@@ -238,21 +285,46 @@ Value BlockSqlRunner::ServerValue(TUVABlock& block, const TUVAProcStatement& s, 
     return q->Eof() || q->FieldCount() == 0 ? Value() : q->FieldValue(0);
 }
 
-std::string BlockSqlRunner::ComputedText(TUVABlock& block, TUVAProcStatement& s) {
-    const Value text = s.IsLocallyEvaluated() ? EvaluateStatementCode(s, block.Eval())
-                                              : ServerValue(block, s, "SELECT " + s.Text + " FROM RDB$DATABASE");
-    if (text.isNull()) Fail(s, std::string(StatementKindKeyword(s.Kind)) + " with a NULL text");
-    return toText(text);
+BlockSqlRunner::StatementText BlockSqlRunner::ComputedText(TUVABlock& block, TUVAProcStatement& s) {
+    std::vector<Value> values;
+    if (s.IsLocallyEvaluated()) {
+        values.push_back(EvaluateStatementCode(s, block.Eval()));
+        for (const TStatementInput& input : s.StatementInputs) values.push_back(EvaluateStatementCode(s, block.Eval(), &input.Code));
+    } else if (s.StatementInputs.empty() || s.ValueEnd <= s.SourceStart) {
+        values.push_back(ServerValue(block, s, "SELECT " + s.Text + " FROM RDB$DATABASE"));
+    } else {
+        // The text's value and every input value in one row computed by the server.
+        InputValues in;
+        std::string sql = "SELECT " + SpanSql(block, s, s.SourceStart, s.ValueEnd, in);
+        for (const TStatementInput& input : s.StatementInputs)
+            sql += ", " + SpanSql(block, s, input.SourceStart, input.SourceEnd, in);
+        auto q = OpenQuery(block, Connection(block, s), sql + " FROM RDB$DATABASE", in.values, in.vars, true);
+        for (int i = 0; i < q->FieldCount(); ++i) values.push_back(q->Eof() ? Value() : q->FieldValue(i));
+    }
+    if (values.empty() || values.front().isNull())
+        Fail(s, std::string(StatementKindKeyword(s.Kind)) + " with a NULL text");
+    StatementText st{toText(values.front()), {}};
+    st.inputs.assign(values.begin() + 1, values.end());
+    return st;
+}
+
+void BlockSqlRunner::BindText(TUVABlock& block, const TUVAProcStatement& s, data::ConnectionQuery& q,
+                              const StatementText& st) {
+    block.LastStatementText = st.text;
+    if (s.StatementInputs.empty()) BindTextParams(block, s, q);
+    else BindInputList(s, q, st.inputs);
 }
 
 std::unique_ptr<data::ConnectionQuery> BlockSqlRunner::TextQuery(TUVABlock& block, data::BlockConnection& c,
-                                                                 const TUVAProcStatement& s, const std::string& text) {
+                                                                 const TUVAProcStatement& s, const StatementText& st) {
     std::unique_ptr<data::ConnectionQuery> q = c.NewQuery();
-    q->SetParamCheck(ChecksNamedParams(text));
-    q->SetSql(text);
-    block.LastStatementText = text;
+    // Named input values need the text's :NAME parameters, whatever the statement.
+    const bool named = !s.StatementInputs.empty() && !s.StatementInputs.front().Name.empty();
+    q->SetParamCheck(named || (s.StatementInputs.empty() && ChecksNamedParams(st.text)));
+    q->SetSql(st.text);
+    block.LastStatementText = st.text;
     q->Prepare();
-    BindTextParams(block, s, *q);
+    BindText(block, s, *q, st);
     return q;
 }
 
@@ -264,9 +336,10 @@ void BlockSqlRunner::IntoDataset(TUVABlock& block, const TUVAProcStatement& s, d
 
 void BlockSqlRunner::ExecuteStatement(TUVABlock& block, TUVAProcStatement& s) {
     data::BlockConnection& c = Connection(block, s);
-    const std::string text = ComputedText(block, s);
+    const StatementText st = ComputedText(block, s);
+    const std::string& text = st.text;
     if (!s.DatasetName.empty()) {
-        auto q = TextQuery(block, c, s, text);
+        auto q = TextQuery(block, c, s, st);
         q->Open();
         IntoDataset(block, s, *q);
         return;
@@ -275,12 +348,11 @@ void BlockSqlRunner::ExecuteStatement(TUVABlock& block, TUVAProcStatement& s) {
     OwnQuery& own = own_[&s];
     if (!own.query || own.connection != c.handle() || own.text != Trim(text)) {
         own.query.reset();
-        own.query = TextQuery(block, c, s, text);
+        own.query = TextQuery(block, c, s, st);
         own.connection = c.handle();
         own.text = Trim(text);
     } else {
-        block.LastStatementText = text;
-        BindTextParams(block, s, *own.query);
+        BindText(block, s, *own.query, st);
     }
     data::ConnectionQuery& q = *own.query;
     q.Open();

@@ -299,9 +299,9 @@ void LoadDelimitedFile(TpFIBScript& script, TScriptStatement& st, const std::str
             if (script.OnProgressUpdate) script.OnProgressUpdate(st, inserted);
         } catch (const std::exception& e) {
             succeeded = false;
-            if (script.ReportError(&st, std::string(e.what()) + "\r\nSource line (#" + std::to_string(lineNo) +
-                                            ") is: " + line,
-                                   text))
+            // The server's codes and message lines as any statement's, then the line that failed.
+            if (script.ReportExceptionWith(&st, e, "\r\nSource line (#" + std::to_string(lineNo) + ") is: " + line,
+                                           text))
                 return;
         }
         if (script.RunState != 2) return;

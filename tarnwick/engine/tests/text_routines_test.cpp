@@ -1,5 +1,8 @@
 // Text routines, identifier quoting, option lists and streams.
+#include "fbapi/statement.h"
+#include "fbapi/testing/temp_database.h"
 #include "tarnwick/engine/engine_state.h"
+#include "tarnwick/engine/firebird_words.h"
 #include "tarnwick/engine/format_identifier.h"
 #include "tarnwick/engine/keyword_list.h"
 #include "tarnwick/engine/option_lists.h"
@@ -76,6 +79,9 @@ TEST(FormatIdentifier, QuotesWhereSqlNeedsIt) {
     EXPECT_EQ(FormatIdentifier("order", 0, &keywords), "\"order\"");
     EXPECT_EQ(FormatIdentifier("Name", 1, &keywords), "Name");
     EXPECT_EQ(FormatIdentifier("", 0, nullptr), "");
+    // Firebird's reserved words are quoted whatever the caller's list holds.
+    for (const char* name : {"ROW", "OFFSET", "OVER", "SCROLL", "SQLSTATE", "RECURSIVE", "BIT_LENGTH", "VAR_POP"})
+        EXPECT_EQ(FormatIdentifier(name, 3, &keywords), QuoteIdentifier(name)) << name;
     EXPECT_EQ(QuoteIdentifier("a\"b"), "\"a\"\"b\"");
     EXPECT_EQ(SqlStringLiteral("it's  ", false, true), "'it''s'");
     EXPECT_EQ(SqlStringLiteral(std::string("a\nb\0c", 5), true, false), "'a b c'");
@@ -184,4 +190,26 @@ TEST(ConnectParams, KeysValuesAndQuotes) {
     EXPECT_EQ(p.dbName, "/tmp/a.fd");   // an opening quote without its end loses the last character
     EXPECT_EQ(p.dialect, 3);
     EXPECT_FALSE(p.hasDisconnect);
+}
+
+// Every listed word that Firebird 3 refuses as a bare table name is quoted by the writers' rule
+// (OUTPUT AS INSERT, INSERTEX, the extractor and the table comparer) and is in its reserved list.
+TEST(FormatIdentifier, QuotesWhatTheServerRefuses) {
+    fbapi::TempDatabase db;
+    int refused = 0;
+    for (const std::string& w : FirebirdListedWords()) {
+        fbapi::Transaction tr(db.db());
+        bool taken = true;
+        try {
+            fbapi::Statement st(tr, "CREATE TABLE " + w + " (X INTEGER)", false);
+        } catch (const std::exception&) {
+            taken = false;
+        }
+        tr.rollback();
+        if (taken) continue;
+        ++refused;
+        EXPECT_EQ(FormatIdentifier(w, 3, nullptr), QuoteIdentifier(w)) << w << " is refused bare but not quoted";
+        EXPECT_TRUE(IsFirebirdReserved(w, FirebirdServer::Firebird3)) << w;
+    }
+    EXPECT_GT(refused, 150);
 }

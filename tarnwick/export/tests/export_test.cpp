@@ -98,6 +98,16 @@ TEST_F(ExportTest, CsvQuotesWhatTheSeparatorOrALineBreakWouldBreak) {
     EXPECT_EQ(read(path("q.csv")), "\"A;B\";N\r\n\"x;y\";\r\n\"say \"\"hi\"\"\nnow\";2.50\r\nplain;-1.00\r\n");
 }
 
+TEST_F(ExportTest, AnEmptyNumberFormatRestoresTheDefault) {
+    for (const auto& [options, want] : {std::pair{"IntegerFormat=0.0;FloatFormat=#", "3.0;3\r\n"},
+                                        {"IntegerFormat=;FloatFormat=", "3;03.00\r\n"}}) {
+        VectorRowSource rows({Field("I", FieldKind::Integer), Field("F", FieldKind::Float)},
+                             {{ExportValue::ofInt(3), ExportValue::ofReal(3)}});
+        ExportDatasetToFile(rows, path("n.csv"), "CSV", std::string("OmitCaptions;") + options);
+        EXPECT_EQ(read(path("n.csv")), want) << options;
+    }
+}
+
 TEST_F(ExportTest, DifCountsTuplesAndWritesNumbersWithoutGrouping) {
     VectorRowSource rows({Field("S", FieldKind::String, 10), Field("N", FieldKind::Float)},
                          {{ExportValue::ofText("a\"b"), ExportValue::ofReal(1234567.5)},

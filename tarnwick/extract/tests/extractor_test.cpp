@@ -31,6 +31,8 @@ protected:
                  "CREATE TABLE A_FIRST (ID INTEGER NOT NULL PRIMARY KEY, LINE_ID INTEGER REFERENCES LINES (ID))",
                  "CREATE GLOBAL TEMPORARY TABLE TMP_ROWS (A INTEGER) ON COMMIT DELETE ROWS",
                  "CREATE EXCEPTION E_QUOTE 'It''s wrong'",
+                 "CREATE DOMAIN D_QTY INTEGER",
+                 "CREATE DOMAIN D_NAME VARCHAR(5)",
                  "CREATE SEQUENCE G1",
                  "CREATE VIEW X1 AS SELECT ID FROM Y9",
                  "CREATE PROCEDURE P_EXEC (A INTEGER, B VARCHAR(5) = 'x') AS BEGIN EXIT; END",
@@ -159,6 +161,24 @@ TEST_F(ExtractorTest, Privileges) {
     // Firebird's own objects never appear.
     EXPECT_EQ(t.find("RDB$"), std::string::npos);
     EXPECT_EQ(t.find("SYSDBA"), std::string::npos);
+}
+
+TEST_F(ExtractorTest, EachObjectStartsAndIsDoneInTurn) {
+    TpFIBExtract x;
+    x.Options = 0;
+    for (const char* t : {"ORDERS", "LINES", "A_FIRST"}) x.AddObjectName(ekTable, t);
+    for (const char* d : {"D_QTY", "D_NAME"}) x.AddObjectName(ekDomain, d);
+    std::vector<std::string> events;
+    x.OnAfterExtractMetaObject = [&](int kind, const std::string& name) {
+        events.push_back("start " + std::to_string(kind) + " " + name);
+    };
+    x.OnBeforeExtractMetaObject = [&](int kind, const std::string& name) {
+        events.push_back("done " + std::to_string(kind) + " " + name);
+    };
+    Run(x);
+    EXPECT_EQ(events, std::vector<std::string>({"start 0 D_NAME", "done 0 D_NAME", "start 0 D_QTY", "done 0 D_QTY",
+                                                "start 1 A_FIRST", "done 1 A_FIRST", "start 1 LINES", "done 1 LINES",
+                                                "start 1 ORDERS", "done 1 ORDERS"}));
 }
 
 TEST_F(ExtractorTest, DataRowsCommitsAndOrder) {

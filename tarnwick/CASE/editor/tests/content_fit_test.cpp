@@ -1,6 +1,7 @@
 // Sizing tables and views to their content, and ShortView refitting every table and view. The
 // Qt application comes from painter_test.cpp's environment.
 #include "tarnwick/CASE/editor/content_fit.h"
+#include "tarnwick/CASE/editor/content_layout.h"
 #include "tarnwick/CASE/editor/diagram_painter.h"
 #include "tarnwick/CASE/note_view.h"
 #include "tarnwick/CASE/table.h"
@@ -149,4 +150,30 @@ TEST(ContentFit, ShortViewRefitsTablesAndViews) {
     EXPECT_EQ(n.GetRect().bottom, 450);  // notes keep theirs
     e.SetShortView(false);
     EXPECT_GT(Height(t.GetRect()), Height(shortTable) + 3 * 11);  // the rows are back
+}
+
+TEST(ContentFit, CaptionsAndRowsShowNamesAsTypedAndCutDescriptionsByCharacters) {
+    EXPECT_EQ(FirstCharacters("Заказы клиентов", 6), "Заказы");
+    EXPECT_EQ(FirstCharacters("Заказ", 50), "Заказ");
+    EXPECT_EQ(FirstCharacters("abc", 0), "");
+    EXPECT_EQ(FirstCharacters("abc", -1), "");
+
+    TCaseEditor e;
+    TDocument& d = e.Document();
+    d.CaptionOptions = 3;
+    d.MaximalDescriptionLength = 5;
+    EXPECT_EQ(DrawnCaption(d, "Key", "Описание"), "Key: Описа");
+
+    TCaseTable& t = AddTable(d, "Order", {10, 10, 300, 300}, {"Key"});
+    t.Fields.items[0]->Description = "Ключ заказа";
+    const QFontMetrics fm(ModelFont(t, 1));
+    const TableRows rows = LayoutTableRows(t, d, fm, 1, false, true);
+    const auto texts = rows.Texts(*t.Fields.items[0]);
+    EXPECT_EQ(texts[TableRows::kName], QString("Key"));
+    EXPECT_EQ(texts[TableRows::kDescription], QString::fromUtf8("Ключ "));
+    TCaseView& v = AddView(d, "Open Orders", "", {400, 10, 600, 300});
+    v.Description = "Открытые";
+    d.ShortView = true;
+    const QFontMetrics vfm(ModelFont(v, 1));
+    EXPECT_EQ(Width(FitViewToContent(e, v)), vfm.horizontalAdvance(QString::fromUtf8("Open Orders - Откры")) + 20);
 }

@@ -6,6 +6,8 @@
 
 #include "tarnwick/CASE/document.h"
 #include "tarnwick/CASE/graphical.h"
+#include "tarnwick/CASE/link.h"
+#include "tarnwick/CASE/table.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -214,4 +216,48 @@ TEST(ModelView, TheWindowGivesThePainterTheKeyIcons) {
     window.KeyIconsAction()->trigger();
     EXPECT_EQ(d.TableOptions & 0x30, 0u);
     d.ClearChanged();
+}
+
+TEST(ModelView, TheLinkPointsToolDeletesALinksInnerPoint) {
+    ModelViewWindow window;
+    window.resize(1280, 800);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    CaseEditorWidget& w = window.Editor();
+    TDocument& d = w.Editor().Document();
+    auto table = [&](const std::string& name, TDocRect r) {
+        auto t = TCaseTable::CreateNew(d.Objects.get(), &d, name, r);
+        TCaseTable& ref = *t;
+        d.Objects->AddLast(std::move(t));
+        return &ref;
+    };
+    TCaseTable* a = table("A", {100, 100, 200, 200});
+    TCaseTable* b = table("B", {400, 100, 500, 200});
+    auto link = std::make_unique<TGeneralLink>(d.Objects.get(), &d, d.Objects.get());
+    TLink& l = *link;
+    d.Objects->AddLast(std::move(link));
+    l.Place({{200, 150}, {250, 300}, {350, 300}, {400, 150}}, a, b, true);
+    w.viewport()->update();
+    QWidget& view = *w.viewport();
+    QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, QPoint(300, 300));
+    ASSERT_EQ(w.Editor().Selection.size(), 1u);
+
+    QAction* points = window.ToolAction(13);
+    ASSERT_NE(points, nullptr);
+    EXPECT_EQ(points->text(), QStringLiteral("Link points"));
+    points->trigger();
+    EXPECT_EQ(w.Editor().Mode, 13);
+    QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, QPoint(350, 300));
+    EXPECT_EQ(w.Editor().Mode, 13);
+    EXPECT_EQ(w.Editor().EditedLinkPoint, 2);
+    EXPECT_TRUE(points->isChecked());
+    QTest::keyClick(&w, Qt::Key_Delete);
+    ASSERT_EQ(l.GetPointCount(), 3);
+    EXPECT_EQ(l.GetPoint(1), (TDocPoint{250, 300}));
+    EXPECT_EQ(l.GetPoint(2), (TDocPoint{400, 150}));
+    // The widget names its clipboard format.
+    EXPECT_TRUE(CaseEditorWidget::ClipboardFormat().contains(QStringLiteral("CF_Case_Editor")));
+    window.grab().save(QStringLiteral(ARTIFACT_DIR "/link_points.png"));
+    d.ClearChanged();
+    window.close();
 }

@@ -75,6 +75,12 @@ private:
 
 Value Open(const std::string& options) { return call("uvac_http_OpenSession", {T(options)}); }
 
+int Occurrences(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
 TEST(HttpSessions, GetKeepsEveryBodyAndTheHeaderLines) {
     Server server;  // outlives the sessions and their kept-alive connections
     DataScope scope;
@@ -98,8 +104,17 @@ TEST(HttpSessions, GetKeepsEveryBodyAndTheHeaderLines) {
     EXPECT_EQ(call("uvac_http_GetProperty", {h, T("rcvdcount")}).asInt32(), 5000);
     EXPECT_EQ(call("uvac_http_GetProperty", {h, T("URL")}).asText(), server.Url("/file.bin"));
     EXPECT_EQ(call("uvac_http_GetProperty", {h, T("NoSuch")}).asText(), "untouched");
+    // GetHeader's header is its own answer's: the two GETs' lines are gone.
+    EXPECT_EQ(Occurrences(call("uvac_http_Header", {h}).asText(), "HTTP/1.1 200"), 2);
+    EXPECT_TRUE(call("uvac_http_GetHeader", {h}).asBoolean());
+    EXPECT_EQ(Occurrences(call("uvac_http_Header", {h}).asText(), "HTTP/1.1 200"), 1);
+    // A closed session is no session: every function, a second close too, does nothing and gives NULL.
     EXPECT_TRUE(call("uvac_http_CloseSession", {h}).isNull());
-    EXPECT_NE(errorOf("uvac_http_Data", {h}), "no error");
+    for (const char* f : {"uvac_http_Data", "uvac_http_Header", "uvac_http_Get", "uvac_http_GetHeader",
+                          "uvac_http_CloseSession", "uvac_http_State", "uvac_http_RcvdCount"}) {
+        EXPECT_EQ(errorOf(f, {h}), "no error") << f;
+        EXPECT_TRUE(call(f, {h}).isNull()) << f;
+    }
 
     const Value a = Open("URL=" + server.Url("/agent"));
     call("uvac_http_Get", {a});
@@ -134,11 +149,15 @@ TEST(HttpSessions, FailedAnswersAndRefusedUrls) {
     EXPECT_NE(errorOf("uvac_http_Get", {Open("URL=" + server.Url("/loop"))}).find("redirect"), std::string::npos);
     EXPECT_EQ(errorOf("uvac_http_OpenSession", {T("URL=\"" + server.Url("/file.bin") + "\r\nX-A: b\"")}),
               "uvac_http_OpenSession: the option URL holds a control character");
-    // Handles: NULL gives NULL; the class-testing functions answer anything else with NULL.
+    // Handles: NULL, 0 and a handle of another kind are no session and give NULL.
     EXPECT_TRUE(call("uvac_http_Data", {Value()}).isNull());
     EXPECT_TRUE(call("uvac_http_StatusCode", {Value::int32(0)}).isNull());
     EXPECT_EQ(call("uvac_http_GetProperty", {Value::int32(0), T("URL")}).asText(), "untouched");
-    EXPECT_NE(errorOf("uvac_http_Data", {Value::int32(0)}), "no error");
+    EXPECT_EQ(errorOf("uvac_http_Data", {Value::int32(0)}), "no error");
+    EXPECT_TRUE(call("uvac_http_Data", {Value::int32(0)}).isNull());
+    const Value other = call("uvac_pop3_OpenSession", {Value()});
+    EXPECT_EQ(errorOf("uvac_http_CloseSession", {other}), "no error");
+    EXPECT_TRUE(call("uvac_http_Get", {other}).isNull());
 }
 
 TEST(HttpSessions, CredentialsStayWithTheirHostAndProxyVariablesAreIgnored) {

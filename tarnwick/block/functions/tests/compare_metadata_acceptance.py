@@ -6,7 +6,8 @@ employee.sql) and a copy changed in many kinds, both ways:
   writes the head only; repeated comparisons give the same bytes;
 - with OmitDescriptions isql-fb runs the script as well;
 - OmitTriggers and Triggers=0 give the same bytes without triggers, Triggers=1 those of no option;
-- the callback block hears "Comparing databases..." and "Extracting tables...";
+- the callback block hears "Comparing databases...", "Extracting tables..." and each object read
+  ("---EMPLOYEE", a primary key's "---ALTER TABLE ...");
 - no script holds PASSWORD, the password or DML on a system table;
 - a master script with a syntax error, or a handle that names no connection, fails the statement
   with the side named, and writes no file;
@@ -293,6 +294,8 @@ def main():
         check("the comparison runs", rc == 0 and os.path.exists(out("a1.sql")), output[-2000:])
         check("the callback hears the run", "progress: log: Comparing databases..." in output and
               "progress: log: Extracting tables..." in output, output[-1000:])
+        check("the callback hears each object read", "progress: log: ---EMPLOYEE" in output and
+              "progress: log: ---ALTER TABLE EMPLOYEE ADD " in output, output[-1000:])
         a1 = open(out("a1.sql"), "rb").read()
         check("repeated comparisons give the same bytes", a1 == open(out("a2.sql"), "rb").read())
         check("Triggers=1 is no option", a1 == open(out("on.sql"), "rb").read())

@@ -97,6 +97,7 @@ PAIR = """R = uvac_CompareTables(M, S, '{table}', '{table}', '{f}/{name}.sql', '
 
 ERRORS = """R = uvac_CompareTables(M, S, 'SALES,CUSTOMER', 'SALES; CUSTOMER', '{f}/multi.sql', '', NULL);
   IF (R IS NULL) THEN uvac_Progress('multi NULL');
+  R = uvac_CompareTables(M, S, 'SALES,CUSTOMER', 'SALES; CUSTOMER', '{f}/multi_fresh.sql', 'AppendMode', NULL);
   TRY R = uvac_CompareTables(M, S, 'NOSUCH', 'NOSUCH', '{f}/keep.sql', '', NULL);
   EXCEPT uvac_Progress('err missing: ' || uvac_err_Message()); END
   TRY R = uvac_CompareTables(M, S, 'NOPK', 'NOPK', '{f}/keep.sql', '', NULL);
@@ -153,6 +154,8 @@ def main():
             check("changes of " + os.path.basename(db), not err, err)
         with open(os.path.join(folder, "keep.sql"), "w") as f:
             f.write("kept as it was\n")
+        with open(os.path.join(folder, "multi_fresh.sql"), "w") as f:
+            f.write("-- an old script\n")
 
         pairs = "".join(PAIR.format(table=t, name=t, f=folder, options="")
                         for t in ("SALARY_HISTORY", "EMPLOYEE_PROJECT", "FIX"))
@@ -195,6 +198,11 @@ def main():
         check("CUSTOMER's INSERTs before SALES', SALES' DELETEs before CUSTOMER's",
               -1 < at("INSERT INTO CUSTOMER") < at("INSERT INTO SALES") and
               -1 < at("DELETE FROM SALES") < at("DELETE FROM CUSTOMER") and multi.count("CONNECT ") == 1, multi)
+        fresh = text("multi_fresh")
+        check("several pairs with AppendMode: a fresh script with one head",
+              "an old script" not in fresh and fresh.count("CONNECT ") == 1 and "INSERT INTO CUSTOMER" in fresh
+              and "DELETE FROM SALES" in fresh,
+              fresh[:300])
         left = [n for n in os.listdir(folder) if n.startswith(".")]
         check("no temporary file is left", not left, left)
         check("blobs written to the side file", os.path.getsize(os.path.join(folder, "FIX.lob")) == 70000,

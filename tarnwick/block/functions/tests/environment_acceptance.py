@@ -40,7 +40,7 @@ def script(path, body):
 
 
 def wait_for(path):
-    for _ in range(400):
+    for _ in range(2400):
         if os.path.exists(path) and os.path.getsize(path) > 0:
             return open(path).read()
         time.sleep(0.05)
@@ -56,17 +56,29 @@ def main():
         os.mkdir(os.path.join(folder, "bin"))
         script(os.path.join(folder, "tool.sh"), 'printf "%s|" "$PWD" "$@" > tool.out\n')
         script(os.path.join(folder, "bin", "xdg-open"), 'printf "%s|" "$PWD" "$@" >> ' + folder + '/opened; echo >> ' + folder + '/opened\n')
-        script(os.path.join(folder, "slow.sh"), "sleep 20; touch " + folder + "/slow.done\n")
+        # The slow program ends only when released (or after ten minutes): the call returned
+        # without waiting if the run ended while it still waited, however busy the machine.
+        release = os.path.join(folder, "release")
+        script(os.path.join(folder, "slow.sh"),
+               "i=0; while [ ! -e %s ] && [ $i -lt 6000 ]; do sleep 0.1; i=$((i+1)); done; touch %s/slow.done\n"
+               % (release, folder))
         os.environ["PATH"] = os.path.join(folder, "bin") + ":" + os.environ["PATH"]
-        start = time.monotonic()
-        progress, out = run_script(runner, folder, "env.sql", SCRIPT.format(folder=folder))
-        took = time.monotonic() - start
+        try:
+            progress, out = run_script(runner, folder, "env.sql", SCRIPT.format(folder=folder))
+            slow_done_at_return = os.path.exists(os.path.join(folder, "slow.done"))
+        finally:
+            open(release, "w").close()
+            # Let the released program end before its folder goes.
+            for _ in range(600):
+                if os.path.exists(os.path.join(folder, "slow.done")):
+                    break
+                time.sleep(0.1)
         rundir = os.path.dirname(os.path.realpath(runner)) + "/"
         check("run folder of the executable, ending in /", "rundir: " + rundir in progress, progress)
         check("current folder", "curdir: " + os.path.realpath(folder) in progress, progress)
         cmdline = next((p for p in progress if p.startswith("cmdline: ")), "")
         check("command line names the script", cmdline.endswith(os.path.join(folder, "env.sql")), cmdline)
-        check("the call returns without waiting for the program", "returned" in progress and took < 15, took)
+        check("the call returns without waiting for the program", "returned" in progress and not slow_done_at_return)
         check("a program gets its parameters in its folder",
               wait_for(os.path.join(folder, "work", "tool.out"))
               == os.path.join(folder, "work") + "|one|two three|$HOME|")
@@ -75,7 +87,6 @@ def main():
         opened = open(os.path.join(folder, "opened")).read().splitlines() if opened else []
         check("a document goes to xdg-open", os.path.join(folder, "work") + "|report.pdf|" in opened, opened)
         check("NULL is the conversion error", any(p.startswith("null: ") for p in progress), out)
-        check("the slow program still runs", not os.path.exists(os.path.join(folder, "slow.done")))
     return checks.finish()
 
 

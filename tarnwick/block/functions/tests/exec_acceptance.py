@@ -5,14 +5,16 @@
   double quotes group words; `cmd /c` hands the rest to the command interpreter;
 - a missing program gives 2 (ENOENT), an output file that cannot be made gives its message and
   starts nothing;
-- a child writing 5,000,000 lines with a callback that fails at once still ends (exit code 3) in
-  seconds: the pipe is read to its end;
+- a callback that fails on one line still sees every later line, and the output file gets them
+  all: the callback's error stays in its block;
+- an output file that cannot take the output (/dev/full) makes the result the write error's
+  message, not the exit code; a child writing 2,000,000 lines to it still ends: the pipe is read to
+  its end;
 - the child reads /dev/null and gets only descriptors 0 to 2."""
 import os
 import subprocess
 import sys
 import tempfile
-import time
 
 from acceptance_checks import Checks, run_script
 
@@ -41,9 +43,13 @@ END;
 FAILING = """EXECUTE UVABLOCK AS
 DECLARE R VARIANT;
 BEGIN
-  R = uvac_Exec('sh -c "yes | head -n 5000000 >&2; exit 3"', '',
-    'EXECUTE UVABLOCK (L VARIANT) AS DECLARE X INTEGER; BEGIN uvac_Progress(''seen '' || L); X = 1 / 0; END');
+  R = uvac_Exec('sh -c "seq 1 5; exit 3"', 'OutFile={folder}/failing.txt',
+    'EXECUTE UVABLOCK (L VARIANT) AS DECLARE X INTEGER; BEGIN uvac_Progress(''seen '' || L); IF (L = ''2'') THEN X = 1 / 0; END');
   uvac_Progress('failing: ' || R);
+  R = uvac_Exec('sh -c "yes | head -n 2000000; exit 3"', 'OutFile=/dev/full', '');
+  uvac_Progress('full: ' || R);
+  R = uvac_Exec('seq 1 3', 'OutFile=/dev/full', '{PRINT}');
+  uvac_Progress('full with a callback: ' || R);
 END;
 """
 
@@ -78,12 +84,17 @@ def main():
         check("only descriptors 0 to 2 (and ls's own) reach the child, input is empty",
               "fds: 0" in progress and set(fds) <= {"line [0]", "line [1]", "line [2]", "line [3]"}, fds)
 
-        start = time.monotonic()
-        progress, _ = run_script(runner, folder, "b.sql", FAILING)
-        took = time.monotonic() - start
-        check("a failing callback: exit code 3", "failing: 3" in progress, progress)
-        check("the callback ran once", sum(p.startswith("seen ") for p in progress) == 1, progress[:5])
-        check("in seconds", took < 60, took)
+        progress, _ = run_script(runner, folder, "b.sql", FAILING.format(folder=folder, PRINT=PRINT))
+        check("a callback failing on line 2: exit code 3", "failing: 3" in progress, progress)
+        check("the callback still saw every line", [p for p in progress if p.startswith("seen ")] ==
+              ["seen %d" % i for i in range(1, 6)], progress)
+        with open(os.path.join(folder, "failing.txt"), "rb") as f:
+            check("the output file got every line", f.read() == b"1\n2\n3\n4\n5\n")
+        check("a full disk: the write error, not the exit code",
+              "full: Stream write error. No space left on device" in progress, progress)
+        check("a full disk with a callback: the callback sees every line, the result is the error",
+              "full with a callback: Stream write error. No space left on device" in progress
+              and ["line [1]", "line [2]", "line [3]"] == [p for p in progress if p.startswith("line [")][-3:], progress)
     return checks.finish()
 
 

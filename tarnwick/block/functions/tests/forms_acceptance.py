@@ -3,6 +3,7 @@
 - the page's default style is made from the form's colours and font (body in the button-face
   colour with the window-text colour, Verdana 8pt, margin 4px; h1 centred and bold; pre on
   #E0E0E0), while the page's own style sheet still wins;
+- a form shown without Left, Top, Width and Height is 628 x 629;
 - a frame whose address cannot be loaded shows that address in a message box;
 - the pictures (PNG) and the texts of the windows are kept in the build folder."""
 import os
@@ -63,6 +64,13 @@ def first_pixel(path):
     return tuple(row[1:4]) if color_type in (2, 6) else None
 
 
+def png_size(path):
+    """Width and height from a PNG's header."""
+    with open(path, "rb") as f:
+        head = f.read(24)
+    return int.from_bytes(head[16:20], "big"), int.from_bytes(head[20:24], "big")
+
+
 def closed_port():
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))
@@ -117,6 +125,11 @@ def main():
         checks.check("offscreen: the form's picture in the form's colour",
                      bool(pictures) and first_pixel(os.path.join(shots, pictures[-1])) == (239, 239, 239),
                      pictures and first_pixel(os.path.join(shots, pictures[-1])))
+        # Shown without Left, Top, Width and Height, the form has its designed size (centred on
+        # the offscreen 800 x 600 screen, which cannot hold it at 281, 114).
+        checks.check("offscreen: the form is 628 x 629",
+                     bool(pictures) and png_size(os.path.join(shots, pictures[-1])) == (628, 629),
+                     pictures and png_size(os.path.join(shots, pictures[-1])))
         # Under Xvfb the browser draws with software OpenGL: on an overloaded machine the page's
         # scripts outlast their limits one after another. Kept for a run by hand: TARNWICK_FORMS_XVFB=1.
         xvfb = shutil.which("xvfb-run") if os.environ.get("TARNWICK_FORMS_XVFB") == "1" else None

@@ -6,13 +6,15 @@
   dot-unstuffed), a second Retr replaces it; Dele and Quit remove the message;
 - properties: User wins over UserName, PASS reads "********", SetProperty of PORT gives the text,
   an unknown name gives nothing; a host that does not resolve raises; a server that stays
-  silent makes Connect false after the (lowered) limit; CloseSession of another kind raises."""
+  silent makes Connect false after the (lowered) limit; a handle that is no POP3 session (another kind, closed) gives NULL."""
 import asyncio
 import os
 import socket
+import subprocess
 import sys
 import tempfile
 import threading
+import time
 
 from acceptance_checks import Checks, run_script
 
@@ -141,9 +143,22 @@ END;
 
 WRONG_KIND = """EXECUTE UVABLOCK AS
 DECLARE H VARIANT;
+DECLARE P VARIANT;
+DECLARE R VARIANT;
 BEGIN
   H = uvac_http_OpenSession('URL=http://127.0.0.1/');
   uvac_pop3_CloseSession(H);
+  uvac_Progress('http session kept: ' || uvac_http_GetProperty(H, 'URL'));
+  P = uvac_pop3_OpenSession('Host=127.0.0.1');
+  TRY
+    uvac_pop3_CloseSession(P);
+    uvac_http_CloseSession(H);
+  FINALLY
+    uvac_pop3_CloseSession(P);
+    uvac_http_CloseSession(H);
+    R = uvac_pop3_List(P);
+    uvac_Progress('closed twice: ' || uvac_IIF(R IS NULL, 'NULL', R) || ' ' || uvac_IIF(uvac_http_Header(H) IS NULL, 'NULL', 'set'));
+  END
 END;
 """
 
@@ -179,25 +194,45 @@ def main():
             check("the server saw nothing before the first connect; the wrong password is sent once",
                   sessions[:2] == ["USER alice", "PASS wrong"], sessions)
 
-            # A server that accepts and never greets: false after the lowered limit.
+            # A server that accepts and never greets: false after the lowered limit. What is judged
+            # is how long the client held the silent connection (its own limit, 2 s, against the
+            # 30-s default), measured at the server, not the run's start-up on a busy machine.
             silent = socket.socket()
             silent.bind(("127.0.0.1", 0))
             silent.listen(1)
+            held = []
+
+            def hold():
+                conn, _ = silent.accept()
+                with conn:
+                    t0 = time.monotonic()
+                    conn.settimeout(120)
+                    try:
+                        while conn.recv(1024):
+                            pass
+                    except OSError:
+                        pass
+                    held.append(time.monotonic() - t0)
+
+            holder = threading.Thread(target=hold, daemon=True)
+            holder.start()
             env = dict(os.environ, TARNWICK_NET_TIMEOUT="2")
             path = os.path.join(folder, "silent.sql")
             with open(path, "w") as f:
                 f.write(SILENT.format(port=silent.getsockname()[1]))
-            import subprocess, time
-            t0 = time.monotonic()
-            r = subprocess.run([runner, path], capture_output=True, text=True, timeout=60, cwd=folder, env=env)
-            took = time.monotonic() - t0
+            r = subprocess.run([runner, path], capture_output=True, text=True, timeout=240, cwd=folder, env=env)
+            holder.join(130)
             silent.close()
-            check("a silent server: Connect false after the limit", "progress: silent: False" in r.stderr + r.stdout
-                  and took < 20, (took, r.stderr[-2000:]))
+            check("a silent server: Connect false after the limit, the client closing first",
+                  "progress: silent: False" in r.stderr + r.stdout and held and held[0] < 20,
+                  (held, r.stderr[-2000:]))
             check("a host that does not resolve raises", "Cannot resolve host" in r.stderr + r.stdout, r.stderr[-2000:])
 
-            _, out = run_script(runner, folder, "k.sql", WRONG_KIND)
-            check("CloseSession of an HTTP session raises", "is no handle of an open POP3 session" in out, out[-2000:])
+            progress, out = run_script(runner, folder, "k.sql", WRONG_KIND)
+            check("CloseSession of an HTTP session does nothing",
+                  "http session kept: http://127.0.0.1/" in progress, out[-2000:])
+            check("closing twice (in FINALLY) does nothing and gives NULL",
+                  "closed twice: NULL NULL" in progress and "error: " not in out, out[-2000:])
     finally:
         server.stop()
     return checks.finish()

@@ -140,6 +140,10 @@ const FlowCase kFlowCases[] = {
     {"POST_EVENT, a procedure's statement, is no server statement of a block",
      "EXECUTE UVABLOCK RETURNS (R INTEGER) AS BEGIN TRY POST_EVENT 'done'; R = 1; EXCEPT R = 7; SUSPEND; END END",
      {"7"}, {"handled: POST_EVENT is not supported inside blocks"}},
+    {"IN AUTONOMOUS TRANSACTION is named in its error",
+     "EXECUTE UVABLOCK RETURNS (R INTEGER) AS BEGIN TRY IN AUTONOMOUS TRANSACTION DO R = 1; EXCEPT R = 7; SUSPEND; "
+     "END END",
+     {"7"}, {"handled: IN AUTONOMOUS TRANSACTION is not supported inside blocks"}},
     {"SQL statements without the SQL part are errors, never skipped",
      "EXECUTE UVABLOCK AS BEGIN MERGE INTO T USING S ON T.A = S.A WHEN MATCHED THEN UPDATE SET B = 1; END",
      {}, {"SQL statements inside blocks are not available: MERGE INTO T USING S ON T.A = S.A WHEN MATCHED THEN "

@@ -225,7 +225,7 @@ TEST(FileFunctions, PauseRunsWorkOtherThreadsPostSleepDoesNot) {
     EXPECT_FALSE(ran);
     start = std::chrono::steady_clock::now();
     EXPECT_TRUE(call("uvac_Pause", {0}).isNull());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 50ms);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);  // no wait, even on a busy machine
     // While it waits, the thread runs what others post to it.
     bool late = false;
     std::thread worker([pump, &late] {

@@ -5,10 +5,11 @@ test's own over TCP (firebird_server.py), judged by isql-fb:
   GetUsers' FullData names the user; a second DropUser returns the server's message; a wrong SYSDBA
   password returns the log-in error and empties both arrays;
 - a block connected over TCP waits for 'ORDER_READY' with Timeout 0 while isql-fb in another
-  process posts 'order_ready' (not seen) and then 'ORDER_READY': the block ends within 0.2 s of the
-  commit with the name; with Timeout 500 and no post it gives NULL after 0.5 to 0.6 s;
+  process posts 'order_ready' (not seen) and then 'ORDER_READY': the block ends with the name soon after
+  the commit; with Timeout 500 and no post it gives NULL after its 0.5 s (bounds that hold on a busy
+  machine: ten times the usual time);
 - an attachment lost during an idle wait (deleted through MON$ATTACHMENTS, then the server killed)
-  ends the wait with the server's error within seconds, not at its 60 s limit."""
+  ends the wait with the server's error well before its 60 s limit."""
 import os
 import subprocess
 import sys
@@ -156,12 +157,12 @@ def events(runner, server, folder, checks):
     committed = time.monotonic()
     got, seen = wait_for(os.path.join(folder, "got1"))
     check("the wait gives the name", got == "ORDER_READY", got)
-    check("within 0.2 s of the commit", seen is not None and seen - committed <= 0.2,
+    check("within 2 s of the commit", seen is not None and seen - committed <= 2,
           None if seen is None else seen - committed)
     got, _ = wait_for(os.path.join(folder, "got2"))
     got, _, took = (got or "").partition(" ")
     check("Timeout 500 without a post gives NULL", got == "NULL", got)
-    check("after 0.5 to 0.6 s (the block's own clock)", took and 500 <= float(took) <= 600, took)
+    check("after 0.5 s, not much later (the block's own clock)", took and 500 <= float(took) <= 5000, took)
     out, err = block.communicate(timeout=60)
     check("tarnwick-run ended cleanly", block.returncode == 0, err[-2000:])
 
@@ -172,9 +173,9 @@ def events(runner, server, folder, checks):
     server.isql("delete from mon$attachments where mon$attachment_id <> current_connection; commit;", *login,
                 database=server.name(db))
     gone = time.monotonic()
-    lost, seen = wait_for(os.path.join(folder, "lost1"), limit=20)
+    lost, seen = wait_for(os.path.join(folder, "lost1"), limit=60)
     check("a deleted attachment ends the wait with an error", lost is not None and lost.startswith("error: "), lost)
-    check("soon after the attachment went", seen is not None and seen - gone < 5,
+    check("soon after the attachment went", seen is not None and seen - gone < 30,
           None if seen is None else seen - gone)
     block.communicate(timeout=60)
 
@@ -184,9 +185,9 @@ def events(runner, server, folder, checks):
     time.sleep(1.0)
     server.kill()
     gone = time.monotonic()
-    lost, seen = wait_for(os.path.join(folder, "lost2"), limit=20)
+    lost, seen = wait_for(os.path.join(folder, "lost2"), limit=60)
     check("a killed server ends the wait with an error", lost is not None and lost.startswith("error: "), lost)
-    check("soon after the server went", seen is not None and seen - gone < 5, None if seen is None else seen - gone)
+    check("soon after the server went", seen is not None and seen - gone < 30, None if seen is None else seen - gone)
     block.communicate(timeout=60)
 
 

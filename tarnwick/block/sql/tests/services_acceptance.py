@@ -11,14 +11,13 @@ database (built by isql-fb), judged by gbak, fbstat and isql-fb:
 - shutdown 'DenyAttachment; WAIT=5' (fbstat -h shows it), online brings it back; a shutdown while
   the script itself is attached gives the server's refusal; a missing database gives its error;
 - users of a security database of its own (SecurityDatabase) on the embedded engine, checked with
-  fbsvcmgr: create, alter, list (names and full data), recreate, drop; a second drop returns the
+  isql-fb reading the user table: create, alter, list (names and full data), recreate, drop; a second drop returns the
   server's message; no result holds a password."""
 import gzip
 import os
 import re
 import subprocess
 import sys
-import time
 import tempfile
 
 EMPLOYEE = "/usr/share/doc/firebird3.0-common-doc/examples/employee.sql.gz"
@@ -117,16 +116,13 @@ def users(runner, folder, env):
     check("namedpipe" in r.get("pipe", "").lower(), f"a named pipe gave {r.get('pipe')}")
     check(r.get("emptied") == "<null>", "a failed GetUsers left names in its array")
     check(not any("secret" in v for v in r.values()), "a result holds a password")
-    # Under a heavily loaded parallel test run fbsvcmgr has printed nothing at all (no list, no
-    # error) once; an empty answer judges nothing, so it is asked again.
-    for _ in range(3):
-        p = run(["fbsvcmgr", "service_mgr", "-user", "SYSDBA", "action_display_user", "dbname", sec], env)
-        shown = p.stdout + p.stderr
-        if shown.strip():
-            break
-        time.sleep(1)
-    rows = [l.split() for l in shown.splitlines()[1:] if l.strip()]
-    check([row[0] for row in rows] == ["BOB"] and "Q" in shown, f"fbsvcmgr shows {shown}")
+    # Judged by isql-fb reading the user table itself: on a busy machine fbsvcmgr's
+    # action_display_user dies of SIGSEGV in about one run in five (exit 139, its buffered list lost).
+    shown = isql(sec, env, "select PLG$USER_NAME, PLG$MIDDLE from PLG$SRP order by 1;")
+    lines = shown.splitlines()
+    ruler = next((i for i, l in enumerate(lines) if l.startswith("====")), len(lines))
+    rows = [l.split() for l in lines[ruler + 1:] if l.strip()]
+    check([row[0] for row in rows] == ["BOB"] and rows[0][1:] == ["Q"], f"the user table holds {shown}")
     return failed
 
 

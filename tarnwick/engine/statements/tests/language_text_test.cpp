@@ -14,7 +14,12 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <string>
+#include <thread>
 
 using namespace tarnwick;
 
@@ -127,8 +132,18 @@ TEST(Shell, StatusErrorOutputAndDraining) {
     EXPECT_FALSE(missing.started);
     EXPECT_FALSE(missing.failure.empty());
 
-    auto t0 = std::chrono::steady_clock::now();
-    ShellResult detached = RunShellCommand("/bin/sh", "sleep 30", false);
+    // A detached command is not waited for: it ends only once released, which happens after
+    // the call has returned (or after a minute, so a faulty wait still ends).
+    char folder[] = "/tmp/tw_shell_XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string release = std::string(folder) + "/release", done = std::string(folder) + "/done";
+    ShellResult detached = RunShellCommand(
+        "/bin/sh", "i=0; while [ ! -e " + release + " ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i+1)); done; touch " + done,
+        false);
     EXPECT_TRUE(detached.started);
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(15));
+    EXPECT_FALSE(std::filesystem::exists(done));
+    std::ofstream(release).put('x');
+    for (int i = 0; i < 1200 && !std::filesystem::exists(done); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::filesystem::remove_all(folder);
 }

@@ -1,22 +1,21 @@
-#include "tarnwick/export/aside_file.h"
-#include "tarnwick/export/output_file.h"
+#include "aside/aside_file.h"
 
-#include <cerrno>
-#include <csignal>
-#include <cstdlib>
 #include <dirent.h>
-#include <filesystem>
-#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace tarnwick::exporting {
+#include <cerrno>
+#include <csignal>
+#include <filesystem>
+#include <memory>
+
+namespace aside {
 
 namespace {
 
-constexpr const char* kMark = ".tmp-";
+constexpr std::string_view kMark = ".tmp-";
 constexpr std::size_t kNameMax = 255;
-constexpr std::size_t kRandom = 6;   // mkstemp's XXXXXX
+constexpr std::size_t kRandom = 6;  // mkstemp's XXXXXX
 
 // The writer's process id of a temporary's file name; 0 when the name is not one of ours.
 pid_t WriterOf(const std::string& name) {
@@ -25,7 +24,7 @@ pid_t WriterOf(const std::string& name) {
     if (name[dash] != '-') return 0;
     const std::size_t mark = name.rfind(kMark, dash);
     if (mark == std::string::npos || mark == 0) return 0;
-    const std::size_t from = mark + std::string(kMark).size();
+    const std::size_t from = mark + kMark.size();
     if (from == dash || dash - from > 10) return 0;
     long pid = 0;
     for (std::size_t i = from; i < dash; ++i) {
@@ -39,26 +38,19 @@ bool Running(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
 
 }  // namespace
 
-std::string AsideNamePattern(const std::string& target) {
+std::string NamePattern(const std::string& target) {
     const std::size_t slash = target.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
     std::string base = target.substr(folder.size());
-    const std::string tail = kMark + std::to_string(::getpid()) + "-XXXXXX";
+    const std::string tail = std::string(kMark) + std::to_string(::getpid()) + "-XXXXXX";
     if (base.size() + tail.size() > kNameMax) base.resize(kNameMax - tail.size());
     return folder + base + tail;
 }
 
-int CreateAsideFile(const std::string& target, std::string& name) {
-    name = AsideNamePattern(target);
-    const int fd = ::mkstemp(name.data());
-    if (fd < 0) ThrowFileError("Cannot create file", target);
-    return fd;
-}
-
-void RemoveDeadAsideFiles(const std::string& folder) {
+void RemoveDeadLeftovers(const std::string& folder) {
     const std::string dir = folder.empty() ? std::string(".") : folder;
     std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(dir.c_str()), ::closedir);
-    if (!d) return;   // the writer reports a folder it cannot use when it creates its file
+    if (!d) return;  // the writer reports a folder it cannot use when it creates its file
     const std::string prefix = dir.back() == '/' ? dir : dir + "/";
     while (const dirent* e = ::readdir(d.get())) {
         const std::string name = e->d_name;
@@ -68,16 +60,8 @@ void RemoveDeadAsideFiles(const std::string& folder) {
         if (::lstat((prefix + name).c_str(), &st) != 0) continue;
         std::error_code ec;
         if (S_ISREG(st.st_mode)) ::unlink((prefix + name).c_str());
-        else if (S_ISDIR(st.st_mode)) std::filesystem::remove_all(prefix + name, ec);   // a staging folder
+        else if (S_ISDIR(st.st_mode)) std::filesystem::remove_all(prefix + name, ec);  // a staging folder
     }
 }
 
-void PutAsideFileInPlace(const std::string& temp, const std::string& target) {
-    // mkstemp makes the file 0600; the result is an ordinary file of its user.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::chmod(temp.c_str(), 0666 & ~mask);
-    if (::rename(temp.c_str(), target.c_str()) != 0) ThrowFileError("Cannot create file", target);
-}
-
-}  // namespace tarnwick::exporting
+}  // namespace aside

@@ -1,0 +1,87 @@
+// Keys, foreign keys and checks: changed or target-only ones are dropped before anything else,
+// foreign keys first; the master's are made once the tables are there.
+#include "tarnwick/DBComparer/comparer.h"
+#include "tarnwick/DBComparer/reserved_words.h"
+#include "tarnwick/DBComparer/dump.h"
+#include "tarnwick/DBComparer/other_run_texts.h"
+#include "tarnwick/DBComparer/target_server.h"
+#include "tarnwick/engine/text_routines.h"
+
+namespace tarnwick::dbc {
+
+namespace {
+bool FkKind(const TCtrData& c) { return c.CtrKind() == TCtrData::ForeignKey; }
+}  // namespace
+
+void TDBComparer::DropChangedConstraints() {
+    // Foreign keys first: they hold the keys they reference.
+    for (int pass = 0; pass < 3; ++pass)
+        for (const auto& [k, c] : T().Constraints) {
+            const int p = FkKind(*c) ? 0 : c->CtrKind() == TCtrData::Check ? 1 : 2;
+            if (p != pass || !Gone(c.get()) || (!FkKind(*c) && Gone(T().FindTable(c->TableName)))) continue;
+            const std::string name = !c->Name.empty() ? c->Name : c->AltName;
+            const std::string text = RunDropConstraintText(*c);
+            if (text.empty() && c->CtrKind() == TCtrData::PrimaryKey && Firebird() && SysTableForms()) {
+                // A server below Firebird 3 drops a table's unnamed key with its row.
+                Add("Delete from Rdb$Relation_Constraints\nwhere Rdb$Relation_Name = " + QuoteLiteral(c->TableName) +
+                        "\nand Rdb$Constraint_Type = 'PRIMARY KEY'",
+                    ot::TableConstraint, act::Drop, name);
+                continue;
+            }
+            if (text.empty()) {
+                NotSupported("Unnamed constraint " + NormalizeSpace(c->GetDDL()) + " cannot be dropped");
+                continue;
+            }
+            // A key's drop runs on a fresh attachment, as an index's does.
+            if (Firebird() && (c->CtrKind() == TCtrData::PrimaryKey || c->CtrKind() == TCtrData::Unique))
+                SQLExec->AddConnect();
+            Add(text, ot::TableConstraint, act::Drop, name);
+        }
+}
+
+void TDBComparer::CreateConstraints(int kindsMask) {
+    // Kind bits: 1 primary key, 2 unique, 4 foreign key, 8 check, 32 column default (MS SQL, ASE),
+    // 64 NOT NULL (Oracle). 223 runs after the tables; 32 after the procedures the defaults may call.
+    struct Group {
+        TCmpObjType gate;
+        int kinds;
+        const char* comment;
+        bool msSqlOnly;
+    };
+    static constexpr Group kGroups[] = {
+        {coCheck, 64, "/* Create check(not null)... */", false},
+        {coCheck, 32, "/* Create Default... */", true},
+        {coPrimaryKey, 1, "/* Create Primary Key... */", false},
+        {coUnique, 2, "/* Create Unique... */", false},
+        {coForeignKey, 4, "/* Create Foreign Key... */", false},
+        {coCheck, 8 | 64, "/* Create Check... */", false},
+        {coCheck, 32, "/* Create Default... */", false},
+    };
+    std::set<const TDbObj*> written;
+    for (const Group& g : kGroups) {
+        if (!Has(g.gate) || !(g.kinds & kindsMask) || (g.msSqlOnly && T().DatabaseType != TDatabaseType::dbMSSQL))
+            continue;
+        bool first = true;
+        for (const auto& [k, c] : M().Constraints) {
+            const TCtrData::Kind kind = c->CtrKind();
+            // A default written with its added column (MS SQL) is present already.
+            if (!((1 << kind) & g.kinds & kindsMask) || !ToCreate(c.get()) ||
+                (kind == TCtrData::Default && !c->Counterpart && c->Exists) ||
+                written.count(c.get()) ||
+                InMySQLTableText(c->TableName, kind == TCtrData::PrimaryKey || kind == TCtrData::Unique))
+                continue;
+            if (first) {
+                Comment(g.comment);
+                // Foreign keys take a fresh attachment: the keys they reference were just made.
+                if (kind == TCtrData::ForeignKey) SQLExec->AddConnect();
+            }
+            first = false;
+            written.insert(c.get());
+            Add(c->GetDDL(), ot::TableConstraint, act::Create, c->Name);
+            if (kind == TCtrData::Default) c->Exists = true;
+        }
+    }
+    if (!written.empty()) Comment("");
+}
+
+}  // namespace tarnwick::dbc

@@ -1,0 +1,158 @@
+// The plan, made before anything is written: what the script drops, empties or gives a new
+// header, and the order the views go in. A target object that goes takes its users with it
+// (views and triggers dropped, procedures emptied, computed columns dropped and added again).
+#include "tarnwick/DBComparer/comparer.h"
+#include "tarnwick/DBComparer/dump.h"
+#include "tarnwick/DBComparer/other_modules.h"
+#include "tarnwick/engine/text_routines.h"
+
+namespace tarnwick::dbc {
+
+void TDBComparer::Drop(TDbObj* t) {
+    if (!t || !dropped_.insert(t).second) return;
+    if (t->ObjectKind == ok::Procedure) emptied_.insert(t);
+    if (auto* tbl = dynamic_cast<TTblData*>(t)) {
+        for (const auto& f : tbl->Fields.Items()) {
+            dropped_.insert(f.get());
+            DropDependents(f.get());
+        }
+    } else if (auto* v = dynamic_cast<TViwData*>(t)) {
+        for (const auto& f : v->Fields.Items()) {
+            dropped_.insert(f.get());
+            DropDependents(f.get());
+        }
+    }
+    DropDependents(t);
+}
+
+void TDBComparer::DropDependents(TDbObj* t) {
+    std::vector<TDbObj*> users;
+    for (const auto& d : t->UsedBy) users.push_back(d->RefObject);
+    for (TDbObj* r : users) DropUser(r);
+}
+
+void TDBComparer::DropUser(TDbObj* r) {
+    switch (r->ObjectKind) {
+        case ok::Procedure: Empty(r); break;
+        case ok::Grant: break;
+        case ok::Field: {
+            auto* f = static_cast<TFldData*>(r);
+            if (f->Parent && f->Parent->ObjectKind == ok::View) Drop(f->Parent);
+            else if (f->Parent && f->Parent->ObjectKind == ok::Table && f->IsComputed() && dropField_.insert(f).second)
+                DropDependents(f);
+            else if (f->Parent && f->Parent->ObjectKind == ok::Procedure && !Emptied(f->Parent)) {
+                // A parameter retyped through its domain or column: the header changes for
+                // the callers as well.
+                Empty(f->Parent);
+                DropDependents(f->Parent);
+            }
+            break;
+        }
+        default: Drop(r); break;
+    }
+}
+
+void TDBComparer::Empty(TDbObj* proc) { emptied_.insert(proc); }
+
+void TDBComparer::Plan() {
+    TObjs& m = M();
+    TObjs& t = T();
+    // Kinds left out of the comparison are neither dropped nor rebuilt by their own phases, but
+    // the walks may still need to take dependents away: those are then created again as well.
+    auto missing = [](const auto& list, auto fn) {
+        for (const auto& [k, o] : list)
+            if (!o->Counterpart) fn(o.get());
+    };
+    if (Has(coTable)) missing(t.Tables, [this](TDbObj* o) { Drop(o); });
+    if (Has(coView)) missing(t.Views, [this](TDbObj* o) { Drop(o); });
+    if (Has(coProcedure)) missing(t.Procedures, [this](TDbObj* o) { Drop(o); });
+    if (Has(coTrigger)) missing(t.Triggers, [this](TDbObj* o) { Drop(o); });
+    if (Has(coIndex)) missing(t.Indices, [this](TDbObj* o) { Drop(o); });
+    if (Has(coException)) missing(t.Exceptions, [this](TDbObj* o) { Drop(o); });
+    if (Has(coGenerator)) missing(t.Generators, [this](TDbObj* o) { Drop(o); });
+    if (Has(coFunction)) missing(t.Functions, [this](TDbObj* o) { Drop(o); });
+    for (const auto& [k, c] : t.Constraints) {
+        // Defaults and NOT NULL constraints go with the checks.
+        const TCmpObjType kind = c->CtrKind() == TCtrData::PrimaryKey   ? coPrimaryKey
+                                 : c->CtrKind() == TCtrData::Unique     ? coUnique
+                                 : c->CtrKind() == TCtrData::ForeignKey ? coForeignKey
+                                 : c->CtrKind() == TCtrData::References ? coForeignKey
+                                                                        : coCheck;
+        if (Has(kind) && !c->Counterpart) Drop(c.get());
+    }
+    // Changed objects that are dropped and created again.
+    for (const auto& [k, v] : m.Views)
+        if (Has(coView) && v->Counterpart &&
+            (!SameView(*v, *static_cast<TViwData*>(v->Counterpart)) ||
+             OtherViewOptionsChanged(*v, *static_cast<TViwData*>(v->Counterpart))))
+            Drop(v->Counterpart);
+    for (const auto& [k, i] : m.Indices) {
+        auto* ti = static_cast<TIdxData*>(i->Counterpart);
+        if (!Has(coIndex) || !ti) continue;
+        if (ti->Active != i->Active) {
+            // Activity alone is ALTER INDEX: compare the rest.
+            const bool a = ti->Active;
+            ti->Active = i->Active;
+            const bool same = Same(i.get());
+            ti->Active = a;
+            if (!same) Drop(ti);
+        } else if (!Same(i.get())) {
+            Drop(ti);
+        }
+    }
+    for (const auto& [k, c] : m.Constraints)
+        if (HasConstraints() && c->Counterpart && !Same(c.get())) Drop(c->Counterpart);
+    for (const auto& [k, tr] : m.Triggers) {
+        auto* tt = static_cast<TTrgData*>(tr->Counterpart);
+        if (Has(coTrigger) && tt && tt->TableName != tr->TableName) Drop(tt);
+    }
+    for (const auto& [k, f] : m.Functions)
+        if (Has(coFunction) && f->Counterpart && !Same(f.get())) PlanFunctionAlter(f->Counterpart);
+    for (const auto& [k, p] : m.Procedures) {
+        auto* tp = static_cast<TPrcData*>(p->Counterpart);
+        if (!Has(coProcedure) || !tp) continue;
+        const std::string mt = NormalizeSpace(p->GetDDL()), tt = NormalizeSpace(tp->GetDDL());
+        const std::string mhead = mt.substr(0, mt.size() - NormalizeSpace(p->Source).size());
+        const std::string thead = tt.substr(0, tt.size() - NormalizeSpace(tp->Source).size());
+        if (mhead != thead || OtherProcedureKindChanged(*p, *tp) || OtherProcedureOptionsChanged(*p, *tp)) {
+            newHeader_.insert(tp);
+            DropDependents(tp);
+        }
+    }
+    if (Has(coDomain)) PlanColumns();  // domains first: their columns' dependents
+    if (Has(coTable)) PlanTables();
+    // A procedure whose body changes: the procedures calling it are emptied and restored around it.
+    for (const auto& [k, p] : m.Procedures) {
+        TDbObj* tp = p->Counterpart;
+        if (!Has(coProcedure) || !Firebird() || !tp || Gone(tp) || newHeader_.count(tp) || Same(p.get())) continue;
+        for (const auto& d : tp->UsedBy)
+            if (d->RefObject->ObjectKind == ok::Procedure && d->RefObject != tp && !Emptied(d->RefObject)) {
+                Empty(d->RefObject);
+                clearedFor_[d->RefObject] = p->Name;
+            }
+    }
+    PlanProceduresUnderViews();
+    // Views go in the order that drops users before what they use.
+    std::set<const TDbObj*> seen;
+    std::function<void(const TDbObj*)> visit = [&](const TDbObj* v) {
+        if (!seen.insert(v).second) return;
+        std::function<void(const TDbObj*)> users = [&](const TDbObj* o) {
+            for (const auto& d : o->UsedBy)
+                if (d->RefObject->ObjectKind == ok::View && Gone(d->RefObject)) visit(d->RefObject);
+                else if (d->RefObject->ObjectKind == ok::Field) {
+                    const auto* f = static_cast<const TFldData*>(d->RefObject);
+                    if (f->Parent && f->Parent->ObjectKind == ok::View && Gone(f->Parent)) visit(f->Parent);
+                    // A computed column over this view: the views reading that column go first.
+                    else if (dropField_.count(f) && f->IsComputed()) users(f);
+                }
+        };
+        users(v);
+        for (const auto& f : static_cast<const TViwData*>(v)->Fields.Items()) users(f.get());
+        viewDropOrder_.push_back(v);
+    };
+    for (const auto& [k, v] : t.Views)
+        if (Gone(v.get())) visit(v.get());
+    PlanFunctionEmptying();
+}
+
+}  // namespace tarnwick::dbc

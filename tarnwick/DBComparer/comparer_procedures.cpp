@@ -1,0 +1,137 @@
+// Procedures: bodies that hold up a drop are emptied first, new procedures are created with an
+// empty body (others may call them before their own bodies can be written) and every body is
+// restored or written once what it uses exists.
+#include "tarnwick/DBComparer/comparer.h"
+#include "tarnwick/DBComparer/dump.h"
+#include "tarnwick/DBComparer/other_modules.h"
+#include "tarnwick/DBComparer/other_servers.h"
+#include "tarnwick/DBComparer/other_run_texts.h"
+#include "tarnwick/engine/text_routines.h"
+
+namespace tarnwick::dbc {
+
+namespace {
+bool CalledByProcedures(const TDbObj& p) {
+    for (const auto& d : p.UsedBy)
+        if (d->RefObject->ObjectKind == ok::Procedure) return true;
+    return false;
+}
+
+bool UsesNothing(const TDbObj& p) {
+    for (const auto& d : p.DependsOn)
+        if (d->RefObject != &p) return false;
+    return true;
+}
+}  // namespace
+
+std::string TDBComparer::EmptyProcedureText(const TPrcData& p, bool create) const {
+    std::string text = p.GetDDL();
+    text = TrimRight(text.substr(0, text.size() - p.Source.size()));
+    if (text.ends_with("AS")) text.resize(text.size() - 2);
+    text.replace(0, 6, create ? "CREATE" : "ALTER");
+    // A procedure that returns rows stays selectable while empty.
+    return RunEmptyProcedureText(p, create, TrimRight(text) + (p.OutputParams.Count() > 0 ? "\nAS\nBEGIN\n  SUSPEND;\nEND"
+                                                                                          : "\nAS\nBEGIN\n  EXIT;\nEND"));
+}
+
+void TDBComparer::EmptyProcedures() {
+    Banner banner(*this, "/* Alter Procedure (Before Drop)... */");
+    for (const auto& [k, p] : T().Procedures)
+        if (Emptied(p.get()) && !underViews_.count(p.get()) && !atFunction_.count(p.get())) {
+            // The heading is for target-only procedures; one that uses nothing is simply dropped.
+            if (Gone(p.get()) && Firebird() && UsesNothing(*p)) continue;
+            if (Gone(p.get())) banner();
+            DropComputedUsers(p.get());
+            if (const auto c = clearedFor_.find(p.get()); c != clearedFor_.end()) {
+                Comment("/* empty dependent procedure body */");
+                Comment("/* Clear: " + p->Name + " for: " + c->second + " */");
+            }
+            // A caller of a procedure whose parameters change.
+            for (const auto& d : p->DependsOn)
+                if (Firebird() && d->RefObject->ObjectKind == ok::Procedure && newHeader_.count(d->RefObject)) {
+                    Comment("/*  Empty " + p->Name + " for " + d->RefObject->Name + "(param list change)  */");
+                    break;
+                }
+            AddKindText(EmptyProcedureText(*p, false), *p, ot::Procedure, act::EmptyBody, StmtKind::Procedure);
+        }
+}
+
+void TDBComparer::DropProcedures() {
+    Banner banner(*this, "/* Drop Procedure... */");
+    for (const auto& [k, p] : T().Procedures)
+        if (Gone(p.get())) {
+            banner();
+            DropComputedUsers(p.get());
+            AddKindText(RunDropText(*p), *p, ot::Procedure, act::Drop);
+        }
+}
+
+bool TDBComparer::CreatedWhole(const TPrcData& p) const {
+    // New, or made anew since it was no table function before.
+    const auto* t = static_cast<const TPrcData*>(p.Counterpart);
+    return RunCreatesWhole(p) && (!t || OtherProcedureKindChanged(p, *t));
+}
+
+void TDBComparer::CreateProcedures() {
+    Banner banner(*this, "/* Create Procedure... */");
+    for (const auto& [k, p] : M().Procedures) {
+        if (CreatedWhole(*p)) {
+            // The table it returns is its header: no empty body stands for it.
+            if (p->Counterpart) AddKindText(RunDropText(*p->Counterpart), *p, ot::Procedure, act::Drop);
+            Comment(MakeComment(*p, "Create Procedure (returns table)..."));
+            AddKindText(RunCreateText(*p), *p, ot::Procedure, act::Create, StmtKind::Procedure);
+            continue;
+        }
+        if (!p->Counterpart || newHeader_.count(p->Counterpart)) banner();
+        if (!p->Counterpart) {
+            AddKindText(EmptyProcedureText(*p, true), *p, ot::Procedure, act::CreateEmpty, StmtKind::Procedure);
+            Describe(p.get());
+            DescribeNewFields(p->InputParams);
+            DescribeNewFields(p->OutputParams);
+        }
+        else if (newHeader_.count(p->Counterpart) &&
+                 (T().DatabaseType == TDatabaseType::dbPostgreSQL ||
+                  OtherProcedureKindChanged(*p, static_cast<const TPrcData&>(*p->Counterpart)))) {
+            // PostgreSQL tells functions apart by their parameters: a new header is a new function.
+            // No server alters a procedure into a function or back.
+            AddKindText(RunDropText(*p->Counterpart), *p, ot::Procedure, act::Drop);
+            AddKindText(EmptyProcedureText(*p, true), *p, ot::Procedure, act::CreateEmpty, StmtKind::Procedure);
+        } else if (newHeader_.count(p->Counterpart)) {
+            if (Firebird() && CalledByProcedures(*p->Counterpart))
+                Comment("/* Alter empty procedure " + p->Name + " with new param-list */");
+            AddKindText(EmptyProcedureText(*p, false), *p, ot::Procedure, act::Alter, StmtKind::Procedure);
+        }
+    }
+}
+
+void TDBComparer::AlterProcedures() {
+    // Procedures under views over views first, then those views, then the others (that may use them).
+    Banner banner(*this, "/* Alter Procedure... */");
+    for (const bool underViews : {true, false}) {
+        for (const auto& [k, p] : M().Procedures) {
+            const TDbObj* t = p->Counterpart;
+            if ((t && underViews_.count(t)) != underViews) continue;
+            if (t && !Emptied(t) && !newHeader_.count(t) && Same(p.get())) continue;
+            if (CreatedWhole(*p)) continue;
+            banner();
+            // A body that only changed is altered; one emptied or new is restored.
+            if (Firebird())
+                Comment(t && !Emptied(t) && !newHeader_.count(t) ? "/* Alter (" + p->Name + ") */"
+                                                                 : "/* Restore proc. body: " + p->Name + " */");
+            std::string text = p->GetDDL();
+            text.replace(0, 6, "ALTER");
+            if (T().DatabaseType != TDatabaseType::dbInterBase) text = RunAlterProcedureText(*p);
+            AddKindText(text, *p, ot::Procedure, act::RestoreBody, StmtKind::Procedure);
+        }
+        if (underViews && !underViews_.empty()) CreateViews(true);
+    }
+    // Descriptions of the procedures that stay, and of their parameters, changed or not.
+    for (const auto& [k, p] : M().Procedures)
+        if (Kept(p.get())) {
+            Describe(p.get());
+            DescribeKeptFields(p->InputParams, true);
+            DescribeKeptFields(p->OutputParams, true);
+        }
+}
+
+}  // namespace tarnwick::dbc

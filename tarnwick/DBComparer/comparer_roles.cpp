@@ -1,0 +1,75 @@
+// Roles and grants: roles are created late and dropped last; a grant that went with a dropped
+// object is not revoked again.
+#include "tarnwick/DBComparer/comparer.h"
+#include "tarnwick/DBComparer/other_roles.h"
+
+namespace tarnwick::dbc {
+
+void TDBComparer::CreateRoles() {
+    if (HasLogins(T().DatabaseType)) return CreateOtherRoles(*SQLExec, M().Roles);
+    Banner banner(*this, "/* Creating roles */");
+    for (const auto& [k, r] : M().Roles)
+        if (!r->Counterpart && r->RoleKind == 0) {
+            banner();
+            if (!r->Owner.empty()) Comment("/* Role: " + r->Name + ", Owner: " + r->Owner + " */");
+            Add(r->GetDDL(), ot::Role, act::Create, r->Name);
+            Describe(r.get());
+        }
+}
+
+void TDBComparer::DropRoles() {
+    if (HasLogins(T().DatabaseType)) return DropOtherRoles(*SQLExec, T().Roles);
+    DropUsersAndLogins(*SQLExec, T().Roles);
+    // Every kind says it, as it says the users and logins before.
+    bool said = false;
+    for (const auto& [k, r] : T().Roles)
+        if (!r->Counterpart && r->RoleKind == 0) {
+            if (!said) Comment("/* Dropping roles */");
+            said = true;
+            Add("DROP ROLE " + r->GetQuotedName(), ot::Role, act::Drop, r->Name);
+        }
+    if (said) Comment("");
+}
+
+void TDBComparer::Grants() {
+    // A grant on or to an object the script drops went with it.
+    auto goneWith = [this](const TGntData& g) {
+        for (const auto& d : g.DependsOn)
+            if (Gone(d->RefObject) || Rebuilt(d->RefObject)) return true;
+        return false;
+    };
+    auto wanted = [this](const TGntData& g) {
+        // The category is the compare set's member: an undetermined grant (coGrant) always goes.
+        return g.Category == coGrant || Has(static_cast<TCmpObjType>(g.Category));
+    };
+    for (const auto& [k, g] : T().Grants) {
+        if (g->Counterpart || goneWith(*g) || !wanted(*g) || !ComparedWith(*g, M())) continue;
+        if (const std::string note = UngrantableNote(*g, true); !note.empty()) NotSupported(note);
+        const std::string text = GrantableText(*g);
+        if (text.empty()) continue;
+        const std::size_t to = text.rfind(" TO ");
+        std::string grantee = text.substr(to + 4);
+        for (const std::string opt : {" WITH GRANT OPTION", " WITH ADMIN OPTION"})
+            if (grantee.ends_with(opt)) grantee.resize(grantee.size() - opt.size());
+        std::string head = text.substr(6, to - 6);
+        // Firebird takes REVOKE ALL on a table only: a view's privileges are revoked by name.
+        if (Firebird() && head.starts_with("ALL ON ") &&
+            (g->GrantObjectKind == 1 || T().Views.Find(g->GrantObject)))
+            head.replace(0, 3, "DELETE, INSERT, SELECT, UPDATE, REFERENCES");
+        if (Firebird()) Comment("/* DROP: -- " + text + " */");
+        Add("REVOKE " + head + " FROM " + grantee, ot::Grant, act::Drop, g->GrantObject);
+    }
+    Banner banner(*this, "/* Create(Add) Crant */");
+    for (const auto& [k, g] : M().Grants) {
+        if ((g->Counterpart && !goneWith(*static_cast<TGntData*>(g->Counterpart))) || !wanted(*g) ||
+            !ComparedWith(*g, T()))
+            continue;
+        if (const std::string note = UngrantableNote(*g, false); !note.empty()) NotSupported(note);
+        if (const std::string text = GrantableText(*g); !text.empty()) {
+            banner();
+            Add(text, ot::Grant, act::Create, g->GrantObject);
+        }
+    }
+}
+
+}  // namespace tarnwick::dbc

@@ -1,0 +1,66 @@
+// Triggers: target-only ones (and those moving to another table) are dropped early, new and
+// changed ones written after the procedures they may call.
+#include "tarnwick/DBComparer/comparer.h"
+#include "tarnwick/DBComparer/other_run_texts.h"
+#include "tarnwick/DBComparer/target_server.h"
+
+namespace tarnwick::dbc {
+
+void TDBComparer::DropTriggers() {
+    Banner banner(*this, "/* Drop Trigger... */");
+    for (const auto& [k, tr] : T().Triggers)
+        // Also when its table goes: the trigger may hold what is dropped before the table.
+        if (Gone(tr.get())) {
+            banner();
+            AddKindText(RunDropText(*tr), *tr, ot::Trigger, act::Drop);
+        }
+}
+
+void TDBComparer::CreateTriggers() {
+    Banner banner(*this, "/* Create trigger... */");
+    for (const auto& [k, tr] : M().Triggers)
+        if (ToCreate(tr.get()) && !createdEmpty_.count(tr.get())) {
+            banner();
+            AddKindText(RunCreateText(*tr), *tr, ot::Trigger, act::Create, StmtKind::Trigger);
+            Describe(tr.get());
+        }
+}
+
+void TDBComparer::AlterTriggers() {
+    for (const auto& [k, tr] : M().Triggers) {
+        if (createdEmpty_.count(tr.get())) {
+            AlterCreatedTrigger(*tr);
+            continue;
+        }
+        // A trigger emptied in this script gets its body again, changed or not.
+        const bool emptied = !ToCreate(tr.get()) && emptiedTriggers_.count(tr->Counterpart);
+        const bool changed = !ToCreate(tr.get()) &&
+                             (!Same(tr.get()) ||
+                              OtherTriggerOptionsChanged(*tr, static_cast<const TTrgData&>(*tr->Counterpart)));
+        if (changed || emptied) {
+            if (Firebird() && changed) Comment("/* Alter exist trigger... */");
+            std::string text = RunAlterTriggerText(*tr);
+            if (Firebird() && !IsFirebird2x(TargetServer(T()))) {
+                // No CREATE OR ALTER before Firebird 2: ALTER TRIGGER takes a new body from InterBase 6 on,
+                // a new header is a trigger made anew.
+                const std::string m = tr->GetDDL(), t = tr->Counterpart->GetDDL();
+                const bool sameHeader = m.substr(0, m.size() - tr->Source.size()) ==
+                                        t.substr(0, t.size() - tr->Counterpart->Source.size());
+                text = sameHeader && TargetServer(T()) >= st_InterBase_6x
+                           ? "ALTER TRIGGER " + tr->GetQuotedName() + "\n" +
+                                 (StartsWithAs(tr->Source) ? "" : "AS\n") + tr->Source
+                           : std::string();
+            }
+            if (text.empty()) {
+                // No one-statement form on the kind: dropped and created again.
+                AddKindText(RunDropText(*tr->Counterpart), *tr, ot::Trigger, act::Drop);
+                AddKindText(RunCreateText(*tr), *tr, ot::Trigger, act::Create, StmtKind::Trigger);
+            } else {
+                Add(text, ot::Trigger, act::Alter, tr->Name, StmtKind::Trigger);
+            }
+        }
+        if (Kept(tr.get())) Describe(tr.get());
+    }
+}
+
+}  // namespace tarnwick::dbc

@@ -1,0 +1,176 @@
+#pragma once
+// Round trips in both master modes: the master is read from its database, or from the script
+// isql-fb -x writes of it. The comparison's script runs on the target without a failed
+// statement, isql-fb -x of the target then reads as that of the master, rows stay, and a second
+// comparison writes the head only.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <regex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "fbapi/statement.h"
+#include "fbapi/testing/temp_database.h"
+#include "tarnwick/DBComparer/comparer.h"
+#include "tarnwick/DBComparer/db_reader.h"
+#include "tarnwick/DBComparer/script_reader.h"
+#include "tarnwick/DBComparer/tests/run_command.h"
+
+namespace tarnwick::dbc::testing {
+
+// isql-fb -x of a database file no attachment holds open (the embedded engine lets one process at
+// a time open a file), its file named 'DB' in the commented CREATE DATABASE line.
+inline std::string IsqlExtract(const std::string& path) {
+    std::string text = RunCommand("/usr/bin/isql-fb -x -user SYSDBA '" + path + "' 2>&1");
+    return std::regex_replace(text, std::regex("/\\* CREATE DATABASE '[^']*'"), "/* CREATE DATABASE 'DB'");
+}
+
+// The same of a test database: its own attachment is closed meanwhile.
+inline std::string IsqlExtract(fbapi::TempDatabase& db) {
+    db.db().detach();
+    std::string text = IsqlExtract(db.path());
+    db.db() = db.attach();
+    return text;
+}
+
+inline std::string Collapsed(const std::string& text) { return std::regex_replace(text, std::regex("\\s+"), " "); }
+
+inline void ReadDatabase(const fbapi::AttachParams& params, TDBStructure& s) {
+    TDBCConnection conn(params);
+    TIBDBExtract reader;
+    reader.DBCConnection = &conn;
+    reader.DBStructure = &s;
+    ASSERT_TRUE(reader.ExtractDatabase()) << (reader.Messages.Count() ? reader.Messages.Items()[0].Text : "");
+}
+
+inline void ReadDatabase(fbapi::TempDatabase& db, TDBStructure& s) { ReadDatabase(db.params(), s); }
+
+inline void ReadScript(const std::string& text, TDBStructure& s) {
+    TIBScriptExtract reader;
+    reader.DBStructure = &s;
+    ASSERT_TRUE(reader.ExtractTexts({{"master.sql", text}}))
+        << (reader.Messages.Count() ? TMsgManager::Format(reader.Messages.Items()[0]) : "") << "\n" << text;
+}
+
+struct Result {
+    std::vector<TStatement> statements;
+    std::string script;
+};
+
+inline Result Compare(TDBStructure& master, TDBStructure& target, TIBSQLServerVersionType version = st_Firebird_30) {
+    TIBSQLExec exec;
+    TDBComparer cmp;
+    cmp.IBServerOptions.SQLServerVersion = version;
+    cmp.DBStructureMaster = &master;
+    cmp.DBStructureTarget = &target;
+    cmp.SQLExec = &exec;
+    cmp.Options.FldCharsetCompare = true;
+    cmp.IBServerOptions.IBCompareOptions.UpdateDescriptionMode = TUpdateDescriptionMode::udComment;
+    Result r;
+    cmp.OnErrorMessage = [&](const std::string& e) { ADD_FAILURE() << e; };
+    cmp.Compare();
+    for (const auto& st : exec.Statements()) r.statements.push_back(*st);
+    r.script = exec.GetScriptText();
+    return r;
+}
+
+inline bool IsHead(const TStatement& st) {
+    switch (st.Kind) {
+        case StmtKind::Comment: case StmtKind::SetNames: case StmtKind::SqlDialect: case StmtKind::Set:
+        case StmtKind::Connect: case StmtKind::ReConnect: return true;
+        default: return false;
+    }
+}
+
+inline std::string Body(const Result& r) {
+    std::string out;
+    for (const auto& st : r.statements)
+        if (!IsHead(st)) out += st.Text + "\n";
+    return out;
+}
+
+// Runs the script's statements but its head, each committed on its own; false (and a failure
+// naming it) at the first that fails.
+inline bool ApplyScript(fbapi::Database& db, const Result& r) {
+    for (const auto& st : r.statements) {
+        if (IsHead(st)) continue;
+        try {
+            fbapi::Transaction tr(db);
+            tr.executeImmediate(st.Text);
+            tr.commit();
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "statement failed: " << st.Text << "\n" << e.what() << "\nscript:\n" << r.script;
+            return false;
+        }
+    }
+    return true;
+}
+
+inline std::int64_t Count(fbapi::TempDatabase& db, const std::string& table) {
+    fbapi::Transaction tr(db.db());
+    fbapi::Statement st(tr, "SELECT COUNT(*) FROM " + table);
+    st.execute(tr);
+    st.fetch();
+    return st.getInt64(0);
+}
+
+enum class MasterMode { Database, IsqlScript };
+
+struct Case {
+    const char* what;
+    std::vector<std::string> master, target;
+    std::vector<std::pair<std::string, std::int64_t>> rows = {};
+    std::vector<std::string> written = {};  // texts, in this order, in the script of the database master
+    std::vector<std::string> absent = {};   // texts that script never holds
+    fbapi::TempDatabaseOptions masterDb = {}, targetDb = {};
+    bool isqlEqual = true;  // false where the two databases' dialects differ
+};
+
+// Builds both sides, compares in the mode given, runs the script on the target and checks it.
+inline std::string RoundTrip(MasterMode mode, const Case& c) {
+    fbapi::TempDatabase m(c.masterDb), t(c.targetDb);
+    for (const auto& s : c.master) m.execute(s);
+    for (const auto& s : c.target) t.execute(s);
+    const std::string masterDdl = IsqlExtract(m);
+    auto readMaster = [&](TDBStructure& s) {
+        if (mode == MasterMode::Database) ReadDatabase(m, s);
+        else ReadScript(masterDdl, s);
+    };
+    TDBStructure ms, ts;
+    readMaster(ms);
+    ReadDatabase(t, ts);
+    const Result r = Compare(ms, ts);
+    if (!ApplyScript(t.db(), r)) return r.script;
+    TDBStructure ms2, ts2;
+    readMaster(ms2);
+    ReadDatabase(t, ts2);
+    const Result again = Compare(ms2, ts2);
+    EXPECT_EQ(Body(again), "") << "first:\n" << r.script << "\nsecond:\n" << again.script;
+    for (const auto& [table, n] : c.rows) EXPECT_EQ(Count(t, table), n) << table;
+    // Blanks collapsed: a trigger made from a script reads "AS" on a line of its own.
+    if (c.isqlEqual) {
+        EXPECT_EQ(Collapsed(IsqlExtract(t)), Collapsed(masterDdl)) << r.script;
+    }
+    return r.script;
+}
+
+inline void RunCases(const std::vector<Case>& cases) {
+    for (const Case& c : cases) {
+        for (const MasterMode mode : {MasterMode::Database, MasterMode::IsqlScript}) {
+            SCOPED_TRACE(std::string(c.what) + (mode == MasterMode::Database ? " (database master)" : " (script master)"));
+            const std::string script = RoundTrip(mode, c);
+            if (mode != MasterMode::Database) continue;
+            std::size_t at = 0;
+            for (const std::string& w : c.written) {
+                const std::size_t found = script.find(w, at);
+                EXPECT_NE(found, std::string::npos) << w << "\n" << script;
+                if (found != std::string::npos) at = found + w.size();
+            }
+            for (const std::string& a : c.absent) EXPECT_EQ(script.find(a), std::string::npos) << a << "\n" << script;
+        }
+    }
+}
+
+}  // namespace tarnwick::dbc::testing
