@@ -30,6 +30,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -105,7 +106,7 @@ public:
     std::int64_t readInteger(std::string_view, std::string_view) override { return 0; }
     void writeString(std::string_view, std::string_view, std::string_view) override {}
     void writeInteger(std::string_view, std::string_view, std::int64_t) override {}
-    std::string decryptPassword(std::string_view s) override { return std::string(s); }
+    std::optional<std::string> readPassword(std::string_view, std::string_view) override { return std::nullopt; }
     void log(std::string_view, int) override {}
     std::string dateText() override { return {}; }
     std::string timeText() override { return {}; }

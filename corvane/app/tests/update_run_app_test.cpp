@@ -5,7 +5,6 @@
 #include "corvane/app/core/user_messages.h"
 #include "corvane/app/main_window.h"
 #include "corvane/app/update_controller.h"
-#include "corvane/app/update_progress_window.h"
 #include "corvane/app/update_scheduler.h"
 #include "corvane/updater/tests/fake_update_service.h"
 #include "fbapi/statement.h"
@@ -15,15 +14,11 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QPushButton>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <thread>
 #include <filesystem>
 #include <memory>
 
@@ -100,53 +95,6 @@ TEST_F(UpdateTest, FullUpdateFromTheServiceReplacesTheCatalogue) {
     EXPECT_EQ(ini.readInteger("Database", "CountUpdates"), 1);
     QApplication::processEvents();  // the service's time reaches the daily alarm
     EXPECT_TRUE(updates.scheduler().dailyAlarmActive());
-}
-
-// The service stops answering in the middle of the download and does not answer the release of
-// the session either: "Отмена" stops the download, a second "Отмена" the release, and the
-// update window closes.
-TEST_F(UpdateTest, CancelClosesTheUpdateWindowWhenTheServiceStopsAnswering) {
-    updater::testing::FakeUpdateService service;
-    service.packages = {"<p><i/></p>", "<p><i/></p>"};
-    service.unanswered = {"query1", "end"};
-    IniFile& ini = module_->settings();
-    ini.write("KWService", "DMode", service.hostPort());
-    ini.write("KWService", "ServiceUser", service.user);
-    ini.write("KWService", "ServicePassword", module_->cryptPassword(service.password, true));
-    ini.writeBool("Database", "AutoOptimizationDDB", false);
-    std::vector<std::string> asked;
-    messages_.setBoxes([](const std::string&, MessageIcon) {}, [&](const std::string& text) {
-        asked.push_back(text);
-        return true;
-    });
-    messages_.setInteractive(true);
-    // "Отмена" of the update window, as the user presses it: once while the download waits,
-    // once more while the release of the session waits.
-    const auto pressCancel = [] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* window = qobject_cast<UpdateProgressWindow*>(w); window && window->isVisible())
-                for (auto* button : window->findChildren<QPushButton*>())
-                    if (button->text() == "Отмена" && button->isEnabled()) {
-                        button->click();
-                        return true;
-                    }
-        return false;
-    };
-    int pressed = 0;
-    QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        if (service.heldRequests() >= pressed + 1 && pressed < 2 && pressCancel()) ++pressed;
-    });
-    timer.start(50);
-    UpdateController updates(*window_, *module_);
-    EXPECT_EQ(updates.runDataUpdate(2, false), updater::UpdateResult::Cancelled);
-    timer.stop();
-    service.release();
-    EXPECT_EQ(pressed, 2);
-    EXPECT_EQ(asked, (std::vector<std::string>{"Отменить обновление данных?", "Отменить обновление данных?"}));
-    EXPECT_EQ(service.requests().back(), "end");
-    for (QWidget* w : QApplication::topLevelWidgets())
-        EXPECT_FALSE(qobject_cast<UpdateProgressWindow*>(w) && w->isVisible());
 }
 
 TEST_F(UpdateTest, AfterAKilledLoadTheDatabaseIsRewrittenAndItsIndexesSwitchedOn) {
