@@ -153,7 +153,9 @@ updater::UpdateResult UpdateController::runDataUpdate(int kind, bool scheduled) 
     AppUpdaterHost host(module_, window_, *scheduler_);
     updater::DataUpdater updater(link_, host, bridge, times);
     progress.onCancel = [this, &updater] {
-        if (module_.messages().ask("Отменить обновление данных?")) updater.cancel();
+        if (!module_.messages().ask("Отменить обновление данных?")) return false;
+        updater.cancel();  // shows its text at once: the bridge is this thread's
+        return true;
     };
     std::thread worker([&] {
         updater.run(static_cast<updater::UpdateKind>(kind));

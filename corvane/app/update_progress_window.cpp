@@ -51,7 +51,7 @@ UpdateProgressWindow::UpdateProgressWindow(QWidget* parent) : QDialog(parent) {
     bar_->hide();
     cancel_ = new QPushButton("Отмена", this);
     connect(cancel_, &QPushButton::clicked, this, [this] {
-        if (onCancel) onCancel();
+        if (onCancel && onCancel()) cancelled_ = true;
     });
     speed_ = new QLabel(this);
     speed_->setMinimumWidth(150);
@@ -77,6 +77,7 @@ UpdateProgressWindow::UpdateProgressWindow(QWidget* parent) : QDialog(parent) {
 
 void UpdateProgressWindow::connectBridge(UpdateProgressBridge& bridge) {
     connect(&bridge, &UpdateProgressBridge::statusText, this, [this](const QString& t) {
+        if (cancelled_) return;
         message_->setText(t);
         fitTexts();
     });

@@ -52,8 +52,9 @@ public:
     explicit UpdateProgressWindow(QWidget* parent);
     void connectBridge(UpdateProgressBridge& bridge);
 
-    // The Cancel button (after the window's own question, if any).
-    std::function<void()> onCancel;
+    // The Cancel button (after the window's own question, if any); true when the run was told to
+    // stop. Its text, shown meanwhile, then stays: a step's text still on its way does not replace it.
+    std::function<bool()> onCancel;
     // The program into the notification area and back (the window's minimise and restore).
     std::function<void()> hideProgram;
     std::function<void()> restoreProgram;
@@ -92,6 +93,7 @@ private:
     QLabel* bytes_;
     QStatusBar* status_;
     bool closable_ = false;
+    bool cancelled_ = false;  // the status line keeps the cancel's text
     bool running_ = false;  // between run() and finish(): follows the program
 
 public:

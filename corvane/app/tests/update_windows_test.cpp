@@ -32,10 +32,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 namespace corvane::testing {
 
@@ -106,8 +108,8 @@ protected:
     QLabel* statusPanel() { return window_->findChild<QLabel*>("StatusPanel2"); }
 
     TempFolder folder_;
+    Gate gate_;  // outlives the service, whose handlers may still wait in it
     updater::testing::FakeUpdateService service_;
-    Gate gate_;  // opened before the service goes
     UserMessages messages_;
     std::vector<std::string> shown_, opened_;
     std::function<int(QDialog&)> dialogs_;
@@ -291,7 +293,7 @@ TEST_F(UpdateWindows, CancelClosesTheUpdateWindowWhenTheServiceNeverAnswers) {
         gate_.open();
     });
     watchdog.start(180000);
-    std::string status;
+    std::string status, statusAtEnd;
     QTimer::singleShot(0, window_.get(), [&] {
         UpdateProgressWindow* progress = nullptr;
         if (!waitFor([&] {
@@ -299,6 +301,10 @@ TEST_F(UpdateWindows, CancelClosesTheUpdateWindowWhenTheServiceNeverAnswers) {
                 return progress && progress->isVisible() && service_.requests().size() >= 2;
             }))
             return;
+        // Every text the run sent has reached the window when it closes.
+        QObject::connect(progress, &QDialog::finished, [&statusAtEnd, progress] {
+            statusAtEnd = progress->statusText().toStdString();
+        });
         waitFor([] { return false; }, 300);  // the steps the run reported so far reach the window first
         for (QPushButton* button : progress->findChildren<QPushButton*>())
             if (button->text() == QString::fromUtf8("Отмена")) button->click();
@@ -310,9 +316,55 @@ TEST_F(UpdateWindows, CancelClosesTheUpdateWindowWhenTheServiceNeverAnswers) {
     EXPECT_FALSE(hung);
     EXPECT_EQ(asked, std::vector<std::string>{"Отменить обновление данных?"});
     EXPECT_EQ(status, "Отмена процесса обновления...");
+    EXPECT_EQ(statusAtEnd, "Отмена процесса обновления...");
     EXPECT_EQ(window_->findChild<UpdateProgressWindow*>(), nullptr);
     const auto requests = service_.requests();
     EXPECT_EQ(requests.back(), "end");  // the session was released, or its release given up
+}
+
+// A step's text and the Cancel race: the worker keeps sending texts while the user
+// presses Cancel. A cancel the user takes back changes nothing; once the run is told to
+// stop, the cancel's text stays whatever the worker still sends.
+TEST_F(UpdateWindows, TheCancelsTextStaysWhileTheStepsGoOnSendingTheirs) {
+    UpdateProgressBridge bridge;
+    UpdateProgressWindow progress(window_.get());
+    progress.connectBridge(bridge);
+    bool confirmed = false;
+    progress.onCancel = [&] {
+        if (!confirmed) return false;
+        bridge.setStatusText("Отмена процесса обновления...");  // as the updater's cancel does
+        return true;
+    };
+    std::atomic<bool> stop{false};
+    std::atomic<int> sent{0};
+    std::thread steps([&] {
+        while (!stop) {
+            bridge.setStatusText("Обработано пакетов " + std::to_string(++sent) + " из 100000...");
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    progress.show();
+    QPushButton* cancel = nullptr;
+    for (QPushButton* button : progress.findChildren<QPushButton*>())
+        if (button->text() == QString::fromUtf8("Отмена")) cancel = button;
+    ASSERT_NE(cancel, nullptr);
+    const auto sentSince = [&](int from, int count) { return waitFor([&] { return sent >= from + count; }); };
+    EXPECT_TRUE(sentSince(0, 50));
+    cancel->click();  // taken back
+    const int declined = sent;
+    // "Обработано пакетов N из ...": the steps sent after it are shown.
+    EXPECT_TRUE(waitFor([&] { return progress.statusText().section(' ', 2, 2).toInt() > declined; }))
+        << progress.statusText().toStdString();
+    confirmed = true;
+    cancel->click();
+    const int cancelled = sent;
+    EXPECT_TRUE(sentSince(cancelled, 200));  // texts sent after the cancel, and ones already queued before it
+    stop = true;
+    steps.join();
+    QCoreApplication::sendPostedEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(progress.statusText().toStdString(), "Отмена процесса обновления...");
+    progress.finish();
 }
 
 }  // namespace
