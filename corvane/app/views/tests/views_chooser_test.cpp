@@ -14,7 +14,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace corvane::testing {
@@ -128,13 +133,31 @@ TEST_F(ViewsTest, ChooserFindIsOffForAnEmptyList) {
     EXPECT_FALSE(publishers->ChooseRecord("ID", "1"));  // OK on nothing chooses nothing
 }
 
+// The worker is told to end and the window goes without waiting for the view: the opening
+// never finishes, and a window that waited for it would hang (the watchdog names that).
 TEST_F(ViewsTest, WindowEndsWhileTheCatalogueIsBeingOpened) {
     start();
+    int opened = 0;
+    QObject::connect(window_->dataSetWorker(), &TThreadDataSet::opened, [&opened] { ++opened; });
     window_->switchView(4, false);
-    const auto t0 = std::chrono::steady_clock::now();
-    window_.reset();  // the worker is told to end and the window goes without waiting for the view
+    std::mutex m;
+    std::condition_variable cv;
+    bool ended = false;
+    std::thread watchdog([&] {
+        std::unique_lock lock(m);
+        if (cv.wait_for(lock, std::chrono::minutes(5), [&] { return ended; })) return;
+        std::fputs("The window's end waits for the catalogue's opening\n", stderr);
+        std::abort();
+    });
+    window_.reset();
     module_.reset();
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(10));
+    {
+        std::lock_guard lock(m);
+        ended = true;
+    }
+    cv.notify_all();
+    watchdog.join();
+    EXPECT_EQ(opened, 0);
 }
 
 }  // namespace

@@ -9,7 +9,6 @@
 #include "corvane/app/views/table_model.h"
 #include "corvane/updater/tests/fake_update_service.h"
 
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QKeyEvent>
@@ -186,13 +185,13 @@ TEST_F(UpdateViewsTest, AFailedOptimizationTellsTheReason) {
     EXPECT_GT(window_->gridModel().rowCount(), 0);
 }
 
-// A host that refuses connections: the test would retry for twenty seconds; the dialog paints
-// meanwhile, and its cancel ends the test within the pause it is in.
+// A host that refuses connections: the test would pause a minute before each new try; the dialog
+// paints meanwhile, and its cancel ends the test within the pause it is in.
 TEST_F(UpdateViewsTest, ARefusedAccountTestLeavesTheDialogResponsiveAndCancels) {
     start();
     recordMessages();
     makeUpdates();
-    updates_->times.sendRetryPauseMs = 10010;
+    updates_->times.sendRetryPauseMs = 60000;
     THxAppParamsDlg dlg(window_.get(), *module_, "127.0.0.1:1", module_->programFile());
     dlg.testService = window_->serviceTest;
     dlg.cancelServiceTest = window_->cancelServiceTest;
@@ -215,12 +214,12 @@ TEST_F(UpdateViewsTest, ARefusedAccountTestLeavesTheDialogResponsiveAndCancels) 
         }
     });
     tick.start(50);
-    QElapsedTimer timer;
-    timer.start();
     dlg.btnTestConnectClick();
     tick.stop();
-    EXPECT_LT(timer.elapsed(), 8000);
     EXPECT_GE(ticks, 20);  // the dialog's thread ran all along
+    // The cancel ended the pause it came in: the request was never sent again.
+    EXPECT_NE(log().find("Отмена процесса обновления"), std::string::npos);
+    EXPECT_EQ(log().find("Повтор отправки запроса на сервер"), std::string::npos) << log();
     EXPECT_TRUE(waitShown);
     ASSERT_EQ(shown_.size(), 1u);
     EXPECT_EQ(shown_[0].rfind("Соединение с сервисом 127.0.0.1:1 не удалось.", 0), 0u) << shown_[0];
