@@ -25,12 +25,15 @@ AppModule::AppModule(std::string programFile, const UserMessages& messages)
     programFolder_ = slash == std::string::npos ? std::string(".") : programFile_.substr(0, slash);
     if (programFolder_.empty()) programFolder_ = "/";
     settings_ = std::make_unique<IniFile>(settingsFileName());
-    // A settings file that cannot be written (a read-only folder) is logged and told once.
+    // A settings file that cannot be written (a read-only folder) is logged and told once; the
+    // settings changed meanwhile hold until the program ends.
+    // A worker (the update) only logs it: message boxes open on the program's own thread.
     settings_->onWriteFailed([this](const std::string& reason) {
-        if (settingsWriteReported_.exchange(true)) return;
         const std::string text = "Не удалось записать файл настроек " + settingsFileName() + ": " + reason;
-        writeLog(text, LogError);
-        messages_.show(text + "\nИзменения настроек не будут сохранены.", MessageIcon::Warning);
+        if (!settingsWriteLogged_.exchange(true)) writeLog(text, LogError);
+        if (std::this_thread::get_id() != mainThread_ || settingsWriteReported_.exchange(true)) return;
+        messages_.show(text + "\nИзменения настроек не сохраняются в файле: они действуют до выхода из программы.",
+                       MessageIcon::Warning);
     });
 }
 

@@ -83,6 +83,7 @@ private:
     bool firstRun_ = false;
     bool limitedBuffer_ = false;
     int currentView_ = -1;
+    std::atomic<bool> settingsWriteLogged_{false};
     std::atomic<bool> settingsWriteReported_{false};
 
     std::optional<std::string> passPhrase();

@@ -76,6 +76,7 @@ bool IniFile::exists() const {
 }
 
 std::vector<std::string> IniFile::loadLines() const {
+    if (unsaved_) return *unsaved_;
     std::vector<std::string> lines;
     std::ifstream in(path_, std::ios::binary);
     if (!in) return lines;
@@ -88,7 +89,7 @@ std::vector<std::string> IniFile::loadLines() const {
     return lines;
 }
 
-bool IniFile::saveLines(const std::vector<std::string>& lines) const {
+bool IniFile::saveLines(const std::vector<std::string>& lines) {
     std::string text;
     for (const auto& l : lines) {
         text += l;
@@ -96,8 +97,10 @@ bool IniFile::saveLines(const std::vector<std::string>& lines) const {
     }
     try {
         aside::WriteWholeFile(path_, text);
+        unsaved_.reset();
         return true;
     } catch (const aside::FileError& e) {
+        unsaved_ = lines;
         errno = e.Code();  // the caller reports it
         return false;
     }

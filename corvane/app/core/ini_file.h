@@ -5,9 +5,11 @@
 // Every read reads the file and every write rewrites it at once: the new text
 // goes to a temporary file beside it that is then renamed over it, so a reader
 // (or a crash) never sees half a file. One lock per object serialises the
-// calls of several threads. A file that cannot be written loses the write; the
-// writers answer false, raise nothing and call the write-failure handler with
-// the system's reason (outside the lock, on the writer's thread). Values keep their whole length;
+// calls of several threads. When the file cannot be written (a read-only
+// folder) its text lives on in memory for the object's life, so what was
+// written reads back; the writers answer false, raise nothing and call the
+// write-failure handler with the system's reason (outside the lock, on the
+// writer's thread). A later write that succeeds stores it all. Values keep their whole length;
 // line breaks inside a written value become blanks, since a value is one line.
 #include <cstdint>
 #include <functional>
@@ -55,7 +57,7 @@ public:
 
 private:
     std::vector<std::string> loadLines() const;
-    bool saveLines(const std::vector<std::string>& lines) const;  // errno tells why it failed
+    bool saveLines(const std::vector<std::string>& lines);  // errno tells why it failed
     bool writeLocked(std::string_view section, std::string_view key, std::string_view value);
     bool eraseKeyLocked(std::string_view section, std::string_view key);
     bool eraseSectionLocked(std::string_view section);
@@ -63,6 +65,7 @@ private:
 
     std::string path_;
     mutable std::mutex mutex_;
+    std::optional<std::vector<std::string>> unsaved_;  // the text the file could not take
     WriteFailed onWriteFailed_;
 };
 

@@ -127,7 +127,7 @@ TEST(IniFile, AFailedWriteCallsTheHandlerWithTheReason) {
     std::vector<std::string> reasons;
     ini.onWriteFailed([&](const std::string& reason) { reasons.push_back(reason); });
     EXPECT_FALSE(ini.write("A", "b", "c"));
-    EXPECT_TRUE(ini.eraseKey("A", "b"));  // nothing to erase: nothing written
+    EXPECT_TRUE(ini.eraseKey("A", "x"));  // nothing to erase: nothing written
     ASSERT_EQ(reasons.size(), 1u);
     EXPECT_FALSE(reasons[0].empty());
     IniFile good(dir.file("t.ini"));

@@ -108,11 +108,27 @@ TEST(IniFile, WritesFromManyThreadsAreAllKeptAndLeaveNoTemporaryFiles) {
     EXPECT_EQ(files, 1);
 }
 
-TEST(IniFile, AnUnwritableFileLosesTheWriteWithoutError) {
+// What could not be written reads back while the object lives, and goes to the file with
+// the first write that succeeds.
+TEST(IniFile, AnUnwritableFileKeepsWhatWasWrittenForTheSession) {
     TempFolder dir;
-    IniFile ini(dir.file("missing-folder/a.ini"));
+    const std::string path = dir.file("missing-folder/a.ini");
+    IniFile ini(path);
     EXPECT_FALSE(ini.writeInteger("S", "K", 1));
-    EXPECT_EQ(ini.readInteger("S", "K"), 0);
+    EXPECT_FALSE(ini.write("S", "Name", "Книжный дом"));
+    EXPECT_FALSE(ini.write("T", "Gone", "x"));
+    EXPECT_FALSE(ini.eraseSection("T"));
+    EXPECT_EQ(ini.readInteger("S", "K"), 1);
+    EXPECT_EQ(ini.readString("S", "Name"), "Книжный дом");
+    EXPECT_EQ(ini.sections(), std::vector<std::string>{"S"});
+    EXPECT_FALSE(ini.exists());
+    EXPECT_FALSE(IniFile(path).read("S", "K"));  // nothing reached the disk
+    std::filesystem::create_directory(dir.file("missing-folder"));
+    EXPECT_TRUE(ini.writeInteger("S", "K", 2));
+    const IniFile stored(path);
+    EXPECT_EQ(stored.readInteger("S", "K"), 2);
+    EXPECT_EQ(stored.readString("S", "Name"), "Книжный дом");
+    EXPECT_EQ(stored.sections(), std::vector<std::string>{"S"});
 }
 
 TEST(IniFile, EraseKeyAndSection) {

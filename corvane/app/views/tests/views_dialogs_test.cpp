@@ -296,9 +296,10 @@ private:
 };
 
 // A shared install: the program's folder cannot be written (its db/ can) and the key file is
-// there but cannot be read. The first start goes through the settings dialog; the passwords
-// typed there serve this session only, which the user is told once; a restart brings no error.
-TEST_F(DialogsTest, AFolderItCannotWriteAndAKeyItCannotReadKeepPasswordsForTheSession) {
+// there but cannot be read. The first start goes through the settings dialog; the settings and
+// passwords typed there serve this session only, which the user is told once for each, with
+// the reason; a restart brings no error.
+TEST_F(DialogsTest, AFolderItCannotWriteAndAKeyItCannotReadKeepSettingsAndPasswordsForTheSession) {
     std::filesystem::create_directory(folder_.file("Corvane.key"));  // no file that can be read
     ReadOnlyFolder readOnly(folder_.path());
     if (!readOnly.made()) GTEST_SKIP() << "the folder cannot be made read-only here";
@@ -344,21 +345,37 @@ TEST_F(DialogsTest, AFolderItCannotWriteAndAKeyItCannotReadKeepPasswordsForTheSe
         EXPECT_NE(text.find("Не удалось прочитать файл ключа " + folder_.file("Corvane.key")), std::string::npos)
             << text;
     }
+    EXPECT_EQ(module_->settings().readString("KWService", "ServiceUser"), "buyer@x");
+    const auto settingsTold = [&] {
+        return std::count_if(shown.begin(), shown.end(), [&](const std::string& t) {
+            return t.rfind("Не удалось записать файл настроек " + folder_.file("Corvane.ini") + ": ", 0) == 0 &&
+                   t.find("действуют до выхода из программы") != std::string::npos;
+        });
+    };
+    EXPECT_EQ(settingsTold(), 1);
 
-    // The dialog opened again loads whole, with the password of the session, and tells nothing new.
+    // The dialog opened again loads whole, with the settings and the password of the session, and
+    // tells nothing new; what is changed there holds too.
     expectDialog([&](QDialog& d) {
         d.show();
+        EXPECT_EQ(child<QLineEdit>(d, "edServiceUser")->text(), "buyer@x");
         EXPECT_EQ(child<QLineEdit>(d, "edServicePass")->text(), "sp");
-        return static_cast<int>(QDialog::Rejected);
+        child<QLineEdit>(d, "edServiceUser")->setText("shop@x");
+        auto& dlg = static_cast<THxAppParamsDlg&>(d);
+        dlg.btnOkClick();
+        return dlg.result();
     });
     window_->ShowSettingsDialog(false);
+    EXPECT_EQ(module_->settings().readString("KWService", "ServiceUser"), "shop@x");
     EXPECT_EQ(told(), 1);
+    EXPECT_EQ(settingsTold(), 1);
 
     // A restart: the first start's dialog again (nothing was saved), no message, no error.
     stop();
     shown.clear();
     expectDialog([&](QDialog& d) {
         d.show();
+        EXPECT_EQ(child<QLineEdit>(d, "edServiceUser")->text(), "");
         EXPECT_EQ(child<QLineEdit>(d, "edServicePass")->text(), "");
         return static_cast<int>(QDialog::Rejected);
     });
