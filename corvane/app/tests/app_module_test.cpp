@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <thread>
 
 using namespace corvane;
 using corvane::testing::readFile;
@@ -104,16 +105,28 @@ TEST(AppModule, PasswordsTrayHintAndLimitedBuffer) {
               std::string::npos);
 }
 
-TEST(AppModule, SettingsThatCannotBeWrittenAreLoggedAndToldOnce) {
+TEST(AppModule, SettingsThatCannotBeWrittenAreLoggedToldOnceOnTheProgramsThreadAndKeptForTheSession) {
     TempFolder dir;
     // A directory in the settings file's place: every write fails, whoever runs the test.
     std::filesystem::create_directory(dir.file("Corvane.ini"));
     UserMessages messages;
+    std::vector<std::string> boxes;
+    messages.setBoxes([&boxes](const std::string& text, MessageIcon) { boxes.push_back(text); },
+                      [](const std::string&) { return false; });
+    messages.setInteractive(true);
     AppModule shown(dir.file("Corvane"), messages);
     FakeHost host;
     ASSERT_TRUE(shown.start(host));
+    boxes.clear();  // the first start's defaults
+    // A worker's failed write opens no box: boxes belong to the program's own thread.
+    AppModule worked(dir.file("Corvane"), messages);
+    std::thread([&] { EXPECT_FALSE(worked.settings().writeBool("View", "StatusBar", false)); }).join();
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_FALSE(worked.settings().writeBool("View", "StatusBar", false));
+    EXPECT_EQ(boxes.size(), 1u);
     EXPECT_FALSE(shown.settings().writeBool("View", "StatusBar", false));
     EXPECT_FALSE(shown.settings().writeInteger("ViewDB", "CurrentView", 2));
+    EXPECT_EQ(shown.settings().readInteger("ViewDB", "CurrentView"), 2);  // for the session
     const std::string log = readFile(shown.log().fileName());
     const auto first = log.find("Не удалось записать файл настроек " + dir.file("Corvane.ini") + ": ");
     ASSERT_NE(first, std::string::npos) << log;
