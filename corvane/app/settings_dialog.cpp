@@ -278,16 +278,32 @@ void THxAppParamsDlg::setFirstRun() {
     pageControl_->setTabVisible(0, false);
     pageControl_->setTabVisible(2, false);
     pageControl_->setCurrentIndex(3);
-    if (const QScreen* screen = QApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
     setProperty("firstRun", true);
 }
 
 void THxAppParamsDlg::showEvent(QShowEvent* event) {
     loadSettings();
-    if (!property("firstRun").toBool() && parentWidget())
+    // Centred with the size it is shown in (the pages widen it beyond its minimum).
+    if (property("firstRun").toBool()) {
+        if (const QScreen* screen = QApplication::primaryScreen())
+            move(screen->availableGeometry().center() - rect().center());
+    } else if (parentWidget()) {
         move(parentWidget()->geometry().center() - rect().center());
+    }
     QDialog::showEvent(event);
+    focusFirstField();
+}
+
+void THxAppParamsDlg::focusFirstField() {
+    // The first field of the page shown that takes typing (the service's host name is read-only).
+    QWidget* page = pageControl_->currentWidget();
+    if (!page) return;
+    for (QWidget* w = page->nextInFocusChain(); w && w != page; w = w->nextInFocusChain()) {
+        if (!page->isAncestorOf(w) || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus)) continue;
+        if (const auto* edit = qobject_cast<QLineEdit*>(w); edit && edit->isReadOnly()) continue;
+        w->setFocus(Qt::OtherFocusReason);
+        return;
+    }
 }
 
 void THxAppParamsDlg::loadSettings() {

@@ -63,6 +63,7 @@ protected:
     void done(int result) override;
 
 private:
+    void focusFirstField();
     void buildMainPage();
     void buildNetPage();
     void buildColoursPage();

@@ -2,6 +2,7 @@
 
 #include "aside/aside_file.h"
 #include "corvane/app/core/date_time_text.h"
+#include "corvane/app/core/system_error_text.h"
 #include "corvane/app/core/text_util.h"
 
 #include <fcntl.h>
@@ -11,7 +12,6 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -181,7 +181,7 @@ double IniFile::readDateTime(std::string_view section, std::string_view key, dou
 }
 
 bool IniFile::reported(bool ok) const {
-    if (!ok && onWriteFailed_) onWriteFailed_(std::strerror(errno));
+    if (!ok && onWriteFailed_) onWriteFailed_(systemErrorText(errno));
     return ok;
 }
 

@@ -1,6 +1,7 @@
 #include "corvane/app/core/password_cipher.h"
 
 #include "corvane/app/core/error.h"
+#include "corvane/app/core/system_error_text.h"
 
 #include <fcntl.h>
 #include <openssl/crypto.h>
@@ -12,7 +13,6 @@
 
 #include <array>
 #include <cerrno>
-#include <cstring>
 #include <memory>
 
 namespace corvane {
@@ -42,7 +42,7 @@ std::string readPassPhrase(int fd, const std::string& path) {
     const bool read = readAll(fd, phrase);
     const int error = errno;
     ::close(fd);
-    if (!read) throw Error("Не удалось прочитать файл ключа " + path + ": " + std::strerror(error));
+    if (!read) throw Error("Не удалось прочитать файл ключа " + path + ": " + systemErrorText(error));
     while (!phrase.empty() && (phrase.back() == '\n' || phrase.back() == '\r')) phrase.pop_back();
     // An empty phrase would be a key anyone knows.
     if (phrase.empty()) throw Error("Файл ключа " + path + " пуст");
@@ -91,7 +91,7 @@ std::string PasswordCipher::decrypt(std::string_view stored) const { return run(
 std::string PasswordCipher::loadOrCreatePassPhrase(const std::string& path) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd >= 0) return readPassPhrase(fd, path);
-    if (errno != ENOENT) throw Error("Не удалось прочитать файл ключа " + path + ": " + std::strerror(errno));
+    if (errno != ENOENT) throw Error("Не удалось прочитать файл ключа " + path + ": " + systemErrorText(errno));
     std::string phrase;
     while (phrase.size() < 256) {
         unsigned char bytes[64];
@@ -106,7 +106,7 @@ std::string PasswordCipher::loadOrCreatePassPhrase(const std::string& path) {
             fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
             if (fd >= 0) return readPassPhrase(fd, path);
         }
-        throw Error("Не удалось создать файл ключа " + path + ": " + std::strerror(errno));
+        throw Error("Не удалось создать файл ключа " + path + ": " + systemErrorText(errno));
     }
     ::fchmod(fd, 0600);
     const bool ok = ::write(fd, phrase.data(), phrase.size()) == static_cast<ssize_t>(phrase.size());

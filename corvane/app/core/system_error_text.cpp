@@ -22,13 +22,14 @@ std::string systemErrorText(int error) {
     case ENOTEMPTY: return "каталог не пуст";
     case EEXIST: return "файл уже существует";
     case EBUSY: return "файл занят";
+    case ELOOP: return "слишком много уровней символических ссылок";
     default: return "системная ошибка " + std::to_string(error);
     }
 }
 
 std::string withRussianSystemReason(std::string_view text) {
     for (int error : {EACCES, EPERM, EROFS, ENOENT, ENOTDIR, EISDIR, ENOSPC, EDQUOT, EIO, ENAMETOOLONG, EMFILE,
-                      ENFILE, ENOTEMPTY, EEXIST, EBUSY}) {
+                      ENFILE, ENOTEMPTY, EEXIST, EBUSY, ELOOP}) {
         const std::string english = std::generic_category().message(error);
         if (text.size() >= english.size() && text.substr(text.size() - english.size()) == english)
             return std::string(text.substr(0, text.size() - english.size())) + systemErrorText(error);

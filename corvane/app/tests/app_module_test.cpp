@@ -123,7 +123,8 @@ TEST(AppModule, SettingsThatCannotBeWrittenAreLoggedToldOnceOnTheProgramsThreadA
     std::thread([&] { EXPECT_FALSE(worked.settings().writeBool("View", "StatusBar", false)); }).join();
     EXPECT_TRUE(boxes.empty());
     EXPECT_FALSE(worked.settings().writeBool("View", "StatusBar", false));
-    EXPECT_EQ(boxes.size(), 1u);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find(dir.file("Corvane.ini") + ": это каталог\n"), std::string::npos) << boxes[0];
     EXPECT_FALSE(shown.settings().writeBool("View", "StatusBar", false));
     EXPECT_FALSE(shown.settings().writeInteger("ViewDB", "CurrentView", 2));
     EXPECT_EQ(shown.settings().readInteger("ViewDB", "CurrentView"), 2);  // for the session

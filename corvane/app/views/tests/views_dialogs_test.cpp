@@ -321,9 +321,11 @@ TEST_F(DialogsTest, AFolderItCannotWriteAndAKeyItCannotReadKeepSettingsAndPasswo
     expectDialog([&](QDialog& d) {
         d.show();
         screenShot("settings-first-run-read-only");
-        // The window is not shown yet: the dialog stands in the middle of the screen.
+        // The window is not shown yet: the dialog stands in the middle of the screen, placed with the
+        // width its pages give it (a title bar may move its frame a little), the cursor in the login.
         const QPoint middle = QGuiApplication::primaryScreen()->availableGeometry().center();
-        EXPECT_LE((d.frameGeometry().center() - middle).manhattanLength(), 80) << d.x() << "," << d.y();
+        EXPECT_LE((d.frameGeometry().center() - middle).manhattanLength(), 30) << d.x() << "," << d.y();
+        EXPECT_EQ(d.focusWidget(), child<QLineEdit>(d, "edServiceUser"));
         child<QLineEdit>(d, "edServiceUser")->setText("buyer@x");
         child<QLineEdit>(d, "edServicePass")->setText("sp");
         child<QLineEdit>(d, "edServicePass1")->setText("sp");
@@ -342,7 +344,9 @@ TEST_F(DialogsTest, AFolderItCannotWriteAndAKeyItCannotReadKeepSettingsAndPasswo
     EXPECT_EQ(told(), 1);
     for (const auto& text : shown) {
         if (text.find("Пароли не сохраняются") == std::string::npos) continue;
-        EXPECT_NE(text.find("Не удалось прочитать файл ключа " + folder_.file("Corvane.key")), std::string::npos)
+        // The reason in Russian, as every other message says it.
+        EXPECT_NE(text.find("Не удалось прочитать файл ключа " + folder_.file("Corvane.key") + ": это каталог"),
+                  std::string::npos)
             << text;
     }
     EXPECT_EQ(module_->settings().readString("KWService", "ServiceUser"), "buyer@x");
