@@ -36,6 +36,15 @@ const Headline kHeadlines[] = {
     {"consistency check", "Файл базы данных поврежден."},
     {"i/o error", "Ошибка ввода-вывода при работе с файлом базы данных."},
     {"no space left on device", "Нет места на диске для файла базы данных."},
+    // The database's own rules refuse a save.
+    {"violates check constraint", "Данные не прошли проверку базы данных (ограничение CHECK)."},
+    {"violation of primary or unique key constraint",
+     "Такие данные уже есть в базе данных (нарушена уникальность ключа)."},
+    {"violation of foreign key constraint",
+     "Данные связаны с другой таблицей базы данных (ограничение внешнего ключа)."},
+    {"validation error for column", "Значение поля не допускается базой данных (пустое или вне допустимых значений)."},
+    {"numeric overflow, or string truncation",
+     "Значение не помещается в поле базы данных (слишком длинный текст или слишком большое число)."},
 };
 
 }  // namespace

@@ -84,6 +84,30 @@ TEST(FirebirdErrorText, RealFailuresGetARussianHeadlineAndKeepFirebirdsText) {
     }
 }
 
+// A save the database's own rules refuse (a trigger, a constraint or a domain of a procedure's
+// insert) gets a Russian headline too, over the engine's text.
+TEST(FirebirdErrorText, SavesTheDatabasesRulesRefuseGetARussianHeadline) {
+    fbapi::TempDatabase db;
+    db.execute("CREATE TABLE P (ID INTEGER NOT NULL PRIMARY KEY)");
+    db.execute("CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, P_ID INTEGER REFERENCES P (ID), "
+               "N INTEGER CHECK (N >= 0), S VARCHAR(3))");
+    db.execute("INSERT INTO P VALUES (1)");
+    db.execute("INSERT INTO T VALUES (1, 1, 0, 'abc')");
+    const auto refused = [&](const std::string& sql) { return failureOf([&] { db.execute(sql); }); };
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {refused("INSERT INTO T (ID, N) VALUES (2, -1)"), "Данные не прошли проверку базы данных (ограничение CHECK)."},
+        {refused("INSERT INTO T (ID) VALUES (1)"), "Такие данные уже есть в базе данных (нарушена уникальность ключа)."},
+        {refused("INSERT INTO T (ID, P_ID) VALUES (3, 9)"),
+         "Данные связаны с другой таблицей базы данных (ограничение внешнего ключа)."},
+        {refused("DELETE FROM P"), "Данные связаны с другой таблицей базы данных (ограничение внешнего ключа)."},
+        {refused("INSERT INTO T (ID) VALUES (NULL)"),
+         "Значение поля не допускается базой данных (пустое или вне допустимых значений)."},
+        {refused("INSERT INTO T (ID, S) VALUES (4, 'abcd')"),
+         "Значение не помещается в поле базы данных (слишком длинный текст или слишком большое число)."},
+    };
+    for (const auto& [message, headline] : cases) EXPECT_EQ(firebirdHeadline(message), headline) << message;
+}
+
 TEST(FirebirdErrorText, TextsOfTheProgramAndOfNetworkFailuresAsFirebirdGivesThem) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"Unable to complete network request to host \"db\".\n-Failed to establish a connection.\n"
