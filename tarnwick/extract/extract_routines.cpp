@@ -14,13 +14,15 @@ namespace {
 constexpr const char* kCRLF = "\r\n";
 }
 
-void TpFIBExtract::WriteModuleSection(const std::string& title, const std::vector<std::string>& texts) {
+void TpFIBExtract::WriteModuleSection(const std::string& title, const std::vector<std::string>& texts, bool routines) {
     if (texts.empty()) return;
-    const bool setTerm = !Has(eopDontUseSetTerm) && !Has(eopSingleObject) && !Has(eopBodyOnly);
+    // Routines keep it under DontUseSetTerm as well: the script language tells the end of a
+    // procedure or trigger from the semicolons inside its body, not of a function or package.
+    const bool setTerm = (routines || !Has(eopDontUseSetTerm)) && !Has(eopSingleObject) && !Has(eopBodyOnly);
     std::string out;
     if (Has(eopIncludeComments) && !Has(eopBodyOnly)) out += SectionComment(title);
     if (setTerm) out += std::string(kCRLF) + "SET TERM ^ ;" + kCRLF + kCRLF;
-    for (const auto& t : texts) out += t + Terminator() + kCRLF + kCRLF;
+    for (const auto& t : texts) out += t + (setTerm ? "^" : Terminator()) + kCRLF + kCRLF;
     if (setTerm) out += std::string("SET TERM ; ^") + kCRLF + kCRLF;
     Write(out);
 }
@@ -124,7 +126,7 @@ void TpFIBExtract::ExtractFunctionStubs() {
         }
         Fire(OnBeforeExtractMetaObject, ekUDF, name);
     }
-    WriteModuleSection("Stored Functions", texts);
+    WriteModuleSection("Stored Functions", texts, true);
 }
 
 void TpFIBExtract::ExtractFunctionBodies() {
@@ -142,7 +144,7 @@ void TpFIBExtract::ExtractFunctionBodies() {
         else texts.push_back(Trim((UseCreateOrAlter ? "CREATE OR ALTER " : "ALTER ") + text));
     }
     functionSources_.clear();
-    WriteModuleSection("Stored Functions", texts);
+    WriteModuleSection("Stored Functions", texts, true);
 }
 
 void TpFIBExtract::ReadPackages() {
@@ -181,7 +183,7 @@ void TpFIBExtract::ExtractPackageHeaders() {
         else texts.push_back(text);
         Fire(OnBeforeExtractMetaObject, ekProcedure, name);
     }
-    WriteModuleSection("Packages", texts);
+    WriteModuleSection("Packages", texts, true);
 }
 
 void TpFIBExtract::ExtractPackageBodies() {
@@ -194,7 +196,7 @@ void TpFIBExtract::ExtractPackageBodies() {
         else texts.push_back(text);
     }
     packageSources_.clear();
-    WriteModuleSection("Package Bodies", texts);
+    WriteModuleSection("Package Bodies", texts, true);
 }
 
 }  // namespace tarnwick

@@ -224,7 +224,7 @@ void TpFIBExtract::ExtractDdlTriggers() {
         }
     }
     CommitRead();
-    WriteModuleSection("DDL triggers", texts);
+    WriteModuleSection("DDL triggers", texts, false);
 }
 
 }  // namespace tarnwick

@@ -244,7 +244,8 @@ private:
     void ExtractIndices();
     void ExtractProcedureStubs();
     void ExtractProcedureBodies();
-    void WriteModuleSection(const std::string& title, const std::vector<std::string>& texts);
+    // Statements with PSQL bodies, between SET TERM unless the options say otherwise.
+    void WriteModuleSection(const std::string& title, const std::vector<std::string>& texts, bool routines);
     void ReadFunctions();
     void ExtractFunctionStubs();
     void ExtractFunctionBodies();
