@@ -85,7 +85,7 @@ void TpFIBExtract::ExtractDescriptions(int kind) {
                 if (!InListNoCase(list, name) || Trim(desc).empty()) continue;
                 std::string text;
                 if (comment) {
-                    text = std::string("COMMENT ON ") + (kind == ekUDF ? "EXTERNAL FUNCTION" : k.word) + " " +
+                    text = std::string("COMMENT ON ") + (kind == ekUDF && !systemTablesReadOnly_ ? "EXTERNAL FUNCTION" : k.word) + " " +
                            Quote(name) + " IS " + kCRLF + Literal(desc) + ";";
                 } else if (update) {
                     text = std::string("UPDATE ") + k.table + kCRLF + "SET RDB$DESCRIPTION = " + Literal(desc) + kCRLF +
@@ -156,6 +156,84 @@ void TpFIBExtract::ExtractDescriptions(int kind) {
     CommitRead();
 }
 
+void TpFIBExtract::ExtractIndexDescriptions() {
+    const auto& tables = lists_[ekTable];
+    if (tables.empty()) return;
+    // An index comes with its constraint when that kind is written, else with the indices.
+    std::string sql = "select i.rdb$index_name, i.rdb$relation_name, i.rdb$description, c.rdb$constraint_type\r\n"
+                      "from rdb$indices i\r\n"
+                      "left join rdb$relation_constraints c on c.rdb$index_name = i.rdb$index_name\r\n"
+                      "where (not (i.rdb$description is null)) and (coalesce(i.rdb$system_flag, 0) = 0)\r\n";
+    if (tables.size() < 50) sql += "and " + InFilter(tables, "i.rdb$relation_name") + "\r\n";
+    sql += "order by i.rdb$relation_name, i.rdb$index_name";
+    const bool update = Has(eopDescAsUpdate) && !Has(eopUseComment) && !systemTablesReadOnly_;
+    Query q(*this, sql);
+    bool first = true;
+    while (q.Next()) {
+        const std::string name = q.Str(0), table = q.Str(1), desc = q.Raw(2), constraint = q.Str(3);
+        const bool written = constraint.empty()           ? Has(eopExtractIndices)
+                             : constraint == "PRIMARY KEY" ? Has(eopExtractPrimaryKeys)
+                             : constraint == "UNIQUE"      ? Has(eopExtractUniques)
+                                                           : Has(eopExtractReferences);
+        if (!written || !Selected(ekTable, table) || Trim(desc).empty()) continue;
+        if (first) Fire(OnBeforeExtractObjects, ekIndex, "comment");
+        first = false;
+        // The script language has no DESCRIBE for an index: its comment is plain SQL.
+        const std::string text = update ? "UPDATE RDB$INDICES" + std::string(kCRLF) + "SET RDB$DESCRIPTION = " +
+                                              Literal(desc) + kCRLF + "WHERE (RDB$INDEX_NAME = " + Literal(name) + ");"
+                                        : "COMMENT ON INDEX " + Quote(name) + " IS " + kCRLF + Literal(desc) + ";";
+        ++descriptionsWritten_;
+        if (FilePerObject) WriteObjectFile(kCRLF + text, table, true, "tbl");
+        else Write(text + kCRLF + kCRLF);
+    }
+    if (!first) Fire(OnAfterExtractObjects, ekIndex, "");
+    CommitRead();
+}
+
+void TpFIBExtract::ExtractRoutineDescriptions() {
+    // Firebird 3's function arguments, packages and what a package holds: COMMENT ON, which is all
+    // that server takes, whatever the mode.
+    if (!systemTablesReadOnly_ || (lists_[ekUDF].empty() && lists_[ekProcedure].empty())) return;
+    Query q(*this,
+            "select cast('FUNCTION PARAMETER' as varchar(20)), cast(null as varchar(63)), rdb$function_name,\r\n"
+            "rdb$argument_name, rdb$description from rdb$function_arguments\r\n"
+            "where (rdb$package_name is null) and (rdb$argument_name is not null)\r\n"
+            "and (rdb$description is not null)\r\n"
+            "union all select 'PACKAGE', rdb$package_name, null, null, rdb$description from rdb$packages\r\n"
+            "where (rdb$description is not null) and (coalesce(rdb$system_flag, 0) = 0)\r\n"
+            "union all select 'PROCEDURE', rdb$package_name, rdb$procedure_name, null, rdb$description\r\n"
+            "from rdb$procedures where (rdb$package_name is not null) and (rdb$description is not null)\r\n"
+            "and (coalesce(rdb$system_flag, 0) = 0)\r\n"
+            "union all select 'FUNCTION', rdb$package_name, rdb$function_name, null, rdb$description\r\n"
+            "from rdb$functions where (rdb$package_name is not null) and (rdb$description is not null)\r\n"
+            "and (coalesce(rdb$system_flag, 0) = 0)\r\n"
+            "union all select 'PROCEDURE PARAMETER', rdb$package_name, rdb$procedure_name, rdb$parameter_name,\r\n"
+            "rdb$description from rdb$procedure_parameters\r\n"
+            "where (rdb$package_name is not null) and (rdb$description is not null)\r\n"
+            "and (coalesce(rdb$system_flag, 0) = 0)\r\n"
+            "union all select 'FUNCTION PARAMETER', rdb$package_name, rdb$function_name, rdb$argument_name,\r\n"
+            "rdb$description from rdb$function_arguments\r\n"
+            "where (rdb$package_name is not null) and (rdb$description is not null)\r\n"
+            "and (coalesce(rdb$system_flag, 0) = 0)\r\n"
+            "order by 2, 3, 1, 4");
+    bool first = true;
+    while (q.Next()) {
+        const std::string word = q.Str(0), package = q.Str(1), routine = q.Str(2), item = q.Str(3), desc = q.Raw(4);
+        const bool packaged = !package.empty();
+        if (Trim(desc).empty() || !(packaged ? Selected(ekProcedure, package) : Selected(ekUDF, routine))) continue;
+        if (first) Write(SectionComment("Descriptions"));
+        first = false;
+        std::string name = packaged ? Quote(package) : "";
+        if (!routine.empty()) name += (name.empty() ? "" : ".") + Quote(routine);
+        if (!item.empty()) name += "." + Quote(item);
+        const std::string text = "COMMENT ON " + word + " " + name + " IS " + kCRLF + Literal(desc) + ";";
+        ++descriptionsWritten_;
+        if (FilePerObject) WriteObjectFile(kCRLF + text, packaged ? package : routine, true, packaged ? "pkg" : "udf");
+        else Write(text + kCRLF + kCRLF);
+    }
+    CommitRead();
+}
+
 void TpFIBExtract::ExtractDatabaseDescription() {
     std::string desc;
     {
@@ -179,7 +257,12 @@ void TpFIBExtract::ExtractPrivileges() {
         Query q(*this, "select rdb$relation_name, cast(1 as integer) from rdb$relations\r\nwhere not (rdb$view_blr is null)\r\n"
                        "union all\r\nselect rdb$trigger_name, cast(2 as integer) from rdb$triggers\r\n"
                        "union all\r\nselect rdb$procedure_name, cast(3 as integer) from rdb$procedures\r\n"
-                       "where rdb$package_name is null");
+                       "where rdb$package_name is null" +
+                       // Firebird 3's functions and packages are granted as procedures are.
+                       std::string(systemTablesReadOnly_ ? "\r\nunion all\r\nselect rdb$function_name, 3 from rdb$functions "
+                                                           "where rdb$package_name is null\r\n"
+                                                           "union all\r\nselect rdb$package_name, 3 from rdb$packages"
+                                                         : ""));
         while (q.Next()) objects.emplace(UpperCase(q.Str(0)), static_cast<int>(q.Int(1)));
     }
     // Grants on Firebird's own objects (PUBLIC on system tables and the like) are never written.
@@ -197,7 +280,9 @@ void TpFIBExtract::ExtractPrivileges() {
             case 0: return Selected(ekTable, user);
             case 1: return Selected(ekView, user);
             case 2: return Selected(ekTrigger, user);
-            case 5: return Selected(ekProcedure, user);
+            case 5:
+            case 18: return Selected(ekProcedure, user);
+            case 15: return Selected(ekUDF, user);
             case 8:
             case 13: return true;
             default: return false;
@@ -208,7 +293,9 @@ void TpFIBExtract::ExtractPrivileges() {
             case 0: return Selected(ekTable, name) || Selected(ekView, name);
             case 1: return Selected(ekView, name);
             case 2: return Selected(ekTrigger, name);
-            case 5: return Selected(ekProcedure, name);
+            case 5:
+            case 18: return Selected(ekProcedure, name);
+            case 15: return Selected(ekUDF, name);
             case 13: return Selected(ekRole, name);
             case 8: return true;
             default: return false;
@@ -256,7 +343,12 @@ void TpFIBExtract::ExtractPrivileges() {
         }
         std::string text = "GRANT" + priv + ((g.set & (pMember | pExecute | pEncrypt | pUsage)) ? " " : " ON ") + Quote(g.object) +
                            " TO ";
-        const char* typeWord = g.userType == 1 ? "VIEW " : g.userType == 2 ? "TRIGGER " : g.userType == 5 ? "PROCEDURE " : "";
+        const char* typeWord = g.userType == 1    ? "VIEW "
+                               : g.userType == 2  ? "TRIGGER "
+                               : g.userType == 5  ? "PROCEDURE "
+                               : g.userType == 15 ? "FUNCTION "
+                               : g.userType == 18 ? "PACKAGE "
+                                                  : "";
         std::string who = Quote(g.user);
         if (who == "\"PUBLIC\"") who = "PUBLIC";
         text += typeWord + who;
@@ -291,7 +383,8 @@ void TpFIBExtract::ExtractPrivileges() {
                 const bool granteeOk = Has(eopDontCheckPrivilegeUser) || grantee(userType, user);
                 selected = granteeOk && objectCheck(objectType, relation);
                 if (!selected && Has(eopExtractObjectPrivilegesAnyway)) selected = objectCheck(objectType, user);
-                if (!selected && (userType == 1 || userType == 2 || userType == 5)) selected = granteeOk;
+                if (!selected && (userType == 1 || userType == 2 || userType == 5 || userType == 15 || userType == 18))
+                    selected = granteeOk;
                 // A dropped and recreated view lost every grant on it, whoever the grantee.
                 if (!selected && Has(eopRecreateScript) && Selected(ekView, relation)) selected = true;
             }

@@ -116,22 +116,38 @@ void TpFIBExtract::ExtractGenerators() {
     std::string text = SectionComment("Generators");
     const bool sequence = Has(eopUseSequenceSyntax);
     const bool values = Has(eopSetGenerators) && !FilePerObject;
+    // With rows in the script the values are read after them: a database whose triggers draw keys
+    // from a generator while the rows are read keeps values above every key the rows hold.
+    const bool late = values && Has(eopExtractData) && !lists_[ekData].empty();
+    lateGenerators_.clear();
     for (std::size_t i = 0; i < names.size(); ++i) {
         const std::string& name = names[i];
         text += (sequence ? "CREATE SEQUENCE " : "CREATE GENERATOR ") + Quote(name) + clauses[i] + ";" + kCRLF;
-        if (!values) continue;
-        std::int64_t value = 0;
-        {
-            Query q(*this, "select gen_id(" + Quote(name) + ",0) from rdb$database");
-            if (q.Next()) value = q.Int(0);
-        }
-        CommitRead();
-        text += (sequence ? "ALTER SEQUENCE " + Quote(name) + " RESTART WITH "
-                          : "SET GENERATOR " + Quote(name) + " TO ") +
-                std::to_string(value) + ";" + kCRLF + kCRLF;
+        if (late) lateGenerators_.push_back(name);
+        else if (values) text += GeneratorValue(name) + kCRLF;
     }
     if (FilePerObject) WriteObjectFile(text, "Generators", false, "gen");
     else Write(text);
+}
+
+std::string TpFIBExtract::GeneratorValue(const std::string& name) {
+    std::int64_t value = 0;
+    {
+        Query q(*this, "select gen_id(" + Quote(name) + ",0) from rdb$database");
+        if (q.Next()) value = q.Int(0);
+    }
+    CommitRead();
+    return (Has(eopUseSequenceSyntax) ? "ALTER SEQUENCE " + Quote(name) + " RESTART WITH "
+                                      : "SET GENERATOR " + Quote(name) + " TO ") +
+           std::to_string(value) + ";" + kCRLF;
+}
+
+void TpFIBExtract::WriteLateGenerators() {
+    if (lateGenerators_.empty()) return;
+    std::string text = kCRLF;
+    for (const auto& name : lateGenerators_) text += GeneratorValue(name);
+    lateGenerators_.clear();
+    Write(text + kCRLF);
 }
 
 void TpFIBExtract::ExtractExceptions() {

@@ -13,7 +13,10 @@ constexpr const char* kCRLF = "\r\n";
 }
 
 std::string TpFIBExtract::ProcedureParameter(Query& q, bool stub) {
-    const std::string p = Quote(q.Str(2));
+    return "    " + Quote(q.Str(2)) + " " + ParameterType(q, stub);
+}
+
+std::string TpFIBExtract::ParameterType(Query& q, bool stub) {
     const std::string domain = q.Str(4);
     const int mechanism = static_cast<int>(q.Int(17));
     const int type = static_cast<int>(q.Int(5));
@@ -22,15 +25,13 @@ std::string TpFIBExtract::ProcedureParameter(Query& q, bool stub) {
     std::string text;
     bool typeWritten = false;
     if (mechanism == 1 && !(ofColumn && stub)) {
-        text = ofColumn ? "    " + p + " TYPE OF COLUMN " + Quote(q.Str(20)) + "." + Quote(q.Str(21))
-                        : "    " + p + " TYPE OF " + Quote(domain);
+        text = ofColumn ? "TYPE OF COLUMN " + Quote(q.Str(20)) + "." + Quote(q.Str(21)) : "TYPE OF " + Quote(domain);
     } else if (!explicitType && !ofColumn) {
-        text = "    " + p + " " + Quote(domain);
+        text = Quote(domain);
     } else {
         // A stub comes before the tables: a TYPE OF COLUMN parameter takes the column's own type.
         typeWritten = true;
-        text = "    " + p + " " +
-               TypeText(type, static_cast<int>(q.Int(8)), static_cast<int>(q.Int(6)), static_cast<int>(q.Int(7)),
+        text = TypeText(type, static_cast<int>(q.Int(8)), static_cast<int>(q.Int(6)), static_cast<int>(q.Int(7)),
                         static_cast<int>(q.Int(9)), static_cast<int>(q.Int(14)), static_cast<int>(q.Int(16, -1)));
         const std::string cs = q.Str(11);
         if (!q.IsNull(11) && (cs != charset_ || Has(eopAlwaysIncludeCharacterSet))) text += " CHARACTER SET " + cs;
@@ -163,7 +164,8 @@ void TpFIBExtract::ExtractProcedureStubs() {
 
 void TpFIBExtract::ExtractProcedureBodies() {
     auto& procs = lists_[ekProcedure];
-    if (Has(eopCreateProcsOnly) || procs.empty()) return;
+    // The list also names packages: nothing to write without a procedure found.
+    if (Has(eopCreateProcsOnly) || procs.empty() || procSources_.empty()) return;
     if (Has(eopIncludeComments) && !Has(eopBodyOnly)) Write(SectionComment("Stored Procedures"));
     if (!Has(eopDontUseSetTerm)) Write(std::string(kCRLF) + "SET TERM ^ ;" + kCRLF + kCRLF);
     const std::string suffix = Terminator() + kCRLF + kCRLF + kCRLF;

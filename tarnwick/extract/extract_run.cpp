@@ -140,7 +140,7 @@ void TpFIBExtract::FillSelection(int kind) {
             sql = "SELECT T.RDB$TRIGGER_NAME FROM RDB$TRIGGERS T\r\n"
                   "LEFT JOIN RDB$CHECK_CONSTRAINTS C ON C.RDB$TRIGGER_NAME = T.RDB$TRIGGER_NAME\r\n"
                   "WHERE ((T.RDB$SYSTEM_FLAG IS NULL) OR (T.RDB$SYSTEM_FLAG = 0)) AND (C.RDB$TRIGGER_NAME IS NULL)\r\n"
-                  "AND (BIN_AND(T.RDB$TRIGGER_TYPE, 24576) <> 16384)\r\n";
+                  "\r\n";
             if (ExcludeUVA) sql += "AND (NOT (T.RDB$TRIGGER_NAME STARTING WITH 'UVA$'))\r\n";
             sql += "ORDER BY T.RDB$TRIGGER_NAME";
             break;
@@ -148,7 +148,12 @@ void TpFIBExtract::FillSelection(int kind) {
             sql = "SELECT RDB$PROCEDURE_NAME FROM RDB$PROCEDURES\r\n"
                   "WHERE (RDB$PACKAGE_NAME IS NULL) AND (COALESCE(RDB$SYSTEM_FLAG, 0) = 0)\r\n";
             if (ExcludeUVA) sql += "AND (NOT (RDB$PROCEDURE_NAME STARTING WITH 'UVA$'))\r\n";
-            sql += "ORDER BY RDB$PROCEDURE_NAME";
+            // Packages are selected with the procedures (Firebird 3).
+            if (systemTablesReadOnly_) {
+                sql += "UNION ALL SELECT RDB$PACKAGE_NAME FROM RDB$PACKAGES WHERE (COALESCE(RDB$SYSTEM_FLAG, 0) = 0)\r\n";
+                if (ExcludeUVA) sql += "AND (NOT (RDB$PACKAGE_NAME STARTING WITH 'UVA$'))\r\n";
+            }
+            sql += "ORDER BY 1";
             break;
         case ekGenerator:
             sql = "SELECT RDB$GENERATOR_NAME FROM RDB$GENERATORS\r\nWHERE (COALESCE(RDB$SYSTEM_FLAG, 0) = 0)\r\n";
@@ -161,7 +166,7 @@ void TpFIBExtract::FillSelection(int kind) {
             break;
         case ekUDF:
             sql = "SELECT RDB$FUNCTION_NAME FROM RDB$FUNCTIONS\r\nWHERE (COALESCE(RDB$SYSTEM_FLAG, 0) = 0) AND "
-                  "(RDB$PACKAGE_NAME IS NULL) AND (RDB$LEGACY_FLAG = 1)\r\nORDER BY RDB$FUNCTION_NAME";
+                  "(RDB$PACKAGE_NAME IS NULL)\r\nORDER BY RDB$FUNCTION_NAME";
             break;
         case ekRole:
             sql = "SELECT RDB$ROLE_NAME FROM RDB$ROLES\r\nWHERE (COALESCE(RDB$SYSTEM_FLAG, 0) = 0)\r\nORDER BY RDB$ROLE_NAME";
@@ -201,35 +206,11 @@ void TpFIBExtract::ExtractKind(int kind) {
     CommitRead();
 }
 
-void TpFIBExtract::NoteUnsupportedObjects() {
-    // Objects this extractor does not write are named, so a reader knows the script lacks them.
-    std::vector<std::string> notes;
-    if (extractAll_[ekProcedure] || extractAll_[ekUDF]) {
-        Query q(*this, "SELECT RDB$PACKAGE_NAME FROM RDB$PACKAGES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 "
-                       "ORDER BY RDB$PACKAGE_NAME");
-        while (q.Next()) notes.push_back("package " + Quote(q.Str(0)));
-    }
-    if (extractAll_[ekUDF]) {
-        Query q(*this, "SELECT RDB$FUNCTION_NAME FROM RDB$FUNCTIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND "
-                       "RDB$PACKAGE_NAME IS NULL AND COALESCE(RDB$LEGACY_FLAG, 0) = 0 ORDER BY RDB$FUNCTION_NAME");
-        while (q.Next()) notes.push_back("function " + Quote(q.Str(0)));
-    }
-    if (extractAll_[ekTrigger]) {
-        Query q(*this, "SELECT RDB$TRIGGER_NAME FROM RDB$TRIGGERS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND "
-                       "BIN_AND(RDB$TRIGGER_TYPE, 24576) = 16384 ORDER BY RDB$TRIGGER_NAME");
-        while (q.Next()) notes.push_back("DDL trigger " + Quote(q.Str(0)));
-    }
-    CommitRead();
-    if (notes.empty()) return;
-    std::string text = std::string(kCRLF) + "/* Not extracted (write them by hand):" + kCRLF;
-    for (const auto& n : notes) text += "   " + n + kCRLF;
-    Write(text + "*/" + kCRLF + kCRLF);
-}
-
 void TpFIBExtract::Run() {
     pendingComputed_.clear();
     computedPairs_.clear();
     identityValues_.clear();
+    lateGenerators_.clear();
     {
         Query q(*this, "SELECT RDB$RELATION_NAME FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'RDB$ROLES'");
         hasRoles_ = q.Next();
@@ -246,7 +227,12 @@ void TpFIBExtract::Run() {
     const bool typed = !lists_[ekDomain].empty() || !lists_[ekTable].empty() || !lists_[ekView].empty() ||
                        !lists_[ekProcedure].empty();
     if (typed && !Has(eopSingleObject) && !Has(eopBodyOnly)) ExtractCollations();
-    for (int kind : {ekUDF, ekDomain, ekGenerator, ekException, ekProcedure, ekTable, ekView}) ExtractKind(kind);
+    for (int kind : {ekUDF, ekDomain, ekGenerator, ekException}) ExtractKind(kind);
+    ExtractFunctionStubs();
+    ExtractKind(ekProcedure);
+    ExtractKind(ekTable);
+    ExtractPackageHeaders();
+    ExtractKind(ekView);
     WritePendingComputed();
     if (!identityValues_.empty() && !FilePerObject) {
         std::string text = std::string(kCRLF);
@@ -257,14 +243,20 @@ void TpFIBExtract::Run() {
     // Per-object files: what follows the rows belongs to no data table's file.
     if (!toStrings_ && FilePerObject) script_.reset();
     if (!toStrings_ && SeparateFiles) OpenScriptFile("_uva$finish_.sql");
+    WriteLateGenerators();
     for (int kind : {ekCheck, ekUnique, ekPrimaryKey, ekForeignKey, ekIndex, ekTrigger}) ExtractKind(kind);
     ExtractProcedureBodies();
+    ExtractFunctionBodies();
+    ExtractPackageBodies();
     ExtractKind(ekRole);
-    NoteUnsupportedObjects();
+    // DDL triggers last: the script's own DDL must not fire them.
+    ExtractDdlTriggers();
     if (Has(eopExtractDescriptions)) {
         for (int kind : {ekDomain, ekTable, ekView, ekUDF, ekProcedure, ekTrigger, ekException, ekGenerator, ekRole,
                          ekFieldDescription, ekViewFieldDescription, ekParameterDescription})
             ExtractDescriptions(kind);
+        ExtractIndexDescriptions();
+        ExtractRoutineDescriptions();
         // The whole database's comment belongs to a script of the whole database.
         if (extractAll_[ekTable] || Has(eopCreateDatabase)) ExtractDatabaseDescription();
     }

@@ -11,6 +11,32 @@ namespace tarnwick {
 namespace {
 constexpr const char* kCRLF = "\r\n";
 
+// Firebird 3's DDL trigger events by bit of RDB$TRIGGER_TYPE (bits 13 to 15 mark the trigger kind).
+const char* const kDdlEvents[48] = {
+    nullptr, "CREATE TABLE", "ALTER TABLE", "DROP TABLE", "CREATE PROCEDURE", "ALTER PROCEDURE", "DROP PROCEDURE",
+    "CREATE FUNCTION", "ALTER FUNCTION", "DROP FUNCTION", "CREATE TRIGGER", "ALTER TRIGGER", "DROP TRIGGER",
+    nullptr, nullptr, nullptr, "CREATE EXCEPTION", "ALTER EXCEPTION", "DROP EXCEPTION", "CREATE VIEW", "ALTER VIEW",
+    "DROP VIEW", "CREATE DOMAIN", "ALTER DOMAIN", "DROP DOMAIN", "CREATE ROLE", "ALTER ROLE", "DROP ROLE",
+    "CREATE INDEX", "ALTER INDEX", "DROP INDEX", "CREATE SEQUENCE", "ALTER SEQUENCE", "DROP SEQUENCE", "CREATE USER",
+    "ALTER USER", "DROP USER", "CREATE COLLATION", "DROP COLLATION", "ALTER CHARACTER SET", "CREATE PACKAGE",
+    "ALTER PACKAGE", "DROP PACKAGE", "CREATE PACKAGE BODY", "DROP PACKAGE BODY", "CREATE MAPPING", "ALTER MAPPING",
+    "DROP MAPPING"};
+
+std::string DdlTriggerTypeText(std::uint64_t type) {
+    std::string text = (type & 1) ? "AFTER " : "BEFORE ";
+    const std::uint64_t events = type & ~std::uint64_t{1} & ~(std::uint64_t{7} << 13);
+    if (events == (0x7FFFFFFFFFFFFFFFull & ~std::uint64_t{1} & ~(std::uint64_t{3} << 13)) ||
+        events == (0x7FFFFFFFFFFFFFFFull & ~std::uint64_t{1} & ~(std::uint64_t{7} << 13)))
+        return text + "ANY DDL STATEMENT";
+    bool first = true;
+    for (int bit = 1; bit < 48; ++bit) {
+        if (!(events & (std::uint64_t{1} << bit)) || !kDdlEvents[bit]) continue;
+        text += std::string(first ? "" : " OR ") + kDdlEvents[bit];
+        first = false;
+    }
+    return text;
+}
+
 std::string TrimTrailingBreaks(std::string s) {
     while (!s.empty() && (s.back() == ' ' || s.back() == '\r' || s.back() == '\n' || s.back() == '\t')) s.pop_back();
     return s;
@@ -163,6 +189,42 @@ void TpFIBExtract::ExtractTriggers(int phase) {
     }
     if (setTerm) Write(std::string(kCRLF) + kCRLF + "SET TERM ; ^" + kCRLF + kCRLF);
     else if (!FilePerObject) Write(std::string(kCRLF) + kCRLF);
+}
+
+}  // namespace tarnwick
+
+namespace tarnwick {
+
+void TpFIBExtract::ExtractDdlTriggers() {
+    auto& triggers = lists_[ekTrigger];
+    if (triggers.empty() || !systemTablesReadOnly_) return;
+    std::string sql = "select rdb$trigger_name, rdb$trigger_source, rdb$trigger_sequence, rdb$trigger_type,\r\n"
+                      "rdb$trigger_inactive from rdb$triggers\r\n"
+                      "where (coalesce(rdb$system_flag, 0) = 0) and (bin_and(rdb$trigger_type, 24576) = 16384)\r\n";
+    if (triggers.size() < 50) sql += "and " + InFilter(triggers, "rdb$trigger_name") + "\r\n";
+    sql += "order by rdb$trigger_name";
+    std::vector<std::string> texts;
+    {
+        Query q(*this, sql);
+        while (q.Next()) {
+            const std::string name = q.Str(0);
+            if (!Selected(ekTrigger, name)) continue;
+            Fire(OnAfterExtractMetaObject, ekTrigger, name);
+            const bool alter = AlterTriggersOnly && !UseCreateOrAlter;
+            std::string text = std::string(alter ? "ALTER" : UseCreateOrAlter ? "CREATE OR ALTER" : "CREATE") +
+                               " TRIGGER " + Quote(name) + kCRLF;
+            if (!alter)
+                text += std::string(kTriggerStates[q.Int(4) == 1 ? 1 : 0]) + " " +
+                        DdlTriggerTypeText(static_cast<std::uint64_t>(q.Int(3))) + " POSITION " +
+                        std::to_string(q.Int(2)) + kCRLF;
+            text = TrimTrailingBreaks(text + Expand(q.Raw(1)));
+            if (FilePerObject) WriteObjectFile(text + Terminator(), name, false, "trg");
+            else texts.push_back(text);
+            Fire(OnBeforeExtractMetaObject, ekTrigger, name);
+        }
+    }
+    CommitRead();
+    WriteModuleSection("DDL triggers", texts, false);
 }
 
 }  // namespace tarnwick

@@ -7,6 +7,8 @@
 #include "tarnwick/engine/text_routines.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <map>
 
 namespace tarnwick {
 
@@ -60,6 +62,18 @@ void TpFIBExtract::ExtractViews() {
         AddDependentViews();
     }
     if (views.size() > 1) {
+        if (!Has(eopRecreateScript)) {
+            // In the order the database made them: the replayed catalogue then lists them as the source's does.
+            std::map<std::string, std::int64_t> made;
+            {
+                Query q(*this, "select rdb$relation_name, rdb$relation_id from rdb$relations where rdb$view_blr is not null");
+                while (q.Next()) made[q.Str(0)] = q.Int(1);
+            }
+            std::stable_sort(views.begin(), views.end(), [&](const std::string& a, const std::string& b) {
+                const auto ia = made.find(a), ib = made.find(b);
+                return (ia == made.end() ? INT64_MAX : ia->second) < (ib == made.end() ? INT64_MAX : ib->second);
+            });
+        }
         std::vector<std::pair<std::string, std::string>> pairs;
         {
             Query q(*this, ViewPairsSql("union all"));
@@ -87,7 +101,7 @@ void TpFIBExtract::ExtractViews() {
                         "VIEW " + Quote(name) + "(" + kCRLF + columns + ")" + kCRLF + "AS";
             text += source;
             if (!Has(eopBodyOnly)) text += std::string(kCRLF) + ";" + kCRLF + kCRLF + kCRLF;
-            viewSources_[name] = ObjectSource{true, {}, {}, text, false};
+            viewSources_[name] = ObjectSource{true, {}, {}, text, false, {}};
             Fire(OnBeforeExtractMetaObject, ekView, name);
         };
         while (q.Next()) {

@@ -165,6 +165,7 @@ private:
         std::string stubHead;   // the head for a stub written before the tables
         std::string body;
         bool hasReturns = false;
+        std::string external;   // a function of an external engine: its EXTERNAL NAME clause
     };
 
     // A system-table query on the own read transaction.
@@ -226,12 +227,13 @@ private:
     // Moves names to a fixed point: for each (dependent, dependsOn) pair, dependsOn before dependent.
     static void OrderByDependencies(std::vector<std::string>& list,
                                     const std::vector<std::pair<std::string, std::string>>& pairs);
-    void NoteUnsupportedObjects();
 
     // Writers, one file each.
     void ExtractCollations();
     void ExtractDomains();
     void ExtractGenerators();
+    std::string GeneratorValue(const std::string& name);
+    void WriteLateGenerators();
     void ExtractExceptions();
     void ExtractUDFs();
     void ExtractRoles();
@@ -242,18 +244,30 @@ private:
     void ExtractIndices();
     void ExtractProcedureStubs();
     void ExtractProcedureBodies();
+    // Statements with PSQL bodies, between SET TERM unless the options say otherwise.
+    void WriteModuleSection(const std::string& title, const std::vector<std::string>& texts, bool routines);
+    void ReadFunctions();
+    void ExtractFunctionStubs();
+    void ExtractFunctionBodies();
+    void ReadPackages();
+    void ExtractPackageHeaders();
+    void ExtractPackageBodies();
+    void ExtractDdlTriggers();
+    void ExtractRoutineDescriptions();
     void ExtractTriggers(int recreatePhase);
     void ExtractViews();
     void WriteRecreateScript();
     void AddDependentViews();
     void ExtractDescriptions(int kind);
     void ExtractDatabaseDescription();
+    void ExtractIndexDescriptions();
     void ExtractPrivileges();
     void ExtractData();
     void ExtractTableData(const std::string& table);
     void DataFailed(const std::string& table, const std::string& message);
     void WriteIdentityValues();
     std::string ProcedureParameter(Query& q, bool stub);
+    std::string ParameterType(Query& q, bool stub);   // a parameter's type, default and collation
     std::string TriggerText(Query& q, const std::string& prefix, const std::string& source, bool alterForm);
     std::string DisabledTrigger(Query& q);
 
@@ -291,7 +305,8 @@ private:
     std::vector<PendingComputed> pendingComputed_;
     std::vector<std::pair<std::string, std::string>> computedPairs_;
     std::vector<std::string> identityValues_;
-    std::map<std::string, ObjectSource> tableSources_, procSources_, viewSources_;
+    std::vector<std::string> lateGenerators_;   // generators whose values follow the rows
+    std::map<std::string, ObjectSource> tableSources_, procSources_, viewSources_, functionSources_, packageSources_;
     bool recreateMode_ = false;
     int descriptionsWritten_ = 0;
     int dialect_ = 1;

@@ -29,11 +29,6 @@ const fs::path kCorpus = fs::path(TESTDATA_DIR) / "fb3corpus";
 // Cases (schema, check) that fail for a fault outside the quoting and catalogue reading this
 // corpus checks, each with that fault. Checks: Extract, EmptyTarget/Itself + DatabaseMaster/ScriptMaster.
 const std::map<std::pair<std::string, std::string>, const char*> kKnownFaults = {
-    {{"psql", "Extract"},
-     "extractor: PSQL functions and packages are not extracted (CREATE VIEW V_SIMILAR failed: Function unknown)"},
-    {{"transaction_log", "Extract"},
-     "replay: the database's own ON CONNECT trigger writes audit rows whose keys collide with the extracted rows"},
-    {{"udf_grants", "Extract"}, "extractor: COMMENT ON INDEX is not written"},
     {{"collations", "EmptyTargetDatabaseMaster"}, "comparer: user collations are never created (CREATE DOMAIN DM_AI failed)"},
     {{"collations", "EmptyTargetScriptMaster"}, "comparer: user collations are never created (CREATE DOMAIN DM_AI failed)"},
     {{"psql", "EmptyTargetDatabaseMaster"},

@@ -199,5 +199,60 @@ TEST_F(ExtractorTest, DataRowsCommitsAndOrder) {
     EXPECT_EQ(t.find("TOTAL"), std::string::npos);   // computed columns carry no data
 }
 
+// Firebird 3's functions, packages and DDL triggers as one object's script (what uvac_GetObjectScript
+// asks for: a function by kind 7, a package by kind 3, a DDL trigger by kind 4), each started and
+// done once.
+TEST(ExtractorRoutines, OneObjectEachWithItsEvents) {
+    fbapi::TempDatabase db;
+    for (const char* sql : {
+             "CREATE TABLE T (A INTEGER)",
+             "CREATE FUNCTION F (X TYPE OF COLUMN T.A) RETURNS INTEGER DETERMINISTIC AS BEGIN RETURN X; END",
+             "CREATE PACKAGE PK AS BEGIN FUNCTION G RETURNS INTEGER; END",
+             "CREATE PACKAGE BODY PK AS BEGIN FUNCTION G RETURNS INTEGER AS BEGIN RETURN 1; END END",
+             "CREATE TRIGGER TR_DDL INACTIVE BEFORE CREATE TABLE OR DROP PACKAGE BODY POSITION 3 AS BEGIN END",
+             "CREATE TRIGGER TR_ANY AFTER ANY DDL STATEMENT AS BEGIN END",
+         })
+        db.execute(sql);
+    struct Case {
+        int kind;
+        const char* name;
+        std::vector<const char*> texts;   // in this order
+    };
+    const Case cases[] = {
+        {ekUDF, "F", {"CREATE FUNCTION F (\n    X INTEGER)\nRETURNS INTEGER\nDETERMINISTIC\nAS\nBEGIN\n  RETURN NULL;\nEND^",
+                      "ALTER FUNCTION F (\n    X TYPE OF COLUMN T.A)\nRETURNS INTEGER\nDETERMINISTIC\nAS\nBEGIN RETURN X; END^"}},
+        {ekProcedure, "PK", {"CREATE PACKAGE PK AS\nBEGIN FUNCTION G RETURNS INTEGER; END^",
+                             "CREATE PACKAGE BODY PK AS\nBEGIN FUNCTION G RETURNS INTEGER AS BEGIN RETURN 1; END END^"}},
+        {ekTrigger, "TR_DDL", {"CREATE TRIGGER TR_DDL\nINACTIVE BEFORE CREATE TABLE OR DROP PACKAGE BODY POSITION 3\nAS BEGIN END^"}},
+        {ekTrigger, "TR_ANY", {"CREATE TRIGGER TR_ANY\nACTIVE AFTER ANY DDL STATEMENT POSITION 0\nAS BEGIN END^"}},
+    };
+    for (const Case& c : cases) {
+        TpFIBExtract x;
+        x.Options = Bit(eopSingleObject) | Bit(eopUseDomainDefault);
+        x.OmitHeader = true;
+        x.AddObjectName(c.kind, c.name);
+        std::vector<std::string> events;
+        x.OnAfterExtractMetaObject = [&](int kind, const std::string& name) {
+            events.push_back("start " + std::to_string(kind) + " " + name);
+        };
+        x.OnBeforeExtractMetaObject = [&](int kind, const std::string& name) {
+            events.push_back("done " + std::to_string(kind) + " " + name);
+        };
+        x.SetDatabase(&db.db());
+        std::vector<std::string> lines;
+        x.ExtractToStrings(lines);
+        const std::string t = Join(lines);
+        std::size_t at = 0;
+        for (const char* text : c.texts) {
+            const std::size_t found = t.find(text, at);
+            EXPECT_NE(found, std::string::npos) << c.name << ": " << text << "\nin:\n" << t;
+            if (found != std::string::npos) at = found;
+        }
+        EXPECT_EQ(t.find("SET TERM"), std::string::npos) << t;
+        const std::string k = std::to_string(c.kind) + " " + c.name;
+        EXPECT_EQ(events, std::vector<std::string>({"start " + k, "done " + k})) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace tarnwick

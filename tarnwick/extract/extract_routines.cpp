@@ -1,0 +1,202 @@
+// Firebird 3 PSQL functions and packages, written as procedures are: a function's real head with an
+// empty body before the tables (a TYPE OF COLUMN argument takes the column's own type there), a
+// package's header once the tables exist and before the views, and the real function bodies and
+// package bodies after the triggers, when everything they may use exists. Functions of an
+// external engine need nothing of the database and are written whole at once.
+#include "tarnwick/extract/extractor.h"
+
+#include "tarnwick/engine/db_helpers.h"
+#include "tarnwick/engine/text_routines.h"
+
+namespace tarnwick {
+
+namespace {
+constexpr const char* kCRLF = "\r\n";
+}
+
+void TpFIBExtract::WriteModuleSection(const std::string& title, const std::vector<std::string>& texts, bool routines) {
+    if (texts.empty()) return;
+    // Routines keep it under DontUseSetTerm as well: the script language tells the end of a
+    // procedure or trigger from the semicolons inside its body, not of a function or package.
+    const bool setTerm = (routines || !Has(eopDontUseSetTerm)) && !Has(eopSingleObject) && !Has(eopBodyOnly);
+    std::string out;
+    if (Has(eopIncludeComments) && !Has(eopBodyOnly)) out += SectionComment(title);
+    if (setTerm) out += std::string(kCRLF) + "SET TERM ^ ;" + kCRLF + kCRLF;
+    for (const auto& t : texts) out += t + (setTerm ? "^" : Terminator()) + kCRLF + kCRLF;
+    if (setTerm) out += std::string("SET TERM ; ^") + kCRLF + kCRLF;
+    Write(out);
+}
+
+void TpFIBExtract::ReadFunctions() {
+    functionSources_.clear();
+    auto& functions = lists_[ekUDF];
+    if (functions.empty() || !systemTablesReadOnly_) return;
+    std::string sql =
+        "select f.rdb$function_name,\r\nf.rdb$function_source,\r\na.rdb$argument_name,\r\n"
+        "iif(a.rdb$argument_position = f.rdb$return_argument, 1, 0),\r\n"
+        "fs.rdb$field_name,\r\nfs.rdb$field_type,\r\nfs.rdb$field_length,\r\nfs.rdb$field_scale,\r\n"
+        "fs.rdb$field_sub_type,\r\nfs.rdb$segment_length,\r\nfs.rdb$dimensions,\r\ncr.rdb$character_set_name,\r\n"
+        "co.rdb$collation_name,\r\na.rdb$argument_position,\r\nfs.rdb$character_length,\r\na.rdb$default_source,\r\n"
+        "fs.rdb$field_precision,\r\na.rdb$argument_mechanism,\r\nfs.rdb$default_source,\r\na.rdb$null_flag,\r\n"
+        "a.rdb$relation_name,\r\na.rdb$field_name,\r\nco2.rdb$collation_name,\r\nf.rdb$deterministic_flag,\r\n"
+        "f.rdb$engine_name,\r\nf.rdb$entrypoint\r\n"
+        "from rdb$functions f\r\n"
+        "left join rdb$function_arguments a on (a.rdb$function_name = f.rdb$function_name)\r\n"
+        "and (a.rdb$package_name is null)\r\n"
+        "left join rdb$fields fs on fs.rdb$field_name = a.rdb$field_source\r\n"
+        "left join rdb$character_sets cr on fs.rdb$character_set_id = cr.rdb$character_set_id\r\n"
+        "left join rdb$collations co on ((fs.rdb$collation_id = co.rdb$collation_id) and "
+        "(fs.rdb$character_set_id = co.rdb$character_set_id))\r\n"
+        "left join rdb$collations co2 on ((a.rdb$collation_id = co2.rdb$collation_id) and "
+        "(fs.rdb$character_set_id = co2.rdb$character_set_id))\r\n"
+        "where (f.rdb$package_name is null) and (coalesce(f.rdb$legacy_flag, 0) = 0)\r\n"
+        "and (coalesce(f.rdb$system_flag, 0) = 0)\r\n";
+    if (functions.size() < 50) sql += "and " + InFilter(functions, "f.rdb$function_name") + "\r\n";
+    sql += "order by f.rdb$function_name, a.rdb$argument_position";
+    Query q(*this, sql);
+    std::string name, inputs, stubInputs, returns, stubReturns, tail;
+    ObjectSource src;
+    bool open = false;
+    auto finish = [&] {
+        auto head = [&](const std::string& in, const std::string& ret) {
+            std::string h = "FUNCTION " + Quote(name);
+            if (!in.empty()) h += std::string(" (") + kCRLF + in + ")";
+            return h + kCRLF + "RETURNS " + ret + tail + kCRLF;
+        };
+        src.head = head(inputs, returns);
+        src.stubHead = head(stubInputs, stubReturns);
+        src.found = true;
+        functionSources_[name] = src;
+    };
+    while (q.Next()) {
+        const std::string n = q.Str(0);
+        if (!Selected(ekUDF, n)) continue;
+        if (!open || n != name) {
+            if (open) finish();
+            open = true;
+            name = n;
+            src = ObjectSource();
+            inputs.clear();
+            stubInputs.clear();
+            returns.clear();
+            stubReturns.clear();
+            tail = q.Int(23) == 1 ? std::string(kCRLF) + "DETERMINISTIC" : "";
+            if (!q.IsNull(24)) {
+                // An external engine's function: its whole text at once, no body to come later.
+                src.external = "EXTERNAL NAME " + Literal(q.Str(25)) + " ENGINE " + Quote(q.Str(24));
+            } else {
+                std::string source = q.Raw(1);
+                TrimLeadingEmptyLines(source);
+                src.body = Expand(source);
+            }
+        }
+        if (q.IsNull(13)) continue;
+        if (q.Int(3) == 1) {
+            returns = ParameterType(q, false);
+            stubReturns = ParameterType(q, true);
+            continue;
+        }
+        for (const bool stub : {false, true}) {
+            std::string& list = stub ? stubInputs : inputs;
+            if (!list.empty()) list += std::string(",") + kCRLF;
+            list += ProcedureParameter(q, stub);
+        }
+    }
+    if (open) finish();
+}
+
+void TpFIBExtract::ExtractFunctionStubs() {
+    ReadFunctions();
+    CommitRead();
+    std::vector<std::string> texts;
+    const std::string create = UseCreateOrAlter ? "CREATE OR ALTER " : "CREATE ";
+    for (const auto& name : lists_[ekUDF]) {
+        const auto it = functionSources_.find(name);
+        if (it == functionSources_.end()) continue;
+        const ObjectSource& s = it->second;
+        Fire(OnAfterExtractMetaObject, ekUDF, name);
+        if (!s.external.empty()) {
+            if (FilePerObject) WriteObjectFile(create + s.head + s.external, name, false, "udf");
+            else texts.push_back(create + s.head + s.external);
+        } else if (Has(eopCreateProcsOnly)) {
+            texts.push_back(create + s.head + "AS" + kCRLF + s.body);
+        } else if (!AlterProceduresOnly) {
+            // The real body follows the triggers; until then the function returns NULL.
+            texts.push_back(create + s.stubHead + "AS" + kCRLF + "BEGIN" + kCRLF + "  RETURN NULL;" + kCRLF + "END");
+        }
+        Fire(OnBeforeExtractMetaObject, ekUDF, name);
+    }
+    WriteModuleSection("Stored Functions", texts, true);
+}
+
+void TpFIBExtract::ExtractFunctionBodies() {
+    if (Has(eopCreateProcsOnly)) {
+        functionSources_.clear();
+        return;
+    }
+    std::vector<std::string> texts;
+    for (const auto& name : lists_[ekUDF]) {
+        const auto it = functionSources_.find(name);
+        if (it == functionSources_.end() || !it->second.external.empty()) continue;
+        const ObjectSource& s = it->second;
+        const std::string text = s.head + "AS" + kCRLF + s.body;
+        if (FilePerObject) WriteObjectFile(Trim((UseCreateOrAlter ? "CREATE OR ALTER " : "CREATE ") + text), name, false, "udf");
+        else texts.push_back(Trim((UseCreateOrAlter ? "CREATE OR ALTER " : "ALTER ") + text));
+    }
+    functionSources_.clear();
+    WriteModuleSection("Stored Functions", texts, true);
+}
+
+void TpFIBExtract::ReadPackages() {
+    packageSources_.clear();
+    auto& procs = lists_[ekProcedure];
+    if (procs.empty() || !systemTablesReadOnly_) return;
+    std::string sql = "select rdb$package_name, rdb$package_header_source, rdb$package_body_source from rdb$packages\r\n"
+                      "where (coalesce(rdb$system_flag, 0) = 0)\r\n";
+    if (procs.size() < 50) sql += "and " + InFilter(procs, "rdb$package_name") + "\r\n";
+    sql += "order by rdb$package_name";
+    Query q(*this, sql);
+    while (q.Next()) {
+        const std::string name = q.Str(0);
+        if (!Selected(ekProcedure, name) || q.IsNull(1)) continue;
+        ObjectSource s;
+        s.found = true;
+        std::string header = q.Raw(1), body = q.Raw(2);
+        TrimLeadingEmptyLines(header);
+        TrimLeadingEmptyLines(body);
+        s.head = Expand(header);
+        if (!q.IsNull(2)) s.body = Expand(body);
+        packageSources_[name] = s;
+    }
+}
+
+void TpFIBExtract::ExtractPackageHeaders() {
+    ReadPackages();
+    CommitRead();
+    std::vector<std::string> texts;
+    for (const auto& [name, s] : packageSources_) {
+        Fire(OnAfterExtractMetaObject, ekProcedure, name);
+        const std::string text = std::string(UseCreateOrAlter ? "CREATE OR ALTER " : "CREATE ") + "PACKAGE " + Quote(name) +
+                                 " AS" + kCRLF + Trim(s.head);
+        // A package's own file holds its header and its body.
+        if (FilePerObject) WriteObjectFile(text + Terminator() + kCRLF, name, false, "pkg");
+        else texts.push_back(text);
+        Fire(OnBeforeExtractMetaObject, ekProcedure, name);
+    }
+    WriteModuleSection("Packages", texts, true);
+}
+
+void TpFIBExtract::ExtractPackageBodies() {
+    std::vector<std::string> texts;
+    for (const auto& [name, s] : packageSources_) {
+        if (s.body.empty()) continue;
+        const std::string text = std::string(UseCreateOrAlter ? "RECREATE " : "CREATE ") + "PACKAGE BODY " + Quote(name) +
+                                 " AS" + kCRLF + Trim(s.body);
+        if (FilePerObject) WriteObjectFile(std::string(kCRLF) + text + Terminator() + kCRLF, name, true, "pkg");
+        else texts.push_back(text);
+    }
+    packageSources_.clear();
+    WriteModuleSection("Package Bodies", texts, true);
+}
+
+}  // namespace tarnwick
