@@ -9,8 +9,12 @@ namespace tarnwick::dbc {
 void TIbParser::ReadColumnOptions(TFldData& def, bool domain, TTblData*) {
     for (;;) {
         if (IsKw("DEFAULT") || Token == tk::Equal) {
+            const std::size_t from = TokenStart;
+            const bool keyword = Token != tk::Equal;
             NextToken();
             def.DefaultSource = DefaultValueText(ReadDefault());
+            // As isql-fb -x writes it, which is as the database stores it.
+            def.DefaultAsWritten = keyword ? Trim(SourceRange(from, TokenStart)) : std::string();
             if (def.DataType == dt::Domain && Objs)
                 if (const TDmnData* d = Objs->FindDomain(def.DomainName))
                     if (d->Field->DefaultSource == def.DefaultSource) def.DefaultSource.clear();
@@ -39,9 +43,11 @@ void TIbParser::ReadColumnOptions(TFldData& def, bool domain, TTblData*) {
         } else if (IsKw("CHECK")) {
             if (domain) {
                 auto* dmn = dynamic_cast<TDmnData*>(def.Parent);
+                const std::size_t from = TokenStart;
                 const std::string src = ReadParenthesized();
                 if (dmn) {
                     dmn->CheckSource = src;
+                    dmn->CheckAsWritten = SourceRange(from, pos_);
                     dmn->SourceLine = TokenLine;
                     dmn->SourceScript = ScriptName;
                 }
@@ -67,7 +73,9 @@ void TIbParser::ParseConstraint(std::unique_ptr<TCtrData> ctr, TFldData* column,
     if (IsKw("CHECK")) {
         ctr->SetKind(TCtrData::Check);
         ctr->Columns.clear();
+        const std::size_t from = TokenStart;
         ctr->Source = ReadParenthesized();
+        ctr->SourceAsWritten = SourceRange(from, pos_);
         ctr->SourceLine = TokenLine;
         ctr->SourceScript = ScriptName;
         ctr->SourceColumn = TokenColumn;
