@@ -149,7 +149,9 @@ void TDBComparer::PlanTables() {
         for (const auto& tf : tt->Fields.Items()) {
             const TFldData* mf = static_cast<const TFldData*>(tf->Counterpart);
             if (!mf) {
+                droppingColumn_ = tf.get();
                 if (dropField_.insert(tf.get()).second) DropDependents(tf.get());
+                droppingColumn_ = nullptr;
                 continue;
             }
             if (mf->IsComputed() || tf->IsComputed()) {
@@ -406,6 +408,7 @@ void TDBComparer::DropFieldsAndTables() {
             for (const auto& tf : tt->Fields.Items())
                 if (!tf->Counterpart && tt->Counterpart && fieldDropWritten_.insert(tf.get()).second) {
                     banner();
+                    EmptyForColumnDrop(*tt, *tf);
                     // The computed columns that read it go first.
                     for (const auto& u : tf->UsedBy)
                         if (u->RefObject->ObjectKind == ok::Field) {
