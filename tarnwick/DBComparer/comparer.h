@@ -125,6 +125,18 @@ private:
         bool written_ = false;
     };
     bool Firebird() { return T().DatabaseType == TDatabaseType::dbInterBase; }
+    // While one lives, the master's creating texts read defaults and checks as the master stores
+    // them (the comparison itself reads them normalised).
+    class StoredTexts {
+    public:
+        explicit StoredTexts(TObjs& o) : o_(o) { o_.AsWritten = true; }
+        ~StoredTexts() { o_.AsWritten = false; }
+        StoredTexts(const StoredTexts&) = delete;
+        StoredTexts& operator=(const StoredTexts&) = delete;
+
+    private:
+        TObjs& o_;
+    };
     // The first line of a Firebird drop text: "/* Drop: NAME (CLASS) */" (empty for other actions).
     std::string DropLine(const TDbObj& obj, std::uint8_t action);
 

@@ -77,6 +77,7 @@ void TDBComparer::CreateConstraints(int kindsMask) {
             }
             first = false;
             written.insert(c.get());
+            StoredTexts stored(M());
             Add(c->GetDDL(), ot::TableConstraint, act::Create, c->Name);
             if (kind == TCtrData::Default) c->Exists = true;
         }

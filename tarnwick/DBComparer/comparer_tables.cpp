@@ -190,6 +190,7 @@ void TDBComparer::CreateDomains() {
             banner();
             userTypes();
             types();
+            StoredTexts stored(M());
             AddKindText(RunCreateText(*d), *d, ot::Domain, act::Create);
             Describe(d.get());
         }
@@ -224,15 +225,16 @@ void TDBComparer::AlterDomains() {
         } else if (m.Collation != t.Collation) {
             NotSupported("Domain " + q + ": collation " + t.Collation + " -> " + m.Collation);
         }
+        StoredTexts stored(M());
         if (m.DefaultSource != t.DefaultSource)
-            Add(m.DefaultSource.empty() ? head + " DROP DEFAULT" : head + " SET DEFAULT " + m.DefaultSource, ot::Domain,
+            Add(m.DefaultSource.empty() ? head + " DROP DEFAULT" : head + " SET" + m.DefaultClause(), ot::Domain,
                 act::Alter, d->Name);
         if (m.Nullable != t.Nullable)
             Add(head + (m.Nullable ? " DROP NOT NULL" : " SET NOT NULL"), ot::Domain, act::Alter, d->Name);
         if (NormalizeSpace(d->CheckSource) != NormalizeSpace(td->CheckSource)) {
             Comment("/* Alter Domain: " + q + " - Check(...) */");
             if (!td->CheckSource.empty()) Add(head + " DROP CONSTRAINT", ot::Domain, act::Alter, d->Name);
-            if (!d->CheckSource.empty()) Add(head + " ADD CHECK " + d->CheckSource, ot::Domain, act::Alter, d->Name);
+            if (!d->CheckSource.empty()) Add(head + " ADD" + d->CheckClause(), ot::Domain, act::Alter, d->Name);
         }
     }
 }
@@ -259,6 +261,7 @@ void TDBComparer::CreateTables() {
         if (ToCreate(t.get())) {
             banner();
             t->WithoutComputed = true;
+            StoredTexts stored(M());
             Add(t->GetDDL(), ot::Table, act::Create, t->Name);
             t->WithoutComputed = false;
             Describe(t.get());
@@ -297,9 +300,11 @@ void TDBComparer::AlterColumn(const TTblData& table, const TFldData& m, const TF
     if (m.Collation != t.Collation && m.TypeText() == t.TypeText())
         NotSupported("Column " + q + ": collation " + t.Collation + " -> " + m.Collation);
     if (m.Identity != t.Identity) return;
-    if (m.DefaultSource != t.DefaultSource)
-        Add(m.DefaultSource.empty() ? head + " DROP DEFAULT" : head + " SET DEFAULT " + m.DefaultSource, ot::Field,
+    if (m.DefaultSource != t.DefaultSource) {
+        StoredTexts stored(M());
+        Add(m.DefaultSource.empty() ? head + " DROP DEFAULT" : head + " SET" + m.DefaultClause(), ot::Field,
             act::Alter, m.Name);
+    }
     if (m.Nullable != t.Nullable) {
         Comment("/* Alter Field (Null / Not Null)... */");
         sysFieldHeading_ = true;
@@ -326,6 +331,7 @@ void TDBComparer::AlterTables() {
         for (const auto& mf : mt->Fields.Items()) {
             if (mf->IsComputed()) continue;
             if (!mf->Counterpart || dropField_.count(mf->Counterpart)) {
+                StoredTexts stored(M());
                 AddKindText(RunAddColumnText(*mt, *mf, mf->GetDDL()), *mf, ot::Field, act::Create);
                 DescribeNewField(*mf);
             } else {
