@@ -468,7 +468,7 @@ void TDBComparer::DropComputedField(const TFldData* f, const std::string& commen
         return;
     // Computed columns over this one go first.
     DropComputedUsers(f, comment);
-    if (!comment.empty()) Comment("/* " + comment + " */");
+    if (!comment.empty()) Comment(comment.starts_with("/*") ? comment : "/* " + comment + " */");
     AddKindText(RunDropColumnText(static_cast<const TTblData&>(*f->Parent), *f), *f, ot::Field, act::Drop);
 }
 
