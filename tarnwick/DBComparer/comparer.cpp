@@ -144,6 +144,7 @@ void TDBComparer::Prepare() {
     MessageLog.Clear();
     dropped_.clear();
     emptied_.clear();
+    emptyForColumn_.clear();
     newHeader_.clear();
     underViews_.clear();
     retyped_.clear();

@@ -125,6 +125,18 @@ private:
         bool written_ = false;
     };
     bool Firebird() { return T().DatabaseType == TDatabaseType::dbInterBase; }
+    // While one lives, the master's creating texts read defaults and checks as the master stores
+    // them (the comparison itself reads them normalised).
+    class StoredTexts {
+    public:
+        explicit StoredTexts(TObjs& o) : o_(o) { o_.AsWritten = true; }
+        ~StoredTexts() { o_.AsWritten = false; }
+        StoredTexts(const StoredTexts&) = delete;
+        StoredTexts& operator=(const StoredTexts&) = delete;
+
+    private:
+        TObjs& o_;
+    };
     // The first line of a Firebird drop text: "/* Drop: NAME (CLASS) */" (empty for other actions).
     std::string DropLine(const TDbObj& obj, std::uint8_t action);
 
@@ -143,6 +155,11 @@ private:
     void DropDependents(TDbObj* t);  // t stays, changed so its dependents must go
     void DropUser(TDbObj* user);     // one dependent of what goes or changes
     void Empty(TDbObj* proc);        // a procedure's body emptied (header kept)
+    // Firebird procedures emptied only because they read a target-only column: emptied right before
+    // that column's drop, each under the comment that names it (procedure -> column).
+    std::map<const TDbObj*, const TDbObj*> emptyForColumn_;
+    const TDbObj* droppingColumn_ = nullptr;  // the target-only column whose users the plan takes
+    void EmptyForColumnDrop(const TTblData& table, const TFldData& column);
     // The computed columns that read t (or a column of t) and go with it are dropped now, before t,
     // under the comment given (none when empty).
     void DropComputedUsers(const TDbObj* t, const std::string& comment = {});

@@ -35,7 +35,7 @@ void TDBComparer::DropChangedConstraints() {
             // A key's drop runs on a fresh attachment, as an index's does.
             if (Firebird() && (c->CtrKind() == TCtrData::PrimaryKey || c->CtrKind() == TCtrData::Unique))
                 SQLExec->AddConnect();
-            Add(text, ot::TableConstraint, act::Drop, name);
+            Add(DropLine(*c, act::Drop) + text, ot::TableConstraint, act::Drop, name);
         }
 }
 
@@ -77,6 +77,7 @@ void TDBComparer::CreateConstraints(int kindsMask) {
             }
             first = false;
             written.insert(c.get());
+            StoredTexts stored(M());
             Add(c->GetDDL(), ot::TableConstraint, act::Create, c->Name);
             if (kind == TCtrData::Default) c->Exists = true;
         }

@@ -71,7 +71,13 @@ void TDBComparer::EmptyFunctionUsers(const TDbObj* tf) {
                 Add(EmptyTriggerText(static_cast<const TTrgData&>(*r)), ot::Trigger, act::Alter, r->Name,
                     StmtKind::Trigger);
                 break;
-            case ok::Field: DropComputedField(static_cast<const TFldData*>(r), "drop calc-field for UDF alter"); break;
+            case ok::Field: {
+                // Read from a database, the use is the server's record of the table's column.
+                const char* comment = T().SourceKind == 1 ? "/* Drop Computed field before Function Alter (Drop/Create) */"
+                                                          : "drop calc-field for UDF alter";
+                DropComputedField(static_cast<const TFldData*>(r), comment);
+                break;
+            }
             default: break;
         }
     }

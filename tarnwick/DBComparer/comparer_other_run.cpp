@@ -45,18 +45,28 @@ void TDBComparer::AddKindText(const std::string& text, const TDbObj& obj, std::u
 }
 
 std::string TDBComparer::DropLine(const TDbObj& obj, std::uint8_t action) {
-    // A Firebird drop of these kinds says first what it drops, so the script reads by itself.
+    // A Firebird drop says first what it drops, so the script reads by itself: every drop of an
+    // index, exception, external function, domain or column, and of the other kinds the drop of a
+    // target-only object (one made again has its own comments).
+    struct Kind {
+        std::uint8_t kind;
+        const char* cls;
+        bool everyDrop;
+    };
+    static constexpr Kind kKinds[] = {
+        {ok::Index, "TIdxData", true},      {ok::Exception, "TExcData", true},  {ok::Function, "TUdfData", true},
+        {ok::Domain, "TDmnData", true},     {ok::Field, "TFldData", true},      {ok::Table, "TTblData", false},
+        {ok::View, "TViwData", false},      {ok::Procedure, "TPrcData", false}, {ok::Trigger, "TTrgData", false},
+        {ok::Generator, "TGnrData", false}, {ok::Role, "TRolData", false},      {ok::PrimaryKey, "TCtrData", false},
+        {ok::ForeignKey, "TCtrData", false}, {ok::Unique, "TCtrData", false},   {ok::Check, "TCtrData", false},
+        {ok::References, "TCtrData", false}};
     if (action != act::Drop || !Firebird()) return {};
-    const char* cls = nullptr;
-    switch (obj.ObjectKind) {
-        case ok::Index: cls = "TIdxData"; break;
-        case ok::Exception: cls = "TExcData"; break;
-        case ok::Function: cls = "TUdfData"; break;
-        case ok::Domain: cls = "TDmnData"; break;
-        case ok::Field: cls = "TFldData"; break;
-        default: return {};
-    }
-    return "/* Drop: " + obj.Name + " (" + cls + ") */\n";
+    for (const Kind& k : kKinds)
+        if (k.kind == obj.ObjectKind) {
+            if (!k.everyDrop && obj.Counterpart) return {};
+            return "/* Drop: " + obj.Name + " (" + k.cls + ") */\n";
+        }
+    return {};
 }
 
 bool TDBComparer::InMySQLTableText(const std::string& table, bool keyOrIndex) const {

@@ -52,7 +52,15 @@ void TDBComparer::DropUser(TDbObj* r) {
     }
 }
 
-void TDBComparer::Empty(TDbObj* proc) { emptied_.insert(proc); }
+void TDBComparer::Empty(TDbObj* proc) {
+    const bool reads = droppingColumn_ && proc->DependsOnObj(droppingColumn_, {});
+    if (emptied_.insert(proc).second) {
+        if (reads && Firebird()) emptyForColumn_[proc] = droppingColumn_;
+    } else if (!droppingColumn_) {
+        // Emptied for something dropped or changed before the columns: in its own phase.
+        emptyForColumn_.erase(proc);
+    }
+}
 
 void TDBComparer::Plan() {
     TObjs& m = M();
@@ -132,6 +140,7 @@ void TDBComparer::Plan() {
             }
     }
     PlanProceduresUnderViews();
+    for (const TDbObj* p : underViews_) emptyForColumn_.erase(p);
     // Views go in the order that drops users before what they use.
     std::set<const TDbObj*> seen;
     std::function<void(const TDbObj*)> visit = [&](const TDbObj* v) {

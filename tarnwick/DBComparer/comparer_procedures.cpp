@@ -37,7 +37,8 @@ std::string TDBComparer::EmptyProcedureText(const TPrcData& p, bool create) cons
 void TDBComparer::EmptyProcedures() {
     Banner banner(*this, "/* Alter Procedure (Before Drop)... */");
     for (const auto& [k, p] : T().Procedures)
-        if (Emptied(p.get()) && !underViews_.count(p.get()) && !atFunction_.count(p.get())) {
+        if (Emptied(p.get()) && !underViews_.count(p.get()) && !atFunction_.count(p.get()) &&
+            !emptyForColumn_.count(p.get())) {
             // The heading is for target-only procedures; one that uses nothing is simply dropped.
             if (Gone(p.get()) && Firebird() && UsesNothing(*p)) continue;
             if (Gone(p.get())) banner();
@@ -54,6 +55,19 @@ void TDBComparer::EmptyProcedures() {
                 }
             AddKindText(EmptyProcedureText(*p, false), *p, ot::Procedure, act::EmptyBody, StmtKind::Procedure);
         }
+}
+
+void TDBComparer::EmptyForColumnDrop(const TTblData& table, const TFldData& column) {
+    if (!Has(coProcedure)) return;
+    for (const auto& u : column.UsedBy) {
+        const auto it = emptyForColumn_.find(u->RefObject);
+        if (it == emptyForColumn_.end() || it->second != &column) continue;
+        const auto& p = static_cast<const TPrcData&>(*u->RefObject);
+        emptyForColumn_.erase(it);
+        Comment("/* Empty " + p.Name + " for drop " + table.Name + "(" + column.Name + ") */");
+        DropComputedUsers(&p);
+        AddKindText(EmptyProcedureText(p, false), p, ot::Procedure, act::EmptyBody, StmtKind::Procedure);
+    }
 }
 
 void TDBComparer::DropProcedures() {

@@ -26,7 +26,7 @@ void TDBComparer::DropRoles() {
         if (!r->Counterpart && r->RoleKind == 0) {
             if (!said) Comment("/* Dropping roles */");
             said = true;
-            Add("DROP ROLE " + r->GetQuotedName(), ot::Role, act::Drop, r->Name);
+            Add(DropLine(*r, act::Drop) + "DROP ROLE " + r->GetQuotedName(), ot::Role, act::Drop, r->Name);
         }
     if (said) Comment("");
 }

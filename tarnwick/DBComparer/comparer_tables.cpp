@@ -149,7 +149,9 @@ void TDBComparer::PlanTables() {
         for (const auto& tf : tt->Fields.Items()) {
             const TFldData* mf = static_cast<const TFldData*>(tf->Counterpart);
             if (!mf) {
+                droppingColumn_ = tf.get();
                 if (dropField_.insert(tf.get()).second) DropDependents(tf.get());
+                droppingColumn_ = nullptr;
                 continue;
             }
             if (mf->IsComputed() || tf->IsComputed()) {
@@ -188,6 +190,7 @@ void TDBComparer::CreateDomains() {
             banner();
             userTypes();
             types();
+            StoredTexts stored(M());
             AddKindText(RunCreateText(*d), *d, ot::Domain, act::Create);
             Describe(d.get());
         }
@@ -222,15 +225,16 @@ void TDBComparer::AlterDomains() {
         } else if (m.Collation != t.Collation) {
             NotSupported("Domain " + q + ": collation " + t.Collation + " -> " + m.Collation);
         }
+        StoredTexts stored(M());
         if (m.DefaultSource != t.DefaultSource)
-            Add(m.DefaultSource.empty() ? head + " DROP DEFAULT" : head + " SET DEFAULT " + m.DefaultSource, ot::Domain,
+            Add(m.DefaultSource.empty() ? head + " DROP DEFAULT" : head + " SET" + m.DefaultClause(), ot::Domain,
                 act::Alter, d->Name);
         if (m.Nullable != t.Nullable)
             Add(head + (m.Nullable ? " DROP NOT NULL" : " SET NOT NULL"), ot::Domain, act::Alter, d->Name);
         if (NormalizeSpace(d->CheckSource) != NormalizeSpace(td->CheckSource)) {
             Comment("/* Alter Domain: " + q + " - Check(...) */");
             if (!td->CheckSource.empty()) Add(head + " DROP CONSTRAINT", ot::Domain, act::Alter, d->Name);
-            if (!d->CheckSource.empty()) Add(head + " ADD CHECK " + d->CheckSource, ot::Domain, act::Alter, d->Name);
+            if (!d->CheckSource.empty()) Add(head + " ADD" + d->CheckClause(), ot::Domain, act::Alter, d->Name);
         }
     }
 }
@@ -257,6 +261,7 @@ void TDBComparer::CreateTables() {
         if (ToCreate(t.get())) {
             banner();
             t->WithoutComputed = true;
+            StoredTexts stored(M());
             Add(t->GetDDL(), ot::Table, act::Create, t->Name);
             t->WithoutComputed = false;
             Describe(t.get());
@@ -295,9 +300,11 @@ void TDBComparer::AlterColumn(const TTblData& table, const TFldData& m, const TF
     if (m.Collation != t.Collation && m.TypeText() == t.TypeText())
         NotSupported("Column " + q + ": collation " + t.Collation + " -> " + m.Collation);
     if (m.Identity != t.Identity) return;
-    if (m.DefaultSource != t.DefaultSource)
-        Add(m.DefaultSource.empty() ? head + " DROP DEFAULT" : head + " SET DEFAULT " + m.DefaultSource, ot::Field,
+    if (m.DefaultSource != t.DefaultSource) {
+        StoredTexts stored(M());
+        Add(m.DefaultSource.empty() ? head + " DROP DEFAULT" : head + " SET" + m.DefaultClause(), ot::Field,
             act::Alter, m.Name);
+    }
     if (m.Nullable != t.Nullable) {
         Comment("/* Alter Field (Null / Not Null)... */");
         sysFieldHeading_ = true;
@@ -324,6 +331,7 @@ void TDBComparer::AlterTables() {
         for (const auto& mf : mt->Fields.Items()) {
             if (mf->IsComputed()) continue;
             if (!mf->Counterpart || dropField_.count(mf->Counterpart)) {
+                StoredTexts stored(M());
                 AddKindText(RunAddColumnText(*mt, *mf, mf->GetDDL()), *mf, ot::Field, act::Create);
                 DescribeNewField(*mf);
             } else {
@@ -406,6 +414,7 @@ void TDBComparer::DropFieldsAndTables() {
             for (const auto& tf : tt->Fields.Items())
                 if (!tf->Counterpart && tt->Counterpart && fieldDropWritten_.insert(tf.get()).second) {
                     banner();
+                    EmptyForColumnDrop(*tt, *tf);
                     // The computed columns that read it go first.
                     for (const auto& u : tf->UsedBy)
                         if (u->RefObject->ObjectKind == ok::Field) {
@@ -459,7 +468,7 @@ void TDBComparer::DropComputedField(const TFldData* f, const std::string& commen
         return;
     // Computed columns over this one go first.
     DropComputedUsers(f, comment);
-    if (!comment.empty()) Comment("/* " + comment + " */");
+    if (!comment.empty()) Comment(comment.starts_with("/*") ? comment : "/* " + comment + " */");
     AddKindText(RunDropColumnText(static_cast<const TTblData&>(*f->Parent), *f), *f, ot::Field, act::Drop);
 }
 

@@ -6,6 +6,34 @@
 
 namespace tarnwick::dbc {
 
+namespace {
+
+// A changed view that a new view (else a new procedure) of the master reads is made again for it:
+// "W for view: V" ("W for procedure: P"); empty for any other view.
+std::string AlterViewFor(const TObjs& master, const TDbObj& targetView) {
+    const auto* w = static_cast<const TViwData*>(targetView.Counterpart);
+    if (!w || SameView(*w, static_cast<const TViwData&>(targetView))) return {};
+    auto reads = [w](const TDbObj& o) {
+        for (const auto& d : o.DependsOn) {
+            const TDbObj* r = d->RefObject;
+            if (r && r->ObjectKind == ok::Field) r = static_cast<const TFldData*>(r)->Parent;
+            if (r == w) return true;
+        }
+        return false;
+    };
+    for (const auto& [k, v] : master.Views) {
+        if (v->Counterpart) continue;
+        bool uses = reads(*v);
+        for (const auto& f : v->Fields.Items()) uses = uses || reads(*f);
+        if (uses) return w->Name + " for view: " + v->Name;
+    }
+    for (const auto& [k, p] : master.Procedures)
+        if (!p->Counterpart && reads(*p)) return w->Name + " for procedure: " + p->Name;
+    return {};
+}
+
+}  // namespace
+
 void TDBComparer::DropViews() {
     Banner banner(*this, "/* Drop View... */");
     Banner altered(*this, "/* Alter View (Drop, Create)... */");
@@ -14,7 +42,12 @@ void TDBComparer::DropViews() {
             banner();
         } else if (Firebird()) {
             altered();
-            Comment("/* Drop altered view: " + v->Name + " */");
+            if (const std::string f = AlterViewFor(M(), *v); !f.empty()) {
+                Comment("/* Alter view (drop/create): " + f + " */");
+                Comment("/* Alter view (drop): " + f + " */");
+            } else {
+                Comment("/* Drop altered view: " + v->Name + " */");
+            }
         }
         if (const std::string why = ViewDropForFunction(v); !why.empty()) Comment("/* " + why + " */");
         DropComputedUsers(v);
@@ -46,12 +79,17 @@ void TDBComparer::CreateViews(bool afterProcedures, bool afterIndices) {
     std::function<void(const TViwData*)> create = [&](const TViwData* v) {
         if (!viewsCreated_.insert(v).second) return;
         banner();
-        if (v->Counterpart && Firebird()) Comment("/* Create altered view: " + v->Name + " */");
+        if (v->Counterpart && Firebird()) {
+            const std::string f = AlterViewFor(M(), *v->Counterpart);
+            Comment(f.empty() ? "/* Create altered view: " + v->Name + " */" : "/* Alter view (create): " + f + " */");
+        }
         for (const auto& d : v->DependsOn) {
             const TDbObj* r = d->RefObject;
             if (r->ObjectKind == ok::Field) r = static_cast<const TFldData*>(r)->Parent;
             if (r && r->ObjectKind == ok::View && ToCreate(r) && !viewsCreated_.count(r)) {
-                if (Firebird()) Comment("/* Create view: " + r->Name + " for view: " + v->Name + " */");
+                // A changed one says it is made again for the new view, in its own comment.
+                if (Firebird() && (!r->Counterpart || AlterViewFor(M(), *r->Counterpart).empty()))
+                    Comment("/* Create view: " + r->Name + " for view: " + v->Name + " */");
                 create(static_cast<const TViwData*>(r));
             }
         }

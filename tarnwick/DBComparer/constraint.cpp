@@ -42,7 +42,8 @@ std::string TCtrData::ConstraintText() const {
     switch (kind_) {
         case PrimaryKey: return r + "PRIMARY KEY " + ColumnList(*this, Columns) + usingText;
         case Unique: return r + "UNIQUE " + ColumnList(*this, Columns) + usingText;
-        case Check: return r + "CHECK " + Source;
+        case Check:
+            return r + (AsWritten(SourceAsWritten) ? SourceAsWritten : "CHECK " + Source);
         case ForeignKey: break;
         default: return OtherConstraintText(*this);
     }

@@ -26,6 +26,7 @@ public:
     int UpdateRule = 0;  // 0 not set (NO ACTION), 1 RESTRICT, 2 CASCADE, 3 SET DEFAULT, 4 SET NULL
     int DeleteRule = 0;
     std::string IndexName;  // USING INDEX
+    std::string SourceAsWritten;  // a check as the database stores it ("check(a > 0)"), when known
     bool DescIndex = false;
 
     // "CONSTRAINT N PRIMARY KEY (A, B)" and the other forms, without ALTER TABLE.

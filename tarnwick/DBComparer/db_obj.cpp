@@ -11,6 +11,8 @@ TDatabaseType TDbObj::GetDatabaseType() const {
     return Objs ? Objs->DatabaseType : TDatabaseType::dbAbstract;
 }
 
+bool TDbObj::AsWritten(const std::string& stored) const { return Objs && Objs->AsWritten && !stored.empty(); }
+
 namespace {
 bool UpperCasesNames(const TObjs* objs) {
     return objs && objs->DatabaseType == TDatabaseType::dbMSSQL &&

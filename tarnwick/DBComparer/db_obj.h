@@ -54,6 +54,8 @@ public:
     bool QuotedIdentifier = false, AnsiNulls = false;
 
     TDatabaseType GetDatabaseType() const;
+    // The text as the database stores it (when known) is wanted in place of the compared form.
+    bool AsWritten(const std::string& stored) const;
     // Name and schema as a reader sets them: upper-cased on MS SQL unless identifiers are case-sensitive.
     void SetName(const std::string& value);
     void SetSchema(const std::string& value);

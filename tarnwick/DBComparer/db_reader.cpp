@@ -10,6 +10,12 @@ namespace tarnwick::dbc {
 
 using namespace rows;
 
+std::string StoredClause(const std::string& text, const char* keyword) {
+    const std::string t = Trim(text);
+    const std::string k = keyword;
+    return t.size() > k.size() && UpperCase(t.substr(0, k.size())) == k ? t : std::string();
+}
+
 std::string CleanDefaultSource(const std::string& text) {
     std::string r;
     for (std::size_t i = 0; i < text.size();) {

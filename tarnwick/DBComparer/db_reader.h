@@ -91,5 +91,8 @@ private:
 // The text of RDB$DEFAULT_SOURCE without its comments and the word DEFAULT (or a leading "="),
 // a double-quoted string as a single-quoted one.
 std::string CleanDefaultSource(const std::string& text);
+// A stored default or check clause as the database keeps it (from its keyword on), or empty when
+// it does not start with that keyword.
+std::string StoredClause(const std::string& text, const char* keyword);
 
 }  // namespace tarnwick::dbc

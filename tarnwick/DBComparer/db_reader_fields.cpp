@@ -108,8 +108,10 @@ void TIBDBExtract::ExtractDomains() {
             d->Field->ParentName = d->Name;
             ReadFieldType(st, *d->Field);
             d->Field->DefaultSource = CleanDefaultSource(Text(st, "F_DEFAULT"));
+            d->Field->DefaultAsWritten = StoredClause(Text(st, "F_DEFAULT"), "DEFAULT");
             d->Field->Nullable = Int(st, "F_NULL") == 0;
             std::string check = Text(st, "F_CHECK");
+            d->CheckAsWritten = StoredClause(check, "CHECK");
             if (UpperCase(check.substr(0, 5)) == "CHECK") check = Trim(check.substr(5));
             d->CheckSource = check;
             d->Description = Text(st, "F_DESC");
@@ -175,6 +177,7 @@ void TIBDBExtract::ExtractColumns() {
         }
         f->Identity = !IsNull(st, "GEN");
         f->DefaultSource = CleanDefaultSource(Text(st, "DEF"));
+        f->DefaultAsWritten = StoredClause(Text(st, "DEF"), "DEFAULT");
         f->Nullable = Int(st, "NOTNULL") == 0;
         if (IsImplicitDomain(source) && Int(st, "F_NULL") != 0) f->Nullable = false;
         f->Description = Text(st, "DESCR");

@@ -148,6 +148,7 @@ void TIBDBExtract::ExtractChecks() {
             c->SetKind(TCtrData::Check);
             c->TableName = Text(st, "REL");
             std::string src = Body(st, "SRC");
+            c->SourceAsWritten = StoredClause(src, "CHECK");
             if (UpperCase(src.substr(0, 5)) == "CHECK") src = Trim(src.substr(5));
             c->Source = src;
             SetConstraintName(*c, Text(st, "NAME"));

@@ -17,6 +17,11 @@ public:
     }
     std::unique_ptr<TFldData> Field;
     std::string CheckSource;  // "(VALUE ...)" with its parentheses, without CHECK
+    std::string CheckAsWritten;  // "check(value > 0)" as the database stores it, when known
+    // " CHECK (...)", or the stored clause while the structure writes texts as written.
+    std::string CheckClause() const {
+        return AsWritten(CheckAsWritten) ? " " + CheckAsWritten : " CHECK " + CheckSource;
+    }
     // The other kinds' user types: MS SQL's base type ("XML SCHEMA COLLECTION" for a collection,
     // whose schema text is XmlSchemaText) and CREATE TYPE ... FROM; an Oracle object type; a
     // PostgreSQL base type.
@@ -28,9 +33,9 @@ public:
 
     std::string GetDDL() const override {
         std::string r = "CREATE DOMAIN " + GetQuotedName() + " AS " + Field->TypeText();
-        if (!Field->DefaultSource.empty()) r += " DEFAULT " + Field->DefaultSource;
+        if (!Field->DefaultSource.empty()) r += Field->DefaultClause();
         if (!Field->Nullable) r += " NOT NULL";
-        if (!CheckSource.empty()) r += " CHECK " + CheckSource;
+        if (!CheckSource.empty()) r += CheckClause();
         if (!Field->Collation.empty()) r += " COLLATE " + Field->Collation;
         return r;
     }

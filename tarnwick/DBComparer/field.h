@@ -38,6 +38,9 @@ public:
     std::string Collation;       // empty when it is the character set's default
     bool Nullable = true;
     std::string DefaultSource;   // the default value as written, without DEFAULT
+    // The whole clause as the database stores it ("default 1"), written in place of the compared
+    // form so the target keeps the master's text; empty when not known.
+    std::string DefaultAsWritten;
     std::vector<std::pair<int, int>> ArrayBounds;
     int Position = 0;
     bool TypeOf = false;         // TYPE OF domain / TYPE OF COLUMN
@@ -53,6 +56,8 @@ public:
     // a domain's name, with CHARACTER SET and array bounds when set.
     std::string TypeText() const;
     std::string GetDDL() const override;  // name, type and options as in CREATE TABLE
+    // " DEFAULT value", or the stored clause while the structure writes texts as written.
+    std::string DefaultClause() const;
 
     // What only the other server kinds' columns carry (their readers set it; other_types.cpp writes it).
     bool Unsigned = false, ZeroFill = false, BinaryFlag = false, AutoIncrement = false;  // MySQL

@@ -479,7 +479,9 @@ void TIbParser::ParseAlter() {
                 NextToken();
                 if (IsKw("CONSTRAINT")) NextToken();
                 if (IsKw("CHECK")) {
+                    const std::size_t from = TokenStart;
                     d->CheckSource = ReadParenthesized();
+                    d->CheckAsWritten = SourceRange(from, pos_);
                     d->SourceLine = TokenLine;
                     d->SourceScript = ScriptName;
                     NextToken();

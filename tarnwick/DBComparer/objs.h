@@ -43,6 +43,9 @@ public:
     TDatabaseType DatabaseType = TDatabaseType::dbInterBase;
     std::uint8_t Side = 0;        // 1 master, 2 target
     std::uint8_t SourceKind = 0;  // 1 read from a database, 2 from scripts
+    // Set while a script's creating texts are made: defaults and checks then read as the master
+    // stores them, not in the form the comparison uses.
+    bool AsWritten = false;
 
     TObjList<TDmnData> Domains;
     TObjList<TUdfData> Functions;

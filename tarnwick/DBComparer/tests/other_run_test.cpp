@@ -200,7 +200,8 @@ TEST(ComparerOtherRun, EveryKindWritesItsOwnTexts) {
     }
     // The same pair on Firebird keeps Firebird's own statements.
     const TRun fb = RunKind(dbInterBase);
-    for (const char* st : {"DROP GENERATOR G_OLD", "/* Drop: E_OLD (TExcData) */\nDROP EXCEPTION E_OLD",
+    for (const char* st : {"/* Drop: G_OLD (TGnrData) */\nDROP GENERATOR G_OLD",
+                           "/* Drop: E_OLD (TExcData) */\nDROP EXCEPTION E_OLD",
                            "/* Drop: F_OLD (TUdfData) */\nDROP EXTERNAL FUNCTION F_OLD",
                            "ALTER INDEX IX_ACT ACTIVE", "ALTER EXCEPTION E_CHG 'new text'", "ALTER DOMAIN D_CHG TYPE INTEGER",
                            "ALTER TABLE NEWT ADD NEXT_ID COMPUTED BY (ID + 1)"})
