@@ -34,8 +34,6 @@ const std::map<std::pair<std::string, std::string>, const char*> kKnownFaults = 
     {{"transaction_log", "Extract"},
      "replay: the database's own ON CONNECT trigger writes audit rows whose keys collide with the extracted rows"},
     {{"udf_grants", "Extract"}, "extractor: COMMENT ON INDEX is not written"},
-    {{"collations", "EmptyTargetDatabaseMaster"}, "comparer: user collations are never created (CREATE DOMAIN DM_AI failed)"},
-    {{"collations", "EmptyTargetScriptMaster"}, "comparer: user collations are never created (CREATE DOMAIN DM_AI failed)"},
     {{"psql", "EmptyTargetDatabaseMaster"},
      "comparer: PSQL functions, packages and DDL triggers not compared (CREATE VIEW V_SIMILAR failed)"},
     {{"psql", "ItselfDatabaseMaster"}, "comparer: PSQL functions, packages and DDL triggers not compared"},
