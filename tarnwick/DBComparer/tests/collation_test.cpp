@@ -166,6 +166,12 @@ TEST(Collations, ACollationInUseIsLeftAndSaidSo) {
          {"CREATE COLLATION COLL_OLD FOR UTF8 FROM UNICODE CASE INSENSITIVE",
           "CREATE TABLE T (X VARCHAR(10) CHARACTER SET UTF8 COLLATE COLL_OLD)"},
          "/* Drop collation COLL_OLD (used by T.X): not supported by DDL, left as it is */"},
+        {"a target-only default collation under a kept column that names none",
+         {"CREATE TABLE T (X VARCHAR(10) CHARACTER SET WIN1251)"},
+         {"CREATE COLLATION W_CI FOR WIN1251 FROM PXW_CYRL CASE INSENSITIVE",
+          "ALTER CHARACTER SET WIN1251 SET DEFAULT COLLATION W_CI",
+          "CREATE TABLE T (X VARCHAR(10) CHARACTER SET WIN1251)"},
+         "/* Drop collation W_CI (used by T.X): not supported by DDL, left as it is */"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
