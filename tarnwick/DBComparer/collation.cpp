@@ -41,8 +41,18 @@ void LinkCollations(TObjs& objs) {
     objs.ForEachObject([&objs](TDbObj* o) {
         if (o->ObjectKind != ok::Field) return;
         auto* f = static_cast<TFldData*>(o);
-        if (f->Collation.empty()) return;
-        TCllData* c = objs.Collations.Find(f->Collation);
+        std::string name = f->Collation;
+        // Text that names no collation took its set's default when made: a user collation there
+        // is used as well.
+        const bool text = f->DataType == dt::VarChar || f->DataType == dt::Char || f->DataType == dt::CString ||
+                          (f->DataType == dt::Blob && f->BlobSubType == 1);
+        if (name.empty() && text && !f->IsComputed()) {
+            const std::string set = UpperCase(f->CharSet.empty() ? objs.IBServerOptions.DBCharSet() : f->CharSet);
+            if (const auto it = objs.CharsetDefaultCollations.find(set); it != objs.CharsetDefaultCollations.end())
+                name = it->second;
+        }
+        if (name.empty()) return;
+        TCllData* c = objs.Collations.Find(name);
         if (!c) return;
         // A domain's own definition links the domain itself.
         TDbObj* dependent = f->Parent && f->Parent->ObjectKind == ok::Domain ? f->Parent : f;

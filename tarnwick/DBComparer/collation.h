@@ -5,7 +5,8 @@
 //   TObjs::CharsetDefaultCollations  character set -> its default collation, only where the
 //                                    database changed it (the set's own collation is not listed).
 // A domain, column or parameter whose COLLATE names a user collation depends on it
-// (DependsOn/UsedBy, made by LinkCollations), so it is created after it and dropped before it.
+// (DependsOn/UsedBy, made by LinkCollations), so it is created after it and dropped before it;
+// so does text without COLLATE of a set whose default is a user collation.
 #include <map>
 #include <string>
 

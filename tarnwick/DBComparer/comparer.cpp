@@ -123,6 +123,7 @@ void TDBComparer::MatchObjects() {
     MatchList(m.Roles, t.Roles);
     MatchList(m.Grants, t.Grants);
     MatchList(m.Constraints, t.Constraints);
+    MatchList(m.Collations, t.Collations);
     for (const auto& [k, o] : m.Tables)
         if (auto* c = static_cast<TTblData*>(o->Counterpart)) MatchFields(o->Fields, c->Fields);
     for (const auto& [k, o] : m.Views)
@@ -280,6 +281,7 @@ void TDBComparer::RunPhases() {
             AlterDefaults(*SQLExec, Pointers(M().Other.*list), Pointers(T().Other.*list));
         }
     if (HasConstraints()) DropChangedConstraints();
+    CreateCollations();
     if (Has(coDomain)) CreateDomains();
     if (Has(coFunction)) DeclareFunctions();
     if (Has(coTrigger)) EmptyTriggersBeforeDrop();
@@ -339,6 +341,7 @@ void TDBComparer::RunPhases() {
         DescribeKept(M().Generators);
         DropGenerators();
     }
+    DropCollations();
     if (kind == TDatabaseType::dbMSSQL)
         for (auto list : {&TOtherKinds::Defaults, &TOtherKinds::Rules})
             DropDefaults(*SQLExec, Pointers(M().Other.*list), Pointers(T().Other.*list));

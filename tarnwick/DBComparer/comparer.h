@@ -231,6 +231,12 @@ private:
     void CreateUsedGenerators(const TDbObj& user);
     std::set<const TDbObj*> generatorsMade_;
     void CreateExceptions();
+    // User collations and character-set defaults (comparer_collations.cpp): new and changed ones
+    // before the domains, target-only ones once nothing that stays collates by them.
+    bool CollationsCompared();
+    bool UserStays(const TDbObj* targetUser) const;  // a target user of a collation the script keeps
+    void CreateCollations();
+    void DropCollations();
     void CreateConstraints(int kindsMask);
     void AlterProcedures();
     void CreateTriggers();

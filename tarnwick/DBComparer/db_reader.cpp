@@ -365,7 +365,7 @@ void TIBDBExtract::LinkServerDependencies() {
         "d.rdb$depended_on_type RTYPE, trim(d.rdb$field_name) FLD, trim(rf.rdb$relation_name) CREL, "
         "trim(rf.rdb$field_name) CFLD from rdb$dependencies d left join rdb$relation_fields rf "
         "on d.rdb$dependent_type = 3 and rf.rdb$field_source = d.rdb$dependent_name "
-        "where d.rdb$dependent_type in (1, 2, 3, 5) and d.rdb$depended_on_type in (0, 1, 5, 7, 10, 14, 15)",
+        "where d.rdb$dependent_type in (1, 2, 3, 5) and d.rdb$depended_on_type in (0, 1, 5, 7, 10, 14, 15, 17)",
         {}, [&](const fbapi::Statement& st) {
             const std::string dep = Text(st, "DEP"), ref = Text(st, "REF");
             TDbObj* dependent = nullptr;
@@ -384,6 +384,7 @@ void TIBDBExtract::LinkServerDependencies() {
                 case 10: referenced = Objs().FindIndex(ref); break;
                 case 14: referenced = Objs().FindGenerator(ref); break;
                 case 15: referenced = Objs().FindExternalFunction(ref); break;
+                case 17: referenced = Objs().FindCollation(ref); break;  // a COLLATE in a body
                 default: break;
             }
             if (!dependent || !referenced || dependent == referenced) return;

@@ -21,6 +21,7 @@ const char* KindWord(std::uint8_t kind) {
         case ok::Function: return "EXTERNAL FUNCTION ";
         case ok::Generator: return "GENERATOR ";
         case ok::Role: return "ROLE ";
+        case ok::Collation: return "COLLATION ";
         default: return nullptr;
     }
 }

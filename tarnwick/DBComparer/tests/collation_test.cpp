@@ -1,5 +1,6 @@
 // User collations and changed default collations of character sets: read alike from a database
-// and from the script isql-fb -x writes of it, with what collates by them depending on them.
+// and from the script isql-fb -x writes of it, with what collates by them depending on them;
+// compared (round_trip.h, both master modes): made before their users, dropped after them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include "tarnwick/DBComparer/db_reader.h"
 #include "tarnwick/DBComparer/dump.h"
 #include "tarnwick/DBComparer/script_reader.h"
+#include "tarnwick/DBComparer/tests/round_trip.h"
 #include "tarnwick/DBComparer/tests/run_command.h"
 
 namespace tarnwick::dbc {
@@ -101,6 +103,104 @@ TEST(Collations, ADevelopersDeclarationMatchesWhatTheServerRecords) {
     TIBScriptExtract reader;
     reader.DBStructure = &s;
     EXPECT_FALSE(reader.ExtractTexts({{"bad.sql", "CREATE COLLATION C FOR UTF8 FROM UNICODE CASE LOUD;"}}));
+}
+
+TEST(Collations, ComparedCreatedBeforeTheirUsersAndDroppedAfterThem) {
+    const std::string table = "CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY)";
+    const std::string row = "INSERT INTO T (ID) VALUES (1)";
+    testing::RunCases({
+        {"a master-only collation used by a domain, a column and a view",
+         {"CREATE COLLATION COLL_CI FOR UTF8 FROM UNICODE CASE INSENSITIVE",
+          "CREATE DOMAIN DM_CI VARCHAR(20) CHARACTER SET UTF8 COLLATE COLL_CI",
+          "CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, A DM_CI, B VARCHAR(10) CHARACTER SET UTF8 COLLATE COLL_CI)",
+          "CREATE VIEW V AS SELECT ID FROM T WHERE B = 'x' COLLATE COLL_CI", row},
+         {table, row},
+         {{"T", 1}},
+         {"CREATE COLLATION COLL_CI FOR UTF8 FROM EXTERNAL ('UNICODE')", "CREATE DOMAIN DM_CI",
+          "ALTER TABLE T ADD A", "CREATE VIEW V"}},
+        {"a target-only collation used by a domain, a column and a view",
+         {table, row},
+         {"CREATE COLLATION COLL_OLD FOR UTF8 FROM UNICODE CASE INSENSITIVE ACCENT INSENSITIVE",
+          "CREATE DOMAIN DM_OLD VARCHAR(20) CHARACTER SET UTF8 COLLATE COLL_OLD",
+          "CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, A DM_OLD, B VARCHAR(10) CHARACTER SET UTF8 COLLATE COLL_OLD)",
+          "CREATE VIEW V AS SELECT ID FROM T WHERE B = 'x' COLLATE COLL_OLD", row},
+         {{"T", 1}},
+         {"DROP VIEW V", "DROP DOMAIN DM_OLD", "DROP COLLATION COLL_OLD"}},
+        {"a character set's default collation changed, and one set back from a target-only collation",
+         {"ALTER CHARACTER SET WIN1252 SET DEFAULT COLLATION PXW_INTL",
+          "CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, W VARCHAR(10) CHARACTER SET WIN1252)", row},
+         {"CREATE COLLATION W_CI FOR WIN1251 FROM PXW_CYRL CASE INSENSITIVE",
+          "ALTER CHARACTER SET WIN1251 SET DEFAULT COLLATION W_CI", table, row},
+         {{"T", 1}},
+         {"ALTER CHARACTER SET WIN1251 SET DEFAULT COLLATION WIN1251",
+          "ALTER CHARACTER SET WIN1252 SET DEFAULT COLLATION PXW_INTL", "ALTER TABLE T ADD W",
+          "DROP COLLATION W_CI"}},
+        {"a collation whose attributes differ, used by nothing in the target",
+         {"CREATE COLLATION COLL_X FOR UTF8 FROM UNICODE PAD SPACE CASE INSENSITIVE 'NUMERIC-SORT=1'",
+          "CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, X VARCHAR(10) CHARACTER SET UTF8 COLLATE COLL_X)", row},
+         {"CREATE COLLATION COLL_X FOR UTF8 FROM UNICODE CASE INSENSITIVE", table, row},
+         {{"T", 1}},
+         {"DROP COLLATION COLL_X", "CREATE COLLATION COLL_X FOR UTF8 FROM EXTERNAL ('UNICODE') PAD SPACE",
+          "ALTER TABLE T ADD X"}},
+    });
+}
+
+// A collation still used where the script cannot take the use away is left as it is: a comment in
+// the script and an error in the log, never a statement that fails.
+TEST(Collations, ACollationInUseIsLeftAndSaidSo) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> master, target;
+        const char* comment;
+    } cases[] = {
+        {"attributes differ under a column of both",
+         {"CREATE COLLATION COLL_X FOR UTF8 FROM UNICODE CASE INSENSITIVE ACCENT INSENSITIVE",
+          "CREATE TABLE T (X VARCHAR(10) CHARACTER SET UTF8 COLLATE COLL_X)"},
+         {"CREATE COLLATION COLL_X FOR UTF8 FROM UNICODE CASE INSENSITIVE",
+          "CREATE TABLE T (X VARCHAR(10) CHARACTER SET UTF8 COLLATE COLL_X)"},
+         "/* Collation COLL_X: CREATE COLLATION COLL_X FOR UTF8 FROM EXTERNAL ('UNICODE') PAD SPACE CASE INSENSITIVE -> "
+         "CREATE COLLATION COLL_X FOR UTF8 FROM EXTERNAL ('UNICODE') PAD SPACE CASE INSENSITIVE ACCENT INSENSITIVE (used by "
+         "T.X): not supported by DDL, left as it is */"},
+        {"a target-only collation under a kept column",
+         {"CREATE TABLE T (X VARCHAR(10) CHARACTER SET UTF8)"},
+         {"CREATE COLLATION COLL_OLD FOR UTF8 FROM UNICODE CASE INSENSITIVE",
+          "CREATE TABLE T (X VARCHAR(10) CHARACTER SET UTF8 COLLATE COLL_OLD)"},
+         "/* Drop collation COLL_OLD (used by T.X): not supported by DDL, left as it is */"},
+        {"a target-only default collation under a kept column that names none",
+         {"CREATE TABLE T (X VARCHAR(10) CHARACTER SET WIN1251)"},
+         {"CREATE COLLATION W_CI FOR WIN1251 FROM PXW_CYRL CASE INSENSITIVE",
+          "ALTER CHARACTER SET WIN1251 SET DEFAULT COLLATION W_CI",
+          "CREATE TABLE T (X VARCHAR(10) CHARACTER SET WIN1251)"},
+         "/* Drop collation W_CI (used by T.X): not supported by DDL, left as it is */"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fbapi::TempDatabase m, t;
+        for (const auto& s : c.master) m.execute(s);
+        for (const auto& s : c.target) t.execute(s);
+        TDBStructure ms, ts;
+        testing::ReadDatabase(m, ms);
+        testing::ReadDatabase(t, ts);
+        TIBSQLExec exec;
+        TDBComparer cmp;
+        cmp.DBStructureMaster = &ms;
+        cmp.DBStructureTarget = &ts;
+        cmp.SQLExec = &exec;
+        cmp.Options.FldCharsetCompare = true;
+        std::vector<std::string> errors;
+        cmp.OnErrorMessage = [&](const std::string& e) { errors.push_back(e); };
+        cmp.Compare();
+        const std::string script = exec.GetScriptText();
+        EXPECT_NE(script.find(c.comment), std::string::npos) << script;
+        EXPECT_EQ(script.find("\nDROP COLLATION"), std::string::npos) << script;
+        EXPECT_EQ(script.find("\nCREATE COLLATION"), std::string::npos) << script;
+        const std::string said = std::string(c.comment).substr(3, std::string(c.comment).size() - 6);
+        EXPECT_NE(std::find(errors.begin(), errors.end(), said), errors.end()) << script;
+        // What it does write applies.
+        testing::Result r{{}, script};
+        for (const auto& st : exec.Statements()) r.statements.push_back(*st);
+        EXPECT_TRUE(testing::ApplyScript(t.db(), r));
+    }
 }
 
 }  // namespace

@@ -29,8 +29,6 @@ const fs::path kCorpus = fs::path(TESTDATA_DIR) / "fb3corpus";
 // Cases (schema, check) that fail for a fault outside the quoting and catalogue reading this
 // corpus checks, each with that fault. Checks: Extract, EmptyTarget/Itself + DatabaseMaster/ScriptMaster.
 const std::map<std::pair<std::string, std::string>, const char*> kKnownFaults = {
-    {{"collations", "EmptyTargetDatabaseMaster"}, "comparer: user collations are never created (CREATE DOMAIN DM_AI failed)"},
-    {{"collations", "EmptyTargetScriptMaster"}, "comparer: user collations are never created (CREATE DOMAIN DM_AI failed)"},
     {{"psql", "EmptyTargetDatabaseMaster"},
      "comparer: PSQL functions, packages and DDL triggers not compared (CREATE VIEW V_SIMILAR failed)"},
     {{"psql", "ItselfDatabaseMaster"}, "comparer: PSQL functions, packages and DDL triggers not compared"},

@@ -1,0 +1,137 @@
+// User collations and the default collations of character sets. New collations and changed
+// defaults come before the domains, so every column, parameter and body finds them; a target-only
+// collation goes at the end, once what collates by it is gone. Firebird cannot alter a collation:
+// one whose definition changes is dropped and created again only while nothing uses it.
+#include "tarnwick/DBComparer/comparer.h"
+#include "tarnwick/DBComparer/target_server.h"
+#include "tarnwick/engine/text_routines.h"
+
+namespace tarnwick::dbc {
+
+namespace {
+
+// The collation a character set sorts by unless told otherwise (its own name when unchanged).
+std::string DefaultOf(const TObjs& objs, const std::string& set) {
+    const auto it = objs.CharsetDefaultCollations.find(set);
+    return it == objs.CharsetDefaultCollations.end() ? set : it->second;
+}
+
+bool IsDefaultCollation(const TObjs& objs, const std::string& name) {
+    for (const auto& [set, c] : objs.CharsetDefaultCollations)
+        if (UpperCase(c) == UpperCase(name)) return true;
+    return false;
+}
+
+// The users of a collation the filter keeps, by name ("T.C" for a column).
+template <class Keep>
+std::string Users(const TDbObj& c, Keep keep) {
+    std::string r;
+    for (const auto& d : c.UsedBy) {
+        const TDbObj* u = d->RefObject;
+        if (!keep(u)) continue;
+        std::string name = u->Name;
+        if (u->ObjectKind == ok::Field) name = static_cast<const TFldData*>(u)->ParentName + "." + name;
+        r += (r.empty() ? "" : ", ") + name;
+    }
+    return r;
+}
+
+// CREATE COLLATION came with Firebird 2.1, ALTER CHARACTER SET with 2.5.
+bool HasCollations(TIBSQLServerVersionType v) {
+    return v == st_Firebird_21 || v == st_Firebird_25 || v == st_Firebird_30;
+}
+bool HasCharsetDefaults(TIBSQLServerVersionType v) { return v == st_Firebird_25 || v == st_Firebird_30; }
+
+}  // namespace
+
+bool TDBComparer::CollationsCompared() {
+    // Collations are what domains and columns collate by: compared with either kind.
+    return Firebird() && (Has(coDomain) || Has(coTable));
+}
+
+bool TDBComparer::UserStays(const TDbObj* u) const {
+    if (Gone(u)) return false;
+    switch (u->ObjectKind) {
+        case ok::Domain: return !(Has(coDomain) && !u->Counterpart);
+        case ok::Field: {
+            const auto* f = static_cast<const TFldData*>(u);
+            const TDbObj* p = f->Parent;
+            if (!p) return true;
+            if (Gone(p) || dropField_.count(f)) return false;
+            // A parameter goes with its procedure's header.
+            if (p->ObjectKind == ok::Procedure) return !(Has(coProcedure) && newHeader_.count(p));
+            return true;
+        }
+        // A body written again from the master, which has no such collation.
+        case ok::Procedure: return !(Has(coProcedure) && u->Counterpart && !Same(u->Counterpart));
+        case ok::Trigger: return !(Has(coTrigger) && u->Counterpart && !Same(u->Counterpart));
+        default: return true;
+    }
+}
+
+void TDBComparer::CreateCollations() {
+    if (!CollationsCompared()) return;
+    const TIBSQLServerVersionType server = TargetServer(T());
+    {
+        Banner banner(*this, "/* Create Collations... */");
+        for (const auto& [k, c] : M().Collations) {
+            auto* tc = static_cast<TCllData*>(c->Counterpart);
+            const std::string q = c->GetQuotedName();
+            if (tc && tc->SameDefinition(*c)) {
+                Describe(c.get());
+                continue;
+            }
+            if (!HasCollations(server)) {
+                NotSupported("Collation " + q + " before Firebird 2.1");
+                continue;
+            }
+            if (tc) {
+                // The server keeps a collation as made: only an unused one can be made anew.
+                if (!tc->UsedBy.empty() || IsDefaultCollation(T(), tc->Name)) {
+                    NotSupported("Collation " + q + ": " + tc->GetDDL() + " -> " + c->GetDDL() + " (used by " +
+                                 (tc->UsedBy.empty() ? std::string("a character set as its default")
+                                                     : Users(*tc, [](const TDbObj*) { return true; })) +
+                                 ")");
+                    continue;
+                }
+                banner();
+                AddKindText("DROP COLLATION " + tc->GetQuotedName(), *tc, ot::Collation, act::Drop);
+            }
+            banner();
+            Add(c->GetDDL(), ot::Collation, act::Create, c->Name);
+            Describe(c.get());
+        }
+    }
+    // A character set's default collation, once that collation exists.
+    std::set<std::string> sets;
+    for (const TObjs* o : {&M(), &T()})
+        for (const auto& [set, c] : o->CharsetDefaultCollations) sets.insert(set);
+    Banner banner(*this, "/* Alter Character Set... */");
+    for (const std::string& set : sets) {
+        const std::string want = DefaultOf(M(), set);
+        if (UpperCase(want) == UpperCase(DefaultOf(T(), set))) continue;
+        if (!HasCharsetDefaults(server)) {
+            NotSupported("Character set " + set + ": default collation " + want + " before Firebird 2.5");
+            continue;
+        }
+        const TCllData* user = M().FindCollation(want);
+        banner();
+        Add(CharsetDefaultDDL(set, user ? user->GetQuotedName() : want), ot::CharSet, act::Alter, set);
+    }
+}
+
+void TDBComparer::DropCollations() {
+    if (!CollationsCompared()) return;
+    Banner banner(*this, "/* Drop Collations... */");
+    for (const auto& [k, c] : T().Collations) {
+        if (c->Counterpart) continue;
+        if (const std::string users = Users(*c, [this](const TDbObj* u) { return UserStays(u); }); !users.empty()) {
+            NotSupported("Drop collation " + c->GetQuotedName() + " (used by " + users + ")");
+            continue;
+        }
+        banner();
+        AddKindText("DROP COLLATION " + c->GetQuotedName(), *c, ot::Collation, act::Drop);
+    }
+}
+
+}  // namespace tarnwick::dbc
