@@ -43,6 +43,7 @@ public:
     TDatabaseType DatabaseType = TDatabaseType::dbInterBase;
     std::uint8_t Side = 0;        // 1 master, 2 target
     std::uint8_t SourceKind = 0;  // 1 read from a database, 2 from scripts
+    std::string DatabaseDescription;  // COMMENT ON DATABASE
 
     TObjList<TDmnData> Domains;
     TObjList<TUdfData> Functions;
