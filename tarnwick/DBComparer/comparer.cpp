@@ -338,6 +338,7 @@ void TDBComparer::RunPhases() {
         AlterTriggers();
     }
     if (Has(coGenerator)) {
+        AlterGenerators();
         DescribeKept(M().Generators);
         DropGenerators();
     }

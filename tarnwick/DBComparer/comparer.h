@@ -242,9 +242,11 @@ private:
     void CreateTriggers();
     void AlterTriggers();
     void DropGenerators();
+    void AlterGenerators();  // a changed INCREMENT; the running value and START WITH stay
     void FieldPositions();
     void CreateRoles();
     void Descriptions();
+    void DescribeDatabase();
     // The description of a master object just created or changed, written in that object's phase.
     bool Describe(const TDbObj* m);  // true when it wrote one
     // Objects that stay (unchanged or changed in place) have their changed descriptions written in

@@ -1,5 +1,6 @@
 // Descriptions: each written in its object's phase where one is; the rest at the end.
 #include "tarnwick/DBComparer/comparer.h"
+#include "tarnwick/DBComparer/database_script.h"
 
 namespace tarnwick::dbc {
 
@@ -34,7 +35,15 @@ void TDBComparer::DescribeKeptViews() {
     }
 }
 
+void TDBComparer::DescribeDatabase() {
+    if (!Firebird() || M().DatabaseDescription == T().DatabaseDescription) return;
+    TDataBaseObj db(&M());
+    db.Description = M().DatabaseDescription;
+    SQLExec->AddDescription(db);
+}
+
 void TDBComparer::Descriptions() {
+    DescribeDatabase();
     auto one = [this](const TDbObj* m) {
         if (described_.count(m)) return;
         const TDbObj* t = m->Counterpart;

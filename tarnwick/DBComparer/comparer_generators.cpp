@@ -28,6 +28,16 @@ void TDBComparer::CreateGenerators() {
         }
 }
 
+void TDBComparer::AlterGenerators() {
+    if (!Firebird() || OldServer(TargetServer(T()))) return;
+    for (const auto& [k, g] : M().Generators) {
+        const auto* t = static_cast<const TGnrData*>(g->Counterpart);
+        if (!t || Gone(t) || g->Increment == t->Increment) continue;
+        Add("ALTER SEQUENCE " + g->GetQuotedName() + " INCREMENT BY " + std::to_string(g->Increment), ot::Generator,
+            act::Alter, g->Name);
+    }
+}
+
 void TDBComparer::DropGenerators() {
     Banner banner(*this, "/* Drop generator... */");
     KindComment sequences(*this, TDatabaseType::dbOracle, "/* Drop sequence... */");

@@ -93,6 +93,8 @@ bool TIBDBExtract::ExtractDatabase() {
 
 void TIBDBExtract::RunSteps() {
     ReadServerCapabilities();
+    Conn().Query("select rdb$description DESCR from rdb$database", {},
+                 [&](const fbapi::Statement& st) { Objs().DatabaseDescription = Text(st, "DESCR"); });
     LoadDimensions();
     // What domains and columns collate by comes before them.
     if (HasKind(CompareObjects, coDomain) || HasKind(CompareObjects, coTable)) {
@@ -176,7 +178,7 @@ void TIBDBExtract::ReadServerCapabilities() {
         {16, "RDB$PROCEDURE_PARAMETERS.RDB$COLLATION_ID"}, {13, "RDB$FUNCTION_ARGUMENTS.RDB$FIELD_PRECISION"},
         {20, "RDB$RELATION_FIELDS.RDB$GENERATOR_NAME"}, {21, "RDB$PROCEDURES.RDB$PACKAGE_NAME"},
         {22, "RDB$FUNCTIONS.RDB$LEGACY_FLAG"}, {23, "RDB$PROCEDURE_PARAMETERS.RDB$RELATION_NAME"},
-        {24, "RDB$GENERATORS.RDB$INITIAL_VALUE"}};
+        {24, "RDB$GENERATORS.RDB$INITIAL_VALUE"}, {25, "RDB$GENERATORS.RDB$GENERATOR_INCREMENT"}};
     std::string sql =
         "select cast(1 as integer) TYP, cast(d.rdb$character_set_name as varchar(64)) VAL1 "
         "from rdb$database d";
@@ -210,6 +212,7 @@ void TIBDBExtract::ReadServerCapabilities() {
             case 22: caps_.HasLegacyFlag = true; break;
             case 23: caps_.HasTypeOfColumn = true; break;
             case 24: caps_.HasGeneratorInitialValue = true; break;
+            case 25: caps_.HasGeneratorIncrement = true; break;
             default: break;
         }
     });
@@ -268,6 +271,7 @@ void TIBDBExtract::ExtractFunctions() {
                 auto a = std::make_unique<TFldData>(&Objs());
                 fill(*a);
                 a->ByDescriptor = mech == 2;
+                a->NullPointer = mech == 5;
                 a->Position = static_cast<int>(fn->Arguments.Count());
                 fn->Arguments.Add(std::move(a));
             }
@@ -280,6 +284,7 @@ void TIBDBExtract::ExtractGenerators() {
     std::string sql = "select trim(rdb$generator_name) NAME";
     if (caps_.HasGeneratorDescription) sql += ", rdb$description DESCR";
     if (caps_.HasGeneratorInitialValue) sql += ", rdb$initial_value INITIAL";
+    if (caps_.HasGeneratorIncrement) sql += ", rdb$generator_increment INCR";
     // Identity generators (system flag 6) belong to their columns.
     sql += " from rdb$generators where coalesce(rdb$system_flag, 0) = 0 order by rdb$generator_name";
     Conn().Query(sql, {}, [&](const fbapi::Statement& st) {
@@ -287,6 +292,7 @@ void TIBDBExtract::ExtractGenerators() {
         g->Name = Text(st, "NAME");
         g->Description = Text(st, "DESCR");
         g->InitialValue = Int(st, "INITIAL");
+        g->Increment = Int(st, "INCR", 1);
         ObjectRead(g->Name);
         Objs().Generators.Add(std::move(g));
     });

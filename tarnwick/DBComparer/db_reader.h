@@ -40,7 +40,7 @@ private:
              HasDeleteRule = false, HasParameterMechanism = false, HasParameterDefault = false,
              HasParameterCollation = false, HasArgumentPrecision = false, HasIdentity = false,
              HasPackages = false, HasLegacyFlag = false, HasTypeOfColumn = false,
-             HasGeneratorInitialValue = false;
+             HasGeneratorInitialValue = false, HasGeneratorIncrement = false;
     };
 
     void Log(const std::string& text) const {

@@ -144,7 +144,10 @@ void TIBDBExtract::ExtractColumns() {
     std::string sql = std::string("select trim(rf.rdb$relation_name) REL, trim(rf.rdb$field_name) NAME, "
                                   "trim(rf.rdb$field_source) SRC, rf.rdb$field_position POS, "
                                   "rf.rdb$null_flag NOTNULL, rf.rdb$default_source DEF, rf.rdb$description DESCR, ") +
-                      (caps_.HasIdentity ? "rf.rdb$generator_name GEN, " : "") + kFieldColumns +
+                      (caps_.HasIdentity ? "rf.rdb$generator_name GEN, (select g.rdb$initial_value from rdb$generators g "
+                                           "where g.rdb$generator_name = rf.rdb$generator_name) GEN_START, "
+                                         : "") +
+                      kFieldColumns +
                       "from rdb$relation_fields rf join rdb$relations r on r.rdb$relation_name = rf.rdb$relation_name" +
                       FieldJoins("rf.rdb$field_source|rf.rdb$collation_id, ") +
                       "where coalesce(r.rdb$system_flag, 0) = 0 order by rf.rdb$relation_name, rf.rdb$field_position";
@@ -176,6 +179,7 @@ void TIBDBExtract::ExtractColumns() {
                 f->Collation = coll;
         }
         f->Identity = !IsNull(st, "GEN");
+        f->IdentityStart = Int(st, "GEN_START");
         f->DefaultSource = CleanDefaultSource(Text(st, "DEF"));
         f->DefaultAsWritten = StoredClause(Text(st, "DEF"), "DEFAULT");
         f->Nullable = Int(st, "NOTNULL") == 0;

@@ -202,10 +202,9 @@ void TIBDBExtract::ExtractGrants() {
         const std::string u = Text(st, "U"), o = Text(st, "O"), f = Text(st, "F"), p = Text(st, "P");
         const int ut = static_cast<int>(Int(st, "UT")), objType = static_cast<int>(Int(st, "OT"));
         const bool g = Int(st, "G") != 0;
-        static const std::string kLetters = "SIUDXRM";
-        const bool knownObject = objType == 0 || objType == 1 || objType == 2 || objType == 5 || objType == 13;
-        const bool knownGrantee = ut == 0 || ut == 1 || ut == 2 || ut == 5 || ut == 8 || ut == 13;
-        if (!knownObject || !knownGrantee || p.empty() || kLetters.find(p[0]) == std::string::npos) {
+        static const std::string kLetters = "SIUDXRMG";
+        if (!KnownGrantKind(objType) || objType == gk::User || !KnownGrantKind(ut) || p.empty() ||
+            kLetters.find(p[0]) == std::string::npos) {
             NotCompared("grant of " + p + " on " + o + " to " + u);
             return;
         }
@@ -217,6 +216,7 @@ void TIBDBExtract::ExtractGrants() {
             case 'D': bit = priv::Delete; break;
             case 'X': bit = priv::Execute; break;
             case 'R': bit = priv::References; break;
+            case 'G': bit = priv::Usage; break;
             default: break;
         }
         if (cur && cur->Grantee == u && cur->GrantObject == o && cur->GrantOption == g) {

@@ -59,6 +59,7 @@ std::pair<const char*, const char*> DescriptionHome(std::uint8_t kind) {
 }
 
 std::string SysTableDescription(const TDbObj& obj, const std::string& text) {
+    if (obj.ObjectKind == ok::Database) return "UPDATE RDB$DATABASE SET RDB$DESCRIPTION = \n" + text;
     if (const auto* f = dynamic_cast<const TFldData*>(&obj)) {
         if (!f->Parent) return {};
         if (f->Parent->ObjectKind == ok::Procedure)

@@ -11,10 +11,14 @@ class TGnrData : public TDbObj {
 public:
     explicit TGnrData(TObjs* objs) : TDbObj(objs, ok::Generator) {}
     std::int64_t Value = 0;
-    std::int64_t InitialValue = 0;  // START WITH: a created generator begins there (not compared otherwise)
+    // START WITH: a created generator begins there. Not compared otherwise: the server sets it with
+    // the running value (RESTART WITH), which a comparison leaves as it is.
+    std::int64_t InitialValue = 0;
+    std::int64_t Increment = 1;  // INCREMENT BY (Firebird 3)
     std::string GetDDL() const override {
         return "CREATE GENERATOR " + GetQuotedName() +
-               (InitialValue ? " START WITH " + std::to_string(InitialValue) : std::string());
+               (InitialValue ? " START WITH " + std::to_string(InitialValue) : std::string()) +
+               (Increment != 1 ? " INCREMENT BY " + std::to_string(Increment) : std::string());
     }
 };
 

@@ -5,6 +5,27 @@
 
 namespace tarnwick::dbc {
 
+const char* GrantKindWord(int kind, bool grantee) {
+    switch (kind) {
+        case gk::View: return grantee ? "VIEW " : "";
+        case gk::Trigger: return grantee ? "TRIGGER " : "";
+        case gk::Procedure: return "PROCEDURE ";
+        case gk::Function: return "FUNCTION ";
+        case gk::Package: return "PACKAGE ";
+        case gk::Generator: return "SEQUENCE ";
+        case gk::Exception: return "EXCEPTION ";
+        default: return "";
+    }
+}
+
+bool KnownGrantKind(int kind) {
+    switch (kind) {
+        case gk::Table: case gk::View: case gk::Trigger: case gk::Procedure: case gk::Exception: case gk::User:
+        case gk::Role: case gk::Generator: case gk::Function: case gk::Package: return true;
+        default: return false;
+    }
+}
+
 std::unique_ptr<TGntData> TGntData::ColumnGrant(int privilege, std::vector<std::string> columns) const {
     auto c = std::make_unique<TGntData>(Objs);
     c->Line = Line;
@@ -23,11 +44,12 @@ std::string TGntData::PrivilegeText() const {
     if ((Privileges & priv::All) == priv::All && !(Privileges & priv::Execute)) return "ALL";
     static const std::pair<int, const char*> kWords[] = {
         {priv::Select, "SELECT"}, {priv::Insert, "INSERT"}, {priv::Update, "UPDATE"},
-        {priv::Delete, "DELETE"}, {priv::References, "REFERENCES"}, {priv::Execute, "EXECUTE"}};
+        {priv::Delete, "DELETE"}, {priv::References, "REFERENCES"}, {priv::Execute, "EXECUTE"}, {priv::Usage, "USAGE"}};
     // A Firebird script writes them in one order, whatever order they were granted in.
     static const std::pair<int, const char*> kFirebirdWords[] = {
         {priv::Delete, "DELETE"}, {priv::Insert, "INSERT"}, {priv::Select, "SELECT"},
-        {priv::Update, "UPDATE"}, {priv::References, "REFERENCES"}, {priv::Execute, "EXECUTE"}};
+        {priv::Update, "UPDATE"}, {priv::References, "REFERENCES"}, {priv::Execute, "EXECUTE"},
+        {priv::Usage, "USAGE"}};
     const TDatabaseType kind = GetDatabaseType();
     const bool firebird = kind == TDatabaseType::dbInterBase || kind == TDatabaseType::dbAbstract;
     std::string r;
@@ -56,15 +78,8 @@ std::string TGntData::GetFirebirdDDL() const {
         for (std::size_t i = 0; i < Columns.size(); ++i) r += (i ? ", " : "") + QuoteName(Columns[i]);
         r += ")";
     }
-    r += " ON ";
-    if (GrantObjectKind == 5) r += "PROCEDURE ";
-    r += QuoteName(GrantObject) + " TO ";
-    switch (GranteeKind) {
-        case 1: r += "VIEW "; break;
-        case 2: r += "TRIGGER "; break;
-        case 5: r += "PROCEDURE "; break;
-        default: break;
-    }
+    r += std::string(" ON ") + GrantKindWord(GrantObjectKind, false) + QuoteName(GrantObject) + " TO " +
+         GrantKindWord(GranteeKind, true);
     r += Grantee == "PUBLIC" ? Grantee : QuoteName(Grantee);
     return GrantOption ? r + " WITH GRANT OPTION" : r;
 }

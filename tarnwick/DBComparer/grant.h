@@ -11,15 +11,27 @@ namespace tarnwick::dbc {
 namespace priv {
 constexpr int Insert = 2, Update = 4, Delete = 8, Select = 16, Execute = 32, References = 64;
 constexpr int All = Insert | Update | Delete | Select | References;
+constexpr int Usage = 128;  // Firebird 3: USAGE on a sequence or exception
 }
+
+// The kinds of RDB$USER_PRIVILEGES (object and grantee types) a grant is compared for.
+namespace gk {
+constexpr int Table = 0, View = 1, Trigger = 2, Procedure = 5, Exception = 7, User = 8, Role = 13, Generator = 14,
+              Function = 15, Package = 18;
+}
+// The word a grant writes before an object or grantee of the kind ("PROCEDURE", "SEQUENCE" ...);
+// empty for tables, views, users and roles. grantee: the form after TO.
+const char* GrantKindWord(int kind, bool grantee);
+// The kinds above: the others (domains, character sets, DDL privileges) are not compared.
+bool KnownGrantKind(int kind);
 
 class TGntData : public TDbObj {
 public:
     explicit TGntData(TObjs* objs) : TDbObj(objs, ok::Grant) {}
     std::string GrantObject;   // the object granted on, or the role granted
-    int GrantObjectKind = -1;  // 0 table, 1 view, 2 trigger, 5 procedure, 13 role; -1 unknown
+    int GrantObjectKind = -1;  // a gk:: kind (13 a role granted); -1 unknown
     std::string Grantee;
-    int GranteeKind = 8;       // 1 view, 2 trigger, 5 procedure, 8 user, 13 role
+    int GranteeKind = 8;       // a gk:: kind
     int Privileges = 0;
     bool GrantOption = false;
     int Category = 10;         // 10 undetermined, 11 role grant, 12 user grant, 13 object grant

@@ -414,7 +414,7 @@ void TIbParser::ParseComment() {
         type = ot::Collation;
         if (Objs) obj = Objs->FindCollation(objName);
     } else if (IsKw("DATABASE")) {
-        type = ot::Database;  // the database's own comment: nothing of the model holds it
+        type = ot::Database;
     } else if (!procedure && (IsKw("FUNCTION") || IsWord("FUNCTION") || IsWord("PACKAGE"))) {
         // Of a kind the model lacks (noted where it is defined): read over.
         NextToken();
@@ -450,6 +450,12 @@ void TIbParser::ParseComment() {
             }
         }
     }
+    // Firebird 3 names an external function COMMENT ON FUNCTION as well.
+    if (!obj && type == ot::None && owner.empty() && Objs)
+        if (TUdfData* f = Objs->FindExternalFunction(objName)) {
+            obj = f;
+            type = ot::Function;
+        }
     NextExpect(K("IS"));
     NextToken();
     std::string text;
@@ -457,18 +463,15 @@ void TIbParser::ParseComment() {
     else if (!IsKw("NULL")) SyntaxError("Invalid comment text");
     NextToken();
     if (obj) obj->Description = text;
+    if (type == ot::Database && Objs) Objs->DatabaseDescription = text;
     // Reported like DESCRIBE, so a script run through the collector keeps its comments.
     Report(StmtKind::Description, objName, act::Describe, type, owner, true, text);
 }
 
 void TIbParser::ParseAlter() {
     NextToken();
-    if (IsWord("SEQUENCE")) {
-        NextExpect(tk::Ident);
-        const std::string n = TokenText;
-        SkipStatement();
-        Report(StmtKind::Statement, n, act::Alter, ot::Generator);
-        if (Token == tk::Terminator) NextToken();
+    if (IsWord("SEQUENCE") || IsKw("GENERATOR")) {
+        ParseAlterSequence();
     } else if (IsKw("DOMAIN")) {
         NextExpect(tk::Ident);
         const std::string n = TokenText;

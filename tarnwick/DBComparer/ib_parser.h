@@ -76,6 +76,11 @@ private:
     void ParseTrigger(bool alter);
     void ParseExternalFunction();
     void ParseGrant();
+    // After ON (grantee false) or TO: the kind a word names (gk::), read over; -1 without one.
+    int ReadGrantKind(bool grantee);  // ib_parser_grants.cpp
+    void ParseAlterSequence();        // ib_parser_generators.cpp
+    void ReadGeneratorOptions(TGnrData& g, bool alter);
+    std::int64_t ReadSignedInteger();  // [+|-] integer; leaves the token after it
     void ParsePackageOrFunction(const char* kind);
     void ParseCollation();     // ib_parser_collations.cpp
     void ParseAlterCharset();

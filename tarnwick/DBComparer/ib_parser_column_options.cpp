@@ -23,6 +23,7 @@ void TIbParser::ReadColumnOptions(TFldData& def, bool domain, TTblData*) {
             def.Nullable = false;
             NextToken();
         } else if (IsKw("NULL")) {
+            def.NullPointer = def.Parent && def.Parent->ObjectKind == ok::Function;
             NextToken();
         } else if (IsKw("COLLATE")) {
             NextExpect(tk::Ident);

@@ -26,7 +26,8 @@ void LinkStructure(TObjs& o, const std::function<void(const std::string&)>& log)
         if (o.FindRole(g->Grantee)) {
             g->Category = 11;
             g->GranteeKind = 13;
-        } else if (o.FindRelation(g->Grantee) || o.FindProcedure(g->Grantee) || o.FindTrigger(g->Grantee)) {
+        } else if (o.FindRelation(g->Grantee) || o.FindProcedure(g->Grantee) || o.FindTrigger(g->Grantee) ||
+                   g->GranteeKind == gk::Function || g->GranteeKind == gk::Package) {
             g->Category = 13;
         } else {
             g->Category = 12;
@@ -60,11 +61,14 @@ void LinkStructure(TObjs& o, const std::function<void(const std::string&)>& log)
     // 7. Grants to their object and grantee.
     auto byKind = [&o](int kind, const std::string& name) -> TDbObj* {
         switch (kind) {
-            case 0: return o.FindTable(name);
-            case 1: return o.FindView(name);
-            case 2: return o.FindTrigger(name);
-            case 5: return o.FindProcedure(name);
-            case 13: return o.FindRole(name);
+            case gk::Table: return o.FindTable(name);
+            case gk::View: return o.FindView(name);
+            case gk::Trigger: return o.FindTrigger(name);
+            case gk::Procedure: return o.FindProcedure(name);
+            case gk::Role: return o.FindRole(name);
+            case gk::Exception: return o.FindException(name);
+            case gk::Generator: return o.FindGenerator(name);
+            case gk::Function: return o.FindExternalFunction(name);
             default: return nullptr;
         }
     };

@@ -46,6 +46,7 @@ public:
     // Set while a script's creating texts are made: defaults and checks then read as the master
     // stores them, not in the form the comparison uses.
     bool AsWritten = false;
+    std::string DatabaseDescription;  // COMMENT ON DATABASE
 
     TObjList<TDmnData> Domains;
     TObjList<TUdfData> Functions;

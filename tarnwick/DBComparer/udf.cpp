@@ -41,6 +41,7 @@ std::string TUdfData::GetDDL() const {
         const TFldData& a = *Arguments.Items()[i];
         r += (i ? ", " : " ") + ArgumentType(a, dialect);
         if (a.ByDescriptor) r += " BY DESCRIPTOR";
+        if (a.NullPointer) r += " NULL";
     }
     r += "\nRETURNS ";
     if (ReturnParam > 0) r += "PARAMETER " + std::to_string(ReturnParam);

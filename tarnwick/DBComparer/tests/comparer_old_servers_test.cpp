@@ -2,14 +2,9 @@
 // cannot change goes into the system tables, InterBase 4 to 6 lack some DDL of later servers, and
 // Firebird 3 (named, or a database of ODS 12 whatever is named) keeps its DDL. No older server runs
 // here: two script masters are compared and the texts checked.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 
-#include "fbapi/testing/temp_database.h"
-#include "tarnwick/DBComparer/comparer.h"
-#include "tarnwick/DBComparer/db_reader.h"
-#include "tarnwick/DBComparer/script_reader.h"
+#include "tarnwick/DBComparer/tests/round_trip.h"
 
 namespace tarnwick::dbc {
 namespace {
@@ -42,27 +37,16 @@ struct Script {
     std::string notes;  // the domain phases' system-table notes
 };
 
-void ReadScript(const std::string& text, TDBStructure& s) {
-    TIBScriptExtract reader;
-    reader.DBStructure = &s;
-    ASSERT_TRUE(reader.ExtractTexts({{"side.sql", text}}))
-        << (reader.Messages.Count() ? TMsgManager::Format(reader.Messages.Items()[0]) : "");
-}
+using testing::ReadScript;
 
 Script Compare(TDBStructure& master, TDBStructure& target, TIBSQLServerVersionType version) {
     target.Objs.IBServerOptions.SetDBCharSet("WIN1252");  // the master's has none: the character set phase has work
-    TIBSQLExec exec;
-    TDBComparer cmp;
-    cmp.IBServerOptions.SQLServerVersion = version;
-    cmp.DBStructureMaster = &master;
-    cmp.DBStructureTarget = &target;
-    cmp.SQLExec = &exec;
-    cmp.Options.FldCharsetCompare = true;
-    cmp.Options.DbCharsetCompare = true;
-    cmp.IBServerOptions.IBCompareOptions.UpdateDescriptionMode = TUpdateDescriptionMode::udSysTables;
-    cmp.OnErrorMessage = [](const std::string&) {};
-    cmp.Compare();
-    return {exec.GetScriptText(), cmp.SystemTableNotes.Text()};
+    const testing::Result r = testing::Compare(master, target, version, [](TDBComparer& cmp) {
+        cmp.Options.DbCharsetCompare = true;
+        cmp.IBServerOptions.IBCompareOptions.UpdateDescriptionMode = TUpdateDescriptionMode::udSysTables;
+        cmp.OnErrorMessage = [](const std::string&) {};
+    });
+    return {r.script, r.notes};
 }
 
 // The texts of `inOrder` follow one another in the script; none of `absent` is in it.

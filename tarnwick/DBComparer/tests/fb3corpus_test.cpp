@@ -35,21 +35,9 @@ const std::map<std::pair<std::string, std::string>, const char*> kKnownFaults = 
     {{"psql", "EmptyTargetScriptMaster"},
      "comparer script reader: a DDL trigger refused (Must be: INSERT / UPDATE / DELETE)"},
     {{"psql", "ItselfScriptMaster"}, "comparer script reader: a DDL trigger refused (Must be: INSERT / UPDATE / DELETE)"},
-    {{"types_tables", "EmptyTargetDatabaseMaster"},
-     "comparer: a generator's INCREMENT and an identity column's START WITH are not compared"},
-    {{"types_tables", "EmptyTargetScriptMaster"},
-     "comparer script reader: CREATE GENERATOR ... START WITH n INCREMENT m refused (Missing: <TERM>)"},
     {{"types_tables", "ItselfScriptMaster"},
-     "comparer script reader: CREATE GENERATOR ... START WITH n INCREMENT m refused (Missing: <TERM>)"},
-    {{"udf_grants", "EmptyTargetDatabaseMaster"},
-     "comparer: USAGE grants on sequences and exceptions, EXECUTE on external functions, an argument's NULL "
-     "and COMMENT ON DATABASE are not compared"},
-    {{"udf_grants", "ItselfDatabaseMaster"},
-     "comparer: USAGE grants on sequences and exceptions and EXECUTE on external functions are not compared"},
-    {{"udf_grants", "EmptyTargetScriptMaster"},
-     "comparer script reader: GRANT EXECUTE ON FUNCTION refused (Missing: <Ident> (FUNCTION))"},
-    {{"udf_grants", "ItselfScriptMaster"},
-     "comparer script reader: GRANT EXECUTE ON FUNCTION refused (Missing: <Ident> (FUNCTION))"},
+     "isql-fb -x (3.0) writes no INACTIVE for an inactive index: the script master has IX_TYPES_OFF active, and "
+     "the comparison activates it"},
 };
 
 std::vector<std::string> CorpusNames() {

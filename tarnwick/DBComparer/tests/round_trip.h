@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <regex>
 #include <string>
 #include <utility>
@@ -57,9 +58,12 @@ inline void ReadScript(const std::string& text, TDBStructure& s) {
 struct Result {
     std::vector<TStatement> statements;
     std::string script;
+    std::string notes;  // the system-table notes
 };
 
-inline Result Compare(TDBStructure& master, TDBStructure& target, TIBSQLServerVersionType version = st_Firebird_30) {
+// options: set on the comparer just before it runs (after the defaults here).
+inline Result Compare(TDBStructure& master, TDBStructure& target, TIBSQLServerVersionType version = st_Firebird_30,
+                      const std::function<void(TDBComparer&)>& options = {}) {
     TIBSQLExec exec;
     TDBComparer cmp;
     cmp.IBServerOptions.SQLServerVersion = version;
@@ -70,9 +74,11 @@ inline Result Compare(TDBStructure& master, TDBStructure& target, TIBSQLServerVe
     cmp.IBServerOptions.IBCompareOptions.UpdateDescriptionMode = TUpdateDescriptionMode::udComment;
     Result r;
     cmp.OnErrorMessage = [&](const std::string& e) { ADD_FAILURE() << e; };
+    if (options) options(cmp);
     cmp.Compare();
     for (const auto& st : exec.Statements()) r.statements.push_back(*st);
     r.script = exec.GetScriptText();
+    r.notes = cmp.SystemTableNotes.Text();
     return r;
 }
 
