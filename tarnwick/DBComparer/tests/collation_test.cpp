@@ -197,7 +197,7 @@ TEST(Collations, ACollationInUseIsLeftAndSaidSo) {
         const std::string said = std::string(c.comment).substr(3, std::string(c.comment).size() - 6);
         EXPECT_NE(std::find(errors.begin(), errors.end(), said), errors.end()) << script;
         // What it does write applies.
-        testing::Result r{{}, script};
+        testing::Result r{{}, script, {}};
         for (const auto& st : exec.Statements()) r.statements.push_back(*st);
         EXPECT_TRUE(testing::ApplyScript(t.db(), r));
     }
