@@ -5,8 +5,8 @@ returns with its error (or reads an empty FIFO nobody writes) instead of waiting
   a line over 1 MiB, more than 65,536 sections or 1,048,576 lines; the limits themselves read;
   a value written past the line limit is refused and the file stays as it was;
 - the registry's file a link to /dev/zero;
-- uvac_LoadFromFile, uvac_fs_Readln, uvac_fs_ReadString past 256 MiB; a mail attachment that is a
-  FIFO."""
+- uvac_LoadFromFile, uvac_fs_Readln, uvac_fs_ReadString past 256 MiB; a mail attachment and an
+  archive to extract that are FIFOs nobody writes."""
 import os
 import sys
 import tempfile
@@ -112,6 +112,7 @@ def main():
             ("load quiet", f"'[' || uvac_LoadFromFile('{path('quiet.fifo')}') || ']'"),
             ("readln", "uvac_fs_Readln(uvac_fs_OpenFile('/dev/zero', 0))"),
             ("readstring", "uvac_fs_ReadString(uvac_fs_OpenFile('/dev/zero', 0), 300000000)"),
+            ("archive", f"uvac_DecompressFile('{path('quiet.fifo')}', '', '', '{path('out')}', 'USESTOREDDIRS', NULL)"),
             ("mail", f"uvac_smtp_SendMail('127.0.0.1', '1', 'u', 'p', 'a@b.c', 'c@d.e', '', '', 's', 'm', "
                      f"'{path('mail.fifo')}', '', '', NULL)")]))
         registry_file = os.path.join(registry, "HKEY_CURRENT_USER.ini")
@@ -121,6 +122,7 @@ def main():
             "load quiet": "[]",
             "readln failed": "uvac_fs_Readln: a line longer than 268435456 bytes",
             "readstring failed": "uvac_fs_ReadString: a count above 268435456 bytes",
+            "archive failed": "Unsupported archive type",
             "mail": f'UVA: Cannot read the attached file "{path("mail.fifo")}": Invalid argument',
         }
         for label, text in want.items():
