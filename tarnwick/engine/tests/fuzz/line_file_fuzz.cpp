@@ -36,18 +36,20 @@ std::vector<std::string> Expected(const std::string& text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 3) return 0;
-    static const std::string folder = [] {
-        char name[] = "/tmp/line_file_fuzz_XXXXXX";
-        std::string p = mkdtemp(name);
+    // A plain array: the exit handler runs after every static object's destructor.
+    static char folder[] = "/tmp/line_file_fuzz_XXXXXX";
+    static const bool made = [] {
+        if (!mkdtemp(folder)) std::abort();
         std::atexit([] { std::filesystem::remove_all(folder); });
-        return p;
+        return true;
     }();
+    (void)made;
     const std::size_t maxLine = data[0] % 64;
     const std::uint64_t maxBytes = data[1] * 16u;   // 0: no size limit
     const bool pipe = data[2] & 1;
     const std::string text(reinterpret_cast<const char*>(data) + 3, size - 3);
 
-    std::string path = folder + "/f.txt";
+    std::string path = std::string(folder) + "/f.txt";
     int ends[2] = {-1, -1};
     if (pipe) {
         // Small inputs fit the pipe's buffer: all is written before the reading starts.
