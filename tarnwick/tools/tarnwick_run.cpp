@@ -27,11 +27,13 @@ struct Library {
 };
 
 // The embedded engine's threads are ended at exit, before the client library's own clean-up runs
-// and while nothing else uses it: the client is loaded first, so this handler runs before the
-// client's destructors, and after the script library (closed at the end of main) let go of it.
+// and while nothing else uses it. Called after the script ran: only a run that loaded the client
+// has an engine to end (a script without a database starts and ends without the client). The
+// handler, registered after the client was loaded, runs before the client's destructors, and after
+// the script library (closed at the end of main) let go of the client.
 void EndEngineAtExit() {
-    void* client = dlopen("libfbclient.so.2", RTLD_NOW | RTLD_LOCAL);  // kept to the end
-    if (!client) return;  // the script library reports a missing client itself
+    void* client = dlopen("libfbclient.so.2", RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);  // kept to the end
+    if (!client) return;
     fbapi::endEngineAtExit(reinterpret_cast<fbapi::ShutdownEntry>(dlsym(client, "fb_shutdown")));
 }
 
@@ -126,8 +128,11 @@ int main(int argc, char** argv) {
     // Flushed before the leak checker's exit handler, which ends the process without flushing.
     std::atexit([] { std::fflush(stderr); });
 
-    EndEngineAtExit();
     Library lib;
+    // On every way out of main, before the script library is closed.
+    struct EngineEnd {
+        ~EngineEnd() { EndEngineAtExit(); }
+    } engineEnd;
     if (libPath.empty()) libPath = BesideExecutable("libtarnwick.so");
     lib.handle = dlopen(libPath.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!lib.handle) {

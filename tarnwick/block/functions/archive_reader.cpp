@@ -21,7 +21,8 @@ namespace {
 
 std::string unreadableArchiveKind(const std::string& fileName) {
     unsigned char head[32] = {};
-    ArchiveFd in{::open(fileName.c_str(), O_RDONLY | O_CLOEXEC)};
+    // A FIFO is not waited on: nobody writing it, it has no head.
+    ArchiveFd in{::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
     if (in.fd < 0) return {};
     const ssize_t n = ::read(in.fd, head, sizeof head);
     if (n < 4) return {};
@@ -53,7 +54,12 @@ ArchiveReader::ArchiveReader(const std::string& fileName, const std::string& pas
     archive_read_set_format_option(a, "zip", "hdrcharset", "CP866");
     if (!password.empty()) archive_read_add_passphrase(a, password.c_str());
     if (::access(fileName.c_str(), R_OK) != 0) archiveFail(std::strerror(errno), fileName);
-    if (archive_read_open_filename(a, fileName.c_str(), 65536) != ARCHIVE_OK) unsupported(fileName);
+    // Opened without waiting for a FIFO's writer (one nobody writes reads as empty), then read
+    // as any file.
+    in_.fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int flags = in_.fd < 0 ? -1 : ::fcntl(in_.fd, F_GETFL);
+    if (flags < 0 || ::fcntl(in_.fd, F_SETFL, flags & ~O_NONBLOCK) != 0) archiveFail(std::strerror(errno), fileName);
+    if (archive_read_open_fd(a, in_.fd, 65536) != ARCHIVE_OK) unsupported(fileName);
 }
 
 archive_entry* ArchiveReader::Next() {

@@ -6,6 +6,8 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include "tarnwick/block/functions/archive_common.h"
+
 #include <memory>
 #include <string>
 
@@ -29,6 +31,7 @@ private:
     struct Free {
         void operator()(archive* a) const { archive_read_free(a); }
     };
+    ArchiveFd in_;   // outlives a_, which reads it
     std::unique_ptr<archive, Free> a_;
     std::string fileName_;
     bool first_ = true;

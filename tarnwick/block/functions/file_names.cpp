@@ -56,7 +56,7 @@ struct Removal {
 // As cp does, an existing target keeps its mode and owner, a new one takes the source's mode
 // bits; the modification time goes with the copy. A device or FIFO target is written in place.
 bool CopyFileSafely(const std::string& from, const std::string& to, bool failIfExists) {
-    PosixFile source = PosixFile::TryOpen(from, O_RDONLY);
+    PosixFile source = PosixFile::TryOpenToRead(from);
     struct stat st {};
     if (!source.IsOpen() || ::fstat(source.Fd(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
     struct stat target {};

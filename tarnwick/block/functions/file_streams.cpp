@@ -20,6 +20,11 @@ namespace {
 constexpr std::size_t kReadChunk = 64 * 1024;
 constexpr std::size_t kWriteChunk = 256 * 1024;
 
+[[noreturn]] void LineTooLong() {
+    throw BlockError(BlockError::Kind::Operation,
+                     "uvac_fs_Readln: a line longer than " + std::to_string(kMaxFileText) + " bytes");
+}
+
 class FileStream final : public data::HandleObject {
 public:
     static constexpr const char* kKind = "file stream";
@@ -53,6 +58,9 @@ public:
 
     // Exactly count bytes from the position; fewer left is an error.
     std::string Read(std::int64_t count) {
+        if (static_cast<std::uint64_t>(count) > kMaxFileText)
+            throw BlockError(BlockError::Kind::Operation,
+                             "uvac_fs_ReadString: a count above " + std::to_string(kMaxFileText) + " bytes");
         Flush();
         std::string out(static_cast<std::size_t>(count), '\0');
         if (file_.ReadAt(pos_, out.data(), out.size()) != out.size())
@@ -62,29 +70,35 @@ public:
     }
 
     // The bytes up to the next LF (a CR before it dropped), the position after it; at the end of
-    // the file what is left.
+    // the file what is left. A line longer than kMaxFileText raises and leaves the position.
     std::string ReadLine() {
         Flush();
         std::string line;
+        std::int64_t pos = pos_;
         for (;;) {
-            if (pos_ < readStart_ || pos_ >= readStart_ + static_cast<std::int64_t>(read_.size())) {
-                readStart_ = pos_;
+            if (pos < readStart_ || pos >= readStart_ + static_cast<std::int64_t>(read_.size())) {
+                readStart_ = pos;
                 read_.resize(kReadChunk);
-                read_.resize(file_.ReadAt(pos_, read_.data(), read_.size()));
-                if (read_.empty()) return line;
+                read_.resize(file_.ReadAt(pos, read_.data(), read_.size()));
+                if (read_.empty()) break;
             }
-            const std::size_t off = static_cast<std::size_t>(pos_ - readStart_);
+            const std::size_t off = static_cast<std::size_t>(pos - readStart_);
             const char* begin = read_.data() + off;
             const auto* lf = static_cast<const char*>(std::memchr(begin, '\n', read_.size() - off));
             const std::size_t n = lf ? static_cast<std::size_t>(lf - begin) : read_.size() - off;
+            // Room for the CR that may come before the LF.
+            if (line.size() + n > kMaxFileText + 1) LineTooLong();
             line.append(begin, n);
-            pos_ += static_cast<std::int64_t>(n);
+            pos += static_cast<std::int64_t>(n);
             if (lf) {
-                ++pos_;
+                ++pos;
                 if (!line.empty() && line.back() == '\r') line.pop_back();
-                return line;
+                break;
             }
         }
+        if (line.size() > kMaxFileText) LineTooLong();
+        pos_ = pos;
+        return line;
     }
 
     // -1 (and the position unchanged) for an unknown origin or a position before the start.
@@ -169,7 +183,8 @@ void uvac_fs_OpenFile(CallContext& c) {
     }
     const int flags = OpenFlags(mode);
     if (flags < 0) return;
-    PosixFile f = PosixFile::TryOpen(name, flags);
+    // A FIFO opened to read must not wait for its writer.
+    PosixFile f = flags == O_RDONLY ? PosixFile::TryOpenToRead(name) : PosixFile::TryOpen(name, flags);
     if (!f.IsOpen()) return;
     c.result = Value::int32(Handles(c).add(std::make_unique<FileStream>(std::move(f))));
 }

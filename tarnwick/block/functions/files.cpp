@@ -185,8 +185,9 @@ void uvac_SaveToFile(CallContext& c) {
 void uvac_LoadFromFile(CallContext& c) {
     const std::string name = toText(c.arg(0));
     c.result = Value::text("");
-    PosixFile f(name, O_RDONLY);
-    c.result = Value::text(f.ReadAll());
+    PosixFile f = PosixFile::TryOpenToRead(name);
+    if (!f.IsOpen()) ThrowFileError("Cannot open file \"" + name + "\"");
+    c.result = Value::text(f.ReadAll(name, kMaxFileText));
 }
 
 constexpr BodyEntry kBodies[] = {

@@ -10,6 +10,49 @@
 
 namespace tarnwick::block {
 
+// What an ini file may hold, read or written: past these a file is refused whole, so that an endless
+// device or a huge file ends in an error, not in all the memory there is.
+struct IniLimits {
+    static constexpr std::size_t kMaxBytes = std::size_t{16} << 20;   // the file
+    static constexpr std::size_t kMaxLine = std::size_t{1} << 20;     // a line, without its end
+    static constexpr std::size_t kMaxSections = 65536;
+    static constexpr std::size_t kMaxLines = std::size_t{1} << 20;    // values and other lines, in all
+
+    // Why the text is no ini file these limits allow; empty when it is one.
+    static std::string Breach(std::string_view text) {
+        if (text.size() > kMaxBytes) return "The file is larger than " + std::to_string(kMaxBytes) + " bytes";
+        std::size_t sections = 0, lines = 0;
+        while (!text.empty()) {
+            const std::size_t end = text.find_first_of("\r\n");
+            const std::string_view line = text.substr(0, end);
+            text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+            if (line.size() > kMaxLine) return "A line is longer than " + std::to_string(kMaxLine) + " bytes";
+            const std::size_t first = FirstNonBlank(line);
+            if (first == line.size()) continue;
+            if (line[first] == '[' && line[LastNonBlank(line)] == ']') {
+                if (++sections > kMaxSections) return "More than " + std::to_string(kMaxSections) + " sections";
+            } else if (++lines > kMaxLines) {
+                return "More than " + std::to_string(kMaxLines) + " lines";
+            }
+        }
+        return {};
+    }
+
+private:
+    // As Trim sees blanks: codes 0 to 32.
+    static bool Blank(char c) { return static_cast<unsigned char>(c) <= 32; }
+    static std::size_t FirstNonBlank(std::string_view s) {
+        std::size_t i = 0;
+        while (i < s.size() && Blank(s[i])) ++i;
+        return i;
+    }
+    static std::size_t LastNonBlank(std::string_view s) {
+        std::size_t i = s.size();
+        while (i > 0 && Blank(s[i - 1])) --i;
+        return i - 1;
+    }
+};
+
 struct IniLine {
     bool isValue = false;
     std::string name;   // of a value
@@ -20,6 +63,15 @@ struct IniSection {
     std::string name;
     std::vector<IniLine> lines;
 };
+
+class PosixFile;
+
+// The text of an ini file opened for reading, within IniLimits; raises 'Cannot read file "path".
+// <why>' past them.
+std::string ReadIniFile(PosixFile& file, const std::string& path);
+// Replaces the file by the text (ReplaceFileContents) when it is within IniLimits; else raises
+// 'Cannot create file "path". <why>' and leaves the file as it was.
+void WriteIniFile(const std::string& path, std::string_view text);
 
 class IniContents {
 public:

@@ -21,11 +21,11 @@ class IniFile final : public data::HandleObject, public IniContents {
 public:
     static constexpr const char* kKind = "ini file";
     explicit IniFile(std::string path) : path_(std::move(path)) {
-        PosixFile f = PosixFile::TryOpen(path_, O_RDONLY);
-        if (f.IsOpen()) SetText(f.ReadAll());
+        PosixFile f = PosixFile::TryOpenToRead(path_);
+        if (f.IsOpen()) SetText(ReadIniFile(f, path_));
         else if (errno != ENOENT) ThrowFileError("Cannot open file \"" + path_ + "\"");
     }
-    void Update() const { ReplaceFileContents(path_, Text("\n")); }
+    void Update() const { WriteIniFile(path_, Text("\n")); }
 
 private:
     std::string path_;

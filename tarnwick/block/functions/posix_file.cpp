@@ -28,6 +28,15 @@ PosixFile PosixFile::TryOpen(const std::string& path, int flags, mode_t mode) no
     return f;
 }
 
+PosixFile PosixFile::TryOpenToRead(const std::string& path) noexcept {
+    PosixFile f = TryOpen(path, O_RDONLY | O_NONBLOCK);
+    if (f.IsOpen()) {
+        const int flags = ::fcntl(f.fd_, F_GETFL);
+        if (flags < 0 || ::fcntl(f.fd_, F_SETFL, flags & ~O_NONBLOCK) != 0) return PosixFile();
+    }
+    return f;
+}
+
 PosixFile::~PosixFile() {
     if (fd_ >= 0) ::close(fd_);
 }
@@ -73,13 +82,30 @@ std::size_t PosixFile::ReadAt(std::int64_t offset, char* into, std::size_t count
     return done;
 }
 
-std::string PosixFile::ReadAll() {
-    std::string out(static_cast<std::size_t>(Size()), '\0');
-    out.resize(ReadAt(0, out.data(), out.size()));
-    // A file that grew meanwhile (or reports no size, as /proc files do) is read to its end.
+std::string PosixFile::ReadAll(const std::string& path, std::size_t limit) {
+    const auto tooLarge = [&] {
+        throw BlockError(BlockError::Kind::Operation,
+                         "Cannot read file \"" + path + "\". The file is larger than " + std::to_string(limit) + " bytes");
+    };
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) ThrowFileError("Cannot read file \"" + path + "\"");
+    std::string out;
+    if (S_ISREG(st.st_mode)) {
+        if (static_cast<std::uint64_t>(st.st_size) > limit) tooLarge();
+        out.reserve(static_cast<std::size_t>(st.st_size));
+    }
+    // Read to the end, not to the size: a file may grow meanwhile or report no size (/proc files).
     char buf[65536];
-    for (std::size_t n; (n = ReadAt(static_cast<std::int64_t>(out.size()), buf, sizeof buf)) > 0;) out.append(buf, n);
-    return out;
+    for (;;) {
+        const ssize_t n = ::read(fd_, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ThrowFileError("Stream read error");
+        }
+        if (n == 0) return out;
+        if (out.size() + static_cast<std::size_t>(n) > limit) tooLarge();
+        out.append(buf, static_cast<std::size_t>(n));
+    }
 }
 
 void PosixFile::Truncate(std::int64_t size) {

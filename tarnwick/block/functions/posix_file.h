@@ -22,6 +22,9 @@ public:
 
     // nullopt-like: a file that could not be opened gives an object that is not open.
     static PosixFile TryOpen(const std::string& path, int flags, mode_t mode = 0666) noexcept;
+    // Opens for reading without waiting for a FIFO's writer (a FIFO nobody writes reads as empty);
+    // not open when that fails.
+    static PosixFile TryOpenToRead(const std::string& path) noexcept;
 
     // Takes over a descriptor opened elsewhere.
     static PosixFile Adopt(int fd) noexcept {
@@ -36,8 +39,10 @@ public:
     void WriteAt(std::int64_t offset, std::string_view bytes);
     // Reads up to count bytes at the offset; fewer only at the end of the file.
     std::size_t ReadAt(std::int64_t offset, char* into, std::size_t count);
-    // The whole file, read from its start.
-    std::string ReadAll();
+    // The whole file from the position: a regular file's size is checked before anything is read,
+    // any other file (a device, a FIFO) is read until its end or past the limit. Past limit bytes
+    // raises 'Cannot read file "path". The file is larger than <limit> bytes'.
+    std::string ReadAll(const std::string& path, std::size_t limit);
     void Truncate(std::int64_t size);
     // Closes and raises when the close reports a failure (data not written).
     void Close();
@@ -45,6 +50,10 @@ public:
 private:
     int fd_ = -1;
 };
+
+// The most bytes a block reads from a file into one text (uvac_LoadFromFile, uvac_fs_ReadString,
+// a line of uvac_fs_Readln, the attachments of a mail): 256 MiB.
+constexpr std::size_t kMaxFileText = std::size_t{256} << 20;
 
 // Replaces the file's contents as a whole (aside::WriteWholeFile, synced before the rename), so that
 // readers see the old contents or the new, never a part. Raises 'Cannot create file "name". ...'

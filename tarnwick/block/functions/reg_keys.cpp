@@ -125,11 +125,11 @@ public:
         while (::flock(lock.Fd(), exclusive ? LOCK_EX : LOCK_SH) != 0 && errno == EINTR) {
         }
         IniContents contents;
-        PosixFile in = PosixFile::TryOpen(file_, O_RDONLY);
-        if (in.IsOpen()) contents.SetText(in.ReadAll());
+        PosixFile in = PosixFile::TryOpenToRead(file_);
+        if (in.IsOpen()) contents.SetText(ReadIniFile(in, file_));
         return f(contents);
     }
-    void Save(IniContents& contents) { ReplaceFileContents(file_, contents.Text("\n")); }
+    void Save(IniContents& contents) { WriteIniFile(file_, contents.Text("\n")); }
 
     static bool KeyExists(IniContents& c, std::string_view path) {
         if (path.empty()) return true;

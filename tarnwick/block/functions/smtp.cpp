@@ -8,20 +8,20 @@
 #include "tarnwick/block/functions/mail_message.h"
 #include "tarnwick/block/functions/net_limit.h"
 #include "tarnwick/block/functions/outside_jobs.h"
+#include "tarnwick/block/functions/posix_file.h"
 #include "tarnwick/block/interpreter/callback_block.h"
+#include "tarnwick/block/runtime/block_error.h"
 #include "tarnwick/block/runtime/convert.h"
 #include "tarnwick/engine/option_lists.h"
 #include "tarnwick/engine/text_routines.h"
 
 #include <curl/curl.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 
 namespace tarnwick::block {
@@ -207,21 +207,33 @@ void uvac_smtp_SendMail(CallContext& c) {
     m.subject = toText(c.arg(8));
     for (const std::string& line : SplitLines(Arg(c, 9))) m.body += line + "\r\n";
     const std::string files = Arg(c, 10);
-    if (!Trim(files).empty())
+    if (!Trim(files).empty()) {
+        // The attachments together may hold kMaxFileText bytes: the whole mail is built in memory.
+        std::size_t room = kMaxFileText;
         for (const std::string& line : SplitLines(files)) {
             if (Trim(line).empty()) continue;
-            std::ifstream in(line, std::ios::binary);
-            if (!in || !std::filesystem::is_regular_file(line)) {
+            PosixFile in = PosixFile::TryOpenToRead(line);
+            struct stat st {};
+            if (in.IsOpen() && ::fstat(in.Fd(), &st) == 0 && !S_ISREG(st.st_mode)) errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+            if (!in.IsOpen() || !S_ISREG(st.st_mode)) {
                 c.result = Value::text("UVA: Cannot read the attached file \"" + line + "\": " + std::strerror(errno));
                 return;
             }
-            MailAttachment a{BaseName(line), std::string(std::istreambuf_iterator<char>(in), {})};
-            if (in.bad()) {
-                c.result = Value::text("UVA: Cannot read the attached file \"" + line + "\".");
+            if (static_cast<std::uint64_t>(st.st_size) > room) {
+                c.result = Value::text("UVA: The attached files are larger than " + std::to_string(kMaxFileText) + " bytes in all.");
                 return;
             }
+            MailAttachment a{BaseName(line), {}};
+            try {
+                a.bytes = in.ReadAll(line, room);
+            } catch (const BlockError& e) {
+                c.result = Value::text("UVA: Cannot read the attached file \"" + line + "\": " + e.what());
+                return;
+            }
+            room -= a.bytes.size();
             m.attachments.push_back(std::move(a));
         }
+    }
     const std::string headers = Arg(c, 11);
     if (!Trim(headers).empty())
         for (const std::string& line : SplitLines(headers)) {

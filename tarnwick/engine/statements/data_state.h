@@ -33,8 +33,8 @@ bool IsBlobReference(const std::string& name);
 // be read raises EScriptError.
 void BindParameters(TpFIBScript& script, fbapi::Statement& statement);
 
-// Reads "name=value" lines into the executor's parameter list; false when
-// the file does not exist.
-bool LoadParamFile(TpFIBScript& script, const std::string& fileName);
+// Reads "name=value" lines into the executor's parameter list; the error
+// ("File ... doesn't exist!", a file past its 64 MiB limit), empty when read.
+std::string LoadParamFile(TpFIBScript& script, const std::string& fileName);
 
 }  // namespace tarnwick

@@ -1,6 +1,7 @@
 // INSERTEX: loads a delimited text file into a table, creating the table
 // (all columns VARCHAR(255)) when it does not exist.
 #include "tarnwick/engine/format_identifier.h"
+#include "tarnwick/engine/line_file.h"
 #include "tarnwick/engine/reg_expr.h"
 #include "tarnwick/engine/script_error.h"
 #include "tarnwick/engine/script_executor.h"
@@ -15,7 +16,6 @@
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 
 namespace tarnwick {
@@ -182,14 +182,9 @@ bool ParseInsertEx(const std::string& statementText, InsertExOptions& o) {
 
 namespace {
 
-struct LoadFile {
-    std::ifstream in;
-    bool Next(std::string& line) {
-        if (!std::getline(in, line)) return false;
-        if (!line.empty() && line.back() == '\r') line.pop_back();   // CR LF files
-        return true;
-    }
-};
+// The longest line of a delimited file: the loader holds one line at a time, so the file itself
+// may be of any size (a FIFO fed by a producer too).
+constexpr std::size_t kMaxDataLine = std::size_t{16} << 20;
 
 void LoadDelimitedFile(TpFIBScript& script, TScriptStatement& st, const std::string& text, InsertExOptions o) {
     std::string fileName = ResolveScriptPath(script, o.fileName);
@@ -219,12 +214,13 @@ void LoadDelimitedFile(TpFIBScript& script, TScriptStatement& st, const std::str
         script.ReportError(&st, "File \"" + fileName + "\" doesn't exist.", text);
         return;
     }
-    LoadFile file{std::ifstream(fileName, std::ios::binary)};
+    LineFile file(fileName, kMaxDataLine);
     std::string line;
     for (int i = 0; i < o.skip && file.Next(line); ++i) {
     }
     if (!file.Next(line) || line.empty()) {
-        script.ReportError(&st, "There is no data to insert.", text);
+        // A line past the limit, or a read failure, ends the load with its own error.
+        script.ReportError(&st, file.Error().empty() ? "There is no data to insert." : file.Error(), text);
         return;
     }
     std::vector<std::string> values = SplitDelimitedLine(line, o.delimiters, o.quote);
@@ -311,6 +307,10 @@ void LoadDelimitedFile(TpFIBScript& script, TScriptStatement& st, const std::str
         }
         if (!file.Next(line) || line.empty()) break;
         values = SplitDelimitedLine(line, o.delimiters, o.quote);
+    }
+    if (!file.Error().empty()) {
+        succeeded = false;
+        script.ReportError(&st, file.Error(), text);
     }
 }
 

@@ -2,6 +2,7 @@
 // from the parameter file and the blob side file.
 #include "tarnwick/engine/statements/data_state.h"
 
+#include "tarnwick/engine/line_file.h"
 #include "tarnwick/engine/reg_expr.h"
 #include "tarnwick/engine/script_error.h"
 #include "tarnwick/engine/script_executor.h"
@@ -13,12 +14,14 @@
 #include "fbapi/statement.h"
 
 #include <charconv>
-#include <fstream>
 #include <optional>
 
 namespace tarnwick {
 
 namespace {
+
+// A parameter file is held in memory whole.
+constexpr std::size_t kMaxParamFile = std::size_t{64} << 20;
 
 constexpr const char* kBlobReference = R"(^(?i)H[0-9a-f]{1,16}_[0-9a-f]{1,16}$)";
 
@@ -79,32 +82,37 @@ void ExecSetParamFile(TpFIBScript& script, TScriptStatement& st) {
         script.ReportError(&st, "Empty file name in SET PARAMFILE directive.", script.GetStatementText(st, true));
         return;
     }
-    if (!LoadParamFile(script, name))
-        script.ReportError(&st, "File \"" + name + "\" doesn't exist!", script.GetStatementText(st, true));
+    if (const std::string error = LoadParamFile(script, name); !error.empty())
+        script.ReportError(&st, error, script.GetStatementText(st, true));
 }
 
 }  // namespace
 
 bool IsBlobReference(const std::string& name) { return CachedRegExpr(kBlobReference).Matches(Trim(name)); }
 
-bool LoadParamFile(TpFIBScript& script, const std::string& fileName) {
+std::string LoadParamFile(TpFIBScript& script, const std::string& fileName) {
     auto& data = script.Extension<DataStatementState>();
     script.Params.Clear();
     data.paramFileName = fileName;
-    std::ifstream in(fileName, std::ios::binary);
-    if (!FileExists(fileName) || !in) {
+    LineFile in(fileName, kMaxParamFile, kMaxParamFile);
+    if (!FileExists(fileName) || !in.IsOpen()) {
         data.paramFileName.clear();
-        return false;
+        return "File \"" + fileName + "\" doesn't exist!";
     }
     std::string line;
-    while (std::getline(in, line)) {
+    while (in.Next(line)) {
         line = Trim(line);
         if (line.empty()) continue;
         std::size_t eq = line.find('=');
         if (eq == std::string::npos) script.Params.Add(UpperCase(line), {});
         else script.Params.Add(UpperCase(line.substr(0, eq)), line.substr(eq + 1));
     }
-    return true;
+    if (!in.Error().empty()) {
+        script.Params.Clear();
+        data.paramFileName.clear();
+        return in.Error();
+    }
+    return {};
 }
 
 void BindParameters(TpFIBScript& script, fbapi::Statement& q) {

@@ -79,7 +79,10 @@ TEST(Exports, ManualDisconnectKeepsTheConnection) {
     seen.clear();
     std::string params = "db_name=\"" + temp.path() + "\"; user_name=SYSDBA; lc_ctype=UTF8; disconnect=manual";
     ASSERT_EQ(L().connect(params.c_str(), OnMessage), 0);
-    L().execText("CREATE TABLE T (A INT); CREATE USER TW_U PASSWORD 'secret';", OnError, OnBefore, OnAfter);
+    // The unknown plug-in fails the statement before the security database is opened: the engine's
+    // one security3.fdb is shared by every test run on the machine, and only the masking matters.
+    L().execText("CREATE TABLE T (A INT); CREATE USER TW_U PASSWORD 'secret' USING PLUGIN TW_NONE;", OnError, OnBefore,
+                 OnAfter);
     L().execText("INSERT INTO T VALUES (1);", OnError, OnBefore, OnAfter);
     EXPECT_TRUE(Has("ok INSERT INTO T VALUES (1)"));   // still connected for the second run
     EXPECT_FALSE(Has("before CREATE USER TW_U PASSWORD 'secret'"));

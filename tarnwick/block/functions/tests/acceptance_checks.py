@@ -4,6 +4,9 @@ the windows the plugin's automation kept."""
 import os
 import subprocess
 
+# Runs a command under an Xvfb of its own whose display number no other run can take at once.
+XVFB_RUN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "..", "scripts", "xvfb-run")
+
 
 class Checks:
     def __init__(self):

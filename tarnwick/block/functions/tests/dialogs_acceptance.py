@@ -20,7 +20,7 @@ import sys
 import tempfile
 import time
 
-from acceptance_checks import Checks
+from acceptance_checks import XVFB_RUN, Checks
 
 QUIET = """EXECUTE UVABLOCK AS
 DECLARE R VARIANT;
@@ -184,11 +184,10 @@ def main():
               "late: 2" in progress and 10 <= took < 120, (took, progress))
         check("and reported", "was not answered in 10 s" in out, out[-2000:])
 
-        xvfb = shutil.which("xvfb-run")
-        check("xvfb-run is there", xvfb is not None)
-        if xvfb:
+        check("Xvfb is there", shutil.which("Xvfb") is not None)
+        if shutil.which("Xvfb"):
             env = {k: v for k, v in base.items() if k != "QT_QPA_PLATFORM"}
-            answered([xvfb, "-a", runner], folder, env, check, "Xvfb")
+            answered([XVFB_RUN, runner], folder, env, check, "Xvfb")
 
     lib = os.path.join(os.path.dirname(runner), "libtarnwick.so")
     ldd = subprocess.run(["ldd", lib], capture_output=True, text=True).stdout

@@ -14,7 +14,7 @@ import sys
 import tempfile
 import zlib
 
-from acceptance_checks import Checks, window_texts
+from acceptance_checks import XVFB_RUN, Checks, window_texts
 
 PAGE = ('<!DOCTYPE html><html><head><style>.own { color: #123456; }</style></head>'
         '<body id="b"><h1 id="h">Заказ</h1><p class="own" id="own">своё</p><pre id="pre">код</pre>'
@@ -71,14 +71,14 @@ def png_size(path):
     return int.from_bytes(head[16:20], "big"), int.from_bytes(head[20:24], "big")
 
 
-def closed_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
+# A port bound and never listened on refuses every connection, and no other program (a second
+# test run on the machine) can take it while the socket is held.
+CLOSED = socket.socket()
+CLOSED.bind(("127.0.0.1", 0))
 
 
 def run(runner, folder, env, check, where, shots):
-    url = "http://127.0.0.1:%d/gone" % closed_port()
+    url = "http://127.0.0.1:%d/gone" % CLOSED.getsockname()[1]
     page = PAGE.replace("{url}", url)
     with open(os.path.join(folder, "f.sql"), "w") as f:
         f.write(BLOCK.replace("{page}", page).replace("{look}", LOOK.replace("'", "''")))
@@ -132,10 +132,9 @@ def main():
                      pictures and png_size(os.path.join(shots, pictures[-1])))
         # Under Xvfb the browser draws with software OpenGL: on an overloaded machine the page's
         # scripts outlast their limits one after another. Kept for a run by hand: TARNWICK_FORMS_XVFB=1.
-        xvfb = shutil.which("xvfb-run") if os.environ.get("TARNWICK_FORMS_XVFB") == "1" else None
-        if xvfb:
+        if os.environ.get("TARNWICK_FORMS_XVFB") == "1":
             env = {k: v for k, v in base.items() if k != "QT_QPA_PLATFORM"}
-            run([xvfb, "-a", "-s", "-screen 0 1280x800x24", runner], folder, env, checks.check, "Xvfb",
+            run([XVFB_RUN, "-s", "-screen 0 1280x800x24", runner], folder, env, checks.check, "Xvfb",
                 os.path.join(build, "form-shots-xvfb"))
     return checks.finish()
 

@@ -71,10 +71,17 @@ def main():
     checks = Checks()
     check = checks.check
     handler = Handler()
-    port = free_port()
-    controller = Controller(handler, hostname="127.0.0.1", port=port, authenticator=authenticator,
-                            auth_require_tls=False)
-    controller.start()
+    # Another program (a second test run) may take the free port before the server binds it.
+    for attempt in range(5):
+        port = free_port()
+        controller = Controller(handler, hostname="127.0.0.1", port=port, authenticator=authenticator,
+                                auth_require_tls=False)
+        try:
+            controller.start()
+            break
+        except Exception:
+            if attempt == 4:
+                raise
     try:
         with tempfile.TemporaryDirectory(prefix="tw_smtp_") as folder:
             subject = "Отчёт за декабрь: «проверка» of mail"

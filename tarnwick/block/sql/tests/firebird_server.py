@@ -20,6 +20,20 @@ def free_port():
         return s.getsockname()[1]
 
 
+def listens(pid, port):
+    """Whether the process holds the socket that listens on the port (not another program)."""
+    inodes = set()
+    with open("/proc/net/tcp") as f:
+        for line in f.readlines()[1:]:
+            fields = line.split()
+            if fields[3] == "0A" and int(fields[1].split(":")[1], 16) == port:
+                inodes.add(f"socket:[{fields[9]}]")
+    try:
+        return any(os.readlink(f"/proc/{pid}/fd/{fd}") in inodes for fd in os.listdir(f"/proc/{pid}/fd"))
+    except OSError:
+        return False
+
+
 class FirebirdServer:
     def __init__(self, password="masterkey"):
         self.password = password
@@ -45,23 +59,32 @@ class FirebirdServer:
                            capture_output=True, text=True, timeout=60)
         return p.stdout + p.stderr
 
+    def configure(self):
+        with open(os.path.join(self.root, "firebird.conf"), "w") as f:
+            f.write(f"RemoteServicePort = {self.port}\nRemoteBindAddress = 127.0.0.1\n"
+                    f"SecurityDatabase = {self.security}\nAuthServer = Srp\nUserManager = Srp\n")
+
     def __enter__(self):
         os.mkdir(os.path.join(self.root, "lock"))
         for f in ("plugins", "intl", "firebird.msg", "UDF"):
             os.symlink(os.path.join(LIBDIR, f), os.path.join(self.root, f))
-        with open(os.path.join(self.root, "firebird.conf"), "w") as f:
-            f.write(f"RemoteServicePort = {self.port}\nRemoteBindAddress = 127.0.0.1\n"
-                    f"SecurityDatabase = {self.security}\nAuthServer = Srp\nUserManager = Srp\n")
+        self.configure()
         self.isql(f"create database '{self.security}';")
         self.isql(f"create user SYSDBA password '{self.password}'; commit;", "-user", "SYSDBA", database=self.security)
-        self.process = subprocess.Popen([SERVER], env=self.env(), stdout=subprocess.DEVNULL,
-                                        stderr=subprocess.DEVNULL, cwd=self.root)
-        for _ in range(100):
-            try:
-                socket.create_connection(("127.0.0.1", self.port), timeout=0.2).close()
-                return self
-            except OSError:
+        # The free port may be taken by another program (a second test run) before the server binds
+        # it: then the server ends, and a new port is tried.
+        for _ in range(5):
+            self.configure()
+            self.process = subprocess.Popen([SERVER], env=self.env(), stdout=subprocess.DEVNULL,
+                                            stderr=subprocess.DEVNULL, cwd=self.root)
+            for _ in range(100):
+                if listens(self.process.pid, self.port):
+                    return self
+                if self.process.poll() is not None:
+                    break
                 time.sleep(0.05)
+            self.kill()
+            self.port = free_port()
         self.__exit__(None, None, None)
         raise RuntimeError("the Firebird server did not start")
 

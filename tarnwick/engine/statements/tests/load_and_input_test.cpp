@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using tarnwick::testing::ScriptHarness;
 
 namespace {
@@ -43,6 +46,26 @@ TEST(InsertEx, ColumnsLengthsAndBadLines) {
     EXPECT_EQ(h.errors[2], "File \"" + h.Path("missing.csv") + "\" doesn't exist.");
     EXPECT_EQ(h.errors[3], "Incorrect INSERTEX statement.");
     EXPECT_EQ(h.after[1], "failed INSERTEX INTO T FROM CSV 'many.txt' DELIMITER $09 ");
+}
+
+// Outside files are read within limits: a line of a delimited file holds at most 16 MiB, a
+// parameter file (held whole) 64 MiB; a FIFO or device is no data file, and nothing waits on it.
+TEST(InsertEx, LongLinesHugeParameterFilesAndFifosEndInErrors) {
+    ScriptHarness h;
+    ASSERT_EQ(::mkfifo(h.Path("quiet.fifo").c_str(), 0600), 0);
+    h.Write("long.csv", "");
+    ASSERT_EQ(::truncate(h.Path("long.csv").c_str(), (16 << 20) + 2), 0);   // one line of NUL bytes
+    h.Write("params.txt", "");
+    ASSERT_EQ(::truncate(h.Path("params.txt").c_str(), (64 << 20) + 1), 0);
+    h.Run("INSERTEX INTO T FROM CSV 'long.csv';\n"
+          "INSERTEX INTO T FROM CSV 'quiet.fifo';\n"
+          "SET PARAMFILE 'params.txt';\n"
+          "SET PARAMFILE 'quiet.fifo';\n");
+    ASSERT_EQ(h.errors.size(), 4u);
+    EXPECT_EQ(h.errors[0], "Line #1 of file \"" + h.Path("long.csv") + "\" is longer than 16777216 bytes.");
+    EXPECT_EQ(h.errors[1], "File \"" + h.Path("quiet.fifo") + "\" doesn't exist.");
+    EXPECT_EQ(h.errors[2], "File \"" + h.Path("params.txt") + "\" is larger than 67108864 bytes.");
+    EXPECT_EQ(h.errors[3], "File \"" + h.Path("quiet.fifo") + "\" doesn't exist!");
 }
 
 TEST(Input, NestedScriptSharesTransactionAndOutput) {
