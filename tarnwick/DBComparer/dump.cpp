@@ -95,7 +95,7 @@ std::vector<std::string> DumpStructure(const TObjs& o) {
                 out.push_back(ObjectLabel(*f) + (f->Output ? " OUT" : " IN") + FieldLine(*f));
     }
     for (const auto& [k, t] : o.Triggers)
-        out.push_back("TRIGGER " + t->Name + (t->DBEvent.empty() ? " FOR " + t->TableName : std::string()) +
+        out.push_back("TRIGGER " + t->Name + (t->DBEvent.empty() && t->DdlEvent.empty() ? " FOR " + t->TableName : std::string()) +
                       (t->Active ? " ACTIVE " : " INACTIVE ") + t->EventText() + " POSITION " +
                       std::to_string(t->Position));
     for (const auto& [k, i] : o.Indices)

@@ -76,7 +76,10 @@ private:
     void ParseTrigger(bool alter);
     void ParseExternalFunction();
     void ParseGrant();
-    void ParsePackageOrFunction(const char* kind);
+    // ib_parser_routines.cpp: PSQL functions and packages (alter: an existing one is redefined).
+    void ParsePackageOrFunction(bool alter);
+    void ParsePackage();
+    bool ReadDdlEvents(TTrgData& trigger, int after);
     void ParseCollation();     // ib_parser_collations.cpp
     void ParseAlterCharset();
 
