@@ -221,7 +221,7 @@ void TDBComparer::WriteScriptHeader() {
     static constexpr std::pair<TCmpObjType, const char*> kKinds[] = {
         {coDomain, "domains"}, {coTable, "tables"}, {coView, "views"}, {coProcedure, "procedures"},
         {coTrigger, "triggers"}, {coGenerator, "generators"}, {coException, "exceptions"},
-        {coFunction, "external functions"}, {coIndex, "indices"}, {coPrimaryKey, "primary keys"},
+        {coFunction, "functions"}, {coPackage, "packages"}, {coIndex, "indices"}, {coPrimaryKey, "primary keys"},
         {coForeignKey, "foreign keys"}, {coUnique, "unique constraints"}, {coCheck, "check constraints"},
         {coRole, "roles"}, {coRoleGrant, "grants to roles"}, {coUserGrant, "grants to users"},
         {coObjGrant, "grants to objects"}, {coDescription, "descriptions"}};

@@ -426,8 +426,9 @@ void TIbParser::ParseComment() {
         }
         objName = name();
         type = package ? ot::Package : ot::Function;
-        if (Objs && owner.empty()) obj = package ? static_cast<TDbObj*>(Objs->FindPackage(objName))
-                                                 : Objs->FindPsqlFunction(objName);
+        if (Objs && package) obj = Objs->FindPackage(objName);
+        else if (TFncData* f = Objs ? Objs->FindPsqlFunction(owner.empty() ? objName : owner) : nullptr)
+            obj = owner.empty() ? static_cast<TDbObj*>(f) : f->InputParams.Find(objName);
     } else {
         const bool role = !procedure && (IsKw("ROLE") || IsWord("ROLE"));
         const bool gen = !procedure && (IsKw("GENERATOR") || IsWord("SEQUENCE"));

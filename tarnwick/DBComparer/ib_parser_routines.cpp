@@ -32,6 +32,7 @@ void TIbParser::ParsePackageOrFunction(bool alter) {
     }
     Expect(K("RETURNS"));
     NextToken();
+    UnlinkDependencies(fn.ReturnValue.get());
     fn.ReturnValue = std::make_unique<TFldData>(Objs);
     fn.ReturnValue->Parent = &fn;
     ReadDataType(*fn.ReturnValue, false);
@@ -71,7 +72,7 @@ void TIbParser::ParsePackage() {
     Log(std::string(body ? "Package body: " : "Package: ") + name);
     const std::string text = ReadBody();
     if (body) {
-        if (!existing) SyntaxError("Package body without its header");
+        if (!existing && Objs) SyntaxError("Package body without its header");
         p.Source = text;
         p.SourceLine = bodyLine_;
         p.SourceColumn = bodyColumn_;
