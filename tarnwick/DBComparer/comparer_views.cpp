@@ -1,7 +1,5 @@
 // Views: changed ones are dropped and created again; a view is created after the views it reads
 // and, when its PLAN names one, after the index the script makes.
-#include <algorithm>
-
 #include "tarnwick/DBComparer/comparer.h"
 #include "tarnwick/DBComparer/other_modules.h"
 #include "tarnwick/DBComparer/other_run_texts.h"
@@ -67,15 +65,10 @@ void TDBComparer::CreateViews(bool afterProcedures, bool afterIndices) {
         Describe(v);
         DescribeNewFields(v->Fields);
     };
-    // In the master's order of creation (isql-fb -x lists views so), else by name.
-    std::vector<const TViwData*> order;
-    for (const auto& [k, v] : M().Views) order.push_back(v.get());
-    std::stable_sort(order.begin(), order.end(), [](const TViwData* a, const TViwData* b) {
-        return std::pair(a->Number, a->SourceLine) < std::pair(b->Number, b->SourceLine);
-    });
-    for (const TViwData* v : order)
-        if (ToCreate(v) && (afterProcedures ? AfterProcedures(v) : !AfterProcedures(v) && AfterIndices(v) == afterIndices))
-            create(v);
+    for (const auto& [k, v] : M().Views)
+        if (ToCreate(v.get()) && (afterProcedures ? AfterProcedures(v.get())
+                                                  : !AfterProcedures(v.get()) && AfterIndices(v.get()) == afterIndices))
+            create(v.get());
 }
 
 }  // namespace tarnwick::dbc

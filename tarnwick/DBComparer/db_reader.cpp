@@ -304,8 +304,7 @@ void TIBDBExtract::ExtractExceptions() {
 
 void TIBDBExtract::ExtractViews() {
     Conn().Query(
-        "select trim(rdb$relation_name) NAME, rdb$view_source SRC, rdb$description DESCR, rdb$relation_id ID "
-        "from rdb$relations "
+        "select trim(rdb$relation_name) NAME, rdb$view_source SRC, rdb$description DESCR from rdb$relations "
         "where rdb$view_blr is not null and coalesce(rdb$system_flag, 0) = 0 order by rdb$relation_name",
         {}, [&](const fbapi::Statement& st) {
             auto v = std::make_unique<TViwData>(&Objs());
@@ -313,7 +312,6 @@ void TIBDBExtract::ExtractViews() {
             v->Source = CompleteCheckOption(Body(st, "SRC"));
             v->Description = Text(st, "DESCR");
             v->ColumnListGiven = true;
-            v->Number = static_cast<int>(Int(st, "ID"));  // the order views were made in
             ObjectRead(v->Name);
             Objs().Views.Add(std::move(v));
         });
