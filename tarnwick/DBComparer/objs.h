@@ -65,8 +65,8 @@ public:
     TObjList<TFbPkgData> Packages;
     std::map<std::string, std::string> CharsetDefaultCollations;
 
-    // Objects of kinds the model lacks (packages, PSQL functions, DDL
-    // triggers ...): one warning each, "not compared".
+    // Objects of kinds the model lacks (grants on other kinds, functions of
+    // an external engine ...): one warning each, "not compared".
     TMsgManager NotCompared;
     // Options and objects of the other server kinds.
     TOtherKinds Other;
