@@ -83,7 +83,12 @@ public:
     void Generator(const BodyName& name) override { Link(objs_.FindGenerator(name.Text), {}, name); }
     void Exception(const BodyName& name) override { Link(objs_.FindException(name.Text), {}, name); }
     void Function(const BodyName& name) override {
-        if (!IsLocal(name.Text)) Link(objs_.FindExternalFunction(name.Text), {}, name);
+        if (IsLocal(name.Text)) return;
+        if (TDbObj* udf = objs_.FindExternalFunction(name.Text)) Link(udf, {}, name);
+        else Link(objs_.FindPsqlFunction(name.Text), {}, name);
+    }
+    void Package(const BodyName& name) override {
+        if (name.Text != ctx_.Owner->Name || ctx_.Owner->ObjectKind != ok::Package) Link(objs_.FindPackage(name.Text), {}, name);
     }
     void Domain(const BodyName& name) override { Link(objs_.FindDomain(name.Text), {}, name); }
     void TypeOfColumn(const BodyName& relation, const BodyName& column) override {
@@ -189,7 +194,9 @@ const char* ClassOf(const TDbObj& obj) {
 // Kinds whose text is a body: procedures, triggers, views, indices, columns and check constraints.
 bool HasBody(const TDbObj& obj) {
     switch (obj.ObjectKind) {
-        case ok::Procedure: case ok::Trigger: case ok::View: case ok::Index: case ok::Field: return true;
+        case ok::Procedure: case ok::Trigger: case ok::View: case ok::Index: case ok::Field: case ok::PsqlFunction:
+        case ok::Package:
+            return true;
         default: break;
     }
     const auto* c = dynamic_cast<const TCtrData*>(&obj);
@@ -200,7 +207,8 @@ bool HasBody(const TDbObj& obj) {
 
 BodyKind KindOfBody(const TDbObj& owner) {
     switch (owner.ObjectKind) {
-        case ok::Procedure: return BodyKind::Procedure;
+        case ok::Procedure: case ok::PsqlFunction: return BodyKind::Procedure;
+        case ok::Package: return BodyKind::Package;
         case ok::Trigger: return BodyKind::Trigger;
         case ok::View: return BodyKind::View;
         default: return BodyKind::Expression;
@@ -241,6 +249,11 @@ bool LinkAllBodies(TObjs& objs, TMsgManager& messages, const std::string& script
     };
     for (const auto& [k, v] : objs.Views) body(v.get(), nullptr, v->Source, v->SourceLine, v->SourceColumn);
     for (const auto& [k, p] : objs.Procedures) body(p.get(), nullptr, p->Source, p->SourceLine, p->SourceColumn);
+    for (const auto& [k, f] : objs.PsqlFunctions) body(f.get(), nullptr, f->Source, f->SourceLine, f->SourceColumn);
+    for (const auto& [k, p] : objs.Packages) {
+        body(p.get(), nullptr, p->Header, p->HeaderLine, p->HeaderColumn);
+        body(p.get(), nullptr, p->Source, p->SourceLine, p->SourceColumn);
+    }
     for (const auto& [k, t] : objs.Triggers)
         body(t.get(), objs.FindRelation(t->TableName), t->Source, t->SourceLine, t->SourceColumn);
     for (const auto& [k, c] : objs.Constraints)

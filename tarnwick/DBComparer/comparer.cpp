@@ -124,6 +124,10 @@ void TDBComparer::MatchObjects() {
     MatchList(m.Grants, t.Grants);
     MatchList(m.Constraints, t.Constraints);
     MatchList(m.Collations, t.Collations);
+    MatchList(m.PsqlFunctions, t.PsqlFunctions);
+    MatchList(m.Packages, t.Packages);
+    for (const auto& [k, o] : m.PsqlFunctions)
+        if (auto* c = static_cast<TFncData*>(o->Counterpart)) MatchFields(o->InputParams, c->InputParams);
     for (const auto& [k, o] : m.Tables)
         if (auto* c = static_cast<TTblData*>(o->Counterpart)) MatchFields(o->Fields, c->Fields);
     for (const auto& [k, o] : m.Views)
@@ -219,7 +223,7 @@ void TDBComparer::WriteScriptHeader() {
     static constexpr std::pair<TCmpObjType, const char*> kKinds[] = {
         {coDomain, "domains"}, {coTable, "tables"}, {coView, "views"}, {coProcedure, "procedures"},
         {coTrigger, "triggers"}, {coGenerator, "generators"}, {coException, "exceptions"},
-        {coFunction, "external functions"}, {coIndex, "indices"}, {coPrimaryKey, "primary keys"},
+        {coFunction, "functions"}, {coPackage, "packages"}, {coIndex, "indices"}, {coPrimaryKey, "primary keys"},
         {coForeignKey, "foreign keys"}, {coUnique, "unique constraints"}, {coCheck, "check constraints"},
         {coRole, "roles"}, {coRoleGrant, "grants to roles"}, {coUserGrant, "grants to users"},
         {coObjGrant, "grants to objects"}, {coDescription, "descriptions"}};
@@ -286,12 +290,14 @@ void TDBComparer::RunPhases() {
     if (Has(coFunction)) DeclareFunctions();
     if (Has(coTrigger)) EmptyTriggersBeforeDrop();
     if (Has(coProcedure)) EmptyProcedures();
+    EmptyRoutines();
     if (Has(coTrigger)) DropTriggers();
     // On Firebird views go first: a PLAN of one may name an index that goes.
     if (Has(coIndex) && kind != TDatabaseType::dbInterBase) DropIndices();
     if (Has(coView)) DropViews();
     if (Has(coIndex) && kind == TDatabaseType::dbInterBase) DropIndices();
     if (Has(coProcedure)) DropProcedures();
+    DropRoutines();
     if (Has(coFunction)) AlterFunctions();
     if (Has(coException)) DropExceptions();
     if (Has(coFunction)) DropFunctions();
@@ -312,6 +318,7 @@ void TDBComparer::RunPhases() {
         RebuildTablesForColumnOrder();
     }
     if (Has(coProcedure)) CreateProcedures();
+    CreateRoutines();
     if (Has(coDomain)) DropDomains();
     if (Has(coView)) {
         // A view that cannot be created yet is reported; the later view phase tries again.
@@ -332,6 +339,7 @@ void TDBComparer::RunPhases() {
     if (Has(coException)) CreateExceptions();
     if (HasConstraints()) CreateConstraints(223);
     if (Has(coProcedure)) AlterProcedures();
+    AlterRoutines();
     if (HasConstraints()) CreateConstraints(32);
     if (Has(coTrigger)) {
         CreateTriggers();

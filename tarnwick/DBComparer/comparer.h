@@ -194,6 +194,16 @@ private:
     void AlterCreatedTrigger(const TTrgData& masterTrigger);
     std::set<const TDbObj*> createdEmpty_;  // master triggers so made
 
+    // Firebird 3 PSQL functions and packages (comparer_routines.cpp): new or changed headers, what
+    // goes, then the phases in run order.
+    void PlanRoutines();
+    void EmptyRoutines();
+    void DropRoutines();
+    void CreateRoutines();
+    void AlterRoutines();
+    // CREATE FUNCTION (or ALTER) with the function's body or an empty one.
+    std::string FunctionText(const TFncData& f, bool create, bool empty) const;
+
     // Decisions made before anything is written.
     void Plan();
     void PlanColumns();

@@ -33,7 +33,7 @@ void TDBComparer::DropDependents(TDbObj* t) {
 
 void TDBComparer::DropUser(TDbObj* r) {
     switch (r->ObjectKind) {
-        case ok::Procedure: Empty(r); break;
+        case ok::Procedure: case ok::PsqlFunction: Empty(r); break;
         case ok::Grant: break;
         case ok::Field: {
             auto* f = static_cast<TFldData*>(r);
@@ -127,6 +127,7 @@ void TDBComparer::Plan() {
             DropDependents(tp);
         }
     }
+    PlanRoutines();
     if (Has(coDomain)) PlanColumns();  // domains first: their columns' dependents
     if (Has(coTable)) PlanTables();
     // A procedure whose body changes: the procedures calling it are emptied and restored around it.

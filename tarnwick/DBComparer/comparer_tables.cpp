@@ -349,6 +349,10 @@ bool TDBComparer::AfterViews(const TFldData& f) const {
         const TDbObj* r = d->RefObject;
         if (r->ObjectKind == ok::Field) r = static_cast<const TFldData*>(r)->Parent;
         if (r && (r->ObjectKind == ok::View || r->ObjectKind == ok::Procedure) && ToCreate(r)) return true;
+        // A PSQL function or package the script makes, or whose parameters it changes.
+        if (r && (r->ObjectKind == ok::PsqlFunction || r->ObjectKind == ok::Package) &&
+            (ToCreate(r) || newHeader_.count(r->Counterpart)))
+            return true;
     }
     return false;
 }

@@ -113,6 +113,7 @@ void TIBDBExtract::RunSteps() {
         {"Extracting views...", coView, &TIBDBExtract::ExtractViews},
         {"Extracting generators...", coGenerator, &TIBDBExtract::ExtractGenerators},
         {"Extracting procedures...", coProcedure, &TIBDBExtract::ExtractProcedures},
+        {"Extracting packages...", coPackage, &TIBDBExtract::ExtractPackages},
         {"Extracting triggers...", coTrigger, &TIBDBExtract::ExtractTriggers},
         {"Extracting indices...", coIndex, &TIBDBExtract::ExtractIndices},
         {"Extracting exceptions...", coException, &TIBDBExtract::ExtractExceptions},
@@ -227,10 +228,8 @@ void TIBDBExtract::ExtractFunctions() {
     std::vector<std::pair<std::string, int>> udfs;
     Conn().Query(sql, {}, [&](const fbapi::Statement& st) {
         const std::string name = Text(st, "NAME");
-        if (caps_.HasLegacyFlag && (Int(st, "LEGACY", 1) == 0 || !IsNull(st, "PKG"))) {
-            if (IsNull(st, "PKG")) NotCompared("PSQL function " + name);
-            return;
-        }
+        // PSQL functions and packaged ones are read on their own.
+        if (caps_.HasLegacyFlag && (Int(st, "LEGACY", 1) == 0 || !IsNull(st, "PKG"))) return;
         auto fn = std::make_unique<TUdfData>(&Objs());
         fn->Name = name;
         fn->EntryPoint = Text(st, "ENTRY");
@@ -278,6 +277,7 @@ void TIBDBExtract::ExtractFunctions() {
         });
         ObjectRead(name);
     }
+    if (caps_.HasLegacyFlag) ExtractPsqlFunctions();
 }
 
 void TIBDBExtract::ExtractGenerators() {
@@ -339,10 +339,6 @@ void TIBDBExtract::ExtractTriggers() {
         {}, [&](const fbapi::Statement& st) {
             const std::string name = Text(st, "NAME");
             const std::int64_t type = Int(st, "TYP");
-            if (type >= 16384) {
-                NotCompared("DDL trigger " + name);
-                return;
-            }
             auto t = std::make_unique<TTrgData>(&Objs());
             t->Name = name;
             t->TriggerType = static_cast<int>(type);
@@ -350,7 +346,11 @@ void TIBDBExtract::ExtractTriggers() {
             t->Active = Int(st, "INACTIVE") == 0;
             t->Source = Body(st, "SRC");
             t->Description = Text(st, "DESCR");
-            if (type >= 8192) {
+            if (type >= kDdlTriggerType) {
+                t->TableName = "DATABASE";
+                t->TriggerType = kDdlTriggerType;
+                t->DdlEvent = DdlEventText(static_cast<std::uint64_t>(type));
+            } else if (type >= 8192) {
                 static const char* kEvents[] = {"CONNECT", "DISCONNECT", "TRANSACTION START", "TRANSACTION COMMIT",
                                                 "TRANSACTION ROLLBACK"};
                 t->TableName = "DATABASE";
@@ -369,9 +369,11 @@ void TIBDBExtract::LinkServerDependencies() {
     Conn().Query(
         "select trim(d.rdb$dependent_name) DEP, d.rdb$dependent_type DTYPE, trim(d.rdb$depended_on_name) REF, "
         "d.rdb$depended_on_type RTYPE, trim(d.rdb$field_name) FLD, trim(rf.rdb$relation_name) CREL, "
-        "trim(rf.rdb$field_name) CFLD from rdb$dependencies d left join rdb$relation_fields rf "
-        "on d.rdb$dependent_type = 3 and rf.rdb$field_source = d.rdb$dependent_name "
-        "where d.rdb$dependent_type in (1, 2, 3, 5) and d.rdb$depended_on_type in (0, 1, 5, 7, 10, 14, 15, 17)",
+        "trim(rf.rdb$field_name) CFLD" + std::string(caps_.HasPackages ? ", trim(d.rdb$package_name) PKG" : "") +
+            " from rdb$dependencies d left join rdb$relation_fields rf "
+            "on d.rdb$dependent_type = 3 and rf.rdb$field_source = d.rdb$dependent_name "
+            "where d.rdb$dependent_type in (1, 2, 3, 5, 15, 18, 19) "
+            "and d.rdb$depended_on_type in (0, 1, 5, 7, 10, 14, 15, 17, 18, 19)",
         {}, [&](const fbapi::Statement& st) {
             const std::string dep = Text(st, "DEP"), ref = Text(st, "REF");
             TDbObj* dependent = nullptr;
@@ -380,16 +382,27 @@ void TIBDBExtract::LinkServerDependencies() {
                 case 2: dependent = Objs().FindTrigger(dep); break;
                 case 3: dependent = Objs().FindTableField(Text(st, "CREL"), Text(st, "CFLD")); break;
                 case 5: dependent = Objs().FindProcedure(dep); break;
+                case 15: dependent = Objs().FindPsqlFunction(dep); break;
+                case 18: case 19: dependent = Objs().FindPackage(dep); break;
                 default: break;
             }
+            // A packaged routine is its package to the rest of the schema.
+            const std::string pkg = Text(st, "PKG");
             TDbObj* referenced = nullptr;
             switch (Int(st, "RTYPE")) {
                 case 0: case 1: referenced = Objs().FindRelation(ref); break;
-                case 5: referenced = Objs().FindProcedure(ref); break;
                 case 7: referenced = Objs().FindException(ref); break;
                 case 10: referenced = Objs().FindIndex(ref); break;
                 case 14: referenced = Objs().FindGenerator(ref); break;
-                case 15: referenced = Objs().FindExternalFunction(ref); break;
+                case 5:
+                    referenced = pkg.empty() ? static_cast<TDbObj*>(Objs().FindProcedure(ref)) : Objs().FindPackage(pkg);
+                    break;
+                case 15:
+                    referenced = !pkg.empty() ? static_cast<TDbObj*>(Objs().FindPackage(pkg))
+                                 : Objs().FindPsqlFunction(ref) ? static_cast<TDbObj*>(Objs().FindPsqlFunction(ref))
+                                                                : Objs().FindExternalFunction(ref);
+                    break;
+                case 18: case 19: referenced = Objs().FindPackage(ref); break;
                 case 17: referenced = Objs().FindCollation(ref); break;  // a COLLATE in a body
                 default: break;
             }

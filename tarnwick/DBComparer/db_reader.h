@@ -1,9 +1,9 @@
 #pragma once
 // Fills a structure from the system tables of a Firebird database, through
 // the comparer's own attachment: probe, sixteen steps, then the bodies and
-// links. Objects of Firebird 3 kinds the model lacks (packages, PSQL
-// functions, DDL triggers, grants on or to other kinds) become "not
-// compared" warnings; identity generators belong to their column.
+// links. Objects of Firebird 3 kinds the model lacks (grants on or to other
+// kinds) become "not compared" warnings; identity generators belong to
+// their column, packaged routines to their package.
 #include <functional>
 #include <map>
 #include <string>
@@ -56,6 +56,9 @@ private:
     void LoadDimensions();
     // The type of a row's RDB$FIELDS columns (aliases F_...) into def.
     void ReadFieldType(const fbapi::Statement& st, TFldData& def) const;
+    // A parameter's type, default, NOT NULL and description (aliases SRC, MECH, OFREL, OFCOL, DEF,
+    // NOTNULL, DESCR and F_...).
+    void ReadParameter(const fbapi::Statement& st, TFldData& f) const;
     std::string DefaultCharSet() const;
 
     void ExtractCollations();  // db_reader_collations.cpp
@@ -67,6 +70,8 @@ private:
     void ExtractGenerators();
     void ExtractProcedures();
     void ExtractTriggers();
+    void ExtractPsqlFunctions();  // db_reader_routines.cpp
+    void ExtractPackages();
     void ExtractIndices();
     void ExtractExceptions();
     void ExtractKeyConstraints(const char* type);

@@ -1,4 +1,4 @@
-// Domains, tables and their columns, procedures and their parameters.
+// Domains, tables and their columns, procedures, PSQL functions and packages with their parameters.
 #include "fbapi/statement.h"
 #include "tarnwick/DBComparer/db_reader.h"
 #include "tarnwick/DBComparer/db_rows.h"
@@ -192,20 +192,12 @@ void TIBDBExtract::ExtractColumns() {
 }
 
 void TIBDBExtract::ExtractProcedures() {
-    if (caps_.HasPackages) {
-        Conn().Query("select trim(rdb$package_name) NAME from rdb$packages where coalesce(rdb$system_flag, 0) = 0 "
-                     "order by rdb$package_name",
-                     {}, [&](const fbapi::Statement& st) { NotCompared("package " + Text(st, "NAME")); });
-    }
     std::string sql = "select trim(rdb$procedure_name) NAME, rdb$procedure_source SRC, rdb$description DESCR";
     if (caps_.HasPackages) sql += ", trim(rdb$package_name) PKG";
     sql += " from rdb$procedures where coalesce(rdb$system_flag, 0) = 0 order by rdb$procedure_name";
     Conn().Query(sql, {}, [&](const fbapi::Statement& st) {
         const std::string name = Text(st, "NAME");
-        if (!IsNull(st, "PKG")) {
-            NotCompared("packaged procedure " + Text(st, "PKG") + "." + name);
-            return;
-        }
+        if (!IsNull(st, "PKG")) return;  // its package's
         auto p = std::make_unique<TPrcData>(&Objs());
         p->Name = name;
         p->Source = Body(st, "SRC");
@@ -233,26 +225,86 @@ void TIBDBExtract::ExtractProcedures() {
         f->Parent = p;
         f->ParentName = p->Name;
         f->Output = Int(st, "PTYPE") == 1;
-        const std::string source = Text(st, "SRC");
-        f->TypeOf = Int(st, "MECH") == 1;
-        if (!Text(st, "OFREL").empty()) {
-            f->DataType = dt::Domain;
-            f->TypeOfTable = Text(st, "OFREL");
-            f->DomainName = Text(st, "OFCOL");
-            f->TypeOf = true;
-        } else if (IsImplicitDomain(source)) {
-            ReadFieldType(st, *f);
-        } else {
-            f->DataType = dt::Domain;
-            f->DomainName = source;
-        }
-        f->DefaultSource = CleanDefaultSource(Text(st, "DEF"));
-        f->Nullable = Int(st, "NOTNULL") == 0;
-        f->Description = Text(st, "DESCR");
+        ReadParameter(st, *f);
         TFieldList& list = f->Output ? p->OutputParams : p->InputParams;
         f->Position = static_cast<int>(list.Count());
         list.Add(std::move(f));
     });
+}
+
+void TIBDBExtract::ReadParameter(const fbapi::Statement& st, TFldData& f) const {
+    const std::string source = Text(st, "SRC");
+    f.TypeOf = Int(st, "MECH") == 1;
+    if (!Text(st, "OFREL").empty()) {
+        f.DataType = dt::Domain;
+        f.TypeOfTable = Text(st, "OFREL");
+        f.DomainName = Text(st, "OFCOL");
+        f.TypeOf = true;
+    } else if (IsImplicitDomain(source)) {
+        ReadFieldType(st, f);
+    } else {
+        f.DataType = dt::Domain;
+        f.DomainName = source;
+    }
+    f.DefaultSource = CleanDefaultSource(Text(st, "DEF"));
+    f.Nullable = Int(st, "NOTNULL") == 0;
+    f.Description = Text(st, "DESCR");
+}
+
+void TIBDBExtract::ExtractPsqlFunctions() {
+    // External functions have a module (legacy flag 1); packaged functions belong to their package.
+    Conn().Query("select trim(rdb$function_name) NAME, rdb$function_source SRC, rdb$description DESCR, "
+                 "rdb$deterministic_flag DET from rdb$functions where coalesce(rdb$system_flag, 0) = 0 "
+                 "and coalesce(rdb$legacy_flag, 0) = 0 and rdb$package_name is null order by rdb$function_name",
+                 {}, [&](const fbapi::Statement& st) {
+                     auto f = std::make_unique<TFncData>(&Objs());
+                     f->Name = Text(st, "NAME");
+                     f->Source = Body(st, "SRC");
+                     f->Description = Text(st, "DESCR");
+                     f->Deterministic = Int(st, "DET") == 1;
+                     ObjectRead(f->Name);
+                     Objs().PsqlFunctions.Add(std::move(f));
+                 });
+    const std::string args = std::string("select trim(a.rdb$function_name) FN, trim(a.rdb$argument_name) NAME, "
+                                         "a.rdb$argument_position POS, trim(a.rdb$field_source) SRC, "
+                                         "a.rdb$description DESCR, a.rdb$default_source DEF, "
+                                         "a.rdb$null_flag NOTNULL, a.rdb$argument_mechanism MECH, "
+                                         "trim(a.rdb$relation_name) OFREL, trim(a.rdb$field_name) OFCOL, ") +
+                             kFieldColumns + "from rdb$function_arguments a" +
+                             FieldJoins("a.rdb$field_source|a.rdb$collation_id, ") +
+                             "where a.rdb$package_name is null order by a.rdb$function_name, a.rdb$argument_position";
+    Conn().Query(args, {}, [&](const fbapi::Statement& st) {
+        TFncData* fn = Objs().FindPsqlFunction(Text(st, "FN"));
+        if (!fn) return;
+        if (Int(st, "POS") == 0) {
+            ReadParameter(st, *fn->ReturnValue);
+            fn->ReturnValue->Description.clear();
+            return;
+        }
+        auto f = std::make_unique<TFldData>(&Objs());
+        f->Name = Text(st, "NAME");
+        f->Parent = fn;
+        f->ParentName = fn->Name;
+        ReadParameter(st, *f);
+        f->Position = static_cast<int>(fn->InputParams.Count());
+        fn->InputParams.Add(std::move(f));
+    });
+}
+
+void TIBDBExtract::ExtractPackages() {
+    if (!caps_.HasPackages) return;
+    Conn().Query("select trim(rdb$package_name) NAME, rdb$package_header_source HEAD, rdb$package_body_source SRC, "
+                 "rdb$description DESCR from rdb$packages where coalesce(rdb$system_flag, 0) = 0 "
+                 "order by rdb$package_name",
+                 {}, [&](const fbapi::Statement& st) {
+                     auto p = std::make_unique<TFbPkgData>(&Objs());
+                     p->Name = Text(st, "NAME");
+                     p->Header = Body(st, "HEAD");
+                     p->Source = Body(st, "SRC");
+                     p->Description = Text(st, "DESCR");
+                     ObjectRead(p->Name);
+                     Objs().Packages.Add(std::move(p));
+                 });
 }
 
 }  // namespace tarnwick::dbc

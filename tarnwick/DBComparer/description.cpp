@@ -19,6 +19,8 @@ const char* KindWord(std::uint8_t kind) {
         case ok::Exception: return "EXCEPTION ";
         case ok::Index: return "INDEX ";
         case ok::Function: return "EXTERNAL FUNCTION ";
+        case ok::PsqlFunction: return "FUNCTION ";
+        case ok::Package: return "PACKAGE ";
         case ok::Generator: return "GENERATOR ";
         case ok::Role: return "ROLE ";
         case ok::Collation: return "COLLATION ";
@@ -51,7 +53,9 @@ std::pair<const char*, const char*> DescriptionHome(std::uint8_t kind) {
         case ok::Trigger: return {"UPDATE RDB$TRIGGERS SET RDB$DESCRIPTION = ", "WHERE RDB$TRIGGER_NAME = "};
         case ok::Exception: return {"UPDATE RDB$EXCEPTIONS SET RDB$DESCRIPTION = ", "WHERE RDB$EXCEPTION_NAME = "};
         case ok::Index: return {"UPDATE RDB$INDICES SET RDB$DESCRIPTION = ", "WHERE RDB$INDEX_NAME = "};
-        case ok::Function: return {"UPDATE RDB$FUNCTIONS SET RDB$DESCRIPTION = ", "WHERE RDB$FUNCTION_NAME = "};
+        case ok::Function: case ok::PsqlFunction:
+            return {"UPDATE RDB$FUNCTIONS SET RDB$DESCRIPTION = ", "WHERE RDB$FUNCTION_NAME = "};
+        case ok::Package: return {"UPDATE RDB$PACKAGES SET RDB$DESCRIPTION = ", "WHERE RDB$PACKAGE_NAME = "};
         case ok::Generator: return {"UPDATE RDB$GENERATORS SET RDB$DESCRIPTION = ", "WHERE RDB$GENERATOR_NAME = "};
         case ok::Role: return {"UPDATE RDB$ROLES SET RDB$DESCRIPTION = ", "WHERE RDB$ROLE_NAME = "};
         default: return {nullptr, nullptr};

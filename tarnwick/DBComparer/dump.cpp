@@ -96,7 +96,8 @@ std::vector<std::string> DumpStructure(const TObjs& o) {
                 out.push_back(ObjectLabel(*f) + (f->Output ? " OUT" : " IN") + FieldLine(*f));
     }
     for (const auto& [k, t] : o.Triggers)
-        out.push_back("TRIGGER " + t->Name + (t->DBEvent.empty() ? " FOR " + t->TableName : std::string()) +
+        out.push_back("TRIGGER " + t->Name +
+                      (t->DBEvent.empty() && t->DdlEvent.empty() ? " FOR " + t->TableName : std::string()) +
                       (t->Active ? " ACTIVE " : " INACTIVE ") + t->EventText() + " POSITION " +
                       std::to_string(t->Position));
     for (const auto& [k, i] : o.Indices)
@@ -109,6 +110,8 @@ std::vector<std::string> DumpStructure(const TObjs& o) {
     for (const auto& [k, r] : o.Roles) out.push_back("ROLE " + r->Name);
     for (const auto& [k, g] : o.Grants) out.push_back(g->GetDDL());
     for (const auto& [k, f] : o.Functions) out.push_back("FUNCTION " + f->Name + " " + NormalizeSpace(f->GetDDL()));
+    for (const auto& [k, f] : o.PsqlFunctions) out.push_back("PSQL " + NormalizeSpace(f->GetDDL()));
+    for (const auto& [k, p] : o.Packages) out.push_back("PACKAGE " + NormalizeSpace(p->GetDDL()));
     for (const auto& m : o.NotCompared.Items()) out.push_back("NOT COMPARED " + m.Text);
     o.ForEachObject([&](const TDbObj* obj) { Dependencies(*obj, out); });
     for (const auto& [k, d] : o.Domains) {

@@ -416,7 +416,7 @@ void TIbParser::ParseComment() {
     } else if (IsKw("DATABASE")) {
         type = ot::Database;
     } else if (!procedure && (IsKw("FUNCTION") || IsWord("FUNCTION") || IsWord("PACKAGE"))) {
-        // Of a kind the model lacks (noted where it is defined): read over.
+        const bool package = IsWord("PACKAGE");
         NextToken();
         if (IsKw("PARAMETER")) {
             owner = name();
@@ -425,6 +425,10 @@ void TIbParser::ParseComment() {
             onName = true;
         }
         objName = name();
+        type = package ? ot::Package : ot::Function;
+        if (Objs && package) obj = Objs->FindPackage(objName);
+        else if (TFncData* f = Objs ? Objs->FindPsqlFunction(owner.empty() ? objName : owner) : nullptr)
+            obj = owner.empty() ? static_cast<TDbObj*>(f) : f->InputParams.Find(objName);
     } else {
         const bool role = !procedure && (IsKw("ROLE") || IsWord("ROLE"));
         const bool gen = !procedure && (IsKw("GENERATOR") || IsWord("SEQUENCE"));
@@ -509,7 +513,7 @@ void TIbParser::ParseAlter() {
         ParseAlterCharset();
     } else if (IsWord("PACKAGE") || IsKw("FUNCTION")) {
         // isql-fb writes every PSQL function's body this way.
-        ParsePackageOrFunction(IsWord("PACKAGE") ? "package" : "PSQL function");
+        ParsePackageOrFunction(true);
     } else if (Token == tk::Ident) {
         SyntaxError("Unknown ALTER-statement.");
     } else {
@@ -534,7 +538,7 @@ void TIbParser::ParseCreate() {
         NextExpect(K("TABLE"));
         ParseCreateTable(true);
     } else if (IsWord("PACKAGE") || IsWord("FUNCTION") || IsKw("FUNCTION")) {
-        ParsePackageOrFunction(IsWord("PACKAGE") ? "package" : "PSQL function");
+        ParsePackageOrFunction(false);
     } else if (IsWord("COLLATION")) {
         ParseCollation();
     } else if (Token == tk::Ident) {
@@ -560,7 +564,7 @@ void TIbParser::ParseCreate() {
         else if (IsKw("VIEW")) ParseView();
         else if (IsKw("EXCEPTION")) { NextToken(); ParseException(true); }
         else if (IsWord("PACKAGE") || IsKw("FUNCTION"))
-            ParsePackageOrFunction(IsWord("PACKAGE") ? "package" : "PSQL function");
+            ParsePackageOrFunction(true);
         else SyntaxError("Unknown CREATE-statement");
     } else if (IsKw("PROCEDURE")) {
         ParseProcedure(false);
@@ -573,21 +577,6 @@ void TIbParser::ParseCreate() {
     } else {
         SyntaxError("Unknown CREATE-statement");
     }
-}
-
-// Kinds the model lacks are read over and noted as not compared.
-void TIbParser::ParsePackageOrFunction(const char* kind) {
-    NextToken();
-    if (IsWord("BODY")) NextToken();
-    const std::string name = TokenText;
-    ReadBody();
-    ExpectNext(tk::Terminator);
-    if (!Objs) return;
-    // A header, its body and an ALTER of the same object are one note.
-    const std::string note = std::string(kind) + " " + name + " not compared";
-    for (const TMsgData& m : Objs->NotCompared.Items())
-        if (m.Text == note) return;
-    Objs->NotCompared.Add(note, TMsgManager::kWarning);
 }
 
 }  // namespace tarnwick::dbc

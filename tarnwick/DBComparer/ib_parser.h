@@ -81,7 +81,10 @@ private:
     void ParseAlterSequence();        // ib_parser_generators.cpp
     void ReadGeneratorOptions(TGnrData& g, bool alter);
     std::int64_t ReadSignedInteger();  // [+|-] integer; leaves the token after it
-    void ParsePackageOrFunction(const char* kind);
+    // ib_parser_routines.cpp: PSQL functions and packages (alter: an existing one is redefined).
+    void ParsePackageOrFunction(bool alter);
+    void ParsePackage();
+    bool ReadDdlEvents(TTrgData& trigger, int after);
     void ParseCollation();     // ib_parser_collations.cpp
     void ParseAlterCharset();
 

@@ -715,7 +715,7 @@ void TIbParser::ParseTrigger(bool alter) {
         if (IsKw("AFTER")) type = 1;
         else if (!IsKw("BEFORE")) SyntaxError("Must be: BEFORE / AFTER");
         NextToken();
-        for (int slot = 0; slot < 3; ++slot) {
+        for (int slot = 0; slot < 3 && !ReadDdlEvents(t, type); ++slot) {
             int e = 0;
             if (IsKw("INSERT")) e = 1;
             else if (IsKw("UPDATE")) e = 2;
@@ -726,7 +726,7 @@ void TIbParser::ParseTrigger(bool alter) {
             if (!IsKw("OR")) break;
             NextToken();
         }
-        t.TriggerType = type - 1;
+        t.TriggerType = t.DdlEvent.empty() ? type - 1 : static_cast<int>(kDdlTriggerType);
     }
     if (IsKw("POSITION")) {
         NextExpect(tk::Integer);

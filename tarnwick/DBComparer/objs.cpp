@@ -9,6 +9,8 @@ void TObjs::Clear() {
         o->UsedBy.clear();
     });
     Other.Clear();
+    Packages.Clear();
+    PsqlFunctions.Clear();
     Grants.Clear();
     Constraints.Clear();
     Indices.Clear();

@@ -18,7 +18,9 @@
 #include "tarnwick/DBComparer/obj_list.h"
 #include "tarnwick/DBComparer/options.h"
 #include "tarnwick/DBComparer/other_kinds.h"
+#include "tarnwick/DBComparer/package.h"
 #include "tarnwick/DBComparer/procedure.h"
+#include "tarnwick/DBComparer/psql_function.h"
 #include "tarnwick/DBComparer/role.h"
 #include "tarnwick/DBComparer/table.h"
 #include "tarnwick/DBComparer/trigger.h"
@@ -62,10 +64,13 @@ public:
     TObjList<TCtrData> Constraints;
     // User collations and the changed default collations of character sets (collation.h).
     TObjList<TCllData> Collations;
+    // Firebird 3 PSQL functions and packages (external functions are Functions).
+    TObjList<TFncData> PsqlFunctions;
+    TObjList<TFbPkgData> Packages;
     std::map<std::string, std::string> CharsetDefaultCollations;
 
-    // Objects of kinds the model lacks (packages, PSQL functions, DDL
-    // triggers ...): one warning each, "not compared".
+    // Objects of kinds the model lacks (grants on other kinds, functions of
+    // an external engine ...): one warning each, "not compared".
     TMsgManager NotCompared;
     // Options and objects of the other server kinds.
     TOtherKinds Other;
@@ -100,6 +105,8 @@ public:
     TIdxData* FindIndex(const std::string& n) const { return Indices.Find(n); }
     TUdfData* FindExternalFunction(const std::string& n) const { return Functions.Find(n); }
     TCllData* FindCollation(const std::string& n) const { return Collations.Find(n); }
+    TFncData* FindPsqlFunction(const std::string& n) const { return PsqlFunctions.Find(n); }
+    TFbPkgData* FindPackage(const std::string& n) const { return Packages.Find(n); }
     TFldData* FindTableField(const std::string& table, const std::string& field) const;
     TFldData* FindViewField(const std::string& view, const std::string& field) const;
     TFldData* FindProcedureParameter(const std::string& proc, const std::string& param) const;
@@ -137,6 +144,8 @@ void TObjs::ForEachObject(Fn fn) const {
     for (const auto& [k, o] : Grants) fn(o.get());
     for (const auto& [k, o] : Constraints) fn(o.get());
     for (const auto& [k, o] : Collations) fn(o.get());
+    for (const auto& [k, o] : PsqlFunctions) { fn(o.get()); fields(o->InputParams); fn(o->ReturnValue.get()); }
+    for (const auto& [k, o] : Packages) fn(o.get());
 }
 
 // One database read for a comparison.

@@ -10,8 +10,7 @@ bool StartsWithAs(const std::string& source) {
            (body.size() == 2 || IsBlankChar(static_cast<unsigned char>(body[2])));
 }
 
-namespace {
-std::string ParamList(const TFieldList& l) {
+std::string ParameterList(const TFieldList& l) {
     std::string r = "(";
     for (std::size_t i = 0; i < l.Count(); ++i) {
         const TFldData& f = *l.Items()[i];
@@ -23,12 +22,11 @@ std::string ParamList(const TFieldList& l) {
     }
     return r + ")";
 }
-}  // namespace
 
 std::string TPrcData::GetDDL() const {
     std::string r = "CREATE PROCEDURE " + GetQuotedName();
-    if (InputParams.Count() > 0) r += " " + ParamList(InputParams);
-    if (OutputParams.Count() > 0) r += "\nRETURNS " + ParamList(OutputParams);
+    if (InputParams.Count() > 0) r += " " + ParameterList(InputParams);
+    if (OutputParams.Count() > 0) r += "\nRETURNS " + ParameterList(OutputParams);
     // The body is stored without the AS that opens it.
     const bool hasAs = StartsWithAs(Source);
     return r + (hasAs ? "\n" : "\nAS\n") + Source;

@@ -11,10 +11,12 @@ struct TOtherProcedureOptions;
 
 // Whether a module's body text opens with the word AS (a trigger's does, a procedure's may not).
 bool StartsWithAs(const std::string& source);
+// "(\n    NAME TYPE [NOT NULL] [COLLATE C] [= default], ...)" as a procedure's or function's header writes it.
+std::string ParameterList(const TFieldList& params);
 
 class TPrcData : public TDbObj {
 public:
-    explicit TPrcData(TObjs* objs) : TDbObj(objs, ok::Procedure) {}
+    explicit TPrcData(TObjs* objs, std::uint8_t kind = ok::Procedure) : TDbObj(objs, kind) {}
     ~TPrcData() override { ClearParams(); }
     TFieldList InputParams, OutputParams;
 

@@ -276,6 +276,17 @@ void Grammar::Run() {
             Condition();
             Expect(tk::RParen);
             break;
+        case BodyKind::Package:
+            // A header declares its routines (each ending in ";"), a body defines them.
+            Since(6, "A package");
+            ExpectWord("BEGIN");
+            while (Is("FUNCTION") || Is("PROCEDURE")) {
+                const bool function = Is("FUNCTION");
+                Next();
+                Subroutine(function);
+            }
+            ExpectWord("END");
+            break;
     }
     // A trigger or procedure may end in a stray ";" after its END.
     if (body_.Kind != BodyKind::Expression) AcceptCode(tk::Semicolon);
@@ -554,7 +565,13 @@ void Grammar::Statement() {
     if (Is("EXECUTE")) {
         Next();
         if (Accept("PROCEDURE")) {
-            Emit(&TBodyUses::Procedure, Name());
+            if (const BodyName first = Name(); AcceptCode(tk::Dot)) {  // a packaged procedure
+                Since(6, "A packaged procedure");
+                Emit(&TBodyUses::Package, first);
+                Name();
+            } else {
+                Emit(&TBodyUses::Procedure, first);
+            }
             if (IsCode(tk::LParen)) {
                 Next();
                 if (!IsCode(tk::RParen)) ExprList();
@@ -735,6 +752,8 @@ std::string BodyMessagePrefix(const TDbObj& obj) {
         case ok::Trigger: return "Trigger " + obj.Name + ": ";
         case ok::View: return "View " + obj.Name + ": ";
         case ok::Index: return "Index " + obj.Name + ": ";
+        case ok::PsqlFunction: return "Function " + obj.Name + ": ";
+        case ok::Package: return "Package " + obj.Name + ": ";
         case ok::Field: {
             const auto& f = static_cast<const TFldData&>(obj);
             return "Field " + f.ParentName + "/" + f.Name + ": ";

@@ -54,6 +54,7 @@ public:
     virtual void TypeOfColumn(const BodyName& /*relation*/, const BodyName& /*column*/) {}
     virtual void Variable(const BodyName&) {}   // a local variable or cursor declared in the body
     virtual void Subroutine(const BodyName&) {} // DECLARE PROCEDURE / FUNCTION: local to the body
+    virtual void Package(const BodyName&) {}   // PKG.ROUTINE called or selected from: the package
 };
 
 enum class BodyKind {
@@ -61,6 +62,7 @@ enum class BodyKind {
     Trigger,     // [AS] [DECLARE ...] BEGIN ... END
     View,        // SELECT ... (or WITH ...), optionally WITH CHECK OPTION
     Expression,  // "(" condition ")": check constraint, computed column, expression index
+    Package,     // BEGIN {FUNCTION ... | PROCEDURE ...} END: a package's header or body
 };
 
 struct BodyLimits {
@@ -85,7 +87,7 @@ struct BodyText {
 bool ParseBody(const BodyText& body, TBodyUses& uses, TMsgManager& messages, const BodyLimits& limits = {});
 
 // "Procedure NAME: ", "Trigger NAME: ", "View NAME: ", "Index NAME: ",
-// "Check-constraint NAME: ", "Field TABLE/NAME: ", else "NAME: ".
+// "Check-constraint NAME: ", "Field TABLE/NAME: ", "Function NAME: ", "Package NAME: ", else "NAME: ".
 std::string BodyMessagePrefix(const TDbObj& obj);
 
 }  // namespace tarnwick::dbc

@@ -176,7 +176,15 @@ void Grammar::FromItem() {
         Expect(tk::RParen);
         return;
     }
-    const BodyName name = Name();
+    BodyName name = Name();
+    if (IsCode(tk::Dot) && Peek().word && Peek(2).code == tk::LParen) {
+        // A packaged selectable procedure: rows of no relation of the schema.
+        Since(6, "A packaged procedure");
+        Emit(&TBodyUses::Package, name);
+        Next();
+        Name();
+        name = {};
+    }
     if (AcceptCode(tk::LParen)) {  // a selectable procedure
         if (!IsCode(tk::RParen)) ExprList();
         Expect(tk::RParen);

@@ -40,7 +40,7 @@ constexpr std::uint8_t Domain = 100, Table = 101, Field = 102, View = 103, Index
                        Procedure = 105, Trigger = 106, Generator = 107, Exception = 108,
                        Function = 109, Role = 110, Grant = 111, Depend = 112, PrimaryKey = 113,
                        ForeignKey = 114, Unique = 115, Check = 116, Rule = 117, Default = 118, CtrDefault = 119, References = 122,
-                       Package = 120, Collation = 123, NotSet = 150, Database = 250;
+                       Package = 120, Collation = 123, PsqlFunction = 124, NotSet = 150, Database = 250;
 }
 
 // Statement kinds of collected statements.
@@ -62,7 +62,7 @@ constexpr std::uint8_t None = 0, Table = 1, Procedure = 2, Trigger = 3, Function
                        Exception = 5, Index = 6, Domain = 7, View = 8, Generator = 9, Field = 11,
                        Parameter = 12, Database = 13, TableConstraint = 14, PrimaryKey = 15,
                        ForeignKey = 16, Unique = 17, Check = 18, Role = 21, Grant = 22,
-                       Collation = 23, CharSet = 24;
+                       Collation = 23, CharSet = 24, Package = 25;
 }
 
 }  // namespace tarnwick::dbc

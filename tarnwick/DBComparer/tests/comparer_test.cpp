@@ -226,7 +226,7 @@ TEST(Comparer, WhatDdlCannotChangeIsACommentAndOneError) {
 }
 
 TEST(Comparer, WhatIsNotComparedIsOneErrorPerObject) {
-    // Functions and packages on both sides; a domain whose ALTER ... TYPE would drop its collation.
+    // Equal functions and packages on both sides; a domain whose ALTER ... TYPE would drop its collation.
     const char* routines[] = {"CREATE FUNCTION F (X INTEGER) RETURNS INTEGER AS BEGIN RETURN X; END",
                               "CREATE PACKAGE PK AS BEGIN PROCEDURE Q; END",
                               "CREATE PACKAGE BODY PK AS BEGIN PROCEDURE Q AS BEGIN END END"};
@@ -241,12 +241,13 @@ TEST(Comparer, WhatIsNotComparedIsOneErrorPerObject) {
     Read(m, ms);
     Read(t, ts);
     const Result r = CompareWith(ms, ts);
-    EXPECT_EQ(r.errors, (std::vector<std::string>{"PSQL function F not compared", "package PK not compared",
-                                                  "packaged procedure PK.Q not compared",
-                                                  "Domain D: type change under collation UNICODE_CI (VARCHAR(20) -> "
+    EXPECT_EQ(r.errors, (std::vector<std::string>{"Domain D: type change under collation UNICODE_CI (VARCHAR(20) -> "
                                                   "VARCHAR(30)): not supported by DDL, left as it is"}))
         << r.script;
     EXPECT_EQ(r.script.find("ALTER DOMAIN"), std::string::npos) << r.script;
+    // The equal function and package are compared and left as they are.
+    EXPECT_EQ(r.script.find("FUNCTION"), std::string::npos) << r.script;
+    EXPECT_EQ(r.script.find("PACKAGE"), std::string::npos) << r.script;
 }
 
 TEST(Comparer, OmittedKindsWriteNothingOfTheirs) {

@@ -29,12 +29,6 @@ const fs::path kCorpus = fs::path(TESTDATA_DIR) / "fb3corpus";
 // Cases (schema, check) that fail for a fault outside the quoting and catalogue reading this
 // corpus checks, each with that fault. Checks: Extract, EmptyTarget/Itself + DatabaseMaster/ScriptMaster.
 const std::map<std::pair<std::string, std::string>, const char*> kKnownFaults = {
-    {{"psql", "EmptyTargetDatabaseMaster"},
-     "comparer: PSQL functions, packages and DDL triggers not compared (CREATE VIEW V_SIMILAR failed)"},
-    {{"psql", "ItselfDatabaseMaster"}, "comparer: PSQL functions, packages and DDL triggers not compared"},
-    {{"psql", "EmptyTargetScriptMaster"},
-     "comparer script reader: a DDL trigger refused (Must be: INSERT / UPDATE / DELETE)"},
-    {{"psql", "ItselfScriptMaster"}, "comparer script reader: a DDL trigger refused (Must be: INSERT / UPDATE / DELETE)"},
     {{"types_tables", "ItselfScriptMaster"},
      "isql-fb -x (3.0) writes no INACTIVE for an inactive index: the script master has IX_TYPES_OFF active, and "
      "the comparison activates it"},

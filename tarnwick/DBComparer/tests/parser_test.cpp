@@ -247,7 +247,11 @@ TEST(DdlParser, FirebirdThreeForms) {
     EXPECT_EQ(t->Fields.Find("F")->TypeText(), "BOOLEAN");
     EXPECT_EQ(t->Fields.Find("C")->Name, "C");  // TYPE OF COLUMN keeps the definition's own name
     EXPECT_EQ(t->Fields.Find("C")->TypeText(), "TYPE OF COLUMN T.ID");
-    EXPECT_EQ(r.s.Objs.NotCompared.Count(), 2u);
+    EXPECT_EQ(r.s.Objs.NotCompared.Count(), 0u);
+    ASSERT_NE(r.s.Objs.FindPackage("PK"), nullptr);
+    EXPECT_EQ(r.s.Objs.FindPackage("PK")->Header, "BEGIN PROCEDURE P; END");
+    ASSERT_NE(r.s.Objs.FindPsqlFunction("F1"), nullptr);
+    EXPECT_EQ(r.s.Objs.FindPsqlFunction("F1")->Header(), "CREATE FUNCTION F1\nRETURNS INTEGER\nAS\n");
     EXPECT_EQ(r.s.Objs.FindGenerator("S")->Value, 5);
     EXPECT_EQ(r.s.Objs.FindGenerator("S")->GetDDL(), "CREATE GENERATOR S START WITH 5");
 }
@@ -269,8 +273,13 @@ TEST(DdlParser, IsqlExtractOfFirebirdThree) {
     const TTblData* t = r.s.Objs.FindTable("T");
     EXPECT_EQ(t->Fields.Find("A")->CharSet, "");  // the database's own
     EXPECT_EQ(t->Fields.Find("B")->CharSet, "WIN1252");
-    ASSERT_EQ(r.s.Objs.NotCompared.Count(), 1u);  // the header and the ALTER are one function
-    EXPECT_EQ(r.s.Objs.NotCompared.Items()[0].Text, "PSQL function F not compared");
+    EXPECT_EQ(r.s.Objs.NotCompared.Count(), 0u);
+    // The header and the ALTER are one function, with the ALTER's body.
+    ASSERT_EQ(r.s.Objs.PsqlFunctions.Count(), 1u);
+    const TFncData* f = r.s.Objs.FindPsqlFunction("F");
+    EXPECT_EQ(f->Source, "BEGIN RETURN X + 1; END");
+    EXPECT_EQ(f->Description, "f");
+    EXPECT_EQ(f->InputParams.Find("X")->Description, "x");
     const TPrcData* p = r.s.Objs.FindProcedure("P");
     EXPECT_EQ(p->InputParams.Find("X")->Description, "the x");
     EXPECT_EQ(p->Description, "p");

@@ -39,7 +39,9 @@ tarnwick::dbc::TDBStructure& Structure() {
             "DECLARE EXTERNAL FUNCTION F INTEGER RETURNS INTEGER BY VALUE ENTRY_POINT 'f' MODULE_NAME 'm';\n"
             "DECLARE EXTERNAL FUNCTION ABS INTEGER RETURNS INTEGER BY VALUE ENTRY_POINT 'a' MODULE_NAME 'm';\n"
             "CREATE VIEW V AS SELECT ID, X FROM T;\nSET TERM ^ ;\n"
-            "CREATE PROCEDURE SP RETURNS (R INTEGER) AS BEGIN SUSPEND; END^\nSET TERM ; ^\n",
+            "CREATE PROCEDURE SP RETURNS (R INTEGER) AS BEGIN SUSPEND; END^\n"
+            "CREATE FUNCTION PF (A INTEGER) RETURNS INTEGER AS BEGIN RETURN A; END^\n"
+            "CREATE PACKAGE PK AS BEGIN FUNCTION G RETURNS INTEGER; END^\nSET TERM ; ^\n",
             "fuzz.sql");
         parser.LinkDependencies();
         return true;
@@ -54,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace tarnwick::dbc;
     if (size == 0) return 0;
     BodyText body;
-    body.Kind = static_cast<BodyKind>(data[0] % 4);
+    body.Kind = static_cast<BodyKind>(data[0] % 5);
     body.Text.assign(reinterpret_cast<const char*>(data) + 1, size - 1);
     body.ScriptName = "fuzz.sql";
     body.Prefix = "Procedure P: ";
@@ -72,6 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case BodyKind::Trigger: owner = std::make_unique<TTrgData>(&objs); break;
         case BodyKind::View: owner = std::make_unique<TViwData>(&objs); relation = nullptr; break;
         case BodyKind::Expression: owner = std::make_unique<TFldData>(&objs); break;
+        case BodyKind::Package: owner = std::make_unique<TFbPkgData>(&objs); relation = nullptr; break;
     }
     owner->Name = "OWNER";
     TMsgManager linkMessages;

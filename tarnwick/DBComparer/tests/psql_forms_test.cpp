@@ -53,14 +53,17 @@ std::string Created(const Form& f, std::size_t n) {
         case 'T': return "CREATE TRIGGER T_" + id + " FOR T1 BEFORE INSERT OR UPDATE OR DELETE POSITION 0\n" + f.text;
         case 'C': return "CREATE TRIGGER C_" + id + " ON CONNECT\n" + f.text;
         case 'V': return "CREATE VIEW V_" + id + " AS\n" + f.text;
+        case 'F': return "CREATE FUNCTION F_" + id + " (A INTEGER, S VARCHAR(100)) RETURNS VARCHAR(100) AS\n" + f.text;
+        case 'D': return "CREATE TRIGGER D_" + id + " AFTER ANY DDL STATEMENT\n" + f.text;
         default: return "ALTER TABLE T1 ADD X_" + id + " COMPUTED BY\n" + f.text;
     }
 }
 
 BodyKind KindOf(char k) {
     switch (k) {
-        case 'P': return BodyKind::Procedure;
-        case 'T': case 'C': return BodyKind::Trigger;
+        case 'P': case 'F': return BodyKind::Procedure;
+        case 'K': return BodyKind::Package;
+        case 'T': case 'C': case 'D': return BodyKind::Trigger;
         case 'V': return BodyKind::View;
         default: return BodyKind::Expression;
     }
@@ -88,13 +91,23 @@ TEST(BodyGrammarForms, TakesEveryFormTheServerTakes) {
     for (const auto& s : head) db.execute(s);
     for (std::size_t n = 0; n < forms.size(); ++n) {
         const Form& f = forms[n];
+        // A package: its header, then its body, each read as the server keeps it.
+        const std::size_t split = f.kind == 'K' ? f.text.find("\n--- BODY\n") : std::string::npos;
+        const std::vector<std::string> texts =
+            split == std::string::npos ? std::vector<std::string>{f.text}
+                                       : std::vector<std::string>{f.text.substr(0, split), f.text.substr(split + 10)};
         try {
-            db.execute(Created(f, n));
+            if (f.kind != 'K') {
+                db.execute(Created(f, n));
+            } else {
+                db.execute("CREATE PACKAGE K_" + std::to_string(n) + " AS\n" + texts[0]);
+                db.execute("CREATE PACKAGE BODY K_" + std::to_string(n) + " AS\n" + texts.back());
+            }
         } catch (const std::exception& e) {
             ADD_FAILURE() << "the server refuses the form of line " << f.line << ": " << e.what();
             continue;
         }
-        EXPECT_EQ(Parse(KindOf(f.kind), f.text, st_Firebird_30, f.line), "") << f.text;
+        for (const std::string& t : texts) EXPECT_EQ(Parse(KindOf(f.kind), t, st_Firebird_30, f.line), "") << t;
     }
 }
 
@@ -121,6 +134,9 @@ TEST(BodyGrammarForms, RefusesWhatAnOlderServerLacks) {
         {st_Firebird_30, st_Firebird_25, "BEGIN FETCH PRIOR FROM C INTO :X; END"},
         {st_Firebird_30, st_Firebird_25, "BEGIN EXCEPTION E USING (1); END"},
         {st_Firebird_30, st_Firebird_25, "BEGIN EXIT; WHEN SQLSTATE '23000' DO EXIT; END"},
+        {st_Firebird_30, st_Firebird_25, "BEGIN X = PK.F(1); END"},
+        {st_Firebird_30, st_Firebird_25, "BEGIN EXECUTE PROCEDURE PK.P; END"},
+        {st_Firebird_30, st_Firebird_25, "BEGIN SELECT R FROM PK.P(1) INTO :X; END"},
         {st_Firebird_25, st_Firebird_21, "BEGIN X = x'0A'; END"},
         {st_Firebird_25, st_Firebird_21, "BEGIN IF (S SIMILAR TO 'a') THEN EXIT; END"},
         {st_Firebird_25, st_Firebird_21, "BEGIN IN AUTONOMOUS TRANSACTION DO EXIT; END"},

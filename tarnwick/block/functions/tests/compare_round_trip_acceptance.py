@@ -54,8 +54,6 @@ CREATE PACKAGE BODY PK AS BEGIN PROCEDURE Q AS BEGIN END END^
 CREATE PROCEDURE P (X INTEGER) AS BEGIN END^
 SET TERM ; ^
 """
-# What the comparer says of ROUTINES, on either side: one block error and one note each.
-ROUTINE_NOTES = ["PSQL function F not compared", "package PK not compared", "packaged procedure PK.Q not compared"]
 NEXT_RELEASE = """ALTER TABLE COUNTRY ADD NOTE VARCHAR(30);
 ALTER TABLE EMPLOYEE ALTER COLUMN FIRST_NAME TYPE VARCHAR(25);
 CREATE SEQUENCE ORDER_NO START WITH 1000;
@@ -107,8 +105,7 @@ PAIRS = {
             "rows": ["SELECT ID, C, E, F, B FROM T"]}),
     "grants to roles, parameter comments, PSQL functions":
         (ROUTINES + "GRANT SELECT ON T TO ROLE R;\nGRANT EXECUTE ON PROCEDURE P TO ROLE R;\n"
-                    "COMMENT ON PROCEDURE PARAMETER P.X IS 'the x';\n", ROUTINES,
-         {"errors": ROUTINE_NOTES}),
+                    "COMMENT ON PROCEDURE PARAMETER P.X IS 'the x';\n", ROUTINES, {}),
     "new sequences start where the master's do": (
         "CREATE SEQUENCE S START WITH 100;\nCREATE SEQUENCE S2;\nSET GENERATOR S2 TO 50;\nCREATE SEQUENCE S3 START WITH -5;\n",
         "CREATE SEQUENCE S2;\nSET GENERATOR S2 TO 7;\n", {"rows": ["SELECT GEN_ID(S2, 0) FROM RDB$DATABASE"]}),
@@ -124,7 +121,7 @@ PAIRS = {
         "CREATE TABLE T (A BIGINT);\n" + CHAIN.format(type="INTEGER", value="(SELECT MAX(A) FROM T)"),
         "CREATE TABLE T (A INTEGER);\n" + CHAIN.format(type="INTEGER", value="(SELECT MAX(A) FROM T)"),
         {"dml": "INSERT INTO T VALUES (5);", "rows": ["SELECT A FROM T"]}),
-    "functions and packages": (ROUTINES, ROUTINES, {"errors": ROUTINE_NOTES}),
+    "functions and packages": (ROUTINES, ROUTINES, {}),
     "collation change": ("CREATE DOMAIN D AS VARCHAR(20) COLLATE UNICODE_CI;\n", "CREATE DOMAIN D AS VARCHAR(20);\n", {
         "charset": "UTF8", "errors": ["Domain D: collation"], "differ": ["CREATE DOMAIN D "]}),
     "employee against an empty database": (EMPLOYEE_SQL, "", {}),

@@ -1,0 +1,165 @@
+// Firebird 3 PSQL functions and packages, handled as procedures are: what goes is emptied where
+// another body calls it and then dropped; new functions are created with an empty body and new
+// packages with their header (views and computed columns may call them), and every body is
+// written once what it uses exists. DDL triggers are triggers (comparer_triggers.cpp).
+#include "tarnwick/DBComparer/comparer.h"
+#include "tarnwick/DBComparer/dump.h"
+#include "tarnwick/engine/text_routines.h"
+
+namespace tarnwick::dbc {
+
+namespace {
+
+constexpr const char* kEmptyFunctionBody = "BEGIN END";
+
+bool IsRoutine(const TDbObj* o) { return o->ObjectKind == ok::PsqlFunction || o->ObjectKind == ok::Package; }
+
+std::string DropComment(const TDbObj& o, const char* kind) { return "/* Drop: " + o.Name + " (" + kind + ") */\n"; }
+
+}  // namespace
+
+std::string TDBComparer::FunctionText(const TFncData& f, bool create, bool empty) const {
+    std::string text = f.Header() + (empty ? std::string(kEmptyFunctionBody) : f.Source);
+    if (!create) text.replace(0, 6, "ALTER");
+    return text;
+}
+
+void TDBComparer::PlanRoutines() {
+    if (Has(coFunction))
+        for (const auto& [k, f] : T().PsqlFunctions) {
+            auto* mf = static_cast<TFncData*>(f->Counterpart);
+            if (!mf) {
+                Drop(f.get());
+            } else if (NormalizeSpace(mf->Header()) != NormalizeSpace(f->Header())) {
+                // Its callers and readers go or are emptied while the parameters change.
+                newHeader_.insert(f.get());
+                DropDependents(f.get());
+            }
+        }
+    if (Has(coPackage))
+        for (const auto& [k, p] : T().Packages) {
+            auto* mp = static_cast<TFbPkgData*>(p->Counterpart);
+            if (!mp) {
+                Drop(p.get());
+            } else if (NormalizeSpace(mp->Header) != NormalizeSpace(p->Header)) {
+                newHeader_.insert(p.get());
+                DropDependents(p.get());
+            }
+        }
+}
+
+void TDBComparer::EmptyRoutines() {
+    if (!Firebird()) return;
+    Banner banner(*this, "/* Alter Function (Before Drop)... */");
+    for (const auto& [k, f] : T().PsqlFunctions)
+        if (Emptied(f.get()) && !Gone(f.get())) {
+            banner();
+            DropComputedUsers(f.get());
+            Add(FunctionText(*f, false, true), ot::Function, act::EmptyBody, f->Name, StmtKind::Procedure);
+        }
+}
+
+void TDBComparer::DropRoutines() {
+    if (!Firebird()) return;
+    auto gone = [this](const auto& list) {
+        std::vector<const TDbObj*> r;
+        for (const auto& [k, o] : list)
+            if (Gone(o.get())) r.push_back(o.get());
+        return r;
+    };
+    const auto functions = gone(T().PsqlFunctions), packages = gone(T().Packages);
+    auto callsGoing = [this](const TDbObj& o) {
+        for (const auto& d : o.DependsOn)
+            if (d->RefObject != &o && IsRoutine(d->RefObject) && Gone(d->RefObject)) return true;
+        return false;
+    };
+    Banner banner(*this, "/* Drop Function / Package... */");
+    // What calls another routine that goes is emptied first, so the drops may come in any order.
+    for (const TDbObj* o : functions)
+        if (callsGoing(*o)) {
+            banner();
+            Add(FunctionText(static_cast<const TFncData&>(*o), false, true), ot::Function, act::EmptyBeforeDrop,
+                o->Name, StmtKind::Procedure);
+        }
+    for (const TDbObj* o : packages)
+        if (callsGoing(*o) && !o->Source.empty()) {
+            banner();
+            Add("DROP PACKAGE BODY " + o->GetQuotedName(), ot::Package, act::EmptyBeforeDrop, o->Name);
+        }
+    for (const TDbObj* o : packages) {
+        banner();
+        DropComputedUsers(o);
+        Add(DropComment(*o, "PACKAGE") + "DROP PACKAGE " + o->GetQuotedName(), ot::Package, act::Drop, o->Name);
+    }
+    for (const TDbObj* o : functions) {
+        banner();
+        DropComputedUsers(o);
+        Add(DropComment(*o, "FUNCTION") + "DROP FUNCTION " + o->GetQuotedName(), ot::Function, act::Drop, o->Name);
+    }
+}
+
+void TDBComparer::CreateRoutines() {
+    if (!Firebird()) return;
+    if (Has(coFunction)) {
+        Banner banner(*this, "/* Create Function... */");
+        for (const auto& [k, f] : M().PsqlFunctions) {
+            if (ToCreate(f.get())) {
+                banner();
+                Add(FunctionText(*f, true, true), ot::Function, act::CreateEmpty, f->Name, StmtKind::Procedure);
+                Describe(f.get());
+            } else if (newHeader_.count(f->Counterpart)) {
+                banner();
+                Add(FunctionText(*f, false, true), ot::Function, act::Alter, f->Name, StmtKind::Procedure);
+            }
+        }
+    }
+    if (Has(coPackage)) {
+        Banner banner(*this, "/* Create Package... */");
+        for (const auto& [k, p] : M().Packages) {
+            const bool create = ToCreate(p.get());
+            if (!create && !newHeader_.count(p->Counterpart)) continue;
+            banner();
+            std::string text = p->HeaderDDL();
+            if (!create) text.replace(0, 6, "ALTER");
+            Add(text, ot::Package, create ? act::Create : act::Alter, p->Name, StmtKind::Package);
+            if (create) Describe(p.get());
+        }
+    }
+}
+
+void TDBComparer::AlterRoutines() {
+    if (!Firebird()) return;
+    if (Has(coFunction)) {
+        Banner banner(*this, "/* Alter Function... */");
+        for (const auto& [k, f] : M().PsqlFunctions) {
+            const TDbObj* t = ToCreate(f.get()) ? nullptr : f->Counterpart;
+            if (t && !Emptied(t) && !newHeader_.count(t) && Same(f.get())) continue;
+            banner();
+            Comment(t && !Emptied(t) && !newHeader_.count(t) ? "/* Alter (" + f->Name + ") */"
+                                                             : "/* Restore function body: " + f->Name + " */");
+            Add(FunctionText(*f, false, false), ot::Function, act::RestoreBody, f->Name, StmtKind::Procedure);
+        }
+        DescribeKept(M().PsqlFunctions);
+    }
+    if (Has(coPackage)) {
+        Banner banner(*this, "/* Create Package Body... */");
+        for (const auto& [k, p] : M().Packages) {
+            const auto* t = ToCreate(p.get()) ? nullptr : static_cast<const TFbPkgData*>(p->Counterpart);
+            // A new header takes the body away.
+            if (t && !newHeader_.count(t) && NormalizeSpace(t->Source) == NormalizeSpace(p->Source)) continue;
+            if (p->Source.empty()) {
+                if (!t || newHeader_.count(t)) continue;
+                banner();
+                Add("DROP PACKAGE BODY " + p->GetQuotedName(), ot::Package, act::Drop, p->Name);
+                continue;
+            }
+            banner();
+            std::string text = p->BodyDDL();
+            if (t) text = "RE" + text;
+            Add(text, ot::Package, t ? act::Alter : act::Create, p->Name, StmtKind::Package);
+        }
+        DescribeKept(M().Packages);
+    }
+}
+
+}  // namespace tarnwick::dbc

@@ -1,0 +1,15 @@
+#include "tarnwick/DBComparer/psql_function.h"
+
+namespace tarnwick::dbc {
+
+std::string TFncData::Header() const {
+    std::string r = "CREATE FUNCTION " + GetQuotedName();
+    if (InputParams.Count() > 0) r += " " + ParameterList(InputParams);
+    r += "\nRETURNS " + ReturnValue->TypeText();
+    if (!ReturnValue->Nullable) r += " NOT NULL";
+    if (!ReturnValue->Collation.empty()) r += " COLLATE " + ReturnValue->Collation;
+    if (Deterministic) r += "\nDETERMINISTIC";
+    return r + "\nAS\n";
+}
+
+}  // namespace tarnwick::dbc

@@ -1,0 +1,86 @@
+// Round trips (round_trip.h, both master modes) over Firebird 3 PSQL functions, packages and DDL
+// triggers: created before the views that call them (bodies once everything exists), altered,
+// and dropped after what calls them.
+#include "tarnwick/DBComparer/tests/round_trip.h"
+
+namespace tarnwick::dbc {
+namespace {
+
+using namespace testing;
+
+const std::string kTable = "CREATE TABLE T (ID INTEGER, PARENT INTEGER)";
+const std::string kTwice = "CREATE FUNCTION TWICE (X INTEGER) RETURNS INTEGER DETERMINISTIC AS BEGIN RETURN X * 2; END";
+const std::string kPackage = "CREATE PACKAGE PK AS BEGIN FUNCTION TOTAL (P INTEGER) RETURNS BIGINT; "
+                             "PROCEDURE KIDS (P INTEGER) RETURNS (ID INTEGER); END";
+const std::string kPackageBody =
+    "CREATE PACKAGE BODY PK AS BEGIN\n"
+    "  FUNCTION TOTAL (P INTEGER) RETURNS BIGINT AS BEGIN RETURN (SELECT COUNT(*) FROM PK.KIDS(:P)); END\n"
+    "  PROCEDURE KIDS (P INTEGER) RETURNS (ID INTEGER) AS\n"
+    "  BEGIN FOR SELECT ID FROM T WHERE PARENT = :P INTO :ID DO SUSPEND; END\n"
+    "END";
+
+TEST(ComparerRoundTrip, PsqlFunctionsPackagesAndDdlTriggers) {
+    RunCases({
+        {"a new function a view calls, calling a new function itself",
+         {kTable, "CREATE FUNCTION ONE RETURNS INTEGER AS BEGIN RETURN 1; END",
+          "CREATE FUNCTION PLUS_ONE (X INTEGER) RETURNS INTEGER AS BEGIN RETURN X + ONE(); END",
+          "CREATE VIEW V AS SELECT PLUS_ONE(ID) AS N FROM T", "INSERT INTO T VALUES (1, NULL)"},
+         {kTable, "INSERT INTO T VALUES (1, NULL)"},
+         {{"T", 1}},
+         {"/* Create Function... */", "CREATE FUNCTION ONE", "BEGIN END", "CREATE FUNCTION PLUS_ONE", "BEGIN END",
+          "CREATE VIEW V", "/* Restore function body: ONE */", "RETURN 1;", "ALTER FUNCTION PLUS_ONE",
+          "RETURN X + ONE();"}},
+        {"a function whose body differs, a view calling it kept",
+         {kTable, kTwice, "CREATE VIEW V AS SELECT TWICE(ID) AS N FROM T"},
+         {kTable, "CREATE FUNCTION TWICE (X INTEGER) RETURNS INTEGER DETERMINISTIC AS BEGIN RETURN X * 3; END",
+          "CREATE VIEW V AS SELECT TWICE(ID) AS N FROM T"},
+         {},
+         {"/* Alter (TWICE) */", "ALTER FUNCTION TWICE", "RETURN X * 2;"},
+         {"DROP VIEW", "CREATE FUNCTION", "X * 3"}},
+        {"a function whose parameters change: the view calling it goes and comes back",
+         {kTable, "CREATE FUNCTION F (X INTEGER, Y INTEGER) RETURNS INTEGER AS BEGIN RETURN X + Y; END",
+          "CREATE VIEW V AS SELECT F(ID, 1) AS N FROM T"},
+         {kTable, "CREATE FUNCTION F (X INTEGER) RETURNS INTEGER AS BEGIN RETURN X; END",
+          "CREATE VIEW V AS SELECT F(ID) AS N FROM T"},
+         {},
+         {"DROP VIEW V", "ALTER FUNCTION F (\n    X INTEGER,\n    Y INTEGER)", "BEGIN END", "CREATE VIEW V",
+          "ALTER FUNCTION F", "RETURN X + Y;"}},
+        {"a target-only function a target-only procedure calls",
+         {kTable},
+         {kTable, kTwice, "CREATE PROCEDURE P RETURNS (N INTEGER) AS BEGIN N = TWICE(2); SUSPEND; END"},
+         {},
+         {"DROP PROCEDURE P", "/* Drop: TWICE (FUNCTION) */\nDROP FUNCTION TWICE"}},
+        {"a new package of two routines, a view calling one",
+         {kTable, kPackage, kPackageBody, "CREATE VIEW V AS SELECT ID, PK.TOTAL(ID) AS N FROM T"},
+         {kTable},
+         {},
+         {"/* Create Package... */", "CREATE PACKAGE PK\nAS\nBEGIN", "CREATE VIEW V", "CREATE PACKAGE BODY PK",
+          "PROCEDURE KIDS"}},
+        {"a package whose body differs",
+         {kTable, kPackage, kPackageBody},
+         {kTable, kPackage,
+          "CREATE PACKAGE BODY PK AS BEGIN FUNCTION TOTAL (P INTEGER) RETURNS BIGINT AS BEGIN RETURN 0; END "
+          "PROCEDURE KIDS (P INTEGER) RETURNS (ID INTEGER) AS BEGIN END END"},
+         {},
+         {"RECREATE PACKAGE BODY PK"},
+         {"DROP PACKAGE PK", "CREATE PACKAGE PK\n"}},
+        {"a target-only package a target-only view calls",
+         {kTable},
+         {kTable, kPackage, kPackageBody, "CREATE VIEW V AS SELECT PK.TOTAL(ID) AS N FROM T"},
+         {},
+         {"DROP VIEW V", "/* Drop: PK (PACKAGE) */\nDROP PACKAGE PK"}},
+        {"DDL triggers: one made, one dropped, one changed",
+         {"CREATE TABLE DDL_LOG (EVT VARCHAR(100))",
+          "CREATE TRIGGER TR_NEW AFTER CREATE TABLE OR DROP VIEW POSITION 2 AS BEGIN "
+          "INSERT INTO DDL_LOG VALUES (RDB$GET_CONTEXT('DDL_TRIGGER', 'EVENT_TYPE')); END",
+          "CREATE TRIGGER TR_KEPT INACTIVE BEFORE ANY DDL STATEMENT AS BEGIN END"},
+         {"CREATE TABLE DDL_LOG (EVT VARCHAR(100))", "CREATE TRIGGER TR_OLD AFTER CREATE PACKAGE BODY AS BEGIN END",
+          "CREATE TRIGGER TR_KEPT BEFORE ANY DDL STATEMENT AS BEGIN END"},
+         {},
+         {"DROP TRIGGER TR_OLD", "CREATE TRIGGER TR_NEW ACTIVE AFTER CREATE TABLE OR DROP VIEW POSITION 2",
+          "CREATE OR ALTER TRIGGER TR_KEPT INACTIVE BEFORE ANY DDL STATEMENT POSITION 0"}},
+    });
+}
+
+}  // namespace
+}  // namespace tarnwick::dbc
