@@ -2,6 +2,7 @@
 
 #include "tarnwick/DBComparer/dump.h"
 #include "tarnwick/DBComparer/master_conversion.h"
+#include "tarnwick/DBComparer/other_align.h"
 #include "tarnwick/DBComparer/other_modules.h"
 #include "tarnwick/DBComparer/other_roles.h"
 #include "tarnwick/DBComparer/other_run_texts.h"
@@ -98,6 +99,8 @@ bool TDBComparer::ExtractStructures() {
     IBServerOptions.SQLDialect = T().IBServerOptions.SQLDialect;
     IBServerOptions.SetDBCharSet(T().IBServerOptions.DBCharSet());
     MatchObjects();
+    if (AlignOracleSchemas(M(), T())) MatchObjects();
+    AlignMatchedTables(M());
     Fire(OnAfterExtract);
     return CanCompare;
 }
@@ -238,10 +241,13 @@ void TDBComparer::WriteScriptHeader() {
     for (const TObjs* o : {&M(), &T()})
         for (const TMsgData& msg : o->NotCompared.Items())
             if (said.insert(msg.Text).second) Error(msg.Text);
-    // The script's texts are UTF-8 whatever the target's default character set.
-    SQLExec->AddStatement({"SET NAMES UTF8", StmtKind::SetNames, {}, {}, act::Set, ot::None, "UTF8"});
-    if (ib.SQLDialect == 3)
-        SQLExec->AddStatement({"SET SQL DIALECT 3", StmtKind::SqlDialect, {}, {}, act::Set, ot::None, "3"});
+    // The script's texts are UTF-8 (read through a UTF8 attachment) whatever the target's default
+    // character set.
+    TIBServerOptions script = ib;
+    script.SetDBCharSet("UTF8");
+    SQLExec->AddStatement({script.GetSetNamesStatement(), StmtKind::SetNames, {}, {}, act::Set, ot::None, "UTF8"});
+    SQLExec->AddStatement({ib.GetDialectStatement(), StmtKind::SqlDialect, {}, {}, act::Set, ot::None,
+                           std::to_string(ib.SQLDialect)});
     if (!SQLExec->ConnectionOptions.DatabaseName.empty()) {
         const bool reconnect = SQLExec->IBServerOptions.IBCompareOptions.UseRECONNECT;
         SQLExec->IBServerOptions.IBCompareOptions.UseRECONNECT = false;

@@ -18,15 +18,12 @@
 
 namespace tarnwick::dbc {
 
-// What the comparison itself reads besides the compare set.
-struct TComparerOptions {
-    bool DbCharsetCompare = false;
-    bool FldCharsetCompare = false;
-    bool UpdateFieldPosition = true;
-};
-
 class TDBComparer {
 public:
+    TDBComparer() = default;
+    TDBComparer(const TDBComparer&) = delete;  // Options refers into the object itself
+    TDBComparer& operator=(const TDBComparer&) = delete;
+
     // The component's name, shown in its error texts.
     std::string Name;
     TDBStructure* DBStructureMaster = nullptr;
@@ -37,7 +34,8 @@ public:
     TDatabaseType DatabaseType = TDatabaseType::dbAbstract;
     TCmpObjSetType CompareObjects = kAllCmpObjTypes;
     TIBServerOptions IBServerOptions;
-    TComparerOptions Options;
+    // The compare options the phases read: IBServerOptions' own.
+    TIBCompareOptions& Options = IBServerOptions.IBCompareOptions;
     bool ShowFullLog = true;
     bool CanCompare = true;
     TMsgManager MessageLog;

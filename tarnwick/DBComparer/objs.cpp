@@ -71,9 +71,9 @@ TFldData* TObjs::FindProcedureParameter(const std::string& proc, const std::stri
     return p ? p->FieldByName(param) : nullptr;
 }
 
-TRolData* TObjs::FindRole(const std::string& n) const {
+TRolData* TObjs::FindRoleKind(const std::string& n, std::uint8_t kind) const {
     for (const auto& [k, r] : Roles)
-        if (r->Name == n && r->RoleKind == 0) return r.get();
+        if (r->Name == n && r->RoleKind == kind) return r.get();
     return nullptr;
 }
 

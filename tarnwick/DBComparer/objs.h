@@ -110,7 +110,10 @@ public:
     TFldData* FindTableField(const std::string& table, const std::string& field) const;
     TFldData* FindViewField(const std::string& view, const std::string& field) const;
     TFldData* FindProcedureParameter(const std::string& proc, const std::string& param) const;
-    TRolData* FindRole(const std::string& n) const;
+    // The first role (kind 0), login (1) or user (2) of exactly that name (letter case counts).
+    TRolData* FindRole(const std::string& n) const { return FindRoleKind(n, 0); }
+    TRolData* FindLogin(const std::string& n) const { return FindRoleKind(n, 1); }
+    TRolData* FindUser(const std::string& n) const { return FindRoleKind(n, 2); }
     // The table or view of that name.
     TDbObj* FindRelation(const std::string& n) const;
 
@@ -124,6 +127,9 @@ public:
 
     TObjs* GetTargetObjs() { return Side == 2 ? this : OtherObjs && OtherObjs->Side == 2 ? OtherObjs : nullptr; }
     int GetTargetODSMajor() const;
+
+private:
+    TRolData* FindRoleKind(const std::string& n, std::uint8_t kind) const;
 };
 
 template <class Fn>

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-
+#include "tarnwick/DBComparer/reserved_words.h"
 
 namespace tarnwick::dbc {
 
@@ -10,6 +10,30 @@ void TIBServerOptions::SetDBCharSet(const std::string& value) {
     charSet_ = value;
     for (char& c : charSet_)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+}
+
+void TIBServerOptions::Reset() {
+    SQLDialect = 3;
+    charSet_.clear();
+    DatabaseOptions.Reset();
+    IBCompareOptions.Reset();
+}
+
+std::string TIBServerOptions::GetSetNamesStatement() const {
+    return charSet_.empty() || charSet_ == "NONE" ? std::string() : "SET NAMES " + charSet_;
+}
+
+std::string TIBServerOptions::GetDialectStatement() const {
+    return SQLDialect == 3 ? "SET SQL DIALECT 3" : std::string();
+}
+
+std::string TIBServerOptions::GetConnectStatement(const TConnectionOptions& c) const {
+    if (c.DatabaseName.empty()) return {};
+    std::string text = "CONNECT " + QuoteLiteral(c.DatabaseName);
+    if (!c.UserName.empty()) text += " USER " + QuoteLiteral(c.UserName);
+    if (!c.Password.empty()) text += " PASSWORD '********'";
+    if (!c.RoleName.empty()) text += " ROLE " + QuoteLiteral(c.RoleName);
+    return text;
 }
 
 TIBSQLServerVersionType VersionFromServerText(const std::string& text) {

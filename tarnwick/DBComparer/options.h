@@ -39,14 +39,25 @@ struct TIBDatabaseOptions {
 enum class TUpdateDescriptionMode : std::uint8_t { udSysTables, udDescribe, udComment };
 
 struct TIBCompareOptions {
+    bool DbCharsetCompare = false;   // the database character set phase
+    bool FldCharsetCompare = false;  // character sets and collations of domains and fields
     bool IgnoreUVAObjects = true;  // the engine's own version history is no part of a schema
     bool GenerateCOMMIT = false;
     bool UseRECONNECT = true;
     TUpdateDescriptionMode UpdateDescriptionMode = TUpdateDescriptionMode::udComment;
     // A connected target below ODS 12 may take an unsafe type change through its system tables.
     bool AllowDataTypeConversion = false;
+    bool UpdateFieldPosition = true;          // the field position phase
     bool ModifySystemTables = false;          // kept for hosts; nothing reads it
     bool ExtractOnlyComparedObjects = true;   // kept for hosts; the readers read every kind
+    // GenerateCOMMIT, AllowDataTypeConversion and ModifySystemTables stay as they are; system-table
+    // descriptions fall back to COMMENT ON for a Firebird 3 target (description.cpp).
+    void Reset() {
+        UseRECONNECT = true;
+        DbCharsetCompare = FldCharsetCompare = false;
+        UpdateDescriptionMode = TUpdateDescriptionMode::udSysTables;
+        UpdateFieldPosition = ExtractOnlyComparedObjects = IgnoreUVAObjects = true;
+    }
 };
 
 class TIBServerOptions {
@@ -59,11 +70,19 @@ public:
     const std::string& DBCharSet() const { return charSet_; }
     void SetDBCharSet(const std::string& value);  // stored in upper case
     void ResetDatabaseOptions() { DatabaseOptions.Reset(); }
+    // Dialect 3, no character set, database and compare options reset; the server version stays.
+    void Reset();
     // An InterBase 6 or later server (dialect 3, generators, ...).
     bool HasVersion6Features() const { return DatabaseOptions.ODSMajor > 9 || SQLServerVersion > st_InterBase_5x; }
     // The database in a comment for a script's head: server version, dialect, ODS, forced writes,
     // sweep interval, page size, cache and read-only; empty when nothing is known.
     std::string GetDatabaseSummary() const;
+    // A script's head: "SET NAMES <character set>" (none for an unset or NONE one), "SET SQL
+    // DIALECT 3" (dialect 3 only) and the CONNECT of the connection options (none without a
+    // database name; a password is written as asterisks, never in the clear).
+    std::string GetSetNamesStatement() const;
+    std::string GetDialectStatement() const;
+    std::string GetConnectStatement(const TConnectionOptions& conn) const;
 
 private:
     std::string charSet_;

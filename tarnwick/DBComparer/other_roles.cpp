@@ -15,6 +15,13 @@ std::string Lit(const std::string& s) { return QuoteLiteral(s, dbMSSQL); }
 
 const std::string& LoginOf(const TRolData& r) { return r.LoginName.empty() ? r.Name : r.LoginName; }
 
+// A login either side lists is there when the user comes: the target has it, or the logins
+// go before the users. Adding it again would fail.
+bool LoginListed(const TRolData& r) {
+    const TObjs* o = r.Objs;
+    return o && (o->FindLogin(LoginOf(r)) || (o->OtherObjs && o->OtherObjs->FindLogin(LoginOf(r))));
+}
+
 // An ASE statement run only when the name is not yet in the system table.
 std::string Guarded(const std::string& table, const std::string& name, const std::string& body) {
     return "if (not exists(select name from " + table + " where name = " + QuoteLiteral(name, dbSybaseASE) +
@@ -34,6 +41,7 @@ std::vector<std::string> OtherRoleCreateTexts(const TRolData& r) {
             case 2: {
                 std::string access = "exec sp_grantdbaccess @loginame = N" + Lit(LoginOf(r));
                 if (LoginOf(r) != r.Name) access += ", @name_in_db = N" + Lit(r.Name);
+                if (LoginListed(r)) return {access};
                 return {"exec sp_addlogin @loginame = N" + Lit(LoginOf(r)), access};
             }
             default: return {(r.AppRole ? "exec sp_addapprole N" : "exec sp_addrole N") + Lit(r.Name)};

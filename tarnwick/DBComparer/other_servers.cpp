@@ -326,7 +326,8 @@ void TOracleSequence::SetMaxValue(const std::string& value) {
 }
 
 void TOracleSequence::SetCache(const std::string& value) {
-    NoCache = value == "0";
+    long long n = -1;
+    NoCache = IsWholeInteger(value, n) && n == 0;
     Cache = NoCache ? std::string() : value;
 }
 

@@ -51,8 +51,6 @@ void AddText(std::vector<std::string>& lines, const std::string& text) {
     }
 }
 
-constexpr const char* kTerminator = ";\n";
-
 }  // namespace
 
 std::string TStatement::Caption() const {
@@ -108,7 +106,7 @@ TStatement* TIBSQLExec::AddStatement(const StatementSpec& spec) {
     st->LineCount = CountLines(spec.Text);
     st->Terminator = !spec.Terminator.empty()         ? spec.Terminator
                      : spec.Kind == StmtKind::Comment ? std::string()
-                                                      : DbTerminator();
+                                                      : StatementTerminator(DatabaseType);
     if (OnStatementAdd && !OnStatementAdd(*st)) return nullptr;
     statements_.push_back(std::move(st));
     return statements_.back().get();
@@ -116,14 +114,6 @@ TStatement* TIBSQLExec::AddStatement(const StatementSpec& spec) {
 
 TStatement* TIBSQLExec::AddComment(const std::string& text) {
     return AddStatement({text, StmtKind::Comment, {}, {}, act::Comment, ot::None, "/*  */"});
-}
-
-std::string TIBSQLExec::DbTerminator() const {
-    switch (DatabaseType) {
-        case TDatabaseType::dbMSSQL: return "\nGO\n";
-        case TDatabaseType::dbSybaseASA: case TDatabaseType::dbSybaseASE: return "\ngo\n";
-        default: return kTerminator;
-    }
 }
 
 TStatement* TIBSQLExec::AddCommit() {
@@ -136,14 +126,9 @@ TStatement* TIBSQLExec::AddConnect() {
     if (DatabaseType != TDatabaseType::dbInterBase) return nullptr;
     if (IBServerOptions.IBCompareOptions.UseRECONNECT)
         return AddStatement({"RECONNECT", StmtKind::ReConnect, {}, {}, act::None, ot::None, {}});
-    const TConnectionOptions& c = ConnectionOptions;
-    if (c.DatabaseName.empty()) return nullptr;
     // The password never reaches a script in the clear.
-    std::string text = "CONNECT " + QuoteLiteral(c.DatabaseName);
-    if (!c.UserName.empty()) text += " USER " + QuoteLiteral(c.UserName);
-    if (!c.Password.empty()) text += " PASSWORD '********'";
-    if (!c.RoleName.empty()) text += " ROLE " + QuoteLiteral(c.RoleName);
-    return AddStatement({text, StmtKind::Connect, {}, {}, act::None, ot::None, c.DatabaseName});
+    return AddStatement({IBServerOptions.GetConnectStatement(ConnectionOptions), StmtKind::Connect, {}, {}, act::None,
+                         ot::None, ConnectionOptions.DatabaseName});
 }
 
 void TIBSQLExec::AddSetNames(const std::string& charSet) {
@@ -212,17 +197,17 @@ void TIBSQLExec::GetScript(std::vector<std::string>& lines, bool withLineNumbers
         if (!module && st.Kind != StmtKind::Description && st.ObjectType == ot::View) {
             // A view of several lines takes its terminator on a line of its own.
             if (ib && st.LineCount == 1) {
-                AddText(lines, text + DbTerminator());
+                AddText(lines, text + StatementTerminator(DatabaseType));
             } else {
                 AddText(lines, text);
-                AddText(lines, DbTerminator());
+                AddText(lines, StatementTerminator(DatabaseType));
             }
             if (commit && st.Kind == StmtKind::Statement) AddText(lines, "COMMIT WORK;");
             continue;
         }
         switch (st.Kind) {
             case StmtKind::Procedure:
-            case StmtKind::Trigger: AddText(lines, ib ? st.Text + "^\n" : text + DbTerminator()); break;
+            case StmtKind::Trigger: AddText(lines, ib ? st.Text + "^\n" : text + StatementTerminator(DatabaseType)); break;
             case StmtKind::Description: AddText(lines, text + ";\n"); break;
             case StmtKind::Connect:
             case StmtKind::CreateDb:
@@ -235,7 +220,7 @@ void TIBSQLExec::GetScript(std::vector<std::string>& lines, bool withLineNumbers
             case StmtKind::BlobFile:
             case StmtKind::Insert:
             case StmtKind::Update:
-            case StmtKind::Delete: AddText(lines, text + DbTerminator()); break;
+            case StmtKind::Delete: AddText(lines, text + StatementTerminator(DatabaseType)); break;
             default: AddText(lines, text); break;
         }
         if (commit && (st.Kind == StmtKind::Statement || module || st.Kind == StmtKind::Description))

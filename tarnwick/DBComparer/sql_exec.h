@@ -13,6 +13,7 @@
 #include "tarnwick/DBComparer/connection.h"
 #include "tarnwick/DBComparer/msg_manager.h"
 #include "tarnwick/DBComparer/options.h"
+#include "tarnwick/DBComparer/type_texts.h"
 
 namespace tarnwick::dbc {
 
@@ -112,7 +113,6 @@ private:
         if (OnLogNextLine) OnLogNextLine(text);
     }
     void ErrorMessage(const std::string& text);
-    std::string DbTerminator() const;
     bool Dispatch(TStatement& st);
     bool ExecConnect(TStatement& st);
     bool ExecSQL(TStatement& st);

@@ -16,6 +16,16 @@ std::string TTableSpace::Text() const {
     return Trim(r);
 }
 
+void TTableSpace::Merge(TTableSpace& other) {
+    for (auto [a, b] : {std::pair<int*, int*>{&PctFree, &other.PctFree}, {&PctUsed, &other.PctUsed},
+                        {&IniTrans, &other.IniTrans}, {&MaxTrans, &other.MaxTrans}}) {
+        if (*a == 0) *a = *b;
+        else if (*b == 0) *b = *a;
+    }
+    if (Storage.empty()) Storage = other.Storage;
+    else if (other.Storage.empty()) other.Storage = Storage;
+}
+
 std::string GetTableOptionsText(const TMySQLTableOptions& o) {
     std::string r;
     if (!o.Engine.empty()) r += "\nENGINE=" + o.Engine;

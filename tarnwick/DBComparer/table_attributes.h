@@ -14,6 +14,8 @@ struct TTableSpace {
     std::string Storage;
     // "pctfree 10" ... one a line, then "storage" and the storage text; empty when nothing is set.
     std::string Text() const;
+    // Each value one side lacks (0 or empty) is taken from the other side, in both directions.
+    void Merge(TTableSpace& other);
     bool operator==(const TTableSpace&) const = default;
 };
 
