@@ -60,8 +60,11 @@ bool AppUpdaterHost::setAutoUpdateTime(const std::string& time) {
         module_.writeLog("Неверный формат времени: " + time, LogError);
         return false;
     }
-    // The alarm is a timer of the main thread.
-    QMetaObject::invokeMethod(&scheduler_, [this, time] { scheduler_.setAutoUpdateTime(time); }, Qt::QueuedConnection);
+    // The alarm is a timer of the main thread. The call may run after this host is gone (a
+    // connection test's host): it holds the scheduler, whose end cancels it.
+    UpdateScheduler* scheduler = &scheduler_;
+    QMetaObject::invokeMethod(scheduler, [scheduler, time] { scheduler->setAutoUpdateTime(time); },
+                              Qt::QueuedConnection);
     return true;
 }
 
@@ -85,7 +88,8 @@ bool AppUpdaterHost::sqlLogging() { return window_.sqlLogging(); }
 std::string AppUpdaterHost::catalogueSql() { return THxViewMngrItems::baseSelectSql(); }
 
 void AppUpdaterHost::updateTrayHint() {
-    QMetaObject::invokeMethod(&window_, [this] { window_.updateTrayHint({}); }, Qt::QueuedConnection);
+    MainWindow* window = &window_;
+    QMetaObject::invokeMethod(window, [window] { window->updateTrayHint({}); }, Qt::QueuedConnection);
 }
 
 }  // namespace corvane

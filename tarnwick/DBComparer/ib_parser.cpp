@@ -455,7 +455,7 @@ void TIbParser::ParseComment() {
         }
     }
     // Firebird 3 names an external function COMMENT ON FUNCTION as well.
-    if (!obj && type == ot::None && owner.empty() && Objs)
+    if (!obj && (type == ot::None || type == ot::Function) && owner.empty() && Objs)
         if (TUdfData* f = Objs->FindExternalFunction(objName)) {
             obj = f;
             type = ot::Function;
