@@ -59,7 +59,7 @@ void TpFIBScript::ExecuteFile(const std::string& fileName) {
         }
     } done{*this};
     fromFile_ = true;
-    splitter_.reader.SetStream(scriptStream_.get());
+    splitter_.reader.SetStream(scriptStream_.get(), fileName);
     RunScript();
 }
 
@@ -80,18 +80,25 @@ void TpFIBScript::RunScript() {
     for (auto& [type, ext] : extensions_) ext->RunStarted(*this);
 
     auto t0 = std::chrono::steady_clock::now();
-    RunState = 2;
-    try {
-        splitter_.Run(*this);
-    } catch (...) {
+    const auto stopClock = [&] {
         ElapsedTime = static_cast<std::int32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                                     std::chrono::steady_clock::now() - t0).count());
+    };
+    RunState = 2;
+    bool stopped = false;
+    try {
+        splitter_.Run(*this);
+    } catch (const EStatementTooLong& e) {
+        // The rest of the file cannot be split: the run stops as an escaping failure does.
+        ReportError(nullptr, e.what(), {}, 0, true);
+        stopped = true;
+    } catch (...) {
+        stopClock();
         EndRun(true);
         throw;
     }
-    ElapsedTime = static_cast<std::int32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                std::chrono::steady_clock::now() - t0).count());
-    EndRun(false);
+    stopClock();
+    EndRun(stopped);
 }
 
 void TpFIBScript::EndRun(bool escaped) {

@@ -53,9 +53,10 @@ void ScriptReader::SetText(std::string_view text) {
     stream_ = nullptr;
 }
 
-void ScriptReader::SetStream(TStream64* stream) {
+void ScriptReader::SetStream(TStream64* stream, std::string name) {
     stream_ = stream;
     text_ = {};
+    name_ = std::move(name);
 }
 
 ScriptReader::StartResult ScriptReader::Start() {
@@ -65,7 +66,7 @@ ScriptReader::StartResult ScriptReader::Start() {
     keepComments = keepTerminator = countCase = countTry = false;
     beginDepth = asCount = 0;
     colonSeen = false;
-    lineNumber = 1;
+    lineNumber = tokenLine_ = statementLine_ = 1;
     charCount = 0;
     exhausted_ = nulSeen_ = prevCR_ = false;
     scriptKey_.clear();
@@ -108,6 +109,7 @@ bool ScriptReader::ReadChunk() {
         exhausted_ = true;
         return false;
     }
+    CheckHeld();
     buffer_.resize(kChunkSize);
     std::int64_t n = stream_->Read(buffer_.data(), static_cast<std::int64_t>(kChunkSize));
     if (n <= 0) {
@@ -118,6 +120,16 @@ bool ScriptReader::ReadChunk() {
     chunk_ = buffer_.data();
     chunkLen_ = static_cast<std::size_t>(n);
     return true;
+}
+
+// Checked once a chunk: a statement ends at most one chunk past the limit.
+void ScriptReader::CheckHeld() {
+    if (statementText.size() + tokenText.size() <= maxStatementSize) return;
+    const std::int32_t line = statementText.empty() ? tokenLine_ : statementLine_;
+    std::string().swap(statementText);   // the statement is dropped: give its memory back now
+    std::string().swap(tokenText);
+    throw EStatementTooLong("The statement from line " + std::to_string(line) + " of file \"" + name_ +
+                            "\" is longer than " + std::to_string(maxStatementSize) + " bytes.");
 }
 
 inline void ScriptReader::Advance() {
@@ -146,6 +158,7 @@ unsigned char ScriptReader::Peek() {
     if (cur_ == 0) return 0;
     if (pos_ + 1 < chunkLen_) return static_cast<unsigned char>(chunk_[pos_ + 1]);
     if (exhausted_ || !stream_) return 0;
+    CheckHeld();
     // Keep the current character in front of the next chunk, so the look-ahead
     // crosses the chunk boundary.
     std::vector<char> next(kChunkSize + 1);
@@ -187,6 +200,7 @@ void ScriptReader::ReadQuoted(char quote) {
 void ScriptReader::ReadTokenBody() {
     const unsigned char c = cur_;
     tokenStart = charCount;
+    tokenLine_ = lineNumber;
     if (c == 0) {
         tokenKind = tkEnd;
         return;
@@ -331,6 +345,7 @@ void ScriptReader::NextToken() {
     for (;;) {
         tokenText.clear();
         ReadTokenBody();
+        if (statementText.empty()) statementLine_ = tokenLine_;
         switch (tokenKind) {
             case tkLineComment:
             case tkBlockComment:

@@ -6,6 +6,7 @@
 // are unscrambled here.
 #include <array>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,12 @@
 namespace tarnwick {
 
 class TStream64;
+
+// A statement of a script file past kMaxStatementSize: the run cannot go on.
+class EStatementTooLong : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 enum TokenKind : int {
     tkNone = 0,
@@ -35,11 +42,15 @@ public:
     static constexpr std::size_t kKeySize = 1024;
     // Bytes by which the key block of a protected file is rotated to the left.
     static constexpr std::size_t kKeyRotation = 217;
+    // The text one statement of a stream may hold (comments and a quoted text in it counted);
+    // a file without a terminator ends with EStatementTooLong instead of filling memory.
+    static constexpr std::size_t kMaxStatementSize = std::size_t{256} << 20;
+    std::size_t maxStatementSize = kMaxStatementSize;   // this reader's; tests lower it
 
     enum class StartResult { Ok, Empty, NeedsPassword };
 
     void SetText(std::string_view text);   // the view must outlive the run
-    void SetStream(TStream64* stream);
+    void SetStream(TStream64* stream, std::string name = {});   // name: for the errors
     // Resets the reading state and reads the first chunk (skipping a UTF-8
     // byte-order mark).
     StartResult Start();
@@ -76,6 +87,7 @@ public:
 
 private:
     bool ReadChunk();
+    void CheckHeld();   // raises EStatementTooLong past kMaxStatementSize
     void Advance();
     unsigned char Cur() const { return cur_; }
     unsigned char Peek();
@@ -94,6 +106,9 @@ private:
     bool nulSeen_ = false;
     bool prevCR_ = false;
     std::string scriptKey_;
+    std::string name_;
+    std::int32_t tokenLine_ = 1;       // the line of the current token's first character
+    std::int32_t statementLine_ = 1;   // the line of statementText's first character
 };
 
 }  // namespace tarnwick

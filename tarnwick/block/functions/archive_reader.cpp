@@ -3,6 +3,7 @@
 #include "tarnwick/block/functions/archive_common.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -37,8 +38,8 @@ std::string unreadableArchiveKind(const std::string& fileName) {
     return {};
 }
 
-ArchiveReader::ArchiveReader(const std::string& fileName, const std::string& password)
-    : a_(archive_read_new()), fileName_(fileName) {
+ArchiveReader::ArchiveReader(const std::string& fileName, const std::string& password, ArchiveLimits limits)
+    : buffer_(65536), a_(archive_read_new()), fileName_(fileName), limits_(limits) {
     archive* a = a_.get();
     archive_read_support_format_zip(a);
     archive_read_support_format_tar(a);
@@ -59,12 +60,71 @@ ArchiveReader::ArchiveReader(const std::string& fileName, const std::string& pas
     in_.fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     const int flags = in_.fd < 0 ? -1 : ::fcntl(in_.fd, F_GETFL);
     if (flags < 0 || ::fcntl(in_.fd, F_SETFL, flags & ~O_NONBLOCK) != 0) archiveFail(std::strerror(errno), fileName);
-    if (archive_read_open_fd(a, in_.fd, 65536) != ARCHIVE_OK) unsupported(fileName);
+    struct stat st {};
+    if (::fstat(in_.fd, &st) != 0) archiveFail(std::strerror(errno), fileName);
+    regular_ = S_ISREG(st.st_mode);
+    archive_read_set_read_callback(a, Read);
+    archive_read_set_skip_callback(a, Skip);
+    archive_read_set_seek_callback(a, Seek);
+    archive_read_set_callback_data(a, this);
+    if (archive_read_open1(a) != ARCHIVE_OK) {
+        if (!pastLimit_.empty()) archiveFail(pastLimit_, fileName);
+        unsupported(fileName);
+    }
+}
+
+bool ArchiveReader::PastLimit(archive* a) {
+    if (pastLimit_.empty()) {
+        const bool unpacked = archive_filter_count(a) > 1;
+        if ((!regular_ && read_ > limits_.streamBytes) || (unpacked && archive_filter_bytes(a, 0) > limits_.streamBytes))
+            pastLimit_ = "The archive's stream is longer than " + std::to_string(limits_.streamBytes) + " bytes";
+    }
+    return !pastLimit_.empty();
+}
+
+la_ssize_t ArchiveReader::Read(archive* a, void* self, const void** buffer) {
+    auto* r = static_cast<ArchiveReader*>(self);
+    if (r->PastLimit(a)) {
+        archive_set_error(a, EFBIG, "%s", r->pastLimit_.c_str());
+        return -1;
+    }
+    for (;;) {
+        const ssize_t n = ::read(r->in_.fd, r->buffer_.data(), r->buffer_.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            archive_set_error(a, errno, "%s", std::strerror(errno));
+            return -1;
+        }
+        r->read_ += n;
+        *buffer = r->buffer_.data();
+        return n;
+    }
+}
+
+// A stream is skipped by reading it (0: nothing skipped here), a regular file by lseek.
+la_int64_t ArchiveReader::Skip(archive*, void* self, la_int64_t request) {
+    auto* r = static_cast<ArchiveReader*>(self);
+    if (!r->regular_) return 0;
+    const off_t from = ::lseek(r->in_.fd, 0, SEEK_CUR);
+    const off_t to = from < 0 ? -1 : ::lseek(r->in_.fd, request, SEEK_CUR);
+    return to < 0 ? 0 : to - from;
+}
+
+// A FIFO fails softly (zip is then read as a stream); any other failure is the file's fault.
+la_int64_t ArchiveReader::Seek(archive* a, void* self, la_int64_t offset, int whence) {
+    const off_t at = ::lseek(static_cast<ArchiveReader*>(self)->in_.fd, offset, whence);
+    if (at >= 0) return at;
+    const int error = errno;
+    archive_set_error(a, error, "%s", std::strerror(error));
+    return error == ESPIPE ? ARCHIVE_FAILED : ARCHIVE_FATAL;
 }
 
 archive_entry* ArchiveReader::Next() {
     archive_entry* e = nullptr;
     const int r = archive_read_next_header(a_.get(), &e);
+    // The callback sees the unpacked stream only when it reads more: a small file read whole is
+    // checked here.
+    if (PastLimit(a_.get())) archiveFail(pastLimit_, fileName_);
     if (first_) {
         first_ = false;
         // The raw format takes any file: only a compressed one counts as an archive.
@@ -76,6 +136,8 @@ archive_entry* ArchiveReader::Next() {
         const char* message = archive_error_string(a_.get());
         archiveFail(message ? message : "Read error", fileName_);
     }
+    if (++entries_ > limits_.entries)
+        archiveFail("The archive has more than " + std::to_string(limits_.entries) + " entries", fileName_);
     return e;
 }
 

@@ -8,19 +8,36 @@
 
 #include "tarnwick/block/functions/archive_common.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace tarnwick::block {
+
+// What one reading of an archive may take, so a FIFO or device that never ends (or a small
+// compressed file that unpacks without end) stops with an error.
+struct ArchiveLimits {
+    static constexpr std::int64_t kMaxEntries = std::int64_t{1} << 20;
+    static constexpr std::int64_t kMaxStreamBytes = std::int64_t{64} << 30;
+    std::int64_t entries = kMaxEntries;
+    // The archive's stream as read and, when compressed, as unpacked (skipped data counted); a
+    // regular file read as it is needs no limit: its size is one.
+    std::int64_t streamBytes = kMaxStreamBytes;
+};
 
 class ArchiveReader {
 public:
     // Raises "Unsupported archive type" (or "<kind> archives are not supported on this platform")
     // when the file is no archive this platform reads; a file that cannot be read raises the
     // system's reason with its name. Run it inside an ArchiveUtf8Locale.
-    ArchiveReader(const std::string& fileName, const std::string& password);
+    ArchiveReader(const std::string& fileName, const std::string& password, ArchiveLimits limits = {});
+    ArchiveReader(const ArchiveReader&) = delete;
+    ArchiveReader& operator=(const ArchiveReader&) = delete;
 
-    // The next entry, or nullptr at the end; raises libarchive's message with the archive's name.
+    // The next entry, or nullptr at the end; raises libarchive's message with the archive's name,
+    // "The archive has more than 1048576 entries" or "The archive's stream is longer than
+    // 68719476736 bytes" past a limit.
     archive_entry* Next();
     // The entry's name as UTF-8. A lone compressed file is named after the archive without its
     // compression suffix.
@@ -31,9 +48,21 @@ private:
     struct Free {
         void operator()(archive* a) const { archive_read_free(a); }
     };
+    // libarchive's callbacks on in_: the descriptor read with the limits counted.
+    static la_ssize_t Read(archive* a, void* self, const void** buffer);
+    static la_int64_t Skip(archive* a, void* self, la_int64_t request);
+    static la_int64_t Seek(archive* a, void* self, la_int64_t offset, int whence);
+    bool PastLimit(archive* a);   // sets pastLimit_
+
     ArchiveFd in_;   // outlives a_, which reads it
+    std::vector<char> buffer_;
     std::unique_ptr<archive, Free> a_;
     std::string fileName_;
+    ArchiveLimits limits_;
+    bool regular_ = false;    // lseek skips and seeks; the size bounds the stream
+    std::int64_t read_ = 0;   // bytes read from in_
+    std::int64_t entries_ = 0;
+    std::string pastLimit_;
     bool first_ = true;
 };
 

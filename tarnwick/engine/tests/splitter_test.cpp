@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -283,4 +285,84 @@ TEST(Splitting, FileChunkBoundariesAndProtectedFiles) {
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].objectName, "");
     std::filesystem::remove_all(TempFile("x", "").parent_path());
+}
+
+namespace {
+// A script file that never ends: head, then body over and over, made as it is read.
+class EndlessStream : public TStream64 {
+public:
+    EndlessStream(std::string head, const std::string& body) : head_(std::move(head)) {
+        while (body_.size() < ScriptReader::kChunkSize) body_ += body;
+        period_ = body.size();
+    }
+    std::int64_t GetSize() override { return std::int64_t{1} << 62; }
+    std::int64_t Read(void* buffer, std::int64_t count) override {
+        char* out = static_cast<char*>(buffer);
+        for (std::int64_t left = count; left > 0;) {
+            const auto at = static_cast<std::size_t>(position_);
+            const std::string& from = at < head_.size() ? head_ : body_;
+            const std::size_t offset = at < head_.size() ? at : (at - head_.size()) % period_;
+            const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(left), from.size() - offset);
+            std::memcpy(out, from.data() + offset, n);
+            out += n;
+            left -= static_cast<std::int64_t>(n);
+            position_ += static_cast<std::int64_t>(n);
+        }
+        return count;
+    }
+    std::int64_t Write(const void*, std::int64_t) override { return 0; }
+    std::int64_t Seek(std::int64_t offset, int origin) override {
+        if (origin == soBeginning) position_ = offset;
+        else if (origin == soCurrent) position_ += offset;
+        return position_;
+    }
+
+private:
+    std::string head_, body_;
+    std::size_t period_ = 1;
+    std::int64_t position_ = 0;
+};
+
+struct Endless {
+    const char* head;
+    const char* body;
+    std::size_t before;   // statements complete before the endless one
+    int line;             // where the endless one starts
+};
+
+// Splits an endless script until its statement passes the reader's limit.
+void SplitEndless(const Endless& c, std::size_t limit) {
+    EndlessStream stream(c.head, c.body);
+    ScriptSplitter splitter;
+    Recorder rec(splitter);
+    splitter.ResetRun();
+    splitter.reader.maxStatementSize = limit;
+    splitter.reader.SetStream(&stream, "endless.sql");
+    ASSERT_EQ(splitter.reader.Start(), ScriptReader::StartResult::Ok);
+    try {
+        splitter.Run(rec);
+        ADD_FAILURE() << c.head << ": the run ended";
+    } catch (const EStatementTooLong& e) {
+        EXPECT_EQ(std::string(e.what()), "The statement from line " + std::to_string(c.line) +
+                                             " of file \"endless.sql\" is longer than " + std::to_string(limit) +
+                                             " bytes.")
+            << c.head;
+    }
+    EXPECT_EQ(rec.seen.size(), c.before) << c.head;
+    // Read at most a chunk or two past the limit, and nothing of it is held afterwards.
+    EXPECT_LE(stream.Position(), static_cast<std::int64_t>(limit + 3 * ScriptReader::kChunkSize)) << c.head;
+    EXPECT_LE(splitter.StatementText().capacity(), 15u) << c.head;
+}
+}  // namespace
+
+TEST(Splitting, AStatementWithoutEndStopsAtTheLimit) {
+    const Endless cases[] = {
+        {"SELECT 1 FROM RDB$DATABASE;\n\nSELECT X\n", ", X\n", 1, 3},              // words
+        {"INSERT INTO T VALUES (1);\r\nINSERT INTO T VALUES ('", "text\n", 1, 2},  // one quoted text
+        {"\n/* a */ SELECT 1 /*", " comment\n", 0, 2},                            // a comment kept in it
+        {"SET TERM ^ ;\nEXECUTE BLOCK AS BEGIN\n", "X = 1;\n", 0, 2},             // a body with its own terminator
+        {"EXECUTE BLOCK AS BEGIN\n", "IF (1 = 1) THEN BEGIN X = 1; END\n", 0, 1},  // a body kept by BEGIN/END
+    };
+    // The reader's own 256 MiB is met through tarnwick-run (script_limits_acceptance.py).
+    for (const Endless& c : cases) SplitEndless(c, 1 << 20);
 }

@@ -1,19 +1,28 @@
 // Extraction limits on archives made here: a zip of 64 MB of zeros (about 64 KB) passes the
 // compression-ratio limit or the size limit only when they are switched off or raised, and a tar
-// whose sparse file claims 10 TB in 10 KB is refused before anything is written.
+// whose sparse file claims 10 TB in 10 KB is refused before anything is written. The reader's
+// own limits end a FIFO fed without end and a small file that unpacks to more than they allow.
 #include "fbapi/testing/peak_rss.h"
 #include "fbapi/testing/temp_folder.h"
 #include "tarnwick/block/functions/archive_extract.h"
+#include "tarnwick/block/functions/archive_reader.h"
 #include "tarnwick/block/runtime/block_error.h"
 
 #include <archive.h>
 #include <archive_entry.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tarnwick::block {
@@ -25,10 +34,11 @@ using Writer = std::unique_ptr<archive, decltype(&archive_write_free)>;
 using Entry = std::unique_ptr<archive_entry, decltype(&archive_entry_free)>;
 
 // One file entry of `size` bytes of zeros; with sparse, only its first 512 bytes hold data.
-void MakeArchive(const fs::path& file, bool zip, la_int64_t size, bool sparse) {
+void MakeArchive(const fs::path& file, bool zip, la_int64_t size, bool sparse, bool gzip = false) {
     Writer w(archive_write_new(), archive_write_free);
     if (zip) archive_write_set_format_zip(w.get());
     else archive_write_set_format_pax(w.get());
+    if (gzip) archive_write_add_filter_gzip(w.get());
     ASSERT_EQ(archive_write_open_filename(w.get(), file.c_str()), ARCHIVE_OK);
     Entry e(archive_entry_new(), archive_entry_free);
     archive_entry_set_pathname(e.get(), "zeros.bin");
@@ -98,6 +108,85 @@ TEST(ArchiveLimits, ASparseFileClaimingMoreThanTheLimitIsRefusedBeforeWriting) {
         << outcome;
     EXPECT_FALSE(fs::exists(dir / "out" / "zeros.bin"));
     EXPECT_EQ(Extract(tar, dir / "out", "ACTION=READ"), "1 files") << "reading writes nothing: no limit";
+}
+
+// Writes tar entries of one empty file into a FIFO until its reader goes away.
+class EndlessTarFifo {
+public:
+    explicit EndlessTarFifo(const fs::path& fifo) {
+        std::signal(SIGPIPE, SIG_IGN);
+        EXPECT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        std::vector<char> header(512);
+        {
+            const fs::path one = fifo.parent_path() / "one.tar";
+            MakeArchive(one, false, 0, false);
+            std::ifstream(one, std::ios::binary).read(header.data(), 512);
+        }
+        std::vector<char> block;
+        for (int i = 0; i < 128; ++i) block.insert(block.end(), header.begin(), header.end());
+        // Held open for reading until the writer is there: the reader then never meets an end.
+        waiting_ = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        writer_ = std::thread([fifo, block] {
+            const int fd = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+            while (fd >= 0 && ::write(fd, block.data(), block.size()) > 0) {
+            }
+            if (fd >= 0) ::close(fd);
+        });
+        pollfd p{waiting_, POLLIN, 0};
+        ::poll(&p, 1, -1);
+    }
+    void Opened() {   // the reader under test has the FIFO open
+        ::close(waiting_);
+        waiting_ = -1;
+    }
+    ~EndlessTarFifo() {
+        if (waiting_ >= 0) ::close(waiting_);
+        writer_.join();
+    }
+
+private:
+    int waiting_ = -1;
+    std::thread writer_;
+};
+
+// The error that ends listing the archive under the limits, or "N entries".
+std::string List(const fs::path& file, ArchiveLimits limits, EndlessTarFifo* fifo = nullptr) {
+    std::int64_t entries = 0;
+    try {
+        ArchiveUtf8Locale utf8;
+        ArchiveReader reader(file, "", limits);
+        if (fifo) fifo->Opened();
+        while (reader.Next()) ++entries;
+    } catch (const BlockError& e) {
+        return e.what();
+    }
+    return std::to_string(entries) + " entries";
+}
+
+TEST(ArchiveLimits, ListingStopsAtTheReadersLimits) {
+    const fbapi::testing::TempFolder folder;
+    const fs::path dir = folder.path();
+    const std::string fifoName = (dir / "endless.tar").string();
+    {
+        EndlessTarFifo fifo(fifoName);
+        EXPECT_EQ(List(fifoName, {.entries = 5000}, &fifo),
+                  "The archive has more than 5000 entries\r\nFile name: " + fifoName);
+    }
+    fs::remove(fifoName);
+    {
+        EndlessTarFifo fifo(fifoName);
+        EXPECT_EQ(List(fifoName, {.streamBytes = 1 << 20}, &fifo),
+                  "The archive's stream is longer than 1048576 bytes\r\nFile name: " + fifoName);
+    }
+    // A regular file is bounded by its size; unpacked, its stream counts.
+    const fs::path tar = dir / "zeros.tar", tgz = dir / "zeros.tar.gz";
+    MakeArchive(tar, false, la_int64_t{16} << 20, false);
+    MakeArchive(tgz, false, la_int64_t{16} << 20, false, true);
+    ASSERT_LT(fs::file_size(tgz), 1u << 20);
+    EXPECT_EQ(List(tar, {.streamBytes = 1 << 20}), "1 entries");
+    EXPECT_EQ(List(tgz, {.streamBytes = 1 << 20}),
+              "The archive's stream is longer than 1048576 bytes\r\nFile name: " + tgz.string());
+    EXPECT_EQ(List(tgz, {}), "1 entries");
 }
 
 TEST(ArchiveLimits, LimitValuesAreChecked) {

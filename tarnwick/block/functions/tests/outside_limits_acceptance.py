@@ -6,9 +6,12 @@ returns with its error (or reads an empty FIFO nobody writes) instead of waiting
   a value written past the line limit is refused and the file stays as it was;
 - the registry's file a link to /dev/zero;
 - uvac_LoadFromFile, uvac_fs_Readln, uvac_fs_ReadString past 256 MiB; a mail attachment and an
-  archive to extract that are FIFOs nobody writes."""
+  archive to extract that are FIFOs nobody writes; an archive that is a FIFO fed tar entries
+  without end, past 1,048,576 entries."""
+import io
 import os
 import sys
+import tarfile
 import tempfile
 import threading
 
@@ -31,13 +34,21 @@ END;
 """
 
 
-def feed_without_end(fifo):
+def empty_tar_entry():
+    """The 512-byte tar header of an empty file."""
+    out = io.BytesIO()
+    with tarfile.open(fileobj=out, mode="w", format=tarfile.USTAR_FORMAT) as tar:
+        tar.addfile(tarfile.TarInfo("a.txt"), io.BytesIO())
+    return out.getvalue()[:512]
+
+
+def feed_without_end(fifo, block=b"[S]\nK=v\n" * 8192):
     """Writes to the FIFO until its reader goes away."""
     def feed():
         try:
             with open(fifo, "wb") as f:
                 while True:
-                    f.write(b"[S]\nK=v\n" * 8192)
+                    f.write(block)
         except OSError:
             pass
     thread = threading.Thread(target=feed, daemon=True)
@@ -57,7 +68,7 @@ def main():
             with open(path(name), "w") as f:
                 f.write(text)
 
-        for name in ("quiet.fifo", "endless.fifo", "mail.fifo"):
+        for name in ("quiet.fifo", "endless.fifo", "mail.fifo", "entries.fifo"):
             os.mkfifo(path(name))
         with open(path("sparse.ini"), "wb") as f:
             f.truncate((16 << 20) + 1)
@@ -127,6 +138,15 @@ def main():
         }
         for label, text in want.items():
             check(label, f"{label}: {text}" in progress, progress)
+
+        feeder = feed_without_end(path("entries.fifo"), empty_tar_entry() * 128)
+        progress, out = run_script(runner, folder, "entries.sql", guarded_calls([
+            ("entries", f"uvac_DecompressFile('{path('entries.fifo')}', '', '', '{path('out')}', 'ACTION=READ', NULL)")]))
+        check("an archive of entries without end stops at the limit",
+              "entries failed: The archive has more than 1048576 entries\\r\\nFile name: " + path("entries.fifo")
+              in progress, progress)
+        feeder.join(timeout=60)
+        check("the archive FIFO's writer saw its reader go", not feeder.is_alive())
     return checks.finish()
 
 

@@ -1,12 +1,13 @@
 // Reads and splits any bytes as a script: given as text, as a file stream and
-// scrambled into a protected file. The first byte picks the way and the
-// protected file's key.
+// scrambled into a protected file. The first byte picks the way, the
+// protected file's key and, for streams, a small statement-size limit.
 #include "tarnwick/engine/script_splitter.h"
 #include "tarnwick/engine/stream64.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 using namespace tarnwick;
@@ -35,7 +36,13 @@ private:
 void Split(ScriptSplitter& splitter) {
     Sink sink(splitter);
     splitter.ResetRun();
-    if (splitter.reader.Start() == ScriptReader::StartResult::Ok) splitter.Run(sink);
+    if (splitter.reader.Start() != ScriptReader::StartResult::Ok) return;
+    try {
+        splitter.Run(sink);
+    } catch (const EStatementTooLong&) {
+        // a stream's statement past the limit ends the run, holding nothing
+        if (!splitter.StatementText().empty() || !splitter.reader.tokenText.empty()) std::abort();
+    }
 }
 
 }  // namespace
@@ -45,6 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t mode = data[0];
     std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
     ScriptSplitter splitter;
+    if (mode & 8) splitter.reader.maxStatementSize = mode >> 4;
     switch (mode % 3) {
     case 0:
         splitter.reader.SetText(text);
