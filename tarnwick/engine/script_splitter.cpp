@@ -3,6 +3,8 @@
 #include "tarnwick/engine/statement_kinds.h"
 #include "tarnwick/engine/text_routines.h"
 
+#include <algorithm>
+
 namespace tarnwick {
 
 void ScriptSplitter::ResetRun() {
@@ -113,12 +115,18 @@ void ScriptSplitter::Classify() {
     statementKind = kind::Plain;
     const std::string first = UpperCase(reader.tokenText);
     char rule = 0;   // the object-name rule that follows the deciding words
+    // PSQL functions and packages have no kind code of their own, but a body all the same.
+    bool module = false;
+    auto isModule = [&module](const std::string& w) {
+        module = w == "FUNCTION" || w == "PACKAGE";
+        return w;
+    };
 
     if (first == "SET") {
         ClassifySet();
         return;
     } else if (first == "CREATE") {
-        std::string w = NextWord();
+        std::string w = isModule(NextWord());
         statementKind = Lookup(w, {{"TABLE", kind::CreateTable}, {"VIEW", kind::CreateView},
                                    {"DOMAIN", kind::CreateDomain}, {"TRIGGER", kind::CreateTrigger},
                                    {"PROCEDURE", kind::CreateProcedure},
@@ -139,7 +147,7 @@ void ScriptSplitter::Classify() {
         } else if (w == "OR") {
             if (NextWord() == "ALTER") {
                 createOrAlter = true;
-                statementKind = Lookup(NextWord(), {{"TRIGGER", kind::CreateTrigger},
+                statementKind = Lookup(isModule(NextWord()), {{"TRIGGER", kind::CreateTrigger},
                                                     {"PROCEDURE", kind::CreateProcedure},
                                                     {"VIEW", kind::CreateView}});
             }
@@ -151,7 +159,7 @@ void ScriptSplitter::Classify() {
             exceptionText = DequoteString(reader.tokenText,
                                           reader.tokenText.empty() ? '\'' : reader.tokenText[0]);
     } else if (first == "RECREATE") {
-        statementKind = Lookup(NextWord(), {{"TABLE", kind::RecreateTable},
+        statementKind = Lookup(isModule(NextWord()), {{"TABLE", kind::RecreateTable},
                                             {"VIEW", kind::RecreateView},
                                             {"PROCEDURE", kind::RecreateProcedure},
                                             {"TRIGGER", kind::RecreateTrigger}});
@@ -162,7 +170,7 @@ void ScriptSplitter::Classify() {
         NameRule('C');
         currentDatabaseName = objectName;
     } else if (first == "ALTER") {
-        statementKind = Lookup(NextWord(), {{"DATABASE", kind::AlterDatabase},
+        statementKind = Lookup(isModule(NextWord()), {{"DATABASE", kind::AlterDatabase},
                                             {"TABLE", kind::AlterTable}, {"DOMAIN", kind::AlterDomain},
                                             {"TRIGGER", kind::AlterTrigger},
                                             {"PROCEDURE", kind::AlterProcedure},
@@ -274,20 +282,28 @@ void ScriptSplitter::Classify() {
                                        {"SHUTDOWN", kind::Shutdown}, {"ONLINE", kind::Online}});
     }
     if (rule) NameRule(rule);
+    // PACKAGE BODY: the name follows the second word.
+    if (module && reader.tokenKind == tkWord && SameText(reader.tokenText, "BODY")) {
+        NameRule('A');
+        if (SameText(objectName, "AS")) objectName = "BODY";   // a package named BODY
+    }
 
     switch (statementKind) {
         case kind::CreateProcedure:
         case kind::AlterProcedure:
+        case kind::RecreateProcedure:
         case kind::CreateTrigger:
         case kind::AlterTrigger:
+        case kind::RecreateTrigger:
         case kind::ExecuteBlock:
         case kind::ExecuteUVABlock:
-            if (reader.terminator == ";") {
-                CollectBody();
-                return;
-            }
+            module = true;
             break;
         default: break;
+    }
+    if (module && reader.terminator == ";") {
+        CollectBody();
+        return;
     }
     CollectToTerminator();
 }
@@ -317,9 +333,8 @@ void ScriptSplitter::CollectToTerminator() {
 void ScriptSplitter::CollectBody() {
     reader.beginDepth = 0;
     reader.asCount = 0;
-    if ((statementKind == kind::ExecuteBlock || statementKind == kind::ExecuteUVABlock) &&
-        reader.tokenKind == tkWord && SameText(reader.tokenText, "AS"))
-        reader.asCount = 1;
+    // EXECUTE BLOCK AS, or a package named BODY: the name rule has read the AS already.
+    if (reader.tokenKind == tkWord && SameText(reader.tokenText, "AS")) reader.asCount = 1;
     reader.keepTerminator = true;
     struct Restore {
         ScriptReader& r;
@@ -339,8 +354,17 @@ void ScriptSplitter::CollectBody() {
             body = reader.asCount > asBefore;
         }
     }
+    // A terminator before any AS ends a head without a body (EXTERNAL NAME ... ENGINE ...).
     if (body)
-        while (reader.beginDepth != 1 && !reader.AtEnd()) reader.NextToken();
+        while (reader.beginDepth != 1 && !reader.AtEnd() &&
+               !(reader.tokenKind == tkTerminator && reader.asCount == 0))
+            reader.NextToken();
+    if (body && reader.tokenKind == tkTerminator && reader.beginDepth != 1) {
+        auto& text = reader.statementText;
+        text.resize(text.size() - std::min(text.size(), reader.tokenText.size()));
+        Complete(EndPosition());
+        return;
+    }
     if (reader.AtEnd()) {   // an unfinished statement is dropped
         statementKind = kind::Plain;
         reader.statementText.clear();

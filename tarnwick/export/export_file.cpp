@@ -1,4 +1,5 @@
 #include "tarnwick/export/export_file.h"
+#include "tarnwick/export/recoded_rows.h"
 #include "tarnwick/export/ascii_export.h"
 #include "tarnwick/export/biff2_export.h"
 #include "tarnwick/export/dbf_export.h"
@@ -10,6 +11,7 @@
 #include "tarnwick/engine/text_routines.h"
 
 #include <array>
+#include <optional>
 #include <memory>
 
 namespace tarnwick::exporting {
@@ -42,8 +44,11 @@ bool IsExportType(const std::string& type) {
     return false;
 }
 
-void ExportDatasetToFile(RowSource& source, const std::string& fileName, const std::string& type,
-                         const std::string& options) {
+void ExportDatasetToFile(RowSource& rows, const std::string& fileName, const std::string& type,
+                         const std::string& options, const std::string& sourceCharset) {
+    std::optional<RecodedRows> recoded;
+    if (RecodedRows::Needed(sourceCharset)) recoded.emplace(rows, sourceCharset);
+    RowSource& source = recoded ? static_cast<RowSource&>(*recoded) : rows;
     TMyStringList list;
     list.SetOptionsText(options);
     if (type == "XML") {

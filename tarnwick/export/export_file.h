@@ -17,8 +17,8 @@ bool IsExportType(const std::string& type);
 // StringAsText, MemoAsText, DateTimeAsText, ConvertToDOS, LongStringsToMemo, DateTimeAsDate) count
 // only as bare items; values are name=value (Delimiter, ColorShema, FontFace, Encoding and the six
 // formats). Another type name raises "Unknown export type: ...". Decimal places of DBF fields are
-// the fields' scales, 4 for a float.
+// the fields' scales, 4 for a float. sourceCharset is the lc_ctype the rows' texts come in.
 void ExportDatasetToFile(RowSource& source, const std::string& fileName, const std::string& type,
-                         const std::string& options);
+                         const std::string& options, const std::string& sourceCharset = {});
 
 }  // namespace tarnwick::exporting

@@ -16,6 +16,35 @@ std::string TpFIBExtract::ProcedureParameter(Query& q, bool stub) {
     return "    " + Quote(q.Str(2)) + " " + ParameterType(q, stub);
 }
 
+void TpFIBExtract::ReadRoutineRows(Query& q, int kind, const std::function<void(const std::string&)>& start,
+                                   const std::function<void(ParameterLists&)>& parameter,
+                                   const std::function<void(const std::string&, const ParameterLists&)>& finish) {
+    std::string name;
+    ParameterLists lists;
+    bool open = false;
+    while (q.Next()) {
+        const std::string n = q.Str(0);
+        if (!Selected(kind, n)) continue;
+        if (!open || n != name) {
+            if (open) finish(name, lists);
+            open = true;
+            name = n;
+            lists = ParameterLists();
+            start(name);
+        }
+        if (!q.IsNull(13)) parameter(lists);
+    }
+    if (open) finish(name, lists);
+}
+
+void TpFIBExtract::AddParameter(Query& q, ParameterLists& p, bool output) {
+    for (const bool stub : {false, true}) {
+        std::string& list = output ? (stub ? p.stubOutputs : p.outputs) : (stub ? p.stubInputs : p.inputs);
+        if (!list.empty()) list += std::string(",") + kCRLF;
+        list += ProcedureParameter(q, stub);
+    }
+}
+
 std::string TpFIBExtract::ParameterType(Query& q, bool stub) {
     const std::string domain = q.Str(4);
     const int mechanism = static_cast<int>(q.Int(17));
@@ -92,10 +121,16 @@ void TpFIBExtract::ExtractProcedureStubs() {
     procSources_.clear();
     {
         Query q(*this, sql);
-        std::string name, inputs, outputs, stubInputs, stubOutputs;
         ObjectSource src;
-        bool open = false;
-        auto finish = [&] {
+        auto start = [&](const std::string& name) {
+            src = ObjectSource();
+            Fire(OnAfterExtractMetaObject, ekProcedure, name);
+            std::string source = q.Raw(1);
+            TrimLeadingEmptyLines(source);
+            src.body = Expand(source);
+        };
+        auto parameter = [&](ParameterLists& p) { AddParameter(q, p, q.Int(3) == 1); };
+        auto finish = [&](const std::string& name, const ParameterLists& p) {
             auto head = [&](const std::string& in, const std::string& out) {
                 std::string h = "PROCEDURE " + Quote(name);
                 if (!in.empty()) h += std::string(" (") + kCRLF + in + ")";
@@ -103,40 +138,15 @@ void TpFIBExtract::ExtractProcedureStubs() {
                 return h + kCRLF + "AS" + kCRLF;
             };
             if (!Has(eopBodyOnly)) {
-                src.head = head(inputs, outputs);
-                src.stubHead = head(stubInputs, stubOutputs);
-                src.hasReturns = !outputs.empty();
+                src.head = head(p.inputs, p.outputs);
+                src.stubHead = head(p.stubInputs, p.stubOutputs);
+                src.hasReturns = !p.outputs.empty();
             }
             src.found = true;
             procSources_[name] = src;
             Fire(OnBeforeExtractMetaObject, ekProcedure, name);
         };
-        while (q.Next()) {
-            const std::string n = q.Str(0);
-            if (!Selected(ekProcedure, n)) continue;
-            if (!open || n != name) {
-                if (open) finish();
-                open = true;
-                name = n;
-                src = ObjectSource();
-                inputs.clear();
-                outputs.clear();
-                stubInputs.clear();
-                stubOutputs.clear();
-                Fire(OnAfterExtractMetaObject, ekProcedure, name);
-                std::string source = q.Raw(1);
-                TrimLeadingEmptyLines(source);
-                src.body = Expand(source);
-            }
-            if (q.IsNull(2)) continue;
-            const bool output = q.Int(3) == 1;
-            for (const bool stub : {false, true}) {
-                std::string& list = output ? (stub ? stubOutputs : outputs) : (stub ? stubInputs : inputs);
-                if (q.Int(13) > 0) list += std::string(",") + kCRLF;
-                list += ProcedureParameter(q, stub);
-            }
-        }
-        if (open) finish();
+        ReadRoutineRows(q, ekProcedure, start, parameter, finish);
     }
     CommitRead();
 

@@ -14,11 +14,9 @@ namespace {
 constexpr const char* kCRLF = "\r\n";
 }
 
-void TpFIBExtract::WriteModuleSection(const std::string& title, const std::vector<std::string>& texts, bool routines) {
+void TpFIBExtract::WriteModuleSection(const std::string& title, const std::vector<std::string>& texts) {
     if (texts.empty()) return;
-    // Routines keep it under DontUseSetTerm as well: the script language tells the end of a
-    // procedure or trigger from the semicolons inside its body, not of a function or package.
-    const bool setTerm = (routines || !Has(eopDontUseSetTerm)) && !Has(eopSingleObject) && !Has(eopBodyOnly);
+    const bool setTerm = !Has(eopDontUseSetTerm) && !Has(eopSingleObject) && !Has(eopBodyOnly);
     std::string out;
     if (Has(eopIncludeComments) && !Has(eopBodyOnly)) out += SectionComment(title);
     if (setTerm) out += std::string(kCRLF) + "SET TERM ^ ;" + kCRLF + kCRLF;
@@ -54,55 +52,41 @@ void TpFIBExtract::ReadFunctions() {
     if (functions.size() < 50) sql += "and " + InFilter(functions, "f.rdb$function_name") + "\r\n";
     sql += "order by f.rdb$function_name, a.rdb$argument_position";
     Query q(*this, sql);
-    std::string name, inputs, stubInputs, returns, stubReturns, tail;
+    std::string tail;
     ObjectSource src;
-    bool open = false;
-    auto finish = [&] {
+    auto start = [&](const std::string&) {
+        src = ObjectSource();
+        tail = q.Int(23) == 1 ? std::string(kCRLF) + "DETERMINISTIC" : "";
+        if (!q.IsNull(24)) {
+            // An external engine's function: its whole text at once, no body to come later.
+            src.external = "EXTERNAL NAME " + Literal(q.Str(25)) + " ENGINE " + Quote(q.Str(24));
+        } else {
+            std::string source = q.Raw(1);
+            TrimLeadingEmptyLines(source);
+            src.body = Expand(source);
+        }
+    };
+    // The return value goes to the outputs.
+    auto parameter = [&](ParameterLists& p) {
+        if (q.Int(3) == 1) {
+            p.outputs = ParameterType(q, false);
+            p.stubOutputs = ParameterType(q, true);
+        } else {
+            AddParameter(q, p, false);
+        }
+    };
+    auto finish = [&](const std::string& name, const ParameterLists& p) {
         auto head = [&](const std::string& in, const std::string& ret) {
             std::string h = "FUNCTION " + Quote(name);
             if (!in.empty()) h += std::string(" (") + kCRLF + in + ")";
             return h + kCRLF + "RETURNS " + ret + tail + kCRLF;
         };
-        src.head = head(inputs, returns);
-        src.stubHead = head(stubInputs, stubReturns);
+        src.head = head(p.inputs, p.outputs);
+        src.stubHead = head(p.stubInputs, p.stubOutputs);
         src.found = true;
         functionSources_[name] = src;
     };
-    while (q.Next()) {
-        const std::string n = q.Str(0);
-        if (!Selected(ekUDF, n)) continue;
-        if (!open || n != name) {
-            if (open) finish();
-            open = true;
-            name = n;
-            src = ObjectSource();
-            inputs.clear();
-            stubInputs.clear();
-            returns.clear();
-            stubReturns.clear();
-            tail = q.Int(23) == 1 ? std::string(kCRLF) + "DETERMINISTIC" : "";
-            if (!q.IsNull(24)) {
-                // An external engine's function: its whole text at once, no body to come later.
-                src.external = "EXTERNAL NAME " + Literal(q.Str(25)) + " ENGINE " + Quote(q.Str(24));
-            } else {
-                std::string source = q.Raw(1);
-                TrimLeadingEmptyLines(source);
-                src.body = Expand(source);
-            }
-        }
-        if (q.IsNull(13)) continue;
-        if (q.Int(3) == 1) {
-            returns = ParameterType(q, false);
-            stubReturns = ParameterType(q, true);
-            continue;
-        }
-        for (const bool stub : {false, true}) {
-            std::string& list = stub ? stubInputs : inputs;
-            if (!list.empty()) list += std::string(",") + kCRLF;
-            list += ProcedureParameter(q, stub);
-        }
-    }
-    if (open) finish();
+    ReadRoutineRows(q, ekUDF, start, parameter, finish);
 }
 
 void TpFIBExtract::ExtractFunctionStubs() {
@@ -126,7 +110,7 @@ void TpFIBExtract::ExtractFunctionStubs() {
         }
         Fire(OnBeforeExtractMetaObject, ekUDF, name);
     }
-    WriteModuleSection("Stored Functions", texts, true);
+    WriteModuleSection("Stored Functions", texts);
 }
 
 void TpFIBExtract::ExtractFunctionBodies() {
@@ -144,7 +128,7 @@ void TpFIBExtract::ExtractFunctionBodies() {
         else texts.push_back(Trim((UseCreateOrAlter ? "CREATE OR ALTER " : "ALTER ") + text));
     }
     functionSources_.clear();
-    WriteModuleSection("Stored Functions", texts, true);
+    WriteModuleSection("Stored Functions", texts);
 }
 
 void TpFIBExtract::ReadPackages() {
@@ -183,7 +167,7 @@ void TpFIBExtract::ExtractPackageHeaders() {
         else texts.push_back(text);
         Fire(OnBeforeExtractMetaObject, ekProcedure, name);
     }
-    WriteModuleSection("Packages", texts, true);
+    WriteModuleSection("Packages", texts);
 }
 
 void TpFIBExtract::ExtractPackageBodies() {
@@ -196,7 +180,7 @@ void TpFIBExtract::ExtractPackageBodies() {
         else texts.push_back(text);
     }
     packageSources_.clear();
-    WriteModuleSection("Package Bodies", texts, true);
+    WriteModuleSection("Package Bodies", texts);
 }
 
 }  // namespace tarnwick

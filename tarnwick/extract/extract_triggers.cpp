@@ -224,7 +224,7 @@ void TpFIBExtract::ExtractDdlTriggers() {
         }
     }
     CommitRead();
-    WriteModuleSection("DDL triggers", texts, false);
+    WriteModuleSection("DDL triggers", texts);
 }
 
 }  // namespace tarnwick

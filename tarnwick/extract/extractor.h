@@ -245,7 +245,7 @@ private:
     void ExtractProcedureStubs();
     void ExtractProcedureBodies();
     // Statements with PSQL bodies, between SET TERM unless the options say otherwise.
-    void WriteModuleSection(const std::string& title, const std::vector<std::string>& texts, bool routines);
+    void WriteModuleSection(const std::string& title, const std::vector<std::string>& texts);
     void ReadFunctions();
     void ExtractFunctionStubs();
     void ExtractFunctionBodies();
@@ -267,6 +267,17 @@ private:
     void DataFailed(const std::string& table, const std::string& message);
     void WriteIdentityValues();
     std::string ProcedureParameter(Query& q, bool stub);
+    // A routine's parameter lists, for its real head and for its stub's head.
+    struct ParameterLists {
+        std::string inputs, outputs, stubInputs, stubOutputs;
+    };
+    // Reads a routine query (the name in column 0, the parameter's position in column 13, ordered by
+    // name) routine by routine: start at each selected routine's first row, parameter at each of its
+    // rows that holds a parameter, finish after its last row.
+    void ReadRoutineRows(Query& q, int kind, const std::function<void(const std::string&)>& start,
+                         const std::function<void(ParameterLists&)>& parameter,
+                         const std::function<void(const std::string&, const ParameterLists&)>& finish);
+    void AddParameter(Query& q, ParameterLists& lists, bool output);
     std::string ParameterType(Query& q, bool stub);   // a parameter's type, default and collation
     std::string TriggerText(Query& q, const std::string& prefix, const std::string& source, bool alterForm);
     std::string DisabledTrigger(Query& q);

@@ -7,6 +7,7 @@ namespace tarnwick::block::data {
 void BlockDataset::FillFrom(ConnectionQuery& query, bool firstRowFetched) {
     std::vector<FieldDef> fields;
     ColumnTypes.clear();
+    TextCharset = query.TextCharset();
     const int n = query.FieldCount();
     for (int i = 0; i < n; ++i) {
         fields.push_back(query.FieldDefinition(i));

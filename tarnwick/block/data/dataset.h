@@ -21,6 +21,7 @@ public:
     std::string Name;  // upper case
     MemTable Table;
     std::vector<std::string> ColumnTypes;
+    std::string TextCharset;   // the lc_ctype its texts came in
 
     // Replaces structure and rows with the query's. The query is open; when it already stands on
     // its first row (fetched) that row is the first one taken. The table ends on its first row.

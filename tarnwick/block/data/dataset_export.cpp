@@ -191,9 +191,10 @@ private:
     MemTable& t_;
 };
 
-void Run(ex::RowSource& rows, const std::string& fileName, const std::string& type, const std::string& options) {
+void Run(ex::RowSource& rows, const std::string& fileName, const std::string& type, const std::string& options,
+         const std::string& charset) {
     try {
-        ex::ExportDatasetToFile(rows, fileName, type, options);
+        ex::ExportDatasetToFile(rows, fileName, type, options, charset);
     } catch (const ex::ExportError& e) {
         throw BlockError(BlockError::Kind::Operation, e.what());
     }
@@ -204,14 +205,14 @@ void Run(ex::RowSource& rows, const std::string& fileName, const std::string& ty
 void ExportQueryToFile(ConnectionQuery& query, const std::string& fileName, const std::string& type,
                        const std::string& options) {
     QueryRows rows(query);
-    Run(rows, fileName, type, options);
+    Run(rows, fileName, type, options, query.TextCharset());
 }
 
 void ExportDatasetToFile(BlockDataset& dataset, const std::string& fileName, const std::string& type,
                          const std::string& options) {
     if (!dataset.Table.active()) throw BlockError(BlockError::Kind::Operation, "Dataset not active!");
     TableRows rows(dataset);
-    Run(rows, fileName, type, options);
+    Run(rows, fileName, type, options, dataset.TextCharset);
 }
 
 }  // namespace tarnwick::block::data

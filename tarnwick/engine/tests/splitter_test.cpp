@@ -176,6 +176,43 @@ TEST(Splitting, SetTermAndBodies) {
     EXPECT_TRUE(s.rec.errors.empty());
 }
 
+TEST(Splitting, FunctionAndPackageBodiesWithoutSetTerm) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"CREATE FUNCTION F1 (X INTEGER) RETURNS INTEGER AS DECLARE Y INTEGER; BEGIN Y = X; RETURN Y; END;", "F1"},
+        {"create or alter function \"f 2\" returns int as begin return case when 1 = 1 then 1 else 2 end; end;",
+         "\"f 2\""},
+        {"ALTER FUNCTION F1 RETURNS INTEGER AS BEGIN RETURN 1; END;", "F1"},
+        {"RECREATE FUNCTION F3 RETURNS INTEGER AS BEGIN RETURN 1; END;", "F3"},
+        {"CREATE PACKAGE PK AS BEGIN FUNCTION T (K INTEGER) RETURNS BIGINT; PROCEDURE P; END;", "PK"},
+        {"CREATE PACKAGE BODY PK AS BEGIN FUNCTION T (K INTEGER) RETURNS BIGINT AS BEGIN RETURN K; END\n"
+         "PROCEDURE P AS DECLARE V INT; BEGIN V = CASE WHEN 1 = 1 THEN 1 END; IF (V = 1) THEN BEGIN EXIT; END END END;",
+         "PK"},
+        {"RECREATE PACKAGE BODY PK AS BEGIN PROCEDURE P AS BEGIN EXIT; END END;", "PK"},
+        {"CREATE OR ALTER PACKAGE BODY AS BEGIN PROCEDURE P AS BEGIN EXIT; END END;", "BODY"},
+        {"RECREATE PROCEDURE RP RETURNS (R INTEGER) AS BEGIN R = 1; SUSPEND; END;", "RP"},
+        {"RECREATE TRIGGER TR FOR T BEFORE INSERT AS BEGIN NEW.A = 1; NEW.B = 2; END;", "TR"},
+        // An external routine has no body: its terminator ends it.
+        {"CREATE FUNCTION FX (X INTEGER) RETURNS INTEGER EXTERNAL NAME 'm!f' ENGINE UDR;", "FX"},
+        {"CREATE PROCEDURE PX (X INTEGER) EXTERNAL NAME 'm!p' ENGINE UDR;", "PX"},
+    };
+    for (const auto& [script, name] : cases) {
+        Split s(std::string(script) + "\nSELECT 1 FROM RDB$DATABASE;");
+        ASSERT_EQ(s.rec.seen.size(), 2u) << script;
+        std::string expected(script);
+        if (expected.find(" EXTERNAL ") != std::string::npos) expected.pop_back();   // no body: no terminator kept
+        EXPECT_EQ(s.rec.seen[0].text, expected);
+        EXPECT_EQ(s.rec.seen[0].objectName, name) << script;
+        EXPECT_EQ(s.rec.seen[1].kind, 80) << script;
+    }
+    Split kinds("RECREATE PROCEDURE P AS BEGIN EXIT; END; RECREATE TRIGGER T FOR X AS BEGIN EXIT; END;"
+                "CREATE OR ALTER FUNCTION F RETURNS INT AS BEGIN RETURN 1; END;");
+    ASSERT_EQ(kinds.rec.seen.size(), 3u);
+    EXPECT_EQ(kinds.rec.seen[0].kind, 20);
+    EXPECT_EQ(kinds.rec.seen[1].kind, 24);
+    EXPECT_EQ(kinds.rec.seen[2].kind, 109);
+    EXPECT_TRUE(kinds.rec.seen[2].createOrAlter);
+}
+
 TEST(Splitting, OddTerminators) {
     Split wrongRepeat("SET TERM ^ !;\nSELECT 1 FROM RDB$DATABASE^");
     ASSERT_EQ(wrongRepeat.rec.errors.size(), 1u);

@@ -2,7 +2,8 @@
 """SELECT ... EXPORT and uvac_ds_Export run by tarnwick-run on a fixture table, each file read back
 by an independent reader: xlrd (BIFF 2.1), dbfread (dBASE with memo; NUMERIC(18,4), BIGINT and
 DOUBLE values at full width read back exactly), csv, xmllint, and
-LibreOffice for DIF, SYLK and HTML when soffice is installed."""
+LibreOffice for DIF, SYLK and HTML when soffice is installed; a WIN1251 connection's Cyrillic names
+and texts through XLS, DOS dBASE, CSV, XML and a dataset's XLS."""
 import base64
 import csv
 import datetime
@@ -222,6 +223,61 @@ def check_text_forms(out):
         os.remove(target)
 
 
+# A database read through a WIN1251 connection (lc_ctype WIN1251, the script in WIN1251): names and
+# texts arrive in that code page and every writer still gets them right.
+WIN1251_SETUP = """CREATE DATABASE '{folder}/w.fdb' USER 'SYSDBA' DEFAULT CHARACTER SET WIN1251;
+CREATE TABLE "Клиенты" ("Имя" VARCHAR(20), N NUMERIC(15,2), M BLOB SUB_TYPE TEXT);
+INSERT INTO "Клиенты" VALUES ('Иван ёЁ', 12.5, 'Заметка');
+COMMIT;
+"""
+WIN1251_EXPORTS = """SET NAMES WIN1251;
+CONNECT '{folder}/w.fdb' USER 'SYSDBA' PASSWORD 'masterkey';
+EXECUTE UVABLOCK AS
+DECLARE D VARIANT;
+DECLARE R INTEGER;
+BEGIN
+  SELECT * FROM "Клиенты" EXPORT AS XLS INTO '{folder}/w/w.xls' OPTIONS '';
+  SELECT * FROM "Клиенты" EXPORT AS DBF INTO '{folder}/w/w_dos.dbf' OPTIONS 'ConvertToDOS';
+  SELECT * FROM "Клиенты" EXPORT AS CSV INTO '{folder}/w/w.csv' OPTIONS '';
+  SELECT * FROM "Клиенты" EXPORT AS XML INTO '{folder}/w/w.xml' OPTIONS 'Encoding=windows-1251;StringAsText';
+  SELECT * FROM "Клиенты" X AS DATASET D;
+  R = uvac_ds_Export(D, 0, '{folder}/w/ds.xls', '');
+END;
+"""
+
+
+def win1251_connection(runner, folder):
+    os.mkdir(os.path.join(folder, "w"))
+    p = subprocess.run(["isql-fb", "-q", "-ch", "UTF8"], input=WIN1251_SETUP.format(folder=folder), text=True,
+                       capture_output=True, timeout=300, env=dict(os.environ, ISC_USER="SYSDBA", ISC_PASSWORD="masterkey"))
+    check("WIN1251 connection: the database is made", p.returncode == 0 and not p.stderr, p.stderr)
+    with open(os.path.join(folder, "w_export.sql"), "w", encoding="cp1251") as f:
+        f.write(WIN1251_EXPORTS.format(folder=folder))
+    p = subprocess.run([runner, "w_export.sql"], cwd=folder, capture_output=True, timeout=300)
+    check("WIN1251 connection: the exports run", p.returncode == 0, (p.stdout + p.stderr).decode("cp1251", "replace")[-800:])
+    expected = [["Имя", "N"], ["Иван ёЁ", 12.5]]   # memos are left out there
+    for name in ("w.xls", "ds.xls"):
+        try:
+            sheet = xlrd.open_workbook(os.path.join(folder, "w", name)).sheet_by_index(0)
+            got = [sheet.row_values(i) for i in range(sheet.nrows)]
+        except OSError as e:
+            got = str(e)
+        check("WIN1251 connection: " + name + " holds the Cyrillic names and texts", got == expected, got)
+    try:
+        got = [dict(r) for r in dbfread.DBF(os.path.join(folder, "w", "w_dos.dbf"), encoding="cp866")]
+    except OSError as e:
+        got = str(e)
+    check("WIN1251 connection: the DOS dBASE file", got == [{"ИМЯ": "Иван ёЁ", "N": 12.5, "M": "Заметка"}], got)
+    try:
+        csv_text = open(os.path.join(folder, "w", "w.csv"), encoding="utf-8").read()
+        xml_text = open(os.path.join(folder, "w", "w.xml"), encoding="cp1251").read()
+    except (OSError, UnicodeDecodeError) as e:
+        csv_text = xml_text = str(e)
+    check("WIN1251 connection: CSV in UTF-8, XML in its encoding",
+          csv_text.startswith("Имя;N\nИван ёЁ;12.50") and '<field name="Имя" value="Иван ёЁ"/>' in xml_text,
+          csv_text[:200] + xml_text[-400:])
+
+
 def main():
     runner = os.path.abspath(sys.argv[1])
     with tempfile.TemporaryDirectory(prefix="tw_export_") as folder:
@@ -241,6 +297,7 @@ def main():
         check_dbf_widths(out)
         check_xml(out)
         check_text_forms(out)
+        win1251_connection(runner, folder)
         # Each failing export in a block of its own, in one run that goes on after errors (-E 2).
         script = "".join("EXECUTE UVABLOCK AS DECLARE X INTEGER; BEGIN X = 1; %s END;\n" % statement.format(folder=folder)
                          for _, statement, _, _ in FAILURES)

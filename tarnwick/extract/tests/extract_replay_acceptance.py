@@ -7,6 +7,7 @@ replay, run by tarnwick-run, replayed by isql-fb (or tarnwick-run for its own st
   a database comment, an identity starting at 10, grants on a function, a sequence and an
   exception: isql-fb replays the script, isql-fb -x and the rows are equal;
 - a database whose transaction-start trigger writes extracts and replays; a read-only one extracts;
+- DontUseSetTerm: functions and packages without SET TERM, replayed by tarnwick-run equal;
 - VCSFiles with descriptions and data: described generators and roles extract; each data file
   holds rows only; a view trigger's file creates it;
 - sets of user options that hold each pair of options together: the call
@@ -156,6 +157,20 @@ def full_script(runner, folder, src):
           text.find("ALTER TABLE T2 ALTER C2 TYPE BIGINT COMPUTED BY (D + 1);") > text.find("CREATE VIEW V"), t2)
 
 
+def without_set_term(runner, folder, src):
+    """DontUseSetTerm: functions and packages end at their own semicolon too; the script language replays it."""
+    script = os.path.join(folder, "no_set_term.sql")
+    ea.extract(runner, folder, src, "UTF8", script, FULL + ";DontUseSetTerm", "UTF8")
+    with open(script, encoding="utf-8", newline="") as f:
+        text = f.read()
+    check("DontUseSetTerm: no SET TERM, a package body ends with END;", "SET TERM" not in text
+          and "FUNCTION TOTAL (K TYPE OF COLUMN T.A) RETURNS BIGINT AS BEGIN RETURN (SELECT COUNT(*) FROM T WHERE "
+          "A >= :K); END END;" in text, text[text.find("CREATE PACKAGE BODY"):][:400])
+    copy, problems = replay(runner, folder, script, "no_set_term", True)
+    check("DontUseSetTerm: tarnwick-run replays the script without an error", not problems, problems)
+    ea.same_database("DontUseSetTerm", src, copy, "UTF8", with_lobs=True)
+
+
 def vcs_files(runner, folder, src):
     out = os.path.join(folder, "vcs")
     block = os.path.join(folder, "vcs_block.sql")
@@ -295,6 +310,7 @@ def main():
     with tempfile.TemporaryDirectory(prefix="tw_extract_replay_") as folder:
         src = make_source(folder)
         full_script(runner, folder, src)
+        without_set_term(runner, folder, src)
         vcs_files(runner, folder, src)
         audited(runner, folder)
         option_combinations(runner, folder, src)
