@@ -36,6 +36,11 @@ std::string CleanCollationAttributes(const std::string& text) {
     return r;
 }
 
+bool IsTextField(const TFldData& f) {
+    return f.DataType == dt::VarChar || f.DataType == dt::Char || f.DataType == dt::CString ||
+           (f.DataType == dt::Blob && f.BlobSubType == 1);
+}
+
 void LinkCollations(TObjs& objs) {
     if (objs.Collations.Count() == 0) return;
     objs.ForEachObject([&objs](TDbObj* o) {
@@ -44,9 +49,7 @@ void LinkCollations(TObjs& objs) {
         std::string name = f->Collation;
         // Text that names no collation took its set's default when made: a user collation there
         // is used as well.
-        const bool text = f->DataType == dt::VarChar || f->DataType == dt::Char || f->DataType == dt::CString ||
-                          (f->DataType == dt::Blob && f->BlobSubType == 1);
-        if (name.empty() && text && !f->IsComputed()) {
+        if (name.empty() && IsTextField(*f) && !f->IsComputed()) {
             const std::string set = UpperCase(f->CharSet.empty() ? objs.IBServerOptions.DBCharSet() : f->CharSet);
             if (const auto it = objs.CharsetDefaultCollations.find(set); it != objs.CharsetDefaultCollations.end())
                 name = it->second;

@@ -15,6 +15,7 @@
 namespace tarnwick::dbc {
 
 class TObjs;
+class TFldData;
 
 class TCllData : public TDbObj {
 public:
@@ -39,6 +40,9 @@ public:
 
 // The options string as the model keeps it: COLL-VERSION taken out, the rest in order.
 std::string CleanCollationAttributes(const std::string& text);
+
+// Text that takes a collation: CHAR, VARCHAR, CSTRING and BLOB SUB_TYPE 1 (not a domain's name).
+bool IsTextField(const TFldData& f);
 
 // Links every domain, column and parameter with COLLATE of a user collation to that collation.
 void LinkCollations(TObjs& objs);

@@ -156,6 +156,7 @@ void TDBComparer::Prepare() {
     newHeader_.clear();
     underViews_.clear();
     retyped_.clear();
+    recollated_.clear();
     dropField_.clear();
     fieldDropWritten_.clear();
     described_.clear();

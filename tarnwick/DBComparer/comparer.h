@@ -243,6 +243,14 @@ private:
     // before the domains, target-only ones once nothing that stays collates by them.
     bool CollationsCompared();
     bool UserStays(const TDbObj* targetUser) const;  // a target user of a collation the script keeps
+    // The collation a target domain or column reads with once the script has given the character
+    // sets the master's defaults (empty: its set's default).
+    std::string CollationAfterDefaults(const TFldData& target);
+    // A master domain or column that names no collation, whose target counterpart would name the
+    // target's old default: made again under the new one (ALTER ... TYPE).
+    bool Recollated(const TFldData& master, const TFldData& target);
+    void RecollateColumn(const TTblData& table, const TFldData& master);
+    std::set<const TDbObj*> recollated_;  // target domains and columns so made again
     void CreateCollations();
     void DropCollations();
     void CreateConstraints(int kindsMask);

@@ -49,8 +49,37 @@ bool TDBComparer::CollationsCompared() {
     return Firebird() && (Has(coDomain) || Has(coTable));
 }
 
+std::string TDBComparer::CollationAfterDefaults(const TFldData& t) {
+    if (!CollationsCompared() || !HasCharsetDefaults(TargetServer(T())) || !IsTextField(t) || t.IsComputed())
+        return t.Collation;
+    const std::string set = UpperCase(t.CharSet.empty() ? T().IBServerOptions.DBCharSet() : t.CharSet);
+    if (set.empty()) return t.Collation;
+    // Text made without COLLATE took the default of its day, which the reader and isql-fb -x
+    // show only while it stays the default (or is the set's own collation).
+    const std::string now = t.Collation.empty() ? DefaultOf(T(), set) : t.Collation;
+    return SameText(now, set) || SameText(now, DefaultOf(M(), set)) ? std::string() : now;
+}
+
+bool TDBComparer::Recollated(const TFldData& m, const TFldData& t) {
+    // Below Firebird 3 the system tables carry collations; ALTER TYPE keeps a column's own.
+    return m.Collation.empty() && t.Collation.empty() && IsTextField(m) && !m.IsComputed() && !SysTableForms() &&
+           !CollationAfterDefaults(t).empty();
+}
+
+void TDBComparer::RecollateColumn(const TTblData& table, const TFldData& m) {
+    // ALTER TABLE ... TYPE keeps a column's collation; a change to a domain and back to the type
+    // makes the column's own domain anew, under its set's current default.
+    std::string temp = "TMP$RECOLLATE";
+    for (int i = 1; M().FindDomain(temp) || T().FindDomain(temp); ++i) temp = "TMP$RECOLLATE" + std::to_string(i);
+    const std::string head = ColumnRef(table, m);
+    Add("CREATE DOMAIN " + temp + " AS " + m.TypeText(), ot::Domain, act::Create, temp);
+    Add(head + " TYPE " + temp, ot::Field, act::Alter, m.Name);
+    Add(head + " TYPE " + m.TypeText(), ot::Field, act::Alter, m.Name);
+    Add("DROP DOMAIN " + temp, ot::Domain, act::Drop, temp);
+}
+
 bool TDBComparer::UserStays(const TDbObj* u) const {
-    if (Gone(u)) return false;
+    if (Gone(u) || recollated_.count(u)) return false;
     switch (u->ObjectKind) {
         case ok::Domain: return !(Has(coDomain) && !u->Counterpart);
         case ok::Field: {

@@ -128,6 +128,18 @@ void TDBComparer::AlterProcedures() {
             if (t && !Emptied(t) && !newHeader_.count(t) && Same(p.get())) continue;
             if (CreatedWhole(*p)) continue;
             banner();
+            // A caller under views over views keeps its body past the new parameters of what it
+            // calls (its views wait for it): it is emptied before its own text is written.
+            if (Firebird() && t && underViews_.count(t))
+                for (const auto& d : t->DependsOn)
+                    if (d->RefObject != t && d->RefObject->ObjectKind == ok::Procedure &&
+                        newHeader_.count(d->RefObject)) {
+                        Comment("/* Params list changed into " + d->RefObject->GetQuotedName() + "...  */");
+                        Comment("/* Empty: " + t->Name + " */");
+                        AddKindText(EmptyProcedureText(static_cast<const TPrcData&>(*t), false), *t, ot::Procedure,
+                                    act::EmptyBody, StmtKind::Procedure);
+                        break;
+                    }
             // A body that only changed is altered; one emptied or new is restored.
             if (Firebird())
                 Comment(t && !Emptied(t) && !newHeader_.count(t) ? "/* Alter (" + p->Name + ") */"

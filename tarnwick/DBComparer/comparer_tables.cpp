@@ -125,7 +125,10 @@ void TDBComparer::PlanColumns() {
     // A domain whose type changes takes its columns' dependents with it.
     for (const auto& [k, d] : M().Domains) {
         auto* td = static_cast<TDmnData*>(d->Counterpart);
-        if (!td || TypeOnly(*d->Field) == TypeOnly(*td->Field) || DomainTypeDropsCollation(*d->Field)) continue;
+        if (td && Recollated(*d->Field, *td->Field)) recollated_.insert(td);
+        if (!td || (TypeOnly(*d->Field) == TypeOnly(*td->Field) && !recollated_.count(td)) ||
+            DomainTypeDropsCollation(*d->Field))
+            continue;
         std::string why;
         if (!TypeChangeAllowed(*td->Field, *d->Field, why) && !SysTableType(*td->Field, *d->Field)) continue;
         std::vector<TDbObj*> columns;
@@ -168,6 +171,11 @@ void TDBComparer::PlanTables() {
                 PlanFieldSys(*mt, *mf, *tf);
                 continue;
             }
+            if (Recollated(*mf, *tf)) {
+                recollated_.insert(tf.get());
+                DropDependents(tf.get());
+                continue;
+            }
             if (mf->TypeText() == tf->TypeText() || mf->Identity != tf->Identity) continue;
             std::string why;
             if (TypeChangeAllowed(Underlying(*tf, T()), Underlying(*mf, M()), why)) {
@@ -199,7 +207,7 @@ void TDBComparer::CreateDomains() {
 void TDBComparer::AlterDomains() {
     for (const auto& [k, d] : M().Domains) {
         const auto* td = static_cast<const TDmnData*>(d->Counterpart);
-        if (!td || Same(d.get())) continue;
+        if (!td || (Same(d.get()) && !recollated_.count(td))) continue;
         const TFldData& m = *d->Field;
         const TFldData& t = *td->Field;
         const std::string q = d->GetQuotedName();
@@ -222,7 +230,10 @@ void TDBComparer::AlterDomains() {
                                      text);
             }
             else NotSupported("Domain " + q + ": " + why + " (" + TypeOnly(t) + " -> " + TypeOnly(m) + ")");
-        } else if (m.Collation != t.Collation) {
+        } else if (recollated_.count(td)) {
+            // ALTER DOMAIN ... TYPE gives the domain its set's current default collation.
+            Add(head + " TYPE " + TypeOnly(m), ot::Domain, act::Alter, d->Name);
+        } else if (m.Collation != CollationAfterDefaults(t)) {
             NotSupported("Domain " + q + ": collation " + t.Collation + " -> " + m.Collation);
         }
         StoredTexts stored(M());
@@ -283,11 +294,13 @@ void TDBComparer::AlterColumn(const TTblData& table, const TFldData& m, const TF
     if (SysTableForms()) return AlterFieldSys(table, m, t);
     const std::string q = table.GetQuotedName() + "." + m.QuoteName(m.Name);
     const std::string head = ColumnRef(table, m);
+    bool typed = m.TypeText() == t.TypeText();
     if (m.Identity != t.Identity) {
         NotSupported("Column " + q + ": identity " + (m.Identity ? "added" : "removed"));
-    } else if (m.TypeText() != t.TypeText()) {
+    } else if (!typed) {
         std::string why;
         if (retyped_.count(&t) || TypeChangeAllowed(Underlying(t, T()), Underlying(m, M()), why)) {
+            typed = true;
             const std::string text = head + " TYPE " + m.TypeText();
             Add(text, ot::Field, act::Alter, m.Name);
             ConversionLog.Add("DataType conversion: " + t.TypeText() + " -> " + m.TypeText() + " /" + table.Name + "(" +
@@ -297,8 +310,11 @@ void TDBComparer::AlterColumn(const TTblData& table, const TFldData& m, const TF
             NotSupported("Column " + q + ": " + why + " (" + t.TypeText() + " -> " + m.TypeText() + ")");
         }
     }
-    if (m.Collation != t.Collation && m.TypeText() == t.TypeText())
+    if (recollated_.count(&t)) {
+        if (typed) RecollateColumn(table, m);
+    } else if (m.Collation != CollationAfterDefaults(t) && m.TypeText() == t.TypeText()) {
         NotSupported("Column " + q + ": collation " + t.Collation + " -> " + m.Collation);
+    }
     if (m.Identity != t.Identity) return;
     if (m.DefaultSource != t.DefaultSource) {
         StoredTexts stored(M());

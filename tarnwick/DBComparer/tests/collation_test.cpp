@@ -145,6 +145,51 @@ TEST(Collations, ComparedCreatedBeforeTheirUsersAndDroppedAfterThem) {
     });
 }
 
+// A column or domain that names no collation sorts by its character set's default at its making.
+// Where the two sides' defaults differ, the target's comes to read as the master's: made again
+// under the master's default, after the character set is altered.
+TEST(Collations, NoCollationNamedUnderDefaultsThatDiffer) {
+    const std::string row = "INSERT INTO T (ID, W, D) VALUES (1, 'a', 'b')";
+    const std::string table = "CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, W VARCHAR(10) CHARACTER SET WIN1252 "
+                              "NOT NULL, D DM_W)";
+    const std::string domain = "CREATE DOMAIN DM_W VARCHAR(5) CHARACTER SET WIN1252 DEFAULT 'x'";
+    const std::string view = "CREATE VIEW V AS SELECT ID, W FROM T WHERE W > 'a'";
+    fbapi::TempDatabaseOptions win1251;
+    win1251.charset = "WIN1251";
+    testing::RunCases({
+        {"the target's default changed, the master's not",
+         {domain, table, view, row},
+         {"ALTER CHARACTER SET WIN1252 SET DEFAULT COLLATION PXW_INTL", domain, table, view, row},
+         {{"T", 1}},
+         {"ALTER CHARACTER SET WIN1252 SET DEFAULT COLLATION WIN1252", "DROP VIEW V", "ALTER DOMAIN DM_W TYPE",
+          "ALTER TABLE T ALTER COLUMN W TYPE", "CREATE VIEW V"}},
+        {"both changed, each its own way",
+         {"CREATE COLLATION W_CI FOR WIN1252 FROM PXW_INTL CASE INSENSITIVE",
+          "ALTER CHARACTER SET WIN1252 SET DEFAULT COLLATION W_CI", domain, table, row},
+         {"ALTER CHARACTER SET WIN1252 SET DEFAULT COLLATION PXW_INTL", domain, table, row},
+         {{"T", 1}}},
+        {"the database's own character set, its default changed in the target",
+         {"CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, W VARCHAR(10))", "INSERT INTO T (ID, W) VALUES (1, 'a')"},
+         {"ALTER CHARACTER SET WIN1251 SET DEFAULT COLLATION PXW_CYRL",
+          "CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, W VARCHAR(10))", "INSERT INTO T (ID, W) VALUES (1, 'a')"},
+         {{"T", 1}},
+         {},
+         {},
+         win1251,
+         win1251},
+        {"a target-only default collation under a kept column that names none",
+         {"CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, W VARCHAR(10) CHARACTER SET WIN1251)",
+          "INSERT INTO T (ID, W) VALUES (1, 'a')"},
+         {"CREATE COLLATION W_CI FOR WIN1251 FROM PXW_CYRL CASE INSENSITIVE",
+          "ALTER CHARACTER SET WIN1251 SET DEFAULT COLLATION W_CI",
+          "CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, W VARCHAR(10) CHARACTER SET WIN1251)",
+          "INSERT INTO T (ID, W) VALUES (1, 'a')"},
+         {{"T", 1}},
+         {"ALTER CHARACTER SET WIN1251 SET DEFAULT COLLATION WIN1251", "ALTER TABLE T ALTER COLUMN W TYPE",
+          "DROP COLLATION W_CI"}},
+    });
+}
+
 // A collation still used where the script cannot take the use away is left as it is: a comment in
 // the script and an error in the log, never a statement that fails.
 TEST(Collations, ACollationInUseIsLeftAndSaidSo) {
@@ -166,12 +211,6 @@ TEST(Collations, ACollationInUseIsLeftAndSaidSo) {
          {"CREATE COLLATION COLL_OLD FOR UTF8 FROM UNICODE CASE INSENSITIVE",
           "CREATE TABLE T (X VARCHAR(10) CHARACTER SET UTF8 COLLATE COLL_OLD)"},
          "/* Drop collation COLL_OLD (used by T.X): not supported by DDL, left as it is */"},
-        {"a target-only default collation under a kept column that names none",
-         {"CREATE TABLE T (X VARCHAR(10) CHARACTER SET WIN1251)"},
-         {"CREATE COLLATION W_CI FOR WIN1251 FROM PXW_CYRL CASE INSENSITIVE",
-          "ALTER CHARACTER SET WIN1251 SET DEFAULT COLLATION W_CI",
-          "CREATE TABLE T (X VARCHAR(10) CHARACTER SET WIN1251)"},
-         "/* Drop collation W_CI (used by T.X): not supported by DDL, left as it is */"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
