@@ -440,7 +440,7 @@ private:
             std::string ins, outs;
             Rows p(tr_, "SELECT P.RDB$PARAMETER_NAME, P.RDB$PARAMETER_TYPE, " + kFieldCols +
                             ", P.RDB$FIELD_SOURCE, P.RDB$PARAMETER_MECHANISM, P.RDB$NULL_FLAG, P.RDB$DEFAULT_SOURCE, "
-                            "P.RDB$COLLATION_ID, P.RDB$RELATION_NAME, P.RDB$FIELD_NAME "
+                            "P.RDB$COLLATION_ID, P.RDB$RELATION_NAME, P.RDB$FIELD_NAME, P.RDB$DESCRIPTION "
                             "FROM RDB$PROCEDURE_PARAMETERS P JOIN RDB$FIELDS F ON "
                             "F.RDB$FIELD_NAME = P.RDB$FIELD_SOURCE WHERE P.RDB$PROCEDURE_NAME = ? "
                             "AND P.RDB$PACKAGE_NAME IS NULL "
@@ -470,6 +470,8 @@ private:
                 }
                 if (!collation.empty()) decl += " COLLATE " + collation;
                 if (!Trim(p.raw(kParamSource + 3)).empty()) decl += " " + Trim(p.raw(kParamSource + 3));
+                if (!Trim(p.raw(kParamSource + 7)).empty())
+                    Warn("parameter " + name + "." + p.text(0) + " has a description; the model has no place for it");
                 std::string& list = p.num(1) == 0 ? ins : outs;
                 list += (list.empty() ? "" : ",\r\n    ") + decl;
             }
