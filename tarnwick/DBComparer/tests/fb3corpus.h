@@ -75,15 +75,16 @@ struct Schema {
     std::string Head() const { return script.substr(0, script.find(';', script.find("CREATE DATABASE")) + 1) + "\n"; }
 };
 
-// Runs a script with isql-fb (stopping at the first error); "" when it ran cleanly, else the output.
+// Runs a script with isql-fb (stopping at the first error unless told to go on); "" when it ran
+// cleanly, else the output.
 inline std::string Isql(const std::filesystem::path& folder, const std::string& text, const std::string& charset,
-                        const std::string& database = "") {
+                        const std::string& database = "", bool bail = true) {
     // A file, not a pipe: isql-fb loses 8-bit characters it reads from a pipe.
     const std::filesystem::path utf8 = folder / "isql_utf8.sql", file = folder / "isql_input.sql";
     WriteFile(utf8, text);
     const std::string convert = charset == "WIN1251" ? "iconv -f UTF-8 -t CP1251 " : "cat ";
     RunCommand(convert + "'" + utf8.string() + "' > '" + file.string() + "'");
-    const std::string out = RunCommand("/usr/bin/isql-fb -q -b -user SYSDBA -ch " + charset + " -i '" + file.string() +
+    const std::string out = RunCommand(std::string("/usr/bin/isql-fb -q ") + (bail ? "-b " : "") + "-user SYSDBA -ch " + charset + " -i '" + file.string() +
                                        "'" + (database.empty() ? "" : " '" + database + "'") + " 2>&1 < /dev/null");
     // Dialect 1 warns of DATE on every use; a warning is no failure.
     std::string errors;
