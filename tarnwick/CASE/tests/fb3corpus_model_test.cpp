@@ -115,12 +115,12 @@ bool Names(const std::string& statement, const std::string& name) {
     return false;
 }
 
-// Objects whose statements may differ for a fault not mended yet, with the fault, by schema.
+// Objects whose statements may differ, with the reason, by schema.
 const std::map<std::string, std::vector<std::pair<std::string, const char*>>> kKnownFaults = {
     {"win1251",
      {{"E_NOT_FOUND",
-       "an exception message is kept in the bytes of the client that made it (WIN1251 here); model_from_db reads "
-       "them as CP1252 letters, so the model's UTF-8 script writes other letters"}}},
+       "an exception message is kept (CHARACTER SET NONE) in the bytes of the client that made it: WIN1251 bytes "
+       "in the source, UTF-8 ones from the model's UTF-8 script; the letters are the same"}}},
 };
 
 class Fb3CorpusModel : public CorpusTest {};
