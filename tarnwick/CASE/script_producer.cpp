@@ -98,6 +98,8 @@ void TCaseScriptProducer::Describe(const std::string& kind, const std::string& t
     if (Flags & kSystemTableDescriptions)
         s = "UPDATE RDB$" + table + kCRLF + "SET RDB$DESCRIPTION = " + QuoteLiteral(TrimRight(description)) + kCRLF +
             "WHERE (RDB$" + column + " = " + NameLiteral(n) + ");";
+    else if (kind == "INDEX")  // DESCRIBE has no form for an index: Firebird's own statement
+        s = "COMMENT ON INDEX " + n + " IS " + QuoteLiteral(TrimRight(description)) + ";";
     else
         s = "DESCRIBE " + kind + " " + n + " " + QuoteLiteral(TrimRight(description)) + ";";
     descriptions_ += ApplyHook(s) + kTwo;
@@ -471,6 +473,7 @@ void TCaseScriptProducer::ProduceTable(TCaseTable& table) {
     WriteText(t);
     Describe("TABLE", "RELATIONS", "RELATION_NAME", table.GetFormattedName(), table.Description);
     for (auto& f : table.Fields.items) DescribeField(f->GetFormattedName(), table.GetFormattedName(), f->Description);
+    for (auto& x : table.Indices.items) Describe("INDEX", "INDICES", "INDEX_NAME", x->GetFormattedName(), x->Description);
     auto append = [](std::string& to, const std::string& s) {
         if (!s.empty()) to += kCRLF + s;
     };

@@ -136,3 +136,22 @@ TEST(DatabaseModel, TriggerTypesOfEveryEventOrderTakeTheModelsCode) {
     EXPECT_EQ(ModelTriggerType(22), 27) << "AFTER DELETE OR UPDATE";
     for (long long other : {0LL, 8192LL, 8193LL, 16385LL, -1LL}) EXPECT_EQ(ModelTriggerType(other), -1) << other;
 }
+
+// A message is kept in the bytes of the client that made it: the model holds it as UTF-8.
+TEST(DatabaseModel, ExceptionMessagesOfAWindowsDatabaseTurnUtf8) {
+    fbapi::TempDatabase db({.charset = "WIN1251", .lcCtype = "WIN1251"});
+    db.execute("CREATE EXCEPTION E_CYR '\xC7\xE0\xEF\xE8\xF1\xFC'");  // "Запись" from a WIN1251 client
+    db.execute("CREATE EXCEPTION E_UTF 'plain'");
+    fbapi::AttachParams params = db.params();
+    params.lcCtype = "NONE";  // as model_from_db reads
+    fbapi::Database none = fbapi::Database::attach(params);
+    TCaseEditor editor;
+    {
+        fbapi::Transaction tr(none, "read");
+        ReadDatabaseModel(tr, editor.Document(), {});
+        tr.commit();
+    }
+    std::vector<std::string> messages;
+    for (const auto& e : editor.Document().Exceptions.items) messages.push_back(e->Message);
+    EXPECT_EQ(messages, (std::vector<std::string>{"Запись", "plain"}));
+}

@@ -4,6 +4,7 @@
 #include "tarnwick/CASE/document.h"
 #include "tarnwick/CASE/grid_layout.h"
 #include "tarnwick/CASE/link.h"
+#include "tarnwick/CASE/model_stream.h"
 #include "tarnwick/CASE/note_view.h"
 #include "tarnwick/CASE/table.h"
 #include "tarnwick/engine/text_routines.h"
@@ -407,12 +408,22 @@ private:
         }
     }
 
+    // An exception's message is kept (CHARACTER SET NONE) in the bytes of the client that made it;
+    // what is not UTF-8 is taken as the database's Windows character set, else as CP1252.
+    std::string MessageText(const std::string& bytes) {
+        static const std::map<std::string, int> kWindows = {{"WIN1250", 238}, {"WIN1251", 204}, {"WIN1252", 0},
+                                                             {"WIN1253", 161}, {"WIN1254", 162}, {"WIN1255", 177},
+                                                             {"WIN1256", 178}, {"WIN1257", 186}, {"WIN1258", 163}};
+        const auto it = kWindows.find(charsets_[dbCharset_].name);
+        return DecodeModelText(bytes, it == kWindows.end() ? 0 : it->second);
+    }
+
     void ReadExceptionsAndGenerators() {
         Rows r(tr_, "SELECT RDB$EXCEPTION_NAME, RDB$MESSAGE, RDB$DESCRIPTION FROM RDB$EXCEPTIONS ORDER BY 1");
         while (r.next()) {
             TCException& e = doc_.Exceptions.Add();
             e.Name = r.text(0);
-            e.Message = r.raw(1);
+            e.Message = MessageText(r.raw(1));
             e.Description = r.raw(2);
         }
         Rows g(tr_, "SELECT RDB$GENERATOR_NAME, RDB$DESCRIPTION FROM RDB$GENERATORS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 "
@@ -440,7 +451,7 @@ private:
             std::string ins, outs;
             Rows p(tr_, "SELECT P.RDB$PARAMETER_NAME, P.RDB$PARAMETER_TYPE, " + kFieldCols +
                             ", P.RDB$FIELD_SOURCE, P.RDB$PARAMETER_MECHANISM, P.RDB$NULL_FLAG, P.RDB$DEFAULT_SOURCE, "
-                            "P.RDB$COLLATION_ID, P.RDB$RELATION_NAME, P.RDB$FIELD_NAME "
+                            "P.RDB$COLLATION_ID, P.RDB$RELATION_NAME, P.RDB$FIELD_NAME, P.RDB$DESCRIPTION "
                             "FROM RDB$PROCEDURE_PARAMETERS P JOIN RDB$FIELDS F ON "
                             "F.RDB$FIELD_NAME = P.RDB$FIELD_SOURCE WHERE P.RDB$PROCEDURE_NAME = ? "
                             "AND P.RDB$PACKAGE_NAME IS NULL "
@@ -470,6 +481,8 @@ private:
                 }
                 if (!collation.empty()) decl += " COLLATE " + collation;
                 if (!Trim(p.raw(kParamSource + 3)).empty()) decl += " " + Trim(p.raw(kParamSource + 3));
+                if (!Trim(p.raw(kParamSource + 7)).empty())
+                    Warn("parameter " + name + "." + p.text(0) + " has a description; the model has no place for it");
                 std::string& list = p.num(1) == 0 ? ins : outs;
                 list += (list.empty() ? "" : ",\r\n    ") + decl;
             }

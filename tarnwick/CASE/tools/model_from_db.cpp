@@ -3,7 +3,7 @@
 // exceptions, generators, procedures), laid out in a grid near the document's aspect with one table
 // link per foreign key. Whatever the model cannot hold is named on stderr, and then no model is
 // written and the exit code is 3, unless --keep-going asks for the model without it. The database
-// is read only.
+// is not changed.
 #include "fbapi/database.h"
 #include "fbapi/engine_exit.h"
 #include "fbapi/transaction.h"
@@ -32,14 +32,16 @@ int main(int argc, char** argv) {
         fbapi::AttachParams params;
         params.database = argv[1];
         fbapi::Database db = fbapi::Database::attach(params);
-        fbapi::Transaction tr(db, "read");
+        // Writable, as isql-fb -x reads: a trigger on transaction start may write (an audit log),
+        // which a read-only transaction refuses. What it wrote is rolled back.
+        fbapi::Transaction tr(db, "write, concurrency, wait");
         TCaseEditor editor;
         int lost = 0;
         ReadDatabaseModel(tr, editor.Document(), [&lost](const std::string& w) {
             ++lost;
             std::fprintf(stderr, "model_from_db: %s\n", w.c_str());
         });
-        tr.commit();
+        tr.rollback();
         if (lost && !keepGoing) {
             std::fprintf(stderr, "model_from_db: the model would lose %d thing(s) named above; no model written "
                                  "(--keep-going writes it)\n", lost);
