@@ -127,7 +127,8 @@ void TIBDBExtract::RunSteps() {
             Log(s.log);
             (this->*s.run)();
         }
-        progress();
+        // Packages are read with the procedures: the run keeps its sixteen steps.
+        if (s.kind != coPackage) progress();
     }
     if (HasKind(CompareObjects, coTable) || HasKind(CompareObjects, coView)) ExtractColumns();
     if (HasKind(CompareObjects, coUnique)) {

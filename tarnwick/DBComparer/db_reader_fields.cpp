@@ -150,7 +150,8 @@ void TIBDBExtract::ExtractColumns() {
                       kFieldColumns +
                       "from rdb$relation_fields rf join rdb$relations r on r.rdb$relation_name = rf.rdb$relation_name" +
                       FieldJoins("rf.rdb$field_source|rf.rdb$collation_id, ") +
-                      "where coalesce(r.rdb$system_flag, 0) = 0 order by rf.rdb$relation_name, rf.rdb$field_position";
+                      "where coalesce(r.rdb$system_flag, 0) = 0 "
+                      "order by rf.rdb$relation_name, rf.rdb$field_position, rf.rdb$field_name";
     Conn().Query(sql, {}, [&](const fbapi::Statement& st) {
         const std::string relName = Text(st, "REL");
         TTblData* table = Objs().FindTable(relName);

@@ -171,6 +171,60 @@ TEST(ReaderMessages, ObjectLinesOfTheDatabaseReader) {
     EXPECT_FALSE(logged("---"));
 }
 
+// The steps tell themselves in their fixed order and move the progress from 0 to 16, a step whose
+// kind is not read still counting.
+TEST(ReaderMessages, StepLinesAndProgressOfTheDatabaseReader) {
+    fbapi::TempDatabase db;
+    const std::vector<std::string> all = {
+        "Extracting collations...", "Extracting functions...", "Extracting domains...", "Extracting tables...",
+        "Extracting views...", "Extracting generators...", "Extracting procedures...", "Extracting packages...",
+        "Extracting triggers...", "Extracting indices...", "Extracting exceptions...",
+        "Extracting unique constraints...", "Extracting primary keys...", "Extracting foreign keys...",
+        "Extracting check constraints...", "Extracting roles...", "Extracting grants...", "Parsing bodies...",
+        "Linking dependencies..."};
+    std::vector<std::string> withoutTablesAndRoles;
+    for (const std::string& l : all)
+        if (l != "Extracting tables..." && l != "Extracting roles...") withoutTablesAndRoles.push_back(l);
+    struct Case {
+        TCmpObjSetType kinds;
+        std::vector<std::string> lines;
+    } cases[] = {{kAllCmpObjTypes, all},
+                 {kAllCmpObjTypes & ~(TCmpObjSetType{1} << coTable) & ~(TCmpObjSetType{1} << coRole),
+                  withoutTablesAndRoles}};
+    for (const Case& c : cases) {
+        DatabaseRead read(db);
+        read.reader.CompareObjects = c.kinds;
+        std::vector<std::string> log;
+        std::vector<std::pair<int, int>> progress;
+        read.reader.OnLogNextLine = [&](const std::string& l) { log.push_back(l); };
+        read.reader.OnProgressUpdate = [&](int v, int m) { progress.emplace_back(v, m); };
+        ASSERT_TRUE(read.reader.ExtractDatabase());
+        EXPECT_EQ(log, c.lines);
+        std::vector<std::pair<int, int>> expected;
+        for (int v = 0; v <= 16; ++v) expected.emplace_back(v, 16);
+        expected.emplace_back(16, 16);
+        EXPECT_EQ(progress, expected);
+    }
+}
+
+// A script's index of a constraint's name, table and columns is the constraint's own: it is told
+// and left out.
+TEST(ReaderMessages, IndexOfAConstraintRemovedFromAScript) {
+    TDBStructure s;
+    TIBScriptExtract reader;
+    reader.DBStructure = &s;
+    std::vector<std::string> log;
+    reader.OnLogNextLine = [&](const std::string& l) { log.push_back(l); };
+    ASSERT_TRUE(reader.ExtractTexts({{"m.sql", "CREATE TABLE T (ID INTEGER NOT NULL, B INTEGER,\n"
+                                               "  CONSTRAINT PK_T PRIMARY KEY (ID));\n"
+                                               "CREATE INDEX PK_T ON T (ID);\nCREATE INDEX I_B ON T (B);\n"}}));
+    const std::string told = "Remove index: CREATE INDEX PK_T ON T(ID)\n"
+                             "for constraint: ALTER TABLE T ADD CONSTRAINT PK_T PRIMARY KEY (ID)";
+    EXPECT_NE(std::find(log.begin(), log.end(), told), log.end());
+    EXPECT_EQ(s.Objs.FindIndex("PK_T"), nullptr);
+    EXPECT_NE(s.Objs.FindIndex("I_B"), nullptr);
+}
+
 TEST(ReaderMessages, ColumnOfADomainNotRead) {
     fbapi::TempDatabase db;
     db.execute("CREATE DOMAIN D_POS AS INTEGER");

@@ -134,6 +134,57 @@ TEST(DatabaseReader, DatabaseSummary) {
         << summary;
 }
 
+// Keys read as the catalogue holds them: a server-named key stays unnamed, a key's own descending
+// index is kept, columns in segment order, the rules; grant rows folded into one grant per grantee,
+// object and column list, a role membership a grant without privileges, an owner's EXECUTE left out.
+TEST(DatabaseReader, KeysAndGrantsAsTheCatalogueHoldsThem) {
+    fbapi::TempDatabase db;
+    db.execute("CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, U INTEGER NOT NULL, A INTEGER, B INTEGER, "
+               "CONSTRAINT UQ_T UNIQUE (U) USING DESC INDEX UQ_T)");
+    db.execute("CREATE TABLE F (X INTEGER NOT NULL, Y INTEGER NOT NULL, CONSTRAINT PK_F PRIMARY KEY (Y, X))");
+    db.execute("CREATE TABLE C (FX INTEGER, FY INTEGER, "
+               "CONSTRAINT FK_C FOREIGN KEY (FY, FX) REFERENCES F (Y, X) ON DELETE CASCADE)");
+    db.execute("CREATE PROCEDURE P AS BEGIN END");
+    db.execute("CREATE ROLE R1");
+    db.execute("GRANT SELECT, INSERT ON T TO U1");
+    db.execute("GRANT UPDATE (A, B) ON T TO U1");
+    db.execute("GRANT R1 TO U2");
+    db.execute("GRANT EXECUTE ON PROCEDURE P TO U1");
+    TDBCConnection conn(db.params());
+    TDBStructure s;
+    TIBDBExtract reader;
+    reader.DBCConnection = &conn;
+    reader.DBStructure = &s;
+    ASSERT_TRUE(reader.ExtractDatabase());
+    auto key = [&s](const std::string& table, TCtrData::Kind kind) -> const TCtrData* {
+        for (const auto& [k, c] : s.Objs.Constraints)
+            if (c->TableName == table && c->CtrKind() == kind) return c.get();
+        return nullptr;
+    };
+    const TCtrData* pk = key("T", TCtrData::PrimaryKey);
+    ASSERT_NE(pk, nullptr);
+    EXPECT_EQ(pk->Name, "");
+    EXPECT_EQ(pk->AltName.rfind("INTEG_", 0), 0u) << pk->AltName;
+    EXPECT_EQ(pk->IndexName, "");
+    const TCtrData* uq = key("T", TCtrData::Unique);
+    ASSERT_NE(uq, nullptr);
+    EXPECT_EQ(uq->IndexName, "UQ_T");
+    EXPECT_TRUE(uq->DescIndex);
+    const TCtrData* fk = key("C", TCtrData::ForeignKey);
+    ASSERT_NE(fk, nullptr);
+    EXPECT_EQ(fk->Columns, (std::vector<std::string>{"FY", "FX"}));
+    EXPECT_EQ(fk->RefColumns, (std::vector<std::string>{"Y", "X"}));
+    EXPECT_EQ(fk->DeleteRule, 2);
+    EXPECT_EQ(fk->UpdateRule, 0);
+    std::vector<std::string> grants;
+    for (const auto& [k, g] : s.Objs.Grants)
+        if (!g->OwnerGrant) grants.push_back(g->GetDDL() + (g->Category == 12 ? " (user)" : ""));
+    std::sort(grants.begin(), grants.end());
+    EXPECT_EQ(grants, (std::vector<std::string>{"GRANT EXECUTE ON PROCEDURE P TO U1 (user)",
+                                                "GRANT INSERT, SELECT ON T TO U1 (user)", "GRANT R1 TO U2 (user)",
+                                                "GRANT UPDATE (A, B) ON T TO U1 (user)"}));
+}
+
 TEST(DatabaseReader, CleanDefaultSource) {
     EXPECT_EQ(CleanDefaultSource("DEFAULT 'a /* b */' /* c */"), "'a /* b */'");
     EXPECT_EQ(CleanDefaultSource("= 0"), "0");
