@@ -251,8 +251,9 @@ bool TypeOfColumnAt(const std::string& s, std::size_t at, std::size_t& after) {
 }  // namespace
 
 // The parameters of a procedure's first, empty form: a TYPE OF COLUMN of a model table's field
-// stands as that field's own type (or domain), since the table does not exist yet.
-std::string TCaseScriptProducer::StubParameters(const std::string& parameters) {
+// stands as that field's own type (or domain), since the table does not exist yet. One that names a
+// view's column, a computed field or what the model lacks stays, and sets `unresolved`.
+std::string TCaseScriptProducer::StubParameters(const std::string& parameters, bool& unresolved) {
     std::string out;
     std::size_t i = 0;
     char quote = 0;
@@ -284,6 +285,7 @@ std::string TCaseScriptProducer::StubParameters(const std::string& parameters) {
                 i = fieldEnd;
                 continue;
             }
+            unresolved = true;
         }
         out += c;
         ++i;
@@ -303,9 +305,10 @@ void TCaseScriptProducer::Procedures(int pass) {
         parts.returns = Trim(parts.returns);
         parts.declarations = Trim(parts.declarations);
         parts.body = Trim(parts.body);
+        bool unresolved = false;
         if (pass == 1) {
-            parts.parameters = StubParameters(parts.parameters);
-            parts.returns = StubParameters(parts.returns);
+            parts.parameters = StubParameters(parts.parameters, unresolved);
+            parts.returns = StubParameters(parts.returns, unresolved);
         }
         std::string t = (pass == 1 ? "CREATE PROCEDURE " : "ALTER PROCEDURE ") + p->GetFormattedName() + parts.parameters;
         if (!parts.returns.empty()) t += std::string(kCRLF) + "RETURNS " + parts.returns;
@@ -316,7 +319,10 @@ void TCaseScriptProducer::Procedures(int pass) {
             if (!parts.declarations.empty()) t += kCRLF + parts.declarations;
             t += kCRLF + parts.body;
         }
-        WriteText(ApplyHook(t + "^") + "\r\n\r\n\r\n");
+        // A stub whose parameters take the type of a view's column or a computed field can only be
+        // created once those exist: it follows the tables, views and computed fields.
+        if (unresolved) deferredStubs_ += ApplyHook(t + "^") + "\r\n\r\n\r\n";
+        else WriteText(ApplyHook(t + "^") + "\r\n\r\n\r\n");
         if (pass == 1) Describe("PROCEDURE", "PROCEDURES", "PROCEDURE_NAME", p->GetFormattedName(), p->Description);
     }
     WriteText(ApplyHook("SET TERM ; ^") + kTwo);
@@ -419,6 +425,10 @@ void TCaseScriptProducer::TablesAndViews() {
     if (!computedFields_.empty()) {
         SectionHead("Computed fields", false);
         WriteText(computedFields_);
+    }
+    if (!deferredStubs_.empty()) {
+        SectionHead("Procedures", false);
+        WriteText(ApplyHook("SET TERM ^ ;") + kTwo + deferredStubs_ + ApplyHook("SET TERM ; ^") + kTwo);
     }
 }
 

@@ -103,7 +103,8 @@ private:
     std::string autoIncGenerators_, autoIncTriggers_;
     std::string computedFields_;         // the real expressions of fields first written COMPUTED BY (NULL)
     std::set<std::string> unreadable_;  // views whose query could not be read, upper-cased
-    std::string StubParameters(const std::string& parameters);
+    std::string deferredStubs_;          // procedure stubs that need the views or computed fields
+    std::string StubParameters(const std::string& parameters, bool& unresolved);
 };
 
 }  // namespace tarnwick::model

@@ -298,3 +298,48 @@ TEST(ModelProducer, DescriptionsGeneratorsAndProcedures) {
     Find(p2.ResultText, "CREATE GENERATOR GEN_A;");
     Find(p2.ResultText, "CREATE GENERATOR gen_a;");
 }
+
+TEST(ModelProducer, ProcedureStubsTakeTheTypesOfTableFieldsAndFollowTheViewsTheirParametersName) {
+    TCaseEditor editor;
+    TDocument& d = editor.Document();
+    auto t = TCaseTable::CreateNew(d.Objects.get(), &d, "Mixed T", {});
+    t->Generate = true;
+    TCField& a = t->Fields.Add();
+    a.Name = "Col A";
+    a.TypeCode = 9;
+    a.Size = 7;
+    a.CharacterSet = "WIN1251";
+    TCField& c = t->Fields.Add();
+    c.Name = "C";
+    c.ComputedBy = "D + 1";  // reads a later field: its expression comes last
+    TCField& later = t->Fields.Add();
+    later.Name = "D";
+    later.TypeCode = 2;
+    d.Objects->AddLast(std::move(t));
+    auto v = TCaseView::CreateNew(d.Objects.get(), &d, "V", "CREATE VIEW V (X) AS SELECT \"Col A\" FROM \"Mixed T\"", {});
+    v->Generate = true;
+    d.Objects->AddLast(std::move(v));
+    auto proc = [&](const std::string& name, const std::string& parameter) {
+        TCProcedure& p = d.Procedures.Add();
+        p.Name = name;
+        p.Source = "CREATE PROCEDURE " + name + " (A " + parameter + ") AS BEGIN EXIT; END";
+    };
+    proc("P_TABLE", "TYPE OF COLUMN \"Mixed T\".\"Col A\"");
+    proc("P_VIEW", "TYPE OF COLUMN V.X");
+    proc("P_COMPUTED", "type of column \"Mixed T\".C");
+    ParserServices services;
+    TCaseScriptProducer p(services);
+    p.SetDocument(&d);
+    p.Produce();
+    const std::string& s = p.ResultText;
+    const std::size_t tables = Find(s, "Tables and Views");
+    EXPECT_LT(Find(s, "CREATE PROCEDURE P_TABLE(A VARCHAR(7) CHARACTER SET WIN1251)"), tables);
+    const std::size_t computed = Find(s, "ALTER TABLE \"Mixed T\" ALTER C COMPUTED BY");
+    EXPECT_LT(Find(s, "CREATE VIEW V"), computed);
+    for (const char* stub : {"CREATE PROCEDURE P_VIEW(A TYPE OF COLUMN V.X)",
+                             "CREATE PROCEDURE P_COMPUTED(A type of column \"Mixed T\".C)"}) {
+        EXPECT_LT(computed, Find(s, stub)) << stub;
+        EXPECT_LT(Find(s, stub), Find(s, "Primary keys")) << stub;
+        EXPECT_LT(Find(s, stub), Find(s, "ALTER PROCEDURE", tables)) << stub;
+    }
+}

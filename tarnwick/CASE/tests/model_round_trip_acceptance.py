@@ -13,7 +13,10 @@ SIMILAR TO, WITH RECURSIVE); collations and character sets (user collations, a c
 collation, built-in ones, text blobs, procedure parameters, TYPE OF COLUMN), roles and the
 database's description; computed columns that read later columns or other tables' computed
 columns; and what a model has no place for (identity columns, global temporary tables, PSQL
-functions, database triggers, grants, named and descending key indices)."""
+functions, database triggers, grants, named and descending key indices); reserved words as names; a
+WIN1251 database with Cyrillic names and texts (the script is UTF-8: isql-fb runs it with -ch UTF8);
+procedures whose parameters take the type of a view's column or a computed column; a dialect 1
+database."""
 import os
 import re
 import subprocess
@@ -21,7 +24,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "testdata"))
-from isql_checks import ENV, Checks, create_db, isql  # noqa: E402
+from isql_checks import ENV, Checks, isql  # noqa: E402
 
 checks = Checks()
 check = checks.check
@@ -139,6 +142,88 @@ CASES.append(("what a model has no place for is named", LOST,
                ("F1", "function F1"), ("DBT", "trigger DBT"), ("R1", "SELECT on T1 to R1")]))
 
 
+RESERVED = """CREATE DOMAIN "VALUE" AS INTEGER;
+CREATE DOMAIN "ROW" AS VARCHAR(10);
+CREATE GENERATOR "OFFSET";
+CREATE EXCEPTION "OVER" 'x';
+CREATE TABLE "ROW" ("OFFSET" INTEGER NOT NULL, "OVER" "VALUE", "TYPE" VARCHAR(5), "INDEX" INTEGER, "ROWS" "ROW",
+  CONSTRAINT "PRIMARY" PRIMARY KEY ("OFFSET"));
+CREATE TABLE "SCROLL" ("KEY" INTEGER NOT NULL PRIMARY KEY, "ROW" INTEGER REFERENCES "ROW" ("OFFSET"),
+  "VALUE" COMPUTED BY ("KEY" + 1), CONSTRAINT "CHECK" CHECK ("KEY" > 0));
+CREATE INDEX "RECURSIVE" ON "ROW" ("TYPE", "INDEX");
+CREATE VIEW "SENSITIVE" ("OFFSET", "CORR") AS SELECT "OFFSET", "OVER" FROM "ROW";
+SET TERM ^ ;
+CREATE PROCEDURE "SQLSTATE" ("ROW" TYPE OF COLUMN "ROW"."OFFSET", "OVER" TYPE OF "VALUE") RETURNS ("OFFSET" INTEGER)
+AS
+BEGIN
+  FOR SELECT "OFFSET" FROM "ROW" WHERE "OFFSET" = :"ROW" INTO :"OFFSET" DO SUSPEND;
+END^
+CREATE TRIGGER "TRIGGER" FOR "ROW" ACTIVE BEFORE INSERT POSITION 0 AS
+BEGIN
+  NEW."OFFSET" = GEN_ID("OFFSET", 1);
+END^
+CREATE TRIGGER "WHEN" FOR "SENSITIVE" ACTIVE BEFORE INSERT POSITION 0 AS
+BEGIN
+  INSERT INTO "ROW" ("OFFSET") VALUES (NEW."OFFSET");
+END^
+SET TERM ; ^
+COMMIT;
+"""
+CASES.append(("reserved words as names", RESERVED, []))
+
+# A WIN1251 database with Cyrillic names and texts (the script is UTF-8), and procedures whose
+# parameters take the type of a view's column or of a computed column.
+WIN1251 = """CREATE DOMAIN "Сумма" AS NUMERIC(15,2) DEFAULT 0 CHECK (VALUE >= 0);
+CREATE DOMAIN D_NAME AS VARCHAR(20) DEFAULT 'без имени';
+CREATE EXCEPTION "Ошибка" 'Неверное значение';
+CREATE TABLE "Заказ" ("Код" INTEGER NOT NULL PRIMARY KEY, "Имя" D_NAME, "Итого" "Сумма",
+  NOTE VARCHAR(30) DEFAULT 'пусто' CHECK (NOTE <> 'плохо'), TXT BLOB SUB_TYPE 1, "Вычисл" COMPUTED BY ("Код" || "Имя"));
+CREATE VIEW "Вид" ("Код", "Имя") AS SELECT "Код", "Имя" FROM "Заказ" WHERE "Имя" <> 'никто';
+SET TERM ^ ;
+CREATE PROCEDURE "Найти" ("Код" TYPE OF COLUMN "Заказ"."Код", "Вид" TYPE OF COLUMN "Вид"."Имя")
+RETURNS ("Имя" TYPE OF COLUMN "Вид"."Имя", "В" TYPE OF COLUMN "Заказ"."Вычисл")
+AS
+BEGIN
+  SELECT "Имя" FROM "Заказ" WHERE "Код" = :"Код" INTO :"Имя";
+  IF ("Имя" IS NULL) THEN "Имя" = 'нет';
+  SUSPEND;
+END^
+CREATE TRIGGER "Заказ_BI" FOR "Заказ" ACTIVE BEFORE INSERT POSITION 0 AS
+BEGIN
+  IF (NEW."Код" < 0) THEN EXCEPTION "Ошибка" 'Отрицательный код';
+END^
+SET TERM ; ^
+COMMIT;
+"""
+CASES.append(("a WIN1251 database, Cyrillic names and TYPE OF COLUMN of views and computed columns", WIN1251, [],
+              {"charset": "WIN1251"}))
+
+DIALECT1 = """CREATE DOMAIN D_NUM AS NUMERIC(15,2);
+CREATE TABLE T1 (ID INTEGER NOT NULL PRIMARY KEY, AMT NUMERIC(15,2), BIG DECIMAL(18,4), TS TIMESTAMP, N D_NUM,
+  NAME VARCHAR(20) DEFAULT "none", CALC COMPUTED BY (AMT * 2), CHECK (AMT >= 0));
+CREATE VIEW Z_BASE (ID, NAME) AS SELECT ID, NAME FROM T1 WHERE NAME <> "x";
+CREATE VIEW A_TOP (ID, NAME) AS SELECT ID, NAME || " suffix" FROM Z_BASE WHERE NAME LIKE "a%";
+SET TERM ^ ;
+CREATE PROCEDURE P1 (A NUMERIC(15,2), B TYPE OF COLUMN T1.NAME) RETURNS (C DOUBLE PRECISION) AS
+BEGIN
+  C = A * 2;
+  IF (B = "x") THEN C = 0;
+  SUSPEND;
+END^
+SET TERM ; ^
+COMMIT;
+"""
+CASES.append(("a dialect 1 database", DIALECT1, [], {"dialect": 1}))
+
+
+def create_database(path, dialect=3, charset=""):
+    cs = f" DEFAULT CHARACTER SET {charset}" if charset else ""
+    p = subprocess.run(["isql-fb", "-q", "-sqldialect", str(dialect)], capture_output=True, text=True, env=ENV,
+                       input=f"SET SQL DIALECT {dialect};\nCREATE DATABASE '{path}' USER 'SYSDBA'{cs};\n")
+    if p.returncode != 0:
+        raise SystemExit(p.stderr)
+
+
 def statements(ddl):
     """The statements of an `isql-fb -x` output, comments dropped and blanks folded, sorted; each cut
     at the terminator that SET TERM gives at that point."""
@@ -166,10 +251,12 @@ def trigger_events(statement):
                   lambda m: m.group(1) + " " + " OR ".join(sorted(m.group(2).split(" OR "))), statement)
 
 
-def round_trip(runner, model_from_db, folder, title, schema, lost):
+def round_trip(runner, model_from_db, folder, title, schema, lost, options=None):
+    options = options or {}
     src = os.path.join(folder, "src.fdb")
-    create_db(src)
-    isql(src, schema)
+    create_database(src, **options)
+    utf8 = ["-ch", "UTF8"]
+    isql(src, schema, extra=utf8)
     model = os.path.join(folder, "src.model")
     p = run([model_from_db, src, model])
     if not lost:
@@ -189,12 +276,12 @@ def round_trip(runner, model_from_db, folder, title, schema, lost):
     check(title + ": uvac_CreateModelScript writes the script", p.returncode == 0 and os.path.exists(script),
           (p.stdout + p.stderr)[-2000:])
     fresh = os.path.join(folder, "fresh.fdb")
-    create_db(fresh)
-    r = run(["isql-fb", "-q", "-bail", "-user", "SYSDBA", fresh, "-i", script])
+    create_database(fresh, **options)
+    r = run(["isql-fb", "-q", "-bail", "-user", "SYSDBA", *utf8, fresh, "-i", script])
     check(title + ": isql-fb runs the model's script without an error", r.returncode == 0 and not r.stderr.strip(),
           r.stdout + r.stderr)
-    a = [trigger_events(s) for s in statements(isql(src, "", extra=["-x"]))]
-    b = [trigger_events(s) for s in statements(isql(fresh, "", extra=["-x"]))]
+    a = [trigger_events(s) for s in statements(isql(src, "", extra=utf8 + ["-x"]))]
+    b = [trigger_events(s) for s in statements(isql(fresh, "", extra=utf8 + ["-x"]))]
     differ = sorted(set(a) ^ set(b))
     unnamed = [s for s in differ if not any(name in s for name, _ in lost)]
     check(title + ": isql-fb -x: the fresh database equals the source" + (" but for what was named" if lost else ""),
@@ -205,11 +292,11 @@ def main():
     runner = os.path.abspath(sys.argv[1])
     model_from_db = os.path.abspath(sys.argv[2])
     only = sys.argv[3] if len(sys.argv) > 3 else ""
-    for title, schema, lost in CASES:
+    for title, schema, lost, *options in CASES:
         if only not in title:
             continue
         with tempfile.TemporaryDirectory(prefix="tw_model_round_") as folder:
-            round_trip(runner, model_from_db, folder, title, schema, lost)
+            round_trip(runner, model_from_db, folder, title, schema, lost, *options)
     return checks.finish()
 
 
