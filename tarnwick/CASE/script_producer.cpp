@@ -91,15 +91,14 @@ void TCaseScriptProducer::Produce() {
     if (!document_->ScriptFooter.empty()) WriteText(kTwo + document_->ScriptFooter);
 }
 
-void TCaseScriptProducer::Describe(const std::string& kind, const std::string& table, const std::string& column,
-                                   const std::string& n, const std::string& description) {
+void TCaseScriptProducer::Describe(const DescribeTexts& texts, const std::string& n, const std::string& description) {
     if (Trim(description).empty()) return;
     std::string s;
     if (Flags & kSystemTableDescriptions)
-        s = "UPDATE RDB$" + table + kCRLF + "SET RDB$DESCRIPTION = " + QuoteLiteral(TrimRight(description)) + kCRLF +
-            "WHERE (RDB$" + column + " = " + NameLiteral(n) + ");";
+        s = std::string(texts.update) + kCRLF + "SET RDB$DESCRIPTION = " + QuoteLiteral(TrimRight(description)) + kCRLF +
+            texts.where + NameLiteral(n) + ");";
     else
-        s = "DESCRIBE " + kind + " " + n + " " + QuoteLiteral(TrimRight(description)) + ";";
+        s = texts.describe + n + " " + QuoteLiteral(TrimRight(description)) + ";";
     descriptions_ += ApplyHook(s) + kTwo;
 }
 
@@ -149,7 +148,8 @@ void TCaseScriptProducer::Domains() {
         if (!d->Generate) continue;
         d->UpperCaseNames = Flags & kUpperCase;
         WriteText(ApplyHook(d->GetCreateDDL() + ";") + kTwo);
-        Describe("DOMAIN", "FIELDS", "FIELD_NAME", d->GetFormattedName(), d->Description);
+        Describe({"DESCRIBE DOMAIN ", "UPDATE RDB$FIELDS", "WHERE (RDB$FIELD_NAME = "},
+                 d->GetFormattedName(), d->Description);
     }
 }
 
@@ -195,7 +195,8 @@ void TCaseScriptProducer::Exceptions() {
         if (!e->Generate) continue;
         e->UpperCaseNames = Flags & kUpperCase;
         WriteText(ApplyHook(e->GetCreateDDL() + ";") + kTwo);
-        Describe("EXCEPTION", "EXCEPTIONS", "EXCEPTION_NAME", e->GetFormattedName(), e->Description);
+        Describe({"DESCRIBE EXCEPTION ", "UPDATE RDB$EXCEPTIONS", "WHERE (RDB$EXCEPTION_NAME = "},
+                 e->GetFormattedName(), e->Description);
     }
 }
 
@@ -323,7 +324,8 @@ void TCaseScriptProducer::Procedures(int pass) {
         // created once those exist: it follows the tables, views and computed fields.
         if (unresolved) deferredStubs_ += ApplyHook(t + "^") + "\r\n\r\n\r\n";
         else WriteText(ApplyHook(t + "^") + "\r\n\r\n\r\n");
-        if (pass == 1) Describe("PROCEDURE", "PROCEDURES", "PROCEDURE_NAME", p->GetFormattedName(), p->Description);
+        if (pass == 1) Describe({"DESCRIBE PROCEDURE ", "UPDATE RDB$PROCEDURES", "WHERE (RDB$PROCEDURE_NAME = "},
+                                p->GetFormattedName(), p->Description);
     }
     WriteText(ApplyHook("SET TERM ; ^") + kTwo);
 }
@@ -419,7 +421,8 @@ void TCaseScriptProducer::TablesAndViews() {
             std::string s = Trim(e.view->Body);
             if (s.empty() || s.back() != ';') s += ";";
             WriteText(ApplyHook(s) + kTwo);
-            Describe("VIEW", "RELATIONS", "RELATION_NAME", e.view->GetFormattedName(), e.view->Description);
+            Describe({"DESCRIBE VIEW ", "UPDATE RDB$RELATIONS", "WHERE (RDB$RELATION_NAME = "},
+                     e.view->GetFormattedName(), e.view->Description);
         }
     }
     if (!computedFields_.empty()) {
@@ -479,7 +482,8 @@ void TCaseScriptProducer::ProduceTable(TCaseTable& table) {
     t += ApplyHook(table.GetCreateDDL()) + "\r\n\r\n\r\n";
     if (!table.PostScript.empty()) t += table.PostScript + kTwo;
     WriteText(t);
-    Describe("TABLE", "RELATIONS", "RELATION_NAME", table.GetFormattedName(), table.Description);
+    Describe({"DESCRIBE TABLE ", "UPDATE RDB$RELATIONS", "WHERE (RDB$RELATION_NAME = "},
+             table.GetFormattedName(), table.Description);
     for (auto& f : table.Fields.items) DescribeField(f->GetFormattedName(), table.GetFormattedName(), f->Description);
     auto append = [](std::string& to, const std::string& s) {
         if (!s.empty()) to += kCRLF + s;
@@ -500,7 +504,8 @@ void TCaseScriptProducer::Triggers() {
         if (!t.object->Generate) continue;
         t.object->UpperCaseNames = Flags & kUpperCase;
         WriteText(ApplyHook(t.object->GetCreateDDL() + kCRLF + "^") + kTwo);
-        Describe("TRIGGER", "TRIGGERS", "TRIGGER_NAME", t.object->GetFormattedName(), t.object->Description);
+        Describe({"DESCRIBE TRIGGER ", "UPDATE RDB$TRIGGERS", "WHERE (RDB$TRIGGER_NAME = "},
+                 t.object->GetFormattedName(), t.object->Description);
     }
     if (!Trim(autoIncTriggers_).empty()) {
         SectionHead("Triggers for autoincrement fields", false);

@@ -90,8 +90,13 @@ private:
     void TablesAndViews();
     void ProduceTable(TCaseTable& table);
     void Triggers();
-    void Describe(const std::string& kind, const std::string& table, const std::string& column,
-                  const std::string& formattedName, const std::string& description);
+    // The texts of one kind's description statement: DESCRIBE, or UPDATE of its system table.
+    struct DescribeTexts {
+        const char* describe;
+        const char* update;
+        const char* where;
+    };
+    void Describe(const DescribeTexts& texts, const std::string& formattedName, const std::string& description);
     void DescribeField(const std::string& field, const std::string& table, const std::string& description);
     std::optional<std::vector<std::string>> EntryReads(const OrderEntry& entry);
     std::string DeferComputedFields(TCaseTable& table);

@@ -275,10 +275,16 @@ TEST(ModelProducer, DescriptionsGeneratorsAndProcedures) {
     tr.Name = "T_BI";
     tr.TableName = "T";
     tr.Body = "AS BEGIN NEW.ID = GEN_ID(gen_a, 1); END";
+    tr.Description = "fills ID";
     d.Objects->AddLast(std::move(t));
     d.Generators.Add().Name = "GEN_A";
+    TCException& ex = d.Exceptions.Add();
+    ex.Name = "Bad Key";
+    ex.Message = "bad";
+    ex.Description = "a \"bad\" key";
     TCProcedure& proc = d.Procedures.Add();
     proc.Name = "P";
+    proc.Description = "selects";
     proc.Source = "CREATE PROCEDURE P (A INTEGER) RETURNS (B INTEGER) AS DECLARE VARIABLE X INTEGER; BEGIN B = A; SUSPEND; END";
     ParserServices services;
     TCaseScriptProducer p(services);
@@ -287,7 +293,10 @@ TEST(ModelProducer, DescriptionsGeneratorsAndProcedures) {
     p.Produce();
     const std::string& s = p.ResultText;
     EXPECT_EQ(s.find("CREATE GENERATOR GEN_A;"), s.rfind("CREATE GENERATOR GEN_A;"));
-    Find(s, "SET RDB$DESCRIPTION = 'it''s'\r\nWHERE (RDB$RELATION_NAME = 'T');");
+    Find(s, "UPDATE RDB$RELATIONS\r\nSET RDB$DESCRIPTION = 'it''s'\r\nWHERE (RDB$RELATION_NAME = 'T');");
+    Find(s, "UPDATE RDB$TRIGGERS\r\nSET RDB$DESCRIPTION = 'fills ID'\r\nWHERE (RDB$TRIGGER_NAME = 'T_BI');");
+    Find(s, "UPDATE RDB$PROCEDURES\r\nSET RDB$DESCRIPTION = 'selects'\r\nWHERE (RDB$PROCEDURE_NAME = 'P');");
+    Find(s, "UPDATE RDB$EXCEPTIONS\r\nSET RDB$DESCRIPTION = 'a \"bad\" key'\r\nWHERE (RDB$EXCEPTION_NAME = 'Bad Key');");
     Find(s, "CREATE PROCEDURE P(A INTEGER)\r\nRETURNS (B INTEGER)\r\nAS\r\nBEGIN\r\n  SUSPEND;\r\nEND^");
     Find(s, "ALTER PROCEDURE P(A INTEGER)\r\nRETURNS (B INTEGER)\r\nAS\r\nDECLARE VARIABLE X INTEGER;\r\nBEGIN B = A;");
 
@@ -297,6 +306,15 @@ TEST(ModelProducer, DescriptionsGeneratorsAndProcedures) {
     p2.Produce();
     Find(p2.ResultText, "CREATE GENERATOR GEN_A;");
     Find(p2.ResultText, "CREATE GENERATOR gen_a;");
+    EXPECT_EQ(p2.ResultText.find("DESCRIBE"), std::string::npos);  // descriptions only with flag 2
+
+    TCaseScriptProducer p3(services);
+    p3.SetDocument(&d);
+    p3.Flags = TCaseScriptProducer::kDescriptions;
+    p3.Produce();
+    for (const char* text : {"DESCRIBE TABLE T 'it''s';", "DESCRIBE TRIGGER T_BI 'fills ID';", "DESCRIBE PROCEDURE P 'selects';",
+                             "DESCRIBE EXCEPTION \"Bad Key\" 'a \"bad\" key';"})
+        Find(p3.ResultText, text);
 }
 
 TEST(ModelProducer, ProcedureStubsTakeTheTypesOfTableFieldsAndFollowTheViewsTheirParametersName) {
