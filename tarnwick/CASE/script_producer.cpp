@@ -380,8 +380,12 @@ void TCaseScriptProducer::SortByDependencies(std::vector<OrderEntry>& list) {
         if (!reads) {
             // A view whose query cannot be read goes after every other entry, once; what reads it
             // still moves behind it.
-            if (unreadable_.insert(UpperCase(entry.name)).second)
-                Progress("The SELECT of view " + entry.name + " cannot be read; it is written after the other views");
+            if (unreadable_.insert(UpperCase(entry.name)).second) {
+                const std::string warning =
+                    "The SELECT of view " + entry.name + " cannot be read; it is written after the other views";
+                Progress(warning);
+                if (OnWarning) OnWarning(warning);
+            }
             if (count == 0 && c < n - 1) {
                 count = n;
                 move(c, n - 1);

@@ -63,6 +63,9 @@ public:
     std::string ResultText;
     std::uint8_t Flags = 0;
     std::function<void(TCaseScriptProducer&, const std::string&)> OnProgress;
+    // What the script holds other than the model says (a view whose query cannot be read); also
+    // passed to OnProgress. A caller that sets no progress event still hears it.
+    std::function<void(const std::string&)> OnWarning;
 
     void Produce();
     void WriteText(const std::string& text);
