@@ -322,8 +322,9 @@ void TCaseScriptProducer::Procedures(int pass) {
         }
         // A stub whose parameters take the type of a view's column or a computed field can only be
         // created once those exist: it follows the tables, views and computed fields.
-        if (unresolved) deferredStubs_ += ApplyHook(t + "^") + "\r\n\r\n\r\n";
-        else WriteText(ApplyHook(t + "^") + "\r\n\r\n\r\n");
+        t = EndLineComment(t) + "^";
+        if (unresolved) deferredStubs_ += ApplyHook(t) + "\r\n\r\n\r\n";
+        else WriteText(ApplyHook(t) + "\r\n\r\n\r\n");
         if (pass == 1) Describe({"DESCRIBE PROCEDURE ", "UPDATE RDB$PROCEDURES", "WHERE (RDB$PROCEDURE_NAME = "},
                                 p->GetFormattedName(), p->Description);
     }
@@ -422,7 +423,7 @@ void TCaseScriptProducer::TablesAndViews() {
             } clear{*e.table};
             if (e.table->Generate) ProduceTable(*e.table);
         } else if (e.view && e.view->Generate) {
-            std::string s = Trim(e.view->Body);
+            std::string s = EndLineComment(Trim(e.view->Body));
             if (s.empty() || s.back() != ';') s += ";";
             WriteText(ApplyHook(s) + kTwo);
             Describe({"DESCRIBE VIEW ", "UPDATE RDB$RELATIONS", "WHERE (RDB$RELATION_NAME = "},
@@ -463,7 +464,7 @@ std::string TCaseScriptProducer::DeferComputedFields(TCaseTable& table) {
         if (!defer) continue;
         deferred.insert(name);
         alters += ApplyHook("ALTER TABLE " + table.GetFormattedName() + " ALTER " + f->GetFormattedName() +
-                            " COMPUTED BY (" + f->ComputedBy + ");") + kTwo;
+                            " COMPUTED BY (" + EndLineComment(f->ComputedBy) + ");") + kTwo;
         f->ComputedBy = "NULL";
     }
     return alters;

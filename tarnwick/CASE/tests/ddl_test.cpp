@@ -55,6 +55,28 @@ TEST(ModelDdl, IdentifiersAndTypes) {
     EXPECT_EQ(TriggerTypeText(6), "");
 }
 
+TEST(ModelDdl, TextsEndingInALineCommentEndTheirLine) {
+    const std::pair<const char*, bool> cases[] = {
+        {"A + 1 -- note", true},   {"-- only", true},          {"A -- x\r\n + 1", false}, {"'--' || A", false},
+        {"A /* -- */ + 1", false}, {"\"a--b\" + 1", false}, {"'it''s' -- q", true},    {"A - -1", false},
+        {"A /* open", false},
+    };
+    for (const auto& [text, closed] : cases)
+        EXPECT_EQ(EndLineComment(text), closed ? std::string(text) + "\r\n" : std::string(text)) << text;
+    TCField f;
+    f.Name = "F";
+    f.TypeCode = 2;
+    f.DefaultValue = "0 -- zero";
+    f.NotNull = true;
+    f.Check = "F > 0 -- positive";
+    EXPECT_EQ(f.GetDefinition(), "F INTEGER DEFAULT 0 -- zero\r\n NOT NULL CHECK (F > 0 -- positive\r\n)");
+    TCDomain d;
+    d.Name = "D";
+    d.TypeCode = 2;
+    d.DefaultValue = "1 -- one";
+    EXPECT_EQ(d.GetCreateDDL() + ";", "CREATE DOMAIN D AS \r\nINTEGER\r\nDEFAULT 1 -- one\r\n;");
+}
+
 TEST(ModelDdl, DefinitionsOfFieldsKeysTriggersDomainsAndTheirProperties) {
     TCField f;
     f.Name = "FULL";

@@ -16,7 +16,7 @@ columns; and what a model has no place for (identity columns, global temporary t
 functions, database triggers, grants, named and descending key indices); reserved words as names; a
 WIN1251 database with Cyrillic names and texts (the script is UTF-8: isql-fb runs it with -ch UTF8);
 procedures whose parameters take the type of a view's column or a computed column; a dialect 1
-database."""
+database; texts that end in a "--" comment."""
 import os
 import re
 import subprocess
@@ -214,6 +214,26 @@ SET TERM ; ^
 COMMIT;
 """
 CASES.append(("a dialect 1 database", DIALECT1, [], {"dialect": 1}))
+
+# Texts that end in a "--" comment: what the script writes after them starts a new line.
+COMMENTS = """CREATE DOMAIN D1 AS INTEGER DEFAULT 1 CHECK (VALUE > 0 -- dom note
+);
+CREATE TABLE T (A INTEGER CHECK (A > 0 -- col note
+), B COMPUTED BY (A + 1 -- comp note
+), C INTEGER DEFAULT 0 -- def note
+, D D1, CONSTRAINT T_CHK CHECK (A < 100 -- named note
+));
+CREATE VIEW V1 (A) AS SELECT A FROM T -- trailing note; with a semicolon
+;
+SET TERM ^ ;
+CREATE PROCEDURE P RETURNS (X INTEGER) AS BEGIN X = 1; SUSPEND; END -- proc note
+^
+CREATE TRIGGER T_BI FOR T BEFORE INSERT AS BEGIN END -- trig note
+^
+SET TERM ; ^
+COMMIT;
+"""
+CASES.append(("texts that end in a line comment", COMMENTS, []))
 
 
 def create_database(path, dialect=3, charset=""):
