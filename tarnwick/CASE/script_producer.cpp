@@ -331,25 +331,18 @@ void TCaseScriptProducer::Procedures(int pass) {
     WriteText(ApplyHook("SET TERM ; ^") + kTwo);
 }
 
-// What the entry reads: a view's query, or the generated computed fields of a table. A view that
-// cannot be read answers nothing.
+// What the entry reads: a view's query. A view that cannot be read answers nothing. A table reads
+// nothing here: a computed field that reads another relation gets its expression once every table
+// and view exists (DeferComputedFields), so the table need not follow that relation, and must not
+// when the relation reads the table.
 std::optional<std::vector<std::string>> TCaseScriptProducer::EntryReads(const OrderEntry& entry) {
     std::vector<std::string> reads;
-    if (entry.view) {
-        if (!entry.view->Generate || Trim(entry.view->Body).empty()) return reads;
-        const std::optional<std::string> query = ViewQuery(entry.view->Body);
-        std::optional<TextUses> uses;
-        if (query) uses = ReadQueryUses(*query);
-        if (!uses) return std::nullopt;
-        return uses->relations;
-    }
-    if (!entry.table) return reads;
-    for (auto& f : entry.table->Fields.items) {
-        if (!f->Generate || Trim(f->ComputedBy).empty()) continue;
-        if (const std::optional<TextUses> uses = ReadExpressionUses(Trim(f->ComputedBy)))
-            reads.insert(reads.end(), uses->relations.begin(), uses->relations.end());
-    }
-    return reads;
+    if (!entry.view || !entry.view->Generate || Trim(entry.view->Body).empty()) return reads;
+    const std::optional<std::string> query = ViewQuery(entry.view->Body);
+    std::optional<TextUses> uses;
+    if (query) uses = ReadQueryUses(*query);
+    if (!uses) return std::nullopt;
+    return uses->relations;
 }
 
 void TCaseScriptProducer::SortByDependencies(std::vector<OrderEntry>& list) {
@@ -430,9 +423,9 @@ void TCaseScriptProducer::TablesAndViews() {
                      e.view->GetFormattedName(), e.view->Description);
         }
     }
-    if (!computedFields_.empty()) {
+    if (!deferredFields_.empty()) {
         SectionHead("Computed fields", false);
-        WriteText(computedFields_);
+        WriteText(OrderedComputedFields());
     }
     if (!deferredStubs_.empty()) {
         SectionHead("Procedures", false);
@@ -442,9 +435,8 @@ void TCaseScriptProducer::TablesAndViews() {
 
 // A computed field that reads a field declared after it (or one so deferred), another relation, or
 // what cannot be read, is written COMPUTED BY (NULL) in its table and gets its expression once every
-// table and view exists, as isql-fb -x writes such fields. Answers the ALTER statements.
-std::string TCaseScriptProducer::DeferComputedFields(TCaseTable& table) {
-    std::string alters;
+// table and view exists, as isql-fb -x writes such fields.
+void TCaseScriptProducer::DeferComputedFields(TCaseTable& table) {
     std::set<std::string> later, deferred;  // upper-cased field names
     for (auto& f : table.Fields.items)
         if (f->Generate) later.insert(UpperCase(f->Name));
@@ -463,11 +455,65 @@ std::string TCaseScriptProducer::DeferComputedFields(TCaseTable& table) {
         }
         if (!defer) continue;
         deferred.insert(name);
-        alters += ApplyHook("ALTER TABLE " + table.GetFormattedName() + " ALTER " + f->GetFormattedName() +
-                            " COMPUTED BY (" + EndLineComment(f->ComputedBy) + ");") + kTwo;
+        DeferredField d{UpperCase(table.Name), name,
+                        ApplyHook("ALTER TABLE " + table.GetFormattedName() + " ALTER " + f->GetFormattedName() +
+                                  " COMPUTED BY (" + EndLineComment(f->ComputedBy) + ");") + kTwo,
+                        {}, {}};
+        if (uses) {
+            d.relations = ReadThroughViews(uses->relations);
+            for (std::size_t k = 0; k < uses->columns.size(); ++k)
+                if (uses->qualifiers[k].empty() || SameText(uses->qualifiers[k], table.Name))
+                    d.columns.insert(UpperCase(uses->columns[k]));
+        }
+        deferredFields_.push_back(std::move(d));
         f->ComputedBy = "NULL";
     }
-    return alters;
+}
+
+// The relations, with every relation that the model's views among them read, at any depth.
+std::set<std::string> TCaseScriptProducer::ReadThroughViews(std::vector<std::string> relations) {
+    std::set<std::string> out;
+    while (!relations.empty()) {
+        const std::string name = UpperCase(relations.back());
+        relations.pop_back();
+        if (!out.insert(name).second) continue;
+        for (const auto& v : document_->GetViewList()) {
+            if (UpperCase(v.name) != name) continue;
+            const std::optional<std::string> query = ViewQuery(v.object->Body);
+            const std::optional<TextUses> uses = query ? ReadQueryUses(*query) : std::nullopt;
+            if (uses) relations.insert(relations.end(), uses->relations.begin(), uses->relations.end());
+        }
+    }
+    return out;
+}
+
+// The deferred fields' ALTER statements, each after those of the fields it reads: a computed
+// field's type is fixed when its expression is set, from the types of what it reads then. A cycle
+// keeps the table order.
+std::string TCaseScriptProducer::OrderedComputedFields() {
+    const std::size_t n = deferredFields_.size();
+    std::vector<std::vector<std::size_t>> before(n);  // the fields each one reads
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = 0; j < n; ++j) {
+            const DeferredField& a = deferredFields_[i];
+            const DeferredField& b = deferredFields_[j];
+            if (i != j && (a.relations.count(b.table) || (a.table == b.table && a.columns.count(b.field))))
+                before[i].push_back(j);
+        }
+    std::string out;
+    std::vector<bool> done(n, false);
+    for (std::size_t written = 0; written < n;) {
+        std::size_t next = n;
+        for (std::size_t i = 0; i < n && next == n; ++i)
+            if (!done[i] && std::all_of(before[i].begin(), before[i].end(), [&](std::size_t j) { return done[j]; }))
+                next = i;
+        for (std::size_t i = 0; i < n && next == n; ++i)
+            if (!done[i]) next = i;
+        done[next] = true;
+        out += deferredFields_[next].statement;
+        ++written;
+    }
+    return out;
 }
 
 void TCaseScriptProducer::ProduceTable(TCaseTable& table) {
@@ -483,7 +529,7 @@ void TCaseScriptProducer::ProduceTable(TCaseTable& table) {
             for (auto& [field, text] : saved) field->ComputedBy = text;
         }
     } restore{expressions};
-    const std::string alters = DeferComputedFields(table);
+    DeferComputedFields(table);
     t += ApplyHook(table.GetCreateDDL()) + "\r\n\r\n\r\n";
     if (!table.PostScript.empty()) t += table.PostScript + kTwo;
     WriteText(t);
@@ -498,7 +544,6 @@ void TCaseScriptProducer::ProduceTable(TCaseTable& table) {
     append(uniques_, table.GetUniqueDDL());
     append(checks_, table.GetChecksDDL());
     append(indices_, table.GetIndicesDDL());
-    computedFields_ += alters;
 }
 
 void TCaseScriptProducer::Triggers() {

@@ -102,14 +102,22 @@ private:
     void Describe(const DescribeTexts& texts, const std::string& formattedName, const std::string& description);
     void DescribeField(const std::string& field, const std::string& table, const std::string& description);
     std::optional<std::vector<std::string>> EntryReads(const OrderEntry& entry);
-    std::string DeferComputedFields(TCaseTable& table);
+    void DeferComputedFields(TCaseTable& table);
+    std::set<std::string> ReadThroughViews(std::vector<std::string> relations);
+    std::string OrderedComputedFields();
 
     ModelScriptServices& services_;
     TDocument* document_ = nullptr;
     std::unique_ptr<ModelBlock> hook_;
     std::string primaryKeys_, uniques_, foreignKeys_, checks_, indices_, descriptions_;
     std::string autoIncGenerators_, autoIncTriggers_;
-    std::string computedFields_;         // the real expressions of fields first written COMPUTED BY (NULL)
+    // A field first written COMPUTED BY (NULL): its real expression and what that reads (upper-cased;
+    // relations with the tables the views read, columns of its own table).
+    struct DeferredField {
+        std::string table, field, statement;
+        std::set<std::string> relations, columns;
+    };
+    std::vector<DeferredField> deferredFields_;
     std::set<std::string> unreadable_;  // views whose query could not be read, upper-cased
     std::string deferredStubs_;          // procedure stubs that need the views or computed fields
     std::string StubParameters(const std::string& parameters, bool& unresolved);

@@ -190,11 +190,12 @@ TEST(ModelProducer, ViewsFollowWhatTheyReadAndCyclesEnd) {
     view("B_VIEW", "T");
     view("C1", "C2");
     view("C2", "C1");
+    view("D_ON_T", "T");
     auto t = TCaseTable::CreateNew(d.Objects.get(), &d, "T", {});
     t->Generate = true;
     TCField& f = t->Fields.Add();
     f.Name = "N";
-    f.ComputedBy = "(SELECT COUNT(*) FROM C1)";
+    f.ComputedBy = "(SELECT COUNT(*) FROM D_ON_T)";  // a view that reads the table itself
     d.Objects->AddLast(std::move(t));
     ParserServices services;
     TCaseScriptProducer p(services);
@@ -202,7 +203,9 @@ TEST(ModelProducer, ViewsFollowWhatTheyReadAndCyclesEnd) {
     p.Produce();
     const std::string& s = p.ResultText;
     EXPECT_LT(Find(s, "CREATE VIEW B_VIEW"), Find(s, "CREATE VIEW A_VIEW"));
-    EXPECT_LT(Find(s, "CREATE VIEW C1"), Find(s, "CREATE TABLE T"));
+    // The table stays before the view that reads it; its field reads the view once both exist.
+    EXPECT_LT(Find(s, "CREATE TABLE T"), Find(s, "CREATE VIEW D_ON_T"));
+    EXPECT_LT(Find(s, "CREATE VIEW D_ON_T"), Find(s, "ALTER TABLE T ALTER N COMPUTED BY ((SELECT COUNT(*) FROM D_ON_T));"));
 }
 
 TEST(ModelProducer, ViewsOfEveryFirebirdQueryFormFollowWhatTheyReadAndUnreadableOnesComeLast) {
@@ -266,6 +269,7 @@ TEST(ModelProducer, ComputedFieldsThatReadLaterFieldsOrOtherTablesGetTheirExpres
     };
     table("T1", {{"X", "Y * 2"}, {"Y", ""}, {"Z", "X + 1"}, {"W", "Y + 1"}});
     table("T0", {{"K", ""}, {"M", "COALESCE((SELECT MAX(X) FROM T1), 0)"}});
+    table("T3", {{"P", "Q + 1"}, {"Q", "R * 2"}, {"R", ""}});
     ParserServices services;
     TCaseScriptProducer p(services);
     p.SetDocument(&d);
@@ -280,6 +284,10 @@ TEST(ModelProducer, ComputedFieldsThatReadLaterFieldsOrOtherTablesGetTheirExpres
                               "ALTER TABLE T0 ALTER M COMPUTED BY (COALESCE((SELECT MAX(X) FROM T1), 0));"})
         EXPECT_LT(section, Find(s, alter)) << alter;
     EXPECT_EQ(s.find("ALTER W"), std::string::npos);
+    // Each expression is set after those it reads: a computed field takes its type from them then.
+    EXPECT_LT(Find(s, "ALTER TABLE T1 ALTER X"), Find(s, "ALTER TABLE T0 ALTER M"));
+    EXPECT_LT(Find(s, "ALTER TABLE T1 ALTER X"), Find(s, "ALTER TABLE T1 ALTER Z"));
+    EXPECT_LT(Find(s, "ALTER TABLE T3 ALTER Q"), Find(s, "ALTER TABLE T3 ALTER P"));
     // The model keeps its expressions.
     for (const auto& t : d.GetTableList())
         if (t.name == "T1") {
