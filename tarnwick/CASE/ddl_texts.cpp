@@ -194,7 +194,8 @@ std::string TCTrigger::GetCreateDDL() const {
     std::string t = "CREATE TRIGGER " + GetFormattedName() + " FOR " + FormatModelIdentifier(TableName, UpperCaseNames) +
                      kCRLF + (Active ? "ACTIVE " : "INACTIVE ") + TriggerTypeText(TypeCode) + " POSITION " +
                      std::to_string(Position) + kCRLF;
-    if (UpperCase(Trim(Body)).compare(0, 2, "AS") != 0) t += std::string("AS") + kCRLF;
+    // Firebird keeps a comment written before AS at the head of the source
+    if (UpperCase(Trim(RemoveSQLComments(Body, true))).compare(0, 2, "AS") != 0) t += std::string("AS") + kCRLF;
     return t + Body;
 }
 

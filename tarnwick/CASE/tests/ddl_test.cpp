@@ -75,6 +75,15 @@ TEST(ModelDdl, TextsEndingInALineCommentEndTheirLine) {
     d.TypeCode = 2;
     d.DefaultValue = "1 -- one";
     EXPECT_EQ(d.GetCreateDDL() + ";", "CREATE DOMAIN D AS \r\nINTEGER\r\nDEFAULT 1 -- one\r\n;");
+    // A comment before a trigger's AS is no reason for another AS.
+    TCTrigger tr;
+    tr.Name = "T_BI";
+    tr.TableName = "T";
+    tr.Active = true;
+    for (const char* body : {"/* lead */ AS BEGIN END", "-- lead\r\nas BEGIN END"}) {
+        tr.Body = body;
+        EXPECT_EQ(tr.GetCreateDDL(), std::string("CREATE TRIGGER T_BI FOR T\r\nACTIVE BEFORE INSERT POSITION 0\r\n") + body);
+    }
 }
 
 TEST(ModelDdl, DefinitionsOfFieldsKeysTriggersDomainsAndTheirProperties) {

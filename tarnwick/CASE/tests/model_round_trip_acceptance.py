@@ -16,7 +16,7 @@ columns or a view of their own table; and what a model has no place for (identit
 functions, database triggers, grants, named and descending key indices); reserved words as names; a
 WIN1251 database with Cyrillic names and texts (the script is UTF-8: isql-fb runs it with -ch UTF8);
 procedures whose parameters take the type of a view's column or a computed column; a dialect 1
-database; texts that end in a "--" comment."""
+database; texts that end in a "--" comment and comments before a trigger's AS."""
 import os
 import re
 import subprocess
@@ -219,7 +219,8 @@ COMMIT;
 """
 CASES.append(("a dialect 1 database", DIALECT1, [], {"dialect": 1}))
 
-# Texts that end in a "--" comment: what the script writes after them starts a new line.
+# Texts that end in a "--" comment (what the script writes after them starts a new line), and
+# comments before a trigger's AS.
 COMMENTS = """CREATE DOMAIN D1 AS INTEGER DEFAULT 1 CHECK (VALUE > 0 -- dom note
 );
 CREATE TABLE T (A INTEGER CHECK (A > 0 -- col note
@@ -234,10 +235,16 @@ CREATE PROCEDURE P RETURNS (X INTEGER) AS BEGIN X = 1; SUSPEND; END -- proc note
 ^
 CREATE TRIGGER T_BI FOR T BEFORE INSERT AS BEGIN END -- trig note
 ^
+CREATE TRIGGER T_LEAD FOR T BEFORE INSERT POSITION 1 /* lead */ AS BEGIN END^
+CREATE TRIGGER T_LEAD_LINE FOR T BEFORE INSERT POSITION 2 -- lead
+AS BEGIN END^
+CREATE PROCEDURE P2 (A INTEGER) -- c
+RETURNS (B INTEGER) /* d */ AS BEGIN B = A; SUSPEND; END^
 SET TERM ; ^
+CREATE VIEW V2 /* x */ AS /* y */ SELECT A FROM T;
 COMMIT;
 """
-CASES.append(("texts that end in a line comment", COMMENTS, []))
+CASES.append(("texts that end in a line comment and comments before AS", COMMENTS, []))
 
 
 def create_database(path, dialect=3, charset=""):
