@@ -23,6 +23,9 @@ std::string FieldTypeText(int typeCode, int size, int subType, int precision, in
 std::string TriggerTypeText(int typeCode);
 // A text as an SQL string literal: in single quotes, inner single quotes doubled.
 std::string QuoteLiteral(const std::string& text);
+// A text from the model that something follows on its line: with a line break after it when it
+// ends inside a "--" comment, which would otherwise swallow what follows.
+std::string EndLineComment(const std::string& text);
 
 class TCCollectionItem {
 public:

@@ -83,6 +83,28 @@ std::string QuoteLiteral(const std::string& text) {
     return out + "'";
 }
 
+std::string EndLineComment(const std::string& text) {
+    bool inLine = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inLine) {
+            inLine = c != '\n' && c != '\r';
+        } else if (c == '\'' || c == '"') {
+            const std::size_t close = text.find(c, i + 1);  // a doubled quote is two quoted parts
+            if (close == std::string::npos) return text;
+            i = close;
+        } else if (c == '/' && i + 1 < text.size() && text[i + 1] == '*') {
+            const std::size_t close = text.find("*/", i + 2);
+            if (close == std::string::npos) return text;
+            i = close + 1;
+        } else if (c == '-' && i + 1 < text.size() && text[i + 1] == '-') {
+            inLine = true;
+            ++i;
+        }
+    }
+    return inLine ? text + kCRLF : text;
+}
+
 std::string TriggerTypeText(int typeCode) {
     switch (typeCode) {
     case 0: return "BEFORE INSERT";
@@ -105,14 +127,14 @@ std::string TriggerTypeText(int typeCode) {
 
 std::string TCField::GetDefinition() const {
     std::string t = GetFormattedName();
-    if (!ComputedBy.empty()) return t + " COMPUTED BY (" + ComputedBy + ")";
+    if (!ComputedBy.empty()) return t + " COMPUTED BY (" + EndLineComment(ComputedBy) + ")";
     t += " " + (Domain.empty() ? GetTypeText() : FormatModelIdentifier(Domain, UpperCaseNames));
     if (Domain.empty() && !CharacterSet.empty()) t += " CHARACTER SET " + CharacterSet;
-    if (!DefaultValue.empty()) t += " DEFAULT " + DefaultValue;
+    if (!DefaultValue.empty()) t += " DEFAULT " + EndLineComment(DefaultValue);
     if (NotNull) t += " NOT NULL";
-    if (!Check.empty()) t += " CHECK (" + Check + ")";
+    if (!Check.empty()) t += " CHECK (" + EndLineComment(Check) + ")";
     if (!Collation.empty()) t += " COLLATE " + Collation;
-    return t;
+    return EndLineComment(t);
 }
 
 std::string GetDefinitionList(const TCFields& fields) {
@@ -131,9 +153,9 @@ std::string TCDomain::GetCreateDDL() const {
     if (!CharacterSet.empty()) t += " CHARACTER SET " + CharacterSet;
     if (!DefaultValue.empty()) t += std::string(kCRLF) + "DEFAULT " + DefaultValue;
     if (NotNull) t += std::string(kCRLF) + "NOT NULL";
-    if (!Trim(Check).empty()) t += std::string(kCRLF) + "CHECK (" + Trim(Check) + ")";
+    if (!Trim(Check).empty()) t += std::string(kCRLF) + "CHECK (" + EndLineComment(Trim(Check)) + ")";
     if (TypeCode != 10 && !Collation.empty() && Collation != "NONE") t += std::string(kCRLF) + "COLLATE " + Collation;
-    return t;
+    return EndLineComment(t);
 }
 
 std::string TCKey::GetFieldList() const { return JoinNames(Fields, UpperCaseNames); }
@@ -164,15 +186,16 @@ std::string TCIndex::GetFieldList() const { return JoinNames(Fields, UpperCaseNa
 
 // A check without a name gets none: Firebird names it itself.
 std::string TCCheck::GetDefinition() const {
-    if (Trim(Name).empty()) return "CHECK (" + Expression + ")";
-    return "CONSTRAINT " + Name + " CHECK (" + Expression + ")";
+    if (Trim(Name).empty()) return "CHECK (" + EndLineComment(Expression) + ")";
+    return "CONSTRAINT " + Name + " CHECK (" + EndLineComment(Expression) + ")";
 }
 
 std::string TCTrigger::GetCreateDDL() const {
     std::string t = "CREATE TRIGGER " + GetFormattedName() + " FOR " + FormatModelIdentifier(TableName, UpperCaseNames) +
                      kCRLF + (Active ? "ACTIVE " : "INACTIVE ") + TriggerTypeText(TypeCode) + " POSITION " +
                      std::to_string(Position) + kCRLF;
-    if (UpperCase(Trim(Body)).compare(0, 2, "AS") != 0) t += std::string("AS") + kCRLF;
+    // Firebird keeps a comment written before AS at the head of the source
+    if (UpperCase(Trim(RemoveSQLComments(Body, true))).compare(0, 2, "AS") != 0) t += std::string("AS") + kCRLF;
     return t + Body;
 }
 

@@ -114,7 +114,9 @@ void TStateEnd::LoadFromXML(const pugi::xml_node&) {
     throw ModelError("Objects of this type (TStateEnd) aren't be loaded from XML.");
 }
 
-void TStateEnd::ExportXMLOpen(std::string&, int, int) const { Refuse("TStateEnd", "exported"); }
+void TStateEnd::ExportXMLOpen(std::string&, int, int) const {
+    throw ModelError("Objects of this type (TStateEnd) cannot be exported.");
+}
 
 int TDocMembersCollection::IndexOf(const TDocumentMember* m) const {
     for (std::size_t i = 0; i < members.size(); ++i)

@@ -11,7 +11,7 @@ namespace tarnwick::model::xml {
 namespace {
 
 [[noreturn]] void Fail(const std::string& context, const std::string& what) {
-    throw ModelError("XMLImport error in " + context + ": " + what);
+    throw ModelError("XMLImport error in " + context + what);
 }
 
 std::string EscapeAttribute(const std::string& v) {
@@ -160,7 +160,7 @@ pugi::xml_node FindChild(const pugi::xml_node& entry, const std::string& name) {
 
 pugi::xml_node NeedChild(const pugi::xml_node& entry, const std::string& name, const std::string& context) {
     pugi::xml_node c = FindChild(entry, name);
-    if (!c) Fail(context, "entry '" + name + "' not found.");
+    if (!c) Fail(context, ": entry '" + name + "' not found.");
     return c;
 }
 
@@ -168,7 +168,7 @@ std::string NeedAttribute(const pugi::xml_node& entry, const std::string& name, 
     pugi::xml_attribute found;
     for (pugi::xml_attribute a = entry.first_attribute(); a; a = a.next_attribute())
         if (SameText(a.name(), name)) found = a;
-    if (!found) Fail(context, "attribute '" + name + "' not found.");
+    if (!found) Fail(context, ": attribute '" + name + "' not found.");
     return found.value();
 }
 
@@ -179,7 +179,7 @@ std::string ReadValue(const pugi::xml_node& entry, const std::string& child, con
 long long ReadIntValue(const pugi::xml_node& entry, const std::string& child, const std::string& context) {
     long long v = 0;
     if (!ParseInteger(ReadValue(entry, child, context), v))
-        Fail(context, "entry's '" + child + "' attribute 'value' value is not an Integer.");
+        Fail(context, ": entry's '" + child + "' attribute 'value' value is not an Integer.");
     return v;
 }
 
@@ -191,21 +191,21 @@ double ReadChildFloatAttribute(const pugi::xml_node& entry, const std::string& c
                                const std::string& context) {
     double v = 0;
     if (!ParseDouble(NeedAttribute(NeedChild(entry, child, context), attribute, context), v))
-        Fail(context, "entry's '" + child + "' attribute '" + attribute + "' value is not a Double.");
+        Fail(context, ": entry's '" + child + "' attribute '" + attribute + "' value is not a Double.");
     return v;
 }
 
 double ReadFloatAttribute(const pugi::xml_node& entry, const std::string& attribute, const std::string& context) {
     double v = 0;
     if (!ParseDouble(NeedAttribute(entry, attribute, context), v))
-        Fail(context, "attribute's '" + attribute + "' value is not a Double.");
+        Fail(context, ": attribute's '" + attribute + "' value is not a Double.");
     return v;
 }
 
 long long ReadIntAttribute(const pugi::xml_node& entry, const std::string& attribute, const std::string& context) {
     long long v = 0;
     if (!ParseInteger(NeedAttribute(entry, attribute, context), v))
-        Fail(context, "attribute's '" + attribute + "' value is not an Integer.");
+        Fail(context, ": attribute's '" + attribute + "' value is not an Integer.");
     return v;
 }
 
@@ -239,7 +239,7 @@ LogFont ReadFont(const pugi::xml_node& entry, const std::string& child, const st
 
 long long ConvertInteger(const std::string& text, const std::string& context) {
     long long v = 0;
-    if (!ParseInteger(text, v)) Fail(context, "'" + text + "' is not a valid integer value.");
+    if (!ParseInteger(text, v)) Fail(context, ": '" + text + "' is not a valid integer value.");
     return v;
 }
 

@@ -4,12 +4,6 @@
 
 namespace tarnwick::model {
 
-namespace {
-[[noreturn]] void Refuse(const char* what) {
-    throw ModelError(std::string("Objects of this type (TResizer) cannot be ") + what + ".");
-}
-}  // namespace
-
 TResizer::TResizer(TGraphicalObject& object)
     : TGraphicalObject(nullptr, nullptr, {}), SelectedObject(&object), FrameRect(object.GetRect()) {}
 
@@ -19,10 +13,16 @@ void TResizer::MoveBy(double dx, double dy) {
     SelectedObject->MoveBy(dx, dy);
 }
 
-void TResizer::SaveToStream(RecordWriter&) const { Refuse("saved"); }
-void TResizer::LoadFromStream(RecordReader&) { Refuse("loaded"); }
-void TResizer::LoadFromXML(const pugi::xml_node&) { Refuse("loaded"); }
-void TResizer::ExportXMLOpen(std::string&, int, int) const { Refuse("exported"); }
+void TResizer::SaveToStream(RecordWriter&) const {
+    throw ModelError("Objects of this type (TResizer) cannot be saved.");
+}
+void TResizer::LoadFromStream(RecordReader&) { throw ModelError("Objects of this type (TResizer) cannot be loaded."); }
+void TResizer::LoadFromXML(const pugi::xml_node&) {
+    throw ModelError("Objects of this type (TResizer) cannot be loaded.");
+}
+void TResizer::ExportXMLOpen(std::string&, int, int) const {
+    throw ModelError("Objects of this type (TResizer) cannot be exported.");
+}
 
 void TRectangularResizer::ResizeTo(const TDocRect& r) {
     FrameRect = r;

@@ -91,17 +91,16 @@ void TCaseScriptProducer::Produce() {
     if (!document_->ScriptFooter.empty()) WriteText(kTwo + document_->ScriptFooter);
 }
 
-void TCaseScriptProducer::Describe(const std::string& kind, const std::string& table, const std::string& column,
-                                   const std::string& n, const std::string& description) {
+void TCaseScriptProducer::Describe(const DescribeTexts& texts, const std::string& n, const std::string& description) {
     if (Trim(description).empty()) return;
     std::string s;
     if (Flags & kSystemTableDescriptions)
-        s = "UPDATE RDB$" + table + kCRLF + "SET RDB$DESCRIPTION = " + QuoteLiteral(TrimRight(description)) + kCRLF +
-            "WHERE (RDB$" + column + " = " + NameLiteral(n) + ");";
-    else if (kind == "INDEX")  // DESCRIBE has no form for an index: Firebird's own statement
+        s = std::string(texts.update) + kCRLF + "SET RDB$DESCRIPTION = " + QuoteLiteral(TrimRight(description)) + kCRLF +
+            texts.where + NameLiteral(n) + ");";
+    else if (!*texts.describe)  // DESCRIBE has no form for an index: Firebird's own statement
         s = "COMMENT ON INDEX " + n + " IS " + QuoteLiteral(TrimRight(description)) + ";";
     else
-        s = "DESCRIBE " + kind + " " + n + " " + QuoteLiteral(TrimRight(description)) + ";";
+        s = texts.describe + n + " " + QuoteLiteral(TrimRight(description)) + ";";
     descriptions_ += ApplyHook(s) + kTwo;
 }
 
@@ -151,7 +150,8 @@ void TCaseScriptProducer::Domains() {
         if (!d->Generate) continue;
         d->UpperCaseNames = Flags & kUpperCase;
         WriteText(ApplyHook(d->GetCreateDDL() + ";") + kTwo);
-        Describe("DOMAIN", "FIELDS", "FIELD_NAME", d->GetFormattedName(), d->Description);
+        Describe({"DESCRIBE DOMAIN ", "UPDATE RDB$FIELDS", "WHERE (RDB$FIELD_NAME = "},
+                 d->GetFormattedName(), d->Description);
     }
 }
 
@@ -197,7 +197,8 @@ void TCaseScriptProducer::Exceptions() {
         if (!e->Generate) continue;
         e->UpperCaseNames = Flags & kUpperCase;
         WriteText(ApplyHook(e->GetCreateDDL() + ";") + kTwo);
-        Describe("EXCEPTION", "EXCEPTIONS", "EXCEPTION_NAME", e->GetFormattedName(), e->Description);
+        Describe({"DESCRIBE EXCEPTION ", "UPDATE RDB$EXCEPTIONS", "WHERE (RDB$EXCEPTION_NAME = "},
+                 e->GetFormattedName(), e->Description);
     }
 }
 
@@ -253,8 +254,9 @@ bool TypeOfColumnAt(const std::string& s, std::size_t at, std::size_t& after) {
 }  // namespace
 
 // The parameters of a procedure's first, empty form: a TYPE OF COLUMN of a model table's field
-// stands as that field's own type (or domain), since the table does not exist yet.
-std::string TCaseScriptProducer::StubParameters(const std::string& parameters) {
+// stands as that field's own type (or domain), since the table does not exist yet. One that names a
+// view's column, a computed field or what the model lacks stays, and sets `unresolved`.
+std::string TCaseScriptProducer::StubParameters(const std::string& parameters, bool& unresolved) {
     std::string out;
     std::size_t i = 0;
     char quote = 0;
@@ -286,6 +288,7 @@ std::string TCaseScriptProducer::StubParameters(const std::string& parameters) {
                 i = fieldEnd;
                 continue;
             }
+            unresolved = true;
         }
         out += c;
         ++i;
@@ -305,9 +308,10 @@ void TCaseScriptProducer::Procedures(int pass) {
         parts.returns = Trim(parts.returns);
         parts.declarations = Trim(parts.declarations);
         parts.body = Trim(parts.body);
+        bool unresolved = false;
         if (pass == 1) {
-            parts.parameters = StubParameters(parts.parameters);
-            parts.returns = StubParameters(parts.returns);
+            parts.parameters = StubParameters(parts.parameters, unresolved);
+            parts.returns = StubParameters(parts.returns, unresolved);
         }
         std::string t = (pass == 1 ? "CREATE PROCEDURE " : "ALTER PROCEDURE ") + p->GetFormattedName() + parts.parameters;
         if (!parts.returns.empty()) t += std::string(kCRLF) + "RETURNS " + parts.returns;
@@ -318,31 +322,29 @@ void TCaseScriptProducer::Procedures(int pass) {
             if (!parts.declarations.empty()) t += kCRLF + parts.declarations;
             t += kCRLF + parts.body;
         }
-        WriteText(ApplyHook(t + "^") + "\r\n\r\n\r\n");
-        if (pass == 1) Describe("PROCEDURE", "PROCEDURES", "PROCEDURE_NAME", p->GetFormattedName(), p->Description);
+        // A stub whose parameters take the type of a view's column or a computed field can only be
+        // created once those exist: it follows the tables, views and computed fields.
+        t = EndLineComment(t) + "^";
+        if (unresolved) deferredStubs_ += ApplyHook(t) + "\r\n\r\n\r\n";
+        else WriteText(ApplyHook(t) + "\r\n\r\n\r\n");
+        if (pass == 1) Describe({"DESCRIBE PROCEDURE ", "UPDATE RDB$PROCEDURES", "WHERE (RDB$PROCEDURE_NAME = "},
+                                p->GetFormattedName(), p->Description);
     }
     WriteText(ApplyHook("SET TERM ; ^") + kTwo);
 }
 
-// What the entry reads: a view's query, or the generated computed fields of a table. A view that
-// cannot be read answers nothing.
+// What the entry reads: a view's query. A view that cannot be read answers nothing. A table reads
+// nothing here: a computed field that reads another relation gets its expression once every table
+// and view exists (DeferComputedFields), so the table need not follow that relation, and must not
+// when the relation reads the table.
 std::optional<std::vector<std::string>> TCaseScriptProducer::EntryReads(const OrderEntry& entry) {
     std::vector<std::string> reads;
-    if (entry.view) {
-        if (!entry.view->Generate || Trim(entry.view->Body).empty()) return reads;
-        const std::optional<std::string> query = ViewQuery(entry.view->Body);
-        std::optional<TextUses> uses;
-        if (query) uses = ReadQueryUses(*query);
-        if (!uses) return std::nullopt;
-        return uses->relations;
-    }
-    if (!entry.table) return reads;
-    for (auto& f : entry.table->Fields.items) {
-        if (!f->Generate || Trim(f->ComputedBy).empty()) continue;
-        if (const std::optional<TextUses> uses = ReadExpressionUses(Trim(f->ComputedBy)))
-            reads.insert(reads.end(), uses->relations.begin(), uses->relations.end());
-    }
-    return reads;
+    if (!entry.view || !entry.view->Generate || Trim(entry.view->Body).empty()) return reads;
+    const std::optional<std::string> query = ViewQuery(entry.view->Body);
+    std::optional<TextUses> uses;
+    if (query) uses = ReadQueryUses(*query);
+    if (!uses) return std::nullopt;
+    return uses->relations;
 }
 
 void TCaseScriptProducer::SortByDependencies(std::vector<OrderEntry>& list) {
@@ -374,8 +376,12 @@ void TCaseScriptProducer::SortByDependencies(std::vector<OrderEntry>& list) {
         if (!reads) {
             // A view whose query cannot be read goes after every other entry, once; what reads it
             // still moves behind it.
-            if (unreadable_.insert(UpperCase(entry.name)).second)
-                Progress("The SELECT of view " + entry.name + " cannot be read; it is written after the other views");
+            if (unreadable_.insert(UpperCase(entry.name)).second) {
+                const std::string warning =
+                    "The SELECT of view " + entry.name + " cannot be read; it is written after the other views";
+                Progress(warning);
+                if (OnWarning) OnWarning(warning);
+            }
             if (count == 0 && c < n - 1) {
                 count = n;
                 move(c, n - 1);
@@ -412,23 +418,27 @@ void TCaseScriptProducer::TablesAndViews() {
             } clear{*e.table};
             if (e.table->Generate) ProduceTable(*e.table);
         } else if (e.view && e.view->Generate) {
-            std::string s = Trim(e.view->Body);
+            std::string s = EndLineComment(Trim(e.view->Body));
             if (s.empty() || s.back() != ';') s += ";";
             WriteText(ApplyHook(s) + kTwo);
-            Describe("VIEW", "RELATIONS", "RELATION_NAME", e.view->GetFormattedName(), e.view->Description);
+            Describe({"DESCRIBE VIEW ", "UPDATE RDB$RELATIONS", "WHERE (RDB$RELATION_NAME = "},
+                     e.view->GetFormattedName(), e.view->Description);
         }
     }
-    if (!computedFields_.empty()) {
+    if (!deferredFields_.empty()) {
         SectionHead("Computed fields", false);
-        WriteText(computedFields_);
+        WriteText(OrderedComputedFields());
+    }
+    if (!deferredStubs_.empty()) {
+        SectionHead("Procedures", false);
+        WriteText(ApplyHook("SET TERM ^ ;") + kTwo + deferredStubs_ + ApplyHook("SET TERM ; ^") + kTwo);
     }
 }
 
 // A computed field that reads a field declared after it (or one so deferred), another relation, or
 // what cannot be read, is written COMPUTED BY (NULL) in its table and gets its expression once every
-// table and view exists, as isql-fb -x writes such fields. Answers the ALTER statements.
-std::string TCaseScriptProducer::DeferComputedFields(TCaseTable& table) {
-    std::string alters;
+// table and view exists, as isql-fb -x writes such fields.
+void TCaseScriptProducer::DeferComputedFields(TCaseTable& table) {
     std::set<std::string> later, deferred;  // upper-cased field names
     for (auto& f : table.Fields.items)
         if (f->Generate) later.insert(UpperCase(f->Name));
@@ -447,11 +457,65 @@ std::string TCaseScriptProducer::DeferComputedFields(TCaseTable& table) {
         }
         if (!defer) continue;
         deferred.insert(name);
-        alters += ApplyHook("ALTER TABLE " + table.GetFormattedName() + " ALTER " + f->GetFormattedName() +
-                            " COMPUTED BY (" + f->ComputedBy + ");") + kTwo;
+        DeferredField d{UpperCase(table.Name), name,
+                        ApplyHook("ALTER TABLE " + table.GetFormattedName() + " ALTER " + f->GetFormattedName() +
+                                  " COMPUTED BY (" + EndLineComment(f->ComputedBy) + ");") + kTwo,
+                        {}, {}};
+        if (uses) {
+            d.relations = ReadThroughViews(uses->relations);
+            for (std::size_t k = 0; k < uses->columns.size(); ++k)
+                if (uses->qualifiers[k].empty() || SameText(uses->qualifiers[k], table.Name))
+                    d.columns.insert(UpperCase(uses->columns[k]));
+        }
+        deferredFields_.push_back(std::move(d));
         f->ComputedBy = "NULL";
     }
-    return alters;
+}
+
+// The relations, with every relation that the model's views among them read, at any depth.
+std::set<std::string> TCaseScriptProducer::ReadThroughViews(std::vector<std::string> relations) {
+    std::set<std::string> out;
+    while (!relations.empty()) {
+        const std::string name = UpperCase(relations.back());
+        relations.pop_back();
+        if (!out.insert(name).second) continue;
+        for (const auto& v : document_->GetViewList()) {
+            if (UpperCase(v.name) != name) continue;
+            const std::optional<std::string> query = ViewQuery(v.object->Body);
+            const std::optional<TextUses> uses = query ? ReadQueryUses(*query) : std::nullopt;
+            if (uses) relations.insert(relations.end(), uses->relations.begin(), uses->relations.end());
+        }
+    }
+    return out;
+}
+
+// The deferred fields' ALTER statements, each after those of the fields it reads: a computed
+// field's type is fixed when its expression is set, from the types of what it reads then. A cycle
+// keeps the table order.
+std::string TCaseScriptProducer::OrderedComputedFields() {
+    const std::size_t n = deferredFields_.size();
+    std::vector<std::vector<std::size_t>> before(n);  // the fields each one reads
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = 0; j < n; ++j) {
+            const DeferredField& a = deferredFields_[i];
+            const DeferredField& b = deferredFields_[j];
+            if (i != j && (a.relations.count(b.table) || (a.table == b.table && a.columns.count(b.field))))
+                before[i].push_back(j);
+        }
+    std::string out;
+    std::vector<bool> done(n, false);
+    for (std::size_t written = 0; written < n;) {
+        std::size_t next = n;
+        for (std::size_t i = 0; i < n && next == n; ++i)
+            if (!done[i] && std::all_of(before[i].begin(), before[i].end(), [&](std::size_t j) { return done[j]; }))
+                next = i;
+        for (std::size_t i = 0; i < n && next == n; ++i)
+            if (!done[i]) next = i;
+        done[next] = true;
+        out += deferredFields_[next].statement;
+        ++written;
+    }
+    return out;
 }
 
 void TCaseScriptProducer::ProduceTable(TCaseTable& table) {
@@ -467,13 +531,14 @@ void TCaseScriptProducer::ProduceTable(TCaseTable& table) {
             for (auto& [field, text] : saved) field->ComputedBy = text;
         }
     } restore{expressions};
-    const std::string alters = DeferComputedFields(table);
+    DeferComputedFields(table);
     t += ApplyHook(table.GetCreateDDL()) + "\r\n\r\n\r\n";
     if (!table.PostScript.empty()) t += table.PostScript + kTwo;
     WriteText(t);
-    Describe("TABLE", "RELATIONS", "RELATION_NAME", table.GetFormattedName(), table.Description);
+    Describe({"DESCRIBE TABLE ", "UPDATE RDB$RELATIONS", "WHERE (RDB$RELATION_NAME = "},
+             table.GetFormattedName(), table.Description);
     for (auto& f : table.Fields.items) DescribeField(f->GetFormattedName(), table.GetFormattedName(), f->Description);
-    for (auto& x : table.Indices.items) Describe("INDEX", "INDICES", "INDEX_NAME", x->GetFormattedName(), x->Description);
+    for (auto& x : table.Indices.items) Describe({"", "UPDATE RDB$INDICES", "WHERE (RDB$INDEX_NAME = "}, x->GetFormattedName(), x->Description);
     auto append = [](std::string& to, const std::string& s) {
         if (!s.empty()) to += kCRLF + s;
     };
@@ -482,7 +547,6 @@ void TCaseScriptProducer::ProduceTable(TCaseTable& table) {
     append(uniques_, table.GetUniqueDDL());
     append(checks_, table.GetChecksDDL());
     append(indices_, table.GetIndicesDDL());
-    computedFields_ += alters;
 }
 
 void TCaseScriptProducer::Triggers() {
@@ -493,7 +557,8 @@ void TCaseScriptProducer::Triggers() {
         if (!t.object->Generate) continue;
         t.object->UpperCaseNames = Flags & kUpperCase;
         WriteText(ApplyHook(t.object->GetCreateDDL() + kCRLF + "^") + kTwo);
-        Describe("TRIGGER", "TRIGGERS", "TRIGGER_NAME", t.object->GetFormattedName(), t.object->Description);
+        Describe({"DESCRIBE TRIGGER ", "UPDATE RDB$TRIGGERS", "WHERE (RDB$TRIGGER_NAME = "},
+                 t.object->GetFormattedName(), t.object->Description);
     }
     if (!Trim(autoIncTriggers_).empty()) {
         SectionHead("Triggers for autoincrement fields", false);

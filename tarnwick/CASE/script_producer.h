@@ -63,6 +63,9 @@ public:
     std::string ResultText;
     std::uint8_t Flags = 0;
     std::function<void(TCaseScriptProducer&, const std::string&)> OnProgress;
+    // What the script holds other than the model says (a view whose query cannot be read); also
+    // passed to OnProgress. A caller that sets no progress event still hears it.
+    std::function<void(const std::string&)> OnWarning;
 
     void Produce();
     void WriteText(const std::string& text);
@@ -90,20 +93,34 @@ private:
     void TablesAndViews();
     void ProduceTable(TCaseTable& table);
     void Triggers();
-    void Describe(const std::string& kind, const std::string& table, const std::string& column,
-                  const std::string& formattedName, const std::string& description);
+    // The texts of one kind's description statement: DESCRIBE, or UPDATE of its system table.
+    struct DescribeTexts {
+        const char* describe;
+        const char* update;
+        const char* where;
+    };
+    void Describe(const DescribeTexts& texts, const std::string& formattedName, const std::string& description);
     void DescribeField(const std::string& field, const std::string& table, const std::string& description);
     std::optional<std::vector<std::string>> EntryReads(const OrderEntry& entry);
-    std::string DeferComputedFields(TCaseTable& table);
+    void DeferComputedFields(TCaseTable& table);
+    std::set<std::string> ReadThroughViews(std::vector<std::string> relations);
+    std::string OrderedComputedFields();
 
     ModelScriptServices& services_;
     TDocument* document_ = nullptr;
     std::unique_ptr<ModelBlock> hook_;
     std::string primaryKeys_, uniques_, foreignKeys_, checks_, indices_, descriptions_;
     std::string autoIncGenerators_, autoIncTriggers_;
-    std::string computedFields_;         // the real expressions of fields first written COMPUTED BY (NULL)
+    // A field first written COMPUTED BY (NULL): its real expression and what that reads (upper-cased;
+    // relations with the tables the views read, columns of its own table).
+    struct DeferredField {
+        std::string table, field, statement;
+        std::set<std::string> relations, columns;
+    };
+    std::vector<DeferredField> deferredFields_;
     std::set<std::string> unreadable_;  // views whose query could not be read, upper-cased
-    std::string StubParameters(const std::string& parameters);
+    std::string deferredStubs_;          // procedure stubs that need the views or computed fields
+    std::string StubParameters(const std::string& parameters, bool& unresolved);
 };
 
 }  // namespace tarnwick::model

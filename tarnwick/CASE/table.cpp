@@ -195,7 +195,7 @@ std::string TCaseTable::GetIndicesDDL() {
         if (i->Unique) s += "UNIQUE ";
         if (i->Descending) s += "DESCENDING ";
         s += "INDEX " + FormatModelIdentifier(i->Name, false) + " ON " + GetFormattedName();
-        if (!i->Expression.empty()) s += " COMPUTED BY " + i->Expression + ";";
+        if (!i->Expression.empty()) s += " COMPUTED BY " + EndLineComment(i->Expression) + ";";
         else s += " (" + i->GetFieldList() + ");";
         out = JoinStatements(out, Fire(s));
     }

@@ -55,6 +55,37 @@ TEST(ModelDdl, IdentifiersAndTypes) {
     EXPECT_EQ(TriggerTypeText(6), "");
 }
 
+TEST(ModelDdl, TextsEndingInALineCommentEndTheirLine) {
+    const std::pair<const char*, bool> cases[] = {
+        {"A + 1 -- note", true},   {"-- only", true},          {"A -- x\r\n + 1", false}, {"'--' || A", false},
+        {"A /* -- */ + 1", false}, {"\"a--b\" + 1", false}, {"'it''s' -- q", true},    {"A - -1", false},
+        {"A /* open", false},
+    };
+    for (const auto& [text, closed] : cases)
+        EXPECT_EQ(EndLineComment(text), closed ? std::string(text) + "\r\n" : std::string(text)) << text;
+    TCField f;
+    f.Name = "F";
+    f.TypeCode = 2;
+    f.DefaultValue = "0 -- zero";
+    f.NotNull = true;
+    f.Check = "F > 0 -- positive";
+    EXPECT_EQ(f.GetDefinition(), "F INTEGER DEFAULT 0 -- zero\r\n NOT NULL CHECK (F > 0 -- positive\r\n)");
+    TCDomain d;
+    d.Name = "D";
+    d.TypeCode = 2;
+    d.DefaultValue = "1 -- one";
+    EXPECT_EQ(d.GetCreateDDL() + ";", "CREATE DOMAIN D AS \r\nINTEGER\r\nDEFAULT 1 -- one\r\n;");
+    // A comment before a trigger's AS is no reason for another AS.
+    TCTrigger tr;
+    tr.Name = "T_BI";
+    tr.TableName = "T";
+    tr.Active = true;
+    for (const char* body : {"/* lead */ AS BEGIN END", "-- lead\r\nas BEGIN END"}) {
+        tr.Body = body;
+        EXPECT_EQ(tr.GetCreateDDL(), std::string("CREATE TRIGGER T_BI FOR T\r\nACTIVE BEFORE INSERT POSITION 0\r\n") + body);
+    }
+}
+
 TEST(ModelDdl, DefinitionsOfFieldsKeysTriggersDomainsAndTheirProperties) {
     TCField f;
     f.Name = "FULL";
@@ -168,11 +199,12 @@ TEST(ModelProducer, ViewsFollowWhatTheyReadAndCyclesEnd) {
     view("B_VIEW", "T");
     view("C1", "C2");
     view("C2", "C1");
+    view("D_ON_T", "T");
     auto t = TCaseTable::CreateNew(d.Objects.get(), &d, "T", {});
     t->Generate = true;
     TCField& f = t->Fields.Add();
     f.Name = "N";
-    f.ComputedBy = "(SELECT COUNT(*) FROM C1)";
+    f.ComputedBy = "(SELECT COUNT(*) FROM D_ON_T)";  // a view that reads the table itself
     d.Objects->AddLast(std::move(t));
     ParserServices services;
     TCaseScriptProducer p(services);
@@ -180,7 +212,9 @@ TEST(ModelProducer, ViewsFollowWhatTheyReadAndCyclesEnd) {
     p.Produce();
     const std::string& s = p.ResultText;
     EXPECT_LT(Find(s, "CREATE VIEW B_VIEW"), Find(s, "CREATE VIEW A_VIEW"));
-    EXPECT_LT(Find(s, "CREATE VIEW C1"), Find(s, "CREATE TABLE T"));
+    // The table stays before the view that reads it; its field reads the view once both exist.
+    EXPECT_LT(Find(s, "CREATE TABLE T"), Find(s, "CREATE VIEW D_ON_T"));
+    EXPECT_LT(Find(s, "CREATE VIEW D_ON_T"), Find(s, "ALTER TABLE T ALTER N COMPUTED BY ((SELECT COUNT(*) FROM D_ON_T));"));
 }
 
 TEST(ModelProducer, ViewsOfEveryFirebirdQueryFormFollowWhatTheyReadAndUnreadableOnesComeLast) {
@@ -244,6 +278,7 @@ TEST(ModelProducer, ComputedFieldsThatReadLaterFieldsOrOtherTablesGetTheirExpres
     };
     table("T1", {{"X", "Y * 2"}, {"Y", ""}, {"Z", "X + 1"}, {"W", "Y + 1"}});
     table("T0", {{"K", ""}, {"M", "COALESCE((SELECT MAX(X) FROM T1), 0)"}});
+    table("T3", {{"P", "Q + 1"}, {"Q", "R * 2"}, {"R", ""}});
     ParserServices services;
     TCaseScriptProducer p(services);
     p.SetDocument(&d);
@@ -258,6 +293,10 @@ TEST(ModelProducer, ComputedFieldsThatReadLaterFieldsOrOtherTablesGetTheirExpres
                               "ALTER TABLE T0 ALTER M COMPUTED BY (COALESCE((SELECT MAX(X) FROM T1), 0));"})
         EXPECT_LT(section, Find(s, alter)) << alter;
     EXPECT_EQ(s.find("ALTER W"), std::string::npos);
+    // Each expression is set after those it reads: a computed field takes its type from them then.
+    EXPECT_LT(Find(s, "ALTER TABLE T1 ALTER X"), Find(s, "ALTER TABLE T0 ALTER M"));
+    EXPECT_LT(Find(s, "ALTER TABLE T1 ALTER X"), Find(s, "ALTER TABLE T1 ALTER Z"));
+    EXPECT_LT(Find(s, "ALTER TABLE T3 ALTER Q"), Find(s, "ALTER TABLE T3 ALTER P"));
     // The model keeps its expressions.
     for (const auto& t : d.GetTableList())
         if (t.name == "T1") {
@@ -275,10 +314,16 @@ TEST(ModelProducer, DescriptionsGeneratorsAndProcedures) {
     tr.Name = "T_BI";
     tr.TableName = "T";
     tr.Body = "AS BEGIN NEW.ID = GEN_ID(gen_a, 1); END";
+    tr.Description = "fills ID";
     d.Objects->AddLast(std::move(t));
     d.Generators.Add().Name = "GEN_A";
+    TCException& ex = d.Exceptions.Add();
+    ex.Name = "Bad Key";
+    ex.Message = "bad";
+    ex.Description = "a \"bad\" key";
     TCProcedure& proc = d.Procedures.Add();
     proc.Name = "P";
+    proc.Description = "selects";
     proc.Source = "CREATE PROCEDURE P (A INTEGER) RETURNS (B INTEGER) AS DECLARE VARIABLE X INTEGER; BEGIN B = A; SUSPEND; END";
     ParserServices services;
     TCaseScriptProducer p(services);
@@ -287,7 +332,10 @@ TEST(ModelProducer, DescriptionsGeneratorsAndProcedures) {
     p.Produce();
     const std::string& s = p.ResultText;
     EXPECT_EQ(s.find("CREATE GENERATOR GEN_A;"), s.rfind("CREATE GENERATOR GEN_A;"));
-    Find(s, "SET RDB$DESCRIPTION = 'it''s'\r\nWHERE (RDB$RELATION_NAME = 'T');");
+    Find(s, "UPDATE RDB$RELATIONS\r\nSET RDB$DESCRIPTION = 'it''s'\r\nWHERE (RDB$RELATION_NAME = 'T');");
+    Find(s, "UPDATE RDB$TRIGGERS\r\nSET RDB$DESCRIPTION = 'fills ID'\r\nWHERE (RDB$TRIGGER_NAME = 'T_BI');");
+    Find(s, "UPDATE RDB$PROCEDURES\r\nSET RDB$DESCRIPTION = 'selects'\r\nWHERE (RDB$PROCEDURE_NAME = 'P');");
+    Find(s, "UPDATE RDB$EXCEPTIONS\r\nSET RDB$DESCRIPTION = 'a \"bad\" key'\r\nWHERE (RDB$EXCEPTION_NAME = 'Bad Key');");
     Find(s, "CREATE PROCEDURE P(A INTEGER)\r\nRETURNS (B INTEGER)\r\nAS\r\nBEGIN\r\n  SUSPEND;\r\nEND^");
     Find(s, "ALTER PROCEDURE P(A INTEGER)\r\nRETURNS (B INTEGER)\r\nAS\r\nDECLARE VARIABLE X INTEGER;\r\nBEGIN B = A;");
 
@@ -297,4 +345,58 @@ TEST(ModelProducer, DescriptionsGeneratorsAndProcedures) {
     p2.Produce();
     Find(p2.ResultText, "CREATE GENERATOR GEN_A;");
     Find(p2.ResultText, "CREATE GENERATOR gen_a;");
+    EXPECT_EQ(p2.ResultText.find("DESCRIBE"), std::string::npos);  // descriptions only with flag 2
+
+    TCaseScriptProducer p3(services);
+    p3.SetDocument(&d);
+    p3.Flags = TCaseScriptProducer::kDescriptions;
+    p3.Produce();
+    for (const char* text : {"DESCRIBE TABLE T 'it''s';", "DESCRIBE TRIGGER T_BI 'fills ID';", "DESCRIBE PROCEDURE P 'selects';",
+                             "DESCRIBE EXCEPTION \"Bad Key\" 'a \"bad\" key';"})
+        Find(p3.ResultText, text);
+}
+
+TEST(ModelProducer, ProcedureStubsTakeTheTypesOfTableFieldsAndFollowTheViewsTheirParametersName) {
+    TCaseEditor editor;
+    TDocument& d = editor.Document();
+    auto t = TCaseTable::CreateNew(d.Objects.get(), &d, "Mixed T", {});
+    t->Generate = true;
+    TCField& a = t->Fields.Add();
+    a.Name = "Col A";
+    a.TypeCode = 9;
+    a.Size = 7;
+    a.CharacterSet = "WIN1251";
+    TCField& c = t->Fields.Add();
+    c.Name = "C";
+    c.ComputedBy = "D + 1";  // reads a later field: its expression comes last
+    TCField& later = t->Fields.Add();
+    later.Name = "D";
+    later.TypeCode = 2;
+    d.Objects->AddLast(std::move(t));
+    auto v = TCaseView::CreateNew(d.Objects.get(), &d, "V", "CREATE VIEW V (X) AS SELECT \"Col A\" FROM \"Mixed T\"", {});
+    v->Generate = true;
+    d.Objects->AddLast(std::move(v));
+    auto proc = [&](const std::string& name, const std::string& parameter) {
+        TCProcedure& p = d.Procedures.Add();
+        p.Name = name;
+        p.Source = "CREATE PROCEDURE " + name + " (A " + parameter + ") AS BEGIN EXIT; END";
+    };
+    proc("P_TABLE", "TYPE OF COLUMN \"Mixed T\".\"Col A\"");
+    proc("P_VIEW", "TYPE OF COLUMN V.X");
+    proc("P_COMPUTED", "type of column \"Mixed T\".C");
+    ParserServices services;
+    TCaseScriptProducer p(services);
+    p.SetDocument(&d);
+    p.Produce();
+    const std::string& s = p.ResultText;
+    const std::size_t tables = Find(s, "Tables and Views");
+    EXPECT_LT(Find(s, "CREATE PROCEDURE P_TABLE(A VARCHAR(7) CHARACTER SET WIN1251)"), tables);
+    const std::size_t computed = Find(s, "ALTER TABLE \"Mixed T\" ALTER C COMPUTED BY");
+    EXPECT_LT(Find(s, "CREATE VIEW V"), computed);
+    for (const char* stub : {"CREATE PROCEDURE P_VIEW(A TYPE OF COLUMN V.X)",
+                             "CREATE PROCEDURE P_COMPUTED(A type of column \"Mixed T\".C)"}) {
+        EXPECT_LT(computed, Find(s, stub)) << stub;
+        EXPECT_LT(Find(s, stub), Find(s, "Primary keys")) << stub;
+        EXPECT_LT(Find(s, stub), Find(s, "ALTER PROCEDURE", tables)) << stub;
+    }
 }

@@ -6,6 +6,7 @@
 #include "tarnwick/CASE/table.h"
 
 #include <gtest/gtest.h>
+#include <pugixml.hpp>
 
 #include <fstream>
 #include <iterator>
@@ -394,4 +395,30 @@ TEST(ModelFile, TheEmployeeModelLoadsAndSavesUnchanged) {
     EXPECT_EQ(e.Document().GetTableList().size(), 10u);
     EXPECT_EQ(e.Document().GetViewList().size(), 1u);
     EXPECT_EQ(Saved(e), bytes);
+}
+
+TEST(ModelFile, ClassesOutsidePersistenceRefuseIt) {
+    TCaseEditor editor;
+    TDocument& d = editor.Document();
+    auto table = TCaseTable::CreateNew(d.Objects.get(), &d, "T", {});
+    TRectangularResizer resizer(*table);
+    TStateEnd end(&d, false, false);
+    RecordWriter w;
+    RecordReader r("");
+    pugi::xml_document xml;
+    std::string out;
+    auto message = [](auto&& call) {
+        try {
+            call();
+        } catch (const ModelError& e) {
+            return std::string(e.what());
+        }
+        return std::string("no error");
+    };
+    EXPECT_EQ(message([&] { resizer.SaveToStream(w); }), "Objects of this type (TResizer) cannot be saved.");
+    EXPECT_EQ(message([&] { resizer.LoadFromStream(r); }), "Objects of this type (TResizer) cannot be loaded.");
+    EXPECT_EQ(message([&] { resizer.LoadFromXML(xml); }), "Objects of this type (TResizer) cannot be loaded.");
+    EXPECT_EQ(message([&] { resizer.ExportXML(out, 0, 0); }), "Objects of this type (TResizer) cannot be exported.");
+    EXPECT_EQ(message([&] { end.ExportXML(out, 0, 0); }), "Objects of this type (TStateEnd) cannot be exported.");
+    EXPECT_EQ(message([&] { end.LoadFromXML(xml); }), "Objects of this type (TStateEnd) aren't be loaded from XML.");
 }

@@ -205,6 +205,7 @@ void uvac_CreateModelScript(CallContext& c) {
     model::TCaseScriptProducer producer(services);
     producer.SetDocument(&editor.Document());
     producer.Flags = static_cast<std::uint8_t>(options & 3);
+    producer.OnWarning = [&block](const std::string& w) { block.ReportProgress(w); };
     try {
         producer.Produce();
     } catch (const model::ModelError& e) {

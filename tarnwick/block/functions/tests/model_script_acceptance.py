@@ -11,7 +11,8 @@ isql-fb, xmllint, cmp):
   sections; uvac_dbd_GetObjectProp(12345, 'Name') is NULL;
 - a hook that does not parse, a truncated file, a record claiming 2 GB and a missing file each end
   the call with a clear error and leave no script (and no temporary file);
-- a link to a missing object is dropped with a warning on the progress callback."""
+- a link to a missing object is dropped with a warning on the progress callback, and so is a view
+  whose query cannot be read written last with one."""
 import glob
 import gzip
 import os
@@ -205,6 +206,22 @@ def main():
             f.write(bytes(dangling))
         lines, log = call(runner, tmp, dfile, os.path.join(tmp, "dangling.sql"))
         c.check("a dangling link is dropped with a warning", any("dropped" in l for l in lines) and "after: ok" in log, log)
+
+        # a view whose query cannot be read comes last, with a warning
+        xml = os.path.join(tmp, "view.xml")
+        subprocess.run([modeltool, "export", MODEL, xml], check=True)
+        text = open(xml, encoding="utf-8").read()
+        text = re.sub(r"<!\[CDATA\[CREATE VIEW PHONE_LIST.*?\]\]>",
+                      "<![CDATA[CREATE VIEW PHONE_LIST (A) AS SELECT A FROM EMPLOYEE WHERE (]]>", text, flags=re.S)
+        with open(xml, "w", encoding="utf-8") as f:
+            f.write(text)
+        vfile = os.path.join(tmp, "view.model")
+        subprocess.run([modeltool, "import", xml, vfile], check=True)
+        lines, log = call(runner, tmp, vfile, os.path.join(tmp, "view.sql"))
+        c.check("a view that cannot be read is written with a warning",
+                "after: ok" in log and "progress: The SELECT of view PHONE_LIST cannot be read; it is written after "
+                "the other views" in log and "WHERE (;" in open(os.path.join(tmp, "view.sql"), encoding="utf-8").read(),
+                log)
     return c.finish()
 
 
