@@ -324,6 +324,28 @@ void TObjs::BuildDatabaseScript() {
     w.Blank();
     for (const auto& [k, g] : Generators) w.Object(*g, RunCreateText(*g), false);
     w.Blank();
+    // Firebird 3 routines: each package's header and each function with an empty body before the
+    // views (they may call them); the bodies once the procedures exist.
+    auto routines = [&](bool bodies) {
+        if (!ib || (PsqlFunctions.Count() == 0 && Packages.Count() == 0)) return;
+        w.Put("SET TERM ^ ;\n");
+        StatementSeparator = "\n^";
+        auto body = [&w](const std::string& text) {  // described with its header already
+            w.Put(text + w.Sep());
+            w.Blank();
+        };
+        for (const auto& [k, p] : Packages) {
+            if (!bodies) w.Object(*p, p->HeaderDDL(), true);
+            else if (!p->Source.empty()) body(p->BodyDDL());
+        }
+        for (const auto& [k, f] : PsqlFunctions) {
+            if (!bodies) w.Object(*f, f->Header() + "BEGIN END", true);
+            else body("ALTER" + f->GetDDL().substr(6));
+        }
+        w.Put("SET TERM ; ^\n");
+        StatementSeparator = ";";
+    };
+    routines(false);
     for (const auto& [k, v] : Views) w.Object(*v, RunCreateText(*v), true);
     // Each object in its server kind's own text; a kind without such an object gives none.
     // Modules end with their own terminator: "^" under SET TERM, "/" on Oracle.
@@ -340,6 +362,7 @@ void TObjs::BuildDatabaseScript() {
         if (ib || DatabaseType == TDatabaseType::dbOracle) StatementSeparator = ";";
     };
     modules(Procedures);
+    routines(true);
     modules(Triggers);
     w.Blank();
     for (const auto& e : Other.Events) w.Object(*e, e->GetDDL(), false);

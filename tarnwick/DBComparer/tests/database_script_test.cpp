@@ -331,6 +331,14 @@ TEST(DatabaseScript, FirebirdRoundTripThroughIsql) {
              "1); IF (NEW.SALARY < 0) THEN EXCEPTION E_NEG; END",
              "COMMENT ON TABLE EMP IS 'Staff'", "COMMENT ON COLUMN EMP.SALARY IS 'Per month'",
              "COMMENT ON PROCEDURE P_COUNT IS 'How many'", "CREATE ROLE R_READ", "GRANT SELECT ON V_EMP TO R_READ",
+             // Firebird 3 routines: a view calls a function, whose body calls a procedure and a package.
+             "CREATE PACKAGE PK_RATE AS BEGIN FUNCTION RATE (N INTEGER) RETURNS INTEGER; END",
+             "CREATE PACKAGE BODY PK_RATE AS BEGIN FUNCTION RATE (N INTEGER) RETURNS INTEGER AS BEGIN RETURN N; END END",
+             "CREATE FUNCTION F_BONUS (S TYPE OF COLUMN EMP.SALARY, D INTEGER) RETURNS NUMERIC(10,2) AS "
+             "DECLARE N INTEGER; BEGIN SELECT N FROM P_COUNT(:D) INTO :N; RETURN S / 10 + PK_RATE.RATE(N); END",
+             "CREATE VIEW V_PAY AS SELECT ID, F_BONUS(SALARY, DEPT_ID) AS BONUS FROM EMP",
+             "COMMENT ON FUNCTION F_BONUS IS 'A tenth'", "COMMENT ON FUNCTION PARAMETER F_BONUS.D IS 'Its department'",
+             "COMMENT ON PACKAGE PK_RATE IS 'Rates'",
              "GRANT EXECUTE ON PROCEDURE P_COUNT TO USER U1"})
         db.execute(sql);
     TDBStructure s;
