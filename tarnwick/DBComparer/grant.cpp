@@ -9,6 +9,7 @@ const char* GrantKindWord(int kind, bool grantee) {
     switch (kind) {
         case gk::View: return grantee ? "VIEW " : "";
         case gk::Trigger: return grantee ? "TRIGGER " : "";
+        case gk::Group: return "GROUP ";
         case gk::Procedure: return "PROCEDURE ";
         case gk::Function: return "FUNCTION ";
         case gk::Package: return "PACKAGE ";
@@ -33,7 +34,7 @@ std::string GranteeText(const TGntData& g) {
 bool KnownGrantKind(int kind) {
     switch (kind) {
         case gk::Table: case gk::View: case gk::Trigger: case gk::Procedure: case gk::Exception: case gk::User:
-        case gk::Role: case gk::Generator: case gk::Function: case gk::Package: return true;
+        case gk::Group: case gk::Role: case gk::Generator: case gk::Function: case gk::Package: return true;
         default: return false;
     }
 }
