@@ -40,7 +40,8 @@ void TDBComparer::DropUser(TDbObj* r) {
             if (f->Parent && f->Parent->ObjectKind == ok::View) Drop(f->Parent);
             else if (f->Parent && f->Parent->ObjectKind == ok::Table && f->IsComputed() && dropField_.insert(f).second)
                 DropDependents(f);
-            else if (f->Parent && f->Parent->ObjectKind == ok::Procedure && !Emptied(f->Parent)) {
+            else if (f->Parent && (f->Parent->ObjectKind == ok::Procedure || f->Parent->ObjectKind == ok::PsqlFunction) &&
+                     !Emptied(f->Parent)) {
                 // A parameter retyped through its domain or column: the header changes for
                 // the callers as well.
                 Empty(f->Parent);

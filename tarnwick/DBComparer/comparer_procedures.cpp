@@ -25,13 +25,7 @@ bool UsesNothing(const TDbObj& p) {
 }  // namespace
 
 std::string TDBComparer::EmptyProcedureText(const TPrcData& p, bool create) const {
-    std::string text = p.GetDDL();
-    text = TrimRight(text.substr(0, text.size() - p.Source.size()));
-    if (text.ends_with("AS")) text.resize(text.size() - 2);
-    text.replace(0, 6, create ? "CREATE" : "ALTER");
-    // A procedure that returns rows stays selectable while empty.
-    return RunEmptyProcedureText(p, create, TrimRight(text) + (p.OutputParams.Count() > 0 ? "\nAS\nBEGIN\n  SUSPEND;\nEND"
-                                                                                          : "\nAS\nBEGIN\n  EXIT;\nEND"));
+    return RunEmptyProcedureText(p, create, p.EmptyBodyDDL(create));
 }
 
 void TDBComparer::EmptyProcedures() {

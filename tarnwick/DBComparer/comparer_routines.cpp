@@ -107,6 +107,7 @@ void TDBComparer::CreateRoutines() {
                 banner();
                 Add(FunctionText(*f, true, true), ot::Function, act::CreateEmpty, f->Name, StmtKind::Procedure);
                 Describe(f.get());
+                DescribeNewFields(f->InputParams);
             } else if (newHeader_.count(f->Counterpart)) {
                 banner();
                 Add(FunctionText(*f, false, true), ot::Function, act::Alter, f->Name, StmtKind::Procedure);
@@ -139,7 +140,12 @@ void TDBComparer::AlterRoutines() {
                                                              : "/* Restore function body: " + f->Name + " */");
             Add(FunctionText(*f, false, false), ot::Function, act::RestoreBody, f->Name, StmtKind::Procedure);
         }
-        DescribeKept(M().PsqlFunctions);
+        // Descriptions of the functions that stay, and of their parameters, changed or not.
+        for (const auto& [k, f] : M().PsqlFunctions)
+            if (Kept(f.get())) {
+                Describe(f.get());
+                DescribeKeptFields(f->InputParams, true);
+            }
     }
     if (Has(coPackage)) {
         Banner banner(*this, "/* Create Package Body... */");

@@ -1,5 +1,8 @@
 #include "tarnwick/DBComparer/database_script.h"
 
+#include <functional>
+#include <set>
+
 #include "tarnwick/DBComparer/description.h"
 #include "tarnwick/DBComparer/objs.h"
 #include "tarnwick/DBComparer/other_run_texts.h"
@@ -52,6 +55,28 @@ private:
     TObjs& objs_;
     std::vector<std::string>& lines_;
 };
+
+// Every view after the views it selects from (through the view or one of its columns).
+std::vector<const TViwData*> ViewsInDependencyOrder(const TObjs& objs) {
+    std::vector<const TViwData*> order;
+    std::set<const TDbObj*> seen;
+    std::function<void(const TViwData&)> visit = [&](const TViwData& v) {
+        if (!seen.insert(&v).second) return;
+        auto used = [&](const TDbObj& o) {
+            for (const auto& d : o.DependsOn) {
+                const TDbObj* r = d->RefObject;
+                if (r && r->ObjectKind == ok::Field) r = static_cast<const TFldData*>(r)->Parent;
+                if (r && r != &v && r->ObjectKind == ok::View && r->Objs == &objs)
+                    visit(static_cast<const TViwData&>(*r));
+            }
+        };
+        used(v);
+        for (const auto& f : v.Fields.Items()) used(*f);
+        order.push_back(&v);
+    };
+    for (const auto& [k, v] : objs.Views) visit(*v);
+    return order;
+}
 
 std::string Qualified(const TDbObj& obj) {
     return obj.Schema.empty() ? obj.GetQuotedName() : obj.QuoteName(obj.Schema) + "." + obj.GetQuotedName();
@@ -324,7 +349,34 @@ void TObjs::BuildDatabaseScript() {
     w.Blank();
     for (const auto& [k, g] : Generators) w.Object(*g, RunCreateText(*g), false);
     w.Blank();
-    for (const auto& [k, v] : Views) w.Object(*v, RunCreateText(*v), true);
+    // Firebird routines as isql-fb -x writes them: each package's header, each function and each
+    // procedure with an empty body before the views (they may call them); the bodies once the views
+    // exist, when every routine a body calls is there.
+    auto routines = [&](bool bodies) {
+        if (!ib || (PsqlFunctions.Count() == 0 && Packages.Count() == 0 && Procedures.Count() == 0)) return;
+        w.Put("SET TERM ^ ;\n");
+        StatementSeparator = "\n^";
+        auto body = [&w](const std::string& text) {  // described with its header already
+            w.Put(text + w.Sep());
+            w.Blank();
+        };
+        for (const auto& [k, p] : Procedures) {
+            if (!bodies) w.Object(*p, p->EmptyBodyDDL(true), true);
+            else body("ALTER" + p->GetDDL().substr(6));
+        }
+        for (const auto& [k, p] : Packages) {
+            if (!bodies) w.Object(*p, p->HeaderDDL(), true);
+            else if (!p->Source.empty()) body(p->BodyDDL());
+        }
+        for (const auto& [k, f] : PsqlFunctions) {
+            if (!bodies) w.Object(*f, f->Header() + "BEGIN END", true);
+            else body("ALTER" + f->GetDDL().substr(6));
+        }
+        w.Put("SET TERM ; ^\n");
+        StatementSeparator = ";";
+    };
+    routines(false);
+    for (const TViwData* v : ViewsInDependencyOrder(*this)) w.Object(*v, RunCreateText(*v), true);
     // Each object in its server kind's own text; a kind without such an object gives none.
     // Modules end with their own terminator: "^" under SET TERM, "/" on Oracle.
     auto modules = [&](const auto& list) {
@@ -339,7 +391,8 @@ void TObjs::BuildDatabaseScript() {
         if (ib) w.Put("SET TERM ; ^\n");
         if (ib || DatabaseType == TDatabaseType::dbOracle) StatementSeparator = ";";
     };
-    modules(Procedures);
+    if (!ib) modules(Procedures);
+    routines(true);
     modules(Triggers);
     w.Blank();
     for (const auto& e : Other.Events) w.Object(*e, e->GetDDL(), false);

@@ -66,6 +66,9 @@ std::string SysTableDescription(const TDbObj& obj, const std::string& text) {
     if (obj.ObjectKind == ok::Database) return "UPDATE RDB$DATABASE SET RDB$DESCRIPTION = \n" + text;
     if (const auto* f = dynamic_cast<const TFldData*>(&obj)) {
         if (!f->Parent) return {};
+        if (f->Parent->ObjectKind == ok::PsqlFunction)
+            return "UPDATE RDB$FUNCTION_ARGUMENTS SET RDB$DESCRIPTION = \n" + text + "\nWHERE RDB$FUNCTION_NAME = " +
+                   QuoteLiteral(f->ParentName) + " AND RDB$ARGUMENT_NAME = " + QuoteLiteral(f->Name);
         if (f->Parent->ObjectKind == ok::Procedure)
             return "UPDATE RDB$PROCEDURE_PARAMETERS SET RDB$DESCRIPTION = \n" + text + "\nWHERE RDB$PROCEDURE_NAME = " +
                    QuoteLiteral(f->ParentName) + " AND RDB$PARAMETER_NAME = " + QuoteLiteral(f->Name);
@@ -90,16 +93,21 @@ std::string GetDescriptionStatement(const TDbObj& obj) {
         const TObjs* target = obj.Objs->Side == 2 ? obj.Objs : obj.Objs->OtherObjs;
         if (target && SysTableFormsTarget(*target)) return SysTableDescription(obj, QuoteLiteral(obj.Description));
     }
-    // The script language has no DESCRIBE INDEX: an index's description is always COMMENT ON.
+    // The script language has no DESCRIBE INDEX, nor one for PSQL functions and packages: their
+    // descriptions are always COMMENT ON.
     const bool comment = obj.Objs->IBServerOptions.IBCompareOptions.UpdateDescriptionMode !=
                              TUpdateDescriptionMode::udDescribe ||
-                         obj.ObjectKind == ok::Index;
+                         obj.ObjectKind == ok::Index || obj.ObjectKind == ok::PsqlFunction ||
+                         obj.ObjectKind == ok::Package;
     const std::string text = QuoteLiteral(obj.Description);
     if (obj.ObjectKind == ok::Database) return comment ? "COMMENT ON DATABASE IS\n" + text : std::string();
     if (const auto* f = dynamic_cast<const TFldData*>(&obj)) {
         if (!f->Parent) return {};
         const bool proc = f->Parent->ObjectKind == ok::Procedure;
         const std::string parent = obj.QuoteName(f->ParentName), name = obj.QuoteName(f->Name);
+        // The script language has no DESCRIBE for a function's parameter.
+        if (f->Parent->ObjectKind == ok::PsqlFunction)
+            return "COMMENT ON FUNCTION PARAMETER " + parent + "." + name + " IS\n" + text;
         if (comment) return std::string(proc ? "COMMENT ON PARAMETER " : "COMMENT ON COLUMN ") + parent + "." + name + " IS\n" + text;
         if (proc) return "DESCRIBE PARAMETER " + name + " PROCEDURE " + parent + "\n" + text;
         return "DESCRIBE FIELD " + name + (f->Parent->ObjectKind == ok::View ? " VIEW " : " TABLE ") + parent + "\n" + text;

@@ -9,6 +9,7 @@ const char* GrantKindWord(int kind, bool grantee) {
     switch (kind) {
         case gk::View: return grantee ? "VIEW " : "";
         case gk::Trigger: return grantee ? "TRIGGER " : "";
+        case gk::Group: return "GROUP ";
         case gk::Procedure: return "PROCEDURE ";
         case gk::Function: return "FUNCTION ";
         case gk::Package: return "PACKAGE ";
@@ -18,10 +19,22 @@ const char* GrantKindWord(int kind, bool grantee) {
     }
 }
 
+namespace {
+
+// A grantee named like a kind word is quoted: bare, TO ROLE would read as the kind.
+std::string GranteeText(const TGntData& g) {
+    static const char* const kKindWords[] = {"USER", "ROLE", "GROUP", "PROCEDURE", "FUNCTION", "PACKAGE", "TRIGGER", "VIEW"};
+    for (const char* word : kKindWords)
+        if (g.Grantee == word) return "\"" + g.Grantee + "\"";
+    return g.Grantee == "PUBLIC" ? g.Grantee : g.QuoteName(g.Grantee);
+}
+
+}  // namespace
+
 bool KnownGrantKind(int kind) {
     switch (kind) {
         case gk::Table: case gk::View: case gk::Trigger: case gk::Procedure: case gk::Exception: case gk::User:
-        case gk::Role: case gk::Generator: case gk::Function: case gk::Package: return true;
+        case gk::Group: case gk::Role: case gk::Generator: case gk::Function: case gk::Package: return true;
         default: return false;
     }
 }
@@ -69,7 +82,7 @@ std::string TGntData::GetDDL() const {
 std::string TGntData::GetFirebirdDDL() const {
     std::string r = "GRANT ";
     if (GrantObjectKind == 13) {
-        r += QuoteName(GrantObject) + " TO " + QuoteName(Grantee);
+        r += QuoteName(GrantObject) + " TO " + GranteeText(*this);
         return GrantOption ? r + " WITH ADMIN OPTION" : r;
     }
     r += PrivilegeText();
@@ -80,7 +93,7 @@ std::string TGntData::GetFirebirdDDL() const {
     }
     r += std::string(" ON ") + GrantKindWord(GrantObjectKind, false) + QuoteName(GrantObject) + " TO " +
          GrantKindWord(GranteeKind, true);
-    r += Grantee == "PUBLIC" ? Grantee : QuoteName(Grantee);
+    r += GranteeText(*this);
     return GrantOption ? r + " WITH GRANT OPTION" : r;
 }
 

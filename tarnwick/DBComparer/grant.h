@@ -16,11 +16,11 @@ constexpr int Usage = 128;  // Firebird 3: USAGE on a sequence or exception
 
 // The kinds of RDB$USER_PRIVILEGES (object and grantee types) a grant is compared for.
 namespace gk {
-constexpr int Table = 0, View = 1, Trigger = 2, Procedure = 5, Exception = 7, User = 8, Role = 13, Generator = 14,
-              Function = 15, Package = 18;
+constexpr int Table = 0, View = 1, Trigger = 2, Procedure = 5, Exception = 7, User = 8, Group = 12, Role = 13,
+              Generator = 14, Function = 15, Package = 18;
 }
 // The word a grant writes before an object or grantee of the kind ("PROCEDURE", "SEQUENCE" ...);
-// empty for tables, views, users and roles. grantee: the form after TO.
+// empty for tables, views, users and roles; "GROUP" for a Unix group. grantee: the form after TO.
 const char* GrantKindWord(int kind, bool grantee);
 // The kinds above: the others (domains, character sets, DDL privileges) are not compared.
 bool KnownGrantKind(int kind);

@@ -303,10 +303,17 @@ void TIbParser::ParseDrop() {
     else if (IsKw("VIEW")) type = ot::View;
     else if (IsKw("GENERATOR") || IsWord("SEQUENCE")) type = ot::Generator;
     else if (IsWord("COLLATION")) type = ot::Collation;
+    else if (IsKw("FUNCTION") || IsWord("FUNCTION")) type = ot::Function;
+    else if (IsWord("PACKAGE")) type = ot::Package;
     else SyntaxError("Unknown DROP statement");
     NextExpect(tk::Ident);
-    const std::string name = TokenText;
+    std::string name = TokenText;
     NextToken();
+    // DROP PACKAGE BODY p drops the body alone; DROP PACKAGE BODY drops a package named BODY.
+    if (type == ot::Package && name == "BODY" && Token == tk::Ident) {
+        name = TokenText;
+        NextToken();
+    }
     Report(StmtKind::Statement, name, act::Drop, type);
     ExpectNext(tk::Terminator);
 }
@@ -522,9 +529,10 @@ void TIbParser::ParseAlter() {
 }
 
 void TIbParser::ParseCreate() {
+    const bool recreate = IsWord("RECREATE");
     NextToken();
-    if (IsWord("SEQUENCE")) {
-        ParseGenerator();
+    if (IsWord("SEQUENCE") || IsKw("GENERATOR")) {
+        ParseGenerator(recreate ? Redefine::Recreate : Redefine::No);
         ExpectNext(tk::Terminator);
     } else if (IsWord("ROLE") || IsKw("ROLE")) {
         ParseRole();
@@ -553,9 +561,6 @@ void TIbParser::ParseCreate() {
     } else if (IsKw("EXCEPTION")) {
         NextToken();
         ParseException(false);
-    } else if (IsKw("GENERATOR")) {
-        ParseGenerator();
-        ExpectNext(tk::Terminator);
     } else if (IsKw("OR")) {
         NextExpect(K("ALTER"));
         NextToken();
@@ -563,6 +568,10 @@ void TIbParser::ParseCreate() {
         else if (IsKw("TRIGGER")) ParseTrigger(true);
         else if (IsKw("VIEW")) ParseView();
         else if (IsKw("EXCEPTION")) { NextToken(); ParseException(true); }
+        else if (IsWord("SEQUENCE") || IsKw("GENERATOR")) {
+            ParseGenerator(Redefine::OrAlter);
+            ExpectNext(tk::Terminator);
+        }
         else if (IsWord("PACKAGE") || IsKw("FUNCTION"))
             ParsePackageOrFunction(true);
         else SyntaxError("Unknown CREATE-statement");

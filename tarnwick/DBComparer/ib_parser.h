@@ -69,7 +69,8 @@ private:
     void ParseAlterIndex();
     void ParseDomain();
     void ParseException(bool alter);
-    void ParseGenerator();
+    enum class Redefine { No, OrAlter, Recreate };
+    void ParseGenerator(Redefine redefine = Redefine::No);
     void ParseRole();
     void ParseView();
     void ParseProcedure(bool alter);

@@ -841,7 +841,7 @@ void TIbParser::ParseGrant() {
     ExpectNext(K("TO"));
     // GRANT ... TO ROLE r: read as the grant to r that names no kind.
     int kind = ReadGrantKind(true);
-    if (kind >= 0 && kind != gk::Role) g->Category = kind == gk::User ? 12 : 13;
+    if (kind >= 0 && kind != gk::Role) g->Category = kind == gk::User || kind == gk::Group ? 12 : 13;
     Expect(tk::Ident);
     g->Grantee = TokenText;
     if (kind < 0) kind = Objs && Objs->FindRole(g->Grantee) ? 13 : 8;

@@ -83,14 +83,20 @@ void LinkStructure(TObjs& o, const std::function<void(const std::string&)>& log)
         for (const auto& f : t->Fields.Items())
             if (f->DataType == dt::Domain && f->TypeOfTable.empty())
                 AddDependency(f.get(), o.FindDomain(f->DomainName), {});
-    // Parameters to their domains and TYPE OF COLUMN columns: a retyped one changes the header.
+    // Parameters (and a function's result) to their domains and TYPE OF COLUMN columns: a retyped
+    // one changes the header.
+    auto typeSource = [&o](TFldData* f) {
+        if (f->DataType != dt::Domain) return;
+        if (f->TypeOfTable.empty()) AddDependency(f, o.FindDomain(f->DomainName), {});
+        else AddDependency(f, o.FindRelation(f->TypeOfTable), f->DomainName);
+    };
     for (const auto& [k, p] : o.Procedures)
         for (const TFieldList* params : {&p->InputParams, &p->OutputParams})
-            for (const auto& f : params->Items()) {
-                if (f->DataType != dt::Domain) continue;
-                if (f->TypeOfTable.empty()) AddDependency(f.get(), o.FindDomain(f->DomainName), {});
-                else AddDependency(f.get(), o.FindRelation(f->TypeOfTable), f->DomainName);
-            }
+            for (const auto& f : params->Items()) typeSource(f.get());
+    for (const auto& [k, fn] : o.PsqlFunctions) {
+        for (const auto& f : fn->InputParams.Items()) typeSource(f.get());
+        typeSource(fn->ReturnValue.get());
+    }
     LinkCollations(o);
 }
 

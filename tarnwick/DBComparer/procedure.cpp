@@ -32,4 +32,13 @@ std::string TPrcData::GetDDL() const {
     return r + (hasAs ? "\n" : "\nAS\n") + Source;
 }
 
+std::string TPrcData::EmptyBodyDDL(bool create) const {
+    std::string text = GetDDL();
+    text = TrimRight(text.substr(0, text.size() - Source.size()));
+    if (text.ends_with("AS")) text.resize(text.size() - 2);
+    text.replace(0, 6, create ? "CREATE" : "ALTER");
+    // A procedure that returns rows stays selectable while empty.
+    return TrimRight(text) + (OutputParams.Count() > 0 ? "\nAS\nBEGIN\n  SUSPEND;\nEND" : "\nAS\nBEGIN\n  EXIT;\nEND");
+}
+
 }  // namespace tarnwick::dbc

@@ -29,6 +29,8 @@ public:
         return OutputParams.Find(name);
     }
     std::string GetDDL() const override;
+    // CREATE (else ALTER) PROCEDURE with its header and an empty body, selectable when it returns rows.
+    std::string EmptyBodyDDL(bool create) const;
 
     bool IsFunction = false;  // other servers: a FUNCTION rather than a PROCEDURE
     // The other kinds' result type, language, RETURNS TABLE ... (other_modules.h); none: the defaults.

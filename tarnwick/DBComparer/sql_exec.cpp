@@ -151,13 +151,15 @@ TStatement* TIBSQLExec::AddDescription(const TDbObj& obj) {
         case ok::Trigger: type = ot::Trigger; break;
         case ok::Generator: type = ot::Generator; break;
         case ok::Exception: type = ot::Exception; break;
-        case ok::Function: type = ot::Function; break;
+        case ok::Function: case ok::PsqlFunction: type = ot::Function; break;
+        case ok::Package: type = ot::Package; break;
         case ok::Role: type = ot::Role; break;
         case ok::Database: type = ot::Database; break;
         case ok::Field:
             if (const auto* f = dynamic_cast<const TFldData*>(&obj); f && f->Parent) {
                 parent = f->ParentName;
-                type = f->Parent->ObjectKind == ok::Procedure ? ot::Parameter : ot::Field;
+                const bool routine = f->Parent->ObjectKind == ok::Procedure || f->Parent->ObjectKind == ok::PsqlFunction;
+                type = routine ? ot::Parameter : ot::Field;
             }
             break;
         default: break;
@@ -484,6 +486,8 @@ bool TIBSQLExec::ExecBlobFile(TStatement& st) {
 bool TIBSQLExec::UpdateDescription(TStatement& st) {
     // Firebird 3 refuses writes to the system tables: the description goes through COMMENT ON,
     // the text bound as a parameter would not be accepted there, so it is quoted.
+    // A COMMENT ON written already (functions, packages and their parameters) runs as it is.
+    if (SameText(st.Text.substr(0, 11), "COMMENT ON ")) return ExecSQL(st);
     std::string target;
     switch (st.ObjectType) {
         case ot::Table: target = "TABLE "; break;

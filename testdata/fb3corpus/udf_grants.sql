@@ -1,7 +1,7 @@
 -- External functions of ib_udf (also BLOB ones BY DESCRIPTOR; declared only, as the server
 -- runs no UDF by default), roles, grants of every kind
 -- (to users, roles, procedures, triggers, views, PUBLIC; column privileges; WITH GRANT and
--- ADMIN OPTION) and descriptions of every object kind.
+-- ADMIN OPTION; grantees named like kind words) and descriptions of every object kind.
 SET SQL DIALECT 3;
 SET NAMES UTF8;
 CREATE DATABASE '%DB%' USER 'SYSDBA' DEFAULT CHARACTER SET UTF8;
@@ -64,6 +64,8 @@ GRANT SELECT ON DOCS TO VIEW V_DOCS;
 GRANT USAGE ON SEQUENCE G_DOC TO USER ALICE;
 GRANT USAGE ON EXCEPTION E_DOC TO USER ALICE;
 GRANT EXECUTE ON FUNCTION UDF_ABS TO PUBLIC;
+GRANT SELECT ON DOCS TO "ROLE";
+GRANT USAGE ON SEQUENCE G_DOC TO "USER" WITH GRANT OPTION;
 COMMENT ON DATABASE IS 'Corpus: functions, grants, descriptions';
 COMMENT ON TABLE DOCS IS 'Documents';
 COMMENT ON COLUMN DOCS.TITLE IS 'Title of the document';

@@ -94,11 +94,23 @@ TEST(DatabaseScript, FirebirdScriptMasterInSectionOrder) {
               "\n"
               "CREATE GENERATOR G_T;\n"
               "\n"
+              // A procedure is created empty before the views (they may select from it), its body after.
+              "SET TERM ^ ;\n"
+              "CREATE PROCEDURE P\n"
+              "RETURNS (\n"
+              "    R INTEGER)\n"
+              "AS\n"
+              "BEGIN\n"
+              "  SUSPEND;\n"
+              "END\n"
+              "^\n"
+              "\n"
+              "SET TERM ; ^\n"
               "CREATE VIEW V AS\n"
               "SELECT ID FROM T;\n"
               "\n"
               "SET TERM ^ ;\n"
-              "CREATE PROCEDURE P\n"
+              "ALTER PROCEDURE P\n"
               "RETURNS (\n"
               "    R INTEGER)\n"
               "AS\n"
@@ -324,6 +336,9 @@ TEST(DatabaseScript, FirebirdRoundTripThroughIsql) {
              "CREATE UNIQUE DESC INDEX I_SALARY ON EMP (SALARY)",
              "CREATE EXCEPTION E_NEG 'negative ''salary'''",
              "CREATE GENERATOR G_EMP",
+             // A view over a view named after it (isql-fb -x lists views in the order they were made).
+             "CREATE VIEW Z_BASE AS SELECT ID, SALARY FROM EMP",
+             "CREATE VIEW A_TOP AS SELECT ID FROM Z_BASE WHERE SALARY > 0",
              "CREATE VIEW V_EMP (ID, DEPT) AS SELECT e.ID, d.NAME FROM EMP e JOIN DEPT d ON d.ID = e.DEPT_ID",
              "CREATE PROCEDURE P_COUNT (D INTEGER) RETURNS (N INTEGER) AS BEGIN SELECT COUNT(*) FROM EMP WHERE "
              "DEPT_ID = :D INTO :N; SUSPEND; END",
@@ -331,7 +346,21 @@ TEST(DatabaseScript, FirebirdRoundTripThroughIsql) {
              "1); IF (NEW.SALARY < 0) THEN EXCEPTION E_NEG; END",
              "COMMENT ON TABLE EMP IS 'Staff'", "COMMENT ON COLUMN EMP.SALARY IS 'Per month'",
              "COMMENT ON PROCEDURE P_COUNT IS 'How many'", "CREATE ROLE R_READ", "GRANT SELECT ON V_EMP TO R_READ",
-             "GRANT EXECUTE ON PROCEDURE P_COUNT TO USER U1"})
+             // Firebird 3 routines: a view calls a function, whose body calls a procedure and a package.
+             "CREATE PACKAGE PK_RATE AS BEGIN FUNCTION RATE (N INTEGER) RETURNS INTEGER; END",
+             "CREATE PACKAGE BODY PK_RATE AS BEGIN FUNCTION RATE (N INTEGER) RETURNS INTEGER AS BEGIN RETURN N; END END",
+             "CREATE FUNCTION F_BONUS (S TYPE OF COLUMN EMP.SALARY, D INTEGER) RETURNS NUMERIC(10,2) AS "
+             "DECLARE N INTEGER; BEGIN SELECT N FROM P_COUNT(:D) INTO :N; RETURN S / 10 + PK_RATE.RATE(N); END",
+             "CREATE VIEW V_PAY AS SELECT ID, F_BONUS(SALARY, DEPT_ID) AS BONUS FROM EMP",
+             "COMMENT ON FUNCTION F_BONUS IS 'A tenth'", "COMMENT ON FUNCTION PARAMETER F_BONUS.D IS 'Its department'",
+             "COMMENT ON PACKAGE PK_RATE IS 'Rates'",
+             "GRANT EXECUTE ON PROCEDURE P_COUNT TO USER U1",
+             // A view over a selectable procedure, and procedures that read a view or call a
+             // procedure named after them.
+             "CREATE VIEW W_COUNT AS SELECT N FROM P_COUNT(1)",
+             "CREATE PROCEDURE A_CALL RETURNS (N INTEGER) AS BEGIN FOR SELECT N FROM P_COUNT(2) INTO :N DO SUSPEND; END",
+             "CREATE PROCEDURE Z_TOP RETURNS (ID INTEGER) AS BEGIN FOR SELECT ID FROM A_TOP INTO :ID DO SUSPEND; END",
+             "COMMENT ON PARAMETER Z_TOP.ID IS 'Paid'"})
         db.execute(sql);
     TDBStructure s;
     {

@@ -82,5 +82,40 @@ TEST(ComparerRoundTrip, PsqlFunctionsPackagesAndDdlTriggers) {
     });
 }
 
+// A function's parameters are described in the function's phase, and take their domains' changes
+// as a procedure's do.
+TEST(ComparerRoundTrip, PsqlFunctionParameterDescriptionsAndDomains) {
+    const std::string domain = "CREATE DOMAIN D_N AS INTEGER";
+    const std::string half = "CREATE FUNCTION HALF (X TYPE OF D_N, Y INTEGER) RETURNS D_N AS BEGIN RETURN X / 2 + Y; END";
+    const std::string caller = "CREATE PROCEDURE P RETURNS (N BIGINT) AS BEGIN N = HALF(10, 1); SUSPEND; END";
+    RunCases({
+        {"a new function with described parameters",
+         {kTable, domain, half, "COMMENT ON FUNCTION HALF IS 'halved'", "COMMENT ON FUNCTION PARAMETER HALF.X IS 'the x'",
+          "COMMENT ON FUNCTION PARAMETER HALF.Y IS 'it''s y'"},
+         {kTable, domain},
+         {},
+         {"CREATE FUNCTION HALF", "BEGIN END", "COMMENT ON FUNCTION HALF IS\n'halved'",
+          "COMMENT ON FUNCTION PARAMETER HALF.X IS\n'the x'", "COMMENT ON FUNCTION PARAMETER HALF.Y IS\n'it''s y'",
+          "/* Restore function body: HALF */"}},
+        {"a kept function whose parameter descriptions differ",
+         {kTable, kTwice, "COMMENT ON FUNCTION PARAMETER TWICE.X IS 'doubled'"},
+         {kTable, kTwice, "COMMENT ON FUNCTION PARAMETER TWICE.X IS 'old'"},
+         {},
+         {"COMMENT ON FUNCTION PARAMETER TWICE.X IS\n'doubled'"},
+         {"ALTER FUNCTION", "COMMENT ON PARAMETER"}},
+        {"a function's parameter description dropped",
+         {kTable, kTwice},
+         {kTable, kTwice, "COMMENT ON FUNCTION PARAMETER TWICE.X IS 'old'"},
+         {},
+         {"COMMENT ON FUNCTION PARAMETER TWICE.X IS\n''"}},
+        {"the domain of a function's parameter and result changes type; a procedure calls it",
+         {"CREATE DOMAIN D_N AS BIGINT", half, caller},
+         {domain, half, caller},
+         {},
+         {"ALTER FUNCTION HALF", "BEGIN END", "ALTER DOMAIN D_N TYPE BIGINT", "/* Restore function body: HALF */",
+          "RETURN X / 2 + Y;"}},
+    });
+}
+
 }  // namespace
 }  // namespace tarnwick::dbc

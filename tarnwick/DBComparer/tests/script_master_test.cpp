@@ -94,6 +94,33 @@ TEST(ScriptMaster, ReadsAsTheDatabaseBuiltFromIt) {
     EXPECT_EQ(Joined(CompareScript(extracted, plain)), "");
 }
 
+// Names that read like kind words, and the Firebird 3 statements that drop or redefine routines
+// and sequences: nothing to change against the database built from the same objects.
+TEST(ScriptMaster, QuotedKindWordsDropsAndRedefinitions) {
+    const std::vector<std::string> objects = {
+        "CREATE TABLE \"VIEW\" (A INTEGER)",
+        "CREATE FUNCTION F (X INTEGER) RETURNS INTEGER AS BEGIN RETURN X; END",
+        "CREATE PACKAGE PK AS BEGIN FUNCTION ONE RETURNS INTEGER; END",
+        "CREATE PACKAGE BODY PK AS BEGIN FUNCTION ONE RETURNS INTEGER AS BEGIN RETURN 1; END END",
+    };
+    std::vector<std::string> grants;
+    for (const char* name : {"USER", "ROLE", "GROUP", "PROCEDURE", "FUNCTION", "PACKAGE", "TRIGGER", "VIEW"})
+        grants.push_back(std::string("GRANT SELECT ON \"VIEW\" TO \"") + name + "\"");
+    grants.push_back("GRANT UPDATE ON \"VIEW\" TO USER \"ROLE\" WITH GRANT OPTION");
+    grants.push_back("GRANT EXECUTE ON FUNCTION F TO \"PACKAGE\"");
+    std::vector<std::string> master = {"DROP PACKAGE BODY PK", "DROP PACKAGE PK", "DROP FUNCTION F",
+                                       "RECREATE SEQUENCE S1 START WITH 3 INCREMENT BY 2",
+                                       "CREATE OR ALTER SEQUENCE S2 START WITH 5",
+                                       "CREATE OR ALTER SEQUENCE S2 RESTART", "CREATE OR ALTER GENERATOR S3 RESTART"};
+    master.insert(master.end(), objects.begin(), objects.end());
+    master.insert(master.end(), grants.begin(), grants.end());
+    std::vector<std::string> target = {"CREATE SEQUENCE S1 START WITH 3 INCREMENT BY 2", "CREATE SEQUENCE S2 START WITH 5",
+                                       "CREATE SEQUENCE S3"};
+    target.insert(target.end(), objects.begin(), objects.end());
+    target.insert(target.end(), grants.begin(), grants.end());
+    EXPECT_EQ(Joined(CompareScript(master, target)), "");
+}
+
 TEST(ScriptMaster, WhatDiffersStillShows) {
     struct Case {
         std::vector<std::string> master, target;

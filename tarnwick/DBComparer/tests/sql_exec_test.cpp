@@ -9,6 +9,7 @@
 #include "fbapi/statement.h"
 #include "fbapi/testing/temp_database.h"
 #include "tarnwick/DBComparer/tests/run_command.h"
+#include "tarnwick/DBComparer/ib_parser.h"
 #include "tarnwick/DBComparer/objs.h"
 #include "tarnwick/DBComparer/sql_exec.h"
 
@@ -132,6 +133,43 @@ TEST(Collector, ExecuteOnTheComparerConnection) {
     // Done statements are left out of a second run and of the script.
     EXPECT_TRUE(x.Execute());
     EXPECT_EQ(x.GetScriptText().find("CREATE TABLE"), std::string::npos);
+}
+
+// The descriptions of a PSQL function, its parameters and a package, whatever the description
+// mode: written and run as COMMENT ON (the script language has no DESCRIBE for them).
+TEST(Collector, RoutineDescriptionsRunAsCommentOn) {
+    fbapi::TempDatabase db;
+    const std::string function = "CREATE FUNCTION F (X INTEGER) RETURNS INTEGER AS BEGIN RETURN X; END";
+    const std::string package = "CREATE PACKAGE PK AS BEGIN FUNCTION ONE RETURNS INTEGER; END";
+    db.execute(function);
+    db.execute(package);
+    TObjs objs;
+    TIbParser p(&objs);
+    p.ParseScript("SET TERM ^ ;\n" + function + "^\n" + package + "^\nSET TERM ; ^\n"
+                  "COMMENT ON FUNCTION F IS 'f';\nCOMMENT ON FUNCTION PARAMETER F.X IS 'the x';\n"
+                  "COMMENT ON PACKAGE PK IS 'pk';\n", "m.sql");
+    ASSERT_FALSE(p.Messages.HasErrors());
+    objs.IBServerOptions.IBCompareOptions.UpdateDescriptionMode = TUpdateDescriptionMode::udDescribe;
+    TIBSQLExec x;
+    x.AddDescription(*objs.FindPsqlFunction("F"));
+    x.AddDescription(*objs.FindPsqlFunction("F")->InputParams.Find("X"));
+    x.AddDescription(*objs.FindPackage("PK"));
+    EXPECT_NE(x.GetScriptText().find("COMMENT ON FUNCTION PARAMETER F.X IS\n'the x';"), std::string::npos)
+        << x.GetScriptText();
+    TDBCConnection conn(db.params());
+    x.DBCConnection = &conn;
+    EXPECT_TRUE(x.Execute());
+    for (const auto& m : x.Messages.Items()) ADD_FAILURE() << m.Text;
+    fbapi::Transaction tr(db.db());
+    fbapi::Statement st(tr, "SELECT (SELECT RDB$DESCRIPTION FROM RDB$FUNCTIONS WHERE RDB$FUNCTION_NAME = 'F'), "
+                            "(SELECT RDB$DESCRIPTION FROM RDB$FUNCTION_ARGUMENTS WHERE RDB$FUNCTION_NAME = 'F' AND "
+                            "RDB$ARGUMENT_NAME = 'X'), (SELECT RDB$DESCRIPTION FROM RDB$PACKAGES WHERE "
+                            "RDB$PACKAGE_NAME = 'PK') FROM RDB$DATABASE");
+    st.execute(tr);
+    ASSERT_TRUE(st.fetch());
+    EXPECT_EQ(st.getText(0), "f");
+    EXPECT_EQ(st.getText(1), "the x");
+    EXPECT_EQ(st.getText(2), "pk");
 }
 
 // The collector's own attachment says where it goes; a row another attachment holds fails the
