@@ -108,7 +108,8 @@ std::string TCField::GetDefinition() const {
     if (!ComputedBy.empty()) return t + " COMPUTED BY (" + ComputedBy + ")";
     t += " " + (Domain.empty() ? GetTypeText() : FormatModelIdentifier(Domain, UpperCaseNames));
     if (Domain.empty() && !CharacterSet.empty()) t += " CHARACTER SET " + CharacterSet;
-    if (!DefaultValue.empty()) t += " DEFAULT " + DefaultValue;
+    // A default read from a database may end in a line comment: what follows goes on the next line.
+    if (!DefaultValue.empty()) t += " DEFAULT " + DefaultValue + (DefaultValue.find("--") == std::string::npos ? "" : kCRLF);
     if (NotNull) t += " NOT NULL";
     if (!Check.empty()) t += " CHECK (" + Check + ")";
     if (!Collation.empty()) t += " COLLATE " + Collation;

@@ -6,7 +6,7 @@ and generator values aside: a model holds neither). A case the model cannot hold
 model_from_db name each lost object and stop (exit 3, no model); with --keep-going its model replays
 and every statement that differs names one of the objects the tool named.
 
-Cases: quoted and mixed-case names, defaults, checks, a procedure with parameter defaults and
+Cases: quoted and mixed-case names, defaults, checks (comments between default and check too), a procedure with parameter defaults and
 domains, a view WITH CHECK OPTION over a view that sorts after it; trigger types of every event
 combination in any order; views the block parser cannot read (window functions, OFFSET ... FETCH,
 SIMILAR TO, WITH RECURSIVE); collations and character sets (user collations, a changed default
@@ -30,6 +30,11 @@ CASES = []
 
 BASE = """CREATE DOMAIN "My Dom" AS INTEGER DEFAULT 5 CHECK (VALUE >= 0);
 CREATE DOMAIN D_NAME AS VARCHAR(20) NOT NULL;
+CREATE DOMAIN D_NOTE AS INTEGER DEFAULT 0 /* note */ CHECK (VALUE >= 0);
+CREATE DOMAIN D_LINE AS VARCHAR(5) /* a */ DEFAULT '--' -- note
+  NOT NULL CHECK (VALUE <> ')');
+CREATE DOMAIN D_DASH AS INTEGER DEFAULT 0 -- note
+  CHECK (VALUE >= 0);
 CREATE GENERATOR "seq Lower";
 CREATE GENERATOR GEN_UP;
 CREATE EXCEPTION "Err Mixed" 'it''s wrong';
@@ -37,7 +42,8 @@ CREATE TABLE "Order" ("Key" INTEGER NOT NULL, "Qty" "My Dom", NAME D_NAME, "Note
   PRICE NUMERIC(10,2) DEFAULT 0 CHECK (PRICE >= 0), CONSTRAINT "pk Order" PRIMARY KEY ("Key"),
   CONSTRAINT "Qty positive" CHECK ("Qty" > 0));
 CREATE TABLE "Line" (ID INTEGER NOT NULL PRIMARY KEY, "Order Key" INTEGER REFERENCES "Order" ("Key") ON DELETE CASCADE,
-  AMOUNT INTEGER DEFAULT 1 NOT NULL, "Total" COMPUTED BY (AMOUNT * 2));
+  AMOUNT INTEGER DEFAULT 1 NOT NULL, "Total" COMPUTED BY (AMOUNT * 2), N D_NOTE, L D_LINE, C INTEGER DEFAULT 2 -- two
+  NOT NULL CHECK (C > 0 /* ) */));
 CREATE UNIQUE INDEX "ix Note" ON "Order" ("Note");
 CREATE DESCENDING INDEX LINE_AMOUNT ON "Line" (AMOUNT);
 CREATE VIEW "Z Base" ("Key", "Qty") AS SELECT "Key", "Qty" FROM "Order";
