@@ -89,7 +89,7 @@ std::vector<std::string> Statements(const std::string& ddl) {
 // and index, a granted object, a procedure that is kept but not generated.
 std::set<std::string> NamedObjects(const std::string& warning) {
     static const std::regex patterns[] = {
-        std::regex(R"((?:column|domain|table|trigger|function|package|generator|constraint|role|parameter) ([^\s;,.]+))"),
+        std::regex(R"((?:column|domain|table|trigger|function|package|generator|constraint|role|parameter|collation|filter) ([^\s;,.]+))"),
         std::regex(R"( of (\S+) uses the (?:descending )?index ([^\s;]+))"),
         std::regex(R"( on (\S+) to )"),
         std::regex(R"(^(\S+) (?:indexes|calls) )"),

@@ -90,6 +90,26 @@ void ReadDatabaseExtras(const fbapi::Transaction& tr, TDocument& doc, const std:
         while (p.next()) Warn("package " + p.text(0) + "; the model has no place for it");
     }
     {
+        Query f(tr, "SELECT RDB$FUNCTION_NAME FROM RDB$FILTERS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1");
+        while (f.next()) Warn("filter " + f.text(0) + "; the model has no place for it");
+    }
+    {
+        // Descriptions the model's script cannot write back: a generator's (the script writes
+        // none), a role's and a user collation's (written to the script header without it), a view
+        // column's (a model view has no columns).
+        Query d(tr, "SELECT 'generator ', RDB$GENERATOR_NAME FROM RDB$GENERATORS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 "
+                    "AND RDB$DESCRIPTION IS NOT NULL UNION ALL "
+                    "SELECT 'role ', RDB$ROLE_NAME FROM RDB$ROLES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 "
+                    "AND RDB$DESCRIPTION IS NOT NULL UNION ALL "
+                    "SELECT 'collation ', RDB$COLLATION_NAME FROM RDB$COLLATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 "
+                    "AND RDB$DESCRIPTION IS NOT NULL UNION ALL "
+                    "SELECT 'column ', TRIM(F.RDB$RELATION_NAME) || '.' || F.RDB$FIELD_NAME FROM RDB$RELATION_FIELDS F "
+                    "JOIN RDB$RELATIONS R ON R.RDB$RELATION_NAME = F.RDB$RELATION_NAME WHERE R.RDB$VIEW_BLR IS NOT NULL "
+                    "AND COALESCE(R.RDB$SYSTEM_FLAG, 0) = 0 AND F.RDB$DESCRIPTION IS NOT NULL ORDER BY 1, 2");
+        while (d.next())
+            Warn(d.text(0) + " " + d.text(1) + " has a description; the model has no place for it");
+    }
+    {
         Query g(tr, "SELECT RDB$GENERATOR_NAME, RDB$INITIAL_VALUE, RDB$GENERATOR_INCREMENT FROM RDB$GENERATORS "
                     "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND (RDB$INITIAL_VALUE <> 0 OR RDB$GENERATOR_INCREMENT <> 1) "
                     "ORDER BY 1");
