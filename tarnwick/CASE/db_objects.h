@@ -68,6 +68,9 @@ public:
     void Write(RecordWriter& w) const override;
     bool ReadValue(RecordReader& r, const Record& rec) override;
     std::string GetDefinition() const;
+    // The type a computed field is declared with ("VARCHAR(5) CHARACTER SET WIN1252"); empty when
+    // it has none the model can write.
+    std::string ComputedTypeText() const;
 };
 
 class TCIndex : public TCCollectionItem {
@@ -88,7 +91,7 @@ public:
     std::vector<std::string> Fields;
     std::string RefTable;
     std::vector<std::string> RefFields;
-    std::uint8_t OnDelete = 0, OnUpdate = 0;  // 0 none, 1 CASCADE, 2 SET NULL, 3 SET DEFAULT
+    std::uint8_t OnDelete = 0, OnUpdate = 0;  // 0 none, 1 CASCADE, 2 SET NULL, 3 SET DEFAULT, 4 NO ACTION
     void Assign(const TCCollectionItem& source) override;
     void Write(RecordWriter& w) const override;
     bool ReadValue(RecordReader& r, const Record& rec) override;

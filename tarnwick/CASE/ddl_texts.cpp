@@ -36,6 +36,9 @@ std::string FormatModelIdentifier(const std::string& name, bool upperCaseNames) 
         for (unsigned char c : name)
             if (!PlainAny(c)) quote = true;
     }
+    // A plain name begins with a letter: 1ABC, _X and $Y stand in SQL only in quotes.
+    const unsigned char first = name.empty() ? 'A' : static_cast<unsigned char>(name[0]);
+    if ((first < 'A' || first > 'Z') && (!upperCaseNames || first < 'a' || first > 'z')) quote = true;
     if (!quote) quote = SameText(name, "TYPE") || IsFirebirdReserved(name);
     return quote ? QuoteIdentifier(name) : UpperCase(name);
 }
@@ -125,9 +128,19 @@ std::string TriggerTypeText(int typeCode) {
     }
 }
 
+// Firebird keeps a computed field's type: the declared one, else the expression's. Written back,
+// the field keeps it; left out, the expression would give its own (INTEGER becoming NUMERIC(18,1)).
+std::string TCField::ComputedTypeText() const {
+    if (!Domain.empty() || FieldTypeText(TypeCode, Size, SubType, Precision, Scale) == "UNKNOWN") return {};
+    return GetTypeText() + (CharacterSet.empty() ? "" : " CHARACTER SET " + CharacterSet);
+}
+
 std::string TCField::GetDefinition() const {
     std::string t = GetFormattedName();
-    if (!ComputedBy.empty()) return t + " COMPUTED BY (" + EndLineComment(ComputedBy) + ")";
+    if (!ComputedBy.empty()) {
+        const std::string type = ComputedTypeText();
+        return t + (type.empty() ? "" : " " + type) + " COMPUTED BY (" + EndLineComment(ComputedBy) + ")";
+    }
     t += " " + (Domain.empty() ? GetTypeText() : FormatModelIdentifier(Domain, UpperCaseNames));
     if (Domain.empty() && !CharacterSet.empty()) t += " CHARACTER SET " + CharacterSet;
     if (!DefaultValue.empty()) t += " DEFAULT " + EndLineComment(DefaultValue);
@@ -164,10 +177,13 @@ std::string TCKey::GetRefFieldList() const { return JoinNames(RefFields, UpperCa
 std::string TCKey::GetDefinition() const {
     std::string a;
     if (Kind == 1) {
-        static const char* kDelete[] = {"", "ON DELETE CASCADE", "ON DELETE SET NULL", "ON DELETE SET DEFAULT"};
-        static const char* kUpdate[] = {"", " ON UPDATE CASCADE", " ON UPDATE SET NULL", " ON UPDATE SET DEFAULT"};
-        if (OnDelete >= 1 && OnDelete <= 3) a += kDelete[OnDelete];
-        if (OnUpdate >= 1 && OnUpdate <= 3) a += kUpdate[OnUpdate];
+        // 4, NO ACTION, differs from no rule (RESTRICT) only in name, which the catalog keeps.
+        static const char* kDelete[] = {"", "ON DELETE CASCADE", "ON DELETE SET NULL", "ON DELETE SET DEFAULT",
+                                        "ON DELETE NO ACTION"};
+        static const char* kUpdate[] = {"", " ON UPDATE CASCADE", " ON UPDATE SET NULL", " ON UPDATE SET DEFAULT",
+                                        " ON UPDATE NO ACTION"};
+        if (OnDelete >= 1 && OnDelete <= 4) a += kDelete[OnDelete];
+        if (OnUpdate >= 1 && OnUpdate <= 4) a += kUpdate[OnUpdate];
         if (!a.empty()) a = " " + Trim(a);
     }
     std::string c;

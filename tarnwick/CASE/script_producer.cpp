@@ -255,8 +255,9 @@ bool TypeOfColumnAt(const std::string& s, std::size_t at, std::size_t& after) {
 
 // The parameters of a procedure's first, empty form: a TYPE OF COLUMN of a model table's field
 // stands as that field's own type (or domain), since the table does not exist yet. One that names a
-// view's column, a computed field or what the model lacks stays, and sets `unresolved`.
-std::string TCaseScriptProducer::StubParameters(const std::string& parameters, bool& unresolved) {
+// view's column, a computed field of no type or what the model lacks stays.
+std::string TCaseScriptProducer::StubParameters(const std::string& parameters, std::vector<std::string>& reads,
+                                                bool& computed) {
     std::string out;
     std::size_t i = 0;
     char quote = 0;
@@ -278,7 +279,13 @@ std::string TCaseScriptProducer::StubParameters(const std::string& parameters, b
                 for (const auto& f : t.object->Fields.items)
                     if (fieldQuoted ? f->Name == field : SameText(f->Name, field)) found = f.get();
             }
-            if (found && Trim(found->ComputedBy).empty() && (found->TypeCode != 0 || !found->Domain.empty())) {
+            const bool isComputed = found && !Trim(found->ComputedBy).empty();
+            if (isComputed && !found->ComputedTypeText().empty()) {
+                out += found->ComputedTypeText();
+                i = fieldEnd;
+                continue;
+            }
+            if (found && !isComputed && (found->TypeCode != 0 || !found->Domain.empty())) {
                 if (!found->Domain.empty()) {
                     out += FormatModelIdentifier(found->Domain, Flags & kUpperCase);
                 } else {
@@ -288,7 +295,8 @@ std::string TCaseScriptProducer::StubParameters(const std::string& parameters, b
                 i = fieldEnd;
                 continue;
             }
-            unresolved = true;
+            if (found) computed = true;
+            reads.push_back(table);
         }
         out += c;
         ++i;
@@ -308,10 +316,11 @@ void TCaseScriptProducer::Procedures(int pass) {
         parts.returns = Trim(parts.returns);
         parts.declarations = Trim(parts.declarations);
         parts.body = Trim(parts.body);
-        bool unresolved = false;
+        std::vector<std::string> reads;
+        bool computed = false;
         if (pass == 1) {
-            parts.parameters = StubParameters(parts.parameters, unresolved);
-            parts.returns = StubParameters(parts.returns, unresolved);
+            parts.parameters = StubParameters(parts.parameters, reads, computed);
+            parts.returns = StubParameters(parts.returns, reads, computed);
         }
         std::string t = (pass == 1 ? "CREATE PROCEDURE " : "ALTER PROCEDURE ") + p->GetFormattedName() + parts.parameters;
         if (!parts.returns.empty()) t += std::string(kCRLF) + "RETURNS " + parts.returns;
@@ -322,10 +331,12 @@ void TCaseScriptProducer::Procedures(int pass) {
             if (!parts.declarations.empty()) t += kCRLF + parts.declarations;
             t += kCRLF + parts.body;
         }
-        // A stub whose parameters take the type of a view's column or a computed field can only be
-        // created once those exist: it follows the tables, views and computed fields.
+        // A stub whose parameters take the type of a view's column can only be created once the view
+        // exists, and a view that selects from the procedure only after the stub: the stub is
+        // ordered with the views. One that names a computed field of no type follows the computed fields.
         t = EndLineComment(t) + "^";
-        if (unresolved) deferredStubs_ += ApplyHook(t) + "\r\n\r\n\r\n";
+        if (computed) deferredStubs_ += ApplyHook(t) + "\r\n\r\n\r\n";
+        else if (!reads.empty()) stubs_.push_back({p->Name, nullptr, nullptr, ApplyHook(t) + "\r\n\r\n\r\n", reads});
         else WriteText(ApplyHook(t) + "\r\n\r\n\r\n");
         if (pass == 1) Describe({"DESCRIBE PROCEDURE ", "UPDATE RDB$PROCEDURES", "WHERE (RDB$PROCEDURE_NAME = "},
                                 p->GetFormattedName(), p->Description);
@@ -338,6 +349,7 @@ void TCaseScriptProducer::Procedures(int pass) {
 // and view exists (DeferComputedFields), so the table need not follow that relation, and must not
 // when the relation reads the table.
 std::optional<std::vector<std::string>> TCaseScriptProducer::EntryReads(const OrderEntry& entry) {
+    if (!entry.stub.empty()) return entry.stubReads;
     std::vector<std::string> reads;
     if (!entry.view || !entry.view->Generate || Trim(entry.view->Body).empty()) return reads;
     const std::optional<std::string> query = ViewQuery(entry.view->Body);
@@ -404,13 +416,16 @@ void TCaseScriptProducer::TablesAndViews() {
     SectionHead("Tables and Views", false);
     Progress("Resolving dependencies of tables and views...");
     std::vector<OrderEntry> order;
-    for (const auto& t : document_->GetTableList()) order.push_back({t.name, t.object, nullptr});
-    for (const auto& v : document_->GetViewList()) order.push_back({v.name, nullptr, v.object});
+    for (const auto& t : document_->GetTableList()) order.push_back({t.name, t.object, nullptr, {}, {}});
+    for (const auto& v : document_->GetViewList()) order.push_back({v.name, nullptr, v.object, {}, {}});
+    order.insert(order.end(), stubs_.begin(), stubs_.end());
     SortByDependencies(order);
     SortByDependencies(order);
     Progress("Processing tables and views...");
     for (const OrderEntry& e : order) {
-        if (e.table) {
+        if (!e.stub.empty()) {
+            WriteText(ApplyHook("SET TERM ^ ;") + kTwo + e.stub + ApplyHook("SET TERM ; ^") + kTwo);
+        } else if (e.table) {
             e.table->OnStatement = [this](TCaseTable&, std::string& s) { s = ApplyHook(s); };
             struct Clear {
                 TCaseTable& t;
@@ -459,6 +474,7 @@ void TCaseScriptProducer::DeferComputedFields(TCaseTable& table) {
         deferred.insert(name);
         DeferredField d{UpperCase(table.Name), name,
                         ApplyHook("ALTER TABLE " + table.GetFormattedName() + " ALTER " + f->GetFormattedName() +
+                                  (f->ComputedTypeText().empty() ? "" : " TYPE " + f->ComputedTypeText()) +
                                   " COMPUTED BY (" + EndLineComment(f->ComputedBy) + ");") + kTwo,
                         {}, {}};
         if (uses) {
@@ -538,7 +554,9 @@ void TCaseScriptProducer::ProduceTable(TCaseTable& table) {
     Describe({"DESCRIBE TABLE ", "UPDATE RDB$RELATIONS", "WHERE (RDB$RELATION_NAME = "},
              table.GetFormattedName(), table.Description);
     for (auto& f : table.Fields.items) DescribeField(f->GetFormattedName(), table.GetFormattedName(), f->Description);
-    for (auto& x : table.Indices.items) Describe({"", "UPDATE RDB$INDICES", "WHERE (RDB$INDEX_NAME = "}, x->GetFormattedName(), x->Description);
+    // An index keeps the case of its name whatever the flags (its CREATE INDEX does too).
+    for (auto& x : table.Indices.items)
+        Describe({"", "UPDATE RDB$INDICES", "WHERE (RDB$INDEX_NAME = "}, FormatModelIdentifier(x->Name, false), x->Description);
     auto append = [](std::string& to, const std::string& s) {
         if (!s.empty()) to += kCRLF + s;
     };

@@ -71,11 +71,14 @@ public:
     void WriteText(const std::string& text);
     std::string ApplyHook(const std::string& statement);
 
-    // An entry of the order of tables and views.
+    // An entry of the order of tables and views; a procedure stub whose parameters take the type of
+    // a view's column is one too (its statement, the relations it names).
     struct OrderEntry {
         std::string name;
         TCaseTable* table = nullptr;
         TCaseView* view = nullptr;
+        std::string stub;
+        std::vector<std::string> stubReads;
     };
     void SortByDependencies(std::vector<OrderEntry>& list);
 
@@ -119,8 +122,11 @@ private:
     };
     std::vector<DeferredField> deferredFields_;
     std::set<std::string> unreadable_;  // views whose query could not be read, upper-cased
-    std::string deferredStubs_;          // procedure stubs that need the views or computed fields
-    std::string StubParameters(const std::string& parameters, bool& unresolved);
+    std::vector<OrderEntry> stubs_;      // procedure stubs that need views (ordered with them)
+    std::string deferredStubs_;          // procedure stubs that need the expressions of computed fields
+    // `reads` gets the relations of the TYPE OF COLUMN references the stub cannot resolve itself;
+    // `computed` is set by one that names a computed field of no type.
+    std::string StubParameters(const std::string& parameters, std::vector<std::string>& reads, bool& computed);
 };
 
 }  // namespace tarnwick::model

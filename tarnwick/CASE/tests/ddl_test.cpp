@@ -40,7 +40,8 @@ TEST(ModelDdl, IdentifiersAndTypes) {
     } cases[] = {
         {"MyTable", false, "\"MyTable\""}, {"MyTable", true, "MYTABLE"}, {"ORDER_ID", false, "ORDER_ID"},
         {"ORDER_ID", true, "ORDER_ID"},    {"index", true, "\"index\""}, {"a b", true, "\"a b\""},
-        {"a\"b", false, "\"a\"\"b\""},     {"", false, ""},              {"1ST", false, "1ST"},
+        {"a\"b", false, "\"a\"\"b\""},     {"", false, ""},              {"1ST", false, "\"1ST\""},
+        {"9idx", true, "\"9idx\""},      {"_X", false, "\"_X\""},     {"$Y", true, "\"$Y\""},   {"x_1", true, "X_1"},
         {"ROW", false, "\"ROW\""},       {"OFFSET", true, "\"OFFSET\""}, {"REGR_SXY", false, "\"REGR_SXY\""},
         {"SQLSTATE", false, "\"SQLSTATE\""}, {"ROWS_X", false, "ROWS_X"},
     };
@@ -94,6 +95,19 @@ TEST(ModelDdl, DefinitionsOfFieldsKeysTriggersDomainsAndTheirProperties) {
     f.NotNull = true;
     f.DefaultValue = "1";
     EXPECT_EQ(f.GetDefinition(), "\"FULL\" COMPUTED BY (a || b)");  // a reserved word
+    {
+        // The declared type stays with the expression: without it Firebird derives another.
+        TCField typed;
+        typed.Name = "XV";
+        typed.ComputedBy = "S || 'a'";
+        typed.TypeCode = 9;
+        typed.Size = 60;
+        typed.CharacterSet = "WIN1252";
+        EXPECT_EQ(typed.GetDefinition(), "XV VARCHAR(60) CHARACTER SET WIN1252 COMPUTED BY (S || 'a')");
+        typed.TypeCode = 2;
+        typed.CharacterSet.clear();
+        EXPECT_EQ(typed.GetDefinition(), "XV INTEGER COMPUTED BY (S || 'a')");
+    }
     f.ComputedBy.clear();
     f.Check = "VALUE > 0";
     f.Collation = "PXW_CYRL";
@@ -205,6 +219,7 @@ TEST(ModelProducer, ViewsFollowWhatTheyReadAndCyclesEnd) {
     TCField& f = t->Fields.Add();
     f.Name = "N";
     f.ComputedBy = "(SELECT COUNT(*) FROM D_ON_T)";  // a view that reads the table itself
+    f.TypeCode = 14;
     d.Objects->AddLast(std::move(t));
     ParserServices services;
     TCaseScriptProducer p(services);
@@ -214,7 +229,9 @@ TEST(ModelProducer, ViewsFollowWhatTheyReadAndCyclesEnd) {
     EXPECT_LT(Find(s, "CREATE VIEW B_VIEW"), Find(s, "CREATE VIEW A_VIEW"));
     // The table stays before the view that reads it; its field reads the view once both exist.
     EXPECT_LT(Find(s, "CREATE TABLE T"), Find(s, "CREATE VIEW D_ON_T"));
-    EXPECT_LT(Find(s, "CREATE VIEW D_ON_T"), Find(s, "ALTER TABLE T ALTER N COMPUTED BY ((SELECT COUNT(*) FROM D_ON_T));"));
+    EXPECT_LT(Find(s, "N BIGINT COMPUTED BY (NULL)"), Find(s, "CREATE VIEW D_ON_T"));
+    EXPECT_LT(Find(s, "CREATE VIEW D_ON_T"),
+              Find(s, "ALTER TABLE T ALTER N TYPE BIGINT COMPUTED BY ((SELECT COUNT(*) FROM D_ON_T));"));
 }
 
 TEST(ModelProducer, ViewsOfEveryFirebirdQueryFormFollowWhatTheyReadAndUnreadableOnesComeLast) {
@@ -376,13 +393,17 @@ TEST(ModelProducer, ProcedureStubsTakeTheTypesOfTableFieldsAndFollowTheViewsThei
     auto v = TCaseView::CreateNew(d.Objects.get(), &d, "V", "CREATE VIEW V (X) AS SELECT \"Col A\" FROM \"Mixed T\"", {});
     v->Generate = true;
     d.Objects->AddLast(std::move(v));
-    auto proc = [&](const std::string& name, const std::string& parameter) {
+    // A view that selects from a procedure whose stub needs the view V: stub and views in that order.
+    auto onProc = TCaseView::CreateNew(d.Objects.get(), &d, "A_ON_P", "CREATE VIEW A_ON_P (R) AS SELECT R FROM P_VIEW(1)", {});
+    onProc->Generate = true;
+    d.Objects->AddLast(std::move(onProc));
+    auto proc = [&](const std::string& name, const std::string& parameter, const std::string& returns = {}) {
         TCProcedure& p = d.Procedures.Add();
         p.Name = name;
-        p.Source = "CREATE PROCEDURE " + name + " (A " + parameter + ") AS BEGIN EXIT; END";
+        p.Source = "CREATE PROCEDURE " + name + " (A " + parameter + ")" + returns + " AS BEGIN EXIT; END";
     };
     proc("P_TABLE", "TYPE OF COLUMN \"Mixed T\".\"Col A\"");
-    proc("P_VIEW", "TYPE OF COLUMN V.X");
+    proc("P_VIEW", "TYPE OF COLUMN V.X", " RETURNS (R TYPE OF COLUMN V.X)");
     proc("P_COMPUTED", "type of column \"Mixed T\".C");
     ParserServices services;
     TCaseScriptProducer p(services);
@@ -393,9 +414,12 @@ TEST(ModelProducer, ProcedureStubsTakeTheTypesOfTableFieldsAndFollowTheViewsThei
     EXPECT_LT(Find(s, "CREATE PROCEDURE P_TABLE(A VARCHAR(7) CHARACTER SET WIN1251)"), tables);
     const std::size_t computed = Find(s, "ALTER TABLE \"Mixed T\" ALTER C COMPUTED BY");
     EXPECT_LT(Find(s, "CREATE VIEW V"), computed);
+    const std::size_t viewStub = Find(s, "CREATE PROCEDURE P_VIEW(A TYPE OF COLUMN V.X)\r\nRETURNS (R TYPE OF COLUMN V.X)");
+    EXPECT_LT(Find(s, "CREATE VIEW V "), viewStub);
+    EXPECT_LT(viewStub, Find(s, "CREATE VIEW A_ON_P"));
+    EXPECT_LT(computed, Find(s, "CREATE PROCEDURE P_COMPUTED(A type of column \"Mixed T\".C)"));
     for (const char* stub : {"CREATE PROCEDURE P_VIEW(A TYPE OF COLUMN V.X)",
                              "CREATE PROCEDURE P_COMPUTED(A type of column \"Mixed T\".C)"}) {
-        EXPECT_LT(computed, Find(s, stub)) << stub;
         EXPECT_LT(Find(s, stub), Find(s, "Primary keys")) << stub;
         EXPECT_LT(Find(s, stub), Find(s, "ALTER PROCEDURE", tables)) << stub;
     }

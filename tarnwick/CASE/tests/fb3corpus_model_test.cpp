@@ -92,7 +92,7 @@ std::set<std::string> NamedObjects(const std::string& warning) {
         std::regex(R"((?:column|domain|table|trigger|function|package|generator|constraint|role|parameter|collation|filter) ([^\s;,.]+))"),
         std::regex(R"( of (\S+) uses the (?:descending )?index ([^\s;]+))"),
         std::regex(R"( on (\S+) to )"),
-        std::regex(R"(^(\S+) (?:indexes|calls) )"),
+        std::regex(R"(^(\S+) (?:indexes|calls|uses) )"),
     };
     std::set<std::string> names;
     for (const std::regex& p : patterns)

@@ -17,7 +17,11 @@ functions, database triggers, grants, named and descending key indices, filters,
 generators, roles, user collations and view columns); reserved words as names; a
 WIN1251 database with Cyrillic names and texts (the script is UTF-8: isql-fb runs it with -ch UTF8);
 procedures whose parameters take the type of a view's column or a computed column; a dialect 1
-database; texts that end in a "--" comment and comments before a trigger's AS."""
+database; texts that end in a "--" comment and comments before a trigger's AS; names that begin with
+a digit, "_" or "$"; computed columns of a declared type; procedures typed by a view's column with a
+view that selects from them; views, procedures and triggers over a PSQL function (named, left out);
+an inactive index, a named NOT NULL, NO ACTION rules, a COLLATE equal to the domain's, and a
+lower-case index's description with upper-case names (options 1 + 2)."""
 import os
 import re
 import subprocess
@@ -263,6 +267,56 @@ COMMIT;
 """
 CASES.append(("texts that end in a line comment and comments before AS", COMMENTS, []))
 
+# Names that begin with a digit, "_" or "$"; computed columns of a declared type (and of none); a
+# procedure typed by a view's column and by a computed column, and a view that selects from it.
+PLAIN_NAMES = """CREATE TABLE "1ABC" ("_X" INTEGER NOT NULL, "$Y" VARCHAR(10), P INTEGER,
+  XI INTEGER COMPUTED BY (P * 1.5), XV VARCHAR(60) COMPUTED BY ("$Y" || 'a'),
+  XL VARCHAR(5) CHARACTER SET WIN1252 COMPUTED BY ("$Y"), XN COMPUTED BY (P * 1.5), XZ COMPUTED BY (NULL),
+  CONSTRAINT "_PK" PRIMARY KEY ("_X"));
+CREATE INDEX "9IDX" ON "1ABC" (P);
+CREATE VIEW "_V" ("_X", "$Y") AS SELECT "_X", "$Y" FROM "1ABC";
+ALTER TABLE "1ABC" ADD XD BIGINT COMPUTED BY ((SELECT COUNT(*) FROM "_V"));
+SET TERM ^ ;
+CREATE PROCEDURE "$P" (A TYPE OF COLUMN "_V"."$Y") RETURNS (B TYPE OF COLUMN "_V"."$Y", C TYPE OF COLUMN "1ABC".XI)
+AS BEGIN B = A; C = 1; SUSPEND; END^
+SET TERM ; ^
+CREATE VIEW "0_ON_P" (B) AS SELECT B FROM "$P"('a');
+COMMIT;
+"""
+CASES.append(("names that begin with a digit, _ or $, computed columns' types, stubs before the views over them",
+              PLAIN_NAMES, []))
+
+# What uses a function the model drops is named and left out; an inactive index, a named NOT NULL,
+# NO ACTION rules and a COLLATE equal to the domain's; a lower-case index's description with
+# upper-case names (options 1 + 2).
+DEPENDENTS = """CREATE COLLATION UNI_CI FOR UTF8 FROM EXTERNAL ('UNICODE') CASE INSENSITIVE;
+CREATE DOMAIN DM AS VARCHAR(10) COLLATE UNI_CI;
+CREATE TABLE P (ID INTEGER NOT NULL PRIMARY KEY);
+CREATE TABLE T (ID INTEGER CONSTRAINT ID_NN NOT NULL, A DM COLLATE UNI_CI, B DM,
+  R1 INTEGER REFERENCES P ON DELETE NO ACTION, R2 INTEGER REFERENCES P ON UPDATE NO ACTION);
+CREATE INDEX IX_OFF ON T (A);
+ALTER INDEX IX_OFF INACTIVE;
+CREATE INDEX "ix_low" ON T (B);
+COMMENT ON INDEX "ix_low" IS 'lower';
+SET TERM ^ ;
+CREATE FUNCTION F1 (X INTEGER) RETURNS INTEGER AS BEGIN RETURN X + 1; END^
+CREATE PROCEDURE P_F RETURNS (Y INTEGER) AS BEGIN Y = F1(1); SUSPEND; END^
+SET TERM ; ^
+CREATE VIEW V_F (Y) AS SELECT F1(ID) FROM T;
+CREATE VIEW V_ON_P (Y) AS SELECT Y FROM P_F;
+SET TERM ^ ;
+CREATE PROCEDURE P_ON_V RETURNS (Y INTEGER) AS BEGIN FOR SELECT Y FROM V_F INTO :Y DO SUSPEND; END^
+CREATE TRIGGER V_F_BI FOR V_F BEFORE INSERT AS BEGIN END^
+SET TERM ; ^
+COMMIT;
+"""
+CASES.append(("what uses a dropped function, inactive indices, named NOT NULL, NO ACTION, COLLATE", DEPENDENTS,
+              [("F1", "function F1"), ("P_F", "P_F uses the function F1"), ("V_F", "V_F uses the function F1"),
+               ("V_ON_P", "V_ON_P uses the procedure P_F"), ("P_ON_V", "P_ON_V uses the view V_F"),
+               ("V_F_BI", "trigger V_F_BI of V_F"), ("ID_NN", "NOT NULL constraint ID_NN"),
+               ("ID INTEGER NOT NULL", "of column T.ID")],
+              {"flags": 3, "charset": "UTF8"}))
+
 
 def create_database(path, dialect=3, charset=""):
     cs = f" DEFAULT CHARACTER SET {charset}" if charset else ""
@@ -300,7 +354,8 @@ def trigger_events(statement):
 
 
 def round_trip(runner, model_from_db, folder, title, schema, lost, options=None):
-    options = options or {}
+    options = dict(options or {})
+    flags = options.pop("flags", 0)
     src = os.path.join(folder, "src.fdb")
     create_database(src, **options)
     utf8 = ["-ch", "UTF8"]
@@ -319,7 +374,7 @@ def round_trip(runner, model_from_db, folder, title, schema, lost, options=None)
     script = os.path.join(folder, "script.sql")
     block = os.path.join(folder, "block.sql")
     with open(block, "w") as f:
-        f.write(f"EXECUTE UVABLOCK AS BEGIN uvac_CreateModelScript('{model}', '{script}', 0); END;\n")
+        f.write(f"EXECUTE UVABLOCK AS BEGIN uvac_CreateModelScript('{model}', '{script}', {flags}); END;\n")
     p = run([runner, block])
     check(title + ": uvac_CreateModelScript writes the script", p.returncode == 0 and os.path.exists(script),
           (p.stdout + p.stderr)[-2000:])

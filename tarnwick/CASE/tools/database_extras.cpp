@@ -110,6 +110,17 @@ void ReadDatabaseExtras(const fbapi::Transaction& tr, TDocument& doc, const std:
             Warn(d.text(0) + " " + d.text(1) + " has a description; the model has no place for it");
     }
     {
+        // A model column is NOT NULL or not: a name given to that constraint is lost.
+        Query n(tr, "SELECT RC.RDB$CONSTRAINT_NAME, RC.RDB$RELATION_NAME, CC.RDB$TRIGGER_NAME FROM RDB$RELATION_CONSTRAINTS RC "
+                    "JOIN RDB$CHECK_CONSTRAINTS CC ON CC.RDB$CONSTRAINT_NAME = RC.RDB$CONSTRAINT_NAME "
+                    "JOIN RDB$RELATIONS R ON R.RDB$RELATION_NAME = RC.RDB$RELATION_NAME "
+                    "WHERE RC.RDB$CONSTRAINT_TYPE = 'NOT NULL' AND RC.RDB$CONSTRAINT_NAME NOT STARTING 'INTEG_' "
+                    "AND COALESCE(R.RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 2, 3");
+        while (n.next())
+            Warn("the NOT NULL constraint " + n.text(0) + " of column " + n.text(1) + "." + n.text(2) +
+                 "; the model keeps NOT NULL without its name");
+    }
+    {
         Query g(tr, "SELECT RDB$GENERATOR_NAME, RDB$INITIAL_VALUE, RDB$GENERATOR_INCREMENT FROM RDB$GENERATORS "
                     "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND (RDB$INITIAL_VALUE <> 0 OR RDB$GENERATOR_INCREMENT <> 1) "
                     "ORDER BY 1");

@@ -146,6 +146,7 @@ public:
         ReadProcedures();
         LinkForeignKeys();
         ReadDatabaseExtras(tr_, doc_, warn_);
+        LeaveOutDependents(tr_, doc_, warn_);
     }
 
 private:
@@ -302,6 +303,7 @@ private:
             Apply(fld, ti);
             if (!f.null(c + kComputed)) {
                 fld.ComputedBy = Unparen(f.raw(c + kComputed));
+                fld.CharacterSet = CharsetOf(f, c + kCharset, ti);
             } else {
                 // A column of a domain takes the domain's type, so the domain's warning stands for it.
                 if (source.rfind("RDB$", 0) == 0) CheckType(f, c, ti, "column " + t.Name + "." + fld.Name);
@@ -313,8 +315,9 @@ private:
                     fld.Collation = CollationOf(f, c + kCharset, f.null(5) ? c + kCollation : 5, ti);
                 } else {
                     fld.Domain = source;
-                    // A column of a domain writes COLLATE only where it differs from the domain's.
-                    if (!f.null(5) && f.num(5) != f.num(c + kCollation)) {
+                    // A column of a domain keeps a COLLATE it was declared with, also one equal to the
+                    // domain's; the character set's default one (0) goes, as isql-fb -x leaves it out.
+                    if (!f.null(5) && (f.num(5) != f.num(c + kCollation) || f.num(5) != 0)) {
                         const auto it = collations_.find({f.num(c + kCharset), f.num(5)});
                         if (it != collations_.end()) fld.Collation = it->second;
                     }
@@ -346,7 +349,7 @@ private:
                     "LEFT JOIN RDB$RELATION_CONSTRAINTS RC2 ON RC2.RDB$CONSTRAINT_NAME = REF.RDB$CONST_NAME_UQ "
                     "WHERE RC.RDB$CONSTRAINT_TYPE IN ('PRIMARY KEY', 'FOREIGN KEY', 'UNIQUE') ORDER BY 2, 1");
         auto rule = [](const std::string& x) -> std::uint8_t {
-            return x == "CASCADE" ? 1 : x == "SET NULL" ? 2 : x == "SET DEFAULT" ? 3 : 0;
+            return x == "CASCADE" ? 1 : x == "SET NULL" ? 2 : x == "SET DEFAULT" ? 3 : x == "NO ACTION" ? 4 : 0;
         };
         while (r.next()) {
             auto it = tables_.find(r.text(1));
@@ -374,7 +377,8 @@ private:
         }
         // indices of their own
         Rows i(tr_, "SELECT I.RDB$INDEX_NAME, I.RDB$RELATION_NAME, I.RDB$UNIQUE_FLAG, I.RDB$INDEX_TYPE, "
-                    "I.RDB$EXPRESSION_SOURCE, I.RDB$DESCRIPTION FROM RDB$INDICES I WHERE COALESCE(I.RDB$SYSTEM_FLAG, 0) = 0 "
+                    "I.RDB$EXPRESSION_SOURCE, I.RDB$DESCRIPTION, I.RDB$INDEX_INACTIVE FROM RDB$INDICES I "
+                    "WHERE COALESCE(I.RDB$SYSTEM_FLAG, 0) = 0 "
                     "AND NOT EXISTS (SELECT 1 FROM RDB$RELATION_CONSTRAINTS C WHERE C.RDB$INDEX_NAME = I.RDB$INDEX_NAME) "
                     "ORDER BY 2, 1");
         while (i.next()) {
@@ -387,6 +391,11 @@ private:
             x.Expression = Trim(i.raw(4));
             x.Description = i.raw(5);
             if (x.Expression.empty()) x.Fields = Segments(x.Name);
+            // A model index has no state: an inactive one is made inactive after the script.
+            if (i.num(6) == 1) {
+                const std::string statement = "ALTER INDEX " + FormatModelIdentifier(x.Name, false) + " INACTIVE;";
+                doc_.ScriptFooter = doc_.ScriptFooter.empty() ? statement : doc_.ScriptFooter + "\r\n" + statement;
+            }
         }
     }
 

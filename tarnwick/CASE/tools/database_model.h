@@ -25,4 +25,8 @@ int ModelTriggerType(long long rdbTriggerType);
 // footer; functions, packages, grants and generator starts and steps are named in warnings.
 void ReadDatabaseExtras(const fbapi::Transaction& tr, TDocument& doc, const std::function<void(const std::string&)>& warn);
 
+// Views, procedures and triggers that use a function, a package, or a view or procedure that is not
+// generated are not generated either, each named in a warning (ReadDatabaseModel calls it last).
+void LeaveOutDependents(const fbapi::Transaction& tr, TDocument& doc, const std::function<void(const std::string&)>& warn);
+
 }  // namespace tarnwick::model

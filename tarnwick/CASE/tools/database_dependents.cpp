@@ -1,0 +1,104 @@
+// What calls an object the model's script leaves out is left out too, and named: otherwise the
+// script would create it and fail (a view over a PSQL function, a procedure over a view that is
+// not generated ...).
+#include "tarnwick/CASE/tools/database_model.h"
+
+#include "fbapi/statement.h"
+#include "tarnwick/CASE/document.h"
+#include "tarnwick/CASE/note_view.h"
+#include "tarnwick/engine/text_routines.h"
+
+#include <cctype>
+#include <map>
+#include <set>
+#include <vector>
+
+namespace tarnwick::model {
+
+void LeaveOutDependents(const fbapi::Transaction& tr, TDocument& doc, const std::function<void(const std::string&)>& warn) {
+    // The objects left out, by catalog name, with the words a warning names them by.
+    std::map<std::string, std::string> out;
+    {
+        fbapi::Statement q(tr, "SELECT RDB$FUNCTION_NAME, 'function ' FROM RDB$FUNCTIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 "
+                               "AND RDB$PACKAGE_NAME IS NULL UNION ALL SELECT RDB$PACKAGE_NAME, 'package ' FROM RDB$PACKAGES "
+                               "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0", false);
+        q.execute(tr);
+        while (q.fetch()) out[Trim(q.getText(0))] = q.getText(1);
+    }
+    for (auto& p : doc.Procedures.items)
+        if (!p->Generate) out[p->Name] = "procedure ";
+    for (const auto& v : doc.GetViewList())
+        if (!v.object->Generate) out[v.object->Name] = "view ";
+
+    struct Dependency {
+        std::string dependent, on;
+        long long type;  // 1 view, 2 trigger, 5 procedure
+    };
+    std::vector<Dependency> deps;
+    {
+        fbapi::Statement q(tr, "SELECT DISTINCT RDB$DEPENDENT_NAME, RDB$DEPENDED_ON_NAME, RDB$DEPENDENT_TYPE "
+                               "FROM RDB$DEPENDENCIES WHERE RDB$DEPENDENT_TYPE IN (1, 2, 5) "
+                               "AND RDB$DEPENDED_ON_TYPE IN (0, 1, 5, 15, 18, 19)", false);
+        q.execute(tr);
+        while (q.fetch()) deps.push_back({Trim(q.getText(0)), Trim(q.getText(1)), q.getInt64(2)});
+    }
+    // Firebird 3 records no dependency of a view on a function it calls: the text tells.
+    std::vector<std::string> functions;
+    for (const auto& [name, kind] : out)
+        if (kind == "function ") functions.push_back(name);
+    auto textCalls = [&](const std::string& dependent, const std::string& text, long long type) {
+        const std::string plain = RemoveSQLComments(text, true), upper = UpperCase(plain);
+        for (const std::string& f : functions) {
+            // the name bare in any case, or quoted as it is
+            const std::pair<std::string, const std::string*> forms[] = {{UpperCase(f), &upper}, {"\"" + f + "\"", &plain}};
+            for (const auto& [word, within] : forms) {
+                const std::string& in = *within;
+                for (std::size_t at = in.find(word); at != std::string::npos; at = in.find(word, at + 1)) {
+                    const auto part = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$'; };
+                    std::size_t end = at + word.size();
+                    while (end < in.size() && std::isspace(static_cast<unsigned char>(in[end]))) ++end;
+                    if ((at == 0 || !part(in[at - 1])) && end < in.size() && in[end] == '(') {
+                        deps.push_back({dependent, f, type});
+                        break;
+                    }
+                }
+            }
+        }
+    };
+    for (const auto& v : doc.GetViewList()) textCalls(v.object->Name, v.object->Body, 1);
+    for (auto& p : doc.Procedures.items) textCalls(p->Name, p->Source, 5);
+    for (const auto& t : doc.GetTriggerList()) textCalls(t.object->Name, t.object->Body, 2);
+    auto leaveOut = [&](bool& generate, const std::string& name, const std::string& kind, const std::string& text) {
+        if (!generate) return false;
+        generate = false;
+        out[name] = kind;
+        if (warn) warn(text);
+        return true;
+    };
+    for (bool again = true; again;) {
+        again = false;
+        for (const Dependency& d : deps) {
+            const auto on = out.find(d.on);
+            if (on == out.end() || out.count(d.dependent)) continue;
+            const std::string why = d.dependent + " uses the " + on->second + d.on + "; it is not generated";
+            if (d.type == 5) {
+                for (auto& p : doc.Procedures.items)
+                    if (p->Name == d.dependent) again |= leaveOut(p->Generate, p->Name, "procedure ", why);
+            } else if (d.type == 1) {
+                for (const auto& v : doc.GetViewList()) {
+                    if (v.object->Name != d.dependent || !leaveOut(v.object->Generate, v.object->Name, "view ", why)) continue;
+                    again = true;
+                    // its triggers cannot be created without it
+                    for (auto& t : v.object->Triggers.items)
+                        leaveOut(t->Generate, t->Name, "trigger ",
+                                 "the trigger " + t->Name + " of " + v.object->Name + " is not generated: its view is not");
+                }
+            } else {
+                for (const auto& t : doc.GetTriggerList())
+                    if (t.object->Name == d.dependent) again |= leaveOut(t.object->Generate, t.object->Name, "trigger ", why);
+            }
+        }
+    }
+}
+
+}  // namespace tarnwick::model
