@@ -1,6 +1,7 @@
 #include "tarnwick/export/biff2_export.h"
 #include "tarnwick/export/code_page.h"
 #include "tarnwick/export/export_error.h"
+#include "tarnwick/export/file_code_page.h"
 #include "tarnwick/export/output_file.h"
 
 #include "tarnwick/engine/text_routines.h"
@@ -16,7 +17,7 @@ namespace {
 constexpr unsigned kBof = 0x0809, kCodePage = 0x0042, kDimensions = 0x0200, kFont = 0x0031, kHeader = 0x0014,
                    kFooter = 0x0015, kFormat = 0x001E, kXf = 0x0043, kLabel = 0x0004, kNumber = 0x0003,
                    kColWidth = 0x0024, kEof = 0x000A;
-constexpr int kMaxRows = 65536, kMaxColumns = 256, kMaxXf = 63, kMaxFormats = 64;
+constexpr int kMaxColumns = 256, kMaxXf = 63, kMaxFormats = 64;
 
 void Record(OutputFile& out, unsigned type, std::string_view data) {
     out.u16(type);
@@ -70,7 +71,7 @@ void Biff2Export::run(RowSource& source) {
     const std::size_t n = exported_.size();
     if (n > kMaxColumns)
         throw ExportError("The spreadsheet holds at most 256 columns; the dataset has " + std::to_string(n));
-    CodePage cp("CP1251");
+    CodePage cp(codePage);
     const auto text8 = [&](const std::string& utf8, const std::string& field, std::int64_t row) {
         std::string b = cp.convertValue(utf8, field, row);
         if (b.size() > 255)
@@ -81,7 +82,11 @@ void Biff2Export::run(RowSource& source) {
     if (onBeginExport) onBeginExport();
     OutputFile out(fileName);
     Record(out, kBof, std::string("\x00\x00\x10\x00\x00\x00", 6));
-    Record(out, kCodePage, std::string("\xE3\x04", 2));  // 1251
+    {
+        std::string number;
+        Add16(number, SpreadsheetCodePageNumber(codePage));
+        Record(out, kCodePage, number);
+    }
     const std::int64_t dimensionsAt = out.position() + 4;
     Record(out, kDimensions, std::string(10, '\0'));
     for (const ExcelFont* f : {&rowHeaderFont, &defaultFont}) {
@@ -176,7 +181,9 @@ void Biff2Export::run(RowSource& source) {
     bool stopped = false;
     while (source.next(row_)) {
         if (row >= kMaxRows)
-            throw ExportError("The spreadsheet holds at most 65536 rows; the dataset has more");
+            throw ExportError(omitCaptions ? "The spreadsheet holds at most 65535 rows; the dataset has more"
+                                           : "The spreadsheet holds at most 65535 rows, its caption row counted: at most "
+                                             "65534 of the dataset; the dataset has more (OmitCaptions leaves room for one more)");
         const std::int64_t recNo = source.recNo();
         for (std::size_t i = 0; i < n; ++i) {
             const auto p = static_cast<std::size_t>(exported_[i]);

@@ -1,6 +1,7 @@
 #include "tarnwick/export/dbf_export.h"
 #include "tarnwick/export/code_page.h"
 #include "tarnwick/export/dbf_file.h"
+#include "tarnwick/export/file_code_page.h"
 #include "tarnwick/export/export_error.h"
 
 #include "tarnwick/engine/number_format.h"
@@ -69,8 +70,10 @@ DbfExport::DbfExport() {
 
 void DbfExport::run(RowSource& source) {
     const auto& fields = source.fields();
-    CodePage cp(convertToDOS ? "CP866" : "CP1251");
-    const DbfCodePage mark = convertToDOS ? DbfCodePage::CP866 : DbfCodePage::CP1251;
+    CodePage cp(!codePage.empty() ? codePage : convertToDOS ? "CP866" : "CP1251");
+    const std::uint8_t language = DbfLanguageByte(cp.name());
+    if (!language) throw ExportError("A dBASE file cannot name the code page " + cp.name());
+    const auto mark = static_cast<DbfCodePage>(language);
     // Every visible field, blobs and memos included.
     std::vector<std::size_t> positions;
     std::vector<DbfField> defs;
@@ -104,7 +107,8 @@ void DbfExport::run(RowSource& source) {
             case FieldKind::Blob: d.type = 'M'; break;
         }
         // Unique after the cut to 10 bytes: a repeated name would hide a column from readers.
-        std::string base = DbfFile::upper(cp.convertValue(Trim(f.displayName()), f.displayName(), 0), mark).substr(0, 10);
+        std::string base =
+            DbfFile::upper(cp.convertValue(UpperLetters(Trim(f.displayName())), f.displayName(), 0), mark).substr(0, 10);
         std::string name = base;
         for (int k = 1; names.count(name); ++k) {
             const std::string suffix = "_" + std::to_string(k);

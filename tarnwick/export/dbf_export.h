@@ -1,7 +1,8 @@
 #pragma once
 // A dataset as a dBASE III table, with a memo file for blobs, memos and (on request) long
-// strings. Texts in CP866 with convertToDOS, else CP1251, field names too; a value wider than its
-// field or a character the code page lacks raises, naming field and row.
+// strings. Texts in `codePage` (CP866 with convertToDOS, else CP1251, when it is empty), field
+// names too, marked by the header's language byte; a value wider than its field or a character the
+// code page lacks raises, naming field and row.
 #include "tarnwick/export/export_base.h"
 
 #include <vector>
@@ -14,6 +15,7 @@ public:
     bool convertToDOS = false;
     bool longStringsToMemo = false;
     bool dateTimeAsDate = false;
+    std::string codePage;  // iconv name of a page with a dBASE language byte
 
     // Decimal places per source field, by position; 4 for a position not given.
     void clearDecimals() { decimals_.clear(); }

@@ -57,7 +57,7 @@ std::string DbfFile::upper(std::string_view bytes, DbfCodePage cp) {
         else if (cp == DbfCodePage::CP1251) {
             if (c >= 0xE0) c = static_cast<unsigned char>(c - 0x20);
             else if (c == 0xB8) c = 0xA8;
-        } else {
+        } else if (cp == DbfCodePage::CP866) {
             if (c >= 0xA0 && c <= 0xAF) c = static_cast<unsigned char>(c - 0x20);
             else if (c >= 0xE0 && c <= 0xEF) c = static_cast<unsigned char>(c - 0x50);
             else if (c == 0xF1) c = 0xF0;

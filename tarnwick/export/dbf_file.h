@@ -19,6 +19,7 @@ struct DbfField {
     int decimals = 0;
 };
 
+// The header's language byte; any other page's byte stands in it too.
 enum class DbfCodePage : std::uint8_t { CP866 = 0x65, CP1251 = 0xC9 };
 
 class DbfFile {
@@ -31,7 +32,7 @@ public:
     static std::string tablePath(const std::string& fileName);
     // The table's path with the extension ".dbt".
     static std::string memoPath(const std::string& tablePath);
-    // Upper case of an 8-bit text in the code page (Latin and Cyrillic letters).
+    // Upper case of an 8-bit text in the code page (Latin letters; in CP1251 and CP866 Cyrillic too).
     static std::string upper(std::string_view bytes, DbfCodePage cp);
 
     const std::vector<DbfField>& fields() const noexcept { return fields_; }

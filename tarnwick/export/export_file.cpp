@@ -4,6 +4,7 @@
 #include "tarnwick/export/biff2_export.h"
 #include "tarnwick/export/dbf_export.h"
 #include "tarnwick/export/export_error.h"
+#include "tarnwick/export/file_code_page.h"
 #include "tarnwick/export/html_export.h"
 #include "tarnwick/export/xml_datapacket.h"
 
@@ -61,6 +62,10 @@ void ExportDatasetToFile(RowSource& rows, const std::string& fileName, const std
         return;
     }
     std::unique_ptr<Export> e;
+    // The 8-bit code page of an XLS or DBF file, and how many rows may be read ahead to choose it.
+    std::string* page = nullptr;
+    std::size_t readAhead = 0;
+    bool dos = false;
     if (type == "TXT" || type == "CSV" || type == "DIF" || type == "SYLK") {
         auto a = std::make_unique<AsciiExport>();
         a->exportType = type == "TXT" ? AsciiType::Txt : type == "CSV" ? AsciiType::Csv : type == "DIF" ? AsciiType::Dif : AsciiType::Sylk;
@@ -83,6 +88,9 @@ void ExportDatasetToFile(RowSource& rows, const std::string& fileName, const std
     } else if (type == "XLS") {
         auto x = std::make_unique<Biff2Export>();
         x->omitCaptions = Flag(list, "OmitCaptions");
+        x->codePage = OwnCodePage(sourceCharset, FileFormat::Spreadsheet, false);
+        page = &x->codePage;
+        readAhead = Biff2Export::kMaxRows + 1;  // one more than the sheet holds: refused all the same
         e = std::move(x);
     } else if (type == "DBF") {
         auto d = std::make_unique<DbfExport>();
@@ -90,6 +98,10 @@ void ExportDatasetToFile(RowSource& rows, const std::string& fileName, const std
         for (const ExportField& f : source.fields())
             d->addDecimals(f.scale != 0 ? std::abs(f.scale) : f.kind == FieldKind::Float || f.kind == FieldKind::Bcd ? 4 : 0);
         d->convertToDOS = Flag(list, "ConvertToDOS");
+        d->codePage = OwnCodePage(sourceCharset, FileFormat::Dbf, d->convertToDOS);
+        page = &d->codePage;
+        readAhead = static_cast<std::size_t>(-1);
+        dos = d->convertToDOS;
         d->longStringsToMemo = Flag(list, "LongStringsToMemo");
         d->dateTimeAsDate = Flag(list, "DateTimeAsDate");
         e = std::move(d);
@@ -111,6 +123,18 @@ void ExportDatasetToFile(RowSource& rows, const std::string& fileName, const std
     format("IntegerFormat", e->formats.integerFormat, defaults.integerFormat);
     e->fileName = fileName;
     e->exportMemos = false;
+    // Texts that come in no code page the file can name (a UTF8 connection) are read ahead: the
+    // file's code page must be known before its first record.
+    if (page && page->empty()) {
+        const bool dbf = type == "DBF";
+        std::vector<bool> texts;
+        for (const ExportField& f : source.fields())
+            texts.push_back(f.visible && (f.kind == FieldKind::String || (dbf && f.kind == FieldKind::Memo)));
+        ReadAheadRows ahead(source, readAhead);
+        *page = ahead.ChooseCodePage(dbf ? FileFormat::Dbf : FileFormat::Spreadsheet, dos, texts);
+        e->execute(&ahead);
+        return;
+    }
     e->execute(&source);
 }
 

@@ -33,6 +33,7 @@ struct ExportField {
     std::string sqlType;  // "VARCHAR(40)"; empty when the source has none
     std::string displayLabel;
     bool visible = true;
+    bool required = false;  // the column is NOT NULL
 
     const std::string& displayName() const { return displayLabel.empty() ? name : displayLabel; }
     bool isNumber() const {

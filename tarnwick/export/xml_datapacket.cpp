@@ -151,7 +151,8 @@ void XmlDatapacket::saveToFile(RowSource* source, const std::string& fileName) {
         t += "<fielddef name=\"" + names[i] + "\" fieldkind=\"data\"" + Attr("datatype", DataTypeName(f.kind)) +
              Attr("fieldsize", std::to_string(size)) + " displaylabel=\"" + escape(enc(f.displayName(), f.name, 0)) +
              "\" editmask=\"\"" + Attr("displaywidth", std::to_string(f.kind == FieldKind::String ? f.size : 10)) +
-             Attr("fieldindex", std::to_string(i)) + " required=\"false\" readonly=\"false\"/>\r\n";
+             Attr("fieldindex", std::to_string(i)) + Attr("required", f.required ? "true" : "false") +
+             " readonly=\"false\"/>\r\n";
     }
     t += "</fielddefs>\r\n<indexdefs count=\"0\">\r\n</indexdefs>\r\n</metadata>\r\n";
     t += "<recorddata count=\"" + std::to_string(recordsSaved_) + "\">\r\n";

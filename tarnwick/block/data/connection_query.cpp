@@ -99,6 +99,7 @@ public:
     FieldDef FieldDefinition(int i) const override { return FieldDefOf(column(i)); }
     std::string ColumnTypeText(int i) const override { return ColumnTypeTextOf(column(i), db_.Handle().sqlDialect()); }
     const fbapi::Statement* CurrentRow() const override { return open_ && !eof_ && statement_ ? &*statement_ : nullptr; }
+    bool FieldRequired(int i) const override { return !column(i).nullable; }
     std::string TextCharset() const override { return db_.Handle().params().lcCtype; }
 
 private:

@@ -74,6 +74,8 @@ public:
     // The Firebird statement standing on the current row, for readers that take its values
     // without the block's value type; null for other layers and when no row is current.
     virtual const fbapi::Statement* CurrentRow() const { return nullptr; }
+    // Whether the result column is NOT NULL; false where the layer does not say.
+    virtual bool FieldRequired(int) const { return false; }
     // The character set the connection hands texts in (its lc_ctype); "" when the layer has none.
     virtual std::string TextCharset() const { return {}; }
 

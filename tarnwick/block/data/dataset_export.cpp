@@ -152,6 +152,7 @@ class QueryRows final : public BlockRows {
 public:
     explicit QueryRows(ConnectionQuery& q) : q_(q) {
         for (int i = 0; i < q.FieldCount(); ++i) fields_.push_back(ExportFieldOf(q.FieldDefinition(i), q.ColumnTypeText(i)));
+        for (int i = 0; i < q.FieldCount(); ++i) fields_[static_cast<std::size_t>(i)].required = q.FieldRequired(i);
     }
 
 private:

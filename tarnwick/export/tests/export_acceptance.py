@@ -2,8 +2,9 @@
 """SELECT ... EXPORT and uvac_ds_Export run by tarnwick-run on a fixture table, each file read back
 by an independent reader: xlrd (BIFF 2.1), dbfread (dBASE with memo; NUMERIC(18,4), BIGINT and
 DOUBLE values at full width read back exactly), csv, xmllint, and
-LibreOffice for DIF, SYLK and HTML when soffice is installed; a WIN1251 connection's Cyrillic names
-and texts through XLS, DOS dBASE, CSV, XML and a dataset's XLS."""
+LibreOffice for DIF, SYLK, HTML and a sheet of 65,535 rows when soffice is installed; a WIN1251
+connection's Cyrillic names and texts through XLS, DOS dBASE, CSV, XML and a dataset's XLS; a
+WIN1252 connection's and a UTF8 connection's Latin texts in CP1252 (CP850 for DOS)."""
 import base64
 import csv
 import datetime
@@ -34,6 +35,8 @@ INSERT INTO FX VALUES (3, 5, 0, -1, -0.5, -1.5, 'plain', '1999-01-01', '00:00:00
 CREATE TABLE BIG (ID INTEGER);
 CREATE TABLE LONGTEXT (S VARCHAR(400));
 INSERT INTO LONGTEXT VALUES ('{long}');
+CREATE TABLE LATIN (ID INTEGER NOT NULL, S VARCHAR(20));
+INSERT INTO LATIN VALUES (1, 'café Müller');
 CREATE TABLE MONEY (N NUMERIC(18,2));
 INSERT INTO MONEY VALUES (-92233720368547758.07);
 CREATE TABLE WIDE (ID INTEGER, N NUMERIC(18,4), B BIGINT, D DOUBLE PRECISION, M NUMERIC(9,2));
@@ -68,6 +71,11 @@ BEGIN
   SELECT * FROM FX ORDER BY ID EXPORT AS DBF INTO F || '_dos.dbf' OPTIONS 'ConvertToDOS';
   SELECT * FROM FX ORDER BY ID EXPORT AS DBF INTO F || '_win' OPTIONS 'DateTimeAsDate';
   SELECT * FROM WIDE ORDER BY ID EXPORT AS DBF INTO F || '_wide.dbf' OPTIONS '';
+  SELECT FIRST 16383 ID FROM BIG ORDER BY ID EXPORT AS XLS INTO F || '_16k.xls' OPTIONS '';
+  SELECT FIRST 65534 ID FROM BIG ORDER BY ID EXPORT AS XLS INTO F || '_64k.xls' OPTIONS '';
+  SELECT * FROM LATIN EXPORT AS XLS INTO F || '_latin.xls' OPTIONS '';
+  SELECT * FROM LATIN EXPORT AS DBF INTO F || '_latin.dbf' OPTIONS '';
+  SELECT * FROM LATIN EXPORT AS XML INTO F || '_latin.xml' OPTIONS '';
   SELECT ID, S FROM FX X AS DATASET D;
   uvac_ds_Sort(D, 'ID DESC');
   R = uvac_ds_Export(D, 9, F || '_sorted.xls', '');
@@ -77,7 +85,9 @@ END;
 FAILURES = [
     ("pdf", "SELECT * FROM FX EXPORT AS PDF INTO '{folder}/out/fx.pdf' OPTIONS '';", "fx.pdf", "PDF"),
     ("folder", "SELECT * FROM FX EXPORT AS CSV INTO '{folder}/missing/fx.csv' OPTIONS '';", None, "missing"),
-    ("rows", "SELECT * FROM BIG EXPORT AS XLS INTO '{folder}/out/big.xls' OPTIONS '';", "big.xls", "65536"),
+    ("rows", "SELECT * FROM BIG EXPORT AS XLS INTO '{folder}/out/big.xls' OPTIONS 'OmitCaptions';", "big.xls", "65535"),
+    ("caption", "SELECT FIRST 65535 ID FROM BIG ORDER BY ID EXPORT AS XLS INTO '{folder}/out/cap.xls' OPTIONS '';",
+     "cap.xls", "caption row counted"),
     ("long", "SELECT * FROM LONGTEXT EXPORT AS XLS INTO '{folder}/out/long.xls' OPTIONS '';", "long.xls", "255"),
     ("money", "SELECT * FROM MONEY EXPORT AS DBF INTO '{folder}/out/money.dbf' OPTIONS '';", "money.dbf", "N(20,2)"),
     ("nods", "X = uvac_ds_Export(X, 0, '{folder}/out/x.xls', '');", "x.xls", "no dataset"),
@@ -139,6 +149,38 @@ def check_xls(out):
     sorted_book = xlrd.open_workbook(os.path.join(out, "fx_sorted.xls"))
     s = sorted_book.sheet_by_index(0)
     check("uvac_ds_Export keeps the sort", s.col_values(0)[1:] == [3, 2, 1], s.col_values(0))
+
+
+def check_rows_and_code_pages(out):
+    """A sheet of 16,384 rows that xlrd reads, one of 65,535 rows (the caption row counted) that
+    LibreOffice reads back whole, and texts of a UTF8 connection that CP1251 lacks written in the
+    code page that holds them, named in the file: xlrd and dbfread read them by that mark alone."""
+    sheet = xlrd.open_workbook(os.path.join(out, "fx_16k.xls")).sheet_by_index(0)
+    check("xlrd reads 16,384 rows", sheet.nrows == 16384 and sheet.cell_value(16383, 0) == 16382, sheet.nrows)
+    soffice = shutil.which("soffice")
+    if soffice:
+        conv = os.path.join(out, "lo64")
+        subprocess.run([soffice, "-env:UserInstallation=file://" + os.path.join(out, "profile"), "--headless",
+                        "--convert-to", "csv", "--outdir", conv, os.path.join(out, "fx_64k.xls")],
+                       capture_output=True, timeout=300)
+        try:
+            with open(os.path.join(conv, "fx_64k.csv"), encoding="utf-8") as f:
+                lines = f.read().splitlines()
+        except OSError as e:
+            lines = [str(e)]
+        check("LibreOffice reads 65,535 rows", len(lines) == 65535 and lines[0] == "ID" and lines[-1] == "65533",
+              (len(lines), lines[:2], lines[-1:]))
+    else:
+        print("LibreOffice is not installed: the sheet of 65,535 rows is not read back")
+    book = xlrd.open_workbook(os.path.join(out, "fx_latin.xls"))
+    check("UTF8 connection: xlrd reads a CP1252 text", book.sheet_by_index(0).row_values(1) == [1, "café Müller"],
+          book.sheet_by_index(0).row_values(1))
+    rows = [dict(r) for r in dbfread.DBF(os.path.join(out, "fx_latin.dbf"))]
+    check("UTF8 connection: dbfread reads a CP1252 text", rows == [{"ID": 1, "S": "café Müller"}], rows)
+    with open(os.path.join(out, "fx_latin.xml"), encoding="utf-8") as f:
+        xml = f.read()
+    check("xml: a NOT NULL field is required", 'name="ID" fieldkind="data"' in xml and
+          re.search(r'name="ID"[^>]*required="true"', xml) and re.search(r'name="S"[^>]*required="false"', xml), xml[:900])
 
 
 def check_dbf(out):
@@ -246,15 +288,22 @@ END;
 """
 
 
-def win1251_connection(runner, folder):
-    os.mkdir(os.path.join(folder, "w"))
-    p = subprocess.run(["isql-fb", "-q", "-ch", "UTF8"], input=WIN1251_SETUP.format(folder=folder), text=True,
+def connection_exports(runner, folder, charset, setup, exports):
+    """Makes a database (isql-fb), then runs the exports by tarnwick-run from a script in `charset`."""
+    name = "WIN" + charset[2:] + " connection: "
+    sub = "w" if charset == "cp1251" else "l"
+    os.mkdir(os.path.join(folder, sub))
+    p = subprocess.run(["isql-fb", "-q", "-ch", "UTF8"], input=setup.format(folder=folder), text=True,
                        capture_output=True, timeout=300, env=dict(os.environ, ISC_USER="SYSDBA", ISC_PASSWORD="masterkey"))
-    check("WIN1251 connection: the database is made", p.returncode == 0 and not p.stderr, p.stderr)
-    with open(os.path.join(folder, "w_export.sql"), "w", encoding="cp1251") as f:
-        f.write(WIN1251_EXPORTS.format(folder=folder))
-    p = subprocess.run([runner, "w_export.sql"], cwd=folder, capture_output=True, timeout=300)
-    check("WIN1251 connection: the exports run", p.returncode == 0, (p.stdout + p.stderr).decode("cp1251", "replace")[-800:])
+    check(name + "the database is made", p.returncode == 0 and not p.stderr, p.stderr)
+    with open(os.path.join(folder, sub + "_export.sql"), "w", encoding=charset) as f:
+        f.write(exports.format(folder=folder))
+    p = subprocess.run([runner, sub + "_export.sql"], cwd=folder, capture_output=True, timeout=300)
+    check(name + "the exports run", p.returncode == 0, (p.stdout + p.stderr).decode(charset, "replace")[-800:])
+
+
+def win1251_connection(runner, folder):
+    connection_exports(runner, folder, "cp1251", WIN1251_SETUP, WIN1251_EXPORTS)
     expected = [["Имя", "N"], ["Иван ёЁ", 12.5]]   # memos are left out there
     for name in ("w.xls", "ds.xls"):
         try:
@@ -278,6 +327,42 @@ def win1251_connection(runner, folder):
           csv_text[:200] + xml_text[-400:])
 
 
+# A WIN1252 database over a WIN1252 connection: its texts go in CP1252, which the files name.
+WIN1252_SETUP = """CREATE DATABASE '{folder}/l.fdb' USER 'SYSDBA' DEFAULT CHARACTER SET WIN1252;
+CREATE TABLE KUNDEN (NAME VARCHAR(20), N INTEGER);
+INSERT INTO KUNDEN VALUES ('Jürgen Größe é', 1);
+COMMIT;
+"""
+WIN1252_EXPORTS = """SET NAMES WIN1252;
+CONNECT '{folder}/l.fdb' USER 'SYSDBA' PASSWORD 'masterkey';
+EXECUTE UVABLOCK AS
+BEGIN
+  SELECT * FROM KUNDEN EXPORT AS XLS INTO '{folder}/l/l.xls' OPTIONS '';
+  SELECT * FROM KUNDEN EXPORT AS DBF INTO '{folder}/l/l.dbf' OPTIONS '';
+  SELECT * FROM KUNDEN EXPORT AS DBF INTO '{folder}/l/l_dos.dbf' OPTIONS 'ConvertToDOS';
+END;
+"""
+
+
+def win1252_connection(runner, folder):
+    connection_exports(runner, folder, "cp1252", WIN1252_SETUP, WIN1252_EXPORTS)
+    try:
+        sheet = xlrd.open_workbook(os.path.join(folder, "l", "l.xls")).sheet_by_index(0)
+        got = [sheet.row_values(i) for i in range(sheet.nrows)]
+    except OSError as e:
+        got = str(e)
+    check("WIN1252 connection: xlrd reads the text", got == [["NAME", "N"], ["Jürgen Größe é", 1]], got)
+    for name, byte in (("l.dbf", 0x03), ("l_dos.dbf", 0x02)):
+        try:
+            got = [dict(r) for r in dbfread.DBF(os.path.join(folder, "l", name))]
+            with open(os.path.join(folder, "l", name), "rb") as f:
+                mark = f.read(32)[29]
+        except OSError as e:
+            got, mark = str(e), None
+        check("WIN1252 connection: dbfread reads " + name, got == [{"NAME": "Jürgen Größe é", "N": 1}] and mark == byte,
+              (got, mark))
+
+
 def main():
     runner = os.path.abspath(sys.argv[1])
     with tempfile.TemporaryDirectory(prefix="tw_export_") as folder:
@@ -295,9 +380,11 @@ def main():
         check_xls(out)
         check_dbf(out)
         check_dbf_widths(out)
+        check_rows_and_code_pages(out)
         check_xml(out)
         check_text_forms(out)
         win1251_connection(runner, folder)
+        win1252_connection(runner, folder)
         # Each failing export in a block of its own, in one run that goes on after errors (-E 2).
         script = "".join("EXECUTE UVABLOCK AS DECLARE X INTEGER; BEGIN X = 1; %s END;\n" % statement.format(folder=folder)
                          for _, statement, _, _ in FAILURES)

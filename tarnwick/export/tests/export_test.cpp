@@ -237,12 +237,90 @@ TEST_F(ExportTest, SpreadsheetRefusesWhatItWouldCut) {
     }
     auto chinese = People(1, "汉");
     EXPECT_THROW(e.execute(&chinese), ExportError);
-    auto many = People(65536);
-    EXPECT_THROW(e.execute(&many), ExportError);
+    // 65,535 rows in all: the end of the used range, one past the last row, still fits 16 bits.
+    auto many = People(65535);
+    try {
+        e.execute(&many);
+        FAIL();
+    } catch (const ExportError& x) {
+        EXPECT_NE(std::string(x.what()).find("caption row counted"), std::string::npos) << x.what();
+    }
     EXPECT_EQ(read(earlier.string()), "earlier");
     EXPECT_EQ(files(), std::vector<std::string>{"t.xls"});
+    const auto lastRow = [&] {
+        for (const auto& [type, data] : Records(read(earlier.string())))
+            if (type == 0x0200) return static_cast<unsigned char>(data[2]) | static_cast<unsigned char>(data[3]) << 8;
+        return -1;
+    };
     e.omitCaptions = true;
+    many = People(65535);
     e.execute(&many);  // without the caption row they fit
+    EXPECT_EQ(lastRow(), 65535);
+    auto more = People(65536);
+    EXPECT_THROW(e.execute(&more), ExportError);
+    e.omitCaptions = false;
+    auto fit = People(65534);
+    e.execute(&fit);
+    EXPECT_EQ(lastRow(), 65535);
+}
+
+// A text goes in the connection's own single-byte code page, else CP1251 where every text fits,
+// else the first code page that holds them all; the file names it (CODEPAGE, language byte).
+TEST_F(ExportTest, SpreadsheetAndDbfTakeTheCodePageThatHoldsTheTexts) {
+    const auto codePageRecord = [&](const std::string& file) {
+        for (const auto& [type, data] : Records(read(file)))
+            if (type == 0x0042) return static_cast<unsigned char>(data[0]) | static_cast<unsigned char>(data[1]) << 8;
+        return -1;
+    };
+    const auto languageByte = [&](const std::string& file) { return static_cast<unsigned char>(read(file)[29]); };
+    struct Case {
+        std::string text, charset;
+        int xls;
+        int dbf, dos;
+        std::string bytes;  // the text as the XLS file holds it
+    } cases[] = {
+        {"Привет", "", 1251, 0xC9, 0x65, "\xCF\xF0\xE8\xE2\xE5\xF2"},
+        {"café Müller", "", 1252, 0x03, 0x02, "caf\xE9 M\xFCller"},
+        {"Łódź", "", 1250, 0xC8, 0x64, "\xA3\xF3\x64\x9F"},
+        {"caf\xE9", "WIN1252", 1252, 0x03, 0x02, "caf\xE9"},  // the connection's own bytes
+        {"plain", "WIN1250", 1250, 0xC8, 0x65, "plain"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text + " " + c.charset);
+        auto rows = People(2, c.text);
+        // RecodedRows hands the texts on as UTF-8 whatever the connection's set, as here.
+        ExportDatasetToFile(rows, path("c.xls"), "XLS", "", c.charset.empty() ? "UTF8" : c.charset);
+        EXPECT_EQ(codePageRecord(path("c.xls")), c.xls);
+        EXPECT_NE(read(path("c.xls")).find(std::string(1, static_cast<char>(c.bytes.size())) + c.bytes), std::string::npos);
+        rows = People(2, c.text);
+        ExportDatasetToFile(rows, path("c.dbf"), "DBF", "", c.charset.empty() ? "UTF8" : c.charset);
+        EXPECT_EQ(languageByte(path("c.dbf")), c.dbf);
+        rows = People(2, c.text);
+        ExportDatasetToFile(rows, path("d.dbf"), "DBF", "ConvertToDOS", c.charset.empty() ? "UTF8" : c.charset);
+        EXPECT_EQ(languageByte(path("d.dbf")), c.dos);
+    }
+    // Cyrillic and a Latin accent in one dataset: no single code page holds both.
+    std::vector<std::vector<ExportValue>> values{{ExportValue::ofInt(1), ExportValue::ofText("Привет")},
+                                                 {ExportValue::ofInt(2), ExportValue::ofText("café")}};
+    VectorRowSource mixed({Field("ID", FieldKind::Integer), Field("NAME", FieldKind::String, 20)}, values);
+    try {
+        ExportDatasetToFile(mixed, path("m.xls"), "XLS", "", "UTF8");
+        FAIL();
+    } catch (const ExportError& x) {
+        EXPECT_STREQ(x.what(), "Field NAME, row 2: no 8-bit code page holds the text together with the texts before it");
+    }
+    EXPECT_FALSE(fs::exists(path("m.xls")));
+}
+
+TEST_F(ExportTest, XmlMarksNotNullFieldsRequired) {
+    std::vector<ExportField> fields{Field("ID", FieldKind::Integer), Field("NAME", FieldKind::String, 20)};
+    fields[0].required = true;
+    VectorRowSource rows(fields, {{ExportValue::ofInt(1), ExportValue::ofText("a")}});
+    ExportDatasetToFile(rows, path("r.xml"), "XML", "");
+    const std::string t = read(path("r.xml"));
+    EXPECT_NE(t.find("name=\"ID\" fieldkind=\"data\" datatype=\"integer\""), std::string::npos);
+    EXPECT_NE(t.find("fieldindex=\"0\" required=\"true\" readonly=\"false\"/>"), std::string::npos) << t;
+    EXPECT_NE(t.find("fieldindex=\"1\" required=\"false\" readonly=\"false\"/>"), std::string::npos) << t;
 }
 
 TEST_F(ExportTest, DbfLayoutNamesAndMemo) {
@@ -303,12 +381,14 @@ TEST_F(ExportTest, DbfRefusesValuesItWouldCut) {
     money.precision = 18;
     VectorRowSource wide({money}, {{ExportValue::ofExact(std::numeric_limits<std::int64_t>::min(), 2)}});  // 21 characters
     VectorRowSource eof({Field("M", FieldKind::Memo)}, {{ExportValue::ofText("a\x1A")}});
-    VectorRowSource greek({Field("S", FieldKind::String, 5)}, {{ExportValue::ofText("ok")}, {ExportValue::ofText("λ")}});
+    // a character no 8-bit code page has
+    VectorRowSource han({Field("S", FieldKind::String, 5)}, {{ExportValue::ofText("ok")}, {ExportValue::ofText("汉")}});
     VectorRowSource huge({Field("F", FieldKind::Float)}, {{ExportValue::ofReal(1e20)}});
-    for (auto* rows : {&wide, &huge, &eof, &greek}) EXPECT_THROW(ExportDatasetToFile(*rows, path("t"), "DBF", "ConvertToDOS"), ExportError);
+    for (auto* rows : {&wide, &huge, &eof, &han}) EXPECT_THROW(ExportDatasetToFile(*rows, path("t"), "DBF", "ConvertToDOS"), ExportError);
     try {
-        VectorRowSource again({Field("S", FieldKind::String, 5)}, {{ExportValue::ofText("ok")}, {ExportValue::ofText("λ")}});
+        VectorRowSource again({Field("S", FieldKind::String, 5)}, {{ExportValue::ofText("ok")}, {ExportValue::ofText("汉")}});
         ExportDatasetToFile(again, path("t"), "DBF", "");
+        ADD_FAILURE();
     } catch (const ExportError& x) {
         EXPECT_NE(std::string(x.what()).find("Field S, row 2"), std::string::npos) << x.what();
     }
