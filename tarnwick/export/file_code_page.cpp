@@ -73,9 +73,11 @@ std::string UpperLetters(const std::string& utf8) {
         const auto c = static_cast<unsigned char>(utf8[i]);
         std::size_t n = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
         if (i + n > utf8.size()) n = 1;
+        for (std::size_t k = 1; k < n; ++k)
+            if ((static_cast<unsigned char>(utf8[i + k]) & 0xC0) != 0x80) n = 1;  // not UTF-8: kept as it is
         std::uint32_t cp = n == 1 ? c : c & (0x7F >> n);
         for (std::size_t k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-        if (n == 1 || n == 2) {
+        if ((n == 1 && c < 0x80) || n == 2) {
             const std::uint32_t before = cp;
             if ((cp >= 'a' && cp <= 'z') || (cp >= 0xE0 && cp <= 0xFE && cp != 0xF7) || (cp >= 0x3B1 && cp <= 0x3CB && cp != 0x3C2) ||
                 (cp >= 0x430 && cp <= 0x44F))

@@ -6,6 +6,7 @@
 #include "tarnwick/export/dbf_file.h"
 #include "tarnwick/export/export_error.h"
 #include "tarnwick/export/export_file.h"
+#include "tarnwick/export/file_code_page.h"
 #include "tarnwick/export/html_export.h"
 #include "tarnwick/export/xml_datapacket.h"
 
@@ -310,6 +311,11 @@ TEST_F(ExportTest, SpreadsheetAndDbfTakeTheCodePageThatHoldsTheTexts) {
         EXPECT_STREQ(x.what(), "Field NAME, row 2: no 8-bit code page holds the text together with the texts before it");
     }
     EXPECT_FALSE(fs::exists(path("m.xls")));
+}
+
+TEST(ExportNames, UpperLettersOfLatinGreekAndCyrillicNamesAndBytesThatAreNoUtf8) {
+    EXPECT_EQ(UpperLetters("straße äöü ÿ Łódź ёжик λς"), "STRAßE ÄÖÜ ÿ ŁÓDŹ ЁЖИК Λς");
+    EXPECT_EQ(UpperLetters("a\xE9" "b\xC3"), "A\xE9" "B\xC3");  // CP1252 bytes and a cut sequence stay
 }
 
 TEST_F(ExportTest, XmlMarksNotNullFieldsRequired) {
