@@ -13,6 +13,7 @@
 #include "corvane/app/update_progress_window.h"
 #include "corvane/app/views/thread_data_set.h"
 #include "corvane/app/views/view_mngr.h"
+#include "corvane/updater/code_page.h"
 #include "corvane/updater/tests/fake_update_service.h"
 #include "fbapi/testing/temp_database.h"
 #include "temp_folder.h"
@@ -152,7 +153,10 @@ TEST_F(UpdateWindows, TheAskedCheckShowsItsProgressAndCancelStopsIt) {
 
 TEST_F(UpdateWindows, TheNewVersionDialogShowsTheServicesText) {
     const std::string text = "Версия 99 исправляет поиск по ISBN.\nОбновите программу.";
-    service_.versionAnswer = "<version><major>99</major><message>" + text + "</message></version>";
+    // Without an XML declaration the service writes its own code page.
+    std::string message;
+    ASSERT_TRUE(updater::convertFromUtf8(text, updater::kServiceCodePage, message));
+    service_.versionAnswer = "<version><major>99</major><message>" + message + "</message></version>";
     std::vector<std::string> seen;
     dialogs_ = [&](QDialog& d) {
         auto* dlg = dynamic_cast<THxAppNewVerDlg*>(&d);
