@@ -37,6 +37,7 @@ void shot(QWidget& widget, const std::string& name, const std::string& message =
     QMessageBox box(QMessageBox::Critical, kProductTitle, QString::fromStdString(message), QMessageBox::Ok, &widget);
     box.show();
     for (int i = 0; i < 10; ++i) QApplication::processEvents(QEventLoop::AllEvents, 50);  // a window manager maps it
+    box.grab().save(QString::fromStdString(base + "-box.png"));  // the box alone, as laid out
     QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromStdString(base + "-message.png"));
 }
 
@@ -315,6 +316,12 @@ TEST_F(UpdateViewsTest, TheAccountTestOfTheFirstRunShowsTheServicesAnswerOrTheTr
         EXPECT_EQ(test("127.0.0.1:1", service.user, service.password),
                   "Соединение с сервисом 127.0.0.1:1 не удалось.\r\nСервер не принимает соединения");
         shot(d, "settings-service-test", shown_.back());
+        // A login the service's code page cannot hold is refused before anything is sent.
+        const auto asked = service.requests().size();
+        EXPECT_EQ(test(service.hostPort(), "shopł", service.password),
+                  failed + "Имя пользователя содержит знак «ł», которого нет в кодировке сервиса обновлений (windows-1251)");
+        EXPECT_EQ(service.requests().size(), asked);
+        shot(d, "settings-service-test-refused-login", shown_.back());
         EXPECT_EQ(test(service.hostPort(), service.user, service.password),
                   "Проверка подключения к удаленному сервису прошла успешно");
         EXPECT_TRUE(dlg.serviceTested());
