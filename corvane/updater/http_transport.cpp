@@ -188,6 +188,8 @@ std::string keptCookieLine(const std::string& url, const std::string& cookie) {
         host = part;
     curl_free(part);
     curl_url_cleanup(parsed);
+    // Cookies know an IPv6 host without its brackets.
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
     if (host.empty()) return {};
     return host + "\tFALSE\t/\tFALSE\t0\t" + cookie.substr(0, eq) + "\t" + cookie.substr(eq + 1);
 }
