@@ -458,8 +458,11 @@ void THxAppParamsDlg::runServiceTest() {
         cancel->setObjectName("btnCancelTest");
         layout->addWidget(cancel, 0, Qt::AlignHCenter);
         std::atomic<bool> finished{false};
+        // The first Отмена stops the test and lets it release the service's session; a second
+        // one gives that up too, and then nothing is left to cancel.
+        int cancels = 0;
         connect(cancel, &QPushButton::clicked, &wait, [&] {
-            cancel->setEnabled(false);
+            if (++cancels > 1) cancel->setEnabled(false);
             label->setText("Отмена проверки подключения...");
             if (cancelServiceTest) cancelServiceTest();
         });

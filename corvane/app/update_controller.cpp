@@ -154,8 +154,9 @@ updater::UpdateResult UpdateController::runDataUpdate(int kind, bool scheduled) 
     updater::DataUpdater updater(link_, host, bridge, times);
     progress.onCancel = [this, &updater] {
         if (!module_.messages().ask("Отменить обновление данных?")) return false;
-        updater.cancel();  // shows its text at once: the bridge is this thread's
-        return true;
+        // Shows its text at once (the bridge is this thread's); false once the load is committed:
+        // the window then goes on showing the run's steps.
+        return updater.cancel();
     };
     std::thread worker([&] {
         updater.run(static_cast<updater::UpdateKind>(kind));

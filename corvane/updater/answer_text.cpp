@@ -1,5 +1,8 @@
 #include "corvane/updater/answer_text.h"
 
+#include "corvane/updater/code_page.h"
+#include "corvane/updater/package_reader.h"
+
 #include <charconv>
 #include <cstdio>
 #include <cstdint>
@@ -40,6 +43,14 @@ std::vector<std::string> answerLines(std::string_view answer) {
         start = end + 1;
     }
     return lines;
+}
+
+std::string decodeAnswer(std::string_view bytes) {
+    std::string encoding = bytes.substr(0, 3) == "\xEF\xBB\xBF" ? "UTF-8" : declaredEncoding(bytes);
+    if (encoding.empty()) encoding = kServiceCodePage;
+    // A Unicode name on an 8-bit readable declaration can only be UTF-8; its text is checked as such.
+    if (isUnicodeEncodingName(encoding)) encoding = "UTF-8";
+    return convertToUtf8Lenient(bytes, encoding);
 }
 
 bool getAnswerValue(std::string_view answer, std::string_view name, std::string& value) {

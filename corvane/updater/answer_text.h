@@ -12,6 +12,11 @@ inline constexpr std::string_view kSessionCookie = "PHPSESSID";
 
 std::vector<std::string> answerLines(std::string_view answer);
 
+// An answer's bytes as UTF-8 text: read in the encoding it declares (its XML
+// declaration, or a UTF-8 byte-order mark), else in the service's code page
+// (windows-1251). A byte that encoding does not define becomes U+FFFD.
+std::string decodeAnswer(std::string_view bytes);
+
 // The value after the first "=" of the last line that contains name; false
 // when no such line has a "=". The value is not trimmed.
 bool getAnswerValue(std::string_view answer, std::string_view name, std::string& value);

@@ -41,7 +41,13 @@ DataUpdater::DataUpdater(ServiceLink& link, UpdaterHost& host, ProgressSink& pro
 
 DataUpdater::~DataUpdater() = default;
 
-void DataUpdater::cancel() {
+bool DataUpdater::cancel() {
+    std::lock_guard lock(state_.settleMutex);
+    if (state_.settled) {
+        // The confirmation came after the commit (or the end): the run's own result stands.
+        host_.log("Отмена процесса обновления не выполнена: данные уже загружены", LogCancel);
+        return false;
+    }
     // A second cancel stops the release of the session too: the run ends at once.
     if (state_.cancelled) state_.releaseAborted = true;
     state_.result = UpdateResult::Cancelled;
@@ -49,6 +55,24 @@ void DataUpdater::cancel() {
     progress_.setStatusText("Отмена процесса обновления...");
     host_.log("Отмена процесса обновления", LogStart);
     state_.handleClosedByCancel = true;
+    return true;
+}
+
+void DataUpdater::settle() {
+    {
+        std::lock_guard lock(state_.settleMutex);
+        state_.settled = true;
+    }
+    progress_.setCancelEnabled(false);  // outside the lock: the window's thread may wait in cancel()
+}
+
+void DataUpdater::enableCancel() {
+    bool settled = false;
+    {
+        std::lock_guard lock(state_.settleMutex);
+        settled = state_.settled;
+    }
+    if (!settled) progress_.setCancelEnabled(true);
 }
 
 void DataUpdater::loadServiceSettings() {
@@ -65,6 +89,10 @@ void DataUpdater::loadServiceSettings() {
         host_.writeInteger("KWService", "LogonSleepDuration", 10);
     }
     state_.loggedOn = false;
+    {
+        std::lock_guard lock(state_.settleMutex);
+        state_.settled = false;
+    }
     state_.cancelled = false;
     state_.releaseAborted = false;
     state_.packageCount = 0;
@@ -76,6 +104,10 @@ UpdateResult DataUpdater::run(UpdateKind kind) {
     state_.kind = kind;
     state_.handleClosedByCancel = false;
     loadServiceSettings();
+    struct Settle {
+        DataUpdater& u;
+        ~Settle() { u.settle(); }
+    } settleAtEnd{*this};
     progress_.setProgress(0, 0);
     try {
         // What an earlier load left unfinished is mended even when this run fails before its load.
@@ -107,7 +139,7 @@ UpdateResult DataUpdater::run(UpdateKind kind) {
             optimizer.run();
             host_.connectDatabase();
             progress_.setMarquee(false);
-            progress_.setCancelEnabled(true);
+            enableCancel();
         }
         host_.updateTrayHint();
         state_.result = UpdateResult::Done;
@@ -199,7 +231,7 @@ bool DataUpdater::loadPackages() {
     progress_.setStatusText("Индексация данных каталога...");
     switchItemIndexes(host_, true, keepLookup);
     host_.log("Индексациы данных завершена", LogStart);
-    progress_.setCancelEnabled(true);
+    enableCancel();
     progress_.setMarquee(false);
     return ok;
 }
@@ -270,6 +302,7 @@ bool DataUpdater::loadAndCommit(fbapi::Transaction& tr, const std::string& id) {
     progress_.addTaskLine("Фиксация данных...");
     host_.log("Фиксация данных", LogStart);
     host_.log("CommitTransaction ID=" + id, LogStart);
+    settle();
     tr.commit();
     state_.result = UpdateResult::Done;
     return true;
@@ -322,7 +355,7 @@ void DataUpdater::reopenCatalogue() {
     }
     tr.reset();
     progress_.setMarquee(false);
-    progress_.setCancelEnabled(true);
+    enableCancel();
 }
 
 bool DataUpdater::isOptimizationDue() {

@@ -29,8 +29,9 @@ public:
     UpdateResult run(UpdateKind kind);
     // The user confirmed the cancellation: the run stops at its next check
     // and a request under way is aborted; a second call also aborts the
-    // release of the session that follows a cancel.
-    void cancel();
+    // release of the session that follows a cancel. Once the load is committed
+    // or the run has ended there is nothing to cancel: false, and the result stays.
+    bool cancel();
     UpdateResult result() const { return state_.result; }
 
     // The settings dialog's account test (the session is ended before it returns).
@@ -53,6 +54,9 @@ private:
     bool packagesChangeRows();
     bool loadInTransaction();
     bool loadAndCommit(fbapi::Transaction& tr, const std::string& id);
+    // From here on a cancellation changes nothing, and the Cancel button stays off.
+    void settle();
+    void enableCancel();
 
     ServiceLink& link_;
     UpdaterHost& host_;

@@ -172,6 +172,28 @@ HttpResponse failed(TransportStep step, CURLcode rc) {
     return response;
 }
 
+// The cookie "NAME=value" as a line of libcurl's cookie list (Netscape form) for the
+// host of url and every path, without expiry; "" when it cannot be one.
+std::string keptCookieLine(const std::string& url, const std::string& cookie) {
+    const auto eq = cookie.find('=');
+    if (eq == std::string::npos || eq == 0) return {};
+    for (const char c : cookie)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F || c == ';') return {};
+    CURLU* parsed = curl_url();
+    if (!parsed) return {};
+    std::string host;
+    char* part = nullptr;
+    if (curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+        curl_url_get(parsed, CURLUPART_HOST, &part, 0) == CURLUE_OK && part)
+        host = part;
+    curl_free(part);
+    curl_url_cleanup(parsed);
+    // Cookies know an IPv6 host without its brackets.
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+    if (host.empty()) return {};
+    return host + "\tFALSE\t/\tFALSE\t0\t" + cookie.substr(0, eq) + "\t" + cookie.substr(eq + 1);
+}
+
 // Frees the header lines however the request ends.
 struct HeaderList {
     curl_slist* list = nullptr;
@@ -195,7 +217,24 @@ HttpResponse HttpTransport::noSession() {
 
 HttpResponse HttpTransport::perform(const HttpRequest& request, const std::function<bool()>& stop,
                                     const std::function<void(std::size_t, double)>& onBlock) {
-    std::lock_guard lock(mutex_);
+    // Another job (the version check, the account test, an update) may hold the handle for
+    // minutes on a silent service: the wait is stopped and timed as the transfer would be.
+    const auto waitStart = std::chrono::steady_clock::now();
+    std::unique_lock lock(mutex_, std::defer_lock);
+    const auto waited = [&waitStart] {
+        return static_cast<long>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - waitStart).count());
+    };
+    while (!lock.try_lock_for(std::chrono::milliseconds(20))) {
+        if (stop && stop()) {
+            HttpResponse response = failed(TransportStep::Send, CURLE_ABORTED_BY_CALLBACK);
+            response.cancelled = true;
+            return response;
+        }
+        if (request.timeoutMs > 0 && waited() >= request.timeoutMs)
+            return failed(TransportStep::Send, CURLE_OPERATION_TIMEDOUT);
+    }
+    const long waitedMs = waited();
     CURL* h = d_->handle;
     if (!h) return noSession();
     HttpResponse response;
@@ -210,7 +249,6 @@ HttpResponse HttpTransport::perform(const HttpRequest& request, const std::funct
     curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_USERAGENT, request.agent.c_str());
-    if (!request.cookie.empty()) curl_easy_setopt(h, CURLOPT_COOKIE, request.cookie.c_str());
     if (!request.body.empty()) {
         curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.body.c_str());
         curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE, static_cast<long>(request.body.size()));
@@ -240,7 +278,7 @@ HttpResponse HttpTransport::perform(const HttpRequest& request, const std::funct
         break;
     }
     if (request.connectTimeoutMs > 0) curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, request.connectTimeoutMs);
-    if (request.timeoutMs > 0) curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, request.timeoutMs);
+    if (request.timeoutMs > 0) curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, std::max(1L, request.timeoutMs - waitedMs));
     if (request.stallTimeoutMs > 0) {
         curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, std::max(1L, (request.stallTimeoutMs + 999) / 1000));
@@ -250,6 +288,14 @@ HttpResponse HttpTransport::perform(const HttpRequest& request, const std::funct
     if (cookies) {
         curl_easy_setopt(h, CURLOPT_SHARE, d_->cookies);
         curl_easy_setopt(h, CURLOPT_COOKIEFILE, "");
+        if (!request.cookie.empty()) {
+            // libcurl would send a cookie given apart in a second Cookie field, or the same
+            // name twice in one: it joins the kept ones instead, replacing the service's.
+            const std::string line = keptCookieLine(request.url, request.cookie);
+            if (!line.empty()) curl_easy_setopt(h, CURLOPT_COOKIELIST, line.c_str());
+        }
+    } else if (!request.cookie.empty()) {
+        curl_easy_setopt(h, CURLOPT_COOKIE, request.cookie.c_str());
     }
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, onBody);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);

@@ -1,7 +1,8 @@
 #pragma once
 // One libcurl handle, made once and kept for the program's life, so its
 // connections live on between requests and runs. Requests on one transport
-// do not overlap (a lock keeps them apart).
+// do not overlap (a lock keeps them apart); a request waiting for another's
+// end can be stopped as one under way can, and its time-out counts the wait.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -16,7 +17,9 @@ struct HttpRequest {
     std::string url;
     std::string body;  // POST (form-encoded) when not empty, else GET
     std::string agent;
-    std::string cookie;  // "NAME=value"
+    // "NAME=value". With keepCookies it takes the place of the kept cookie of that name for
+    // the request's host, so the one Cookie field carries it and every other cookie once.
+    std::string cookie;
     std::string accept;  // the Accept header; libcurl's "*/*" when empty
     // Proxy: 0 direct, 1 the system's (the environment's http_proxy), 2 the one given.
     int proxyMode = 0;
@@ -78,7 +81,7 @@ private:
     struct Impl;
     std::unique_ptr<Impl> d_;
     bool usable_ = false;
-    std::mutex mutex_;
+    std::timed_mutex mutex_;
 };
 
 // What the program keeps of the update service for its whole life: the main

@@ -1,11 +1,10 @@
 #include "corvane/updater/package_reader.h"
 
+#include "corvane/updater/code_page.h"
 #include "corvane/updater/updater_error.h"
 
-#include <iconv.h>
 #include <pugixml.hpp>
 
-#include <cerrno>
 #include <fstream>
 #include <sstream>
 
@@ -13,38 +12,10 @@ namespace corvane::updater {
 
 namespace {
 
-std::string lowerAscii(std::string_view s) {
-    std::string out(s);
-    for (auto& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
-bool isUnicodeName(const std::string& enc) {
-    const std::string e = lowerAscii(enc);
-    return e.empty() || e == "utf-8" || e == "utf8" || e.rfind("utf-16", 0) == 0 || e.rfind("utf-32", 0) == 0 ||
-           e == "ucs-2" || e == "ucs-4";
-}
-
 bool hasBom(std::string_view b) {
     return (b.size() >= 3 && b.substr(0, 3) == "\xEF\xBB\xBF") ||
            (b.size() >= 2 && (b.substr(0, 2) == "\xFF\xFE" || b.substr(0, 2) == "\xFE\xFF"));
 }
-
-class Iconv {
-public:
-    Iconv(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
-    ~Iconv() {
-        if (cd_ != reinterpret_cast<iconv_t>(-1)) iconv_close(cd_);
-    }
-    Iconv(const Iconv&) = delete;
-    Iconv& operator=(const Iconv&) = delete;
-    bool valid() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
-    iconv_t get() const { return cd_; }
-
-private:
-    iconv_t cd_;
-};
 
 }  // namespace
 
@@ -67,37 +38,13 @@ std::string declaredEncoding(std::string_view bytes) {
     return std::string(decl.substr(i + 1, close - i - 1));
 }
 
-std::string convertToUtf8(std::string_view bytes, const std::string& encoding) {
-    Iconv cd("UTF-8", encoding.c_str());
-    if (!cd.valid()) throw Error("Неизвестная кодировка пакета: " + encoding);
-    std::string out;
-    out.resize(bytes.size() * 4 + 16);
-    char* in = const_cast<char*>(bytes.data());
-    size_t inLeft = bytes.size();
-    char* dst = out.data();
-    size_t outLeft = out.size();
-    while (inLeft > 0) {
-        if (iconv(cd.get(), &in, &inLeft, &dst, &outLeft) == static_cast<size_t>(-1)) {
-            if (errno == E2BIG) {
-                const auto used = static_cast<size_t>(dst - out.data());
-                out.resize(out.size() * 2);
-                dst = out.data() + used;
-                outLeft = out.size() - used;
-                continue;
-            }
-            throw Error("Текст пакета не в кодировке " + encoding);
-        }
-    }
-    out.resize(static_cast<size_t>(dst - out.data()));
-    return out;
-}
-
-bool parseServiceXml(pugi::xml_document& doc, std::string_view bytes, std::string* error) {
+bool parseServiceXml(pugi::xml_document& doc, std::string_view bytes, std::string* error, const char* undeclared) {
     std::string converted;
     pugi::xml_encoding encoding = pugi::encoding_auto;
     if (!hasBom(bytes)) {
-        const std::string declared = declaredEncoding(bytes);
-        if (!isUnicodeName(declared)) {
+        std::string declared = declaredEncoding(bytes);
+        if (declared.empty() && undeclared) declared = undeclared;
+        if (!isUnicodeEncodingName(declared)) {
             converted = convertToUtf8(bytes, declared);
             bytes = converted;
             encoding = pugi::encoding_utf8;
@@ -147,7 +94,7 @@ Package readPackageFile(const std::string& path) { return readPackage(fileBytes(
 bool packageChangesRows(std::string_view bytes) {
     pugi::xml_encoding encoding = pugi::encoding_auto;
     // The names are ASCII: an 8-bit text is read byte for byte.
-    if (!hasBom(bytes) && !isUnicodeName(declaredEncoding(bytes))) encoding = pugi::encoding_latin1;
+    if (!hasBom(bytes) && !isUnicodeEncodingName(declaredEncoding(bytes))) encoding = pugi::encoding_latin1;
     pugi::xml_document doc;
     if (!doc.load_buffer(bytes.data(), bytes.size(), pugi::parse_minimal, encoding)) return false;
     const pugi::xml_node root = doc.document_element();

@@ -4,6 +4,8 @@
 // "r" children are rows, whose fields are the row's attributes and child
 // elements in document order. Texts come out as UTF-8: a document declared in
 // an 8-bit encoding (windows-1251, koi8-r ...) is converted with iconv first.
+#include "corvane/updater/code_page.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,13 +49,14 @@ bool packageChangesRows(std::string_view bytes);
 bool packageFileChangesRows(const std::string& path);
 
 // Parses an XML text of the service into doc, its texts as UTF-8 (an 8-bit
-// declared encoding converted with iconv). False for malformed XML, with the
-// reason in error; raises updater::Error for an encoding iconv does not know.
-bool parseServiceXml(pugi::xml_document& doc, std::string_view bytes, std::string* error = nullptr);
+// declared encoding converted with iconv; a text that declares none, by a
+// byte-order mark or its declaration, is read in undeclared when given). False
+// for malformed XML, with the reason in error; raises updater::Error for an
+// encoding iconv does not know.
+bool parseServiceXml(pugi::xml_document& doc, std::string_view bytes, std::string* error = nullptr,
+                     const char* undeclared = nullptr);
 
 // The encoding named by the XML declaration at the start of bytes ("" when none).
 std::string declaredEncoding(std::string_view bytes);
-// Converts text from an 8-bit encoding to UTF-8; raises updater::Error.
-std::string convertToUtf8(std::string_view bytes, const std::string& encoding);
 
 }  // namespace corvane::updater

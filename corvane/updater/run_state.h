@@ -2,6 +2,7 @@
 // The state of one data-update run that its parts share.
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 namespace corvane::updater {
@@ -15,6 +16,10 @@ struct RunState {
     std::atomic<bool> cancelled{false};
     // The user cancelled again while the session was being released after the first cancel.
     std::atomic<bool> releaseAborted{false};
+    // Set once the load is committed or the run has ended: a cancellation then changes
+    // nothing (the mutex keeps the user's confirmation and the commit apart).
+    std::mutex settleMutex;
+    bool settled = false;
     bool handleClosedByCancel = false;
     bool loggedOn = false;
     std::string user, password;

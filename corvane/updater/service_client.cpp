@@ -100,6 +100,7 @@ std::string ServiceClient::objectName(const std::string& path) {
 
 bool ServiceClient::sendRequest(const std::string& path, const std::string& body, std::string& answer) {
     answer.clear();
+    rawAnswer_.clear();
     transportError_.clear();
     if (!connected_) {
         host_.log("Нет подключения к удаленному серверу", LogError);
@@ -119,7 +120,7 @@ bool ServiceClient::sendRequest(const std::string& path, const std::string& body
     const std::string session = link_.sessionId();
     if (!session.empty()) {
         host_.log(".....PHPSESSID=" + maskSessionId(session), LogInfo);
-        request.headers.push_back("Cookie: PHPSESSID=" + session);
+        request.cookie = std::string(kSessionCookie) + "=" + session;
     }
     host_.log(".....Добавление заголовка", LogStart);
     if (host_.sessionEnding()) return false;
@@ -173,7 +174,8 @@ bool ServiceClient::sendRequest(const std::string& path, const std::string& body
         link_.setSessionIdOnce(id);
         host_.log(".....Идентификатор сессии [" + maskSessionId(id) + "]", LogInfo);
     }
-    answer = response.body.substr(0, response.body.find('\0'));
+    rawAnswer_ = response.body.substr(0, response.body.find('\0'));
+    answer = decodeAnswer(rawAnswer_);
     if (badStatus) {
         host_.logLines("....." + answer, LogInfo);
         answer = host_.httpStatusText(code);
@@ -203,6 +205,7 @@ void ServiceClient::logTransportError(const std::string& text, const HttpRespons
 
 bool ServiceClient::sendRequestSecond(const std::string& path, std::string& answer) {
     answer.clear();
+    rawAnswer_.clear();
     transportError_.clear();
     try {
         const auto timeout = [this](const char* key) {
@@ -227,7 +230,8 @@ bool ServiceClient::sendRequestSecond(const std::string& path, std::string& answ
         if (!secondProxy(request)) return false;
         request.onEvent = [this](unsigned event) { host_.log("HTTP_STATUS: " + transportEventText(event), LogInfo); };
         const auto response = link_.secondTransport().perform(request, [this] { return stopped(); });
-        answer = response.body.substr(0, response.body.find('\0'));
+        rawAnswer_ = response.body.substr(0, response.body.find('\0'));
+        answer = decodeAnswer(rawAnswer_);
         if (!response.completed) {
             transportError_ = response.reason;
             host_.log(response.reason + " (" + response.error + ")", LogError);

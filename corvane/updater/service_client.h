@@ -53,6 +53,10 @@ public:
     // time-out, and a second cancellation aborts it.
     void setIgnoreCancel(bool on) { ignoreCancel_ = on; }
 
+    // The last answer's bytes as they came (up to a zero byte), for the files that keep them;
+    // the answer the requests give is that text decoded to UTF-8.
+    const std::string& rawAnswer() const { return rawAnswer_; }
+
     // Why the last request got no answer, in the user's words; empty when it got one.
     const std::string& transportError() const { return transportError_; }
 
@@ -88,6 +92,7 @@ private:
     std::string hostName_;
     std::string hostOverride_;
     std::string transportError_;
+    std::string rawAnswer_;
     std::int64_t totalBytes_ = 0;
     double speed_ = 0;
 };

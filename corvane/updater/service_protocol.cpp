@@ -1,10 +1,11 @@
 #include "corvane/updater/service_protocol.h"
 
+#include "corvane/updater/answer_file.h"
 #include "corvane/updater/answer_text.h"
+#include "corvane/updater/code_page.h"
 #include "corvane/updater/updater_error.h"
 
 #include <filesystem>
-#include <fstream>
 
 namespace corvane::updater {
 
@@ -23,8 +24,21 @@ constexpr const char* kSupplierAccount =
 
 std::string queryPath(int index) { return "/exchange.x?action=query&packidx=" + std::to_string(index); }
 
-std::string logonBody(const std::string& user, const std::string& password) {
-    return "user=" + formEncode(user) + "&pass=" + formEncode(password);
+// The check-auth form: the service reads the account in its own code page. A
+// character it cannot hold is refused before anything is sent; refusal says why.
+bool logonBody(const std::string& user, const std::string& password, std::string& body, std::string& refusal) {
+    std::string user8, password8, bad;
+    if (!convertFromUtf8(user, kServiceCodePage, user8, &bad)) {
+        refusal = "Имя пользователя содержит знак «" + bad +
+                  "», которого нет в кодировке сервиса обновлений (windows-1251)";
+        return false;
+    }
+    if (!convertFromUtf8(password, kServiceCodePage, password8)) {
+        refusal = "Пароль содержит знак, которого нет в кодировке сервиса обновлений (windows-1251)";
+        return false;
+    }
+    body = "user=" + formEncode(user8) + "&pass=" + formEncode(password8);
+    return true;
 }
 
 bool isBusy(std::string_view answer) {
@@ -51,6 +65,12 @@ bool ServiceProtocol::logon() {
         host_.log("Нет подключения к удаленному серверу", LogError);
         return false;
     }
+    std::string body, refusal;
+    if (!logonBody(state_.user, state_.password, body, refusal)) {
+        host_.log(refusal, LogError);
+        progress_.addTaskLine(refusal);
+        return false;
+    }
     int attempt = 1;
     int recoveries = 0;
     while (!state_.loggedOn) {
@@ -63,7 +83,7 @@ bool ServiceProtocol::logon() {
         host_.log(line, LogInfo);
         progress_.addTaskLine(line);
         std::string answer;
-        if (!client_.sendRequest(kCheckAuth, logonBody(state_.user, state_.password), answer)) {
+        if (!client_.sendRequest(kCheckAuth, body, answer)) {
             host_.log("Ошибка при авторизации на сервере", LogError);
             host_.logLines(answer, LogInfo);
             return false;
@@ -200,31 +220,36 @@ bool ServiceProtocol::downloadPackage(int index, std::string& fileName) {
     }
     fileName = packageFileName(host_.updatesFolder(), index);
     host_.log("Сохранение пакета " + std::to_string(index) + " в файл " + fileName, LogInfo);
-    {
-        std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
-        for (const auto& line : answerLines(answer)) out << line << "\r\n";
-    }
-    return fs::exists(fileName);
+    // A file that cannot be written whole ends the run: the load must never read an older file.
+    saveAnswerLines(fileName, client_.rawAnswer());
+    return true;
 }
 
 void ServiceProtocol::clearUpdatesFolder(UpdaterHost& host) {
     const std::string folder = host.updatesFolder();
     host.log("Проверка каталога обновлений", LogStart);
     host.log("Очистка каталога обновлений: " + folder, LogStart);
+    constexpr const char* kFailure = "Ошибка при удалении временных файлов в каталоге обноволения";
     for (const char* ext : {".udb", ".sq"}) {
         int count = 0;
         try {
             for (const auto& entry : fs::directory_iterator(folder)) {
-                if (!entry.is_regular_file() || entry.path().extension() != ext) continue;
+                if (entry.path().extension() != ext) continue;
+                const auto kind = entry.symlink_status().type();
+                if (kind != fs::file_type::regular && kind != fs::file_type::symlink) continue;
                 std::error_code ec;
-                if (fs::remove(entry.path(), ec))
-                    ++count;
-                else
-                    host.log("Ошибка при удалении файла " + entry.path().string() + ": " + ec.message(), LogError);
+                if (!fs::remove(entry.path(), ec)) {
+                    // A package file left in place (another user's, in a shared program folder)
+                    // would be loaded as this run's: the run stops here.
+                    const std::string reason = entry.path().string() + ": " + ec.message();
+                    host.log("Ошибка при удалении файла " + reason, LogError);
+                    throw Error(std::string(kFailure) + ": " + reason);
+                }
+                ++count;
             }
         } catch (const fs::filesystem_error& e) {
             host.log(std::string("Ошибка при удалении файла ") + e.what(), LogError);
-            throw Error("Ошибка при удалении временных файлов в каталоге обноволения");
+            throw Error(std::string(kFailure) + ": " + e.what());
         }
         host.log("Удалено файлов " + std::to_string(count), LogStart);
     }
@@ -342,13 +367,20 @@ bool ServiceProtocol::testConnection(const std::string& hostName, const std::str
         host_.log(message, LogError);
         return false;
     }
+    std::string body;
+    // Refused before anything is sent: no answer of the service, the reason alone.
+    if (!logonBody(user, password, body, testTransportError_)) {
+        message.clear();
+        host_.log(testTransportError_, LogError);
+        return false;
+    }
     host_.log("Подключение к серверу...", LogStep);
     return withSession(
         "Ошибка при проверке подключения к серверу: ",
         [&] {
             host_.log("Авторизация на сервере...", LogStep);
             std::string answer;
-            const bool sent = client_.sendRequest(kCheckAuth, logonBody(user, password), answer);
+            const bool sent = client_.sendRequest(kCheckAuth, body, answer);
             if (!sent) testTransportError_ = client_.transportError();
             message = answer;
             if (!sent || !isSuccess(answer)) {

@@ -28,7 +28,8 @@ public:
     // The settings dialog's account test; message gets the last answer or the reason.
     bool testConnection(const std::string& hostName, const std::string& user, const std::string& password,
                         const std::string& valueName, std::string& collTime, std::string& message);
-    // Why the test's failing request got no answer (the transport's reason); empty when it got one.
+    // Why the test's failing request got no answer (the transport's reason, or an account the
+    // service's code page cannot hold); empty when it got one.
     const std::string& testTransportError() const { return testTransportError_; }
 
     // The packages of a run: updates folder + "pkg" + index + ".udb".

@@ -1,5 +1,6 @@
 #include "corvane/updater/version_check.h"
 
+#include "corvane/updater/answer_file.h"
 #include "corvane/updater/answer_text.h"
 #include "corvane/updater/package_reader.h"
 
@@ -7,7 +8,6 @@
 
 #include <charconv>
 #include <filesystem>
-#include <fstream>
 
 namespace corvane::updater {
 
@@ -69,15 +69,9 @@ bool VersionCheck::query() {
             if (std::filesystem::exists(file, ec) && !std::filesystem::remove(file, ec))
                 host_.log("Ошибка при удалении файла" + file + ": " + ec.message(), LogError);
             host_.log("Сохранение файла " + file, LogInfo);
-            {
-                std::ofstream out(file, std::ios::binary | std::ios::trunc);
-                for (const auto& line : answerLines(answer)) out << line << "\r\n";
-            }
-            if (!std::filesystem::exists(file, ec)) {
-                host_.log("Не найден файл " + file, LogError);
-            } else {
-                ok = readAnswerFile(file, parts);
-            }
+            // Only the answer just received is read: a file that cannot be written whole is no answer.
+            saveAnswerLines(file, client_.rawAnswer());
+            ok = readAnswerFile(file, parts);
         }
     } catch (const std::exception& e) {
         host_.log(std::string("Ошибка при проверке новой версии: ") + e.what(), LogError);
@@ -93,9 +87,9 @@ bool VersionCheck::query() {
 
 bool VersionCheck::readAnswerFile(const std::string& path, const std::array<int, 4>& current) {
     host_.log("Чтение файла " + path, LogStart);
-    // The answer is in the encoding it declares (the service writes windows-1251).
+    // The answer is in the encoding it declares, else in the service's code page.
     pugi::xml_document doc;
-    const bool parsed = parseServiceXml(doc, fileBytes(path));
+    const bool parsed = parseServiceXml(doc, fileBytes(path), nullptr, kServiceCodePage);
     const pugi::xml_node root = doc.document_element();
     if (!parsed || std::string_view(root.name()) != "version") {
         host_.log("Не верный формат файла " + path, LogError);

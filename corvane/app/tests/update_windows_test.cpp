@@ -13,6 +13,7 @@
 #include "corvane/app/update_progress_window.h"
 #include "corvane/app/views/thread_data_set.h"
 #include "corvane/app/views/view_mngr.h"
+#include "corvane/updater/code_page.h"
 #include "corvane/updater/tests/fake_update_service.h"
 #include "fbapi/testing/temp_database.h"
 #include "temp_folder.h"
@@ -152,7 +153,10 @@ TEST_F(UpdateWindows, TheAskedCheckShowsItsProgressAndCancelStopsIt) {
 
 TEST_F(UpdateWindows, TheNewVersionDialogShowsTheServicesText) {
     const std::string text = "Версия 99 исправляет поиск по ISBN.\nОбновите программу.";
-    service_.versionAnswer = "<version><major>99</major><message>" + text + "</message></version>";
+    // Without an XML declaration the service writes its own code page.
+    std::string message;
+    ASSERT_TRUE(updater::convertFromUtf8(text, updater::kServiceCodePage, message));
+    service_.versionAnswer = "<version><major>99</major><message>" + message + "</message></version>";
     std::vector<std::string> seen;
     dialogs_ = [&](QDialog& d) {
         auto* dlg = dynamic_cast<THxAppNewVerDlg*>(&d);
@@ -325,6 +329,58 @@ TEST_F(UpdateWindows, CancelClosesTheUpdateWindowWhenTheServiceNeverAnswers) {
 // A step's text and the Cancel race: the worker keeps sending texts while the user
 // presses Cancel. A cancel the user takes back changes nothing; once the run is told to
 // stop, the cancel's text stays whatever the worker still sends.
+// The user confirms the cancel only after the load committed (the question was still open):
+// the update is done and reported so, the catalogue read again.
+TEST_F(UpdateWindows, ACancelConfirmedAfterTheCommitLeavesTheUpdateDone) {
+    IniFile& ini = module_->settings();
+    ini.write("KWService", "ServiceUser", service_.user);
+    ini.write("KWService", "ServicePassword", module_->cryptPassword(service_.password, true));
+    service_.packages = {"<p><s><r i=\"700\" l=\"Новый\" a=\"\" b=\"\" c=\"\" o=\"\"/></s>"
+                         "<i><r s=\"700\" a=\"Книга\" f=\"10\" i=\"1\"/></i></p>"};
+    std::atomic<bool> asking{false};
+    // The service holds its answer to "fix" until the question is up.
+    service_.onRequest = [&](const std::string& action) {
+        if (action == "fix")
+            while (!asking) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    };
+    std::vector<std::string> asked;
+    messages_.setBoxes([this](const std::string& text, MessageIcon) { shown_.push_back(text); },
+                       [&](const std::string& text) {
+                           asked.push_back(text);
+                           asking = true;
+                           // "Да" comes once the load is committed and the catalogue is being reopened.
+                           return waitFor([&] { return log().find("Применение изменений...") != std::string::npos; });
+                       });
+    bool cancelWasOn = false, cancelOffAfterCommit = false;
+    QTimer::singleShot(0, window_.get(), [&] {
+        UpdateProgressWindow* progress = nullptr;
+        const auto cancelButton = [&]() -> QPushButton* {
+            for (QPushButton* button : progress->findChildren<QPushButton*>())
+                if (button->text() == QString::fromUtf8("Отмена")) return button;
+            return nullptr;
+        };
+        if (!waitFor([&] {
+                progress = window_->findChild<UpdateProgressWindow*>();
+                const auto r = service_.requests();
+                return progress && std::find(r.begin(), r.end(), "fix") != r.end();
+            }))
+            return;
+        QPushButton* cancel = cancelButton();
+        cancelWasOn = cancel && cancel->isEnabled();
+        if (cancel) cancel->click();
+        // Nothing is left to cancel: the button stays off until the window closes.
+        cancelOffAfterCommit = cancel && !cancel->isEnabled();
+    });
+    EXPECT_EQ(updates_->runDataUpdate(2, false), updater::UpdateResult::Done);
+    EXPECT_EQ(asked, std::vector<std::string>{"Отменить обновление данных?"});
+    EXPECT_TRUE(cancelWasOn);
+    EXPECT_TRUE(cancelOffAfterCommit);
+    EXPECT_FALSE(ini.readString("KWService", "LastUpdateDate").empty());
+    EXPECT_NE(log().find("Отмена процесса обновления не выполнена: данные уже загружены"), std::string::npos);
+    EXPECT_EQ(log().find("Обновление данных прервано пользователем"), std::string::npos);
+    EXPECT_EQ(module_->currentView(), 4);  // the catalogue, read again after the update
+}
+
 TEST_F(UpdateWindows, TheCancelsTextStaysWhileTheStepsGoOnSendingTheirs) {
     UpdateProgressBridge bridge;
     UpdateProgressWindow progress(window_.get());

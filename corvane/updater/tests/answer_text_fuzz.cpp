@@ -1,6 +1,13 @@
 // libFuzzer target: any bytes as the service's answer headers and body (the session id, the
-// success word, named values, the update time). Limits: none beyond libFuzzer's -max_len.
+// success word, named values, the update time, the text in its declared or the service's code
+// page, the version answer's XML) and as an account sent in that code page. Limits: none beyond
+// libFuzzer's -max_len.
 #include "corvane/updater/answer_text.h"
+#include "corvane/updater/code_page.h"
+#include "corvane/updater/package_reader.h"
+#include "corvane/updater/updater_error.h"
+
+#include <pugixml.hpp>
 
 #include <cstddef>
 #include <cstdint>
@@ -16,5 +23,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string value;
     (void)getAnswerValue(text, "coll_time", value);
     (void)longTimeText(text);
+    const std::string decoded = decodeAnswer(text);
+    std::string bytes, bad;
+    if (convertFromUtf8(decoded, kServiceCodePage, bytes, &bad)) (void)formEncode(bytes);
+    try {
+        pugi::xml_document doc;
+        (void)parseServiceXml(doc, text, nullptr, kServiceCodePage);
+    } catch (const Error&) {
+        // An encoding iconv does not know is refused.
+    }
     return 0;
 }

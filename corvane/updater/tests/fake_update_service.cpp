@@ -57,7 +57,7 @@ FakeUpdateService::FakeUpdateService() : server_(std::make_unique<httplib::Serve
             --alreadyConnectedAnswers;
             res.set_content("failure User is already connected", "text/plain");
         } else if (req.get_param_value("user") != user || req.get_param_value("pass") != password) {
-            res.set_content("failure wrong user or password", "text/plain");
+            res.set_content(wrongLogonAnswer, "text/plain");
         } else {
             res.set_content("success\r\n", "text/plain");
         }

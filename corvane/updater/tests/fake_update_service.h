@@ -51,7 +51,8 @@ public:
     std::string hostPort() const;  // "127.0.0.1:PORT"
 
     // Scripted behaviour (set before the run).
-    std::string user = "shop", password = "p&ss word";
+    std::string user = "shop", password = "p&ss word";  // as the service reads them: windows-1251 bytes
+    std::string wrongLogonAnswer = "failure wrong user or password";
     std::vector<std::string> packages;
     std::string collTime = "03:00";
     bool sendRowCount = true;

@@ -3,6 +3,7 @@
 #include "corvane/updater/data_updater.h"
 #include "corvane/updater/package_loader.h"
 #include "corvane/updater/unfinished_load.h"
+#include "corvane/updater/version_check.h"
 
 #include "fake_update_service.h"
 #include "updater_fixture.h"
@@ -12,6 +13,11 @@
 #include <algorithm>
 #include <chrono>
 #include <future>
+#include <thread>
+
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace corvane::updater::testing {
 namespace {
@@ -260,6 +266,30 @@ TEST_F(UpdateFixture, CancelDuringThePackage2LoadRollsBackAndReactivatesIndexes)
     EXPECT_TRUE(host.logHas("___Прекращено пользователем"));
 }
 
+// A cancellation the user confirms after the load committed, or after the run ended,
+// changes nothing: the run reports what happened.
+TEST_F(UpdateFixture, ACancelAfterTheCommitLeavesTheResultAsTheRunEnded) {
+    DataUpdater updater(link, host, progress, times);
+    bool refused = false;
+    progress.onStatus = [&](const std::string& text) {
+        if (text == "Применение изменений...") refused = !updater.cancel();
+    };
+    EXPECT_EQ(updater.run(UpdateKind::Full), UpdateResult::Done);
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(items().size(), 3u);
+    EXPECT_EQ(host.get("KWService/LastUpdateDate"), "13.12.2026");
+    EXPECT_FALSE(updater.cancel());
+    EXPECT_EQ(updater.result(), UpdateResult::Done);
+    EXPECT_TRUE(host.logHas("4 Отмена процесса обновления не выполнена: данные уже загружены"));
+
+    // A run that failed stays failed.
+    progress.onStatus = nullptr;
+    host.set("KWService/DMode", "127.0.0.1:1");
+    EXPECT_EQ(updater.run(UpdateKind::Full), UpdateResult::Error);
+    EXPECT_FALSE(updater.cancel());
+    EXPECT_EQ(updater.result(), UpdateResult::Error);
+}
+
 TEST_F(UpdateFixture, CancelDuringTheDownloadEndsTheSession) {
     DataUpdater updater(link, host, progress, times);
     service.onRequest = [&updater](const std::string& action) {
@@ -387,6 +417,51 @@ TEST_F(UpdateFixture, ConnectionTest) {
     EXPECT_TRUE(host.logHas("2 Сервер не принимает соединения (Couldn't connect to server)"));
 }
 
+// True when text is well-formed UTF-8.
+bool isUtf8(const std::string& text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        if (n == 0 || i + n > text.size()) return false;
+        for (std::size_t k = 1; k < n; ++k)
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+        i += n;
+    }
+    return true;
+}
+
+// The service speaks windows-1251: its answers are read in it, the account is sent in it,
+// and an account it cannot hold is refused before anything is sent.
+TEST_F(UpdateFixture, TheServicesCodePageBothWays) {
+    DataUpdater updater(link, host, progress, times);
+    std::string collTime, message;
+    service.wrongLogonAnswer = "failure \xCD\xE5\xE2\xE5\xF0\xED\xFB\xE9 \xEF\xE0\xF0\xEE\xEB\xFC";
+    EXPECT_FALSE(updater.testConnection(service.hostPort(), "shop", "wrong", "coll_time", collTime, message));
+    EXPECT_EQ(message, "failure Неверный пароль");
+    EXPECT_TRUE(host.logHas("1 failure Неверный пароль"));
+
+    service.user = "\xEC\xE0\xE3\xE0\xE7\xE8\xED";  // "магазин" as the service reads it
+    service.password = "\xEF\xE0\xF0\xEE\xEB\xFC 1";   // "пароль 1"
+    EXPECT_TRUE(updater.testConnection(service.hostPort(), "магазин", "пароль 1", "coll_time", collTime, message));
+    EXPECT_EQ(service.lastLogonBody(), "user=%EC%E0%E3%E0%E7%E8%ED&pass=%EF%E0%F0%EE%EB%FC+1");
+
+    const auto asked = service.requests().size();
+    EXPECT_FALSE(updater.testConnection(service.hostPort(), "магазин", "пароль書", "coll_time", collTime, message));
+    EXPECT_EQ(message, "");
+    EXPECT_EQ(updater.transportError(),
+              "Пароль содержит знак, которого нет в кодировке сервиса обновлений (windows-1251)");
+    EXPECT_FALSE(host.logHas("書"));  // nothing of the password reaches the log
+    EXPECT_FALSE(updater.testConnection(service.hostPort(), "магазин書", "пароль 1", "coll_time", collTime, message));
+    EXPECT_EQ(updater.transportError(),
+              "Имя пользователя содержит знак «書», которого нет в кодировке сервиса обновлений (windows-1251)");
+    host.set("KWService/ServiceUser", "магазин書");
+    EXPECT_EQ(updater.run(UpdateKind::Full), UpdateResult::Error);
+    EXPECT_EQ(service.requests().size(), asked);  // nothing was sent
+    EXPECT_TRUE(host.logHas("2 Имя пользователя содержит знак «書»"));
+
+    for (const auto& line : host.logLines()) EXPECT_TRUE(isUtf8(line)) << line;
+}
+
 // A service that stops answering after check-auth: a cancel ends the run, the
 // release of the session ("end") is bounded by its own time-out, and a second
 // cancel aborts it. Judged by the run's end (without the bounds it never
@@ -446,8 +521,22 @@ TEST_F(UpdateFixture, TheConnectionTestCancelledAfterCheckAuthEnds) {
     EXPECT_EQ(service.requests(), (std::vector<std::string>{"checkauth", "init", "end"}));
 }
 
+// The names of the cookies of one Cookie field, in order.
+std::vector<std::string> cookieNames(const std::string& field) {
+    std::vector<std::string> names;
+    for (std::size_t at = 0; at < field.size();) {
+        const auto end = std::min(field.find(';', at), field.size());
+        const std::string pair = field.substr(at, end - at);
+        const auto first = pair.find_first_not_of(' ');
+        if (first != std::string::npos) names.push_back(pair.substr(first, pair.find('=') - first));
+        at = end + 1;
+    }
+    return names;
+}
+
 // A byte-order mark before "success" is still a success; the cookies the service
-// sets besides the session are sent back on the main transport.
+// sets besides the session are sent back on the main transport, in one Cookie field
+// that names every cookie once, the session cookie the program's first.
 TEST_F(UpdateFixture, AnswersWithAByteOrderMarkAndTheServicesCookies) {
     service.answerPrefix = "\xEF\xBB\xBF";
     service.extraCookie = "lang=ru";
@@ -463,7 +552,129 @@ TEST_F(UpdateFixture, AnswersWithAByteOrderMarkAndTheServicesCookies) {
         if (asked[i] != "init") {
             EXPECT_NE(cookies[i].find("lang=ru"), std::string::npos) << asked[i];
         }
+        EXPECT_EQ(cookies[i].find(" | "), std::string::npos) << asked[i] << ": " << cookies[i];
+        auto names = cookieNames(cookies[i]);
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end()) << asked[i] << ": " << cookies[i];
+        if (asked[i] != "checkauth") {
+            EXPECT_EQ(service.sessionCookies()[i], "fake1x0123456789") << asked[i];
+        }
     }
+}
+
+// Runs the update on a thread of its own as the user "nobody" (65534). The raw calls change
+// only that thread's user; glibc's own would change every thread of the test.
+UpdateResult runAsAnotherUser(DataUpdater& updater) {
+    UpdateResult result = UpdateResult::None;
+    std::thread worker([&] {
+        if (::syscall(SYS_setgroups, 0, nullptr) != 0 || ::syscall(SYS_setresgid, 65534, 65534, 65534) != 0 ||
+            ::syscall(SYS_setresuid, 65534, 65534, 65534) != 0)
+            return;
+        result = updater.run(UpdateKind::Full);
+    });
+    worker.join();
+    return result;
+}
+
+// A shared program folder: a package file another user left (which this user can neither
+// delete nor replace), or an updates folder this user cannot write, ends the run with the
+// reason before the load; the session is released, never confirmed with "fix".
+TEST_F(UpdateFixture, APackageFileThatCannotBeReplacedOrWrittenEndsTheRunBeforeTheLoad) {
+    if (::geteuid() != 0) GTEST_SKIP() << "a file another user cannot delete is made as root";
+    namespace fs = std::filesystem;
+    const std::string updates = host.updatesFolder();
+    const std::string left = updates + "pkg0.udb";
+    struct Case {
+        const char* what;
+        fs::perms folder;
+        bool fileLeft;
+        const char* reason;
+        std::vector<std::string> requests;
+    };
+    const Case cases[] = {
+        {"another user's pkg0.udb in a folder for all (sticky)", fs::perms::all | fs::perms::sticky_bit, true,
+         "2 Ошибка при получение пакетов с сервера: Ошибка при удалении временных файлов в каталоге обноволения: ",
+         {"checkauth", "setup", "init", "end"}},
+        {"an updates folder only its owner writes", fs::perms::owner_all | fs::perms::group_read |
+                                                        fs::perms::group_exec | fs::perms::others_read |
+                                                        fs::perms::others_exec,
+         false, "2 Ошибка при получение пакетов с сервера: Ошибка при записи файла ",
+         {"checkauth", "setup", "init", "query0", "end"}},
+    };
+    for (const auto& c : cases) {
+        FakeUpdateService fresh;
+        fresh.packages = {kPackage2};
+        host.set("KWService/DMode", fresh.hostPort());
+        fs::remove(left);
+        if (c.fileLeft) writeFile(left, kPackage1);  // root's, 0644: its rows must not be loaded
+        fs::permissions(updates, c.folder);
+        // The program folder is a temporary one only its owner may enter.
+        fs::permissions(host.programFolder(), fs::perms::others_exec, fs::perm_options::add);
+        const auto itemsBefore = items();
+        DataUpdater updater(link, host, progress, times);
+        EXPECT_EQ(runAsAnotherUser(updater), UpdateResult::Error) << c.what;
+        EXPECT_EQ(fresh.requests(), c.requests) << c.what;
+        EXPECT_TRUE(host.logHas(c.reason)) << c.what;
+        EXPECT_EQ(items(), itemsBefore) << c.what;
+        if (c.fileLeft) {
+            EXPECT_EQ(readFile(left), kPackage1) << c.what;
+        }
+        for (const auto& entry : fs::directory_iterator(updates))
+            EXPECT_TRUE(entry.path() == left) << entry.path() << " " << c.what;  // no temporary file stays
+    }
+    fs::permissions(updates, fs::perms::owner_all);
+}
+
+// How many log lines hold text.
+std::size_t logCount(TestHost& host, const std::string& text) {
+    const auto lines = host.logLines();
+    return static_cast<std::size_t>(
+        std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; }));
+}
+
+// The version check, the account test and the update share the program's link. While a
+// version check waits for a silent service, the account test's and the update's requests
+// wait for the transport: a Cancel ends them at once, the version check still waiting.
+TEST_F(UpdateFixture, ACancelEndsARequestThatWaitsBehindAVersionCheckOnASilentService) {
+    service.onRequest = [&](const std::string& action) {
+        if (action == "version") gate.wait();
+    };
+    VersionCheck check(link, host, times);
+    auto version = std::async(std::launch::async, [&] { return check.query(); });
+    const std::string sending = ".....Отправка запроса на сервер";
+    const auto waitForSends = [&](std::size_t count) {
+        while (logCount(host, sending) < count) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    };
+    waitForSends(1);
+
+    DataUpdater tester(link, host, progress, times);
+    std::string collTime, message;
+    auto test = std::async(std::launch::async, [&] {
+        return tester.testConnection(service.hostPort(), service.user, service.password, "coll_time", collTime, message);
+    });
+    waitForSends(2);
+    tester.cancel();
+    const bool testEnded = test.wait_for(std::chrono::minutes(5)) == std::future_status::ready;
+    const bool versionWaitedForTest = version.wait_for(std::chrono::seconds(0)) == std::future_status::timeout;
+
+    DataUpdater updater(link, host, progress, times);
+    auto run = std::async(std::launch::async, [&] { return updater.run(UpdateKind::Full); });
+    waitForSends(3);
+    updater.cancel();
+    const bool runEnded = run.wait_for(std::chrono::minutes(5)) == std::future_status::ready;
+    const bool versionWaitedForRun = version.wait_for(std::chrono::seconds(0)) == std::future_status::timeout;
+
+    gate.open();
+    ASSERT_TRUE(testEnded);
+    ASSERT_TRUE(runEnded);
+    EXPECT_TRUE(versionWaitedForTest);
+    EXPECT_TRUE(versionWaitedForRun);
+    EXPECT_FALSE(test.get());
+    EXPECT_EQ(run.get(), UpdateResult::Cancelled);
+    EXPECT_TRUE(version.get());
+    // Neither cancelled request reached the service; the version check ended as usual.
+    EXPECT_EQ(service.requests(), (std::vector<std::string>{"version 1.0.0.0"}));
+    EXPECT_EQ(logCount(host, "2 Запрос прерван"), 2u);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "corvane/updater/tests/fake_update_service.h"
 
 #include <QGuiApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -18,6 +19,7 @@
 #include <QTableView>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -35,6 +37,7 @@ void shot(QWidget& widget, const std::string& name, const std::string& message =
     QMessageBox box(QMessageBox::Critical, kProductTitle, QString::fromStdString(message), QMessageBox::Ok, &widget);
     box.show();
     for (int i = 0; i < 10; ++i) QApplication::processEvents(QEventLoop::AllEvents, 50);  // a window manager maps it
+    box.grab().save(QString::fromStdString(base + "-box.png"));  // the box alone, as laid out
     QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromStdString(base + "-message.png"));
 }
 
@@ -226,6 +229,63 @@ TEST_F(UpdateViewsTest, ARefusedAccountTestLeavesTheDialogResponsiveAndCancels) 
     EXPECT_FALSE(dlg.serviceTested());
 }
 
+// A service that stops answering after check-auth: the first Отмена stops the test, whose
+// release of the session then waits too; the second Отмена gives the release up.
+TEST_F(UpdateViewsTest, ASecondCancelOfTheAccountTestGivesUpTheRelease) {
+    updater::testing::Gate held;  // outlives the service, whose handlers may still wait in it
+    updater::testing::FakeUpdateService service;
+    service.packages = {"<p/>"};
+    service.onRequest = [&](const std::string& action) {
+        if (action != "checkauth") held.wait();
+    };
+    start();
+    recordMessages();
+    makeUpdates();
+    updates_->times.releaseAfterCancelMs = 600000;  // only the second Отмена can end it
+    THxAppParamsDlg dlg(window_.get(), *module_, service.hostPort(), module_->programFile());
+    dlg.testService = window_->serviceTest;
+    dlg.cancelServiceTest = window_->cancelServiceTest;
+    dlg.show();
+    dlg.findChild<QLineEdit*>("edServiceName")->setText(QString::fromStdString(service.hostPort()));
+    dlg.findChild<QLineEdit*>("edServiceUser")->setText(QString::fromStdString(service.user));
+    dlg.findChild<QLineEdit*>("edServicePass")->setText(QString::fromStdString(service.password));
+    dlg.findChild<QLineEdit*>("edServicePass1")->setText(QString::fromStdString(service.password));
+    const auto asked = [&](const std::string& action) {
+        const auto r = service.requests();
+        return std::find(r.begin(), r.end(), action) != r.end();
+    };
+    int cancels = 0;
+    bool enabledAfterFirst = false;
+    std::string labelAfterFirst;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        auto* wait = dlg.findChild<QDialog*>("ServiceTestWait");
+        if (!wait || !wait->isVisible()) return;
+        auto* cancel = wait->findChild<QPushButton*>("btnCancelTest");
+        if (cancels == 0 && asked("init")) {
+            ++cancels;
+            cancel->click();
+        } else if (cancels == 1 && asked("end")) {
+            // The release waits for the silent service: the wait window still offers its Отмена.
+            ++cancels;
+            enabledAfterFirst = cancel->isEnabled();
+            labelAfterFirst = wait->findChild<QLabel*>("lbServiceTest")->text().toStdString();
+            screenShot("settings-service-test-cancelling");
+            cancel->click();
+        }
+    });
+    tick.start(20);
+    dlg.btnTestConnectClick();
+    tick.stop();
+    held.open();
+    EXPECT_EQ(cancels, 2);
+    EXPECT_TRUE(enabledAfterFirst);
+    EXPECT_EQ(labelAfterFirst, "Отмена проверки подключения...");
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_EQ(shown_[0].rfind("Соединение с сервисом " + service.hostPort() + " не удалось.", 0), 0u) << shown_[0];
+    EXPECT_NE(log().find("Ошибка при завершении сеанса"), std::string::npos);
+}
+
 TEST_F(UpdateViewsTest, TheAccountTestOfTheFirstRunShowsTheServicesAnswerOrTheTransportsReason) {
     updater::testing::FakeUpdateService service;
     service.packages = {"<p/>"};  // a buyer's account: something waits for it
@@ -256,6 +316,12 @@ TEST_F(UpdateViewsTest, TheAccountTestOfTheFirstRunShowsTheServicesAnswerOrTheTr
         EXPECT_EQ(test("127.0.0.1:1", service.user, service.password),
                   "Соединение с сервисом 127.0.0.1:1 не удалось.\r\nСервер не принимает соединения");
         shot(d, "settings-service-test", shown_.back());
+        // A login the service's code page cannot hold is refused before anything is sent.
+        const auto asked = service.requests().size();
+        EXPECT_EQ(test(service.hostPort(), "shopł", service.password),
+                  failed + "Имя пользователя содержит знак «ł», которого нет в кодировке сервиса обновлений (windows-1251)");
+        EXPECT_EQ(service.requests().size(), asked);
+        shot(d, "settings-service-test-refused-login", shown_.back());
         EXPECT_EQ(test(service.hostPort(), service.user, service.password),
                   "Проверка подключения к удаленному сервису прошла успешно");
         EXPECT_TRUE(dlg.serviceTested());
