@@ -38,6 +38,8 @@ void ScriptSplitter::Run(SplitterSink& sink) {
             reader.statementText.clear();
         }
     }
+    // Only a comment or a directive was left open: what followed it is lost all the same.
+    if (reader.AtEnd() && reader.openTokenLine != 0 && sink.IsRunning()) CutOff();
 }
 
 bool ScriptSplitter::Next() {
@@ -312,7 +314,24 @@ std::int32_t ScriptSplitter::EndPosition() const {
     return reader.tokenKind == tkTerminator ? reader.tokenStart : reader.charCount;
 }
 
+void ScriptSplitter::CutOff() {
+    SplitStatement s;
+    s.kind = statementKind;
+    s.start = statementStart;
+    s.end = reader.charCount;
+    s.line = reader.statementText.empty() ? reader.openTokenLine : reader.StatementLine();
+    s.objectName = objectName;
+    statementKind = kind::Plain;
+    reader.openTokenLine = 0;   // reported once
+    sink_->StatementCutOff(s);
+    reader.statementText.clear();
+}
+
 void ScriptSplitter::Complete(std::int32_t end) {
+    if (reader.AtEnd() && reader.openTokenLine != 0) {
+        CutOff();
+        return;
+    }
     SplitStatement s;
     s.kind = statementKind;
     s.start = statementStart;
@@ -365,9 +384,10 @@ void ScriptSplitter::CollectBody() {
         Complete(EndPosition());
         return;
     }
-    if (reader.AtEnd()) {   // an unfinished statement is dropped
-        statementKind = kind::Plain;
-        reader.statementText.clear();
+    if (reader.AtEnd()) {
+        // A head that has come to its AS lacks its body; anything else is whole without a terminator.
+        if (body && reader.asCount > 0) CutOff();
+        else Complete(EndPosition());
         return;
     }
     if (body) {
@@ -376,6 +396,10 @@ void ScriptSplitter::CollectBody() {
             reader.countTry = statementKind == kind::ExecuteUVABlock;
             while (reader.beginDepth > 0 && !reader.AtEnd()) reader.NextToken();
             reader.countCase = reader.countTry = false;
+            if (reader.beginDepth > 0) {   // the source ended inside the block
+                CutOff();
+                return;
+            }
         }
         do {
             reader.NextToken();
