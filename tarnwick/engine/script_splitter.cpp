@@ -1,5 +1,6 @@
 #include "tarnwick/engine/script_splitter.h"
 
+#include "tarnwick/engine/firebird_lexis.h"
 #include "tarnwick/engine/statement_kinds.h"
 #include "tarnwick/engine/text_routines.h"
 
@@ -158,8 +159,10 @@ void ScriptSplitter::Classify() {
         NameRule('A');
         if (statementKind == kind::CreateDatabase) currentDatabaseName = objectName;
         if (statementKind == kind::CreateException && Next())
-            exceptionText = DequoteString(reader.tokenText,
-                                          reader.tokenText.empty() ? '\'' : reader.tokenText[0]);
+            exceptionText = IsQStringStart(reader.tokenText, 0)
+                                ? SqlLiteralValue(reader.tokenText)
+                                : DequoteString(reader.tokenText,
+                                                reader.tokenText.empty() ? '\'' : reader.tokenText[0]);
     } else if (first == "RECREATE") {
         statementKind = Lookup(isModule(NextWord()), {{"TABLE", kind::RecreateTable},
                                             {"VIEW", kind::RecreateView},

@@ -290,6 +290,9 @@ TEST(Splitting, AlternativeStringLiterals) {
     EXPECT_EQ(body.rec.seen[0].text.substr(body.rec.seen[0].text.size() - 13), "suspend; end;");
     EXPECT_EQ(body.rec.seen[1].text, "EXECUTE BLOCK RETURNS (R VARCHAR(9)) AS BEGIN R = q'!^!'; SUSPEND; END");
     EXPECT_EQ(body.rec.seen[2].text, "select xq'a' from t");   // q that ends a name opens no q-literal
+    Split exception("CREATE EXCEPTION E q'{it's; -- x}';");
+    ASSERT_EQ(exception.rec.seen.size(), 1u);
+    EXPECT_EQ(exception.rec.seen[0].details, "it's; -- x");
 }
 
 struct CutCase {
