@@ -51,6 +51,7 @@ struct CountingSink : tarnwick::SplitterSink {
     void StatementComplete(const tarnwick::SplitStatement&) override { ++statements; }
     void DirectiveRead(const tarnwick::SplitStatement&) override {}
     void ReportError(const std::string&, bool) override {}
+    void StatementCutOff(const tarnwick::SplitStatement&) override {}
 };
 
 std::string BigScript(std::size_t bytes) {

@@ -3,6 +3,7 @@
 #include "fbapi/attachment.h"
 #include "fbapi/database.h"
 #include "fbapi/error.h"
+#include "fbapi/statement.h"
 #include "fbapi/text_util.h"
 
 #include <map>
@@ -164,8 +165,24 @@ void Transaction::rollbackRetaining() {
     endCall(*att_, handle_.get(), [&](ISC_STATUS* s, isc_tr_handle* h) { att_->api->isc_rollback_retaining(s, h); });
 }
 
+namespace {
+// Firebird 3's client reads an immediate statement's words before the server does (to find
+// CREATE DATABASE) and knows no q'...' literal: one holding a quote fails there as "Missing close
+// quote". Such a text goes through prepare and execute, as isql runs it.
+bool MayHoldQLiteral(std::string_view sql) {
+    for (std::size_t i = 0; i + 1 < sql.size(); ++i)
+        if ((sql[i] == 'q' || sql[i] == 'Q') && sql[i + 1] == '\'') return true;
+    return false;
+}
+}  // namespace
+
 void Transaction::executeImmediate(std::string_view sql) {
     if (!active()) throw Error("The transaction is not active");
+    if (MayHoldQLiteral(sql)) {
+        Statement statement(*this, sql, false);
+        statement.execute(*this);
+        return;
+    }
     std::lock_guard lock(att_->mutex);
     att_->requireAttached();
     ISC_STATUS_ARRAY status;

@@ -1,5 +1,6 @@
 #include "tarnwick/block/code_formatter.h"
 
+#include "tarnwick/engine/firebird_lexis.h"
 #include "tarnwick/engine/reg_expr.h"
 #include "tarnwick/engine/text_routines.h"
 
@@ -63,6 +64,7 @@ int TUVACodeFormatter::ReadToken() {
             emit(e, ct::Blank);
             continue;  // the blanks are stored, the next token gives the kind
         }
+        if ((c == 'q' || c == 'Q') && IsQStringStart(t, pos_)) return emit(SkipQString(t, pos_).end, ct::String);
         if (c == '\'' || c == '"') {
             std::size_t e = pos_ + 1;
             while (e < n) {

@@ -62,6 +62,9 @@ class Parser {
   bool Accept(int code);
   bool IsWord(int k, std::string_view upper) const;  // an identifier token with this text
   const TToken& ExpectName();
+  // An identifier, or a keyword of the block's tables that Firebird 3 takes as a name unquoted
+  // (TYPE, KEY, DATABASE, ...): wherever the grammar expects a name it is one.
+  bool IsName(int k = 0) const;
   [[noreturn]] void SyntaxError();
 
   // ---- messages and checks

@@ -81,7 +81,7 @@ void Parser::ParseDatasetName(TUVAProcStatement* s) {
 
 void Parser::ParseDmlTable(TUVAProcStatement* s) {
   const TToken& name = ExpectName();
-  if (C() == '.' && C(1) == tk::Ident) {
+  if (C() == '.' && IsName(1)) {
     Take();
     const TToken& table = Take();
     if (!ctx_.BlockMode) Message(msg::NotSupported, name);
@@ -95,7 +95,7 @@ void Parser::ParseDmlTable(TUVAProcStatement* s) {
 void Parser::ParseColumnName() {
   const TToken& n = ExpectName();
   const TToken* col = &n;
-  if (C() == '.' && C(1) == tk::Ident) {
+  if (C() == '.' && IsName(1)) {
     Take();
     col = &Take();
   }

@@ -8,6 +8,7 @@
 #include "tarnwick/block/identifiers.h"
 #include "tarnwick/block/parser.h"
 #include "tarnwick/block/utf8.h"
+#include "tarnwick/engine/firebird_lexis.h"
 
 namespace tarnwick::block {
 
@@ -279,7 +280,7 @@ void Parser::ParsePrimary() {
       Take();
       if (TCodeStream* o = Out()) {
         o->EmitOpcode(op::Text);
-        o->EmitString(DequoteText(t.Text, t.Text.front()));
+        o->EmitString(SqlLiteralValue(t.Text));
       }
       return;
     case tk::NULL_:
@@ -374,7 +375,8 @@ void Parser::ParsePrimary() {
     }
     case tk::Ident: ParseNamePrimary(); return;
     default:
-      ParseKeywordFunction();
+      if (IsName() && C(1) != '(') ParseNamePrimary();   // a column named TYPE, KEY, ...
+      else ParseKeywordFunction();
   }
 }
 
@@ -387,7 +389,7 @@ void Parser::ParseNamePrimary() {
         Take();
         return;
       }
-      if (C(1) == tk::Ident) {
+      if (IsName(1)) {
         Take();
         const TToken& field = Take();
         const std::string first = AsciiUpper(t.Text);

@@ -96,9 +96,9 @@ void Parser::ParseSelectCore() {
       const TToken& first = T();
       ParseExpression();
       const std::size_t used = pos_ - from;
-      const bool column = (used == 1 && first.Code == tk::Ident) ||
-                          (used == 3 && first.Code == tk::Ident && T(-2).Code == '.') ||
-                          (used == 3 && first.Code == tk::Ident && C(-2) == tk::COLLATE);
+      const bool name = IsName(-static_cast<int>(used));
+      const bool column = (used == 1 && name) || (used == 3 && name && T(-2).Code == '.') ||
+                          (used == 3 && name && C(-2) == tk::COLLATE);
       if (!column) GateOutsideBlock({0, 5, 6, 9, 12, 13}, first, msg::NoGroupByExpression);
     } while (Accept(','));
   }
@@ -181,7 +181,7 @@ void Parser::ParseSourceItem() {
     return;
   }
   const TToken& name = ExpectName();
-  if (C() == '.' && C(1) == tk::Ident) {
+  if (C() == '.' && IsName(1)) {
     Take();
     const TToken& table = Take();
     if (!ctx_.BlockMode) Message(msg::NotSupported, name);
@@ -202,6 +202,7 @@ void Parser::ParseSourceItem() {
 }
 
 void Parser::ParseAlias(bool derived) {
+  if (C() == tk::AS && IsWord(1, "DATASET") && IsName(2)) return;   // the statement's dataset clause
   if (Accept(tk::AS))
     ExpectName();
   else if (C() == tk::Ident)

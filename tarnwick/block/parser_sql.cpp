@@ -3,6 +3,7 @@
 #include "tarnwick/block/identifiers.h"
 #include "tarnwick/block/parser.h"
 #include "tarnwick/block/utf8.h"
+#include "tarnwick/engine/firebird_lexis.h"
 
 namespace tarnwick::block {
 
@@ -174,7 +175,7 @@ void Parser::ParseNestedBlock(TUVAProcStatement* s, bool create) {
 void Parser::ParseDatabaseOptions(TUVAProcStatement* s, bool create) {
   auto text = [this] {
     const TToken& t = Expect(tk::String);
-    return DequoteText(t.Text, t.Text.front());
+    return SqlLiteralValue(t.Text);
   };
   int n = 0;
   for (;; ++n) {
@@ -207,7 +208,7 @@ void Parser::ParseCreate(TUVAProcStatement* s) {
   SqlStart();
   if (Accept(tk::DATABASE)) {
     const TToken& f = Expect(tk::String);
-    s->Params.push_back("dbname=" + DequoteText(f.Text, f.Text.front()));
+    s->Params.push_back("dbname=" + SqlLiteralValue(f.Text));
     ParseDatabaseOptions(s, true);
     s->Kind = sk::CreateDatabase;
   } else if (Accept(tk::CONNECTION)) {
@@ -216,7 +217,7 @@ void Parser::ParseCreate(TUVAProcStatement* s) {
     s->Params.push_back("alias=" + std::string(name.Text));
     auto text = [this] {
       const TToken& t = Expect(tk::String);
-      return DequoteText(t.Text, t.Text.front());
+      return SqlLiteralValue(t.Text);
     };
     int n = 0;
     for (;; ++n) {
@@ -243,7 +244,7 @@ void Parser::ParseDropDatabase(TUVAProcStatement* s) {
   SqlStart();
   Expect(tk::DATABASE);
   const TToken& f = Expect(tk::String);
-  s->Params.push_back("dbname=" + DequoteText(f.Text, f.Text.front()));
+  s->Params.push_back("dbname=" + SqlLiteralValue(f.Text));
   ParseDatabaseOptions(s, false);
   SqlEnd();
   EndStatement(s);

@@ -2,6 +2,7 @@
 #include "tarnwick/block/identifiers.h"
 #include "tarnwick/block/parser.h"
 #include "tarnwick/block/utf8.h"
+#include "tarnwick/engine/firebird_lexis.h"
 
 namespace tarnwick::block {
 
@@ -298,7 +299,7 @@ void Parser::ParseException(TUVAProcStatement* s) {
     GateOutsideBlock({0, 5, 6, 9, 12, 13}, name, msg::NoDynamicException);
     ExprStart();
     if (C() == tk::String && C(1) == ';') {
-      const std::string text = DequoteText(T().Text, T().Text.front());
+      const std::string text = SqlLiteralValue(T().Text);
       if (static_cast<int>(CodePointCount(text)) > ctx_.ExceptionMessageLimit)
         Message(msg::ExceptionTooLong, T(), {}, true);
     }

@@ -5,6 +5,7 @@
 #include "tarnwick/block/parser.h"
 #include "tarnwick/block/stack_room.h"
 #include "tarnwick/block/utf8.h"
+#include "tarnwick/engine/firebird_words.h"
 
 namespace tarnwick::block {
 
@@ -60,7 +61,19 @@ bool Parser::IsWord(int k, std::string_view upper) const {
   return C(k) == tk::Ident && SameTextNoCase(T(k).Text, upper);
 }
 
-const TToken& Parser::ExpectName() { return Expect(tk::Ident); }
+bool Parser::IsName(int k) const {
+  const TToken& t = T(k);
+  if (t.Code == tk::Ident) return true;
+  if (t.Code <= 256 || t.Code == tk::String || t.Code == tk::Bad || t.Text.empty()) return false;
+  const char c = t.Text.front();
+  const bool word = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+  return word && !IsFirebird3Reserved(t.Text);
+}
+
+const TToken& Parser::ExpectName() {
+  if (IsName()) return Take();
+  return Expect(tk::Ident);
+}
 
 void Parser::SyntaxError() { throw SyntaxErrorSignal{}; }
 

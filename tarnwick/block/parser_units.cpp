@@ -3,6 +3,7 @@
 #include "tarnwick/block/identifiers.h"
 #include "tarnwick/block/parser.h"
 #include "tarnwick/block/utf8.h"
+#include "tarnwick/engine/firebird_lexis.h"
 
 namespace tarnwick::block {
 
@@ -273,7 +274,7 @@ void Parser::ParseVariableTail(TVar* v) {
     const TToken& w = Take();
     const TToken& text = Take();
     if (ctx_.BlockMode && SameTextNoCase(w.Text, "COMMENT"))
-      v->Comment = DequoteText(text.Text, text.Text.front());
+      v->Comment = SqlLiteralValue(text.Text);
     else
       Message(msg::NotSupported, w);
   }
@@ -477,7 +478,7 @@ void Parser::ParseType(TypeInfo& t) {
         Take();
         do {
           const TToken& value = Expect(tk::String);
-          t.EnumValues.push_back(DequoteText(value.Text, value.Text.front()));
+          t.EnumValues.push_back(SqlLiteralValue(value.Text));
         } while (Accept(','));
         Expect(')');
         t.DataType = dt::Enum;

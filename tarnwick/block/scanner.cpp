@@ -1,6 +1,7 @@
 #include "tarnwick/block/scanner.h"
 
 #include "tarnwick/block/tokens.h"
+#include "tarnwick/engine/firebird_lexis.h"
 
 namespace tarnwick::block {
 
@@ -31,12 +32,8 @@ class Scanner {
         Advance(1);
         continue;
       }
-      if (c == '/' && At(i_ + 1) == '*') {
-        SkipBlockComment();
-        continue;
-      }
-      if (c == '-' && At(i_ + 1) == '-') {
-        SkipLineComment();
+      if ((c == '/' && At(i_ + 1) == '*') || (c == '-' && At(i_ + 1) == '-')) {
+        Skip();
         continue;
       }
       const std::size_t from = i_;
@@ -76,32 +73,16 @@ class Scanner {
     }
   }
 
-  void SkipBlockComment() {
-    const std::size_t close = s_.find("*/", i_ + 2);
-    AdvanceCountingLines((close == std::string_view::npos ? s_.size() : close + 2) - i_);
-  }
-
-  void SkipLineComment() {
-    std::size_t k = i_ + 2;
-    while (k < s_.size() && s_[k] != '\n' && s_[k] != '\r') ++k;
-    Advance(k - i_);
+  // A comment, a quoted text or a q-literal, read by Firebird's rules.
+  SqlLexemeEnd Skip() {
+    const SqlLexemeEnd e = SkipSqlLexeme(s_, i_);
+    AdvanceCountingLines(e.end - i_);
+    return e;
   }
 
   int Quoted(char q) {
-    std::size_t k = i_ + 1;
-    for (;;) {
-      const std::size_t close = s_.find(q, k);
-      if (close == std::string_view::npos) {
-        AdvanceCountingLines(s_.size() - i_);
-        return tk::Bad;
-      }
-      if (At(close + 1) == static_cast<unsigned char>(q)) {
-        k = close + 2;
-        continue;
-      }
-      AdvanceCountingLines(close + 1 - i_);
-      return q == '"' && opt_.Dialect == 3 ? tk::Ident : tk::String;
-    }
+    if (!Skip().closed) return tk::Bad;
+    return q == '"' && opt_.Dialect == 3 ? tk::Ident : tk::String;
   }
 
   int Number() {
@@ -143,7 +124,8 @@ class Scanner {
   }
 
   int Next(unsigned char c) {
-    if (c == '\'' || c == '"') return Quoted(static_cast<char>(c));
+    if (c == '\'' || c == '"' || ((c == 'q' || c == 'Q') && IsQStringStart(s_, i_)))
+      return Quoted(static_cast<char>(c));
     if (IsDigit(c) || (c == '.' && IsDigit(At(i_ + 1)))) return Number();
     if ((c == '$' || c == '@') && IsIdentPart(At(i_ + 1))) return Word(i_ + 1, true);
     if (IsIdentStart(c) || c == '_') return Word(i_ + 1, false);

@@ -186,6 +186,11 @@ bool IsFirebirdReserved(std::string_view word) {
     return InList(kFirebird25Reserved, up) || InList(kFirebird3More, up);
 }
 
+bool IsFirebird3Reserved(std::string_view word) {
+    const std::string up = UpperCase(word);
+    return (InList(kFirebird25Reserved, up) && up != "MAXIMUM_SEGMENT") || InList(kFirebird3More, up);
+}
+
 std::vector<std::string> FirebirdListedWords() {
     WordSet all;
     for (std::string_view w : kKeywords) {

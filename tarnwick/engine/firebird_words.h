@@ -24,6 +24,8 @@ bool IsFirebirdKeyword(std::string_view upperWord, FirebirdServer server);
 bool IsFirebirdReserved(std::string_view word, FirebirdServer server);
 // Reserved by Firebird 2.5 or 3, the servers a written script is run by.
 bool IsFirebirdReserved(std::string_view word);
+// The words Firebird 3 itself refuses as bare names (a conservative writer quotes more).
+bool IsFirebird3Reserved(std::string_view word);
 // Every word of the grammar table and of every version's list, sorted, without duplicates.
 std::vector<std::string> FirebirdListedWords();
 

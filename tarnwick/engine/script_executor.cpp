@@ -275,6 +275,19 @@ void TpFIBScript::StatementComplete(const SplitStatement& s) {
     ExecuteStatement(index);
 }
 
+// As isql-fb says it, with the line a script's author looks for.
+void TpFIBScript::StatementCutOff(const SplitStatement& s) {
+    int index = Statements.Add(s.kind, s.start, this, s.line, s.objectName, s.end);
+    ForgetAfterRun forget{*this, index};
+    if (!Executing) return;   // a held-back section runs nothing, so it fails nothing either
+    const std::string text = Trim(splitter_.StatementText());
+    ReportError(&Statements[index],
+                "Expected end of statement, encountered EOF (the statement from line " + std::to_string(s.line) +
+                    " is not complete)",
+                text, 0, false);
+    FireAfterExecute(Statements[index], text, false);
+}
+
 void TpFIBScript::DirectiveRead(const SplitStatement& s) {
     int index = Statements.Add(kind::Directive, s.start, this, s.line, {}, s.end);
     ForgetAfterRun forget{*this, index};

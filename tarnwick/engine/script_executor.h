@@ -159,6 +159,7 @@ private:
     void StatementComplete(const SplitStatement& statement) override;
     void DirectiveRead(const SplitStatement& statement) override;
     void ReportError(const std::string& message, bool fatal) override;
+    void StatementCutOff(const SplitStatement& statement) override;
     bool ReportExceptionAs(TScriptStatement* statement, const std::exception& e,
                            const std::string& statementText, bool fatal, bool withCode,
                            const std::string& appended = {});

@@ -1,5 +1,6 @@
 #include "tarnwick/engine/script_reader.h"
 
+#include "tarnwick/engine/firebird_lexis.h"
 #include "tarnwick/engine/stream64.h"
 
 #include <algorithm>
@@ -66,6 +67,7 @@ ScriptReader::StartResult ScriptReader::Start() {
     keepComments = keepTerminator = countCase = countTry = false;
     beginDepth = asCount = 0;
     colonSeen = false;
+    openTokenLine = 0;
     lineNumber = tokenLine_ = statementLine_ = 1;
     charCount = 0;
     exhausted_ = nulSeen_ = prevCR_ = false;
@@ -195,6 +197,37 @@ void ScriptReader::ReadQuoted(char quote) {
         tokenText.push_back(static_cast<char>(cur_));
         Advance();
     }
+    openTokenLine = tokenLine_;
+}
+
+// q'<delimiter>...<closer>': comment markers, quotes and terminators inside are text.
+bool ScriptReader::ReadQString() {
+    if (Peek() != '\'') return false;
+    tokenText.push_back(static_cast<char>(cur_));
+    Advance();
+    tokenText.push_back('\'');
+    if (Peek() == 0) {   // q' at the very end: an open quote all the same
+        Advance();
+        openTokenLine = tokenLine_;
+        return true;
+    }
+    Advance();
+    const char closer = QStringCloser(static_cast<char>(cur_));
+    tokenText.push_back(static_cast<char>(cur_));
+    Advance();
+    while (cur_ != 0) {
+        if (cur_ == static_cast<unsigned char>(closer) && Peek() == '\'') {
+            tokenText.push_back(closer);
+            tokenText.push_back('\'');
+            Advance();
+            Advance();
+            return true;
+        }
+        tokenText.push_back(static_cast<char>(cur_));
+        Advance();
+    }
+    openTokenLine = tokenLine_;
+    return true;
 }
 
 void ScriptReader::ReadTokenBody() {
@@ -211,6 +244,10 @@ void ScriptReader::ReadTokenBody() {
             if (keepComments) tokenText.push_back(static_cast<char>(cur_));
             Advance();
         } while (cur_ != 0 && cur_ <= 32);
+        return;
+    }
+    if ((c == 'q' || c == 'Q') && ReadQString()) {
+        tokenKind = tkString;
         return;
     }
     if (kChars.word[c]) {
@@ -268,6 +305,7 @@ void ScriptReader::ReadTokenBody() {
                 for (;;) {
                     if (cur_ == 0) {
                         if (keepComments) tokenText.append("*/");
+                        openTokenLine = tokenLine_;
                         return;
                     }
                     if (cur_ == '*' && Peek() == '/') {

@@ -84,6 +84,10 @@ public:
     std::int32_t lineNumber = 1;
     std::int32_t charCount = 0;   // 1-based code-point position of the current character
     std::int32_t tokenStart = 0;  // position of the current token's first character
+    // The line of a string, name, q-literal or block comment that the source ended inside (0: none).
+    std::int32_t openTokenLine = 0;
+
+    std::int32_t StatementLine() const { return statementLine_; }   // line of the statement's first token
 
 private:
     bool ReadChunk();
@@ -93,6 +97,7 @@ private:
     unsigned char Peek();
     void ReadTokenBody();
     void ReadQuoted(char quote);
+    bool ReadQString();   // at q or Q: false when no q-literal starts here
 
     std::string_view text_;
     TStream64* stream_ = nullptr;

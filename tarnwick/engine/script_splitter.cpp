@@ -1,5 +1,6 @@
 #include "tarnwick/engine/script_splitter.h"
 
+#include "tarnwick/engine/firebird_lexis.h"
 #include "tarnwick/engine/statement_kinds.h"
 #include "tarnwick/engine/text_routines.h"
 
@@ -38,6 +39,8 @@ void ScriptSplitter::Run(SplitterSink& sink) {
             reader.statementText.clear();
         }
     }
+    // Only a comment or a directive was left open: what followed it is lost all the same.
+    if (reader.AtEnd() && reader.openTokenLine != 0 && sink.IsRunning()) CutOff();
 }
 
 bool ScriptSplitter::Next() {
@@ -156,8 +159,10 @@ void ScriptSplitter::Classify() {
         NameRule('A');
         if (statementKind == kind::CreateDatabase) currentDatabaseName = objectName;
         if (statementKind == kind::CreateException && Next())
-            exceptionText = DequoteString(reader.tokenText,
-                                          reader.tokenText.empty() ? '\'' : reader.tokenText[0]);
+            exceptionText = IsQStringStart(reader.tokenText, 0)
+                                ? SqlLiteralValue(reader.tokenText)
+                                : DequoteString(reader.tokenText,
+                                                reader.tokenText.empty() ? '\'' : reader.tokenText[0]);
     } else if (first == "RECREATE") {
         statementKind = Lookup(isModule(NextWord()), {{"TABLE", kind::RecreateTable},
                                             {"VIEW", kind::RecreateView},
@@ -312,7 +317,24 @@ std::int32_t ScriptSplitter::EndPosition() const {
     return reader.tokenKind == tkTerminator ? reader.tokenStart : reader.charCount;
 }
 
+void ScriptSplitter::CutOff() {
+    SplitStatement s;
+    s.kind = statementKind;
+    s.start = statementStart;
+    s.end = reader.charCount;
+    s.line = reader.statementText.empty() ? reader.openTokenLine : reader.StatementLine();
+    s.objectName = objectName;
+    statementKind = kind::Plain;
+    reader.openTokenLine = 0;   // reported once
+    sink_->StatementCutOff(s);
+    reader.statementText.clear();
+}
+
 void ScriptSplitter::Complete(std::int32_t end) {
+    if (reader.AtEnd() && reader.openTokenLine != 0) {
+        CutOff();
+        return;
+    }
     SplitStatement s;
     s.kind = statementKind;
     s.start = statementStart;
@@ -365,9 +387,10 @@ void ScriptSplitter::CollectBody() {
         Complete(EndPosition());
         return;
     }
-    if (reader.AtEnd()) {   // an unfinished statement is dropped
-        statementKind = kind::Plain;
-        reader.statementText.clear();
+    if (reader.AtEnd()) {
+        // A head that has come to its AS lacks its body; anything else is whole without a terminator.
+        if (body && reader.asCount > 0) CutOff();
+        else Complete(EndPosition());
         return;
     }
     if (body) {
@@ -376,6 +399,10 @@ void ScriptSplitter::CollectBody() {
             reader.countTry = statementKind == kind::ExecuteUVABlock;
             while (reader.beginDepth > 0 && !reader.AtEnd()) reader.NextToken();
             reader.countCase = reader.countTry = false;
+            if (reader.beginDepth > 0) {   // the source ended inside the block
+                CutOff();
+                return;
+            }
         }
         do {
             reader.NextToken();

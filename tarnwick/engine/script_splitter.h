@@ -30,6 +30,10 @@ public:
     // A conditional directive between statements; its token is in StatementText().
     virtual void DirectiveRead(const SplitStatement& statement) = 0;
     virtual void ReportError(const std::string& message, bool fatal) = 0;
+    // The source ended inside a statement (an open quote, comment or block, a body's head):
+    // it is reported, never executed. Its text, possibly empty, is in StatementText(); its line
+    // is the line of its first token.
+    virtual void StatementCutOff(const SplitStatement& statement) = 0;
 };
 
 class ScriptSplitter {
@@ -64,6 +68,7 @@ private:
     void CollectToTerminator();
     void CollectBody();
     void Complete(std::int32_t end);
+    void CutOff();
     std::int32_t EndPosition() const;
     bool AtTerminatorOrEnd() const {
         return reader.tokenKind == tkTerminator || reader.tokenKind == tkEnd;

@@ -1,5 +1,6 @@
 #include "tarnwick/engine/text_routines.h"
 
+#include "tarnwick/engine/firebird_lexis.h"
 
 namespace tarnwick {
 
@@ -64,34 +65,17 @@ std::string DequoteString(std::string_view text, char quote) {
 std::string RemoveSQLComments(std::string_view text, bool alsoLineComments) {
     std::string out;
     out.reserve(text.size());
-    std::size_t i = 0, n = text.size();
-    while (i < n) {
-        char c = text[i];
-        if (c == '\'' || c == '"') {
-            std::size_t j = i + 1;
-            while (j < n) {
-                if (text[j] == c) {
-                    if (j + 1 < n && text[j + 1] == c) {
-                        j += 2;
-                        continue;
-                    }
-                    ++j;
-                    break;
-                }
-                ++j;
-            }
-            out.append(text.substr(i, j - i));
-            i = j;
-        } else if (c == '/' && i + 1 < n && text[i + 1] == '*') {
-            std::size_t close = text.find("*/", i + 2);
-            i = close == std::string_view::npos ? n : close + 2;
-        } else if (alsoLineComments && c == '-' && i + 1 < n && text[i + 1] == '-') {
-            std::size_t j = i + 2;
-            while (j < n && text[j] != '\r' && text[j] != '\n') ++j;
-            i = j;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const SqlLexeme kind = SqlLexemeAt(text, i);
+        const std::size_t end = SkipSqlLexeme(text, i).end;
+        if (kind == SqlLexeme::BlockComment || (alsoLineComments && kind == SqlLexeme::LineComment)) {
+            i = end;
+        } else if (kind == SqlLexeme::Other) {
+            out.push_back(text[i++]);
         } else {
-            out.push_back(c);
-            ++i;
+            out.append(text.substr(i, end - i));
+            i = end;
         }
     }
     return out;

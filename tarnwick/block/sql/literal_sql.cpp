@@ -2,6 +2,7 @@
 
 #include "tarnwick/block/runtime/convert.h"
 #include "tarnwick/block/runtime/datetime.h"
+#include "tarnwick/engine/firebird_lexis.h"
 
 #include <algorithm>
 #include <array>
@@ -100,34 +101,8 @@ std::size_t NullIsNull(std::string_view sql, std::size_t at, bool& negated) {
     return WordAt(sql, afterIs, "NULL");
 }
 
-// The end of a quoted string or name that starts at `at`; a doubled quote stays inside.
-std::size_t QuotedEnd(std::string_view sql, std::size_t at) {
-    const char q = sql[at];
-    std::size_t i = at + 1;
-    while (i < sql.size()) {
-        if (sql[i] == q) {
-            if (i + 1 < sql.size() && sql[i + 1] == q) {
-                i += 2;
-                continue;
-            }
-            return i + 1;
-        }
-        ++i;
-    }
-    return sql.size();
-}
-
-// The end of the string, quoted name or comment that starts at `at`; `at` when none starts there.
-std::size_t SkippedEnd(std::string_view sql, std::size_t at) {
-    const char ch = sql[at];
-    if (ch == '\'' || ch == '"') return QuotedEnd(sql, at);
-    if (ch == '/' && at + 1 < sql.size() && sql[at + 1] == '*') {
-        const std::size_t close = sql.find("*/", at + 2);
-        return close == std::string_view::npos ? sql.size() : close + 2;
-    }
-    if (ch == '-' && at + 1 < sql.size() && sql[at + 1] == '-') return std::min(sql.find('\n', at), sql.size());
-    return at;
-}
+// The end of the string, q-literal, quoted name or comment that starts at `at`; `at` when none starts there.
+std::size_t SkippedEnd(std::string_view sql, std::size_t at) { return SkipSqlLexeme(sql, at).end; }
 
 // Texts up to this many bytes are cast to VARCHAR: the longest a UTF-8 VARCHAR may be.
 constexpr std::size_t kLongestVarChar = 8191;

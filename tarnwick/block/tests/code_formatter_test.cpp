@@ -70,6 +70,9 @@ TEST(CodeFormatterTokens, KindsOfEveryToken) {
     // A quoted name ends at a line break, a string and a comment at the end of the text.
     EXPECT_EQ(TokensOf("\"ab\ncd"), (Kinds{{"\"ab", ct::QuotedName}, {"\n", ct::Blank}, {"cd", ct::Word}}));
     EXPECT_EQ(TokensOf("'ab\ncd"), (Kinds{{"'ab\ncd", ct::String}}));
+    // A q-literal is one string, its quotes and comment markers included.
+    EXPECT_EQ(TokensOf("q'{a'b--}' xq'c'"), (Kinds{{"q'{a'b--}'", ct::String}, {" ", ct::Blank}, {"xq", ct::Word},
+                                                   {"'c'", ct::String}}));
     EXPECT_EQ(TokensOf("x /* open"), (Kinds{{"x", ct::Word}, {" ", ct::Blank}, {"/* open*/", ct::BlockComment}}));
     TUVACodeFormatter f;
     f.Text = "a b";

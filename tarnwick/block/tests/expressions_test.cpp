@@ -101,6 +101,17 @@ TEST(Expressions, InListsAndNotIn) {
   EXPECT_EQ(code, Cat({head, I32(end), items, Oper(op::Not)}));
 }
 
+TEST(Expressions, AlternativeStringLiteralsAreTexts) {
+  const std::pair<const char*, std::string> cases[] = {
+      {"x = q'{it's}';", "it's"}, {"x = Q'(a)b)';", "a)b"}, {"x = q'!--;/*!';", "--;/*"}, {"x = q'<>';", ""}};
+  for (const auto& [body, text] : cases) {
+    auto ctx = Parse(body);
+    const Bytes bytes(text.begin(), text.end());
+    EXPECT_EQ(Only(*ctx).ValueCode.Bytes(), Cat({{op::Text}, I32(static_cast<std::int32_t>(text.size())), bytes}))
+        << body;
+  }
+}
+
 TEST(Expressions, CallsOfRegisteredFunctions) {
   const int copy = BlockFunctions().Find("uvac_Copy")->Index;
   const int concat = BlockFunctions().Find("uvac_Concat")->Index;

@@ -44,6 +44,11 @@ TEST(Scanner, TokensOfTheDesignedEdgeCases) {
       {"select -- comment 'quote\nfrom", {tk::SELECT, tk::FROM, 0}},
       {"a /* it's */ b 'c'", {370, 370, 371, 0}},
       {"_x {a} x$y", {370, 370, 370, 0}},
+      {"q'{it's}' Q'(a)b)' q'[x]' q'<--'>' q'!/*!' q'xax' q' a ' q'''a'' x",
+       {371, 371, 371, 371, 371, 371, 371, 371, 370, 0}},
+      {"q'{never", {tk::Bad, 0}},
+      {"q x q'", {370, 370, 370, tk::Bad, 0}},
+      {"xq'a' q", {370, 371, 370, 0}},
   };
   for (const auto& c : cases) EXPECT_EQ(Codes(c.text), c.codes) << c.text;
 }

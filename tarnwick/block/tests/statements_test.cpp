@@ -268,13 +268,47 @@ TEST(StatementForms, ElseBelongsToTheNearestIf) {
   EXPECT_EQ(ctx->Statements[3]->Level, 2);
 }
 
-TEST(StatementForms, SelectIntoDatasetNeedsSomethingBetweenTableAndAs) {
-  EXPECT_EQ(Messages(*test::Block("SELECT A FROM T AS DATASET D;")),
-            std::vector<std::string>{kParse});
-  auto ok = test::Block("SELECT A FROM T X AS DATASET D; SELECT A FROM T WHERE 1 = 1 AS DATASET E;");
-  EXPECT_EQ(Messages(*ok), std::vector<std::string>{});
-  EXPECT_EQ(ok->Statements[0]->DatasetName, "D");
-  EXPECT_EQ(ok->FindVar("D")->DeclaredType, dt::Dataset);
+// AS DATASET ends every SELECT form, a bare table name right before it included.
+TEST(StatementForms, SelectIntoDatasetEndsEverySelectForm) {
+  for (const char* select : {"SELECT ID, NAME FROM T AS DATASET D;", "SELECT A FROM T X AS DATASET D;",
+                             "SELECT A FROM T WHERE 1 = 1 AS DATASET D;", "SELECT A FROM T ORDER BY A AS DATASET D;",
+                             "SELECT A FROM P(1) AS DATASET D;", "SELECT A FROM T JOIN U ON U.A = T.A AS DATASET D;",
+                             "SELECT A FROM (SELECT A FROM T) AS DATASET D;",
+                             "SELECT A FROM T UNION SELECT A FROM U AS DATASET D;"}) {
+    auto ok = test::Block(select);
+    EXPECT_EQ(Messages(*ok), std::vector<std::string>{}) << select;
+    ASSERT_EQ(ok->Statements.size(), 1u) << select;
+    EXPECT_EQ(ok->Statements[0]->DatasetName, "D") << select;
+    EXPECT_EQ(ok->FindVar("D")->DeclaredType, dt::Dataset) << select;
+  }
+  // A table aliased DATASET stays one where no dataset name follows.
+  auto alias = test::Block("SELECT DATASET.A FROM T AS DATASET INTO :x;", "DECLARE x VARIANT;");
+  EXPECT_EQ(Messages(*alias), std::vector<std::string>{});
+}
+
+// Firebird 3 takes its non-reserved words as names unquoted; a block does too where a name stands.
+TEST(StatementForms, NonReservedWordsAreNames) {
+  const std::string decls = "DECLARE x VARIANT; DECLARE y VARIANT; DECLARE z VARIANT; ";
+  for (int serverKind : {0, 13}) {
+    for (const char* body : {
+             "SELECT TYPE FROM KW INTO :x;",
+             "SELECT TYPE, KEY, DATABASE FROM KW WHERE PASSWORD = 1 AND NAMES = 2 ORDER BY SKIP INTO :x, :y, :z;",
+             "SELECT K.TYPE, K.KEY AS TRANSACTION FROM KW AS K INTO :x, :y;",
+             "SELECT A FROM TYPE INTO :x;",
+             "SELECT COUNT(*) FROM KW GROUP BY TYPE INTO :x;",
+             "INSERT INTO KW (TYPE, KEY) VALUES (1, 2);",
+             "UPDATE KW SET TYPE = 2, KEY = KEY + 1 WHERE DATABASE = 1;",
+             "DELETE FROM KW WHERE KW.TYPE = 1;",
+             "FOR SELECT TYPE FROM KW INTO :x DO y = x;",
+             "SELECT COALESCE(TYPE, 0), DATEADD(1 DAY TO CURRENT_DATE) FROM KW INTO :x, :y;",
+         }) {
+      auto ctx = test::Block(body, decls, serverKind);
+      EXPECT_EQ(Messages(*ctx), std::vector<std::string>{}) << body << " on server kind " << serverKind;
+    }
+  }
+  // Words Firebird 3 reserves stay keywords: quoted they are names.
+  EXPECT_EQ(Messages(*test::Block("SELECT START FROM KW INTO :x;", decls, 13)), std::vector<std::string>{kParse});
+  EXPECT_EQ(Messages(*test::Block("SELECT \"START\" FROM KW INTO :x;", decls, 13)), std::vector<std::string>{});
 }
 
 TEST(StatementForms, EmptyCompoundLeavesNoBranch) {

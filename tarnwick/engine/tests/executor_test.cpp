@@ -118,6 +118,24 @@ TEST(Executor, AbortsAndIgnoredErrors) {
     EXPECT_TRUE(h.db.Connected());   // a host abort does not disconnect
 }
 
+// A statement the script's end cuts off is a failed statement: reported with its line, never run,
+// and with errors stopping the run its open work goes back.
+TEST(Executor, AStatementCutOffAtTheEndFails) {
+    Harness h;
+    h.script.KeepConnection = true;
+    h.Run("CREATE TABLE T (A INT);\nINSERT INTO T VALUES (1);\n\nINSERT INTO T VALUES ('open);");
+    EXPECT_TRUE(Has(h.events, "error Expected end of statement, encountered EOF (the statement from line 4 is not complete)"));
+    EXPECT_TRUE(Has(h.events, "failed INSERT INTO T VALUES ('open);"));
+    EXPECT_EQ(h.Count("T"), 1);   // the whole statements ran and were committed
+
+    h.script.AbortOnError = true;
+    h.Run("INSERT INTO T VALUES (2);\nEXECUTE BLOCK AS BEGIN IF (1 = 1) THEN BEGIN EXIT; END");
+    EXPECT_TRUE(Has(h.events, "error Expected end of statement, encountered EOF (the statement from line 2 is not complete)"));
+    EXPECT_FALSE(h.db.Connected());
+    h.db.Open();
+    EXPECT_EQ(h.Count("T"), 1);
+}
+
 TEST(Executor, AutoDDLAndFailingStatementsRollBack) {
     Harness h;
     h.script.KeepConnection = true;

@@ -40,9 +40,13 @@ public:
     void ReportError(const std::string& message, bool fatal) override {
         errors.push_back(message + (fatal ? " (fatal)" : ""));
     }
+    void StatementCutOff(const SplitStatement& s) override {
+        cutOff.push_back({s.kind, s.objectName, splitter.StatementText(), s.line, s.start, s.end, {}, false});
+    }
     ScriptSplitter& splitter;
     std::vector<Seen> seen;
     std::vector<std::string> errors;
+    std::vector<Seen> cutOff;
 };
 
 struct Split {
@@ -260,12 +264,71 @@ TEST(Splitting, LinesAndPositions) {
     }
 }
 
-TEST(Splitting, NulEndsWithAFlagAndUnfinishedBodiesDrop) {
+TEST(Splitting, NulEndsWithAFlag) {
     Split nul(std::string("SELECT 1 FROM RDB$DATABASE;\nSELECT 2\0 FROM X;", 46));
     EXPECT_TRUE(nul.splitter.reader.NulSeen());
     EXPECT_EQ(nul.rec.seen.size(), 2u);
-    Split unfinished("SELECT 1 FROM RDB$DATABASE; CREATE PROCEDURE P AS DECLARE X INT;");
-    EXPECT_EQ(unfinished.rec.seen.size(), 1u);
+    EXPECT_TRUE(nul.rec.cutOff.empty());
+}
+
+// A q-literal is one string whatever it holds: quotes, comment markers, terminators, BEGIN and END.
+TEST(Splitting, AlternativeStringLiterals) {
+    for (const char* literal : {"q'{it's; -- /* \"}'", "Q'(a;b)'", "q'[;]]'", "q'<;'>'", "q'!;'!'", "q'x;x'",
+                                "q' ; '", "q'''a;''"}) {
+        Split s(std::string("CREATE VIEW QV1 (X) AS SELECT ") + literal + " FROM RDB$DATABASE;\n"
+                "SELECT 1 FROM RDB$DATABASE;");
+        ASSERT_EQ(s.rec.seen.size(), 2u) << literal;
+        EXPECT_EQ(s.rec.seen[0].text, std::string("CREATE VIEW QV1 (X) AS SELECT ") + literal + " FROM RDB$DATABASE")
+            << literal;
+        EXPECT_TRUE(s.rec.cutOff.empty()) << literal;
+    }
+    Split body("create procedure P returns (r varchar(20)) as begin r = q'{end; begin '}'; suspend; end;\n"
+               "SET TERM ^ ;\nEXECUTE BLOCK RETURNS (R VARCHAR(9)) AS BEGIN R = q'!^!'; SUSPEND; END^\n"
+               "SET TERM ; ^\nselect xq'a' from t;");
+    ASSERT_EQ(body.rec.seen.size(), 3u);
+    EXPECT_EQ(body.rec.seen[0].kind, 17);
+    EXPECT_EQ(body.rec.seen[0].text.substr(body.rec.seen[0].text.size() - 13), "suspend; end;");
+    EXPECT_EQ(body.rec.seen[1].text, "EXECUTE BLOCK RETURNS (R VARCHAR(9)) AS BEGIN R = q'!^!'; SUSPEND; END");
+    EXPECT_EQ(body.rec.seen[2].text, "select xq'a' from t");   // q that ends a name opens no q-literal
+    Split exception("CREATE EXCEPTION E q'{it's; -- x}';");
+    ASSERT_EQ(exception.rec.seen.size(), 1u);
+    EXPECT_EQ(exception.rec.seen[0].details, "it's; -- x");
+}
+
+struct CutCase {
+    const char* script;
+    std::size_t run;    // statements before the cut
+    int line;           // line of the statement that is cut off; 0: none is
+};
+
+TEST(Splitting, AStatementCutOffAtTheEndIsReportedNeverDropped) {
+    const CutCase cases[] = {
+        {"SELECT 1 FROM RDB$DATABASE;\nCREATE PROCEDURE P AS DECLARE X INT;", 1, 2},
+        {"SELECT 1 FROM RDB$DATABASE;\n\nCREATE PROCEDURE P AS\nBEGIN\n  X = 1;", 1, 3},
+        {"EXECUTE BLOCK AS BEGIN IF (1 = 1) THEN BEGIN EXIT; END", 0, 1},
+        {"SELECT 1 FROM T;\nSELECT 'open FROM T;\nSELECT 2 FROM T;", 1, 2},
+        {"SELECT 1 FROM T;\nSELECT q'{open} FROM T;", 1, 2},
+        {"SELECT 1 FROM T;\nSELECT q'", 1, 2},
+        {"SELECT \"open FROM T;", 0, 1},
+        {"SELECT 1 FROM T /* open;\nSELECT 2 FROM T;", 0, 1},
+        {"SELECT 1 FROM T;\n\n/* open;\nSELECT 2 FROM T;", 1, 3},
+        // whole without a terminator: run
+        {"SELECT 1 FROM T;\nSELECT 2 FROM T -- done", 2, 0},
+        {"SELECT 1 FROM T;\nSELECT q'{x}' FROM T", 2, 0},
+        {"ALTER TRIGGER TR INACTIVE", 1, 0},
+        {"CREATE PROCEDURE PX (X INTEGER) EXTERNAL NAME 'm!p' ENGINE UDR", 1, 0},
+        {"EXECUTE BLOCK AS BEGIN EXIT; END", 1, 0},
+    };
+    for (const CutCase& c : cases) {
+        Split s(c.script);
+        EXPECT_EQ(s.rec.seen.size(), c.run) << c.script;
+        if (c.line == 0) {
+            EXPECT_TRUE(s.rec.cutOff.empty()) << c.script;
+            continue;
+        }
+        ASSERT_EQ(s.rec.cutOff.size(), 1u) << c.script;
+        EXPECT_EQ(s.rec.cutOff[0].line, c.line) << c.script;
+    }
 }
 
 namespace {

@@ -95,6 +95,10 @@ TEST(MaskPasswords, WholeLiteralsAnyCase) {
               "CONNECT 'x' USER 'u' PASSWORD '********' ROLE 'r'");
     EXPECT_EQ(MaskPasswords("CREATE USER U\nPASSWORD\t'x'"), "CREATE USER U PASSWORD '********'");
     EXPECT_EQ(MaskPasswords("UPDATE T SET password = 'x'"), "UPDATE T SET password = 'x'");
+    EXPECT_EQ(MaskPasswords("CREATE USER U PASSWORD q'{it's}' FIRSTNAME 'f'"),
+              "CREATE USER U PASSWORD '********' FIRSTNAME 'f'");
+    EXPECT_EQ(MaskPasswords("ALTER USER U password Q'!a'}b!';"), "ALTER USER U PASSWORD '********';");
+    EXPECT_EQ(MaskPasswords("CONNECT 'd' PASSWORD q'(a)b)'"), "CONNECT 'd' PASSWORD '********'");
 }
 
 TEST(MaskPasswords, ConnectionTextItems) {

@@ -25,6 +25,10 @@ public:
     }
     void DirectiveRead(const SplitStatement&) override { executing_ = !executing_; }
     void ReportError(const std::string& message, bool) override { checksum_ += message.size(); }
+    void StatementCutOff(const SplitStatement& s) override {
+        if (s.line < 1) std::abort();
+        checksum_ += splitter_.StatementText().size();
+    }
 
 private:
     ScriptSplitter& splitter_;

@@ -1,0 +1,100 @@
+#include "tarnwick/engine/firebird_lexis.h"
+
+#include <algorithm>
+
+namespace tarnwick {
+
+bool IsSqlNameChar(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '$';
+}
+
+char QStringCloser(char delimiter) {
+    switch (delimiter) {
+        case '(': return ')';
+        case '[': return ']';
+        case '{': return '}';
+        case '<': return '>';
+        default: return delimiter;
+    }
+}
+
+bool IsQStringStart(std::string_view text, std::size_t pos) {
+    return pos + 2 < text.size() && (text[pos] == 'q' || text[pos] == 'Q') && text[pos + 1] == '\'' &&
+           (pos == 0 || !IsSqlNameChar(text[pos - 1]));
+}
+
+SqlLexeme SqlLexemeAt(std::string_view text, std::size_t pos) {
+    if (pos >= text.size()) return SqlLexeme::Other;
+    const char c = text[pos];
+    const char d = pos + 1 < text.size() ? text[pos + 1] : '\0';
+    if (c == '\'') return SqlLexeme::String;
+    if (c == '"') return SqlLexeme::QuotedName;
+    if (c == '-' && d == '-') return SqlLexeme::LineComment;
+    if (c == '/' && d == '*') return SqlLexeme::BlockComment;
+    if (IsQStringStart(text, pos)) return SqlLexeme::QString;
+    return SqlLexeme::Other;
+}
+
+SqlLexemeEnd SkipLineComment(std::string_view text, std::size_t pos) {
+    std::size_t i = pos + 2;
+    while (i < text.size() && text[i] != '\n' && text[i] != '\r') ++i;
+    return {std::min(i, text.size()), true};
+}
+
+SqlLexemeEnd SkipBlockComment(std::string_view text, std::size_t pos) {
+    const std::size_t close = pos + 2 <= text.size() ? text.find("*/", pos + 2) : std::string_view::npos;
+    if (close == std::string_view::npos) return {text.size(), false};
+    return {close + 2, true};
+}
+
+SqlLexemeEnd SkipQuoted(std::string_view text, std::size_t pos) {
+    const char q = text[pos];
+    std::size_t i = pos + 1;
+    for (;;) {
+        const std::size_t close = text.find(q, i);
+        if (close == std::string_view::npos) return {text.size(), false};
+        if (close + 1 < text.size() && text[close + 1] == q) {
+            i = close + 2;
+            continue;
+        }
+        return {close + 1, true};
+    }
+}
+
+SqlLexemeEnd SkipQString(std::string_view text, std::size_t pos) {
+    const char closer = QStringCloser(text[pos + 2]);
+    for (std::size_t i = pos + 3; i + 1 < text.size(); ++i)
+        if (text[i] == closer && text[i + 1] == '\'') return {i + 2, true};
+    return {text.size(), false};
+}
+
+SqlLexemeEnd SkipSqlLexeme(std::string_view text, std::size_t pos) {
+    switch (SqlLexemeAt(text, pos)) {
+        case SqlLexeme::LineComment: return SkipLineComment(text, pos);
+        case SqlLexeme::BlockComment: return SkipBlockComment(text, pos);
+        case SqlLexeme::String:
+        case SqlLexeme::QuotedName: return SkipQuoted(text, pos);
+        case SqlLexeme::QString: return SkipQString(text, pos);
+        case SqlLexeme::Other: break;
+    }
+    return {pos, true};
+}
+
+std::string SqlLiteralValue(std::string_view literal) {
+    if (IsQStringStart(literal, 0)) {
+        const SqlLexemeEnd e = SkipQString(literal, 0);
+        return std::string(literal.substr(3, e.closed ? e.end - 5 : literal.size() - 3));
+    }
+    std::string out;
+    if (literal.empty()) return out;
+    const char q = literal[0];
+    const SqlLexemeEnd e = SkipQuoted(literal, 0);
+    const std::size_t stop = e.closed ? e.end - 1 : literal.size();
+    for (std::size_t i = 1; i < stop; ++i) {
+        out.push_back(literal[i]);
+        if (literal[i] == q) ++i;   // a doubled quote
+    }
+    return out;
+}
+
+}  // namespace tarnwick

@@ -1,0 +1,49 @@
+#pragma once
+// Firebird 3's lexical rules, the one place every reader of SQL text asks: where a comment, a
+// '...' literal, a q'<...>' literal or a "..." name starts and ends, and which words a server
+// reserves. Positions are byte indexes into the text; an end is the index behind the lexeme.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "tarnwick/engine/firebird_words.h"
+
+namespace tarnwick {
+
+enum class SqlLexeme : std::uint8_t {
+    Other,          // nothing of the kinds below starts here
+    LineComment,    // -- up to the line end (not included)
+    BlockComment,   // /* up to and including */
+    String,         // '...', a doubled quote stays inside
+    QString,        // q'<delimiter>...<closer>' (also Q'...')
+    QuotedName,     // "...", a doubled quote stays inside
+};
+
+struct SqlLexemeEnd {
+    std::size_t end = 0;   // index behind the lexeme (the text's size when it is not closed)
+    bool closed = true;    // false: the text ends inside the lexeme
+};
+
+// A character of an unquoted name: A-Z, a-z, 0-9, _ and $.
+bool IsSqlNameChar(char c);
+// The closer of a q-literal's delimiter: ) ] } > for ( [ { <, else the delimiter itself.
+char QStringCloser(char delimiter);
+// Whether a q-literal starts at pos: q or Q that does not continue a name, a quote and a
+// delimiter (any character, blanks and quotes too, as the server takes them).
+bool IsQStringStart(std::string_view text, std::size_t pos);
+// What starts at pos (Other past the end).
+SqlLexeme SqlLexemeAt(std::string_view text, std::size_t pos);
+// The end of the lexeme that starts at pos: {pos, true} for Other.
+SqlLexemeEnd SkipSqlLexeme(std::string_view text, std::size_t pos);
+// The same for a lexeme of a known kind starting at pos.
+SqlLexemeEnd SkipLineComment(std::string_view text, std::size_t pos);
+SqlLexemeEnd SkipBlockComment(std::string_view text, std::size_t pos);
+SqlLexemeEnd SkipQuoted(std::string_view text, std::size_t pos);    // ' or " at pos
+SqlLexemeEnd SkipQString(std::string_view text, std::size_t pos);
+// The value of a whole '...' or q'...' literal as written (doubled quotes made single; a
+// q-literal's text as it stands). An unclosed literal gives the text up to the end.
+std::string SqlLiteralValue(std::string_view literal);
+// The words each server reserves: firebird_words.h (IsFirebird3Reserved and the lists by version).
+
+}  // namespace tarnwick

@@ -1,0 +1,84 @@
+// Firebird 3's lexical rules, each case checked against what the server takes.
+#include "tarnwick/engine/firebird_lexis.h"
+
+#include <gtest/gtest.h>
+
+using namespace tarnwick;
+
+namespace {
+
+struct LexCase {
+    const char* text;
+    std::size_t pos;
+    SqlLexeme kind;
+    std::size_t end;
+    bool closed;
+};
+
+TEST(FirebirdLexis, WhatStartsWhereAndWhereItEnds) {
+    const LexCase cases[] = {
+        {"q'{it's}' x", 0, SqlLexeme::QString, 9, true},
+        {"Q'(a)b)' x", 0, SqlLexeme::QString, 8, true},   // ) alone does not close
+        {"q'[a]'", 0, SqlLexeme::QString, 6, true},
+        {"q'<a;'>'", 0, SqlLexeme::QString, 8, true},
+        {"q'!a'b!'", 0, SqlLexeme::QString, 8, true},
+        {"q'xabcx'", 0, SqlLexeme::QString, 8, true},
+        {"q' ab ' ", 0, SqlLexeme::QString, 7, true},      // the server takes a blank delimiter too
+        {"q'''ab''", 0, SqlLexeme::QString, 8, true},      // and a quote: the value is 'ab
+        {"q'{a/*b--c\"}'", 0, SqlLexeme::QString, 13, true},
+        {"q'{never", 0, SqlLexeme::QString, 8, false},
+        {"q'{", 0, SqlLexeme::QString, 3, false},
+        {"q'", 0, SqlLexeme::Other, 0, true},                // no delimiter: a name q and a quote
+        {"xq'<a>'", 1, SqlLexeme::Other, 1, true},         // q continues the name xq
+        {"$q'<a>'", 1, SqlLexeme::Other, 1, true},
+        {"('x',q'<a>')", 5, SqlLexeme::QString, 11, true},
+        {"'it''s' x", 0, SqlLexeme::String, 7, true},
+        {"'open", 0, SqlLexeme::String, 5, false},
+        {"\"A\"\"B\" x", 0, SqlLexeme::QuotedName, 6, true},
+        {"\"open", 0, SqlLexeme::QuotedName, 5, false},
+        {"-- a 'b\nc", 0, SqlLexeme::LineComment, 7, true},
+        {"-- a\r\nc", 0, SqlLexeme::LineComment, 4, true},
+        {"/* a ' */x", 0, SqlLexeme::BlockComment, 9, true},
+        {"/* open", 0, SqlLexeme::BlockComment, 7, false},
+        {"/*/", 0, SqlLexeme::BlockComment, 3, false},
+        {"-x", 0, SqlLexeme::Other, 0, true},
+        {"/x", 0, SqlLexeme::Other, 0, true},
+        {"abc", 3, SqlLexeme::Other, 3, true},
+    };
+    for (const LexCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(SqlLexemeAt(c.text, c.pos), c.kind);
+        const SqlLexemeEnd e = SkipSqlLexeme(c.text, c.pos);
+        EXPECT_EQ(e.end, c.end);
+        EXPECT_EQ(e.closed, c.closed);
+    }
+}
+
+TEST(FirebirdLexis, LiteralValues) {
+    EXPECT_EQ(SqlLiteralValue("'it''s'"), "it's");
+    EXPECT_EQ(SqlLiteralValue("q'{it's}'"), "it's");
+    EXPECT_EQ(SqlLiteralValue("Q'(a)b)'"), "a)b");
+    EXPECT_EQ(SqlLiteralValue("q'''ab''"), "'ab");
+    EXPECT_EQ(SqlLiteralValue("q'!--;/*!'"), "--;/*");
+    EXPECT_EQ(SqlLiteralValue("q'<>'"), "");
+    EXPECT_EQ(SqlLiteralValue("'open"), "open");
+    EXPECT_EQ(SqlLiteralValue("q'{open"), "open");
+    EXPECT_EQ(SqlLiteralValue("\"A\"\"B\""), "A\"B");
+    EXPECT_EQ(QStringCloser('('), ')');
+    EXPECT_EQ(QStringCloser('['), ']');
+    EXPECT_EQ(QStringCloser('{'), '}');
+    EXPECT_EQ(QStringCloser('<'), '>');
+    EXPECT_EQ(QStringCloser(')'), ')');
+    EXPECT_EQ(QStringCloser('!'), '!');
+}
+
+// As isql-fb 3 takes `SELECT 1 AS word FROM RDB$DATABASE`.
+TEST(FirebirdLexis, Firebird3ReservedWords) {
+    for (const char* w : {"SELECT", "start", "Boolean", "RETURN", "ROW", "OFFSET", "TRUE", "SQLSTATE", "AS"})
+        EXPECT_TRUE(IsFirebird3Reserved(w)) << w;
+    for (const char* w : {"TYPE", "KEY", "DATABASE", "password", "NAMES", "SKIP", "FIRST", "READ", "WAIT",
+                          "MAXIMUM_SEGMENT", "TRANSACTION", "PAGE", "X"})
+        EXPECT_FALSE(IsFirebird3Reserved(w)) << w;
+}
+
+}  // namespace
