@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -288,12 +289,20 @@ TEST_F(Acceptance, StartsFromAFolderItCannotWriteAndStillRefusesASecondCopyThere
     if (::geteuid() != 0) fs::permissions(a.path(), fs::perms::owner_write, fs::perm_options::add);
 }
 
-// A key file that is there but cannot be read (a folder in its place: root reads any 0600 file)
-// is logged at each start and shown to nobody until a password needs it.
-TEST_F(Acceptance, AKeyFileThatCannotBeReadIsLoggedNotShownAtStart) {
+// A key file that is there but cannot be read (a folder in its place: root reads any 0600 file;
+// a FIFO, whose open would wait for a writer; a link to the endless /dev/zero) is logged at each
+// start and shown to nobody until a password needs it; SIGTERM ends the program as usual.
+class AcceptanceKey : public Acceptance, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(AcceptanceKey, AKeyFileThatCannotBeReadIsLoggedNotShownAtStart) {
     TempFolder a;
     install(a, true);
-    fs::create_directory(a.file("Corvane.key"));
+    const std::string kind = GetParam();
+    if (kind == "folder") fs::create_directory(a.file("Corvane.key"));
+    if (kind == "fifo") {
+        ASSERT_EQ(::mkfifo(a.file("Corvane.key").c_str(), 0600), 0);
+    }
+    if (kind == "/dev/zero") fs::create_symlink("/dev/zero", a.file("Corvane.key"));
     const auto count = [](const std::string& text, const std::string& what) {
         std::size_t n = 0;
         for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
@@ -312,6 +321,12 @@ TEST_F(Acceptance, AKeyFileThatCannotBeReadIsLoggedNotShownAtStart) {
     EXPECT_NE(log.find(failure), std::string::npos) << log;
     EXPECT_NE(log.find(failure, log.find(failure) + 1), std::string::npos) << log;  // both starts
 }
+
+INSTANTIATE_TEST_SUITE_P(KeyKinds, AcceptanceKey, ::testing::Values("folder", "fifo", "/dev/zero"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param) == "/dev/zero" ? std::string("devzero")
+                                                                           : std::string(info.param);
+                         });
 
 TEST_F(Acceptance, SigtermFromAnEmptySettingsFileWritesTheBars) {
     TempFolder a;
