@@ -46,7 +46,8 @@ int openKeyFile(const std::string& path) {
     }
     if (!S_ISREG(st.st_mode)) {
         ::close(fd);
-        throw Error("Не удалось прочитать файл ключа " + path + ": это не обычный файл");
+        throw Error("Не удалось прочитать файл ключа " + path + ": " +
+                    (S_ISDIR(st.st_mode) ? systemErrorText(EISDIR) : std::string("это не обычный файл")));
     }
     if (st.st_size > kMaxKeyFileSize) {
         ::close(fd);

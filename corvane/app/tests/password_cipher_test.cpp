@@ -105,7 +105,7 @@ TEST(PasswordCipher, AKeyFileThatIsNoRegularFileOfSaneSizeIsRefusedWithoutWaitin
     const std::vector<std::pair<std::string, std::string>> cases = {
         {fifo, "это не обычный файл"},
         {zero, "это не обычный файл"},
-        {folder, "это не обычный файл"},
+        {folder, "это каталог"},
         {huge, "файл слишком большой"},
     };
     for (const auto& [path, reason] : cases) {
