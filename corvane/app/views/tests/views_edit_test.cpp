@@ -296,9 +296,11 @@ TEST_F(EditorsTest, WantedTitleEditorSavesAnEntryWithoutTitleAuthorAndIsbn) {
     }));
     for (int i = 0; i < 2; ++i) m.InsertNew();
     goTo(m, "ID", "1");
-    expectDialog(ok<E>([](E& e) {
+    expectDialog(ok<E>([this](E& e) {
         EXPECT_TRUE(e.edName->text().isEmpty());
         e.edCount->setValue(7);
+        e.show();
+        screenShot("order-editor-untitled");
     }));
     window_->editCurrent();
     EXPECT_EQ(balloons_, (std::vector<std::string>{"", "", ""}));
