@@ -132,6 +132,8 @@ TEST(OptionLists, OptionsText) {
     l.DeleteEmptyLines();
     l.SetCommaItems("  'a,b', c d,,'e''f'");
     EXPECT_EQ(l.Items(), (std::vector<std::string>{"a,b", "c", "d", "", "e'f"}));
+    l.SetCommaItems("x INTO \"Kw Copy\",\"a \"\"b\"\"\"");
+    EXPECT_EQ(l.Items(), (std::vector<std::string>{"x", "INTO", "\"Kw Copy\"", "\"a \"\"b\"\"\""}));
 
     TScriptParams p;
     p.Add("name", "1");

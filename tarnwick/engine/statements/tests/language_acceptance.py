@@ -188,6 +188,11 @@ OUTPUT 'kw.sql' AS INSERT;
 SELECT * FROM KW;
 OUTPUT;
 INSERTEX INTO LOADED (ROWS, CASE) FROM CSV 'k.csv';
+CREATE TABLE "Kw Copy" ("ROWS" INTEGER NOT NULL PRIMARY KEY, "CASE" VARCHAR(10), "LEADING" INTEGER,
+  "RETURNING" INTEGER, "CROSS" INTEGER);
+OUTPUT 'kc.sql' AS UPDATE OR INSERT INTO "Kw Copy";
+SELECT * FROM KW;
+OUTPUT;
 """)
     rows = "set list on; select * from kw order by 1;"
     before = isql(db, rows)
@@ -196,6 +201,10 @@ INSERTEX INTO LOADED (ROWS, CASE) FROM CSV 'k.csv';
         isql(db, f.read())
     check("OUTPUT AS INSERT of columns named ROWS, CASE, LEADING, RETURNING, CROSS replays in isql-fb",
           before == isql(db, rows) and "RETURNING" in before and not errors, (errors, before))
+    with open(os.path.join(folder, "kc.sql"), encoding="utf-8") as f:
+        isql(db, f.read())
+    check('OUTPUT AS UPDATE OR INSERT INTO "Kw Copy" replays into that table in isql-fb',
+          isql(db, 'set list on; select * from "Kw Copy" order by 1;') == before, before)
     loaded = isql(db, 'set list on; select "ROWS", "CASE" from loaded order by 1;')
     check("INSERTEX creates a table whose columns are keywords",
           re.findall(r"^\w+\s+(\S+)\s*$", loaded, re.M) == ["1", "a", "2", "b"], (loaded, errors))
