@@ -228,6 +228,42 @@ DESCRIBE PARAMETER p1 PROCEDURE calc 'Input';
           all(w in ddl for w in want) and not errors, ([l for l in ddl.splitlines() if "COMMENT" in l], errors))
 
 
+def dialect1_win1251(folder):
+    """A dialect 1 database used over a WIN1251 connection, as old scripts keep them."""
+    db = os.path.join(folder, "w.fdb")
+    subprocess.run(["isql-fb", "-q", "-user", "SYSDBA", "-password", "masterkey"], text=True, timeout=120,
+                   capture_output=True, check=True,
+                   input=f"SET SQL DIALECT 1; CREATE DATABASE '{db}' USER 'SYSDBA' PASSWORD 'masterkey' "
+                         "DEFAULT CHARACTER SET WIN1251;\n"
+                         "CREATE TABLE T (ID INTEGER, NAME VARCHAR(5));\nCOMMIT;\n")
+    # Letters of both halves of the code page: 0xA8 and 0xB8 (Ё ё) are no UTF-8 lead bytes.
+    long_name = "ЁёЖжЯяЩ"
+    with open(os.path.join(folder, "w.csv"), "wb") as f:
+        f.write(("1,%s\r\n2,ёж\r\n" % long_name).encode("cp1251"))
+    errors = run(folder, "w.sql", """DESCRIBE TABLE t 'All rows';
+DESCRIBE FIELD name TABLE t 'The name';
+INSERTEX INTO T FROM CSV 'w.csv';
+OUTPUT 'w.txt';
+SELECT ID, NAME FROM T ORDER BY ID;
+OUTPUT;
+""", f"db_name={db};user_name=SYSDBA;password=masterkey;lc_ctype=WIN1251")
+    out = subprocess.run(["isql-fb", "-q", "-user", "SYSDBA", "-password", "masterkey", "-ch", "UTF8", db],
+                         input="set list on; select '@' || cast(rdb$description as varchar(20)) || '#' d from rdb$relations "
+                               "where rdb$relation_name = 'T'; select '@' || cast(rdb$description as varchar(20)) "
+                               "|| '#' d from rdb$relation_fields where rdb$field_name = 'NAME';"
+                               "select '@' || name || '#' n from t order by id;",
+                         text=True, capture_output=True, timeout=120).stdout
+    check("DESCRIBE on a dialect 1 database sets the descriptions isql-fb reads",
+          re.findall(r"^D\s+@(.*)#\s*$", out, re.M) == ["All rows", "The name"], (out, errors))
+    names = re.findall(r"^N\s+@(.*)#\s*$", out, re.M)
+    check("INSERTEX over WIN1251 cuts a long text to the column's five letters",
+          names == [long_name[:5], "ёж"] and not errors, (names, errors))
+    with open(os.path.join(folder, "w.txt"), "rb") as f:
+        lines = f.read().decode("cp1251").split("\r\n")
+    check("OUTPUT's fixed-width columns over WIN1251 are five letters and a blank wide",
+          lines[:2] == ["%11d %s " % (1, long_name[:5]), "%11d %-5s " % (2, "ёж")], lines)
+
+
 def shutdown(folder):
     db = os.path.join(folder, "s.fdb")
     run(folder, "s0.sql", create(db) + "CREATE TABLE T (ID INTEGER);\nINSERT INTO T VALUES (1);\nSHUTDOWN;\n")
@@ -244,7 +280,8 @@ def shutdown(folder):
 
 def main():
     with tempfile.TemporaryDirectory(prefix="tw_language_") as folder:
-        for case in (directives, data_files, insertex, input_transaction, keyword_columns, describe, shutdown,
+        for case in (directives, data_files, insertex, input_transaction, keyword_columns, describe, dialect1_win1251,
+                     shutdown,
                      employee):
             try:
                 case(folder)
