@@ -165,15 +165,30 @@ def insertex(folder):
           got == expected and not errors, (got, expected, errors))
 
 
-def input_transaction(folder):
-    db = os.path.join(folder, "i.fdb")
-    with open(os.path.join(folder, "sub.sql"), "w") as f:
-        f.write("INSERT INTO T VALUES (2);\n")
-    errors = run(folder, "i.sql", create(db) + "CREATE TABLE T (ID INTEGER);\nSET AUTODDL OFF;\n"
-                 "INSERT INTO T VALUES (1);\nINPUT 'sub.sql';\nROLLBACK;\nINSERT INTO T VALUES (3);\n")
+def input_run(folder, name, sub, settings, after):
+    """A script that sets settings, inserts 1, INPUTs sub and then runs after: the ids of T, the
+    tables and the errors."""
+    db = os.path.join(folder, name + ".fdb")
+    with open(os.path.join(folder, name + "_sub.sql"), "w") as f:
+        f.write(sub)
+    errors = run(folder, name + ".sql", create(db) + "CREATE TABLE T (ID INTEGER);\n" + settings +
+                 f"INSERT INTO T VALUES (1);\nINPUT '{name}_sub.sql';\n" + after)
     ids = re.findall(r"^\s*(\d+)\s*$", isql(db, "select id from t order by id;"), re.M)
+    return ids, isql(db, "show tables;").split(), errors
+
+
+def input_transaction(folder):
+    ids, _, errors = input_run(folder, "i", "INSERT INTO T VALUES (2);\n", "SET AUTODDL OFF;\n",
+                               "ROLLBACK;\nINSERT INTO T VALUES (3);\n")
     check("INPUT leaves the transaction to its caller: ROLLBACK after it takes both rows back",
           ids == ["3"] and not errors, (ids, errors))
+    # The included script starts with the default settings: its DDL commits (AUTODDL), and it goes
+    # on past its own error (no STOPONERROR) before its caller stops.
+    ids, tables, errors = input_run(folder, "i2", "CREATE TABLE U (ID INTEGER);\nINSERT INTO T VALUES ('x');\n"
+                                    "CREATE TABLE V (ID INTEGER);\n", "SET AUTODDL OFF;\nSET STOPONERROR ON;\n",
+                                    "INSERT INTO T VALUES (3);\n")
+    check("INPUT starts with the default settings: its DDL commits the caller's row, it goes on past its "
+          "error, then the caller stops", ids == ["1"] and "V" in tables and len(errors) == 1, (ids, tables, errors))
 
 
 def keyword_columns(folder):
@@ -264,6 +279,19 @@ OUTPUT;
           lines[:2] == ["%11d %s " % (1, long_name[:5]), "%11d %-5s " % (2, "ёж")], lines)
 
 
+def piped_script(folder):
+    """tarnwick-run - and /dev/stdin read the script from a pipe, as isql-fb -i does."""
+    for i, name in enumerate(("-", "/dev/stdin")):
+        db = os.path.join(folder, "p%d.fdb" % i)
+        script = create(db) + "CREATE TABLE T (ID INTEGER);\nINSERT INTO T VALUES (7);\nOUTPUT 'p%d.txt';\n" \
+                              "SELECT ID FROM T;\nOUTPUT;\n" % i
+        p = subprocess.run([RUNNER, name], input=script, cwd=folder, capture_output=True, text=True, timeout=120)
+        rows = re.findall(r"^\s*(\d+)\s*$", isql(db, "select id from t;"), re.M)
+        check(f"tarnwick-run {name} runs a piped script; its OUTPUT file lands in the current folder",
+              p.returncode == 0 and rows == ["7"] and os.path.exists(os.path.join(folder, "p%d.txt" % i)),
+              (p.returncode, rows, p.stderr[-1500:]))
+
+
 def shutdown(folder):
     db = os.path.join(folder, "s.fdb")
     run(folder, "s0.sql", create(db) + "CREATE TABLE T (ID INTEGER);\nINSERT INTO T VALUES (1);\nSHUTDOWN;\n")
@@ -281,7 +309,7 @@ def shutdown(folder):
 def main():
     with tempfile.TemporaryDirectory(prefix="tw_language_") as folder:
         for case in (directives, data_files, insertex, input_transaction, keyword_columns, describe, dialect1_win1251,
-                     shutdown,
+                     piped_script, shutdown,
                      employee):
             try:
                 case(folder)
