@@ -59,7 +59,9 @@ std::int64_t PosixFile::Size() const {
 
 void PosixFile::WriteAt(std::int64_t offset, std::string_view bytes) {
     while (!bytes.empty()) {
-        const ssize_t n = ::pwrite(fd_, bytes.data(), bytes.size(), offset);
+        ssize_t n = ::pwrite(fd_, bytes.data(), bytes.size(), offset);
+        // A FIFO or terminal has no offsets: it takes the bytes in order.
+        if (n < 0 && errno == ESPIPE) n = ::write(fd_, bytes.data(), bytes.size());
         if (n < 0) {
             if (errno == EINTR) continue;
             ThrowFileError("Stream write error");

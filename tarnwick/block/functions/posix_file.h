@@ -35,7 +35,7 @@ public:
     bool IsOpen() const noexcept { return fd_ >= 0; }
     int Fd() const noexcept { return fd_; }
     std::int64_t Size() const;
-    // Writes all bytes at the offset; raises on failure.
+    // Writes all bytes at the offset (a FIFO, which has none, in order); raises on failure.
     void WriteAt(std::int64_t offset, std::string_view bytes);
     // Reads up to count bytes at the offset; fewer only at the end of the file.
     std::size_t ReadAt(std::int64_t offset, char* into, std::size_t count);
