@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace aside {
@@ -47,12 +48,29 @@ void WriteAll(int fd, std::string_view bytes, const std::string& name) {
     }
 }
 
+// Reads in to its end and writes it all to out.
+void CopyRest(int in, const std::string& inName, int out, const std::string& outName) {
+    char buf[1 << 16];
+    for (;;) {
+        const ssize_t r = ::read(in, buf, sizeof buf);
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) throw FileError(inName, errno);
+        if (r == 0) return;
+        WriteAll(out, std::string_view(buf, static_cast<std::size_t>(r)), outName);
+    }
+}
+
 }  // namespace
 
 FileError::FileError(std::string path, int code)
     : std::runtime_error(path + ": " + std::strerror(code)), path_(std::move(path)), code_(code) {}
 
 std::string FileError::Reason() const { return std::strerror(code_); }
+
+std::string TempFolder() {
+    const char* tmp = std::getenv("TMPDIR");
+    return tmp && *tmp ? tmp : "/tmp";
+}
 
 std::string FinalName(const std::string& path) {
     std::string name = path;
@@ -84,6 +102,17 @@ AsideFile::AsideFile(const std::string& path, Options options) : options_(option
     // A new file gets what open(2) gives (0666 less the umask, a default ACL); a replaced one its
     // old mode and owner, set before any byte is written.
     fd_ = CreateUnique(temp_, existed_ ? 0600 : 0666);
+    if (fd_ < 0 && (errno == EACCES || errno == EPERM) && existed_ &&
+        ::faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) == 0) {
+        // A writable file in a folder that takes no new names: built in the temporary folder and
+        // copied over the file at Commit, which keeps its own mode and owner.
+        const int refused = errno;
+        temp_ = NamePattern(TempFolder() + "/" + target_.substr(target_.rfind('/') + 1));
+        fd_ = CreateUnique(temp_, 0600);
+        if (fd_ < 0) throw FileError(target_, refused);
+        copyOver_ = true;
+        return;
+    }
     if (fd_ < 0) throw FileError(target_, errno);
     if (!existed_) return;
     if (st.st_uid != ::geteuid() || st.st_gid != ::getegid()) {
@@ -126,13 +155,36 @@ void AsideFile::Close() {
 
 void AsideFile::Commit() {
     if (committed_) return;
-    if (options_.sync && !inPlace_) {
+    if (options_.sync && !inPlace_ && !copyOver_) {
         if (fd_ < 0) fd_ = ::open(temp_.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd_ < 0 || ::fsync(fd_) != 0) throw FileError(target_, errno);
     }
     Close();
-    if (!inPlace_ && ::rename(temp_.c_str(), target_.c_str()) != 0) throw FileError(target_, errno);
+    if (copyOver_) {
+        CopyOver();
+    } else if (!inPlace_ && ::rename(temp_.c_str(), target_.c_str()) != 0) {
+        throw FileError(target_, errno);
+    }
     committed_ = true;
+}
+
+void AsideFile::CopyOver() {
+    const int in = ::open(temp_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) throw FileError(temp_, errno);
+    const int out = ::open(target_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    struct Closer {
+        int a, b;
+        ~Closer() {
+            ::close(a);
+            if (b >= 0) ::close(b);
+        }
+    } closer{in, out};
+    if (out < 0) throw FileError(target_, errno);
+    CopyRest(in, temp_, out, target_);
+    if (options_.sync && ::fsync(out) != 0) throw FileError(target_, errno);
+    closer.b = -1;
+    if (::close(out) != 0 && errno != EINTR) throw FileError(target_, errno);
+    ::unlink(temp_.c_str());
 }
 
 void WriteWholeFile(const std::string& path, std::string_view bytes, Options options) {
@@ -168,14 +220,7 @@ void PlaceFile(const std::string& from, const std::string& path, Options options
         if (errno == EINTR) continue;
         if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EBADF && errno != ESPIPE)
             throw FileError(file.Target(), errno);
-        char buf[1 << 16];
-        for (;;) {
-            const ssize_t r = ::read(in, buf, sizeof buf);
-            if (r < 0 && errno == EINTR) continue;
-            if (r < 0) throw FileError(from, errno);
-            if (r == 0) break;
-            WriteAll(out, std::string_view(buf, static_cast<std::size_t>(r)), file.Target());
-        }
+        CopyRest(in, from, out, file.Target());
         break;
     }
     file.Commit();

@@ -4,7 +4,9 @@
 // renames it over the target: a killed writer leaves the old file whole or no file, never a part.
 // The new file keeps what the user set on the old one: its mode, and its owner where the system
 // allows it. A target that is no regular file (a device, a FIFO) is written in place, and its
-// errors are reported like any other.
+// errors are reported like any other. A writable file in a folder where no file can be created is
+// built in the temporary folder ($TMPDIR, else /tmp) and copied over the file at Commit: its mode
+// and owner stay, but a writer killed during that copy leaves it part written.
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -68,6 +70,8 @@ private:
     bool inPlace_ = false;
     bool existed_ = false;
     bool committed_ = false;
+    bool copyOver_ = false;   // temp_ lies in the temporary folder: Commit copies it over the target
+    void CopyOver();
 };
 
 // Replaces the contents of path with bytes, as AsideFile does.
@@ -76,6 +80,9 @@ void WriteWholeFile(const std::string& path, std::string_view bytes, Options opt
 // Puts a file this process finished under another name (from) at path as AsideFile would: renamed
 // when it can be, else copied; from is gone afterwards.
 void PlaceFile(const std::string& from, const std::string& path, Options options = {});
+
+// The folder for files built where the target's folder takes none: $TMPDIR, else /tmp.
+std::string TempFolder();
 
 // The temporaries' names tell their writer's process ("items.dbf.tmp-4242-Ab12Cd"), so that a
 // later writer can tell the leftovers of a writer that died from a live one's and remove them.

@@ -167,7 +167,8 @@ void Engine::RunScriptText(const std::string& text) {
 void Engine::RunScriptFile(const std::string& fileName) {
     std::error_code ec;
     std::string folder;
-    if (std::filesystem::exists(fileName, ec))
+    // A pipe (/dev/stdin) works in the current folder, not in /dev.
+    if (std::filesystem::is_regular_file(fileName, ec))
         folder = Trim(std::filesystem::path(fileName).parent_path().string());
     if (folder.empty()) folder = std::filesystem::current_path(ec).string();
     executor->BaseDir = folder;

@@ -69,8 +69,17 @@ void TMyStringList::SetCommaItems(std::string_view text) {
         if (text[i] == '\'') {
             TakeQuoted(text, i, '\'', item);
         } else {
-            while (i < n && static_cast<unsigned char>(text[i]) >= 33 && text[i] != ',')
-                item.push_back(text[i++]);
+            while (i < n && static_cast<unsigned char>(text[i]) >= 33 && text[i] != ',') {
+                if (text[i] != '"') {
+                    item.push_back(text[i++]);
+                    continue;
+                }
+                // A double-quoted name ("Kw Copy") is one item, its quotes kept.
+                const std::size_t from = i;
+                std::string unquoted;
+                TakeQuoted(text, i, '"', unquoted);
+                item.append(text.substr(from, i - from));
+            }
         }
         items_.push_back(std::move(item));
         while (i < n && IsCtl(text[i])) ++i;

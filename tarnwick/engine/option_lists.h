@@ -15,7 +15,8 @@ public:
     // items); double-quoted parts are taken whole, without their quotes
     // (keepQuotes: with them, as written).
     void SetOptionsText(std::string_view text, bool keepQuotes = false);
-    // Items separated by "," or blanks; single-quoted items taken whole.
+    // Items separated by "," or blanks; single-quoted items taken whole without their quotes,
+    // double-quoted names whole with them.
     void SetCommaItems(std::string_view text);
 
     std::string ReadString(std::string_view name, std::string_view def) const;

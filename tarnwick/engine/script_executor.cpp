@@ -38,10 +38,13 @@ void TpFIBScript::ExecuteScript() {
 }
 
 void TpFIBScript::ExecuteFile(const std::string& fileName) {
-    std::string folder = Trim(std::filesystem::path(fileName).parent_path().string());
-    if (!folder.empty()) BaseDir = folder;
+    // A pipe or device (/dev/stdin) is read as a stream like any file: the reader's statement limit
+    // bounds one without end. Its names stay relative to the current folder, not to /dev.
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(fileName, ec)) {
+    const auto status = std::filesystem::status(fileName, ec);
+    std::string folder = Trim(std::filesystem::path(fileName).parent_path().string());
+    if (!folder.empty() && std::filesystem::is_regular_file(status)) BaseDir = folder;
+    if (ec || !std::filesystem::exists(status) || std::filesystem::is_directory(status)) {
         ReportError(nullptr, "Cannot open file: " + fileName, {});
         return;
     }

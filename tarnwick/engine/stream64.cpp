@@ -61,15 +61,27 @@ std::int64_t THandleStream64::Read(void* buffer, std::int64_t count) {
     return done;
 }
 
-std::int64_t THandleStream64::Write(const void* buffer, std::int64_t count) {
+namespace {
+// The bytes written; error is the system's reason when fewer than count were.
+std::int64_t WriteAll(int fd, const void* buffer, std::int64_t count, int& error) {
     std::int64_t done = 0;
+    error = 0;
     while (done < count) {
-        ssize_t n = ::write(fd_, static_cast<const char*>(buffer) + done, static_cast<std::size_t>(count - done));
+        ssize_t n = ::write(fd, static_cast<const char*>(buffer) + done, static_cast<std::size_t>(count - done));
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
+        if (n <= 0) {
+            error = n < 0 ? errno : ENOSPC;
+            break;
+        }
         done += n;
     }
     return done;
+}
+}  // namespace
+
+std::int64_t THandleStream64::Write(const void* buffer, std::int64_t count) {
+    int error = 0;
+    return WriteAll(fd_, buffer, count, error);
 }
 
 std::int64_t THandleStream64::Seek(std::int64_t offset, int origin) {
@@ -78,8 +90,8 @@ std::int64_t THandleStream64::Seek(std::int64_t offset, int origin) {
     return r < 0 ? -1 : r;
 }
 
-TFileStream64::TFileStream64(const std::string& fileName, std::uint16_t mode)
-    : THandleStream64(-1), fileName_(fileName) {
+TFileStream64::TFileStream64(const std::string& fileName, std::uint16_t mode, const std::string& shownName)
+    : THandleStream64(-1), fileName_(fileName), shownName_(shownName.empty() ? fileName : shownName) {
     if (mode == fmCreate) {
         fd_ = ::open(fileName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
         if (fd_ < 0) throw EStreamError("Cannot create file " + fileName);
@@ -89,6 +101,13 @@ TFileStream64::TFileStream64(const std::string& fileName, std::uint16_t mode)
         fd_ = ::open(fileName.c_str(), flags | O_CLOEXEC);
         if (fd_ < 0) throw EStreamError("Cannot open file " + fileName);
     }
+}
+
+std::int64_t TFileStream64::Write(const void* buffer, std::int64_t count) {
+    int error = 0;
+    const std::int64_t done = WriteAll(fd_, buffer, count, error);
+    if (error) throw EStreamError("Stream write error. Cannot write file \"" + shownName_ + "\". " + std::strerror(error));
+    return done;
 }
 
 TFileStream64::~TFileStream64() {

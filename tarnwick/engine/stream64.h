@@ -68,13 +68,17 @@ protected:
 class TFileStream64 : public THandleStream64 {
 public:
     // mode fmCreate creates (or truncates) the file; otherwise the low bits
-    // select read, write or read-write access to an existing file.
-    TFileStream64(const std::string& fileName, std::uint16_t mode);
+    // select read, write or read-write access to an existing file. shownName: the name errors
+    // give (the file a temporary stands for), else fileName.
+    TFileStream64(const std::string& fileName, std::uint16_t mode, const std::string& shownName = {});
     ~TFileStream64() override;
     const std::string& FileName() const { return fileName_; }
+    // A failed write raises 'Stream write error. Cannot write file "name". <the system's reason>'.
+    std::int64_t Write(const void* buffer, std::int64_t count) override;
 
 private:
     std::string fileName_;
+    std::string shownName_;
 };
 
 class TCustomMemoryStream64 : public TStream64 {

@@ -26,6 +26,19 @@ void WriteAll(int fd, const char* p, std::size_t n, const std::string& name) {
     }
 }
 
+// An unlinked temporary beside the target, or in the temporary folder where the target's folder
+// takes no new names; -1 (errno set) when neither can be made.
+int UnnamedTemporary(const std::string& besideTarget) {
+    const std::string target = aside::FinalName(besideTarget);
+    std::string name = aside::NamePattern(target);
+    int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0 && (errno == EACCES || errno == EPERM)) {
+        name = aside::NamePattern(aside::TempFolder() + "/" + target.substr(target.rfind('/') + 1));
+        fd = ::mkostemp(name.data(), O_CLOEXEC);
+    }
+    if (fd >= 0) ::unlink(name.c_str());
+    return fd;
+}
 
 }  // namespace
 
@@ -46,10 +59,19 @@ OutputFile::OutputFile(std::string target) : target_(std::move(target)) {
     } catch (const aside::FileError& e) {
         ThrowFileError("Cannot create file", target_, e);
     }
+    // A FIFO takes its bytes only in order, while a head may be patched at the end: the file is
+    // built in a temporary and streamed into the FIFO at commit.
+    if (file_->InPlace() && ::lseek(fd_, 0, SEEK_CUR) < 0 && errno == ESPIPE) {
+        staged_ = UnnamedTemporary(target_);
+        if (staged_ < 0) ThrowFileError("Cannot create file", target_);
+        fd_ = staged_;
+    }
     buffer_.reserve(kBuffer);
 }
 
-OutputFile::~OutputFile() = default;
+OutputFile::~OutputFile() {
+    if (staged_ >= 0) ::close(staged_);
+}
 
 void OutputFile::flush() {
     WriteAll(fd_, buffer_.data(), buffer_.size(), target_);
@@ -107,6 +129,17 @@ void OutputFile::append(ScratchFile& scratch) {
 
 void OutputFile::commit() {
     flush();
+    if (staged_ >= 0) {
+        if (::lseek(staged_, 0, SEEK_SET) < 0) ThrowFileError("Cannot read", target_);
+        std::string chunk(kBuffer, '\0');
+        for (;;) {
+            const ssize_t r = ::read(staged_, chunk.data(), chunk.size());
+            if (r < 0 && errno == EINTR) continue;
+            if (r < 0) ThrowFileError("Cannot read", target_);
+            if (r == 0) break;
+            WriteAll(file_->Fd(), chunk.data(), static_cast<std::size_t>(r), target_);
+        }
+    }
     fd_ = -1;
     try {
         file_->Commit();
@@ -116,10 +149,8 @@ void OutputFile::commit() {
 }
 
 ScratchFile::ScratchFile(const std::string& besideTarget) {
-    std::string name = aside::NamePattern(aside::FinalName(besideTarget));
-    fd_ = ::mkostemp(name.data(), O_CLOEXEC);
+    fd_ = UnnamedTemporary(besideTarget);
     if (fd_ < 0) ThrowFileError("Cannot create file", besideTarget);
-    ::unlink(name.c_str());
     buffer_.reserve(kBuffer);
 }
 

@@ -40,6 +40,7 @@ private:
     std::string target_;
     std::unique_ptr<aside::AsideFile> file_;
     int fd_ = -1;
+    int staged_ = -1;   // the temporary a FIFO's bytes are built in
     std::string buffer_;
     std::int64_t written_ = 0;
 };

@@ -207,7 +207,7 @@ void TpFIBExtract::Write(const std::string& text) {
 void TpFIBExtract::OpenScriptFile(const std::string& name) {
     script_.reset();
     scriptPath_ = SeparateFiles ? PathInFolder(outputDir_, name) : name;
-    script_ = std::make_unique<TFileStream64>(AsidePath(scriptPath_, false), fmCreate);
+    script_ = std::make_unique<TFileStream64>(AsidePath(scriptPath_, false), fmCreate, scriptPath_);
     openedFiles_.push_back(name);
 }
 
@@ -224,7 +224,7 @@ void TpFIBExtract::WriteObjectFile(const std::string& text, const std::string& o
         const bool there = !append || std::any_of(aside_.begin(), aside_.end(), [&](const auto& a) {
             return a.first == path;
         }) || std::filesystem::exists(path);
-        TFileStream64 file(there ? AsidePath(path, append) : path, append ? fmOpenWrite : fmCreate);
+        TFileStream64 file(there ? AsidePath(path, append) : path, append ? fmOpenWrite : fmCreate, path);
         file.Seek(0, soEnd);
         file.WriteText(text);
     } catch (const std::exception& e) {
@@ -301,10 +301,12 @@ void TpFIBExtract::WriteListFiles() {
         list += "INPUT " + Literal(entry) + ";" + kCRLF;
     }
     {
-        TFileStream64 f(AsidePath(JoinPath(folder, base + ".all.sql"), false), fmCreate);
+        const std::string all = JoinPath(folder, base + ".all.sql");
+        TFileStream64 f(AsidePath(all, false), fmCreate, all);
         f.WriteText(list);
     }
-    TFileStream64 bat(AsidePath(JoinPath(folder, base + ".bat"), false), fmCreate);
+    const std::string batName = JoinPath(folder, base + ".bat");
+    TFileStream64 bat(AsidePath(batName, false), fmCreate, batName);
     bat.WriteText("uvascript " + base + ".all.sql -V" + base + ".log -N -E" + kCRLF);
     openedFiles_.clear();
 }

@@ -30,12 +30,18 @@ ScriptStaging::ScriptStaging(const std::string& scriptFile, bool append) : final
     const fs::path dir = finalPath.has_parent_path() ? finalPath.parent_path() : fs::path(".");
     // Named after the writing process, so a later writer removes the folder of one that died.
     aside::RemoveDeadLeftovers(dir.string());
-    std::string pattern = aside::NamePattern((dir / ("." + finalPath.filename().string())).string());
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (!mkdtemp(buffer.data()))
+    const auto stage = [&](const fs::path& in) {
+        std::string pattern = aside::NamePattern((in / ("." + finalPath.filename().string())).string());
+        std::vector<char> buffer(pattern.begin(), pattern.end());
+        buffer.push_back('\0');
+        return mkdtemp(buffer.data()) ? std::string(buffer.data()) : std::string();
+    };
+    folder_ = stage(dir);
+    // A folder that takes no new names may still hold a writable script: staged in the temporary
+    // folder, the files are copied over it.
+    if (folder_.empty() && (errno == EACCES || errno == EPERM)) folder_ = stage(aside::TempFolder());
+    if (folder_.empty())
         throw CompareError("Cannot create a temporary folder beside " + scriptFile + ": " + std::strerror(errno));
-    folder_ = buffer.data();
     script_ = (fs::path(folder_) / fs::path(scriptFile).filename()).string();
     if (!append) return;
     std::error_code ec;

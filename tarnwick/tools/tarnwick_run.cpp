@@ -86,10 +86,10 @@ std::string BesideExecutable(const char* name) {
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: tarnwick-run [-l LIBRARY] [-c PARAMS] [-E N] [-B N] [-A N] (-e TEXT | FILE)\n"
+                 "usage: tarnwick-run [-l LIBRARY] [-c PARAMS] [-E N] [-B N] [-A N] (-e TEXT | FILE | -)\n"
                  "  -l  the library (default: libtarnwick.so beside this program)\n"
                  "  -c  Connect first, e.g. \"db_name=/tmp/a.fdb;user_name=SYSDBA;lc_ctype=UTF8\"\n"
-                 "  -e  run the text instead of a file\n"
+                 "  -e  run the text instead of a file; FILE - (or /dev/stdin) reads the script from a pipe\n"
                  "  -E, -B, -A  results of the error, before- and after-statement callbacks\n");
     return 2;
 }
@@ -120,6 +120,7 @@ int main(int argc, char** argv) {
         }
     }
     if (optind < argc) file = argv[optind++];
+    if (file == "-") file = "/dev/stdin";   // a script from a pipe, as isql-fb -i takes it
     if (haveText == !file.empty() || optind < argc) return Usage();
 
     // One line per callback; a pipe or file gets them in blocks, a terminal at once.

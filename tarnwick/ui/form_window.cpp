@@ -23,7 +23,6 @@
 #include <QWebEngineUrlScheme>
 #include <QWebEngineUrlSchemeHandler>
 
-#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -175,17 +174,12 @@ FormWindow::FormWindow() {
     connect(this, &QWebEngineView::printRequested, this, &FormWindow::Print);
     // The form's font; its colour is that of button faces.
     setFont(QFont(QStringLiteral("Verdana"), 8));
-    setGeometry(DefaultGeometry(QGuiApplication::primaryScreen()->availableGeometry()));
+    setGeometry(DefaultGeometry(QGuiApplication::primaryScreen()->geometry()));
 }
 
 QRect FormWindow::DefaultGeometry(const QRect& screen) {
-    const QRect designed(281, 114, 628, 629);
-    if (screen.contains(designed)) return designed;
-    // Centred; a screen smaller than the form keeps the form's top left corner on it.
-    QRect centred(QPoint(), designed.size());
-    centred.moveCenter(screen.center());
-    centred.moveTopLeft(QPoint(std::max(centred.left(), screen.left()), std::max(centred.top(), screen.top())));
-    return centred;
+    const int h = screen.height() / 2, w = screen.width() / 2;
+    return QRect(screen.left() + w / 2, screen.top() + h / 2, w, h);
 }
 
 FormWindow::~FormWindow() {

@@ -32,8 +32,8 @@ public:
         void (*onClose)(void* context, int result) = nullptr;
         void* context = nullptr;
     };
-    // Where a form stands before Show sets any of Left, Top, Width, Height: 628 x 629 at 281, 114,
-    // or centred on a screen that cannot hold that.
+    // Where a form stands before Show sets any of Left, Top, Width, Height: half the screen in each
+    // direction, centred (512 x 384 at 256, 192 on a 1024 x 768 screen).
     static QRect DefaultGeometry(const QRect& screen);
     // Without handlers a modal show returns the modal result when the form closes; else -1 at once.
     int Show(const QString& caption, int left, int top, int width, int height, bool modal, Handlers handlers);

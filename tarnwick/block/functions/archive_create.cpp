@@ -147,33 +147,44 @@ void check(archive* a, int r, const std::string& fileName) {
     if (r < ARCHIVE_WARN) archiveFail(archive_error_string(a) ? archive_error_string(a) : "Write error", fileName);
 }
 
-Writer openWriter(int fd, const Layout& l, const ArchiveOptions& o, const std::string& tempName) {
+// A failed write of the archive (a full disk ...) names the archive and the system's reason; any
+// other failure of an entry names the entry.
+void checkWrite(archive* a, int r, const std::string& entryName, const std::string& arcName) {
+    if (r >= ARCHIVE_WARN) return;
+    const int code = archive_errno(a);
+    if (code != ENOSPC && code != EDQUOT && code != EIO && code != EFBIG && code != EPIPE && code != EROFS)
+        return check(a, r, entryName);
+    const char* message = archive_error_string(a);
+    archiveFail(std::string(message ? message : "Write error") + ": " + std::strerror(code), arcName);
+}
+
+Writer openWriter(int fd, const Layout& l, const ArchiveOptions& o, const std::string& arcName) {
     Writer w(archive_write_new());
     archive* a = w.get();
     switch (l.format) {
         case Layout::Format::Zip: {
-            check(a, archive_write_set_format_zip(a), tempName);
+            check(a, archive_write_set_format_zip(a), arcName);
             std::string zip = l.store ? "zip:compression=store" : "zip:compression=deflate";
             zip += ",zip:hdrcharset=UTF-8";
             if (o.deflateLevel >= 0 && !l.store) zip += ",zip:compression-level=" + std::to_string(o.deflateLevel);
             if (!o.password.empty()) zip += ",zip:encryption=zipcrypt";
-            check(a, archive_write_set_options(a, zip.c_str()), tempName);
-            if (!o.password.empty()) check(a, archive_write_set_passphrase(a, o.password.c_str()), tempName);
+            check(a, archive_write_set_options(a, zip.c_str()), arcName);
+            if (!o.password.empty()) check(a, archive_write_set_passphrase(a, o.password.c_str()), arcName);
             break;
         }
-        case Layout::Format::Tar: check(a, archive_write_set_format_pax_restricted(a), tempName); break;
-        case Layout::Format::Raw: check(a, archive_write_set_format_raw(a), tempName); break;
+        case Layout::Format::Tar: check(a, archive_write_set_format_pax_restricted(a), arcName); break;
+        case Layout::Format::Raw: check(a, archive_write_set_format_raw(a), arcName); break;
     }
     if (l.filter == Layout::Filter::Gzip) {
-        check(a, archive_write_add_filter_gzip(a), tempName);
+        check(a, archive_write_add_filter_gzip(a), arcName);
         if (o.deflateLevel >= 0)
             check(a, archive_write_set_filter_option(a, "gzip", "compression-level", std::to_string(o.deflateLevel).c_str()),
-                  tempName);
+                  arcName);
     } else if (l.filter == Layout::Filter::Bzip2) {
-        check(a, archive_write_add_filter_bzip2(a), tempName);
+        check(a, archive_write_add_filter_bzip2(a), arcName);
     }
     archive_write_set_bytes_in_last_block(a, 1);
-    check(a, archive_write_open_fd(a, fd), tempName);
+    check(a, archive_write_open_fd(a, fd), arcName);
     return w;
 }
 
@@ -187,8 +198,9 @@ std::string upperExtension(const std::string& name) {
 // Writes the new archive into fd: the entries of the old one that stay, then the sources.
 class ArchiveWriter {
 public:
-    ArchiveWriter(int fd, const Layout& layout, const ArchiveOptions& o, std::string tempName, ArchiveEvents& events)
-        : w_(openWriter(fd, layout, o, tempName)), layout_(layout), o_(o), tempName_(std::move(tempName)), events_(events) {}
+    // arcName: the archive the errors of writing name.
+    ArchiveWriter(int fd, const Layout& layout, const ArchiveOptions& o, std::string arcName, ArchiveEvents& events)
+        : w_(openWriter(fd, layout, o, arcName)), layout_(layout), o_(o), arcName_(std::move(arcName)), events_(events) {}
 
     // Copies the entries of an existing archive for which keep(name) holds.
     template <typename Keep>
@@ -200,16 +212,13 @@ public:
             Entry copy(archive_entry_clone(e), archive_entry_free);
             archive_entry_set_pathname_utf8(copy.get(), name.c_str());
             setCompression(name);
-            check(w_.get(), archive_write_header(w_.get(), copy.get()), name);
+            checkWrite(w_.get(), archive_write_header(w_.get(), copy.get()), name, arcName_);
             const void* buffer = nullptr;
             size_t size = 0;
             la_int64_t offset = 0;
             for (int r; (r = archive_read_data_block(reader.Handle(), &buffer, &size, &offset)) != ARCHIVE_EOF;) {
-                if (r < ARCHIVE_WARN) {
-                    const char* message = archive_error_string(reader.Handle());
-                    archiveFail(message ? message : "Read error", oldArchive);
-                }
-                if (archive_write_data(w_.get(), buffer, size) < 0) check(w_.get(), ARCHIVE_FATAL, name);
+                if (r < ARCHIVE_WARN) archiveFail(reader.Error(), oldArchive);
+                if (archive_write_data(w_.get(), buffer, size) < 0) checkWrite(w_.get(), ARCHIVE_FATAL, name, arcName_);
             }
         }
     }
@@ -224,7 +233,7 @@ public:
             archive_entry_set_filetype(e.get(), AE_IFDIR);
             archive_entry_set_perm(e.get(), st.st_mode & 0777);
             archive_entry_set_mtime(e.get(), st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
-            check(w_.get(), archive_write_header(w_.get(), e.get()), f.path);
+            checkWrite(w_.get(), archive_write_header(w_.get(), e.get()), f.path, arcName_);
             return;
         }
         ArchiveFd in{::open(f.path.c_str(), O_RDONLY | O_CLOEXEC)};
@@ -235,12 +244,13 @@ public:
         archive_entry_set_mtime(e.get(), st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
         newest_ = std::max<std::int64_t>(newest_, st.st_mtim.tv_sec);
         setCompression(f.stored);
-        check(w_.get(), archive_write_header(w_.get(), e.get()), f.path);
+        checkWrite(w_.get(), archive_write_header(w_.get(), e.get()), f.path, arcName_);
         events_.Fire("READ");
         std::int64_t done = 0;
         for (ssize_t n; (n = ::read(in.fd, buffer_.data(), buffer_.size())) != 0;) {
             if (n < 0) archiveFail(std::strerror(errno), f.path);
-            if (archive_write_data(w_.get(), buffer_.data(), static_cast<size_t>(n)) < 0) check(w_.get(), ARCHIVE_FATAL, f.path);
+            if (archive_write_data(w_.get(), buffer_.data(), static_cast<size_t>(n)) < 0)
+                checkWrite(w_.get(), ARCHIVE_FATAL, f.path, arcName_);
             done += n;
             doneBytes += n;
         }
@@ -248,7 +258,7 @@ public:
                          totalBytes > 0 ? std::min<std::int64_t>(doneBytes * 100 / totalBytes, 100) : 100);
     }
 
-    void Close() { check(w_.get(), archive_write_close(w_.get()), tempName_); }
+    void Close() { checkWrite(w_.get(), archive_write_close(w_.get()), arcName_, arcName_); }
     std::int64_t Newest() const { return newest_; }
 
 private:
@@ -265,7 +275,7 @@ private:
     Writer w_;
     Layout layout_;
     const ArchiveOptions& o_;
-    std::string tempName_;
+    std::string arcName_;
     ArchiveEvents& events_;
     std::vector<char> buffer_ = std::vector<char>(1 << 20);
     std::int64_t newest_ = 0;
@@ -344,7 +354,7 @@ void uvac_CompressFile(CallContext& c) {
     if (o.action == ArchiveAction::Delete && !old) archiveFail(std::strerror(ENOENT), arcName);
     TempArchive temp(arcName);
     {
-        ArchiveWriter writer(temp.Fd(), layout, o, temp.Name(), events);
+        ArchiveWriter writer(temp.Fd(), layout, o, arcName, events);
         if (old && layout.format != Layout::Format::Raw) {
             if (o.action == ArchiveAction::Delete) {
                 std::int64_t index = 0;

@@ -95,7 +95,7 @@ void writeOut(int fd, const char* p, size_t size, la_int64_t offset, const std::
 // put in place whole, so a killed extraction leaves the old file or the new one. A link at the
 // name is replaced, never followed (nothing is written outside the target folder); an existing
 // file keeps its mode unless the archive's is restored; a device or FIFO is written in place.
-bool writeEntry(archive* a, archive_entry* e, const std::string& path, const ArchiveOptions& o,
+bool writeEntry(const ArchiveReader& reader, archive_entry* e, const std::string& path, const ArchiveOptions& o,
                 ArchiveEvents& events, std::int64_t byArchive, WriteBudget& budget, bool sweep) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) == 0) {
@@ -118,8 +118,8 @@ bool writeEntry(archive* a, archive_entry* e, const std::string& path, const Arc
     size_t size = 0;
     la_int64_t offset = 0;
     la_int64_t streamed = 0;  // in place: the bytes written so far
-    for (int r; (r = archive_read_data_block(a, &buffer, &size, &offset)) != ARCHIVE_EOF;) {
-        if (r < ARCHIVE_WARN) archiveFail(archive_error_string(a) ? archive_error_string(a) : "Read error", path);
+    for (int r; (r = archive_read_data_block(reader.Handle(), &buffer, &size, &offset)) != ARCHIVE_EOF;) {
+        if (r < ARCHIVE_WARN) archiveFail(reader.Error(), path);
         if (offset < 0) archiveFail("The entry's data is damaged", path);
         total = std::max(total, offset + static_cast<la_int64_t>(size));
         if (sized && total > declared) archiveFail("The entry holds more than its declared size", path);
@@ -192,12 +192,15 @@ std::int64_t ExtractArchive(const ExtractRequest& request, ArchiveEvents& events
     // First pass: every entry checked before anything is written.
     std::int64_t wanted = 0;
     const bool write = o.action != ArchiveAction::Read;
+    // MAXEXTRACTSIZE=0 lifts the bound on the archive's stream too (a backup of any size).
+    ArchiveLimits limits;
+    if (o.maxExtractSize == 0) limits.streamBytes = 0;
     WriteBudget budget;
     {
         struct stat st {};
         if (::stat(request.archive.c_str(), &st) == 0) budget.archiveSize = st.st_size;
         std::int64_t declared = 0;  // sparse entries claim their whole size here
-        ArchiveReader reader(request.archive, o.password);
+        ArchiveReader reader(request.archive, o.password, limits);
         while (archive_entry* e = reader.Next()) {
             const std::string name = reader.Name(e);
             const std::string reason = unsafeReason(e, name);
@@ -225,7 +228,7 @@ std::int64_t ExtractArchive(const ExtractRequest& request, ArchiveEvents& events
     std::int64_t count = 0;
     std::int64_t seen = 0;
     std::set<std::string> swept;  // folders cleared of dead writers' leftovers, once each
-    ArchiveReader reader(request.archive, o.password);
+    ArchiveReader reader(request.archive, o.password, limits);
     while (archive_entry* e = reader.Next()) {
         std::string name = reader.Name(e);
         if (archive_entry_filetype(e) == AE_IFDIR) {
@@ -239,7 +242,7 @@ std::int64_t ExtractArchive(const ExtractRequest& request, ArchiveEvents& events
             if (!o.useStoredDirs) name = name.substr(name.rfind('/') + 1);
             makeFolders(target, name);
             const bool sweep = swept.insert(name.substr(0, name.rfind('/') + 1)).second;
-            if (writeEntry(reader.Handle(), e, target + "/" + name, o, events, (seen - 1) * 100 / std::max<std::int64_t>(wanted, 1), budget, sweep))
+            if (writeEntry(reader, e, target + "/" + name, o, events, (seen - 1) * 100 / std::max<std::int64_t>(wanted, 1), budget, sweep))
                 ++count;
         } else {
             ++count;

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <limits>
 
 namespace tarnwick::block {
 
@@ -74,9 +75,10 @@ ArchiveReader::ArchiveReader(const std::string& fileName, const std::string& pas
 }
 
 bool ArchiveReader::PastLimit(archive* a) {
-    if (pastLimit_.empty()) {
+    if (pastLimit_.empty() && limits_.streamBytes > 0) {
         const bool unpacked = archive_filter_count(a) > 1;
-        if ((!regular_ && read_ > limits_.streamBytes) || (unpacked && archive_filter_bytes(a, 0) > limits_.streamBytes))
+        if ((!regular_ && read_ > limits_.streamBytes) ||
+            (unpacked && archive_filter_bytes(a, 0) - declared_ > limits_.streamBytes))
             pastLimit_ = "The archive's stream is longer than " + std::to_string(limits_.streamBytes) + " bytes";
     }
     return !pastLimit_.empty();
@@ -138,7 +140,16 @@ archive_entry* ArchiveReader::Next() {
     }
     if (++entries_ > limits_.entries)
         archiveFail("The archive has more than " + std::to_string(limits_.entries) + " entries", fileName_);
+    if (archive_entry_size_is_set(e) && archive_entry_size(e) > 0 &&
+        archive_entry_size(e) <= std::numeric_limits<std::int64_t>::max() - declared_)
+        declared_ += archive_entry_size(e);
     return e;
+}
+
+std::string ArchiveReader::Error() const {
+    if (!pastLimit_.empty()) return pastLimit_;
+    const char* message = archive_error_string(a_.get());
+    return message ? message : "Read error";
 }
 
 std::string ArchiveReader::Name(archive_entry* e) const {

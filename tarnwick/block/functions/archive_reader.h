@@ -16,13 +16,14 @@
 namespace tarnwick::block {
 
 // What one reading of an archive may take, so a FIFO or device that never ends (or a small
-// compressed file that unpacks without end) stops with an error.
+// compressed file that unpacks without end) stops with an error. Only what has no size of its own
+// is bounded: a regular file read as it is has its size, and the entries of an archive state theirs.
 struct ArchiveLimits {
     static constexpr std::int64_t kMaxEntries = std::int64_t{1} << 20;
     static constexpr std::int64_t kMaxStreamBytes = std::int64_t{64} << 30;
     std::int64_t entries = kMaxEntries;
-    // The archive's stream as read and, when compressed, as unpacked (skipped data counted); a
-    // regular file read as it is needs no limit: its size is one.
+    // The archive's stream as read from a FIFO or device, and, when compressed, the unpacked
+    // stream beyond the sizes its entries state (skipped data counted). 0: no bound.
     std::int64_t streamBytes = kMaxStreamBytes;
 };
 
@@ -43,6 +44,9 @@ public:
     // compression suffix.
     std::string Name(archive_entry* e) const;
     archive* Handle() const { return a_.get(); }
+    // Why a read of the archive failed: a passed limit (which libarchive's filters report as a
+    // damaged stream), else libarchive's message.
+    std::string Error() const;
 
 private:
     struct Free {
@@ -62,6 +66,7 @@ private:
     bool regular_ = false;    // lseek skips and seeks; the size bounds the stream
     std::int64_t read_ = 0;   // bytes read from in_
     std::int64_t entries_ = 0;
+    std::int64_t declared_ = 0;   // the sizes the entries read so far state
     std::string pastLimit_;
     bool first_ = true;
 };

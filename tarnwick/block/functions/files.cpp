@@ -187,7 +187,8 @@ void uvac_LoadFromFile(CallContext& c) {
     c.result = Value::text("");
     PosixFile f = PosixFile::TryOpenToRead(name);
     if (!f.IsOpen()) ThrowFileError("Cannot open file \"" + name + "\"");
-    c.result = Value::text(f.ReadAll(name, kMaxFileText));
+    // A regular file's size is its bound: only a device or FIFO stops at the limit.
+    c.result = Value::text(f.ReadAll(name, kMaxFileText, false));
 }
 
 constexpr BodyEntry kBodies[] = {

@@ -164,8 +164,8 @@ class ScriptFile {
 public:
     explicit ScriptFile(const std::string& target) try : target_(target), file_(target) {
         file_.Fd();
-    } catch (const aside::FileError&) {
-        throw BlockError(BlockError::Kind::Operation, "Cannot create the script file " + target);
+    } catch (const aside::FileError& e) {
+        throw BlockError(BlockError::Kind::Operation, "Cannot create the script file " + target + ": " + e.Reason());
     }
     void Write(const std::string& text) { Guarded([&] { file_.Write(text); }); }
     void Commit() { Guarded([&] { file_.Commit(); }); }

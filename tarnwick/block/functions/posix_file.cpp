@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -58,7 +59,9 @@ std::int64_t PosixFile::Size() const {
 
 void PosixFile::WriteAt(std::int64_t offset, std::string_view bytes) {
     while (!bytes.empty()) {
-        const ssize_t n = ::pwrite(fd_, bytes.data(), bytes.size(), offset);
+        ssize_t n = ::pwrite(fd_, bytes.data(), bytes.size(), offset);
+        // A FIFO or terminal has no offsets: it takes the bytes in order.
+        if (n < 0 && errno == ESPIPE) n = ::write(fd_, bytes.data(), bytes.size());
         if (n < 0) {
             if (errno == EINTR) continue;
             ThrowFileError("Stream write error");
@@ -82,7 +85,7 @@ std::size_t PosixFile::ReadAt(std::int64_t offset, char* into, std::size_t count
     return done;
 }
 
-std::string PosixFile::ReadAll(const std::string& path, std::size_t limit) {
+std::string PosixFile::ReadAll(const std::string& path, std::size_t limit, bool sizedToo) {
     const auto tooLarge = [&] {
         throw BlockError(BlockError::Kind::Operation,
                          "Cannot read file \"" + path + "\". The file is larger than " + std::to_string(limit) + " bytes");
@@ -91,8 +94,10 @@ std::string PosixFile::ReadAll(const std::string& path, std::size_t limit) {
     if (::fstat(fd_, &st) != 0) ThrowFileError("Cannot read file \"" + path + "\"");
     std::string out;
     if (S_ISREG(st.st_mode)) {
-        if (static_cast<std::uint64_t>(st.st_size) > limit) tooLarge();
-        out.reserve(static_cast<std::size_t>(st.st_size));
+        const auto size = static_cast<std::uint64_t>(st.st_size);
+        if (sizedToo && size > limit) tooLarge();
+        if (!sizedToo) limit = size > out.max_size() - limit ? out.max_size() : static_cast<std::size_t>(size) + limit;
+        out.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(size, limit)));
     }
     // Read to the end, not to the size: a file may grow meanwhile or report no size (/proc files).
     char buf[65536];

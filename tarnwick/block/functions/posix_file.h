@@ -35,14 +35,16 @@ public:
     bool IsOpen() const noexcept { return fd_ >= 0; }
     int Fd() const noexcept { return fd_; }
     std::int64_t Size() const;
-    // Writes all bytes at the offset; raises on failure.
+    // Writes all bytes at the offset (a FIFO, which has none, in order); raises on failure.
     void WriteAt(std::int64_t offset, std::string_view bytes);
     // Reads up to count bytes at the offset; fewer only at the end of the file.
     std::size_t ReadAt(std::int64_t offset, char* into, std::size_t count);
     // The whole file from the position: a regular file's size is checked before anything is read,
     // any other file (a device, a FIFO) is read until its end or past the limit. Past limit bytes
-    // raises 'Cannot read file "path". The file is larger than <limit> bytes'.
-    std::string ReadAll(const std::string& path, std::size_t limit);
+    // raises 'Cannot read file "path". The file is larger than <limit> bytes'. Without sizedToo the
+    // limit bounds only what has no size of its own: a regular file is read whole however large
+    // (and while it grows, up to limit bytes past its size).
+    std::string ReadAll(const std::string& path, std::size_t limit, bool sizedToo = true);
     void Truncate(std::int64_t size);
     // Closes and raises when the close reports a failure (data not written).
     void Close();
@@ -51,8 +53,8 @@ private:
     int fd_ = -1;
 };
 
-// The most bytes a block reads from a file into one text (uvac_LoadFromFile, uvac_fs_ReadString,
-// a line of uvac_fs_Readln, the attachments of a mail): 256 MiB.
+// The most bytes a block reads from a file into one text (uvac_fs_ReadString, a line of
+// uvac_fs_Readln, the attachments of a mail; uvac_LoadFromFile from a device or FIFO): 256 MiB.
 constexpr std::size_t kMaxFileText = std::size_t{256} << 20;
 
 // Replaces the file's contents as a whole (aside::WriteWholeFile, synced before the rename), so that

@@ -121,6 +121,13 @@ public:
     template <class F>
     auto WithContents(bool exclusive, F&& f) {
         PosixFile lock = PosixFile::TryOpen(file_ + ".lock", O_RDWR | O_CREAT, 0600);
+        if (!lock.IsOpen() && (errno == EACCES || errno == EPERM)) {
+            // A folder that takes no new files: the file itself is locked, as it is then written
+            // in place and never renamed.
+            const int refused = errno;
+            lock = PosixFile::TryOpen(file_, O_RDWR);
+            if (!lock.IsOpen()) errno = refused;
+        }
         if (!lock.IsOpen()) ThrowFileError("Cannot create file \"" + file_ + ".lock\"");
         while (::flock(lock.Fd(), exclusive ? LOCK_EX : LOCK_SH) != 0 && errno == EINTR) {
         }

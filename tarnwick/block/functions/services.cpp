@@ -10,8 +10,10 @@
 #include "tarnwick/engine/script_error.h"
 #include "tarnwick/engine/text_routines.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <initializer_list>
 #include <limits>
 #include <memory>
@@ -96,15 +98,15 @@ public:
     void OpenLog(const std::string& path) {
         if (path.empty()) return;
         log_.reset(std::fopen(path.c_str(), "wb"));
-        if (!log_) fail("Cannot create the log file \"" + path + "\"");
+        if (!log_) fail("Cannot create the log file \"" + path + "\": " + std::strerror(errno));
+        logPath_ = path;
     }
     bool Wanted(bool logFile) const { return logFile || callback_ != nullptr; }
     void Line(const std::string& line) {
         const std::string masked = MaskPasswords(line);
-        if (log_) {
-            std::fwrite(masked.data(), 1, masked.size(), log_.get());
-            std::fputc('\n', log_.get());
-        }
+        if (log_ && (std::fwrite(masked.data(), 1, masked.size(), log_.get()) != masked.size() ||
+                     std::fputc('\n', log_.get()) == EOF) && !logError_)
+            logError_ = errno;
         if (!callback_) return;
         try {
             callback_->Notify(Value::text(masked));
@@ -113,7 +115,9 @@ public:
         }
     }
     void Close() {
-        if (log_ && std::fclose(log_.release()) != 0) fail("Cannot write the log file");
+        if (!log_) return;
+        if (std::fclose(log_.release()) != 0 && !logError_) logError_ = errno;
+        if (logError_) fail("Cannot write the log file \"" + logPath_ + "\": " + std::strerror(logError_));
     }
 
 private:
@@ -122,6 +126,8 @@ private:
     };
     std::unique_ptr<CallbackBlock> callback_;
     std::unique_ptr<std::FILE, Closer> log_;
+    std::string logPath_;
+    int logError_ = 0;   // the first failed write's reason
 };
 
 // Runs the action; NULL after success, else the failure's whole message, passwords masked.

@@ -43,6 +43,13 @@ std::string NameOf(const std::string& name, bool quoted) {
     return n;
 }
 
+// Dialect 1 reads a double-quoted name as a string: names are quoted as the connection's dialect
+// allows.
+std::string SqlName(TpFIBScript& script, const std::string& name) {
+    ScriptDatabase* db = script.Database();
+    return FormatIdentifier(name, db ? db->ConnectionDialect() : 0, &script.Keywords);
+}
+
 void RunComment(TpFIBScript& script, TScriptStatement& st, const std::string& raw, const std::string& sql) {
     try {
         script.StartTransaction();
@@ -70,7 +77,7 @@ void ExecDescribe(TpFIBScript& script, TScriptStatement& st) {
     st.details = description;
     std::string name = NameOf(st.objectName, raw.find('"') != std::string::npos);
     RunComment(script, st, raw,
-               std::string("COMMENT ON ") + ObjectWord(st.kind) + " " + QuoteIdentifier(name) + " IS " +
+               std::string("COMMENT ON ") + ObjectWord(st.kind) + " " + SqlName(script, name) + " IS " +
                    SqlStringLiteral(description, false, false));
 }
 
@@ -94,8 +101,8 @@ void ExecDescribeField(TpFIBScript& script, TScriptStatement& st) {
     std::string description = DescriptionOf(text);
     std::string name = NameOf(st.objectName, st.objectName.find('"') != std::string::npos);
     RunComment(script, st, raw,
-               std::string("COMMENT ON ") + ObjectWord(st.kind) + " " + QuoteIdentifier(owner) + "." +
-                   QuoteIdentifier(name) + " IS " + SqlStringLiteral(description, false, false));
+               std::string("COMMENT ON ") + ObjectWord(st.kind) + " " + SqlName(script, owner) + "." +
+                   SqlName(script, name) + " IS " + SqlStringLiteral(description, false, false));
 }
 
 }  // namespace

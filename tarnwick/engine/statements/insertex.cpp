@@ -1,5 +1,6 @@
 // INSERTEX: loads a delimited text file into a table, creating the table
 // (all columns VARCHAR(255)) when it does not exist.
+#include "tarnwick/engine/connection_text.h"
 #include "tarnwick/engine/format_identifier.h"
 #include "tarnwick/engine/line_file.h"
 #include "tarnwick/engine/reg_expr.h"
@@ -95,14 +96,6 @@ std::vector<FieldInfo> GetTableFields(TpFIBScript& script, const std::string& ta
         fields.push_back(f);
     }
     return fields;
-}
-
-// The first count code points of a UTF-8 text.
-std::string CutToChars(const std::string& text, int count) {
-    std::size_t i = 0;
-    for (int n = 0; i < text.size(); ++i)
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && n++ == count) break;
-    return text.substr(0, i);
 }
 
 }  // namespace
@@ -271,6 +264,8 @@ void LoadDelimitedFile(TpFIBScript& script, TScriptStatement& st, const std::str
     }
     st.details = table;
     script.StartTransaction();
+    // Texts come in the connection's character set: in WIN1251 every byte is a letter.
+    const ConnectionText measure = ConnectionText::Of(script.Transaction.Handle());
     q.emplace(script.Transaction.Handle(), "INSERT INTO " + table + " (" + names + ") VALUES (" + params + ")", true);
 
     succeeded = true;
@@ -285,8 +280,8 @@ void LoadDelimitedFile(TpFIBScript& script, TScriptStatement& st, const std::str
                     continue;
                 }
                 std::string v = values[p];
-                if (isChar && static_cast<int>(CharLength(v)) > fields[p].fieldLength)
-                    v = CutToChars(v, fields[p].fieldLength);
+                const auto length = static_cast<std::size_t>(std::max(fields[p].fieldLength, 0));
+                if (isChar && measure.Length(v) > length) v = measure.Cut(v, length);
                 if (!Trim(v).empty() || (isChar && !v.empty())) q->setText(i, v);
                 else q->setNull(i);
             }

@@ -3,6 +3,7 @@
 // handed to and back from a nested INPUT script) and the writers that turn
 // the rows of a SELECT into text lines or into statements that insert them
 // again, blobs going to a side file beside the output file.
+#include "tarnwick/engine/connection_text.h"
 #include "tarnwick/engine/statement_handlers.h"
 #include "tarnwick/engine/stream64.h"
 
@@ -48,6 +49,7 @@ public:
     // Per SELECT.
     std::vector<OutputColumn> columns;
     bool columnsBuilt = false;
+    ConnectionText text;          // how the connection's texts count their characters
     std::string tableName;
     bool tableNameBuilt = false;
     std::string head;

@@ -108,8 +108,8 @@ int ColumnWidth(const fbapi::Column& c, const OutputSettings& s, int previous) {
 
 std::string DisplayName(const fbapi::Column& c) { return c.alias.empty() ? c.name : c.alias; }
 
-void Pad(std::string& text, std::size_t width, bool left) {
-    std::size_t n = CharLength(text);
+void Pad(const ConnectionText& measure, std::string& text, std::size_t width, bool left) {
+    std::size_t n = measure.Length(text);
     if (n >= width) return;
     if (left) text.insert(0, width - n, ' ');
     else text.append(width - n, ' ');
@@ -204,18 +204,19 @@ std::string WriteValueToSideFile(OutputState& out, const std::string& bytes) {
     return ":h" + HexDigits(offset, offset < (1ULL << 31) ? 8 : 16) + "_" + HexDigits(bytes.size(), 8);
 }
 
-void WriteTextRow(TpFIBScript&, OutputState& out, const fbapi::Statement& row) {
+void WriteTextRow(TpFIBScript& script, OutputState& out, const fbapi::Statement& row) {
     const OutputSettings& s = out.settings;
     const auto& cols = row.columns();
     std::string line;
     if (!out.columnsBuilt) {
         out.columnsBuilt = true;
+        out.text = ConnectionText::Of(script.Transaction.Handle());
         int previous = 0;
         for (std::size_t i = 0; i < cols.size(); ++i) {
             if (cols[i].sqlType == SQL_BLOB) continue;
             OutputColumn oc{static_cast<int>(i), DisplayName(cols[i]), 0};
             previous = ColumnWidth(cols[i], s, previous);
-            oc.width = std::max(previous, static_cast<int>(CharLength(oc.name)));
+            oc.width = std::max(previous, static_cast<int>(out.text.Length(oc.name)));
             out.columns.push_back(oc);
         }
         if (s.fieldNames) {
@@ -224,7 +225,7 @@ void WriteTextRow(TpFIBScript&, OutputState& out, const fbapi::Statement& row) {
                 if (s.delimiter) {
                     if (i > 0) line += s.delimiter;
                 } else {
-                    Pad(name, static_cast<std::size_t>(out.columns[i].width), false);
+                    Pad(out.text, name, static_cast<std::size_t>(out.columns[i].width), false);
                     name += ' ';
                 }
                 line += name;
@@ -239,7 +240,7 @@ void WriteTextRow(TpFIBScript&, OutputState& out, const fbapi::Statement& row) {
         if (s.delimiter) {
             if (i > 0) line += s.delimiter;
         } else {
-            Pad(text, static_cast<std::size_t>(oc.width), IsNumeric(c));
+            Pad(out.text, text, static_cast<std::size_t>(oc.width), IsNumeric(c));
             text += ' ';
         }
         line += text;

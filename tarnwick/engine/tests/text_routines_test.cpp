@@ -1,6 +1,7 @@
 // Text routines, identifier quoting, option lists and streams.
 #include "fbapi/statement.h"
 #include "fbapi/testing/temp_database.h"
+#include "tarnwick/engine/connection_text.h"
 #include "tarnwick/engine/engine_state.h"
 #include "tarnwick/engine/firebird_words.h"
 #include "tarnwick/engine/format_identifier.h"
@@ -63,6 +64,29 @@ TEST(TextRoutines, ConnectionTargets) {
     }
     EXPECT_EQ(ConnectionProtocol(1), 0);
     EXPECT_EQ(ConnectionProtocol(4), 3);
+}
+
+// Length and cut of texts as connections of several character sets send them.
+TEST(ConnectionText, CountsTheCharactersOfTheConnectionsCharacterSet) {
+    const struct {
+        const char* charset;
+        int bytesPerChar;
+        std::string text;  // three characters
+        std::string firstTwo;
+    } cases[] = {
+        {"WIN1251", 1, "\xA8\xB8\xC0", "\xA8\xB8"},        // Ё ё А: 0xA8 and 0xB8 are no UTF-8 lead bytes
+        {"NONE", 1, "\xA8\xB8\xC0", "\xA8\xB8"},
+        {"UTF8", 4, "\xD0\x81\xD1\x91\xD0\x96", "\xD0\x81\xD1\x91"},
+        {"unicode_fss", 3, "\xD0\x81\xD1\x91\xD0\x96", "\xD0\x81\xD1\x91"},
+        {"SJIS_0208", 2, "\x82\xA0\x82\xA2" "A", "\x82\xA0\x82\xA2"},   // two kana and a Latin letter
+    };
+    for (const auto& c : cases) {
+        const ConnectionText t(c.charset, c.bytesPerChar);
+        EXPECT_EQ(t.Length(c.text), 3u) << c.charset;
+        EXPECT_EQ(t.Cut(c.text, 2), c.firstTwo) << c.charset;
+        EXPECT_EQ(t.Cut(c.text, 3), c.text) << c.charset;
+        EXPECT_EQ(t.Cut(c.text, 0), "") << c.charset;
+    }
 }
 
 TEST(FormatIdentifier, QuotesWhereSqlNeedsIt) {
@@ -136,6 +160,8 @@ TEST(OptionLists, OptionsText) {
     l.DeleteEmptyLines();
     l.SetCommaItems("  'a,b', c d,,'e''f'");
     EXPECT_EQ(l.Items(), (std::vector<std::string>{"a,b", "c", "d", "", "e'f"}));
+    l.SetCommaItems("x INTO \"Kw Copy\",\"a \"\"b\"\"\"");
+    EXPECT_EQ(l.Items(), (std::vector<std::string>{"x", "INTO", "\"Kw Copy\"", "\"a \"\"b\"\"\""}));
 
     TScriptParams p;
     p.Add("name", "1");

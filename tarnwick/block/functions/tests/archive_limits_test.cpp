@@ -34,9 +34,11 @@ using Writer = std::unique_ptr<archive, decltype(&archive_write_free)>;
 using Entry = std::unique_ptr<archive_entry, decltype(&archive_entry_free)>;
 
 // One file entry of `size` bytes of zeros; with sparse, only its first 512 bytes hold data.
-void MakeArchive(const fs::path& file, bool zip, la_int64_t size, bool sparse, bool gzip = false) {
+// raw: a lone compressed file (of bytes that do not pack), whose unpacked size nothing states.
+void MakeArchive(const fs::path& file, bool zip, la_int64_t size, bool sparse, bool gzip = false, bool raw = false) {
     Writer w(archive_write_new(), archive_write_free);
     if (zip) archive_write_set_format_zip(w.get());
+    else if (raw) archive_write_set_format_raw(w.get());
     else archive_write_set_format_pax(w.get());
     if (gzip) archive_write_add_filter_gzip(w.get());
     ASSERT_EQ(archive_write_open_filename(w.get(), file.c_str()), ARCHIVE_OK);
@@ -47,7 +49,11 @@ void MakeArchive(const fs::path& file, bool zip, la_int64_t size, bool sparse, b
     archive_entry_set_size(e.get(), size);
     if (sparse) archive_entry_sparse_add_entry(e.get(), 0, 512);
     ASSERT_EQ(archive_write_header(w.get(), e.get()), ARCHIVE_OK) << archive_error_string(w.get());
-    const std::vector<char> block(1 << 20, 0);
+    // A lone stream is of bytes that do not pack, so its compressed stream is read in many parts.
+    std::vector<char> block(1 << 20, 0);
+    std::uint32_t seed = 1;
+    if (raw)
+        for (char& c : block) c = static_cast<char>((seed = seed * 1664525u + 1013904223u) >> 24);
     for (la_int64_t left = sparse ? 512 : size; left > 0;) {
         const auto n = static_cast<std::size_t>(std::min<la_int64_t>(left, la_int64_t(block.size())));
         ASSERT_GT(archive_write_data(w.get(), block.data(), n), 0);
@@ -149,14 +155,22 @@ private:
     std::thread writer_;
 };
 
-// The error that ends listing the archive under the limits, or "N entries".
-std::string List(const fs::path& file, ArchiveLimits limits, EndlessTarFifo* fifo = nullptr) {
+// The error that ends listing the archive under the limits, or "N entries"; with readData each
+// entry's data is read too, as an extraction reads it.
+std::string List(const fs::path& file, ArchiveLimits limits, EndlessTarFifo* fifo = nullptr, bool readData = false) {
     std::int64_t entries = 0;
     try {
         ArchiveUtf8Locale utf8;
         ArchiveReader reader(file, "", limits);
         if (fifo) fifo->Opened();
-        while (reader.Next()) ++entries;
+        while (reader.Next()) {
+            ++entries;
+            const void* buffer = nullptr;
+            size_t size = 0;
+            la_int64_t offset = 0;
+            for (int r; readData && (r = archive_read_data_block(reader.Handle(), &buffer, &size, &offset)) != ARCHIVE_EOF;)
+                if (r < ARCHIVE_WARN) return reader.Error();
+        }
     } catch (const BlockError& e) {
         return e.what();
     }
@@ -178,15 +192,19 @@ TEST(ArchiveLimits, ListingStopsAtTheReadersLimits) {
         EXPECT_EQ(List(fifoName, {.streamBytes = 1 << 20}, &fifo),
                   "The archive's stream is longer than 1048576 bytes\r\nFile name: " + fifoName);
     }
-    // A regular file is bounded by its size; unpacked, its stream counts.
-    const fs::path tar = dir / "zeros.tar", tgz = dir / "zeros.tar.gz";
+    // A regular file is bounded by its size and the entries of a compressed one by the sizes they
+    // state; a lone compressed file states none, so its unpacked stream counts unless the bound is
+    // lifted (0).
+    const fs::path tar = dir / "zeros.tar", tgz = dir / "zeros.tar.gz", gz = dir / "x.bin.gz";
     MakeArchive(tar, false, la_int64_t{16} << 20, false);
     MakeArchive(tgz, false, la_int64_t{16} << 20, false, true);
+    MakeArchive(gz, false, la_int64_t{4} << 20, false, true, true);
     ASSERT_LT(fs::file_size(tgz), 1u << 20);
     EXPECT_EQ(List(tar, {.streamBytes = 1 << 20}), "1 entries");
-    EXPECT_EQ(List(tgz, {.streamBytes = 1 << 20}),
-              "The archive's stream is longer than 1048576 bytes\r\nFile name: " + tgz.string());
-    EXPECT_EQ(List(tgz, {}), "1 entries");
+    EXPECT_EQ(List(tgz, {.streamBytes = 1 << 20}, nullptr, true), "1 entries");
+    EXPECT_EQ(List(gz, {.streamBytes = 1 << 20}, nullptr, true), "The archive's stream is longer than 1048576 bytes");
+    EXPECT_EQ(List(gz, {.streamBytes = 0}, nullptr, true), "1 entries");
+    EXPECT_EQ(List(gz, {}, nullptr, true), "1 entries");
 }
 
 TEST(ArchiveLimits, LimitValuesAreChecked) {

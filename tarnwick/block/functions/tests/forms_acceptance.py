@@ -3,15 +3,19 @@
 - the page's default style is made from the form's colours and font (body in the button-face
   colour with the window-text colour, Verdana 8pt, margin 4px; h1 centred and bold; pre on
   #E0E0E0), while the page's own style sheet still wins;
-- a form shown without Left, Top, Width and Height is 628 x 629;
+- a new form covers half the screen in each direction and is centred: 400 x 400 on the offscreen
+  800 x 800 screen, and 512 x 384 at 256, 192 on an Xvfb screen of 1024 x 768 under a window
+  manager (twm), read back by xwininfo;
 - a frame whose address cannot be loaded shows that address in a message box;
 - the pictures (PNG) and the texts of the windows are kept in the build folder."""
 import os
+import re
 import shutil
 import socket
 import subprocess
 import sys
 import tempfile
+import time
 import zlib
 
 from acceptance_checks import XVFB_RUN, Checks, window_texts
@@ -112,6 +116,73 @@ def run(runner, folder, env, check, where, shots):
     return pictures
 
 
+PLACE_BLOCK = """EXECUTE UVABLOCK AS
+DECLARE F VARIANT;
+BEGIN
+  F = uvac_uf_CreateForm('<p>half</p>');
+  uvac_uf_ShowForm(F, 'Caption=Half screen', NULL);
+  uvac_Progress('shown');
+  WHILE (NOT uvac_FileExists('{done}')) DO uvac_Sleep(50);
+END;
+"""
+
+
+def window_geometry(display, title):
+    """(x, y, width, height) of the top-level window of that title, from xwininfo; None while none is mapped."""
+    env = dict(os.environ, DISPLAY=display)
+    tree = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, text=True, env=env).stdout
+    for line in tree.splitlines():
+        m = re.match(r'\s*(0x[0-9a-f]+) "%s"' % re.escape(title), line)
+        if not m:
+            continue
+        info = subprocess.run(["xwininfo", "-id", m.group(1)], capture_output=True, text=True, env=env).stdout
+        if "IsViewable" not in info:
+            return None
+        get = lambda key: int(re.search(key + r":\s+(-?\d+)", info).group(1))
+        return get("Absolute upper-left X"), get("Absolute upper-left Y"), get("Width"), get("Height")
+    return None
+
+
+def placed(runner, folder, base, check):
+    """The form's place on a real X screen of 1024 x 768 under a window manager, read by xwininfo
+    while the block waits with the form open."""
+    if not shutil.which("twm") or not shutil.which("xwininfo"):
+        check("Xvfb: twm and xwininfo are installed (scripts/install-deps)", False)
+        return
+    done = os.path.join(folder, "placed.done")
+    with open(os.path.join(folder, "place.sql"), "w") as f:
+        f.write(PLACE_BLOCK.replace("{done}", done))
+    # One shell under the Xvfb: the window manager, then the runner; the display is told to us.
+    shell = ('twm >/dev/null 2>&1 & wm=$!; echo "$DISPLAY" > display.txt; "$0" place.sql; rc=$?; kill $wm; exit $rc')
+    env = {k: v for k, v in base.items() if k != "QT_QPA_PLATFORM"}
+    env.update(TARNWICK_UI="1", ASAN_OPTIONS="detect_leaks=0:new_delete_type_mismatch=0:alloc_dealloc_mismatch=0")
+    p = subprocess.Popen([XVFB_RUN, "-s", "-screen 0 1024x768x24", "/bin/sh", "-c", shell, runner], cwd=folder,
+                         env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    geometry = None
+    try:
+        # Until the form is mapped (or the run ends without it): what is judged is the window itself.
+        for _ in range(1200):
+            if p.poll() is not None:
+                break
+            display_file = os.path.join(folder, "display.txt")
+            if os.path.exists(display_file):
+                display = open(display_file).read().strip()
+                geometry = display and window_geometry(display, "Half screen")
+                if geometry:
+                    break
+            time.sleep(0.1)
+    finally:
+        open(done, "w").close()
+        try:
+            out, _ = p.communicate(timeout=120)
+        except subprocess.TimeoutExpired:
+            p.kill()
+            out, _ = p.communicate()
+    check("Xvfb 1024 x 768 with twm: the form is 512 x 384 at 256, 192", geometry == (256, 192, 512, 384),
+          (geometry, out[-2000:]))
+    check("Xvfb: the block ends once the test lets it", p.returncode == 0, out[-2000:])
+
+
 def main():
     runner = os.path.abspath(sys.argv[1])
     build = os.path.dirname(runner)
@@ -125,11 +196,11 @@ def main():
         checks.check("offscreen: the form's picture in the form's colour",
                      bool(pictures) and first_pixel(os.path.join(shots, pictures[-1])) == (239, 239, 239),
                      pictures and first_pixel(os.path.join(shots, pictures[-1])))
-        # Shown without Left, Top, Width and Height, the form has its designed size (centred on
-        # the offscreen 800 x 600 screen, which cannot hold it at 281, 114).
-        checks.check("offscreen: the form is 628 x 629",
-                     bool(pictures) and png_size(os.path.join(shots, pictures[-1])) == (628, 629),
+        # Shown without Left, Top, Width and Height, the form covers half the offscreen 800 x 800 screen.
+        checks.check("offscreen: the form is 400 x 400",
+                     bool(pictures) and png_size(os.path.join(shots, pictures[-1])) == (400, 400),
                      pictures and png_size(os.path.join(shots, pictures[-1])))
+        placed(runner, folder, base, checks.check)
         # Under Xvfb the browser draws with software OpenGL: on an overloaded machine the page's
         # scripts outlast their limits one after another. Kept for a run by hand: TARNWICK_FORMS_XVFB=1.
         if os.environ.get("TARNWICK_FORMS_XVFB") == "1":

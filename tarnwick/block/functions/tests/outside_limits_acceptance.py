@@ -5,7 +5,8 @@ returns with its error (or reads an empty FIFO nobody writes) instead of waiting
   a line over 1 MiB, more than 65,536 sections or 1,048,576 lines; the limits themselves read;
   a value written past the line limit is refused and the file stays as it was;
 - the registry's file a link to /dev/zero;
-- uvac_LoadFromFile, uvac_fs_Readln, uvac_fs_ReadString past 256 MiB; a mail attachment and an
+- uvac_LoadFromFile, uvac_fs_Readln, uvac_fs_ReadString past 256 MiB, while uvac_LoadFromFile reads
+  a regular file past 256 MiB whole (its size is its bound); a mail attachment and an
   archive to extract that are FIFOs nobody writes; an archive that is a FIFO fed tar entries
   without end, past 1,048,576 entries."""
 import io
@@ -17,6 +18,7 @@ import threading
 
 from acceptance_checks import Checks, guarded_calls, run_script
 
+BIG_FILE = (256 << 20) + 4096   # a regular file just past the bound of sizeless sources
 INI_LIMIT = 'The file is larger than 16777216 bytes'
 
 WRITE = """EXECUTE UVABLOCK AS
@@ -113,6 +115,8 @@ def main():
               progress)
         check("and the file stays as it was", open(path("kept.ini")).read() == "[S]\nK=v\n")
 
+        with open(path("big.bin"), "wb") as f:
+            f.truncate(BIG_FILE)
         registry = path("config/tarnwick/registry")
         os.makedirs(registry)
         os.symlink("/dev/zero", os.path.join(registry, "HKEY_CURRENT_USER.ini"))
@@ -120,6 +124,7 @@ def main():
         progress, out = run_script(runner, folder, "files.sql", guarded_calls([
             ("registry", "uvac_reg_OpenKey(uvac_reg_Open(-2147483647, 983103), '\\Software', 0)"),
             ("load zero", "uvac_LoadFromFile('/dev/zero')"),
+            ("load big", f"uvac_Length(uvac_LoadFromFile('{path('big.bin')}'))"),
             ("load quiet", f"'[' || uvac_LoadFromFile('{path('quiet.fifo')}') || ']'"),
             ("readln", "uvac_fs_Readln(uvac_fs_OpenFile('/dev/zero', 0))"),
             ("readstring", "uvac_fs_ReadString(uvac_fs_OpenFile('/dev/zero', 0), 300000000)"),
@@ -131,6 +136,7 @@ def main():
             "registry failed": f'Cannot read file "{registry_file}". {INI_LIMIT}',
             "load zero failed": 'Cannot read file "/dev/zero". The file is larger than 268435456 bytes',
             "load quiet": "[]",
+            "load big": str(BIG_FILE),
             "readln failed": "uvac_fs_Readln: a line longer than 268435456 bytes",
             "readstring failed": "uvac_fs_ReadString: a count above 268435456 bytes",
             "archive failed": "Unsupported archive type",

@@ -5,8 +5,11 @@ users keep: for each writer a symbolic link, a 0600 file and a FIFO stand at its
   replaced and the file outside stays as it was, as nothing extracted leaves the target folder);
 - a 0600 file gets the new text and stays 0600;
 - a FIFO stays a FIFO and a reader draining it gets the text;
-- nothing the writer put aside is left in the folders.
-/dev/full as a writer's target is a reported error, and /dev/full stays the device."""
+- nothing the writer put aside is left in the folders;
+- a writable file in a folder where the user cannot create files gets the new text and keeps its
+  mode (run with the rights to override permission bits dropped, as root has them).
+/dev/full as a writer's target is a reported error naming the file and the system's reason, and
+/dev/full stays the device."""
 import concurrent.futures
 import io
 import os
@@ -30,6 +33,11 @@ FIXTURES = ("a.fdb", "b.fdb", "src.txt", "src.zip", "model.cwm")
 WRITERS = [
     ("uvac_CopyFile", "R = uvac_CopyFile('{d}/src.txt', '{t}', FALSE);", True),
     ("uvac_ds_Export", "R = uvac_ds_Export(D, 1, '{t}', '');", True),
+    ("uvac_ds_Export XLS", "R = uvac_ds_Export(D, 0, '{t}', '');", True),
+    ("uvac_ds_Export dBASE", "R = uvac_ds_Export(D, 7, '{t}', '');", True),
+    ("uvac_SaveToFile", "R = uvac_SaveToFile('{t}', 'new text', 0);", True),
+    ("uvac_fs_WriteString", "R = uvac_fs_OpenFile('{t}', 65535); uvac_fs_WriteString(R, 'new text'); "
+                            "uvac_fs_CloseFile(R);", True),
     ("SELECT EXPORT", "SELECT * FROM T ORDER BY ID EXPORT AS DIF INTO '{t}' OPTIONS '';", True),
     ("uvac_CompressFile", "R = uvac_CompressFile('{d}/src.txt', '', 1, '{t}', '', NULL);", True),
     ("uvac_DecompressFile", "R = uvac_DecompressFile('{d}/src.zip', '', '', '{dir}', 'OVERWRITEMODE=OVERWRITE', NULL);",
@@ -73,17 +81,31 @@ def target_of(name, case, d):
         folder = os.path.join(d, "xdg_" + case, "tarnwick", "registry")
         os.makedirs(folder, exist_ok=True)
         return os.path.join(folder, "HKEY_CURRENT_USER.ini"), None
-    ext = {"uvac_CompressFile": ".zip", "uvac_BuildCube": ".xml", "model_from_db": ".cwm"}.get(name, ".txt")
+    ext = {"uvac_CompressFile": ".zip", "uvac_BuildCube": ".xml", "model_from_db": ".cwm",
+           "uvac_ds_Export XLS": ".xls", "uvac_ds_Export dBASE": ".dbf"}.get(name, ".txt")
     return os.path.join(d, case + "_" + name.replace(" ", "_") + ext), None
 
 
-def run_writer(runner, name, block, target, folder, d):
+def unprivileged():
+    """The command prefix under which permission bits hold (root's rights to override them dropped),
+    or None with the reason when there is none."""
+    if os.geteuid() != 0:
+        return [], None
+    if not shutil.which("setpriv"):
+        return None, "no setpriv to drop root's rights"
+    probe = subprocess.run(["setpriv", "--inh-caps=-all", "--bounding-set=-all", "true"], capture_output=True)
+    if probe.returncode != 0:
+        return None, "setpriv cannot drop root's rights here: " + probe.stderr.decode()[-200:]
+    return ["setpriv", "--inh-caps=-all", "--bounding-set=-all"], None
+
+
+def run_writer(runner, name, block, target, folder, d, prefix=(), extra_env=None):
     if block is None:
         tool = os.path.join(os.path.dirname(runner), "model_from_db")
-        p = subprocess.run([tool, os.path.join(d, "a.fdb"), target], capture_output=True, text=True, env=ENV,
-                           timeout=120)
+        p = subprocess.run([*prefix, tool, os.path.join(d, "a.fdb"), target], capture_output=True, text=True,
+                           env=dict(ENV, **(extra_env or {})), timeout=120)
         return p.returncode == 0, p.stdout + p.stderr
-    env = dict(ENV)
+    env = dict(ENV, **(extra_env or {}))
     if name == "uvac_reg_WriteString":
         env["XDG_CONFIG_HOME"] = os.path.dirname(os.path.dirname(os.path.dirname(target)))
     text = "\n".join([
@@ -99,7 +121,7 @@ def run_writer(runner, name, block, target, folder, d):
     path = os.path.join(d, "run_%s.sql" % os.path.basename(target))
     with open(path, "w") as f:
         f.write("CONNECT '%s/a.fdb' USER 'SYSDBA' PASSWORD 'masterkey';\n" % d + text)
-    p = subprocess.run([runner, path], capture_output=True, text=True, timeout=180, cwd=d, env=env)
+    p = subprocess.run([*prefix, runner, path], capture_output=True, text=True, timeout=180, cwd=d, env=env)
     out = p.stdout + p.stderr
     return "progress: done" in out and "error" not in out.lower(), out
 
@@ -126,6 +148,41 @@ class Drain(threading.Thread):
             os.close(fd)
         self.join(60)
         return self.data or b""
+
+
+def locked_folder_case(runner, name, block, d, old):
+    """A writable 0640 file in a folder that takes no new files: written in place of the temporary
+    the writer would put beside it; nothing left in the temporary folder."""
+    prefix, reason = unprivileged()
+    if prefix is None:
+        print("skip %s in a locked folder: %s" % (name, reason))
+        return []
+    target, folder = target_of(name, "locked", d)
+    if folder is None and name != "uvac_reg_WriteString":
+        os.makedirs(os.path.join(d, "locked"), exist_ok=True)
+        target = os.path.join(d, "locked", os.path.basename(target))
+    with open(target, "wb") as f:
+        f.write(old)
+    os.chmod(target, 0o640)
+    locked = os.path.dirname(target)
+    if name == "uvac_reg_WriteString":
+        with open(target, "wb") as f:
+            f.write(b"[Aside]\nv=sz:old\n")
+    tmp, lock = os.path.join(d, "tmp_locked"), os.path.join(d, "fb_lock")
+    os.makedirs(tmp, exist_ok=True)
+    os.makedirs(lock, exist_ok=True)
+    mode_before = os.stat(locked).st_mode
+    os.chmod(locked, 0o555)
+    try:
+        # The embedded engine's lock files in a folder of the test's own: the system's may be closed.
+        ok, out = run_writer(runner, name, block, target, folder, d, prefix, {"TMPDIR": tmp, "FIREBIRD_LOCK": lock})
+    finally:
+        os.chmod(locked, stat.S_IMODE(mode_before))
+    new = open(target, "rb").read()
+    mode = stat.S_IMODE(os.lstat(target).st_mode)
+    return [(name + ": a writable file in a locked folder is written", ok and new not in (old, b"") and mode == 0o640,
+             (ok, oct(mode), new[:80], out[-1500:])),
+            (name + ": nothing left in the temporary folder", not os.listdir(tmp), os.listdir(tmp))]
 
 
 def writer_cases(runner, base, index, name, block, follows, reads_first=False):
@@ -168,6 +225,7 @@ def writer_cases(runner, base, index, name, block, follows, reads_first=False):
     new = open(target, "rb").read()
     results.append((name + ": a 0600 file stays 0600", ok and mode == 0o600 and new not in (old, b""),
                     (ok, oct(mode), new[:80], out[-1500:])))
+    results += locked_folder_case(runner, name, block, d, old)
     if reads_first:
         return results
 
@@ -214,14 +272,38 @@ def main():
                                               "IF (NOT R) THEN uvac_Progress('error: not copied');"),
                             ("uvac_ds_Export", "R = uvac_ds_Export(D, 0, '/dev/full', '');"),
                             ("uvac_CreateModelScript", "R = uvac_CreateModelScript('{d}/model.cwm', '/dev/full', 1);"),
+                            ("uvac_ExtractMetadata", "R = uvac_ExtractMetadata(M, '/dev/full', '', '');"),
+                            ("uvac_CompressFile", "R = uvac_CompressFile('{d}/src.txt', '', 1, '/dev/full', '', NULL);"),
                             ("uvac_BuildCube", "R = uvac_BuildCube('/dev/full', 'SELECT NAME, ID FROM T', "
                                                "uvac_Array('FieldName=NAME'), uvac_Array('FieldName=ID;CalcType=ctSum'), NULL);")):
             ok, out = run_writer(runner, name, block, "/dev/full", None, d)
             after = os.stat("/dev/full")
             check(name + ": /dev/full reports an error", not ok and "error" in out.lower(), out[-1500:])
+            if name in ("uvac_ExtractMetadata", "uvac_CompressFile"):
+                check(name + ": the error names /dev/full and the reason",
+                      "/dev/full" in out and "No space left on device" in out, out[-1500:])
             check(name + ": /dev/full stays the device",
                   stat.S_ISCHR(after.st_mode) and after.st_rdev == before.st_rdev, oct(after.st_mode))
+        model_script_in_locked_folder(runner, d, check)
     return checks.finish()
+
+
+def model_script_in_locked_folder(runner, d, check):
+    """A script that cannot be created names itself and the system's reason."""
+    prefix, reason = unprivileged()
+    if prefix is None:
+        print("skip uvac_CreateModelScript in a locked folder: " + reason)
+        return
+    locked = os.path.join(d, "locked_script")
+    os.makedirs(locked)
+    os.chmod(locked, 0o555)
+    target = os.path.join(locked, "model.sql")
+    lock = os.path.join(d, "fb_lock")
+    os.makedirs(lock, exist_ok=True)
+    ok, out = run_writer(runner, "uvac_CreateModelScript", "R = uvac_CreateModelScript('{d}/model.cwm', '{t}', 1);",
+                         target, None, d, prefix, {"FIREBIRD_LOCK": lock})
+    check("uvac_CreateModelScript in a locked folder: the error names the file and the reason",
+          not ok and "Cannot create the script file %s: Permission denied" % target in out, out[-1500:])
 
 
 if __name__ == "__main__":

@@ -5,6 +5,7 @@ database (built by isql-fb), judged by gbak, fbstat and isql-fb:
 - backup into 'a.fbk=64K; b.fbk' with a log file and a callback block that stores each line:
   a.fbk is 65,536 bytes, gbak restores both files to a database whose isql-fb -x equals the
   original's, the log (LF line ends, no password) has as many lines as the callback stored;
+- a log file on /dev/full, or in a missing folder, gives an error with its name and the reason;
 - a first file over 2 GB is refused before the service starts, a size that is no number too;
 - restore with REPLACE_DATABASE and PageSize=16384 (fbstat -h shows it); without it onto an
   existing file the result holds the server's "already exists" and the file stays as it was;
@@ -151,6 +152,8 @@ def main():
         r = tarnwick_run(runner, folder, [
             ("backup", f"uvac_BackupDatabase('{emp}', '{a}=64K; {b}', '{LOGIN};LogFile={log}', '{COUNTER}')"),
             ("failingcb", f"uvac_BackupDatabase('{emp}', '{folder}/e.fbk', '{LOGIN}', '{FAILING}')"),
+            ("fulllog", f"uvac_BackupDatabase('{emp}', '{folder}/f.fbk', '{LOGIN};LogFile=/dev/full', '')"),
+            ("nolog", f"uvac_BackupDatabase('{emp}', '{folder}/g.fbk', '{LOGIN};LogFile={folder}/none/b.log', '')"),
             ("huge", f"uvac_BackupDatabase('{emp}', '{folder}/c.fbk=3G; {folder}/d.fbk', '{LOGIN}', '')"),
             ("badsize", f"uvac_BackupDatabase('{emp}', '{folder}/c.fbk=12X; {folder}/d.fbk', '{LOGIN}', '')"),
             ("replace", f"uvac_RestoreDatabase('{a}; {b}', '{copy}', '{LOGIN};REPLACE_DATABASE;PageSize=16384', '')"),
@@ -170,6 +173,10 @@ def main():
         check(counted[-1] == str(lines) and lines > 50, f"log lines {lines}, callback lines {counted}")
         check(r.get("failingcb") == "<null>" and os.path.getsize(f"{folder}/e.fbk") > 65536,
               f"a backup with a failing callback gave {r.get('failingcb')}")
+        check('Cannot write the log file "/dev/full": No space left on device' in r.get("fulllog", ""),
+              f"a log on /dev/full gave {r.get('fulllog')}")
+        check(f'Cannot create the log file "{folder}/none/b.log": No such file or directory' in r.get("nolog", ""),
+              f"a log in a missing folder gave {r.get('nolog')}")
         check("2147483647" in r.get("huge", "") and "c.fbk" in r["huge"], f"3G gave {r.get('huge')}")
         check("12X" in r.get("badsize", ""), f"12X gave {r.get('badsize')}")
         check(not os.path.exists(f"{folder}/c.fbk"), "a refused backup wrote a file")

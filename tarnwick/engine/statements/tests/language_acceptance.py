@@ -165,15 +165,30 @@ def insertex(folder):
           got == expected and not errors, (got, expected, errors))
 
 
-def input_transaction(folder):
-    db = os.path.join(folder, "i.fdb")
-    with open(os.path.join(folder, "sub.sql"), "w") as f:
-        f.write("INSERT INTO T VALUES (2);\n")
-    errors = run(folder, "i.sql", create(db) + "CREATE TABLE T (ID INTEGER);\nSET AUTODDL OFF;\n"
-                 "INSERT INTO T VALUES (1);\nINPUT 'sub.sql';\nROLLBACK;\nINSERT INTO T VALUES (3);\n")
+def input_run(folder, name, sub, settings, after):
+    """A script that sets settings, inserts 1, INPUTs sub and then runs after: the ids of T, the
+    tables and the errors."""
+    db = os.path.join(folder, name + ".fdb")
+    with open(os.path.join(folder, name + "_sub.sql"), "w") as f:
+        f.write(sub)
+    errors = run(folder, name + ".sql", create(db) + "CREATE TABLE T (ID INTEGER);\n" + settings +
+                 f"INSERT INTO T VALUES (1);\nINPUT '{name}_sub.sql';\n" + after)
     ids = re.findall(r"^\s*(\d+)\s*$", isql(db, "select id from t order by id;"), re.M)
+    return ids, isql(db, "show tables;").split(), errors
+
+
+def input_transaction(folder):
+    ids, _, errors = input_run(folder, "i", "INSERT INTO T VALUES (2);\n", "SET AUTODDL OFF;\n",
+                               "ROLLBACK;\nINSERT INTO T VALUES (3);\n")
     check("INPUT leaves the transaction to its caller: ROLLBACK after it takes both rows back",
           ids == ["3"] and not errors, (ids, errors))
+    # The included script starts with the default settings: its DDL commits (AUTODDL), and it goes
+    # on past its own error (no STOPONERROR) before its caller stops.
+    ids, tables, errors = input_run(folder, "i2", "CREATE TABLE U (ID INTEGER);\nINSERT INTO T VALUES ('x');\n"
+                                    "CREATE TABLE V (ID INTEGER);\n", "SET AUTODDL OFF;\nSET STOPONERROR ON;\n",
+                                    "INSERT INTO T VALUES (3);\n")
+    check("INPUT starts with the default settings: its DDL commits the caller's row, it goes on past its "
+          "error, then the caller stops", ids == ["1"] and "V" in tables and len(errors) == 1, (ids, tables, errors))
 
 
 def keyword_columns(folder):
@@ -188,6 +203,11 @@ OUTPUT 'kw.sql' AS INSERT;
 SELECT * FROM KW;
 OUTPUT;
 INSERTEX INTO LOADED (ROWS, CASE) FROM CSV 'k.csv';
+CREATE TABLE "Kw Copy" ("ROWS" INTEGER NOT NULL PRIMARY KEY, "CASE" VARCHAR(10), "LEADING" INTEGER,
+  "RETURNING" INTEGER, "CROSS" INTEGER);
+OUTPUT 'kc.sql' AS UPDATE OR INSERT INTO "Kw Copy";
+SELECT * FROM KW;
+OUTPUT;
 """)
     rows = "set list on; select * from kw order by 1;"
     before = isql(db, rows)
@@ -196,6 +216,10 @@ INSERTEX INTO LOADED (ROWS, CASE) FROM CSV 'k.csv';
         isql(db, f.read())
     check("OUTPUT AS INSERT of columns named ROWS, CASE, LEADING, RETURNING, CROSS replays in isql-fb",
           before == isql(db, rows) and "RETURNING" in before and not errors, (errors, before))
+    with open(os.path.join(folder, "kc.sql"), encoding="utf-8") as f:
+        isql(db, f.read())
+    check('OUTPUT AS UPDATE OR INSERT INTO "Kw Copy" replays into that table in isql-fb',
+          isql(db, 'set list on; select * from "Kw Copy" order by 1;') == before, before)
     loaded = isql(db, 'set list on; select "ROWS", "CASE" from loaded order by 1;')
     check("INSERTEX creates a table whose columns are keywords",
           re.findall(r"^\w+\s+(\S+)\s*$", loaded, re.M) == ["1", "a", "2", "b"], (loaded, errors))
@@ -219,6 +243,55 @@ DESCRIBE PARAMETER p1 PROCEDURE calc 'Input';
           all(w in ddl for w in want) and not errors, ([l for l in ddl.splitlines() if "COMMENT" in l], errors))
 
 
+def dialect1_win1251(folder):
+    """A dialect 1 database used over a WIN1251 connection, as old scripts keep them."""
+    db = os.path.join(folder, "w.fdb")
+    subprocess.run(["isql-fb", "-q", "-user", "SYSDBA", "-password", "masterkey"], text=True, timeout=120,
+                   capture_output=True, check=True,
+                   input=f"SET SQL DIALECT 1; CREATE DATABASE '{db}' USER 'SYSDBA' PASSWORD 'masterkey' "
+                         "DEFAULT CHARACTER SET WIN1251;\n"
+                         "CREATE TABLE T (ID INTEGER, NAME VARCHAR(5));\nCOMMIT;\n")
+    # Letters of both halves of the code page: 0xA8 and 0xB8 (Ё ё) are no UTF-8 lead bytes.
+    long_name = "ЁёЖжЯяЩ"
+    with open(os.path.join(folder, "w.csv"), "wb") as f:
+        f.write(("1,%s\r\n2,ёж\r\n" % long_name).encode("cp1251"))
+    errors = run(folder, "w.sql", """DESCRIBE TABLE t 'All rows';
+DESCRIBE FIELD name TABLE t 'The name';
+INSERTEX INTO T FROM CSV 'w.csv';
+OUTPUT 'w.txt';
+SELECT ID, NAME FROM T ORDER BY ID;
+OUTPUT;
+""", f"db_name={db};user_name=SYSDBA;password=masterkey;lc_ctype=WIN1251")
+    out = subprocess.run(["isql-fb", "-q", "-user", "SYSDBA", "-password", "masterkey", "-ch", "UTF8", db],
+                         input="set list on; select '@' || cast(rdb$description as varchar(20)) || '#' d from rdb$relations "
+                               "where rdb$relation_name = 'T'; select '@' || cast(rdb$description as varchar(20)) "
+                               "|| '#' d from rdb$relation_fields where rdb$field_name = 'NAME';"
+                               "select '@' || name || '#' n from t order by id;",
+                         text=True, capture_output=True, timeout=120).stdout
+    check("DESCRIBE on a dialect 1 database sets the descriptions isql-fb reads",
+          re.findall(r"^D\s+@(.*)#\s*$", out, re.M) == ["All rows", "The name"], (out, errors))
+    names = re.findall(r"^N\s+@(.*)#\s*$", out, re.M)
+    check("INSERTEX over WIN1251 cuts a long text to the column's five letters",
+          names == [long_name[:5], "ёж"] and not errors, (names, errors))
+    with open(os.path.join(folder, "w.txt"), "rb") as f:
+        lines = f.read().decode("cp1251").split("\r\n")
+    check("OUTPUT's fixed-width columns over WIN1251 are five letters and a blank wide",
+          lines[:2] == ["%11d %s " % (1, long_name[:5]), "%11d %-5s " % (2, "ёж")], lines)
+
+
+def piped_script(folder):
+    """tarnwick-run - and /dev/stdin read the script from a pipe, as isql-fb -i does."""
+    for i, name in enumerate(("-", "/dev/stdin")):
+        db = os.path.join(folder, "p%d.fdb" % i)
+        script = create(db) + "CREATE TABLE T (ID INTEGER);\nINSERT INTO T VALUES (7);\nOUTPUT 'p%d.txt';\n" \
+                              "SELECT ID FROM T;\nOUTPUT;\n" % i
+        p = subprocess.run([RUNNER, name], input=script, cwd=folder, capture_output=True, text=True, timeout=120)
+        rows = re.findall(r"^\s*(\d+)\s*$", isql(db, "select id from t;"), re.M)
+        check(f"tarnwick-run {name} runs a piped script; its OUTPUT file lands in the current folder",
+              p.returncode == 0 and rows == ["7"] and os.path.exists(os.path.join(folder, "p%d.txt" % i)),
+              (p.returncode, rows, p.stderr[-1500:]))
+
+
 def shutdown(folder):
     db = os.path.join(folder, "s.fdb")
     run(folder, "s0.sql", create(db) + "CREATE TABLE T (ID INTEGER);\nINSERT INTO T VALUES (1);\nSHUTDOWN;\n")
@@ -235,7 +308,8 @@ def shutdown(folder):
 
 def main():
     with tempfile.TemporaryDirectory(prefix="tw_language_") as folder:
-        for case in (directives, data_files, insertex, input_transaction, keyword_columns, describe, shutdown,
+        for case in (directives, data_files, insertex, input_transaction, keyword_columns, describe, dialect1_win1251,
+                     piped_script, shutdown,
                      employee):
             try:
                 case(folder)
