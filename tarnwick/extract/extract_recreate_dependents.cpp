@@ -1,0 +1,135 @@
+// The view recreate script's dependents beyond procedures, triggers and checks: Firebird 3's PSQL
+// functions (made to return NULL, with the column types in place of TYPE OF COLUMN), package bodies
+// (dropped and made again) and computed columns of tables (computing NULL meanwhile). A view that
+// any of them reads could not be dropped while they stand.
+#include "tarnwick/extract/extractor.h"
+
+#include "tarnwick/engine/text_routines.h"
+
+#include <algorithm>
+
+namespace tarnwick {
+
+namespace {
+constexpr const char* kCRLF = "\r\n";
+}  // namespace
+
+void TpFIBExtract::WritePsqlTexts(const std::vector<std::string>& texts) {
+    if (texts.empty()) return;
+    const bool setTerm = !Has(eopDontUseSetTerm);
+    std::string out = setTerm ? std::string(kCRLF) + "SET TERM ^ ;" + kCRLF + kCRLF : std::string();
+    for (const auto& t : texts) out += t + Terminator() + kCRLF + kCRLF;
+    if (setTerm) out += std::string("SET TERM ; ^") + kCRLF + kCRLF;
+    Write(out);
+}
+
+void TpFIBExtract::ReadRecreateDependents(RecreateDependents& d) {
+    const auto& views = lists_[ekView];
+    if (!systemTablesReadOnly_) return;
+    {
+        Query q(*this, "SELECT D.RDB$DEPENDENT_NAME, D.RDB$DEPENDENT_TYPE, D.RDB$DEPENDED_ON_NAME\r\n"
+                       "FROM RDB$DEPENDENCIES D\r\n"
+                       "WHERE (D.RDB$DEPENDED_ON_TYPE IN (1, 0)) AND (D.RDB$DEPENDENT_TYPE IN (15, 19))");
+        while (q.Next()) {
+            if (IndexOfExact(views, q.Str(2)) < 0) continue;
+            AddOnce(q.Int(1) == 15 ? d.functions : d.packages, q.Str(0));
+        }
+    }
+    Query q(*this,
+            "SELECT F.RDB$RELATION_NAME, F.RDB$FIELD_NAME, FS.RDB$COMPUTED_SOURCE, FS.RDB$FIELD_TYPE,\r\n"
+            "FS.RDB$FIELD_SUB_TYPE, FS.RDB$FIELD_LENGTH, FS.RDB$FIELD_SCALE, FS.RDB$SEGMENT_LENGTH,\r\n"
+            "FS.RDB$CHARACTER_LENGTH, FS.RDB$FIELD_PRECISION, CS.RDB$CHARACTER_SET_NAME, D.RDB$DEPENDED_ON_NAME\r\n"
+            "FROM RDB$DEPENDENCIES D\r\n"
+            "JOIN RDB$RELATION_FIELDS F ON F.RDB$FIELD_SOURCE = D.RDB$DEPENDENT_NAME\r\n"
+            "JOIN RDB$RELATIONS R ON (R.RDB$RELATION_NAME = F.RDB$RELATION_NAME) AND (R.RDB$VIEW_BLR IS NULL)\r\n"
+            "JOIN RDB$FIELDS FS ON FS.RDB$FIELD_NAME = F.RDB$FIELD_SOURCE\r\n"
+            "LEFT JOIN RDB$CHARACTER_SETS CS ON CS.RDB$CHARACTER_SET_ID = FS.RDB$CHARACTER_SET_ID\r\n"
+            "WHERE (D.RDB$DEPENDENT_TYPE = 3) AND (D.RDB$DEPENDED_ON_TYPE IN (1, 0))\r\n"
+            "ORDER BY F.RDB$RELATION_NAME, F.RDB$FIELD_POSITION");
+    std::vector<std::string> seen;
+    while (q.Next()) {
+        if (IndexOfExact(views, q.Str(11)) < 0) continue;
+        const std::string column = q.Str(0) + '.' + q.Str(1);
+        if (IndexOfExact(seen, column) >= 0) continue;
+        seen.push_back(column);
+        std::string type = TypeText(static_cast<int>(q.Int(3)), static_cast<int>(q.Int(4)), static_cast<int>(q.Int(5)),
+                                    static_cast<int>(q.Int(6)), static_cast<int>(q.Int(7)), static_cast<int>(q.Int(8)),
+                                    static_cast<int>(q.Int(9, -1)));
+        const int t = static_cast<int>(q.Int(3));
+        if ((t == 14 || t == 37) && !q.IsNull(10) && q.Str(10) != charset_) type += " CHARACTER SET " + q.Str(10);
+        const std::string head = "ALTER TABLE " + Quote(q.Str(0)) + " ALTER " + Quote(q.Str(1)) + " TYPE " + type;
+        d.computedOff.push_back(head + " COMPUTED BY (NULL);");
+        d.computedOn.push_back(head + " COMPUTED BY " + q.Raw(2) + ";");
+    }
+}
+
+void TpFIBExtract::SwitchOffDependents(RecreateDependents& d) {
+    const std::string five = "     ";
+    if (!d.functions.empty()) {
+        Progress(104, "Deactivating dependent functions (ALTER FUNCTION returning NULL)...");
+        lists_[ekUDF] = d.functions;
+        ReadFunctions();
+        CommitRead();
+        std::vector<std::string> texts;
+        for (const auto& name : d.functions) {
+            const auto it = functionSources_.find(name);
+            if (it != functionSources_.end() && it->second.external.empty())
+                texts.push_back("ALTER " + it->second.stubHead + "AS" + kCRLF + "BEGIN" + kCRLF + "  RETURN NULL;" +
+                                kCRLF + "END");
+        }
+        WritePsqlTexts(texts);
+        Progress(104, five + std::to_string(texts.size()) + " functions deactivated.");
+    }
+    if (!d.packages.empty()) {
+        Progress(104, "Dropping dependent package bodies...");
+        const std::vector<std::string> procs = lists_[ekProcedure];
+        lists_[ekProcedure] = d.packages;
+        ReadPackages();
+        CommitRead();
+        lists_[ekProcedure] = procs;
+        int count = 0;
+        for (const auto& [name, s] : packageSources_) {
+            if (s.body.empty()) continue;
+            Write("DROP PACKAGE BODY " + Quote(name) + ";" + kCRLF + kCRLF);
+            ++count;
+        }
+        Progress(104, five + std::to_string(count) + " package bodies dropped.");
+    }
+    if (!d.computedOff.empty()) {
+        Progress(104, "Deactivating dependent computed columns (COMPUTED BY (NULL))...");
+        for (const auto& s : d.computedOff) Write(s + kCRLF + kCRLF);
+        Progress(104, five + std::to_string(d.computedOff.size()) + " computed columns deactivated.");
+    }
+}
+
+void TpFIBExtract::RestoreDependents(RecreateDependents& d) {
+    const std::string five = "     ";
+    if (!d.computedOn.empty()) {
+        Progress(106, "Restoring dependent computed columns...");
+        for (const auto& s : d.computedOn) Write(s + kCRLF + kCRLF);
+        Progress(106, five + std::to_string(d.computedOn.size()) + " computed columns restored.");
+    }
+    if (!functionSources_.empty()) {
+        Progress(106, "Restoring dependent functions...");
+        std::vector<std::string> texts;
+        for (const auto& name : d.functions) {
+            const auto it = functionSources_.find(name);
+            if (it != functionSources_.end() && it->second.external.empty())
+                texts.push_back(Trim("ALTER " + it->second.head + "AS" + kCRLF + it->second.body));
+        }
+        functionSources_.clear();
+        WritePsqlTexts(texts);
+        Progress(106, five + std::to_string(texts.size()) + " functions restored.");
+    }
+    if (!packageSources_.empty()) {
+        Progress(106, "Restoring dependent package bodies...");
+        std::vector<std::string> texts;
+        for (const auto& [name, s] : packageSources_)
+            if (!s.body.empty()) texts.push_back("CREATE PACKAGE BODY " + Quote(name) + " AS" + kCRLF + Trim(s.body));
+        packageSources_.clear();
+        WritePsqlTexts(texts);
+        Progress(106, five + std::to_string(texts.size()) + " package bodies restored.");
+    }
+}
+
+}  // namespace tarnwick
