@@ -1,7 +1,8 @@
-// The view recreate script's dependents beyond procedures, triggers and checks: Firebird 3's PSQL
-// functions (made to return NULL, with the column types in place of TYPE OF COLUMN), package bodies
-// (dropped and made again) and computed columns of tables (computing NULL meanwhile). A view that
-// any of them reads could not be dropped while they stand.
+// The view recreate script's dependents beyond procedures, table triggers and checks: Firebird 3's
+// PSQL functions (made to return NULL, with the column types in place of TYPE OF COLUMN), package
+// bodies, expression indices and domain checks (dropped and made again), computed columns of
+// tables (computing NULL meanwhile) and DDL triggers (their bodies switched off). A view that any
+// of them reads could not be dropped while they stand.
 #include "tarnwick/extract/extractor.h"
 
 #include "tarnwick/engine/text_routines.h"
@@ -29,10 +30,19 @@ void TpFIBExtract::ReadRecreateDependents(RecreateDependents& d) {
     {
         Query q(*this, "SELECT D.RDB$DEPENDENT_NAME, D.RDB$DEPENDENT_TYPE, D.RDB$DEPENDED_ON_NAME\r\n"
                        "FROM RDB$DEPENDENCIES D\r\n"
-                       "WHERE (D.RDB$DEPENDED_ON_TYPE IN (1, 0)) AND (D.RDB$DEPENDENT_TYPE IN (15, 19))");
+                       "WHERE (D.RDB$DEPENDED_ON_TYPE IN (1, 0)) AND (D.RDB$DEPENDENT_TYPE IN (15, 19, 6, 4))");
+        std::vector<std::string> indices, domains;
         while (q.Next()) {
             if (IndexOfExact(views, q.Str(2)) < 0) continue;
-            AddOnce(q.Int(1) == 15 ? d.functions : d.packages, q.Str(0));
+            const std::int64_t type = q.Int(1);
+            AddOnce(type == 15 ? d.functions : type == 19 ? d.packages : type == 6 ? indices : domains, q.Str(0));
+        }
+        for (const auto& name : indices) ReadDependentIndex(name, d);
+        for (const auto& name : domains) {
+            Query v(*this, "SELECT RDB$VALIDATION_SOURCE FROM RDB$FIELDS WHERE RDB$FIELD_NAME = " + Literal(name));
+            if (!v.Next() || v.IsNull(0)) continue;
+            d.dropsBefore.push_back("ALTER DOMAIN " + Quote(name) + " DROP CONSTRAINT;");
+            d.addsAfter.push_back("ALTER DOMAIN " + Quote(name) + " ADD " + Trim(v.Raw(0)) + ";");
         }
     }
     Query q(*this,
@@ -61,6 +71,29 @@ void TpFIBExtract::ReadRecreateDependents(RecreateDependents& d) {
         d.computedOff.push_back(head + " COMPUTED BY (NULL);");
         d.computedOn.push_back(head + " COMPUTED BY " + q.Raw(2) + ";");
     }
+}
+
+void TpFIBExtract::ReadDependentIndex(const std::string& name, RecreateDependents& d) {
+    Query q(*this, "SELECT RDB$RELATION_NAME, RDB$UNIQUE_FLAG, RDB$INDEX_TYPE, RDB$EXPRESSION_SOURCE, RDB$INDEX_INACTIVE\r\n"
+                   "FROM RDB$INDICES WHERE RDB$INDEX_NAME = " + Literal(name));
+    if (!q.Next() || q.IsNull(3)) return;
+    std::string text = std::string("CREATE ") + (q.Int(1) == 1 ? "UNIQUE " : "") + (q.Int(2) == 1 ? "DESCENDING " : "") +
+                       "INDEX " + Quote(name) + " ON " + Quote(q.Str(0)) + " COMPUTED BY " + q.Raw(3) + ";";
+    if (q.Int(4) == 1) text += std::string(kCRLF) + "ALTER INDEX " + Quote(name) + " INACTIVE;";
+    d.dropsBefore.push_back("DROP INDEX " + Quote(name) + ";");
+    d.addsAfter.push_back(text);
+}
+
+void TpFIBExtract::SwitchOffDdlTriggers(bool off) {
+    // The table trigger list names the DDL triggers that read the views too; the trigger writer
+    // leaves DDL triggers to a pass of their own.
+    const auto& triggers = lists_[ekTrigger];
+    if (triggers.empty() || !systemTablesReadOnly_) return;
+    Query q(*this, "select t.rdb$trigger_name, t.rdb$trigger_source, t.rdb$relation_name, t.rdb$trigger_sequence,\r\n"
+                   "t.rdb$trigger_type, t.rdb$trigger_inactive from rdb$triggers t\r\n"
+                   "where (bin_and(t.rdb$trigger_type, 24576) = 16384) and " +
+                       InFilter(triggers, "t.rdb$trigger_name"));
+    while (q.Next()) Write((off ? DisabledTrigger(q) : TriggerText(q, "ALTER TRIGGER ", q.Raw(1), true)) + kCRLF + kCRLF);
 }
 
 void TpFIBExtract::SwitchOffDependents(RecreateDependents& d) {
@@ -95,6 +128,11 @@ void TpFIBExtract::SwitchOffDependents(RecreateDependents& d) {
         }
         Progress(104, five + std::to_string(count) + " package bodies dropped.");
     }
+    if (!d.dropsBefore.empty()) {
+        Progress(104, "Dropping dependent indices and domain checks...");
+        for (const auto& s : d.dropsBefore) Write(s + kCRLF + kCRLF);
+        Progress(104, five + std::to_string(d.dropsBefore.size()) + " indices and domain checks dropped.");
+    }
     if (!d.computedOff.empty()) {
         Progress(104, "Deactivating dependent computed columns (COMPUTED BY (NULL))...");
         for (const auto& s : d.computedOff) Write(s + kCRLF + kCRLF);
@@ -104,6 +142,11 @@ void TpFIBExtract::SwitchOffDependents(RecreateDependents& d) {
 
 void TpFIBExtract::RestoreDependents(RecreateDependents& d) {
     const std::string five = "     ";
+    if (!d.addsAfter.empty()) {
+        Progress(106, "Restoring dependent indices and domain checks...");
+        for (const auto& s : d.addsAfter) Write(s + kCRLF + kCRLF);
+        Progress(106, five + std::to_string(d.addsAfter.size()) + " indices and domain checks restored.");
+    }
     if (!d.computedOn.empty()) {
         Progress(106, "Restoring dependent computed columns...");
         for (const auto& s : d.computedOn) Write(s + kCRLF + kCRLF);

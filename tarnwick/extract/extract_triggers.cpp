@@ -188,6 +188,7 @@ void TpFIBExtract::ExtractTriggers(int phase) {
             Fire(OnBeforeExtractMetaObject, ekTrigger, name);
         }
     }
+    if (Has(eopRecreateScript)) SwitchOffDdlTriggers(phase == 1);
     if (setTerm) Write(std::string(kCRLF) + kCRLF + "SET TERM ; ^" + kCRLF + kCRLF);
     else if (!FilePerObject) Write(std::string(kCRLF) + kCRLF);
 }

@@ -298,8 +298,11 @@ private:
     // columns, switched off before the views are dropped and restored after they are made again.
     struct RecreateDependents {
         std::vector<std::string> functions, packages, computedOff, computedOn;
+        std::vector<std::string> dropsBefore, addsAfter;   // expression indices and domain checks
     };
     void ReadRecreateDependents(RecreateDependents& d);
+    void ReadDependentIndex(const std::string& name, RecreateDependents& d);
+    void SwitchOffDdlTriggers(bool off);
     void SwitchOffDependents(RecreateDependents& d);
     void RestoreDependents(RecreateDependents& d);
     void WritePsqlTexts(const std::vector<std::string>& texts);

@@ -9,8 +9,8 @@ to a file, replayed whole by isql-fb and by tarnwick-run, isql-fb -x and the row
   VCSFiles the grants have their file;
 - the progress of functions, packages and DDL triggers under their own steps;
 - GenerateCreate on a dialect 1 database: the replay makes a dialect 1 database and its rows load;
-- the view recreate script of a view that a PSQL function, a package, a database trigger and a
-  computed column read;
+- the view recreate script of a view that a PSQL function, a package, a database trigger, a DDL
+  trigger, a computed column, an expression index and a domain check read;
 - uvac_CompareTables between connections of WIN1251 and UTF8, both ways: the script applied by
   tarnwick-run, compared again, nothing left to write."""
 import os
@@ -191,17 +191,24 @@ CREATE FUNCTION F_COUNT (X TYPE OF COLUMN V1.ID) RETURNS INTEGER AS BEGIN RETURN
 CREATE PACKAGE PK AS BEGIN FUNCTION N RETURNS INTEGER; END^
 CREATE PACKAGE BODY PK AS BEGIN FUNCTION N RETURNS INTEGER AS BEGIN RETURN (SELECT COUNT(*) FROM V1); END END^
 CREATE TRIGGER TR_CONNECT ACTIVE ON CONNECT POSITION 0 AS DECLARE N INTEGER; BEGIN SELECT COUNT(*) FROM V1 INTO :N; END^
+CREATE TRIGGER TR_DDLV AFTER CREATE TABLE AS DECLARE N INTEGER; BEGIN SELECT COUNT(*) FROM V1 INTO :N; END^
 SET TERM ; ^
+CREATE DOMAIN D_ID INTEGER CHECK (VALUE IS NULL OR VALUE IN (SELECT ID FROM V1));
+CREATE TABLE T3 (X D_ID);
+CREATE TABLE T4 (ID INTEGER);
+CREATE DESCENDING INDEX T_SUB ON T4 COMPUTED BY ((SELECT COUNT(*) FROM V1));
 INSERT INTO T VALUES (1, 'one');
 INSERT INTO T2 (ID) VALUES (1);
+INSERT INTO T4 VALUES (1);
 COMMIT;
 """
 RECREATE_CHECK = "SET HEADING OFF;\nSELECT F_COUNT(1), PK.N(), (SELECT CNT FROM T2) FROM RDB$DATABASE;\n"
 
 
 def recreate(runner, folder):
-    """The recreate script of a view that a function, a package body, a database trigger and a computed
-    column read: applied by isql-fb and by tarnwick-run, the schema is as before and they all work."""
+    """The recreate script of a view that a function, a package body, a database trigger, a DDL trigger, a
+    computed column, an expression index and a domain check read: applied by isql-fb and by
+    tarnwick-run, the schema is as before and they all work."""
     for tool in ("isql-fb", "tarnwick-run"):
         db = os.path.join(folder, f"recreate_{tool}.fdb")
         ea.create_db(db, "UTF8")
@@ -214,8 +221,8 @@ def recreate(runner, folder):
             f"  R = uvac_GetViewRecreateScript(S, 'V1', 'UseComment', NULL);\n"
             f"  uvac_SaveToFile('{script}', R, 0);\nEND;\n"))
         problems = apply(runner, tool, db, script, "UTF8")
-        check(f"recreate: {tool} runs the script of a view read by a function, a package, a database trigger and a "
-              "computed column", not problems, problems)
+        check(f"recreate: {tool} runs the script of a view read by a function, a package, triggers, a computed "
+              "column, an index and a domain", not problems, problems)
         after = ea.ddl(db, "UTF8")
         check(f"recreate by {tool}: isql-fb -x unchanged", before == after,
               "\n".join(sorted(set(before) ^ set(after)))[:2000])
