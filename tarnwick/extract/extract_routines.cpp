@@ -7,25 +7,14 @@
 #include "tarnwick/extract/extractor.h"
 
 #include "tarnwick/engine/db_helpers.h"
-#include "tarnwick/engine/reg_expr.h"
 #include "tarnwick/engine/text_routines.h"
+#include "tarnwick/extract/type_of_column.h"
 
 namespace tarnwick {
 
 namespace {
 constexpr const char* kCRLF = "\r\n";
-
-// A name as the server keeps it: a quoted one without its quotes, any other upper-cased.
-std::string StoredName(std::string_view id) {
-    if (id.size() < 2 || id.front() != '"') return UpperCase(std::string(id));
-    std::string name;
-    for (std::size_t i = 1; i + 1 < id.size(); ++i) {
-        name += id[i];
-        if (id[i] == '"') ++i;
-    }
-    return name;
 }
-}  // namespace
 
 void TpFIBExtract::WriteModuleSection(const std::string& title, const std::vector<std::string>& texts) {
     if (texts.empty()) return;
@@ -157,7 +146,7 @@ void TpFIBExtract::ReadPackages() {
     sql += "order by rdb$package_name";
     // The types of the view columns that package headers name by TYPE OF COLUMN: the views come
     // after the headers, which some of them read.
-    std::map<std::string, std::map<std::pair<std::string, std::string>, std::string>> viewTypes;
+    std::map<std::string, extract::ColumnTypes> viewTypes;
     {
         Query q(*this,
                 "select p.rdb$package_name, p.rdb$relation_name, p.rdb$field_name, f.rdb$field_type,\r\n"
@@ -191,27 +180,9 @@ void TpFIBExtract::ReadPackages() {
         TrimLeadingEmptyLines(body);
         s.head = Expand(header);
         if (!q.IsNull(2)) s.body = Expand(body);
-        if (const auto it = viewTypes.find(name); it != viewTypes.end()) s.stubHead = HeaderBeforeViews(s.head, it->second);
+        if (const auto it = viewTypes.find(name); it != viewTypes.end()) s.stubHead = extract::ReplaceTypeOfColumn(s.head, it->second);
         packageSources_[name] = s;
     }
-}
-
-std::string TpFIBExtract::HeaderBeforeViews(const std::string& header,
-                                           const std::map<std::pair<std::string, std::string>, std::string>& types) {
-    const RegExpr& typeOf = CachedRegExpr(R"((?i)TYPE\s+OF\s+COLUMN\s+("(?:[^"]|"")*"|[A-Z0-9_$]+)\s*\.\s*)"
-                                          R"(("(?:[^"]|"")*"|[A-Z0-9_$]+))");
-    std::string out;
-    std::size_t at = 0;
-    bool replaced = false;
-    for (auto g = typeOf.FindGroups(header); !g.empty(); g = typeOf.FindGroups(header, g[0].start + g[0].length)) {
-        const auto it = types.find({StoredName(std::string_view(header).substr(g[1].start, g[1].length)),
-                                    StoredName(std::string_view(header).substr(g[2].start, g[2].length))});
-        if (it == types.end()) continue;
-        out += header.substr(at, g[0].start - at) + it->second;
-        at = g[0].start + g[0].length;
-        replaced = true;
-    }
-    return replaced ? out + header.substr(at) : std::string();
 }
 
 void TpFIBExtract::ExtractPackageHeaders() {

@@ -258,10 +258,6 @@ private:
     void ReadPackages();
     void ExtractPackageHeaders();
     void WriteLatePackageHeaders();
-    // A package header with each TYPE OF COLUMN of a view column (by (view, column)) replaced by
-    // that column's type; "" when it names none.
-    std::string HeaderBeforeViews(const std::string& header,
-                                  const std::map<std::pair<std::string, std::string>, std::string>& types);
     void ExtractPackageBodies();
     void ExtractDdlTriggers();
     void ExtractRoutineDescriptions();
