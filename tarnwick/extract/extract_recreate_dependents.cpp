@@ -121,11 +121,16 @@ void TpFIBExtract::SwitchOffDependents(RecreateDependents& d) {
         CommitRead();
         lists_[ekProcedure] = procs;
         int count = 0;
+        std::vector<std::string> headers;
         for (const auto& [name, s] : packageSources_) {
-            if (s.body.empty()) continue;
-            Write("DROP PACKAGE BODY " + Quote(name) + ";" + kCRLF + kCRLF);
-            ++count;
+            if (!s.body.empty()) {
+                Write("DROP PACKAGE BODY " + Quote(name) + ";" + kCRLF + kCRLF);
+                ++count;
+            }
+            // A header naming the views' columns takes their types until the views are back.
+            if (!s.stubHead.empty()) headers.push_back("ALTER PACKAGE " + Quote(name) + " AS" + kCRLF + Trim(s.stubHead));
         }
+        WritePsqlTexts(headers);
         Progress(104, five + std::to_string(count) + " package bodies dropped.");
     }
     if (!d.dropsBefore.empty()) {
@@ -167,11 +172,16 @@ void TpFIBExtract::RestoreDependents(RecreateDependents& d) {
     if (!packageSources_.empty()) {
         Progress(106, "Restoring dependent package bodies...");
         std::vector<std::string> texts;
-        for (const auto& [name, s] : packageSources_)
-            if (!s.body.empty()) texts.push_back("CREATE PACKAGE BODY " + Quote(name) + " AS" + kCRLF + Trim(s.body));
+        int bodies = 0;
+        for (const auto& [name, s] : packageSources_) {
+            if (!s.stubHead.empty()) texts.push_back("ALTER PACKAGE " + Quote(name) + " AS" + kCRLF + Trim(s.head));
+            if (s.body.empty()) continue;
+            texts.push_back("CREATE PACKAGE BODY " + Quote(name) + " AS" + kCRLF + Trim(s.body));
+            ++bodies;
+        }
         packageSources_.clear();
         WritePsqlTexts(texts);
-        Progress(106, five + std::to_string(texts.size()) + " package bodies restored.");
+        Progress(106, five + std::to_string(bodies) + " package bodies restored.");
     }
 }
 

@@ -190,8 +190,11 @@ CREATE VIEW V1 (ID, NAME) AS SELECT ID, NAME FROM T WHERE ID > 0;
 CREATE TABLE T2 (ID INTEGER NOT NULL PRIMARY KEY, CNT COMPUTED BY ((SELECT COUNT(*) FROM V1)));
 SET TERM ^ ;
 CREATE FUNCTION F_COUNT (X TYPE OF COLUMN V1.ID) RETURNS INTEGER AS BEGIN RETURN (SELECT COUNT(*) FROM V1 WHERE ID >= :X); END^
-CREATE PACKAGE PK AS BEGIN FUNCTION N RETURNS INTEGER; END^
-CREATE PACKAGE BODY PK AS BEGIN FUNCTION N RETURNS INTEGER AS BEGIN RETURN (SELECT COUNT(*) FROM V1); END END^
+CREATE PACKAGE PK AS BEGIN FUNCTION N (X TYPE OF COLUMN V1.ID) RETURNS INTEGER; END^
+CREATE PACKAGE BODY PK AS BEGIN FUNCTION N (X TYPE OF COLUMN V1.ID) RETURNS INTEGER AS BEGIN
+  RETURN (SELECT COUNT(*) FROM V1 WHERE ID >= :X); END END^
+CREATE PROCEDURE P_V1 (X TYPE OF COLUMN V1.NAME) RETURNS (N INTEGER) AS BEGIN
+  SELECT COUNT(*) FROM V1 WHERE NAME = :X INTO :N; SUSPEND; END^
 CREATE TRIGGER TR_CONNECT ACTIVE ON CONNECT POSITION 0 AS DECLARE N INTEGER; BEGIN SELECT COUNT(*) FROM V1 INTO :N; END^
 CREATE TRIGGER TR_DDLV AFTER CREATE TABLE AS DECLARE N INTEGER; BEGIN SELECT COUNT(*) FROM V1 INTO :N; END^
 SET TERM ; ^
@@ -204,13 +207,15 @@ INSERT INTO T2 (ID) VALUES (1);
 INSERT INTO T4 VALUES (1);
 COMMIT;
 """
-RECREATE_CHECK = "SET HEADING OFF;\nSELECT F_COUNT(1), PK.N(), (SELECT CNT FROM T2) FROM RDB$DATABASE;\n"
+RECREATE_CHECK = ("SET HEADING OFF;\nSELECT F_COUNT(1), PK.N(1), (SELECT CNT FROM T2), (SELECT N FROM P_V1('one')) "
+                  "FROM RDB$DATABASE;\n")
 
 
 def recreate(runner, folder):
-    """The recreate script of a view that a function, a package body, a database trigger, a DDL trigger, a
-    computed column, an expression index and a domain check read: applied by isql-fb and by
-    tarnwick-run, the schema is as before and they all work."""
+    """The recreate script of a view that a function, a package (its header naming the view's columns), a
+    procedure with TYPE OF COLUMN parameters, a database trigger, a DDL trigger, a computed column, an
+    expression index and a domain check read: applied by isql-fb and by tarnwick-run, the schema is as
+    before and they all work."""
     for tool in ("isql-fb", "tarnwick-run"):
         db = os.path.join(folder, f"recreate_{tool}.fdb")
         ea.create_db(db, "UTF8")
@@ -230,7 +235,7 @@ def recreate(runner, folder):
               "\n".join(sorted(set(before) ^ set(after)))[:2000])
         values = ea.isql(db, RECREATE_CHECK, "UTF8").stdout.split()
         check(f"recreate by {tool}: the function, the package and the computed column read the view again",
-              values == ["1", "1", "1"], values)
+              values == ["1", "1", "1", "1"], values)
 
 
 CHARSET_DDL = """CREATE TABLE TX (ID INTEGER NOT NULL PRIMARY KEY, W VARCHAR(20) CHARACTER SET WIN1251,
