@@ -225,7 +225,6 @@ struct ExtractCallback {
                 "Extracting data from ", "Extracting primary keys: ", "Extracting foreign keys: ",
                 "Extracting checks: ",   "Extracting indices: "};
             if (kind >= 0 && kind < 14) prefix = prefixes[kind];
-            else if (kind == ekUnique) prefix = "Extracting unique constraints: ";
             else if (kind == ekFunction) prefix = "Extracting functions: ";
             else if (kind == ekPackage) prefix = "Extracting packages: ";
             else if (kind == ekDdlTrigger) prefix = "Extracting DDL triggers: ";

@@ -7,7 +7,7 @@ to a file, replayed whole by isql-fb and by tarnwick-run, isql-fb -x and the row
   procedure with the same parameters;
 - DDL rights of users and roles, a grant to a Unix group, a described user collation; with
   VCSFiles the grants have their file;
-- the progress of functions, packages, DDL triggers and unique constraints under their own steps;
+- the progress of functions, packages and DDL triggers under their own steps;
 - GenerateCreate on a dialect 1 database: the replay makes a dialect 1 database and its rows load;
 - the view recreate script of a view that a PSQL function, a package, a database trigger, a DDL
   trigger, a computed column, an expression index and a domain check read;
@@ -43,7 +43,6 @@ CREATE TRIGGER TR_DDL ACTIVE AFTER CREATE TABLE POSITION 0 AS BEGIN END^
 SET TERM ; ^
 CREATE VIEW VP (ID, N) AS SELECT ID, PKV.G(NAME) FROM T;
 CREATE INDEX T_NORM ON T COMPUTED BY (F_NORM(NAME));
-ALTER TABLE T ADD CONSTRAINT UQ_T_ID_NAME UNIQUE (ID, NAME);
 GRANT CREATE TABLE TO USER JOE;
 GRANT DROP ANY VIEW TO USER JOE WITH GRANT OPTION;
 GRANT ALTER ANY PROCEDURE TO ROLE R_READ;
@@ -124,12 +123,11 @@ def routines(runner, folder):
                   "GRANT SELECT ON T TO GROUP STAFF;"):
         check(f"written: {grant}", grant in text, "")
     check("a user collation's description is written", "COMMENT ON COLLATION UNI_BLIND IS \r\n'case blind';" in text, "")
-    for step in ("Extracting functions: F_NORM", "Extracting packages: PKV", "Extracting DDL triggers: TR_DDL",
-                 "Extracting unique constraints: UQ_T_ID_NAME"):
+    for step in ("Extracting functions: F_NORM", "Extracting packages: PKV", "Extracting DDL triggers: TR_DDL"):
         check(f"progress: {step}", step in progress, progress)
     check("progress: no object under another kind's step",
-          not [p for p in progress if p.endswith((": F_NORM", ": PKV", ": TR_DDL", ": UQ_T_ID_NAME"))
-               and not any(w in p for w in ("functions", "packages", "DDL triggers", "unique"))], progress)
+          not [p for p in progress if p.endswith((": F_NORM", ": PKV", ": TR_DDL"))
+               and not any(w in p for w in ("functions", "packages", "DDL triggers"))], progress)
 
     out = os.path.join(folder, "vcs")
     ea.extract(runner, folder, src, "UTF8", out, "VCSFiles;" + OPTIONS, "UTF8")
