@@ -10,10 +10,6 @@ namespace tarnwick {
 
 namespace {
 constexpr const char* kCRLF = "\r\n";
-
-void AddOnce(std::vector<std::string>& list, const std::string& name) {
-    if (std::find(list.begin(), list.end(), name) == list.end()) list.push_back(name);
-}
 }  // namespace
 
 void TpFIBExtract::ExtractChecks() {
@@ -154,7 +150,11 @@ void TpFIBExtract::ExtractIndices() {
     const auto& tables = lists_[ekTable];
     std::string sql = "select i.rdb$index_name,\r\ni.rdb$relation_name,\r\ni.rdb$unique_flag,\r\ni.rdb$index_inactive,\r\n"
                       "i.rdb$index_type,\r\nisg.rdb$field_name,\r\nisg.rdb$field_position,\r\nc.rdb$constraint_name,\r\n"
-                      "i.rdb$expression_source\r\nfrom rdb$indices i\r\n"
+                      "i.rdb$expression_source,\r\n"
+                      // An expression calling a PSQL routine: built once the routine has its body.
+                      "iif(exists(select 1 from rdb$dependencies d where (d.rdb$dependent_name = i.rdb$index_name)\r\n"
+                      "and (d.rdb$dependent_type = 6) and (d.rdb$depended_on_type in (5, 15))), 1, 0)\r\n"
+                      "from rdb$indices i\r\n"
                       "left join rdb$index_segments isg on isg.rdb$index_name = i.rdb$index_name\r\n"
                       "left join rdb$relation_constraints c on i.rdb$index_name = c.rdb$index_name\r\n"
                       "where (c.rdb$constraint_name is null)\r\n"
@@ -163,7 +163,7 @@ void TpFIBExtract::ExtractIndices() {
     sql += "order by i.rdb$relation_name, i.rdb$index_name, isg.rdb$field_position";
     Query q(*this, sql);
     std::string name, table, expression, columns;
-    bool unique = false, inactive = false, descending = false, open = false, first = true;
+    bool unique = false, inactive = false, descending = false, open = false, first = true, late = false;
     auto finish = [&] {
         if (columns.empty() && expression.empty()) return;
         std::string text = std::string("CREATE ") + (unique ? "UNIQUE " : "") + (descending ? "DESCENDING " : "") +
@@ -172,6 +172,7 @@ void TpFIBExtract::ExtractIndices() {
         else text += " (" + columns + ");" + kCRLF;
         if (inactive) text += "ALTER INDEX " + Quote(name) + " INACTIVE;" + kCRLF;
         if (FilePerObject) WriteObjectFile(kCRLF + Trim(text), table, true, "tbl");
+        else if (late) lateIndices_ += text;
         else Write(text);
         Fire(OnBeforeExtractMetaObject, ekIndex, name);
     };
@@ -190,6 +191,7 @@ void TpFIBExtract::ExtractIndices() {
             inactive = q.Int(3) == 1;
             descending = q.Int(4) == 1;
             expression = q.IsNull(8) ? std::string() : q.Raw(8);
+            late = q.Int(9) == 1 && !Has(eopCreateProcsOnly);
             columns.clear();
             Fire(OnAfterExtractMetaObject, ekIndex, name);
         }
@@ -198,6 +200,12 @@ void TpFIBExtract::ExtractIndices() {
         columns += Quote(q.Str(5));
     }
     if (open) finish();
+}
+
+void TpFIBExtract::WriteLateIndices() {
+    if (lateIndices_.empty()) return;
+    Write(SectionComment("Indices on routines") + lateIndices_);
+    lateIndices_.clear();
 }
 
 }  // namespace tarnwick

@@ -49,6 +49,21 @@ const char* ObjectWord(int objectType) {
         default: return "PROCEDURE";
     }
 }
+
+// A DDL right (RDB$OBJECT_TYPE 20 to 32, privilege C, L or O) as Firebird 3 writes it; "" for others.
+std::string DdlRight(int objectType, char privilege) {
+    static const char* const kinds[] = {"DATABASE", "TABLE", "VIEW", "PROCEDURE", "FUNCTION", "PACKAGE", "GENERATOR",
+                                        "DOMAIN", "EXCEPTION", "ROLE", "CHARACTER SET", "COLLATION", "FILTER"};
+    if (objectType < 20 || objectType > 32) return {};
+    const std::string kind = kinds[objectType - 20];
+    const bool database = objectType == 20;
+    switch (privilege) {
+        case 'C': return database ? std::string() : "CREATE " + kind;
+        case 'L': return database ? "ALTER DATABASE" : "ALTER ANY " + kind;
+        case 'O': return database ? "DROP DATABASE" : "DROP ANY " + kind;
+        default: return {};
+    }
+}
 }  // namespace
 
 void TpFIBExtract::ExtractDescriptions(int kind) {
@@ -234,6 +249,27 @@ void TpFIBExtract::ExtractRoutineDescriptions() {
     CommitRead();
 }
 
+void TpFIBExtract::ExtractCollationDescriptions() {
+    // With the collations the run created; COMMENT ON, which is all Firebird has for them.
+    if (!collationsWritten_) return;
+    std::string text;
+    {
+        Query q(*this, "SELECT RDB$COLLATION_NAME, RDB$DESCRIPTION FROM RDB$COLLATIONS\r\n"
+                       "WHERE (COALESCE(RDB$SYSTEM_FLAG, 0) = 0) AND (RDB$DESCRIPTION IS NOT NULL)\r\n"
+                       "ORDER BY RDB$COLLATION_NAME");
+        while (q.Next()) {
+            const std::string desc = q.Raw(1);
+            if (Trim(desc).empty()) continue;
+            text += "COMMENT ON COLLATION " + Quote(q.Str(0)) + " IS " + kCRLF + Literal(desc) + ";" + kCRLF + kCRLF;
+            ++descriptionsWritten_;
+        }
+    }
+    CommitRead();
+    if (text.empty()) return;
+    if (FilePerObject) WriteObjectFile(kCRLF + text, "Collations", true, "coll");
+    else Write(text);
+}
+
 void TpFIBExtract::ExtractDatabaseDescription() {
     std::string desc;
     {
@@ -284,6 +320,7 @@ void TpFIBExtract::ExtractPrivileges() {
             case 18: return Selected(ekProcedure, user);
             case 15: return Selected(ekUDF, user);
             case 8:
+            case 12:
             case 13: return true;
             default: return false;
         }
@@ -346,6 +383,7 @@ void TpFIBExtract::ExtractPrivileges() {
         const char* typeWord = g.userType == 1    ? "VIEW "
                                : g.userType == 2  ? "TRIGGER "
                                : g.userType == 5  ? "PROCEDURE "
+                               : g.userType == 12 ? "GROUP "
                                : g.userType == 15 ? "FUNCTION "
                                : g.userType == 18 ? "PACKAGE "
                                                   : "";
@@ -357,6 +395,11 @@ void TpFIBExtract::ExtractPrivileges() {
         text += ";";
         if (g.userType == 13) {
             groups[1].push_back(text);
+            return;
+        }
+        // A Unix group is no object of the database: its grants stand with the users'.
+        if (g.userType == 12) {
+            groups[0].push_back(text);
             return;
         }
         auto it = objects.find(UpperCase(g.user));
@@ -390,6 +433,17 @@ void TpFIBExtract::ExtractPrivileges() {
             }
             if (ExcludeUVA && (user.rfind("UVA$", 0) == 0 || relation.rfind("UVA$", 0) == 0)) selected = false;
             if (!selected) continue;
+            const std::string right = DdlRight(objectType, q.Str(2).empty() ? ' ' : q.Str(2)[0]);
+            if (!right.empty()) {
+                // A DDL right stands alone: one statement each, its grantee named with its kind.
+                if (userType != 8 && userType != 12 && userType != 13) continue;
+                std::string who = Quote(user);
+                if (who == "\"PUBLIC\"") who = "PUBLIC";
+                const char* word = userType == 13 ? "ROLE " : userType == 12 ? "GROUP " : who == "PUBLIC" ? "" : "USER ";
+                groups[userType == 13 ? 1 : 0].push_back("GRANT " + right + " TO " + word + who +
+                                                         (option == 1 ? " WITH GRANT OPTION;" : ";"));
+                continue;
+            }
             if (!g.open || g.user != user || g.object != relation || g.option != option || g.userType != userType ||
                 g.objectType != objectType) {
                 complete();
@@ -427,11 +481,18 @@ void TpFIBExtract::ExtractPrivileges() {
     CommitRead();
     static const char* headings[] = {"/* Privileges of users */", "/* Privileges of roles */", "/* Privileges of views */",
                                      "/* Privileges of triggers */", "/* Privileges of procedures */"};
+    std::string all;
     for (int i = 0; i < 5; ++i) {
         if (groups[i].empty()) continue;
         std::string text = std::string(kCRLF) + headings[i] + kCRLF;
         for (const auto& s : groups[i]) text += s + kCRLF;
-        Write(text);
+        all += text;
+    }
+    // One file per object has no script after the rows: the grants get a file of their own.
+    if (FilePerObject && !toStrings_ && !Has(eopRecreateScript)) {
+        if (!all.empty()) WriteObjectFile(Trim(all) + kCRLF, "Privileges", false, "grant");
+    } else {
+        Write(all);
     }
 }
 

@@ -39,6 +39,7 @@ void TpFIBExtract::ExtractCollations() {
     }
     CommitRead();
     if (text.empty()) return;
+    collationsWritten_ = true;
     if (FilePerObject) WriteObjectFile(text, "Collations", false, "coll");
     else Write(SectionComment("Collations") + text + kCRLF);
 }

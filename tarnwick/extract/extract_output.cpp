@@ -122,6 +122,10 @@ int TpFIBExtract::IndexOfExact(const std::vector<std::string>& list, const std::
     return -1;
 }
 
+void TpFIBExtract::AddOnce(std::vector<std::string>& list, const std::string& name) {
+    if (IndexOfExact(list, name) < 0) list.push_back(name);
+}
+
 bool TpFIBExtract::Selected(int kind, const std::string& name) const {
     return IndexOfExact(lists_[kind], name) >= 0;
 }
@@ -245,7 +249,8 @@ void TpFIBExtract::WriteHeader() {
     }
     if (!Has(eopCreateDatabase) && !Has(eopConnectDatabase)) return;
     const fbapi::AttachParams& p = db_->params();
-    if (dialect_ == 3) Write(std::string("SET SQL DIALECT 3;") + kCRLF + kCRLF);
+    // Dialect 1 too: isql-fb and the script engine both create dialect 3 databases unless told.
+    Write("SET SQL DIALECT " + std::to_string(dialect_ == 3 ? 3 : 1) + ";" + kCRLF + kCRLF);
     // The script's bytes are in the connection's character set, whatever the database default.
     Write("SET NAMES " + (p.lcCtype.empty() ? std::string("NONE") : UpperCase(p.lcCtype)) + ";" + kCRLF + kCRLF);
     const std::string lib = ClientLibName.empty() ? p.clientLibrary : ClientLibName;

@@ -163,7 +163,8 @@ void TpFIBExtract::ExtractProcedureStubs() {
             continue;
         } else if (recreateMode_) {
             if (!BodySwitch) throw EExtractError("The view recreate script needs the code formatter.");
-            Write(BodySwitch->DisableModuleBody(prefix + s.head + s.body) + suffix + kCRLF + kCRLF + kCRLF);
+            // The stub's head: a TYPE OF COLUMN of a view to be dropped would keep the view in use.
+            Write(BodySwitch->DisableModuleBody(prefix + s.stubHead + s.body) + suffix + kCRLF + kCRLF + kCRLF);
         } else {
             Write(prefix + s.stubHead + "BEGIN" + kCRLF + (s.hasReturns ? "  SUSPEND;" : "  EXIT;") + kCRLF +
                   (Has(eopDontUseSetTerm) ? "END;" : "END^") + kCRLF + kCRLF + kCRLF);

@@ -1,12 +1,14 @@
 // Firebird 3 PSQL functions and packages, written as procedures are: a function's real head with an
 // empty body before the tables (a TYPE OF COLUMN argument takes the column's own type there), a
-// package's header once the tables exist and before the views, and the real function bodies and
+// package's header once the tables exist and before the views (a TYPE OF COLUMN of a view column
+// takes the column's type there, and the real header follows the views), and the real function bodies and
 // package bodies after the triggers, when everything they may use exists. Functions of an
 // external engine need nothing of the database and are written whole at once.
 #include "tarnwick/extract/extractor.h"
 
 #include "tarnwick/engine/db_helpers.h"
 #include "tarnwick/engine/text_routines.h"
+#include "tarnwick/extract/type_of_column.h"
 
 namespace tarnwick {
 
@@ -92,6 +94,8 @@ void TpFIBExtract::ReadFunctions() {
 void TpFIBExtract::ExtractFunctionStubs() {
     ReadFunctions();
     CommitRead();
+    if (functionSources_.empty()) return;
+    Fire(OnBeforeExtractObjects, ekFunction, "");
     std::vector<std::string> texts;
     const std::string create = UseCreateOrAlter ? "CREATE OR ALTER " : "CREATE ";
     for (const auto& name : lists_[ekUDF]) {
@@ -111,6 +115,7 @@ void TpFIBExtract::ExtractFunctionStubs() {
         Fire(OnBeforeExtractMetaObject, ekUDF, name);
     }
     WriteModuleSection("Stored Functions", texts);
+    Fire(OnAfterExtractObjects, ekFunction, "");
 }
 
 void TpFIBExtract::ExtractFunctionBodies() {
@@ -139,6 +144,31 @@ void TpFIBExtract::ReadPackages() {
                       "where (coalesce(rdb$system_flag, 0) = 0)\r\n";
     if (procs.size() < 50) sql += "and " + InFilter(procs, "rdb$package_name") + "\r\n";
     sql += "order by rdb$package_name";
+    // The types of the view columns that package headers name by TYPE OF COLUMN: the views come
+    // after the headers, which some of them read.
+    std::map<std::string, extract::ColumnTypes> viewTypes;
+    {
+        Query q(*this,
+                "select p.rdb$package_name, p.rdb$relation_name, p.rdb$field_name, f.rdb$field_type,\r\n"
+                "f.rdb$field_sub_type, f.rdb$field_length, f.rdb$field_scale, f.rdb$segment_length,\r\n"
+                "f.rdb$character_length, f.rdb$field_precision, cs.rdb$character_set_name\r\n"
+                "from (select rdb$package_name, rdb$relation_name, rdb$field_name, rdb$field_source\r\n"
+                "from rdb$procedure_parameters where (rdb$package_name is not null) and (rdb$relation_name is not null)\r\n"
+                "union select rdb$package_name, rdb$relation_name, rdb$field_name, rdb$field_source\r\n"
+                "from rdb$function_arguments where (rdb$package_name is not null) and (rdb$relation_name is not null)) p\r\n"
+                "join rdb$relations r on (r.rdb$relation_name = p.rdb$relation_name) and (r.rdb$view_blr is not null)\r\n"
+                "join rdb$fields f on f.rdb$field_name = p.rdb$field_source\r\n"
+                "left join rdb$character_sets cs on cs.rdb$character_set_id = f.rdb$character_set_id");
+        while (q.Next()) {
+            std::string type = TypeText(static_cast<int>(q.Int(3)), static_cast<int>(q.Int(4)), static_cast<int>(q.Int(5)),
+                                        static_cast<int>(q.Int(6)), static_cast<int>(q.Int(7)), static_cast<int>(q.Int(8)),
+                                        static_cast<int>(q.Int(9, -1)));
+            const int t = static_cast<int>(q.Int(3));
+            if ((t == 14 || t == 37) && !q.IsNull(10) && (q.Str(10) != charset_ || Has(eopAlwaysIncludeCharacterSet)))
+                type += " CHARACTER SET " + q.Str(10);
+            viewTypes[q.Str(0)][{q.Str(1), q.Str(2)}] = type;
+        }
+    }
     Query q(*this, sql);
     while (q.Next()) {
         const std::string name = q.Str(0);
@@ -150,6 +180,7 @@ void TpFIBExtract::ReadPackages() {
         TrimLeadingEmptyLines(body);
         s.head = Expand(header);
         if (!q.IsNull(2)) s.body = Expand(body);
+        if (const auto it = viewTypes.find(name); it != viewTypes.end()) s.stubHead = extract::ReplaceTypeOfColumn(s.head, it->second);
         packageSources_[name] = s;
     }
 }
@@ -157,16 +188,29 @@ void TpFIBExtract::ReadPackages() {
 void TpFIBExtract::ExtractPackageHeaders() {
     ReadPackages();
     CommitRead();
+    if (packageSources_.empty()) return;
+    Fire(OnBeforeExtractObjects, ekPackage, "");
     std::vector<std::string> texts;
     for (const auto& [name, s] : packageSources_) {
         Fire(OnAfterExtractMetaObject, ekProcedure, name);
-        const std::string text = std::string(UseCreateOrAlter ? "CREATE OR ALTER " : "CREATE ") + "PACKAGE " + Quote(name) +
-                                 " AS" + kCRLF + Trim(s.head);
+        const std::string create = std::string(UseCreateOrAlter ? "CREATE OR ALTER " : "CREATE ") + "PACKAGE " +
+                                   Quote(name) + " AS" + kCRLF;
         // A package's own file holds its header and its body.
-        if (FilePerObject) WriteObjectFile(text + Terminator() + kCRLF, name, false, "pkg");
-        else texts.push_back(text);
+        if (FilePerObject) WriteObjectFile(create + Trim(s.head) + Terminator() + kCRLF, name, false, "pkg");
+        else texts.push_back(create + Trim(s.stubHead.empty() ? s.head : s.stubHead));
         Fire(OnBeforeExtractMetaObject, ekProcedure, name);
     }
+    WriteModuleSection("Packages", texts);
+    Fire(OnAfterExtractObjects, ekPackage, "");
+}
+
+void TpFIBExtract::WriteLatePackageHeaders() {
+    if (FilePerObject) return;
+    std::vector<std::string> texts;
+    for (const auto& [name, s] : packageSources_)
+        if (!s.stubHead.empty())
+            texts.push_back(std::string(UseCreateOrAlter ? "CREATE OR ALTER " : "ALTER ") + "PACKAGE " + Quote(name) + " AS" +
+                            kCRLF + Trim(s.head));
     WriteModuleSection("Packages", texts);
 }
 

@@ -209,6 +209,8 @@ void TpFIBExtract::ExtractKind(int kind) {
 void TpFIBExtract::Run() {
     pendingComputed_.clear();
     computedPairs_.clear();
+    collationsWritten_ = false;
+    lateIndices_.clear();
     identityValues_.clear();
     lateGenerators_.clear();
     {
@@ -233,6 +235,7 @@ void TpFIBExtract::Run() {
     ExtractKind(ekTable);
     ExtractPackageHeaders();
     ExtractKind(ekView);
+    WriteLatePackageHeaders();
     WritePendingComputed();
     if (!identityValues_.empty() && !FilePerObject) {
         std::string text = std::string(kCRLF);
@@ -248,6 +251,8 @@ void TpFIBExtract::Run() {
     ExtractProcedureBodies();
     ExtractFunctionBodies();
     ExtractPackageBodies();
+    // Built while a routine was still a stub, such an index would hold its stub's NULLs.
+    WriteLateIndices();
     ExtractKind(ekRole);
     // DDL triggers last: the script's own DDL must not fire them.
     ExtractDdlTriggers();
@@ -257,6 +262,7 @@ void TpFIBExtract::Run() {
             ExtractDescriptions(kind);
         ExtractIndexDescriptions();
         ExtractRoutineDescriptions();
+        ExtractCollationDescriptions();
         // The whole database's comment belongs to a script of the whole database.
         if (extractAll_[ekTable] || Has(eopCreateDatabase)) ExtractDatabaseDescription();
     }

@@ -69,6 +69,12 @@ std::string TpFIBExtract::DisabledTrigger(Query& q) {
            (Has(eopDontUseSetTerm) ? std::string(";") : std::string(kCRLF) + "^");
 }
 
+std::string TpFIBExtract::SwitchedOffTrigger(Query& q) {
+    if (recreateMode_) return DisabledTrigger(q);
+    return TriggerText(q, "ALTER TRIGGER ",
+                       std::string("AS") + kCRLF + "BEGIN" + kCRLF + "  POST_EVENT 'DUMMY_EVENT';" + kCRLF + "END", true);
+}
+
 void TpFIBExtract::ExtractTriggers(int phase) {
     auto& triggers = lists_[ekTrigger];
     const std::string filter = triggers.size() < 50 ? InFilter(triggers, "t.rdb$trigger_name") : std::string();
@@ -106,7 +112,9 @@ void TpFIBExtract::ExtractTriggers(int phase) {
             if (!Selected(ekTrigger, name)) continue;
             Fire(OnAfterExtractMetaObject, ekTrigger, name);
             const bool alter = AlterTriggersOnly && !UseCreateOrAlter;
-            emit(name, TriggerText(q, alter ? "ALTER TRIGGER " : createPrefix, q.Raw(1), alter));
+            // A database trigger that reads a recreated view is switched off as a table trigger is.
+            emit(name, phase == 1 ? SwitchedOffTrigger(q)
+                                  : TriggerText(q, alter ? "ALTER TRIGGER " : createPrefix, q.Raw(1), alter));
             Fire(OnBeforeExtractMetaObject, ekTrigger, name);
         }
     }
@@ -171,14 +179,7 @@ void TpFIBExtract::ExtractTriggers(int phase) {
             Fire(OnAfterExtractMetaObject, ekTrigger, name);
             std::string text;
             if (phase == 1) {
-                if (recreateMode_) {
-                    text = DisabledTrigger(q);
-                } else {
-                    text = TriggerText(q, "ALTER TRIGGER ",
-                                       std::string("AS") + kCRLF + "BEGIN" + kCRLF + "  POST_EVENT 'DUMMY_EVENT';" +
-                                           kCRLF + "END",
-                                       true);
-                }
+                text = SwitchedOffTrigger(q);
             } else {
                 const bool alter = AlterTriggersOnly && !UseCreateOrAlter;
                 text = TriggerText(q, alter ? "ALTER TRIGGER " : createPrefix, q.Raw(1), alter);
@@ -187,6 +188,7 @@ void TpFIBExtract::ExtractTriggers(int phase) {
             Fire(OnBeforeExtractMetaObject, ekTrigger, name);
         }
     }
+    if (Has(eopRecreateScript)) SwitchOffDdlTriggers(phase == 1);
     if (setTerm) Write(std::string(kCRLF) + kCRLF + "SET TERM ; ^" + kCRLF + kCRLF);
     else if (!FilePerObject) Write(std::string(kCRLF) + kCRLF);
 }
@@ -204,11 +206,14 @@ void TpFIBExtract::ExtractDdlTriggers() {
     if (triggers.size() < 50) sql += "and " + InFilter(triggers, "rdb$trigger_name") + "\r\n";
     sql += "order by rdb$trigger_name";
     std::vector<std::string> texts;
+    bool any = false;
     {
         Query q(*this, sql);
         while (q.Next()) {
             const std::string name = q.Str(0);
             if (!Selected(ekTrigger, name)) continue;
+            if (!any) Fire(OnBeforeExtractObjects, ekDdlTrigger, "");
+            any = true;
             Fire(OnAfterExtractMetaObject, ekTrigger, name);
             const bool alter = AlterTriggersOnly && !UseCreateOrAlter;
             std::string text = std::string(alter ? "ALTER" : UseCreateOrAlter ? "CREATE OR ALTER" : "CREATE") +
@@ -225,6 +230,7 @@ void TpFIBExtract::ExtractDdlTriggers() {
     }
     CommitRead();
     WriteModuleSection("DDL triggers", texts);
+    if (any) Fire(OnAfterExtractObjects, ekDdlTrigger, "");
 }
 
 }  // namespace tarnwick

@@ -28,17 +28,20 @@ std::string ViewPairsSql(const char* unionWord) {
     sql.replace(sql.find("%UNION%"), 7, unionWord);
     return sql;
 }
-
-void AddOnce(std::vector<std::string>& list, const std::string& name) {
-    if (std::find(list.begin(), list.end(), name) == list.end()) list.push_back(name);
-}
 }  // namespace
 
 void TpFIBExtract::AddDependentViews() {
     std::vector<std::pair<std::string, std::string>> pairs;   // (dependent, depended on)
+    // The pairs also name tables whose computed columns read a view: those are no views to drop.
+    std::vector<std::string> allViews;
+    {
+        Query q(*this, "select rdb$relation_name from rdb$relations where rdb$view_blr is not null");
+        while (q.Next()) allViews.push_back(q.Str(0));
+    }
     {
         Query q(*this, ViewPairsSql("union"));
-        while (q.Next()) pairs.emplace_back(q.Str(0), q.Str(1));
+        while (q.Next())
+            if (IndexOfExact(allViews, q.Str(0)) >= 0) pairs.emplace_back(q.Str(0), q.Str(1));
     }
     CommitRead();
     auto& views = lists_[ekView];
@@ -176,6 +179,13 @@ void TpFIBExtract::WriteRecreateScript() {
     }
     Progress(101, five + std::to_string(tableTriggers.size()) + " table triggers and " +
                       std::to_string(procList.size()) + " procedures will be recreated.");
+    RecreateDependents others;
+    ReadRecreateDependents(others);
+    CommitRead();
+    if (!others.functions.empty() || !others.packages.empty() || !others.computedOff.empty())
+        Progress(101, five + std::to_string(others.functions.size()) + " functions, " +
+                          std::to_string(others.packages.size()) + " package bodies and " +
+                          std::to_string(others.computedOff.size()) + " computed columns will be recreated.");
 
     Progress(103, "Extracting dependent check constraints...");
     std::vector<std::string> drops, adds, seen;
@@ -215,6 +225,7 @@ void TpFIBExtract::WriteRecreateScript() {
         ExtractProcedureStubs();
         Progress(104, five + std::to_string(procs.size()) + " procedures deactivated.");
     }
+    SwitchOffDependents(others);
     if (!drops.empty()) {
         Progress(106, "Dropping check constraints...");
         for (const auto& s : drops) Write(s + kCRLF + kCRLF);
@@ -242,6 +253,7 @@ void TpFIBExtract::WriteRecreateScript() {
         Progress(106, five + std::to_string(procs.size()) + " procedures restored.");
         procs.clear();
     }
+    RestoreDependents(others);
     AlterTriggersOnly = true;
     if (!triggers.empty()) {
         Progress(106, "Activating dependent table triggers...");

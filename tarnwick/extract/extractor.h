@@ -74,6 +74,10 @@ enum ExtractKind : int {
     ekDomain = 0, ekTable, ekView, ekProcedure, ekTrigger, ekGenerator, ekException, ekUDF, ekRole,
     ekData, ekPrimaryKey, ekForeignKey, ekCheck, ekIndex, ekUnique, ekFieldDescription,
     ekParameterDescription, ekViewFieldDescription, ekPrivilege, ekFileError,
+    // Steps of Firebird 3's own kinds, fired to OnBeforeExtractObjects and OnAfterExtractObjects
+    // only: PSQL functions, packages and DDL triggers are selected (and their objects reported)
+    // as external functions, procedures and triggers.
+    ekFunction, ekPackage, ekDdlTrigger,
 };
 
 // What the extractor needs of the code formatter: a module or trigger body switched off
@@ -191,6 +195,7 @@ private:
     static std::string Literal(std::string_view text);
     bool Selected(int kind, const std::string& name) const;
     static int IndexOfExact(const std::vector<std::string>& list, const std::string& name);
+    static void AddOnce(std::vector<std::string>& list, const std::string& name);
     static bool IsSystemGeneratedName(const std::string& name);
     std::string Terminator() const { return Has(eopDontUseSetTerm) ? ";" : "^"; }
     std::string SectionComment(const std::string& title) const;
@@ -242,6 +247,7 @@ private:
     void ExtractKeys(bool primary);
     void ExtractForeignKeys();
     void ExtractIndices();
+    void WriteLateIndices();
     void ExtractProcedureStubs();
     void ExtractProcedureBodies();
     // Statements with PSQL bodies, between SET TERM unless the options say otherwise.
@@ -251,6 +257,7 @@ private:
     void ExtractFunctionBodies();
     void ReadPackages();
     void ExtractPackageHeaders();
+    void WriteLatePackageHeaders();
     void ExtractPackageBodies();
     void ExtractDdlTriggers();
     void ExtractRoutineDescriptions();
@@ -261,6 +268,7 @@ private:
     void ExtractDescriptions(int kind);
     void ExtractDatabaseDescription();
     void ExtractIndexDescriptions();
+    void ExtractCollationDescriptions();
     void ExtractPrivileges();
     void ExtractData();
     void ExtractTableData(const std::string& table);
@@ -281,6 +289,19 @@ private:
     std::string ParameterType(Query& q, bool stub);   // a parameter's type, default and collation
     std::string TriggerText(Query& q, const std::string& prefix, const std::string& source, bool alterForm);
     std::string DisabledTrigger(Query& q);
+    std::string SwitchedOffTrigger(Query& q);   // recreate phase 1: the body off, or a stub
+    // The view recreate script's other dependents: PSQL functions, package bodies and computed
+    // columns, switched off before the views are dropped and restored after they are made again.
+    struct RecreateDependents {
+        std::vector<std::string> functions, packages, computedOff, computedOn;
+        std::vector<std::string> dropsBefore, addsAfter;   // expression indices and domain checks
+    };
+    void ReadRecreateDependents(RecreateDependents& d);
+    void ReadDependentIndex(const std::string& name, RecreateDependents& d);
+    void SwitchOffDdlTriggers(bool off);
+    void SwitchOffDependents(RecreateDependents& d);
+    void RestoreDependents(RecreateDependents& d);
+    void WritePsqlTexts(const std::vector<std::string>& texts);
 
     fbapi::Database* db_ = nullptr;
     std::string fileName_;
@@ -317,8 +338,10 @@ private:
     std::vector<std::pair<std::string, std::string>> computedPairs_;
     std::vector<std::string> identityValues_;
     std::vector<std::string> lateGenerators_;   // generators whose values follow the rows
+    std::string lateIndices_;                   // expression indices that call PSQL routines
     std::map<std::string, ObjectSource> tableSources_, procSources_, viewSources_, functionSources_, packageSources_;
     bool recreateMode_ = false;
+    bool collationsWritten_ = false;
     int descriptionsWritten_ = 0;
     int dialect_ = 1;
     std::string charset_;

@@ -9,6 +9,7 @@
 #include "tarnwick/extract/key_order.h"
 #include "tarnwick/extract/script_staging.h"
 #include "tarnwick/extract/table_columns.h"
+#include "tarnwick/extract/text_recoder.h"
 #include "tarnwick/extract/value_text.h"
 
 #include <filesystem>
@@ -118,6 +119,11 @@ public:
         mq.execute(mtr);
         for (const fbapi::Column& col : mq.columns()) masterColumns_.push_back(col);
         for (const fbapi::Column& col : tq.columns()) targetColumns_.push_back(col);
+        // Texts are compared and written in the target connection's character set.
+        for (std::size_t i = 0; i < names_.size(); ++i)
+            recoders_.emplace_back(masterColumns_[i].isText() && targetColumns_[i].isText()
+                                       ? TextRecoder(masterColumns_[i].charset, targetColumns_[i].charset)
+                                       : TextRecoder(0, 0));
         Walk(mq, tq, order);
         tq.close();
         mq.close();
@@ -218,6 +224,12 @@ private:
         if (mn || tn) return mn && tn;
         const fbapi::Column& mc = masterColumns_[static_cast<std::size_t>(i)];
         const fbapi::Column& tc = targetColumns_[static_cast<std::size_t>(i)];
+        const TextRecoder& recoder = recoders_[static_cast<std::size_t>(i)];
+        if (recoder.Active()) {
+            if (mc.sqlType == kSqlBlob || tc.sqlType == kSqlBlob) return recoder.Recode(m.getBytes(i)) == t.getBytes(i);
+            // CHAR values come padded to the bytes of their set: the blanks tell nothing.
+            return TrimRight(recoder.Recode(m.getTextView(i))) == TrimRight(std::string(t.getTextView(i)));
+        }
         if (mc.sqlType == kSqlBlob || tc.sqlType == kSqlBlob) return m.getBytes(i) == t.getBytes(i);
         if (mc.sqlType != tc.sqlType || mc.scale != tc.scale) return m.value(i) == t.value(i);
         switch (mc.sqlType) {
@@ -252,10 +264,16 @@ private:
         return !changed_.empty();
     }
 
-    // targetFieldType 0: formatted without a target column.
-    std::string ValueText(const fbapi::Statement& q, int i, int targetFieldType) {
+    // targetFieldType 0: formatted without a target column. A master row's texts are recoded
+    // into the target's character set; a target row's are in it.
+    std::string ValueText(const fbapi::Statement& q, int i, int targetFieldType, bool master) {
         if (q.isNull(i)) return "NULL";
         const short type = q.columns()[static_cast<std::size_t>(i)].sqlType;
+        const TextRecoder& recoder = recoders_[static_cast<std::size_t>(i)];
+        if (master && recoder.Active()) {
+            if (type == kSqlBlob) return BlobValue(recoder.Recode(q.getBytes(i)));
+            return SqlValueText(fbapi::Value::text(recoder.Recode(q.getTextView(i))));
+        }
         if (type == kSqlBlob) return BlobValue(q.getBytes(i));
         if (type == kSqlTimestamp && targetFieldType == kFieldDate)
             return SqlValueText(fbapi::Value::date(q.getTimestamp(i).date));
@@ -284,7 +302,7 @@ private:
         }
         std::string values;
         for (std::size_t i = 0; i < names_.size(); ++i)
-            values += (i ? ", " : "") + ValueText(m, static_cast<int>(i), targetFieldTypes_[i]);
+            values += (i ? ", " : "") + ValueText(m, static_cast<int>(i), targetFieldTypes_[i], true);
         return insertHead_ + kCrlf + "  VALUES (" + values + ");" + kCrlf + kCrlf;
     }
 
@@ -293,7 +311,7 @@ private:
         for (int i = 0; i < keyCount_; ++i) {
             const auto at = static_cast<std::size_t>(i);
             where += (i ? ") AND (" : "") + quotedNames_[at] + " = " +
-                     ValueText(q, i, againstTarget ? targetFieldTypes_[at] : 0);
+                     ValueText(q, i, againstTarget ? targetFieldTypes_[at] : 0, againstTarget);
         }
         return where + ");";
     }
@@ -303,7 +321,7 @@ private:
         bool first = true;
         for (const int i : changed_) {
             const auto at = static_cast<std::size_t>(i);
-            text += (first ? "" : ",\r\n    ") + quotedNames_[at] + " = " + ValueText(m, i, targetFieldTypes_[at]);
+            text += (first ? "" : ",\r\n    ") + quotedNames_[at] + " = " + ValueText(m, i, targetFieldTypes_[at], true);
             first = false;
         }
         return text + kCrlf + WhereText(m, true) + kCrlf + kCrlf;
@@ -317,7 +335,8 @@ private:
         const ScriptDatabase& target = *c_.TargetDB;
         std::string head;
         if (target.ConnectionDialect() == 3) head += std::string("SET SQL DIALECT 3;") + kCrlf + kCrlf;
-        const std::string names = ParamOf(*c_.MasterDB, "lc_ctype");
+        // The script's texts are in the target connection's character set.
+        const std::string names = ParamOf(target, "lc_ctype");
         if (!names.empty()) head += "SET NAMES " + names + ";" + kCrlf + kCrlf;
         if (!IsDefaultClientLibrary(target.ClientLibName))
             head += "SET CLIENTLIB " + SqlStringLiteral(target.ClientLibName, false, false) + ";" + kCrlf + kCrlf;
@@ -359,6 +378,7 @@ private:
     std::vector<fbapi::Column> masterColumns_;
     std::vector<fbapi::Column> targetColumns_;
     std::vector<int> changed_;
+    std::vector<TextRecoder> recoders_;     // by select position: master texts into the target's set
     std::string quotedTarget_;
     std::string insertHead_;
     std::string pendingScript_;

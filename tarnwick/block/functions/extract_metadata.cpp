@@ -225,6 +225,9 @@ struct ExtractCallback {
                 "Extracting data from ", "Extracting primary keys: ", "Extracting foreign keys: ",
                 "Extracting checks: ",   "Extracting indices: "};
             if (kind >= 0 && kind < 14) prefix = prefixes[kind];
+            else if (kind == ekFunction) prefix = "Extracting functions: ";
+            else if (kind == ekPackage) prefix = "Extracting packages: ";
+            else if (kind == ekDdlTrigger) prefix = "Extracting DDL triggers: ";
         };
         x.OnBeforeExtractMetaObject = [this](int, const std::string& name) { block.Notify(Value::text(prefix + name)); };
         x.OnBeforeExtractData = [this](int, const std::string& name) { block.Notify(Value::text(prefix + name)); };

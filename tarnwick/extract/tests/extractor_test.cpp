@@ -201,7 +201,7 @@ TEST_F(ExtractorTest, DataRowsCommitsAndOrder) {
 
 // Firebird 3's functions, packages and DDL triggers as one object's script (what uvac_GetObjectScript
 // asks for: a function by kind 7, a package by kind 3, a DDL trigger by kind 4), each started and
-// done once.
+// done once, inside a step of its own kind.
 TEST(ExtractorRoutines, OneObjectEachWithItsEvents) {
     fbapi::TempDatabase db;
     for (const char* sql : {
@@ -215,16 +215,17 @@ TEST(ExtractorRoutines, OneObjectEachWithItsEvents) {
         db.execute(sql);
     struct Case {
         int kind;
+        int step;
         const char* name;
         std::vector<const char*> texts;   // in this order
     };
     const Case cases[] = {
-        {ekUDF, "F", {"CREATE FUNCTION F (\n    X INTEGER)\nRETURNS INTEGER\nDETERMINISTIC\nAS\nBEGIN\n  RETURN NULL;\nEND^",
+        {ekUDF, ekFunction, "F", {"CREATE FUNCTION F (\n    X INTEGER)\nRETURNS INTEGER\nDETERMINISTIC\nAS\nBEGIN\n  RETURN NULL;\nEND^",
                       "ALTER FUNCTION F (\n    X TYPE OF COLUMN T.A)\nRETURNS INTEGER\nDETERMINISTIC\nAS\nBEGIN RETURN X; END^"}},
-        {ekProcedure, "PK", {"CREATE PACKAGE PK AS\nBEGIN FUNCTION G RETURNS INTEGER; END^",
+        {ekProcedure, ekPackage, "PK", {"CREATE PACKAGE PK AS\nBEGIN FUNCTION G RETURNS INTEGER; END^",
                              "CREATE PACKAGE BODY PK AS\nBEGIN FUNCTION G RETURNS INTEGER AS BEGIN RETURN 1; END END^"}},
-        {ekTrigger, "TR_DDL", {"CREATE TRIGGER TR_DDL\nINACTIVE BEFORE CREATE TABLE OR DROP PACKAGE BODY POSITION 3\nAS BEGIN END^"}},
-        {ekTrigger, "TR_ANY", {"CREATE TRIGGER TR_ANY\nACTIVE AFTER ANY DDL STATEMENT POSITION 0\nAS BEGIN END^"}},
+        {ekTrigger, ekDdlTrigger, "TR_DDL", {"CREATE TRIGGER TR_DDL\nINACTIVE BEFORE CREATE TABLE OR DROP PACKAGE BODY POSITION 3\nAS BEGIN END^"}},
+        {ekTrigger, ekDdlTrigger, "TR_ANY", {"CREATE TRIGGER TR_ANY\nACTIVE AFTER ANY DDL STATEMENT POSITION 0\nAS BEGIN END^"}},
     };
     for (const Case& c : cases) {
         TpFIBExtract x;
@@ -232,6 +233,8 @@ TEST(ExtractorRoutines, OneObjectEachWithItsEvents) {
         x.OmitHeader = true;
         x.AddObjectName(c.kind, c.name);
         std::vector<std::string> events;
+        x.OnBeforeExtractObjects = [&](int kind, const std::string&) { events.push_back("step " + std::to_string(kind)); };
+        x.OnAfterExtractObjects = [&](int kind, const std::string&) { events.push_back("end " + std::to_string(kind)); };
         x.OnAfterExtractMetaObject = [&](int kind, const std::string& name) {
             events.push_back("start " + std::to_string(kind) + " " + name);
         };
@@ -250,7 +253,11 @@ TEST(ExtractorRoutines, OneObjectEachWithItsEvents) {
         }
         EXPECT_EQ(t.find("SET TERM"), std::string::npos) << t;
         const std::string k = std::to_string(c.kind) + " " + c.name;
-        EXPECT_EQ(events, std::vector<std::string>({"start " + k, "done " + k})) << c.name;
+        const std::string step = std::to_string(c.step);
+        // The selection kind's own step (with nothing of its kind) comes first.
+        ASSERT_GE(events.size(), 4u) << c.name;
+        EXPECT_EQ(std::vector<std::string>(events.end() - 4, events.end()),
+                  std::vector<std::string>({"step " + step, "start " + k, "done " + k, "end " + step})) << c.name;
     }
 }
 

@@ -1,0 +1,315 @@
+#!/usr/bin/python3
+"""Firebird 3 objects that used to get lost or misplaced by uvac_ExtractMetadata, each script written
+to a file, replayed whole by isql-fb and by tarnwick-run, isql-fb -x and the rows compared:
+- an expression index over a PSQL function finds its rows in the replay (it is built after the
+  function's body, not over the stub's NULLs);
+- a package whose header names view columns by TYPE OF COLUMN, read by a view, beside a standalone
+  procedure with the same parameters;
+- DDL rights of users and roles, a grant to a Unix group, a described user collation; with
+  VCSFiles the grants have their file;
+- the progress of functions, packages and DDL triggers under their own steps;
+- GenerateCreate on a dialect 1 database: the replay makes a dialect 1 database and its rows load;
+- the view recreate script of a view that a PSQL function, a package, a database trigger, a DDL
+  trigger, a computed column, an expression index and a domain check read;
+- uvac_CompareTables between connections of WIN1251 and UTF8, both ways: the script applied by
+  tarnwick-run, compared again, nothing left to write."""
+import os
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import extract_acceptance as ea  # noqa: E402
+
+check = ea.check
+
+SCHEMA = """CREATE COLLATION UNI_BLIND FOR UTF8 FROM EXTERNAL ('UNICODE') CASE INSENSITIVE;
+COMMENT ON COLLATION UNI_BLIND IS 'case blind';
+CREATE ROLE R_READ;
+CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20), TAG VARCHAR(10) COLLATE UNI_BLIND);
+CREATE VIEW V AS SELECT ID, NAME FROM T;
+SET TERM ^ ;
+CREATE FUNCTION F_NORM (S VARCHAR(20)) RETURNS VARCHAR(20) DETERMINISTIC AS BEGIN RETURN UPPER(TRIM(S)); END^
+CREATE PACKAGE PKV AS BEGIN
+  FUNCTION G (X TYPE OF COLUMN V.NAME) RETURNS INTEGER;
+  PROCEDURE P (X TYPE OF COLUMN V.NAME) RETURNS (N TYPE OF COLUMN V.ID);
+END^
+CREATE PACKAGE BODY PKV AS BEGIN
+  FUNCTION G (X TYPE OF COLUMN V.NAME) RETURNS INTEGER AS BEGIN RETURN (SELECT COUNT(*) FROM V WHERE NAME = :X); END
+  PROCEDURE P (X TYPE OF COLUMN V.NAME) RETURNS (N TYPE OF COLUMN V.ID) AS BEGIN N = G(X); SUSPEND; END
+END^
+CREATE PROCEDURE P_V (X TYPE OF COLUMN V.NAME) RETURNS (N TYPE OF COLUMN V.ID) AS BEGIN N = 1; SUSPEND; END^
+CREATE TRIGGER TR_DDL ACTIVE AFTER CREATE TABLE POSITION 0 AS BEGIN END^
+SET TERM ; ^
+CREATE VIEW VP (ID, N) AS SELECT ID, PKV.G(NAME) FROM T;
+CREATE INDEX T_NORM ON T COMPUTED BY (F_NORM(NAME));
+GRANT CREATE TABLE TO USER JOE;
+GRANT DROP ANY VIEW TO USER JOE WITH GRANT OPTION;
+GRANT ALTER ANY PROCEDURE TO ROLE R_READ;
+GRANT ALTER DATABASE TO USER ANN;
+GRANT SELECT ON T TO GROUP STAFF;
+INSERT INTO T VALUES (1, ' abc ', 'x');
+INSERT INTO T VALUES (2, 'Other', 'y');
+COMMIT;
+"""
+
+OPTIONS = "ExtractDescriptions;UseComment;ExtractPrivileges;SetGenerators;DataTables=T"
+THROUGH_INDEX = "SET HEADING OFF;\nSELECT ID FROM T WHERE F_NORM(NAME) = 'ABC' PLAN (T INDEX (T_NORM));\n"
+
+
+def run_block(runner, folder, text):
+    """A block run by tarnwick-run; its output. A block that fails ends the test."""
+    path = os.path.join(folder, "block.sql")
+    with open(path, "w") as f:
+        f.write(text)
+    code, out, errors = ea.run(runner, [path])
+    if code != 0 or errors:
+        raise SystemExit("the block failed:\n" + out[-3000:])
+    return out
+
+
+def apply(runner, tool, db, script, charset):
+    """The script run into db by isql-fb or tarnwick-run; its errors."""
+    if tool == "isql-fb":
+        p = ea.isql(db, "", charset, extra=["-i", script], allow_errors=True)
+        return [p.stderr.strip()] if p.returncode != 0 or p.stderr.strip() else []
+    code, out, errors = ea.replay_tarnwick(runner, db, script, charset)
+    return errors or ([out[-1500:]] if code != 0 else [])
+
+
+def extract_with_progress(runner, folder, db, script, options, charset="UTF8"):
+    """The extraction with a callback block; its progress texts."""
+    out = run_block(runner, folder, (
+        f"EXECUTE UVABLOCK AS\nDECLARE S VARIANT;\n"
+        f"DECLARE CB VARCHAR(200) = 'EXECUTE UVABLOCK (M VARIANT) AS BEGIN uvac_Progress(''cb '' || M); END';\n"
+        f"BEGIN\n  S = uvac_CreateConnection(2, 'DBName={db};user=SYSDBA;password=masterkey;NAMES={charset}');\n"
+        f"  uvac_ExtractMetadata(S, '{script}', '{options}', CB);\nEND;\n"))
+    return [line[13:] for line in out.splitlines() if line.startswith("progress: cb ")]
+
+
+def replays(runner, folder, src, script, name, charset="UTF8"):
+    """The script replayed by isql-fb and by tarnwick-run into new databases, each judged."""
+    copies = []
+    for tool in ("isql-fb", "tarnwick-run"):
+        copy = os.path.join(folder, f"{name}_{tool}.fdb")
+        ea.create_db(copy, charset)
+        problems = apply(runner, tool, copy, script, charset)
+        check(f"{name}: {tool} replays the script without an error", not problems, problems)
+        ea.same_database(f"{name} by {tool}", src, copy, charset, with_lobs=True)
+        copies.append(copy)
+    return copies
+
+
+def routines(runner, folder):
+    src = os.path.join(folder, "routines.fdb")
+    ea.create_db(src, "UTF8")
+    ea.isql(src, SCHEMA, "UTF8")
+    script = os.path.join(folder, "routines.sql")
+    progress = extract_with_progress(runner, folder, src, script, OPTIONS)
+    with open(script, encoding="utf-8", newline="") as f:
+        text = f.read()
+    for copy in replays(runner, folder, src, script, "routines"):
+        found = ea.isql(copy, THROUGH_INDEX, "UTF8").stdout.split()
+        check(f"an expression index over a PSQL function finds its row in {os.path.basename(copy)}", found == ["1"], found)
+    check("the expression index follows the function's body",
+          text.find("ALTER FUNCTION F_NORM") < text.find("CREATE INDEX T_NORM") > 0, "")
+    stub = text[text.find("CREATE PACKAGE PKV AS"):][:200]
+    check("a package header naming view columns comes before the views with their types, and whole after them",
+          "FUNCTION G (X VARCHAR(20)) RETURNS INTEGER;" in stub
+          and text.find("CREATE VIEW VP") < text.find("ALTER PACKAGE PKV AS") < text.find("CREATE PACKAGE BODY PKV"),
+          stub)
+    for grant in ("GRANT CREATE TABLE TO USER JOE;", "GRANT DROP ANY VIEW TO USER JOE WITH GRANT OPTION;",
+                  "GRANT ALTER ANY PROCEDURE TO ROLE R_READ;", "GRANT ALTER DATABASE TO USER ANN;",
+                  "GRANT SELECT ON T TO GROUP STAFF;"):
+        check(f"written: {grant}", grant in text, "")
+    check("a user collation's description is written", "COMMENT ON COLLATION UNI_BLIND IS \r\n'case blind';" in text, "")
+    for step in ("Extracting functions: F_NORM", "Extracting packages: PKV", "Extracting DDL triggers: TR_DDL"):
+        check(f"progress: {step}", step in progress, progress)
+    check("progress: no object under another kind's step",
+          not [p for p in progress if p.endswith((": F_NORM", ": PKV", ": TR_DDL"))
+               and not any(w in p for w in ("functions", "packages", "DDL triggers"))], progress)
+
+    out = os.path.join(folder, "vcs")
+    ea.extract(runner, folder, src, "UTF8", out, "VCSFiles;" + OPTIONS, "UTF8")
+    grants = open(os.path.join(out, "Privileges.grant"), encoding="utf-8").read() \
+        if os.path.exists(os.path.join(out, "Privileges.grant")) else ""
+    check("VCSFiles: the grants have their file", "GRANT CREATE TABLE TO USER JOE;" in grants
+          and "GRANT SELECT ON T TO GROUP STAFF;" in grants, grants)
+    collations = open(os.path.join(out, "Collations.coll"), encoding="utf-8").read()
+    check("VCSFiles: the collation's description joins the collations' file", "COMMENT ON COLLATION UNI_BLIND" in collations,
+          collations)
+
+
+DIALECT1 = """CREATE TABLE D1 (ID INTEGER NOT NULL PRIMARY KEY, AT_DATE DATE, AMOUNT NUMERIC(15,2), NAME VARCHAR(20));
+INSERT INTO D1 VALUES (1, '5-MAR-2008 07:08:09', 12.5, 'first');
+INSERT INTO D1 VALUES (2, NULL, -0.25, "double quoted");
+COMMIT;
+"""
+
+
+def dialect1(runner, folder):
+    src = os.path.join(folder, "dialect1.fdb")
+    p = ea.subprocess.run(["isql-fb", "-q"], input=f"SET SQL DIALECT 1;\nCREATE DATABASE '{src}' USER 'SYSDBA';\n",
+                          text=True, capture_output=True, env=ea.ENV)
+    if p.returncode != 0:
+        raise SystemExit(p.stderr)
+    # isql-fb warns that a dialect 1 DATE holds a time too.
+    p = ea.isql(src, DIALECT1, extra=["-sql_dialect", "1"], allow_errors=True)
+    if p.returncode != 0 or "Statement failed" in p.stderr:
+        raise SystemExit(p.stderr)
+    for tool in ("isql-fb", "tarnwick-run"):
+        script = os.path.join(folder, f"dialect1_{tool}.sql")
+        ea.extract(runner, folder, src, "NONE", script, "GenerateCreate;DataTables=ALL")
+        copy = os.path.join(folder, f"dialect1_{tool}.fdb")
+        with open(script, encoding="utf-8", newline="") as f:
+            text = f.read()
+        check("GenerateCreate on dialect 1: SET SQL DIALECT 1 before CREATE DATABASE",
+              -1 < text.find("SET SQL DIALECT 1;") < text.find("CREATE DATABASE"), text[:400])
+        with open(script, "w", encoding="utf-8", newline="") as f:
+            f.write(text.replace(src, copy))
+        if tool == "isql-fb":
+            p = ea.subprocess.run(["isql-fb", "-q", "-i", script], capture_output=True, text=True, env=ea.ENV)
+            problems = [p.stderr.strip()] if p.returncode != 0 or "Statement failed" in p.stderr else []
+        else:
+            code, out, problems = ea.run(runner, [script])
+            problems = problems or ([out[-1500:]] if code != 0 else [])
+        check(f"GenerateCreate on dialect 1: {tool} creates the database and loads the rows", not problems, problems)
+        dialect = ea.isql(copy, "SET HEADING OFF;\nSELECT MON$SQL_DIALECT FROM MON$DATABASE;\n").stdout.split()
+        check(f"GenerateCreate on dialect 1: {tool} made a dialect 1 database", dialect == ["1"], dialect)
+        # The comparison helpers read BIGINT, which a dialect 1 client cannot: the rows by hand.
+        check(f"dialect 1 by {tool}: isql-fb -x equal", ea.ddl(src, "NONE") == ea.ddl(copy, "NONE"),
+              "\n".join(sorted(set(ea.ddl(src, "NONE")) ^ set(ea.ddl(copy, "NONE")))))
+        rows = [ea.isql(db, "SET HEADING OFF;\nSELECT * FROM D1 ORDER BY ID;\n").stdout.split() for db in (src, copy)]
+        check(f"dialect 1 by {tool}: rows equal", rows[0] == rows[1] and len(rows[0]) > 6, rows)
+
+
+RECREATE_DB = """CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20));
+CREATE VIEW V1 (ID, NAME) AS SELECT ID, NAME FROM T WHERE ID > 0;
+CREATE TABLE T2 (ID INTEGER NOT NULL PRIMARY KEY, CNT COMPUTED BY ((SELECT COUNT(*) FROM V1)));
+SET TERM ^ ;
+CREATE FUNCTION F_COUNT (X TYPE OF COLUMN V1.ID) RETURNS INTEGER AS BEGIN RETURN (SELECT COUNT(*) FROM V1 WHERE ID >= :X); END^
+CREATE PACKAGE PK AS BEGIN FUNCTION N (X TYPE OF COLUMN V1.ID) RETURNS INTEGER; END^
+CREATE PACKAGE BODY PK AS BEGIN FUNCTION N (X TYPE OF COLUMN V1.ID) RETURNS INTEGER AS BEGIN
+  RETURN (SELECT COUNT(*) FROM V1 WHERE ID >= :X); END END^
+CREATE PROCEDURE P_V1 (X TYPE OF COLUMN V1.NAME) RETURNS (N INTEGER) AS BEGIN
+  SELECT COUNT(*) FROM V1 WHERE NAME = :X INTO :N; SUSPEND; END^
+CREATE TRIGGER TR_CONNECT ACTIVE ON CONNECT POSITION 0 AS DECLARE N INTEGER; BEGIN SELECT COUNT(*) FROM V1 INTO :N; END^
+CREATE TRIGGER TR_DDLV AFTER CREATE TABLE AS DECLARE N INTEGER; BEGIN SELECT COUNT(*) FROM V1 INTO :N; END^
+SET TERM ; ^
+CREATE DOMAIN D_ID INTEGER CHECK (VALUE IS NULL OR VALUE IN (SELECT ID FROM V1));
+CREATE TABLE T3 (X D_ID);
+CREATE TABLE T4 (ID INTEGER);
+CREATE DESCENDING INDEX T_SUB ON T4 COMPUTED BY ((SELECT COUNT(*) FROM V1));
+INSERT INTO T VALUES (1, 'one');
+INSERT INTO T2 (ID) VALUES (1);
+INSERT INTO T4 VALUES (1);
+COMMIT;
+"""
+RECREATE_CHECK = ("SET HEADING OFF;\nSELECT F_COUNT(1), PK.N(1), (SELECT CNT FROM T2), (SELECT N FROM P_V1('one')) "
+                  "FROM RDB$DATABASE;\n")
+
+
+def recreate(runner, folder):
+    """The recreate script of a view that a function, a package (its header naming the view's columns), a
+    procedure with TYPE OF COLUMN parameters, a database trigger, a DDL trigger, a computed column, an
+    expression index and a domain check read: applied by isql-fb and by tarnwick-run, the schema is as
+    before and they all work."""
+    for tool in ("isql-fb", "tarnwick-run"):
+        db = os.path.join(folder, f"recreate_{tool}.fdb")
+        ea.create_db(db, "UTF8")
+        ea.isql(db, RECREATE_DB, "UTF8")
+        before = ea.ddl(db, "UTF8")
+        script = os.path.join(folder, f"recreate_{tool}.sql")
+        run_block(runner, folder, (
+            f"EXECUTE UVABLOCK AS\nDECLARE S VARIANT;\nDECLARE R VARIANT;\nBEGIN\n"
+            f"  S = uvac_CreateConnection(2, 'DBName={db};user=SYSDBA;password=masterkey;NAMES=UTF8');\n"
+            f"  R = uvac_GetViewRecreateScript(S, 'V1', 'UseComment', NULL);\n"
+            f"  uvac_SaveToFile('{script}', R, 0);\nEND;\n"))
+        problems = apply(runner, tool, db, script, "UTF8")
+        check(f"recreate: {tool} runs the script of a view read by a function, a package, triggers, a computed "
+              "column, an index and a domain", not problems, problems)
+        after = ea.ddl(db, "UTF8")
+        check(f"recreate by {tool}: isql-fb -x unchanged", before == after,
+              "\n".join(sorted(set(before) ^ set(after)))[:2000])
+        values = ea.isql(db, RECREATE_CHECK, "UTF8").stdout.split()
+        check(f"recreate by {tool}: the function, the package and the computed column read the view again",
+              values == ["1", "1", "1", "1"], values)
+
+
+CHARSET_DDL = """CREATE TABLE TX (ID INTEGER NOT NULL PRIMARY KEY, W VARCHAR(20) CHARACTER SET WIN1251,
+  U VARCHAR(20) CHARACTER SET UTF8, C CHAR(6) CHARACTER SET WIN1251, NOTE BLOB SUB_TYPE TEXT CHARACTER SET UTF8);
+CREATE TABLE TK (K VARCHAR(10) CHARACTER SET WIN1251 NOT NULL PRIMARY KEY, V VARCHAR(10) CHARACTER SET UTF8);
+COMMIT;
+"""
+CHARSET_MASTER = """INSERT INTO TX VALUES (1, 'Ёжик', 'Привет', 'щука', 'заметка');
+INSERT INTO TX VALUES (2, 'два', 'изменено', 'дв', 'новая');
+INSERT INTO TX VALUES (3, 'только', 'мастер', 'м', NULL);
+INSERT INTO TK VALUES ('ключ', 'значение');
+INSERT INTO TK VALUES ('общий', 'тот же');
+COMMIT;
+"""
+CHARSET_TARGET = """INSERT INTO TX VALUES (1, 'Ёжик', 'Привет', 'щука', 'заметка');
+INSERT INTO TX VALUES (2, 'два', 'было', 'дв', 'старая');
+INSERT INTO TX VALUES (4, 'лишняя', 'строка', 'л', 'x');
+INSERT INTO TK VALUES ('лишний', 'удалить');
+INSERT INTO TK VALUES ('общий', 'тот же');
+COMMIT;
+"""
+
+
+def compare_tables(runner, folder, master, target, names, script):
+    """uvac_CompareTables of TX and TK between connections of the given lc_ctype."""
+    run_block(runner, folder, (
+        f"EXECUTE UVABLOCK AS\nDECLARE M VARIANT;\nDECLARE S VARIANT;\nBEGIN\n"
+        f"  M = uvac_CreateConnection(2, 'DBName={master};user=SYSDBA;password=masterkey;NAMES={names[0]}');\n"
+        f"  S = uvac_CreateConnection(2, 'DBName={target};user=SYSDBA;password=masterkey;NAMES={names[1]}');\n"
+        f"  uvac_CompareTables(M, S, 'TX,TK', 'TX,TK', '{script}', '', NULL);\nEND;\n"))
+
+
+def codec(firebird):
+    return "cp1251" if firebird == "WIN1251" else "utf-8"
+
+
+def comparer_charsets(runner, folder):
+    """Master and target read through WIN1251 and UTF8 connections, both ways: the script names the target's
+    set, applies, and a second comparison finds nothing."""
+    for names in (("WIN1251", "UTF8"), ("UTF8", "WIN1251")):
+        tag = f"{names[0]} to {names[1]}"
+        master = os.path.join(folder, f"cs_master_{names[0]}.fdb")
+        target = os.path.join(folder, f"cs_target_{names[1]}.fdb")
+        for db, rows in ((master, CHARSET_MASTER), (target, CHARSET_TARGET)):
+            ea.create_db(db, "UTF8")
+            ea.isql(db, CHARSET_DDL + rows, "UTF8")
+        script = os.path.join(folder, f"cs_{names[0]}_{names[1]}.sql")
+        compare_tables(runner, folder, master, target, names, script)
+        with open(script, "rb") as f:
+            text = f.read()
+        check(f"comparer {tag}: SET NAMES of the target, texts in its set",
+              f"SET NAMES {names[1]};".encode() in text and "изменено".encode(codec(names[1])) in text
+              and "изменено".encode(codec(names[0])) not in text, text[:600])
+        code, out, errors = ea.run(runner, [script])
+        check(f"comparer {tag}: tarnwick-run applies the script", code == 0 and not errors, out[-1500:])
+        again = os.path.join(folder, f"cs_again_{names[0]}_{names[1]}.sql")
+        compare_tables(runner, folder, master, target, names, again)
+        left = open(again, "rb").read() if os.path.exists(again) else b""
+        check(f"comparer {tag}: the first comparison wrote each kind of statement",
+              all(w in text for w in (b"INSERT INTO", b"UPDATE TX", b"DELETE FROM TK")), text[:1500])
+        check(f"comparer {tag}: a second comparison writes nothing",
+              not any(w in left for w in (b"INSERT", b"UPDATE", b"DELETE")), left[:1500])
+        rows = [ea.rows(db, "UTF8", True) for db in (master, target)]
+        check(f"comparer {tag}: the rows are equal", rows[0] == rows[1], rows)
+
+
+def main():
+    runner = os.path.abspath(sys.argv[1])
+    with tempfile.TemporaryDirectory(prefix="tw_extract_fb3_") as folder:
+        routines(runner, folder)
+        dialect1(runner, folder)
+        recreate(runner, folder)
+        comparer_charsets(runner, folder)
+    print("FAILED" if ea.failed else "all passed")
+    return 1 if ea.failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
