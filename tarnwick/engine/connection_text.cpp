@@ -1,4 +1,5 @@
 #include "tarnwick/engine/connection_text.h"
+#include "tarnwick/engine/charset_names.h"
 
 #include "tarnwick/engine/text_routines.h"
 
@@ -13,30 +14,13 @@
 
 namespace tarnwick {
 
-namespace {
-
-// iconv's names of Firebird's multi-byte sets other than UTF-8.
-std::string IconvName(const std::string& firebird) {
-    static const struct {
-        const char* firebird;
-        const char* iconv;
-    } names[] = {{"SJIS_0208", "SHIFT_JIS"}, {"EUCJ_0208", "EUC-JP"}, {"KSC_5601", "CP949"},
-                 {"BIG_5", "BIG5"},          {"GB_2312", "GB2312"},   {"GBK", "GBK"},
-                 {"CP943C", "CP932"},        {"GB18030", "GB18030"}};
-    for (const auto& n : names)
-        if (SameText(firebird, n.firebird)) return n.iconv;
-    return firebird;
-}
-
-}  // namespace
-
 ConnectionText::ConnectionText(const std::string& firebirdCharset, int bytesPerChar) {
     const std::string name = UpperCase(Trim(firebirdCharset));
     if (name == "UTF8" || name == "UNICODE_FSS") kind_ = Kind::Utf8;
     else if (bytesPerChar <= 1) kind_ = Kind::Bytes;
     else {
         kind_ = Kind::Other;
-        iconvName_ = IconvName(name);
+        iconvName_ = IconvCharsetName(name);
     }
 }
 

@@ -1,32 +1,12 @@
 #include "tarnwick/export/recoded_rows.h"
 #include "tarnwick/export/export_error.h"
+#include "tarnwick/engine/charset_names.h"
 
 #include "tarnwick/engine/text_routines.h"
 
 #include <iconv.h>
 
 namespace tarnwick::exporting {
-
-namespace {
-
-// iconv's name of a Firebird character set.
-std::string IconvName(const std::string& firebird) {
-    const std::string n = UpperCase(Trim(firebird));
-    if (n.rfind("WIN", 0) == 0 && n.size() == 7) return "CP" + n.substr(3);          // WIN1251
-    if (n.rfind("DOS", 0) == 0) return "CP" + n.substr(3);                            // DOS866
-    if (n.rfind("ISO8859_", 0) == 0) return "ISO-8859-" + n.substr(8);
-    if (n == "KOI8R") return "KOI8-R";
-    if (n == "KOI8U") return "KOI8-U";
-    if (n == "BIG_5") return "BIG5";
-    if (n == "GB_2312") return "GB2312";
-    if (n == "SJIS_0208") return "SHIFT_JIS";
-    if (n == "EUCJ_0208") return "EUC-JP";
-    if (n == "KSC_5601") return "EUC-KR";
-    if (n == "CP943C") return "CP943";
-    return n;
-}
-
-}  // namespace
 
 bool RecodedRows::Needed(const std::string& firebirdCharset) {
     const std::string n = UpperCase(Trim(firebirdCharset));
@@ -36,7 +16,7 @@ bool RecodedRows::Needed(const std::string& firebirdCharset) {
 
 RecodedRows::RecodedRows(RowSource& inner, const std::string& firebirdCharset)
     : inner_(inner), charset_(UpperCase(Trim(firebirdCharset))) {
-    iconv_t cd = ::iconv_open("UTF-8", IconvName(charset_).c_str());
+    iconv_t cd = ::iconv_open("UTF-8", IconvCharsetName(charset_).c_str());
     if (cd == reinterpret_cast<iconv_t>(-1)) throw ExportError("Unknown encoding: " + charset_);
     cd_ = cd;
     fields_ = inner.fields();

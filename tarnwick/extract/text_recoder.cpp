@@ -2,6 +2,7 @@
 
 #include "fbapi/statement.h"
 #include "tarnwick/extract/compare_error.h"
+#include "tarnwick/engine/charset_names.h"
 
 #include <iconv.h>
 
@@ -15,23 +16,6 @@ namespace {
 constexpr int kCharsetNone = 0;
 constexpr int kCharsetOctets = 1;
 
-// iconv's name of a Firebird character set.
-std::string IconvName(const std::string& n) {
-    if (n == "UTF8" || n == "UNICODE_FSS") return "UTF-8";
-    if (n.rfind("WIN", 0) == 0) return "CP" + n.substr(3);
-    if (n.rfind("DOS", 0) == 0) return "CP" + n.substr(3);
-    if (n.rfind("ISO8859_", 0) == 0) return "ISO-8859-" + n.substr(8);
-    if (n == "KOI8R") return "KOI8-R";
-    if (n == "KOI8U") return "KOI8-U";
-    if (n == "BIG_5") return "BIG5";
-    if (n == "GB_2312") return "GB2312";
-    if (n == "SJIS_0208") return "SHIFT_JIS";
-    if (n == "EUCJ_0208") return "EUC-JP";
-    if (n == "KSC_5601") return "EUC-KR";
-    if (n == "TIS620") return "TIS-620";
-    return n;
-}
-
 }  // namespace
 
 TextRecoder::TextRecoder(int fromCharset, int toCharset) {
@@ -40,8 +24,8 @@ TextRecoder::TextRecoder(int fromCharset, int toCharset) {
         return;
     from_ = fbapi::charsetName(fromCharset);
     to_ = fbapi::charsetName(toCharset);
-    if (IconvName(from_) == IconvName(to_)) return;
-    iconv_t cd = ::iconv_open(IconvName(to_).c_str(), IconvName(from_).c_str());
+    if (IconvCharsetName(from_) == IconvCharsetName(to_)) return;
+    iconv_t cd = ::iconv_open(IconvCharsetName(to_).c_str(), IconvCharsetName(from_).c_str());
     if (cd == reinterpret_cast<iconv_t>(-1))
         throw CompareError("Texts cannot be converted from character set " + from_ + " to " + to_);
     cd_ = cd;
