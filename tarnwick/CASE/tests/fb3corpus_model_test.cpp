@@ -86,12 +86,13 @@ std::vector<std::string> Statements(const std::string& ddl) {
 }
 
 // The objects a warning of model_from_db names: the object of each kind word, a constraint's table
-// and index, a granted object, a procedure that is kept but not generated.
+// and index, a granted object and its grantee, a procedure that is kept but not generated.
 std::set<std::string> NamedObjects(const std::string& warning) {
     static const std::regex patterns[] = {
         std::regex(R"((?:column|domain|table|trigger|function|package|generator|constraint|role|parameter|collation|filter) ([^\s;,.]+))"),
         std::regex(R"( of (\S+) uses the (?:descending )?index ([^\s;]+))"),
-        std::regex(R"( on (\S+) to )"),
+        std::regex(R"( on (?:the \w+ )?([^\s;,]+) to )"),
+        std::regex(R"(^grant of .* to (?:the \w+ )?([^\s;,]+))"),
         std::regex(R"(^(\S+) (?:indexes|calls|uses) )"),
     };
     std::set<std::string> names;

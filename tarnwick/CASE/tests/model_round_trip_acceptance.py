@@ -21,7 +21,9 @@ database; texts that end in a "--" comment and comments before a trigger's AS; n
 a digit, "_" or "$"; computed columns of a declared type; procedures typed by a view's column with a
 view that selects from them; views, procedures and triggers over a PSQL function (named, left out);
 an inactive index, a named NOT NULL, NO ACTION rules, a COLLATE equal to the domain's, and a
-lower-case index's description with upper-case names (options 1 + 2)."""
+lower-case index's description with upper-case names (options 1 + 2); grants of every kind (DDL
+rights, Unix groups, GRANTED BY) and objects of another owner than the database's (named; that
+script also replayed by tarnwick-run)."""
 import os
 import re
 import subprocess
@@ -162,7 +164,7 @@ COMMIT;
 """
 CASES.append(("what a model has no place for is named", LOST,
               [("T1.ID", "identity"), ("T1_C", "descending index T1_PK"), ("T1_U", "T1_UX"), ("GTT", "global temporary"),
-               ("F1", "function F1"), ("DBT", "trigger DBT"), ("R1", "SELECT on T1 to R1"), ("F_DESC", "filter F_DESC"),
+               ("F1", "function F1"), ("DBT", "trigger DBT"), ("R1", "SELECT on T1 to the role R1"), ("F_DESC", "filter F_DESC"),
                ("G_NOTE", "generator G_NOTE has a description"), ("R1", "role R1 has a description"),
                ("UNI_NOTE", "collation UNI_NOTE has a description"), ("V1", "column V1.X has a description")]))
 
@@ -318,6 +320,58 @@ CASES.append(("what uses a dropped function, inactive indices, named NOT NULL, N
               {"flags": 3, "charset": "UTF8"}))
 
 
+# Grants of every kind isql-fb -x writes are named, each as GRANT writes it: DDL rights (one granted to
+# oneself too), a Unix group as grantee, a grantor other than the owner, rights on generators,
+# exceptions and procedures, a role membership; a table and a view of another owner than the
+# database's. The script is replayed by tarnwick-run too.
+GRANTS = """CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, N VARCHAR(10));
+CREATE ROLE R_READ;
+CREATE GENERATOR G1;
+CREATE EXCEPTION E1 'x';
+SET TERM ^ ;
+CREATE PROCEDURE P1 AS BEGIN END^
+SET TERM ; ^
+GRANT CREATE TABLE TO USER JOE;
+GRANT ALTER ANY PROCEDURE TO ROLE R_READ;
+GRANT DROP ANY VIEW TO USER JOE WITH GRANT OPTION;
+GRANT CREATE SEQUENCE TO USER SYSDBA;
+GRANT CREATE TABLE TO USER OWNER_JOE;
+GRANT CREATE VIEW TO USER OWNER_JOE;
+GRANT ALTER DATABASE TO USER DB_ANN;
+GRANT SELECT ON T TO GROUP STAFF;
+GRANT CREATE ROLE TO GROUP STAFF;
+GRANT UPDATE (N) ON T TO USER COL_ANN GRANTED BY BOB;
+GRANT USAGE ON SEQUENCE G1 TO USER GEN_USER;
+GRANT USAGE ON EXCEPTION E1 TO USER EXC_USER;
+GRANT EXECUTE ON PROCEDURE P1 TO USER PRC_USER;
+GRANT R_READ TO ROLE_ANN WITH ADMIN OPTION;
+COMMIT;
+"""
+CASES.append(("grants: DDL rights, Unix groups, GRANTED BY, generators, exceptions, roles; owners", GRANTS,
+              [("JOE", "grant of CREATE TABLE to the user JOE;"),
+               ("R_READ", "grant of ALTER ANY PROCEDURE to the role R_READ;"),
+               ("JOE", "grant of DROP ANY VIEW to the user JOE with grant option;"),
+               ("SYSDBA", "grant of CREATE GENERATOR to the user SYSDBA;"),
+               ("OWNER_JOE", "grant of CREATE TABLE to the user OWNER_JOE;"),
+               ("OWNER_JOE", "grant of CREATE VIEW to the user OWNER_JOE;"),
+               ("T_JOE", "table T_JOE belongs to OWNER_JOE; the model keeps no owner"),
+               ("V_JOE", "view V_JOE belongs to OWNER_JOE;"),
+               ("READER", "grant of SELECT on T_JOE to the user READER, granted by OWNER_JOE;"),
+               ("DB_ANN", "grant of ALTER DATABASE to the user DB_ANN;"),
+               ("STAFF", "grant of SELECT on T to the group STAFF;"),
+               ("STAFF", "grant of CREATE ROLE to the group STAFF;"),
+               ("COL_ANN", "grant of UPDATE (N) on T to the user COL_ANN, granted by BOB;"),
+               ("GEN_USER", "grant of USAGE on the generator G1 to the user GEN_USER;"),
+               ("EXC_USER", "grant of USAGE on the exception E1 to the user EXC_USER;"),
+               ("PRC_USER", "grant of EXECUTE on the procedure P1 to the user PRC_USER;"),
+               ("ROLE_ANN", "grant of the role R_READ to the user ROLE_ANN with admin option;")],
+              {"tarnwick_run": True, "then_as": ("OWNER_JOE", """CREATE TABLE T_JOE (ID INTEGER);
+CREATE VIEW V_JOE AS SELECT ID FROM T_JOE;
+GRANT SELECT ON T_JOE TO READER;
+COMMIT;
+""")}))
+
+
 def create_database(path, dialect=3, charset=""):
     cs = f" DEFAULT CHARACTER SET {charset}" if charset else ""
     p = subprocess.run(["isql-fb", "-q", "-sqldialect", str(dialect)], capture_output=True, text=True, env=ENV,
@@ -356,10 +410,15 @@ def trigger_events(statement):
 def round_trip(runner, model_from_db, folder, title, schema, lost, options=None):
     options = dict(options or {})
     flags = options.pop("flags", 0)
+    tarnwick_run = options.pop("tarnwick_run", False)
+    then_as = options.pop("then_as", None)
     src = os.path.join(folder, "src.fdb")
     create_database(src, **options)
     utf8 = ["-ch", "UTF8"]
     isql(src, schema, extra=utf8)
+    if then_as:
+        p = run(["isql-fb", "-q", "-user", then_as[0], *utf8, src], input=then_as[1])
+        check(title + ": " + then_as[0] + " makes his objects", p.returncode == 0 and not p.stderr.strip(), p.stderr)
     model = os.path.join(folder, "src.model")
     p = run([model_from_db, src, model])
     if not lost:
@@ -389,6 +448,15 @@ def round_trip(runner, model_from_db, folder, title, schema, lost, options=None)
     unnamed = [s for s in differ if not any(name in s for name, _ in lost)]
     check(title + ": isql-fb -x: the fresh database equals the source" + (" but for what was named" if lost else ""),
           not unnamed, "\n".join("- " + s if s in a else "+ " + s for s in unnamed))
+    if tarnwick_run:
+        again = os.path.join(folder, "again.fdb")
+        create_database(again, **options)
+        r = run([runner, "-c", f"db_name={again};user_name=SYSDBA;lc_ctype=UTF8", script])
+        check(title + ": tarnwick-run runs the model's script without an error", r.returncode == 0,
+              (r.stdout + r.stderr)[-2000:])
+        c = [trigger_events(s) for s in statements(isql(again, "", extra=utf8 + ["-x"]))]
+        check(title + ": isql-fb -x: tarnwick-run's database equals isql-fb's", c == b,
+              "\n".join(sorted(set(b) ^ set(c))))
 
 
 def main():

@@ -5,7 +5,6 @@
 #include "tarnwick/CASE/document.h"
 #include "tarnwick/engine/text_routines.h"
 
-#include <map>
 
 namespace tarnwick::model {
 
@@ -21,14 +20,6 @@ struct Query {
 };
 
 std::string Name(const std::string& name) { return FormatModelIdentifier(name, false); }
-
-std::string PrivilegeText(const std::string& code) {
-    static const std::map<std::string, std::string> names = {
-        {"S", "SELECT"}, {"I", "INSERT"}, {"U", "UPDATE"},  {"D", "DELETE"}, {"R", "REFERENCES"}, {"X", "EXECUTE"},
-        {"G", "USAGE"},  {"M", "MEMBER"}, {"C", "CREATE"},  {"L", "ALTER"},  {"O", "DROP"}};
-    const auto it = names.find(code);
-    return it == names.end() ? code : it->second;
-}
 
 void AddStatement(std::string& to, const std::string& statement) {
     if (!to.empty()) to += "\r\n";
@@ -128,33 +119,7 @@ void ReadDatabaseExtras(const fbapi::Transaction& tr, TDocument& doc, const std:
             Warn("generator " + g.text(0) + " starts with " + std::to_string(g.num(1)) + " and increments by " +
                  std::to_string(g.num(2)) + "; the model keeps it as START WITH 0 INCREMENT BY 1");
     }
-    {
-        // The owner's own rights come with each object; these are the ones given to others, one
-        // warning for each object, grantee and grant option.
-        Query g(tr, "SELECT RDB$USER, RDB$PRIVILEGE, RDB$RELATION_NAME, RDB$FIELD_NAME, RDB$GRANT_OPTION "
-                    "FROM RDB$USER_PRIVILEGES WHERE RDB$GRANTOR IS NOT NULL AND RDB$USER <> RDB$GRANTOR "
-                    "ORDER BY RDB$RELATION_NAME, RDB$USER, RDB$GRANT_OPTION, RDB$PRIVILEGE, RDB$FIELD_NAME");
-        std::string key, privileges, tail;
-        auto flush = [&] {
-            if (!privileges.empty()) Warn("grant of " + privileges + tail + "; the model has no place for grants");
-            privileges.clear();
-        };
-        while (g.next()) {
-            const std::string privilege = g.text(1);
-            const std::string next = g.text(2) + '\n' + g.text(0) + '\n' + std::to_string(g.num(4));
-            if (next != key || privilege == "M") flush();
-            key = next;
-            if (privilege == "M") {
-                privileges = "the role " + g.text(2);
-                tail = " to " + g.text(0) + (g.num(4) ? " with admin option" : "");
-                flush();
-                continue;
-            }
-            privileges += (privileges.empty() ? "" : ", ") + PrivilegeText(privilege) + (g.null(3) ? "" : " (" + g.text(3) + ")");
-            tail = " on " + g.text(2) + " to " + g.text(0) + (g.num(4) ? " with grant option" : "");
-        }
-        flush();
-    }
+    ReadDatabaseGrants(tr, warn);
 }
 
 }  // namespace tarnwick::model

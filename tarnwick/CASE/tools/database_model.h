@@ -22,8 +22,15 @@ int ModelTriggerType(long long rdbTriggerType);
 
 // What lies beside the model's objects (ReadDatabaseModel calls it): user collations, changed
 // default collations and roles go into the script header, the database's description into the
-// footer; functions, packages, grants and generator starts and steps are named in warnings.
+// footer; functions, packages, grants, owners and generator starts and steps are named in warnings.
 void ReadDatabaseExtras(const fbapi::Transaction& tr, TDocument& doc, const std::function<void(const std::string&)>& warn);
+
+// Each grant given to another (ReadDatabaseExtras calls it) named in a warning, as GRANT writes it:
+// rights on tables, views, procedures, functions, packages, generators and exceptions, DDL rights
+// (CREATE TABLE, ALTER ANY PROCEDURE, ALTER DATABASE ...), role memberships, their grantee's kind
+// (user, role, Unix group, object), grant or admin option, and a grantor other than the database's
+// owner; and each object that belongs to another user than the database's owner.
+void ReadDatabaseGrants(const fbapi::Transaction& tr, const std::function<void(const std::string&)>& warn);
 
 // Views, procedures and triggers that use a function, a package, or a view or procedure that is not
 // generated are not generated either, each named in a warning (ReadDatabaseModel calls it last).
