@@ -320,8 +320,8 @@ CASES.append(("what uses a dropped function, inactive indices, named NOT NULL, N
               {"flags": 3, "charset": "UTF8"}))
 
 
-# Grants of every kind isql-fb -x writes are named, each as GRANT writes it: DDL rights (one granted to
-# oneself too), a Unix group as grantee, a grantor other than the owner, rights on generators,
+# Grants of every kind isql-fb -x writes are named, each as GRANT writes it: DDL rights and roles (granted
+# to oneself too), a Unix group as grantee, a grantor other than the owner, rights on generators,
 # exceptions and procedures, a role membership; a table and a view of another owner than the
 # database's. The script is replayed by tarnwick-run too.
 GRANTS = """CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, N VARCHAR(10));
@@ -345,6 +345,7 @@ GRANT USAGE ON SEQUENCE G1 TO USER GEN_USER;
 GRANT USAGE ON EXCEPTION E1 TO USER EXC_USER;
 GRANT EXECUTE ON PROCEDURE P1 TO USER PRC_USER;
 GRANT R_READ TO ROLE_ANN WITH ADMIN OPTION;
+GRANT R_READ TO SYSDBA;
 COMMIT;
 """
 CASES.append(("grants: DDL rights, Unix groups, GRANTED BY, generators, exceptions, roles; owners", GRANTS,
@@ -364,7 +365,8 @@ CASES.append(("grants: DDL rights, Unix groups, GRANTED BY, generators, exceptio
                ("GEN_USER", "grant of USAGE on the generator G1 to the user GEN_USER;"),
                ("EXC_USER", "grant of USAGE on the exception E1 to the user EXC_USER;"),
                ("PRC_USER", "grant of EXECUTE on the procedure P1 to the user PRC_USER;"),
-               ("ROLE_ANN", "grant of the role R_READ to the user ROLE_ANN with admin option;")],
+               ("ROLE_ANN", "grant of the role R_READ to the user ROLE_ANN with admin option;"),
+               ("SYSDBA", "grant of the role R_READ to the user SYSDBA;")],
               {"tarnwick_run": True, "then_as": ("OWNER_JOE", """CREATE TABLE T_JOE (ID INTEGER);
 CREATE VIEW V_JOE AS SELECT ID FROM T_JOE;
 GRANT SELECT ON T_JOE TO READER;
@@ -382,7 +384,7 @@ def create_database(path, dialect=3, charset=""):
 
 def statements(ddl):
     """The statements of an `isql-fb -x` output, comments dropped and blanks folded, sorted; each cut
-    at the terminator that SET TERM gives at that point."""
+    at the terminator that SET TERM gives at that point; none of the machine's own."""
     ddl = re.sub(r"/\*.*?\*/", " ", ddl, flags=re.S)
     out, term = [], ";"
     for part in re.split(r"^(SET TERM .*)$", ddl, flags=re.M):
@@ -392,7 +394,8 @@ def statements(ddl):
             continue
         for s in part.split(term):
             s = " ".join(s.split())
-            if s and not s.upper().startswith(("SET SQL DIALECT", "COMMIT WORK", "SET AUTODDL")):
+            # GRANT CREATE DATABASE lives in the security database the whole machine shares.
+            if s and not s.upper().startswith(("SET SQL DIALECT", "COMMIT WORK", "SET AUTODDL", "GRANT CREATE DATABASE")):
                 out.append(s)
     return sorted(out)
 

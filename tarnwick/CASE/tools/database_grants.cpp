@@ -62,8 +62,8 @@ std::string GranteeText(long long userType, const std::string& name) {
 }  // namespace
 
 void ReadDatabaseGrants(const fbapi::Transaction& tr, const std::function<void(const std::string&)>& warn) {
-    // The owner's own rights come with each object (the grantee is its own grantor); a DDL right
-    // never does, so one granted to oneself is named too. The grantor is named where it is not the
+    // The owner's own rights come with each object (the grantee is its own grantor); a DDL right or
+    // a role never does, so one granted to oneself is named too. The grantor is named where it is not the
     // database's owner, as isql-fb -x writes GRANTED BY. Each object, grantee, grant option and
     // grantor makes one warning.
     fbapi::Statement st(
@@ -71,9 +71,9 @@ void ReadDatabaseGrants(const fbapi::Transaction& tr, const std::function<void(c
         "SELECT P.RDB$USER, P.RDB$PRIVILEGE, P.RDB$RELATION_NAME, P.RDB$FIELD_NAME, P.RDB$GRANT_OPTION, "
         "P.RDB$GRANTOR, P.RDB$USER_TYPE, P.RDB$OBJECT_TYPE, (SELECT MON$OWNER FROM MON$DATABASE) "
         "FROM RDB$USER_PRIVILEGES P WHERE P.RDB$GRANTOR IS NOT NULL "
-        "AND (P.RDB$USER <> P.RDB$GRANTOR OR P.RDB$PRIVILEGE IN ('C', 'L', 'O')) "
-        "ORDER BY P.RDB$RELATION_NAME, P.RDB$USER, P.RDB$GRANT_OPTION, P.RDB$GRANTOR, P.RDB$PRIVILEGE, "
-        "P.RDB$FIELD_NAME",
+        "AND (P.RDB$USER <> P.RDB$GRANTOR OR P.RDB$PRIVILEGE IN ('C', 'L', 'O', 'M')) "
+        "ORDER BY P.RDB$RELATION_NAME, P.RDB$OBJECT_TYPE, P.RDB$USER, P.RDB$USER_TYPE, P.RDB$GRANT_OPTION, "
+        "P.RDB$GRANTOR, P.RDB$PRIVILEGE, P.RDB$FIELD_NAME",
         false);
     st.execute(tr);
     auto text = [&](int c) { return st.isNull(c) ? std::string() : Trim(st.getText(c)); };
@@ -88,7 +88,8 @@ void ReadDatabaseGrants(const fbapi::Transaction& tr, const std::function<void(c
         const long long option = num(4), objectType = num(7);
         const std::string to = " to " + GranteeText(num(6), text(0));
         const std::string by = grantor == owner ? "" : ", granted by " + grantor;
-        const std::string next = object + '\n' + text(0) + '\n' + std::to_string(option) + '\n' + grantor;
+        const std::string next = object + '\n' + std::to_string(objectType) + '\n' + text(0) + '\n' +
+                                 std::to_string(num(6)) + '\n' + std::to_string(option) + '\n' + grantor;
         const bool single = privilege == "M" || objectType >= 20;
         if (next != key || single) flush();
         key = next;
