@@ -60,7 +60,8 @@ TEST(ModelDdl, TextsEndingInALineCommentEndTheirLine) {
     const std::pair<const char*, bool> cases[] = {
         {"A + 1 -- note", true},   {"-- only", true},          {"A -- x\r\n + 1", false}, {"'--' || A", false},
         {"A /* -- */ + 1", false}, {"\"a--b\" + 1", false}, {"'it''s' -- q", true},    {"A - -1", false},
-        {"A /* open", false},
+        {"A /* open", false},      {"q'{--}' || A", false}, {"q'{it's}' -- c", true}, {"q'(a')' || '--'", false},
+        {"q'{open -- x", false},
     };
     for (const auto& [text, closed] : cases)
         EXPECT_EQ(EndLineComment(text), closed ? std::string(text) + "\r\n" : std::string(text)) << text;

@@ -7,6 +7,7 @@
 #include "tarnwick/CASE/model_stream.h"
 #include "tarnwick/CASE/note_view.h"
 #include "tarnwick/CASE/table.h"
+#include "tarnwick/engine/firebird_lexis.h"
 #include "tarnwick/engine/text_routines.h"
 
 #include <array>
@@ -36,18 +37,6 @@ struct Rows {
     bool null(int c) { return st.isNull(c); }
 };
 
-// Past the blanks and comments from `at`. Firebird keeps a comment between two clauses in the
-// stored source of both (DEFAULT 0 /* c */ CHECK ... gives "DEFAULT 0 /* c */" and "/* c */ CHECK ...").
-std::size_t PastComments(const std::string& s, std::size_t at) {
-    for (;;) {
-        while (at < s.size() && std::isspace(static_cast<unsigned char>(s[at]))) ++at;
-        const bool block = s.compare(at, 2, "/*") == 0;
-        if (!block && s.compare(at, 2, "--") != 0) return at;
-        const std::size_t end = block ? s.find("*/", at + 2) : s.find('\n', at);
-        at = end == std::string::npos ? s.size() : end + (block ? 2 : 1);
-    }
-}
-
 // "DEFAULT x" -> "x"; "CHECK (x)" -> "(x)": comments before and after the word are skipped, what
 // follows is kept as stored (a comment after a default stays: the script writes it back there).
 std::string After(const std::string& src, const char* word) {
@@ -64,12 +53,10 @@ std::string Unparen(std::string s) {
     int depth = 0;
     for (std::size_t i = open; i < s.size(); ++i) {
         const char c = s[i];
-        if (c == '\'' || c == '"') {
-            const std::size_t end = s.find(c, i + 1);
-            if (end == std::string::npos) break;
-            i = end;  // a doubled quote reads as two strings: the same depth
-        } else if ((c == '/' && s.compare(i, 2, "/*") == 0) || (c == '-' && s.compare(i, 2, "--") == 0)) {
-            i = PastComments(s, i) - 1;
+        if (SqlLexemeAt(s, i) != SqlLexeme::Other) {
+            const SqlLexemeEnd end = SkipSqlLexeme(s, i);
+            if (!end.closed) break;
+            i = end.end - 1;
         } else if (c == '(') {
             ++depth;
         } else if (c == ')' && --depth == 0) {
@@ -593,6 +580,17 @@ private:
 };
 
 }  // namespace
+
+// Past the blanks and comments from `at`. Firebird keeps a comment between two clauses in the
+// stored source of both (DEFAULT 0 /* c */ CHECK ... gives "DEFAULT 0 /* c */" and "/* c */ CHECK ...").
+std::size_t PastComments(const std::string& s, std::size_t at) {
+    for (;;) {
+        while (at < s.size() && std::isspace(static_cast<unsigned char>(s[at]))) ++at;
+        const SqlLexeme kind = SqlLexemeAt(s, at);
+        if (kind != SqlLexeme::LineComment && kind != SqlLexeme::BlockComment) return at;
+        at = SkipSqlLexeme(s, at).end;
+    }
+}
 
 int ModelTriggerType(long long rdbType) {
     if (rdbType < 1 || rdbType > 0x7fff) return -1;
