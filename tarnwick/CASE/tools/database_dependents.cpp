@@ -6,7 +6,7 @@
 #include "fbapi/statement.h"
 #include "tarnwick/CASE/document.h"
 #include "tarnwick/CASE/note_view.h"
-#include "tarnwick/engine/firebird_lexis.h"
+#include "tarnwick/CASE/stored_source.h"
 #include "tarnwick/engine/text_routines.h"
 
 #include <cctype>
@@ -15,36 +15,6 @@
 #include <vector>
 
 namespace tarnwick::model {
-
-namespace {
-
-// Whether the text calls the catalog name `name` (bare in any case, or quoted as it is); literals
-// and comments say nothing.
-bool CallsName(const std::string& text, const std::string& name) {
-    for (std::size_t i = 0; i < text.size();) {
-        const SqlLexeme kind = SqlLexemeAt(text, i);
-        std::size_t end = i + 1;
-        std::string word;
-        if (kind == SqlLexeme::QuotedName) {
-            end = SkipSqlLexeme(text, i).end;
-            word = DequoteString(text.substr(i, end - i), '"');
-        } else if (kind != SqlLexeme::Other) {
-            i = SkipSqlLexeme(text, i).end;
-            continue;
-        } else if (IsSqlNameChar(text[i]) && (i == 0 || !IsSqlNameChar(text[i - 1]))) {
-            while (end < text.size() && IsSqlNameChar(text[end])) ++end;
-            word = UpperCase(text.substr(i, end - i));
-        }
-        if (word == name) {
-            const std::size_t p = PastComments(text, end);
-            if (p < text.size() && text[p] == '(') return true;
-        }
-        i = end;
-    }
-    return false;
-}
-
-}  // namespace
 
 void LeaveOutDependents(const fbapi::Transaction& tr, TDocument& doc, const std::function<void(const std::string&)>& warn) {
     // The objects left out, by catalog name, with the words a warning names them by.

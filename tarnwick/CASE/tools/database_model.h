@@ -7,7 +7,6 @@
 // procedures that need it are kept but not generated.
 #include "fbapi/transaction.h"
 
-#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -29,8 +28,5 @@ void ReadDatabaseExtras(const fbapi::Transaction& tr, TDocument& doc, const std:
 // Views, procedures and triggers that use a function, a package, or a view or procedure that is not
 // generated are not generated either, each named in a warning (ReadDatabaseModel calls it last).
 void LeaveOutDependents(const fbapi::Transaction& tr, TDocument& doc, const std::function<void(const std::string&)>& warn);
-
-// Past the blanks and comments of a stored source from `at`.
-std::size_t PastComments(const std::string& s, std::size_t at);
 
 }  // namespace tarnwick::model
