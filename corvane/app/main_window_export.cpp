@@ -69,7 +69,7 @@ void MainWindow::exportGrid(int format, const std::string& fileName) {
     if (!m) return;
     DataSetSource source = gridSource(*grid_, *model_, m->GetDataSet());
     exportRows(format, fileName, m->GetCaption(), source);
-    model_->reload();
+    model_->showFetchedRows();
 }
 
 void MainWindow::exportCommand() {
@@ -110,7 +110,7 @@ void MainWindow::exportCommand() {
         exportRows(index, fileName, m->GetCaption(), source, [&](long long) { progress.keepAlive(); });
     });
     runDialog(progress);
-    model_->reload();
+    model_->showFetchedRows();
     if (progress.failure()) std::rethrow_exception(progress.failure());
     messages_.show("Экспорт данных завершен", MessageIcon::Information);
 }

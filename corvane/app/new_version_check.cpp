@@ -14,7 +14,13 @@
 #include <QStatusBar>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace corvane {
+
+namespace {
+constexpr int kMinimumProgressWidth = 360;
+}  // namespace
 
 NewVersionCheck::NewVersionCheck(MainWindow& window, AppModule& module, updater::ServiceLink& link,
                                  UpdateScheduler& scheduler, QObject* parent)
@@ -64,6 +70,10 @@ void NewVersionCheck::showProgressDialog() {
     progress_->setAutoReset(false);
     progress_->setAutoClose(false);
     progress_->setMinimumDuration(0);
+    // Wide enough for the window manager to show the whole caption beside its buttons: Qt's
+    // own size (about 200 pixels for this short text) leaves it cut.
+    progress_->setMinimumWidth(std::max(kMinimumProgressWidth,
+                                        progress_->fontMetrics().horizontalAdvance(progress_->windowTitle()) + 200));
     connect(progress_, &QProgressDialog::canceled, this, [this] {
         if (check_) check_->cancel();
     });

@@ -66,16 +66,11 @@ void OrderCommands::importOrder(const std::string& path) {
     main_.setBusyState(bsImport);
     dialog_->setCancelVisible(true);
     start(
-        "Импорт заказа",
+        "Импорт заказа", "Ошибка при импорте!",
         [this, path] {
             const OrderTaskContext ctx{main_.module(), main_.storage(),
                                        [this](const std::string& s) { setStatusAnyThread(s); }, cancelled_};
-            try {
-                corvane::importOrder(ctx, path);
-            } catch (const std::exception& e) {
-                return std::string(*e.what() ? e.what() : "Ошибка при импорте!");
-            }
-            return std::string();
+            corvane::importOrder(ctx, path);
         },
         [this] { main_.switchView(kWantedList, true); });
 }
@@ -92,16 +87,11 @@ void OrderCommands::startRebuildResult() {
     main_.setBusyState(bsRebuild);
     dialog_->setCancelVisible(true);
     start(
-        "Идет поиск данных...",
+        "Идет поиск данных...", "Ошибка при перестройке результата!",
         [this] {
             const OrderTaskContext ctx{main_.module(), main_.storage(),
                                        [this](const std::string& s) { setStatusAnyThread(s); }, cancelled_};
-            try {
-                resultText_ = rebuildResult(ctx).resultText;
-            } catch (const std::exception& e) {
-                return std::string(*e.what() ? e.what() : "Ошибка при перестройке результата!");
-            }
-            return std::string();
+            resultText_ = rebuildResult(ctx).resultText;
         },
         [this] {
             if (THxViewMngr* result = main_.getViewMngr(kResult)) main_.guarded([result] { result->Refresh(); });
@@ -124,29 +114,44 @@ void OrderCommands::pressCancel() {
     cancelled_ = true;
 }
 
-void OrderCommands::start(const QString& info, std::function<std::string()> body, std::function<void()> finish) {
+void OrderCommands::start(const QString& info, std::string failureText, std::function<void()> body,
+                          std::function<void()> finish) {
     cancelled_ = false;
     resultText_.clear();
+    failureText_ = std::move(failureText);
     finish_ = std::move(finish);
     main_.setStatusText("");
     dialog_->setInfo(info);
     dialog_->show();
     worker_ = std::thread([this, body = std::move(body)] {
-        std::string error;
+        // The exception itself crosses to the GUI thread, so that the error dialog finds the
+        // engine's failure (and its Russian headline) and not only its English text.
+        std::exception_ptr error;
         try {
-            error = body();
+            body();
         } catch (...) {
-            error = "Неизвестная ошибка";
+            error = std::current_exception();
         }
         QMetaObject::invokeMethod(this, [this, error] { finished(error); }, Qt::QueuedConnection);
     });
 }
 
-void OrderCommands::finished(const std::string& error) {
+void OrderCommands::finished(const std::exception_ptr& error) {
     worker_.join();
     cancelRetry_->stop();
     dialog_->hide();
-    if (!error.empty()) main_.showException(Error(error));
+    if (error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+            if (*e.what())
+                main_.showException(e);
+            else
+                main_.showException(Error(failureText_));
+        } catch (...) {
+            main_.showException(Error("Неизвестная ошибка"));
+        }
+    }
     if (finish_) finish_();
     finish_ = nullptr;
     if (!resultText_.empty()) main_.setStatusText(resultText_);

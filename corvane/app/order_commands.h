@@ -6,6 +6,7 @@
 #include <QObject>
 
 #include <atomic>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -36,8 +37,9 @@ public:
     void pressCancel();
 
 private:
-    void start(const QString& info, std::function<std::string()> body, std::function<void()> finish);
-    void finished(const std::string& error);
+    // failureText is shown for a failure without a message of its own.
+    void start(const QString& info, std::string failureText, std::function<void()> body, std::function<void()> finish);
+    void finished(const std::exception_ptr& error);
     void setStatusAnyThread(const std::string& text);
 
     MainWindow& main_;
@@ -46,6 +48,7 @@ private:
     std::thread worker_;
     std::atomic<bool> cancelled_{false};
     std::function<void()> finish_;
+    std::string failureText_;
     std::string resultText_;
 };
 

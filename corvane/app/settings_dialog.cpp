@@ -82,6 +82,9 @@ QLineEdit* line(QWidget* parent, const char* name, bool password = false) {
     return edit;
 }
 
+constexpr int kMinimumWidth = 415;
+constexpr int kMinimumHeight = 334;
+
 std::optional<int> portNumber(const std::string& s) {
     int v = 0;
     const auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
@@ -96,7 +99,7 @@ THxAppParamsDlg::THxAppParamsDlg(QWidget* parent, AppModule& module, std::string
       autoStartPath_("\"" + programFile + "\"") {
     setObjectName("THxAppParamsDlg");
     setWindowTitle("Параметры");
-    setMinimumSize(415, 334);
+    setMinimumSize(kMinimumWidth, kMinimumHeight);
     pageControl_ = new QTabWidget(this);
     pageControl_->setObjectName("PageControl");
     // All five tabs readable at once: the dialog grows to its texts rather than scrolling them.
@@ -283,6 +286,10 @@ void THxAppParamsDlg::setFirstRun() {
 
 void THxAppParamsDlg::showEvent(QShowEvent* event) {
     loadSettings();
+    // A fixed dialog, as large as its pages (the first run shows fewer of them): a resizable one
+    // gets the window manager's resize handle, a strip under the buttons.
+    if (layout()) layout()->activate();
+    setFixedSize(sizeHint().expandedTo(QSize(kMinimumWidth, kMinimumHeight)));
     // Centred with the size it is shown in (the pages widen it beyond its minimum).
     if (property("firstRun").toBool()) {
         if (const QScreen* screen = QApplication::primaryScreen())

@@ -1,23 +1,19 @@
 #include "corvane/app/update_scheduler.h"
 
 #include "corvane/app/core/app_module.h"
+#include "corvane/app/core/date_time_text.h"
 #include "corvane/app/update_schedule_rules.h"
 
 #include <QTimer>
 
-#include <cstdio>
 #include <ctime>
 
 namespace corvane {
 
 namespace {
 
-std::string alarmText(const LocalDateTime& t) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%02d/%02d/%04d %02d:%02d:%02d", t.day, t.month, t.year, t.hour, t.minute,
-                  t.second);
-    return buffer;
-}
+// As the log's own prefix: the system's date separator (".") in place of the pattern's "/".
+std::string alarmText(const LocalDateTime& t) { return formatDateTime(t); }
 
 int msUntil(const LocalDateTime& at) {
     const double ms = (toDays(at) - toDays(nowLocal())) * 86400000.0;

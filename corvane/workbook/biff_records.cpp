@@ -306,6 +306,21 @@ void MSExcel::readFormula(const Body& b) {
         emit(row, column, -1, b.u8(6), CellType::ictDecimal, b.f64(7));
         return;
     }
+    if (header_.id == 0x0006 && version == ExcelVersion::evExcel2) {
+        // Excel 2 keeps three attribute bytes where later versions have the cell format,
+        // so the result lies one byte further on.
+        const std::uint8_t align = b.u8(6);
+        b.need(7, 8);
+        if (!(b.u8(13) == 0xFF && b.u8(14) == 0xFF)) {
+            emit(row, column, -1, align, CellType::ictDecimal, b.f64(7));
+            return;
+        }
+        switch (b.u8(7)) {
+            case 1: emit(row, column, -1, align, CellType::ictBoolean, b.u8(9) == 1); return;
+            case 2: emit(row, column, -1, align, CellType::ictUnknown, errorText(b.u8(9))); return;
+            default: return;  // a text result is read from compound files only
+        }
+    }
     const int ixfe = b.u16(4);
     const std::uint8_t align = formatAlignment(ixfe);
     b.need(6, 8);

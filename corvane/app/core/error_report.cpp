@@ -108,7 +108,16 @@ std::string ErrorReport::packLog(const std::string& logFile, const std::string& 
 }
 
 std::string ErrorReport::mailBody(const std::string& date, const std::string& version, const std::string& details) {
-    return std::string(kRule) + "\r\nDate: " + date + "\r\nVersion: " + version + "\r\n" + kRule + "\r\n" + details;
+    // Line feeds only: xdg-email makes every line end CR LF itself, and a CR of ours would
+    // reach the mail doubled.
+    std::string text = details;
+    for (std::size_t at = 0; (at = text.find('\r', at)) != std::string::npos;) {
+        if (at + 1 < text.size() && text[at + 1] == '\n')
+            text.erase(at, 1);
+        else
+            text[at] = '\n';
+    }
+    return std::string(kRule) + "\nDate: " + date + "\nVersion: " + version + "\n" + kRule + "\n" + text;
 }
 
 std::vector<std::string> ErrorReport::mailCommand(const std::string& subject, const std::string& body,

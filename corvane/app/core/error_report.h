@@ -24,7 +24,8 @@ public:
     // The settings text with the value of every key whose name holds "password" emptied.
     static std::string blankPasswords(const std::string& settingsText);
 
-    // "===...\r\nDate: dd.mm.yyyy\r\nVersion: v\r\n===...\r\n" and the details.
+    // "===...\nDate: dd.mm.yyyy\nVersion: v\n===...\n" and the details, every line ending in a
+    // line feed (xdg-email turns them into CR LF).
     static std::string mailBody(const std::string& date, const std::string& version, const std::string& details);
 
     // The argument list of xdg-email for a mail to kSupportAddress (attachment may be empty).

@@ -43,8 +43,10 @@ const Headline kHeadlines[] = {
     {"violation of foreign key constraint",
      "Данные связаны с другой таблицей базы данных (ограничение внешнего ключа)."},
     {"validation error for column", "Значение поля не допускается базой данных (пустое или вне допустимых значений)."},
+    // Firebird's one text for every arithmetic failure: a text too long, a number too large,
+    // a division by zero in a procedure.
     {"numeric overflow, or string truncation",
-     "Значение не помещается в поле базы данных (слишком длинный текст или слишком большое число)."},
+     "Ошибка вычисления в базе данных: слишком длинный текст, слишком большое число или деление на ноль."},
 };
 
 }  // namespace

@@ -28,21 +28,46 @@ struct Secret {
     ~Secret() { OPENSSL_cleanse(bytes.data(), bytes.size()); }
 };
 
-// False when the file cannot be read (a folder in its place, an I/O error).
-bool readAll(int fd, std::string& text) {
-    char buf[512];
-    ssize_t n;
-    while ((n = ::read(fd, buf, sizeof buf)) > 0) text.append(buf, static_cast<std::size_t>(n));
-    return n == 0;
+// Far above the 256 characters the program writes; a longer file is no key of ours.
+constexpr off_t kMaxKeyFileSize = 64 * 1024;
+
+// Opens an existing key file for reading: -1 with errno when there is none. Anything but a
+// regular file of a bounded size is refused: a FIFO would block the start waiting for a writer,
+// a device such as /dev/zero would be read without end. O_NONBLOCK keeps the open itself from
+// waiting; a regular file reads the same with it.
+int openKeyFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return fd;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int error = errno;
+        ::close(fd);
+        throw Error("Не удалось прочитать файл ключа " + path + ": " + systemErrorText(error));
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw Error("Не удалось прочитать файл ключа " + path + ": " +
+                    (S_ISDIR(st.st_mode) ? systemErrorText(EISDIR) : std::string("это не обычный файл")));
+    }
+    if (st.st_size > kMaxKeyFileSize) {
+        ::close(fd);
+        throw Error("Не удалось прочитать файл ключа " + path + ": файл слишком большой");
+    }
+    return fd;
 }
 
-// The pass phrase of an existing key file.
+// The pass phrase of an existing key file (at most kMaxKeyFileSize bytes are read, should it grow).
 std::string readPassPhrase(int fd, const std::string& path) {
     std::string phrase;
-    const bool read = readAll(fd, phrase);
+    char buf[512];
+    ssize_t n = 0;
+    while (phrase.size() <= static_cast<std::size_t>(kMaxKeyFileSize) && (n = ::read(fd, buf, sizeof buf)) > 0)
+        phrase.append(buf, static_cast<std::size_t>(n));
     const int error = errno;
     ::close(fd);
-    if (!read) throw Error("Не удалось прочитать файл ключа " + path + ": " + systemErrorText(error));
+    if (n < 0) throw Error("Не удалось прочитать файл ключа " + path + ": " + systemErrorText(error));
+    if (phrase.size() > static_cast<std::size_t>(kMaxKeyFileSize))
+        throw Error("Не удалось прочитать файл ключа " + path + ": файл слишком большой");
     while (!phrase.empty() && (phrase.back() == '\n' || phrase.back() == '\r')) phrase.pop_back();
     // An empty phrase would be a key anyone knows.
     if (phrase.empty()) throw Error("Файл ключа " + path + " пуст");
@@ -89,7 +114,7 @@ std::string PasswordCipher::encrypt(std::string_view password) const { return ba
 std::string PasswordCipher::decrypt(std::string_view stored) const { return run(base64Decode(stored), false); }
 
 std::string PasswordCipher::loadOrCreatePassPhrase(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = openKeyFile(path);
     if (fd >= 0) return readPassPhrase(fd, path);
     if (errno != ENOENT) throw Error("Не удалось прочитать файл ключа " + path + ": " + systemErrorText(errno));
     std::string phrase;
@@ -103,7 +128,7 @@ std::string PasswordCipher::loadOrCreatePassPhrase(const std::string& path) {
     if (fd < 0) {
         if (errno == EEXIST) {
             // Another copy made it first; a dangling link in its place is no key either.
-            fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            fd = openKeyFile(path);
             if (fd >= 0) return readPassPhrase(fd, path);
         }
         throw Error("Не удалось создать файл ключа " + path + ": " + systemErrorText(errno));

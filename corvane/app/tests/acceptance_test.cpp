@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include <chrono>
 #include <functional>
 #include <filesystem>
+#include <optional>
 #include <regex>
 #include <thread>
 
@@ -288,12 +290,20 @@ TEST_F(Acceptance, StartsFromAFolderItCannotWriteAndStillRefusesASecondCopyThere
     if (::geteuid() != 0) fs::permissions(a.path(), fs::perms::owner_write, fs::perm_options::add);
 }
 
-// A key file that is there but cannot be read (a folder in its place: root reads any 0600 file)
-// is logged at each start and shown to nobody until a password needs it.
-TEST_F(Acceptance, AKeyFileThatCannotBeReadIsLoggedNotShownAtStart) {
+// A key file that is there but cannot be read (a folder in its place: root reads any 0600 file;
+// a FIFO, whose open would wait for a writer; a link to the endless /dev/zero) is logged at each
+// start and shown to nobody until a password needs it; SIGTERM ends the program as usual.
+class AcceptanceKey : public Acceptance, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(AcceptanceKey, AKeyFileThatCannotBeReadIsLoggedNotShownAtStart) {
     TempFolder a;
     install(a, true);
-    fs::create_directory(a.file("Corvane.key"));
+    const std::string kind = GetParam();
+    if (kind == "folder") fs::create_directory(a.file("Corvane.key"));
+    if (kind == "fifo") {
+        ASSERT_EQ(::mkfifo(a.file("Corvane.key").c_str(), 0600), 0);
+    }
+    if (kind == "/dev/zero") fs::create_symlink("/dev/zero", a.file("Corvane.key"));
     const auto count = [](const std::string& text, const std::string& what) {
         std::size_t n = 0;
         for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
@@ -312,6 +322,66 @@ TEST_F(Acceptance, AKeyFileThatCannotBeReadIsLoggedNotShownAtStart) {
     EXPECT_NE(log.find(failure), std::string::npos) << log;
     EXPECT_NE(log.find(failure, log.find(failure) + 1), std::string::npos) << log;  // both starts
 }
+
+INSTANTIATE_TEST_SUITE_P(KeyKinds, AcceptanceKey, ::testing::Values("folder", "fifo", "/dev/zero"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param) == "/dev/zero" ? std::string("devzero")
+                                                                           : std::string(info.param);
+                         });
+
+// Sets the locale variables for the programs started in its lifetime and puts them back after.
+class LocaleEnvironment {
+public:
+    explicit LocaleEnvironment(const std::string& setting) {
+        for (const char* name : kNames) {
+            const char* value = std::getenv(name);
+            saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+            ::unsetenv(name);
+        }
+        if (const auto eq = setting.find('='); eq != std::string::npos)
+            ::setenv(setting.substr(0, eq).c_str(), setting.substr(eq + 1).c_str(), 1);
+    }
+    ~LocaleEnvironment() {
+        for (const auto& [name, value] : saved_) {
+            if (value)
+                ::setenv(name.c_str(), value->c_str(), 1);
+            else
+                ::unsetenv(name.c_str());
+        }
+    }
+
+private:
+    static constexpr const char* kNames[] = {"LANG", "LC_ALL", "LC_CTYPE", "LANGUAGE"};
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+// Started from a folder with a Cyrillic name under a locale that is not UTF-8 (none at all,
+// LC_ALL=C, a locale this machine has not generated), the program opens its database.
+class AcceptanceLocale : public Acceptance, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(AcceptanceLocale, ACyrillicFolderOpensItsDatabaseUnderAnyLocale) {
+    TempFolder a;
+    const std::string folder = a.file("Книги и заказы");
+    fs::create_directories(folder + "/db");
+    fs::copy_file(CORVANE_EXECUTABLE, folder + "/Corvane");
+    fs::copy_file(database->file("STORAGE.FDB"), folder + "/db/STORAGE.FDB");
+    std::optional<Program> program;
+    {
+        const LocaleEnvironment locale(GetParam());
+        program.emplace(folder);
+    }
+    ASSERT_TRUE(waitFor([&] { return logOf(folder).find("Проверка базы на наличие данных") != std::string::npos; }))
+        << program->errors() << logOf(folder);
+    program->terminate();
+    EXPECT_EQ(program->wait(), 0) << program->errors();
+    EXPECT_EQ(logOf(folder).find("Ошибка при открытии файла базы данных"), std::string::npos) << logOf(folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, AcceptanceLocale, ::testing::Values("", "LC_ALL=C", "LANG=ru_RU.UTF-8"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             const std::string p = info.param;
+                             return p.empty() ? std::string("none") : p == "LC_ALL=C" ? std::string("C") : std::string("absent");
+                         });
 
 TEST_F(Acceptance, SigtermFromAnEmptySettingsFileWritesTheBars) {
     TempFolder a;

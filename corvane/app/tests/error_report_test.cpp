@@ -83,13 +83,39 @@ TEST(ErrorReport, AMissingLogIsACopyFailure) {
 }
 
 TEST(ErrorReport, MailBodyAndCommand) {
-    EXPECT_EQ(ErrorReport::mailBody("13.12.2026", "1.0.0.0", "boom\nframe"),
-              "===================================\r\nDate: 13.12.2026\r\nVersion: 1.0.0.0\r\n"
-              "===================================\r\nboom\nframe");
+    EXPECT_EQ(ErrorReport::mailBody("13.12.2026", "1.0.0.0", "boom\r\n\r\nreason\rframe\nframe"),
+              "===================================\nDate: 13.12.2026\nVersion: 1.0.0.0\n"
+              "===================================\nboom\n\nreason\nframe\nframe");
     const auto cmd = ErrorReport::mailCommand("s", "b", "/tmp/LastLogFile.7z");
     EXPECT_EQ(cmd, (std::vector<std::string>{"xdg-email", "--utf8", "--subject", "s", "--body", "b", "--attach",
                                              "/tmp/LastLogFile.7z", kSupportAddress}));
     EXPECT_EQ(ErrorReport::mailCommand("s", "b", "").size(), 7u);
+}
+
+// The real xdg-email, with a mail program of the test as the desktop's mailto handler: every
+// line of the mail ends in one CR LF, none in CR CR LF.
+TEST(ErrorReport, TheMailProgramGetsEveryLineEndOnce) {
+    TempFolder dir;
+    std::filesystem::create_directories(dir.file("data/applications"));
+    std::filesystem::create_directories(dir.file("config"));
+    const std::string url = dir.file("url.txt");
+    writeFile(dir.file("catch.sh"), "#!/bin/sh\nprintf '%s' \"$1\" > '" + url + "'\n");
+    std::filesystem::permissions(dir.file("catch.sh"), std::filesystem::perms::owner_all);
+    writeFile(dir.file("data/applications/catch.desktop"),
+              "[Desktop Entry]\nType=Application\nName=Catch\nExec=" + dir.file("catch.sh") +
+                  " %u\nMimeType=x-scheme-handler/mailto;\n");
+    writeFile(dir.file("config/mimeapps.list"), "[Default Applications]\nx-scheme-handler/mailto=catch.desktop\n");
+    const std::string command = "env -u XDG_CURRENT_DESKTOP -u DESKTOP_SESSION -u KDE_FULL_SESSION -u GNOME_DESKTOP_SESSION_ID"
+                                " XDG_DATA_HOME='" + dir.file("data") + "' XDG_CONFIG_HOME='" + dir.file("config") +
+                                "' DISPLAY=:0 ";
+    const auto args = ErrorReport::mailCommand("s", ErrorReport::mailBody("13.12.2026", "1.0.0.0", "boom\r\nframe"), "");
+    std::string line = command;
+    for (const std::string& a : args) line += "'" + a + "' ";
+    ASSERT_EQ(std::system(line.c_str()), 0) << line;
+    const std::string mail = readFile(url);
+    EXPECT_NE(mail.find("Version%3A%201.0.0.0%0D%0A"), std::string::npos) << mail;
+    EXPECT_NE(mail.find("boom%0D%0Aframe"), std::string::npos) << mail;
+    EXPECT_EQ(mail.find("%0D%0D"), std::string::npos) << mail;
 }
 
 TEST(TimeOfDay, Texts) {

@@ -94,6 +94,9 @@ TEST(FirebirdErrorText, SavesTheDatabasesRulesRefuseGetARussianHeadline) {
     db.execute("INSERT INTO P VALUES (1)");
     db.execute("INSERT INTO T VALUES (1, 1, 0, 'abc')");
     const auto refused = [&](const std::string& sql) { return failureOf([&] { db.execute(sql); }); };
+    // One text for a long text, a large number and a division by zero: Firebird gives one message for all.
+    const std::string kArithmetic =
+        "Ошибка вычисления в базе данных: слишком длинный текст, слишком большое число или деление на ноль.";
     const std::vector<std::pair<std::string, std::string>> cases = {
         {refused("INSERT INTO T (ID, N) VALUES (2, -1)"), "Данные не прошли проверку базы данных (ограничение CHECK)."},
         {refused("INSERT INTO T (ID) VALUES (1)"), "Такие данные уже есть в базе данных (нарушена уникальность ключа)."},
@@ -102,8 +105,10 @@ TEST(FirebirdErrorText, SavesTheDatabasesRulesRefuseGetARussianHeadline) {
         {refused("DELETE FROM P"), "Данные связаны с другой таблицей базы данных (ограничение внешнего ключа)."},
         {refused("INSERT INTO T (ID) VALUES (NULL)"),
          "Значение поля не допускается базой данных (пустое или вне допустимых значений)."},
-        {refused("INSERT INTO T (ID, S) VALUES (4, 'abcd')"),
-         "Значение не помещается в поле базы данных (слишком длинный текст или слишком большое число)."},
+        {refused("INSERT INTO T (ID, S) VALUES (4, 'abcd')"), kArithmetic},
+        {refused("INSERT INTO T (ID, N) VALUES (5, 2147483647 + 1)"), kArithmetic},
+        {refused("EXECUTE BLOCK AS DECLARE X INTEGER; BEGIN X = 1 / (SELECT COUNT(*) FROM T WHERE ID < 0); END"),
+         kArithmetic},
     };
     for (const auto& [message, headline] : cases) EXPECT_EQ(firebirdHeadline(message), headline) << message;
 }

@@ -3,10 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <future>
 #include <memory>
 
 using namespace corvane;
@@ -83,4 +89,41 @@ TEST(PasswordCipher, KeyFileIsMadeOnceWith256PrintableCharactersAndMode0600) {
     EXPECT_EQ(PasswordCipher::loadOrCreatePassPhrase(path), phrase);
     TempFolder other;
     EXPECT_NE(PasswordCipher::loadOrCreatePassPhrase(other.file("Corvane.key")), phrase);
+}
+
+// Anything but a regular key file of a sane size is refused at once with the reason: a FIFO
+// (whose open would wait for a writer), a link to /dev/zero (endless), a folder, a huge file.
+TEST(PasswordCipher, AKeyFileThatIsNoRegularFileOfSaneSizeIsRefusedWithoutWaiting) {
+    namespace fs = std::filesystem;
+    TempFolder dir;
+    const std::string fifo = dir.file("fifo.key"), zero = dir.file("zero.key"), folder = dir.file("folder.key"),
+                      huge = dir.file("huge.key");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", zero);
+    fs::create_directory(folder);
+    std::ofstream(huge) << std::string(1 << 20, 'k');
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {fifo, "это не обычный файл"},
+        {zero, "это не обычный файл"},
+        {folder, "это каталог"},
+        {huge, "файл слишком большой"},
+    };
+    for (const auto& [path, reason] : cases) {
+        auto load = std::async(std::launch::async, [path = path] {
+            try {
+                PasswordCipher::loadOrCreatePassPhrase(path);
+            } catch (const std::exception& e) {
+                return std::string(e.what());
+            }
+            return std::string("no failure");
+        });
+        if (load.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+            // Let a blocked open go, so that the test ends and says why.
+            const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0) ::close(writer);
+            ADD_FAILURE() << path << ": the key is still being read";
+        }
+        EXPECT_EQ(load.get(), "Не удалось прочитать файл ключа " + path + ": " + reason);
+    }
+    EXPECT_TRUE(fs::is_fifo(fifo));  // nothing replaced the user's file
 }

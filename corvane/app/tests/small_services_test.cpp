@@ -7,6 +7,7 @@
 #include "corvane/app/core/single_instance.h"
 #include "corvane/app/core/text_checks.h"
 #include "corvane/app/core/text_util.h"
+#include "corvane/app/core/utf8_file_names.h"
 #include "corvane/app/core/version_text.h"
 #include "temp_folder.h"
 
@@ -15,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <clocale>
 #include <csignal>
 #include <filesystem>
 
@@ -150,4 +152,22 @@ TEST(AutoStart, EntryHoldsExactlyTheNameAndQuotedPath) {
 TEST(VersionText, FourNumbers) {
     const std::string v = fileVersionString();
     EXPECT_EQ(std::count(v.begin(), v.end(), '.'), 3);
+}
+
+// A process whose LC_CTYPE is not UTF-8 takes C.UTF-8 for it; the other categories stay. Each
+// case runs in a child, whose locale it changes.
+TEST(Utf8FileNames, TheCtypeBecomesUtf8AndTheOtherCategoriesStay) {
+    for (const char* start : {"C", "POSIX", "C.UTF-8"}) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            if (!::setlocale(LC_ALL, start)) ::_exit(2);
+            const std::string numeric = ::setlocale(LC_NUMERIC, nullptr);
+            useUtf8FileNames();
+            ::_exit(ctypeIsUtf8() && numeric == ::setlocale(LC_NUMERIC, nullptr) ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << start;
+    }
 }

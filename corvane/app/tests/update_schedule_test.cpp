@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <regex>
 #include <optional>
 
 namespace corvane {
@@ -114,7 +115,8 @@ TEST(UpdateScheduler, AlarmsAndRetries) {
     EXPECT_EQ(balloons.back(), "Процесс обновления запуститься через 60 секунд");
 }
 
-// The start logs the last update as recorded, as read, and the time now.
+// The start logs the last update as recorded, as read, and the time now; the alarm's line writes
+// its time as the log's own prefix does (the date with ".", not "/").
 TEST(UpdateScheduler, TheStartLogsTheLastUpdateAndNow) {
     app();
     corvane::testing::TempFolder dir;
@@ -126,8 +128,14 @@ TEST(UpdateScheduler, TheStartLogsTheLastUpdateAndNow) {
     module.settings().write("KWService", "LastUpdateDate", formatDate(last));
     module.settings().write("KWService", "LastUpdateTime", formatTime(last).substr(0, 5));
     UpdateScheduler scheduler(module);
+    ASSERT_TRUE(scheduler.setAutoUpdateTime("03:00"));
     scheduler.start();
     const std::string log = corvane::testing::readFile(module.log().fileName());
+    const std::string alarm = "Время установлено на ";
+    const auto set = log.find(alarm);
+    ASSERT_NE(set, std::string::npos) << log;
+    EXPECT_TRUE(std::regex_match(log.substr(set + alarm.size(), 19), std::regex(R"(\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d)")))
+        << log.substr(set, 60);
     const std::string recorded = formatDate(last) + " " + formatTime(last).substr(0, 5);
     const std::string read = formatDate(last) + " " + formatTime(last).substr(0, 5) + ":00";
     const auto at = log.find("Дата последнего удачного обновления " + recorded);

@@ -133,6 +133,8 @@ TEST_F(UpdateWindows, TheAskedCheckShowsItsProgressAndCancelStopsIt) {
     EXPECT_FALSE(progress->isModal());
     EXPECT_EQ(progress->windowTitle().toStdString(), kProductTitle);
     EXPECT_EQ(progress->labelText().toStdString(), "Проверка обновления...");
+    // Room for the whole caption beside the window manager's icon and buttons (Qt's own 200 pixels cut it).
+    EXPECT_GE(progress->width(), progress->fontMetrics().horizontalAdvance(progress->windowTitle()) + 200);
     ASSERT_NE(statusPanel(), nullptr);
     EXPECT_EQ(statusPanel()->text().toStdString(), " проверка обновления...");
     // The dialog moves while the service is silent.

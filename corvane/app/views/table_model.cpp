@@ -36,6 +36,17 @@ void TableModel::bind(DataSet* dataSet, const FieldDefs* fields, RowColour colou
 
 void TableModel::reload() { bind(dataSet_, fields_, colour_); }
 
+void TableModel::showFetchedRows() {
+    const int after = dataSet_ && dataSet_->isOpen() ? dataSet_->fetchedCount() : 0;
+    if (after < rows_) {
+        reload();
+    } else if (after > rows_) {
+        beginInsertRows({}, rows_, after - 1);
+        rows_ = after;
+        endInsertRows();
+    }
+}
+
 const FieldDef* TableModel::fieldAt(int column) const {
     if (!fields_ || column < 0 || column >= static_cast<int>(visible_.size())) return nullptr;
     return &(*fields_)[static_cast<std::size_t>(visible_[static_cast<std::size_t>(column)])];

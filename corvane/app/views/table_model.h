@@ -51,6 +51,9 @@ public:
 
     // The dataset changed under the model (a record written, a reopen).
     void reload();
+    // Shows the rows the dataset has read since (an export reads them all), keeping the grid's
+    // selection and current row; rows that went make it a reload.
+    void showFetchedRows();
 
     static QString displayText(const fbapi::Value& v);
 

@@ -54,12 +54,6 @@ bool THxViewMngrOrder::Validate(THxEditEntOrder& e) {
         e.warn(e.edCount, "Кол-во должно быть больше 1!");
         return false;
     }
-    // Such an entry would match nothing, or everything, in the result's search.
-    if (e.edName->text().trimmed().isEmpty() && e.edAuthor->text().trimmed().isEmpty() &&
-        e.edISBN->text().trimmed().isEmpty()) {
-        e.warn(e.edName, "Укажите название, автора или ISBN!");
-        return false;
-    }
     return true;
 }
 

@@ -43,6 +43,16 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, XlrdCompare,
                          ::testing::Values("biff8.xls", "biff8_1904.xls", "biff5.xls", "biff5_1904.xls",
                                            "writeexcel.xls", "writeexcel_1904.xls"));
 
+// Excel 2 formulas keep their result behind three attribute bytes: numbers, a Boolean and an
+// error read as xlrd reads them (the result at the later versions' offset is garbage).
+TEST(XlrdCompareBiff2, FormulaResultsOfAPlainExcel2File) {
+    const std::string file = TESTDATA_DIR "/workbooks/biff2.xls";
+    const std::string ours = run(std::string(WBDUMP) + " '" + file + "' 2>/dev/null");
+    const std::string theirs = run("/usr/bin/python3 " XLRD_DUMP " '" + file + "'");
+    EXPECT_NE(theirs.find("0,0,2,decimal,3\n"), std::string::npos) << theirs;
+    EXPECT_EQ(ours, theirs);
+}
+
 // The writer fills a sheet to its last row, which xlrd reads, and refuses a cell beyond it
 // rather than leaving it out.
 TEST(Biff8WriterLimits, AFullSheetIsWrittenAndACellBeyondIsRefused) {

@@ -256,6 +256,11 @@ TEST_F(DialogsTest, FirstRunFormAndStartWithTheDesktop) {
         EXPECT_FALSE(pages->isTabVisible(0));
         EXPECT_FALSE(pages->isTabVisible(2));
         EXPECT_TRUE(pages->isTabVisible(3));
+        // A fixed dialog (no resize handle of the window manager under its buttons) that holds its pages whole.
+        EXPECT_EQ(d.minimumSize(), d.maximumSize());
+        EXPECT_GE(d.width(), 415);
+        EXPECT_GE(d.height(), 334);
+        EXPECT_TRUE(QRect(QPoint(), d.size()).contains(QRect(QPoint(), d.sizeHint())));
         child<QCheckBox>(d, "cbAutoStartApp")->setChecked(true);
         return static_cast<int>(QDialog::Accepted);
     });
@@ -266,6 +271,8 @@ TEST_F(DialogsTest, FirstRunFormAndStartWithTheDesktop) {
 
     expectDialog([&](QDialog& d) {
         d.show();
+        EXPECT_EQ(d.minimumSize(), d.maximumSize());  // all five pages: fixed again, at their size
+        EXPECT_TRUE(QRect(QPoint(), d.size()).contains(QRect(QPoint(), d.sizeHint())));
         EXPECT_TRUE(child<QCheckBox>(d, "cbAutoStartApp")->isChecked());
         child<QCheckBox>(d, "cbAutoStartApp")->setChecked(false);
         return static_cast<int>(QDialog::Accepted);
@@ -429,7 +436,8 @@ TEST_F(DialogsTest, ErrorDialogShowsTheTraceAndMailsThePackedLog) {
     window_->applicationException(Error("Поставщик не найден"));
     ASSERT_EQ(mail.size(), 9u);
     EXPECT_EQ(mail[3], std::string(kProductTitle) + " error log");
-    EXPECT_NE(mail[5].find("Version: 1.0.0.0\r\n"), std::string::npos);
+    EXPECT_NE(mail[5].find("Version: 1.0.0.0\n"), std::string::npos);
+    EXPECT_EQ(mail[5].find('\r'), std::string::npos);  // xdg-email makes the CR LF
     EXPECT_EQ(mail[7], folder_.file("Logs/LastLogFile.7z"));
     EXPECT_TRUE(std::filesystem::exists(mail[7]));
     EXPECT_NE(readFile(module_->log().fileName()).find("Exception: corvane::Error"), std::string::npos);

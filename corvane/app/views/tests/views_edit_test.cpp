@@ -282,48 +282,33 @@ TEST_F(EditorsTest, TheBalloonLetsKeysAndClicksThroughAndGoesWhenTheInputIsMende
     EXPECT_TRUE(goneAfterClick);
 }
 
-TEST_F(EditorsTest, WantedTitleEditorRefusesAnEntryWithoutTitleAuthorAndIsbn) {
+// The wanted-title editor checks the number and the count only: an entry without title, author
+// and ISBN is saved, and an imported row without them still has its count changed.
+TEST_F(EditorsTest, WantedTitleEditorSavesAnEntryWithoutTitleAuthorAndIsbn) {
+    query("update ORDERS set TITLE = NULL, AUTHOR = NULL, ISBN = NULL where ID = 1; commit;");
     start();
     THxViewMngr& m = show(5);
     using E = THxEditEntOrder;
-    const std::string refused = "Укажите название, автора или ISBN!";
-    expectDialog([this](QDialog& d) {  // the untouched editor
-        auto& e = dynamic_cast<E&>(d);
-        e.show();
-        e.btnOkClick();
-        balloons_.push_back(e.balloonText().toStdString());
-        if (const char* dir = std::getenv("CORVANE_SCREENSHOT_DIR"); dir && *dir) {
-            QApplication::processEvents();
-            // The whole screen: the balloon is a window of its own.
-            QGuiApplication::primaryScreen()->grabWindow(0).save(
-                QString::fromStdString(std::string(dir) + "/order-editor-empty.png"));
-        }
-        return e.result();
-    });
+    expectDialog(ok<E>([](E&) {}));  // the untouched editor: the proposed number, a count of 1
     expectDialog(ok<E>([](E& e) {
         e.edName->setText("   ");
         e.edPublisher->setText("Эксмо");
-        e.edQuery->setText("что-нибудь");
-        e.edCover->setText("твердая");
     }));
-    expectDialog(ok<E>([](E& e) { e.edAuthor->setText(" Пушкин "); }));
-    expectDialog(ok<E>([](E& e) { e.edISBN->setText("978-5-04-000000-1"); }));
-    expectDialog(ok<E>([](E& e) { e.edName->setText("Только название"); }));
-    for (int i = 0; i < 5; ++i) m.InsertNew();
-    EXPECT_EQ(balloons_, (std::vector<std::string>{refused, refused, "", "", ""}));
-    // Editing cannot empty an entry either.
+    for (int i = 0; i < 2; ++i) m.InsertNew();
     goTo(m, "ID", "1");
-    expectDialog(ok<E>([](E& e) {
-        e.edName->clear();
-        e.edAuthor->setText(" ");
-        e.edISBN->clear();
+    expectDialog(ok<E>([this](E& e) {
+        EXPECT_TRUE(e.edName->text().isEmpty());
+        e.edCount->setValue(7);
+        e.show();
+        screenShot("order-editor-untitled");
     }));
     window_->editCurrent();
-    EXPECT_EQ(balloons_.back(), refused);
+    EXPECT_EQ(balloons_, (std::vector<std::string>{"", "", ""}));
     stop();
-    const std::string rows = query("select 'n=' || count(*) from ORDERS;");
-    EXPECT_NE(rows.find("n=5"), std::string::npos) << rows;
-    EXPECT_NE(query("select TITLE from ORDERS where ID = 1;").find("Война и мир"), std::string::npos);
+    const std::string rows = query("select 'n=' || count(*) from ORDERS where TITLE is null or TITLE = '';");
+    EXPECT_NE(rows.find("n=3"), std::string::npos) << rows;
+    const std::string edited = query("select 'cnt=' || CNT from ORDERS where ID = 1;");
+    EXPECT_NE(edited.find("cnt=7"), std::string::npos) << edited;
 }
 
 TEST_F(EditorsTest, SupplierEditorChecksOnlyWhatItsTypeShows) {

@@ -22,6 +22,7 @@
 #include <QPrinter>
 #include <QTableView>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -233,6 +234,38 @@ TEST_F(ExportTest, CommandAsksForTheFileAddsTheExtensionAndReportsTheEnd) {
     window_->command("acFileExport")->trigger();
     EXPECT_EQ(shown.size(), 1u);
     EXPECT_NE(error.find("no/such/folder/list.XLS"), std::string::npos) << error;
+}
+
+// The export reads every row of the view, and the grid shows them without losing the user's
+// selection and current row: Edit and Delete stay offered.
+TEST_F(ExportTest, TheGridKeepsItsSelectionAndCurrentRowAfterAnExport) {
+    query("SET TERM ^;\nEXECUTE BLOCK AS DECLARE I INTEGER = 1000; BEGIN WHILE (I < 1600) DO BEGIN "
+          "INSERT INTO ORDERS (ID, NUM, TITLE, CNT) VALUES (:I, :I, 'Книга ' || :I, 1); I = I + 1; END END^\n"
+          "SET TERM ;^\nCOMMIT;");
+    start();
+    show(vkOrders);
+    TableModel& model = window_->gridModel();
+    const int firstRows = model.rowCount();
+    QItemSelectionModel& selection = *window_->grid()->selectionModel();
+    selection.setCurrentIndex(model.index(2, 1), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    selection.select(model.index(1, 1), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    window_->updateCommands();
+    ASSERT_TRUE(window_->command("acEditEdit")->isEnabled());
+    window_->saveFileRunner = [&](const std::string&, const std::string&, int& index, const std::string&) {
+        index = 2;
+        return file("list.csv");
+    };
+    expectExportWindow();
+    window_->command("acFileExport")->trigger();
+    ASSERT_TRUE(std::filesystem::exists(file("list.csv")));
+    EXPECT_GT(model.rowCount(), firstRows);  // the export read the rest
+    EXPECT_EQ(window_->grid()->currentIndex().row(), 2);
+    std::vector<int> selected;
+    for (const QModelIndex& i : selection.selectedRows()) selected.push_back(i.row());
+    std::sort(selected.begin(), selected.end());
+    EXPECT_EQ(selected, (std::vector<int>{1, 2}));
+    EXPECT_TRUE(window_->command("acEditEdit")->isEnabled());
+    EXPECT_TRUE(window_->command("acEditDelete")->isEnabled());
 }
 
 // A workbook holds the title and 65,535 rows: the question comes above that many, names the

@@ -4,11 +4,13 @@
 // behind the wait dialog.
 #include "views_fixture.h"
 
+#include "corvane/app/error_dialog.h"
 #include "corvane/app/order_commands.h"
 #include "corvane/app/thread_simple_dialog.h"
 
 #include <QAction>
 #include <QFileDialog>
+#include <QPlainTextEdit>
 
 namespace corvane::testing {
 namespace {
@@ -51,6 +53,58 @@ TEST_F(ViewsTest, RebuildRefillsTheResultAndShowsItsSummary) {
     EXPECT_EQ(window_->statusText().rfind("Время поиска данных ", 0), 0u) << window_->statusText();
     EXPECT_NE(window_->statusText().find("Кол-во записей в заказе "), std::string::npos);
     EXPECT_GT(window_->gridModel().rowCount(), 0);
+}
+
+// A failing import or rebuild shows the engine's failure in the error dialog with its Russian
+// headline (a procedure's exception: its own text), Firebird's English in the details.
+TEST_F(ViewsTest, ImportAndRebuildFailuresGetTheRussianHeadline) {
+    struct Case {
+        const char* ddl;
+        bool import;
+        const char* headline;
+        const char* detail;
+    };
+    const Case cases[] = {
+        {"ALTER TABLE ORDERS ADD CONSTRAINT CHK_NEGATIVE CHECK (CNT < 0);", true,
+         "Данные не прошли проверку базы данных (ограничение CHECK).", "CHK_NEGATIVE"},
+        {"CREATE EXCEPTION E_NO_RESULT 'Результат сейчас не строится';\n"
+         "SET TERM ^;\nCREATE TRIGGER PREORDER_REFUSE FOR PREORDER BEFORE INSERT AS BEGIN EXCEPTION E_NO_RESULT; END^\n"
+         "SET TERM ;^",
+         false, "Результат сейчас не строится", "E_NO_RESULT"},
+        {"SET TERM ^;\nCREATE TRIGGER PREORDER_DIVIDE FOR PREORDER BEFORE INSERT AS DECLARE X INTEGER; "
+         "BEGIN X = 1 / (NEW.SEQ - NEW.SEQ); END^\nSET TERM ;^",
+         false, "Ошибка вычисления в базе данных: слишком длинный текст, слишком большое число или деление на ноль.",
+         "divide by zero"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ddl);
+        query(std::string(c.ddl) + "\nCOMMIT;");
+        start();
+        show(c.import ? 0 : 6);
+        std::string headline, details;
+        int errorDialogs = 0;
+        expectDialog([&](QDialog& error) {
+            ++errorDialogs;
+            EXPECT_NE(dynamic_cast<TShowErrorDlg*>(&error), nullptr);
+            error.show();  // the message is filled in as the dialog is shown
+            screenShot(std::string("error-dialog-") + (c.import ? "import" : "rebuild"));
+            headline = error.findChild<QPlainTextEdit*>("edError")->toPlainText().toStdString();
+            details = error.findChild<QPlainTextEdit*>("MemoError")->toPlainText().toStdString();
+            error.hide();
+            return static_cast<int>(QDialog::Rejected);
+        });
+        if (c.import)
+            window_->orderCommands().importOrder(std::string(TESTDATA_DIR) + "/corvane_order.xls");
+        else
+            window_->startRebuildResult();
+        waitIdle();
+        EXPECT_EQ(errorDialogs, 1);
+        EXPECT_EQ(headline, c.headline);
+        EXPECT_NE(details.find(c.detail), std::string::npos) << details;
+        stop();
+        query(c.import ? "ALTER TABLE ORDERS DROP CONSTRAINT CHK_NEGATIVE;\nCOMMIT;"
+                       : "DROP TRIGGER PREORDER_REFUSE;\nDROP TRIGGER PREORDER_DIVIDE;\nCOMMIT;");
+    }
 }
 
 }  // namespace
