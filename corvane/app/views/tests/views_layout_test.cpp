@@ -142,6 +142,10 @@ TEST_F(LayoutTest, EditorsOpenWithTheFocusInTheirFirstField) {
     editors.emplace_back("item", std::make_unique<THxEditEntItem>(window_.get()));
     for (auto& [name, editor] : editors) {
         look(*editor, "editor-" + name);
+        // Fixed, so no window manager offers a resize handle, and large enough for its fields.
+        EXPECT_EQ(editor->minimumSize(), editor->maximumSize()) << name;
+        EXPECT_GE(editor->width(), editor->sizeHint().width()) << name;
+        EXPECT_GE(editor->height(), editor->sizeHint().height()) << name;
         auto* form = editor->findChild<QFormLayout*>();
         ASSERT_NE(form, nullptr) << name;
         // The first row that takes input: its field or the field's edit (a chooser takes it in its button).
@@ -167,11 +171,18 @@ TEST_F(LayoutTest, ErrorDialogShowsItsButtonsWholeFoldedAndUnfolded) {
     dialog.setErrorText("Нет записи 0");
     dialog.setDetails({"Нет записи 0", "corvane::Error", "  at corvane::MainWindow::guarded"});
     look(dialog, "error-dialog");
+    // A fixed border with the caption alone: no close box, no system menu, no minimise or maximise.
+    const Qt::WindowFlags flags = dialog.windowFlags();
+    EXPECT_TRUE(flags.testFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint));
+    EXPECT_FALSE(flags & (Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                          Qt::WindowContextHelpButtonHint));
+    EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize());
     auto* more = dialog.findChild<QPushButton*>("btnShowInfo");
     ASSERT_NE(more, nullptr);
     EXPECT_EQ(more->text().toStdString(), "Подробно >>");
     more->click();
     look(dialog, "error-dialog-details");
+    EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize());
 }
 
 TEST_F(LayoutTest, UpdateWindowShowsItsStatusLineWhole) {
