@@ -229,6 +229,11 @@ TEST_F(LayoutTest, OptimisationWindowOpensOverTheMainWindow) {
     EXPECT_LE(std::abs(mine.x() - main.x()), 2) << mine.x() << " " << main.x();
     EXPECT_LE(std::abs(mine.y() - main.y()), 2) << mine.y() << " " << main.y();
     EXPECT_EQ(dialog.windowTitle().toStdString(), "Оптимизация базы данных");
+    EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize());
+    for (const char* step : {"(1/4) Подготовка базы данных", "(3/4) Проверка базы данных...", "(4/4) Запись базы данных..."}) {
+        dialog.setStep(step);
+        EXPECT_EQ(clippedTexts(dialog), std::vector<std::string>{}) << step;
+    }
 }
 
 }  // namespace
