@@ -25,6 +25,9 @@ void THxBackupRestoreDlg::setStep(const QString& text) { lbMessage_->setText(tex
 QString THxBackupRestoreDlg::step() const { return lbMessage_->text(); }
 
 void THxBackupRestoreDlg::showEvent(QShowEvent* event) {
+    // A dialog border: fixed, so the window manager adds no resize handle.
+    layout()->activate();
+    setFixedSize(size().expandedTo(sizeHint()));
     QDialog::showEvent(event);
     // Centred on the main window, wherever the desktop would put a new window.
     if (QWidget* owner = parentWidget()) {

@@ -1,5 +1,6 @@
 #include "corvane/app/filter_dialog.h"
 
+#include "corvane/app/views/file_dialog_fit.h"
 #include "corvane/app/views/form_placement.h"
 #include "corvane/app/views/view_mngr.h"
 
@@ -289,7 +290,12 @@ void TFrmDbFilter::openFilterClicked() {
     if (fileRunner) {
         name = fileRunner(false, initialDir());
     } else {
-        name = QFileDialog::getOpenFileName(this, "Открыть файл фильтра...", q(initialDir()), kFileTypes).toStdString();
+        QFileDialog dialog(this, "Открыть файл фильтра...", q(initialDir()), kFileTypes);
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        fitFileDialog(dialog);
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+            name = dialog.selectedFiles().front().toStdString();
     }
     if (name.empty()) return;
     try {
@@ -310,6 +316,7 @@ void TFrmDbFilter::saveFilterClicked() {
         QFileDialog dialog(this, "Сохранить фильтр в файл", q(initialDir()), kFileTypes);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setDefaultSuffix("flt");
+        fitFileDialog(dialog);
         if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
             name = dialog.selectedFiles().front().toStdString();
     }

@@ -8,7 +8,7 @@
 #include "corvane/app/core/single_instance.h"
 #include "corvane/app/core/storage_database.h"
 #include "corvane/app/core/user_messages.h"
-#include "corvane/app/core/utf8_file_names.h"
+#include "fbapi/utf8_file_names.h"
 #include "corvane/app/main_window.h"
 #include "corvane/app/message_boxes.h"
 #include "corvane/app/program_icon.h"
@@ -40,7 +40,7 @@ namespace {
 
 int programMain(int argc, char** argv) {
     CorvaneApplication app(argc, argv);  // first, so that even the guard's message can be shown
-    useUtf8FileNames();  // after the application set the locale from the environment
+    fbapi::useUtf8FileNames();  // after the application set the locale from the environment
     QApplication::setApplicationName("Corvane");
     QApplication::setDesktopFileName("corvane");
     QApplication::setWindowIcon(programIcon());

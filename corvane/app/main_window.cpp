@@ -232,9 +232,11 @@ void MainWindow::buildActions() {
 
 void MainWindow::buildStatusBar() {
     statusPanel_ = new QLabel(this);
-    statusPanel_->setMinimumWidth(350);
+    statusPanel_->setObjectName("StatusPanel0");
+    // The status texts take what the other panels leave, so a narrow window never cuts the count.
+    statusPanel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     countPanel_ = new QLabel(kCountHint, this);
-    countPanel_->setMinimumWidth(230);
+    countPanel_->setObjectName("StatusPanel1");
     progress_ = new QProgressBar(this);
     progress_->setMaximum(0);  // a running bar while a dataset opens
     progress_->setFixedWidth(185);

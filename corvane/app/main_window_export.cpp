@@ -9,6 +9,7 @@
 #include "corvane/app/export/grid_export.h"
 #include "corvane/app/export/print_layout.h"
 #include "corvane/app/main_window.h"
+#include "corvane/app/views/file_dialog_fit.h"
 #include "corvane/app/views/table_model.h"
 #include "corvane/app/views/view_mngr.h"
 
@@ -88,6 +89,7 @@ void MainWindow::exportCommand() {
         const QStringList filters = dialog.nameFilters();
         dialog.selectNameFilter(filters.value(index - 1));
         dialog.selectFile(QString::fromStdString(m->GetCaption()));
+        fitFileDialog(dialog);
         if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
             fileName = dialog.selectedFiles().front().toStdString();
             index = static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;

@@ -9,15 +9,36 @@
 #include <QTranslator>
 
 #include <memory>
+#include <utility>
 
 namespace corvane {
+
+namespace {
+
+// The file dialog's kinds of entries, which Debian's qtbase_ru.qm lacks (a newer context of Qt 6).
+class FileKindTexts : public QTranslator {
+public:
+    using QTranslator::QTranslator;
+    bool isEmpty() const override { return false; }
+    QString translate(const char* context, const char* source, const char*, int) const override {
+        if (qstrcmp(context, "QAbstractFileIconProvider") != 0) return {};
+        static constexpr std::pair<const char*, const char*> kTexts[] = {
+            {"Folder", "Папка"}, {"Drive", "Диск"}, {"Shortcut", "Ярлык"}, {"Unknown", "Неизвестно"}};
+        for (const auto& [english, russian] : kTexts)
+            if (qstrcmp(source, english) == 0) return QString::fromUtf8(russian);
+        return {};
+    }
+};
+
+}  // namespace
 
 bool installQtTranslations() {
     auto translator = std::make_unique<QTranslator>();
     const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
     if (!translator->load(QLocale(QLocale::Russian), "qtbase", "_", folder)) return false;
     translator->setParent(QCoreApplication::instance());  // lives as long as the application
-    return QCoreApplication::installTranslator(translator.release());
+    if (!QCoreApplication::installTranslator(translator.release())) return false;
+    return QCoreApplication::installTranslator(new FileKindTexts(QCoreApplication::instance()));
 }
 
 std::unique_ptr<QMessageBox> makeMessageBox(QWidget* parent, QMessageBox::Icon icon, const std::string& text,

@@ -6,6 +6,7 @@
 #include "corvane/app/core/user_messages.h"
 #include "corvane/app/main_window.h"
 #include "corvane/app/thread_simple_dialog.h"
+#include "corvane/app/views/file_dialog_fit.h"
 #include "corvane/app/views/view_mngr.h"
 
 #include <QFileDialog>
@@ -57,6 +58,7 @@ void OrderCommands::importOrderCommand() {
     dialog.setNameFilter("Excel файлы (*.xls)");
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    fitFileDialog(dialog);
     if (main_.runDialog(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
     importOrder(dialog.selectedFiles().front().toStdString());
 }

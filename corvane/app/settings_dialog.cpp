@@ -458,6 +458,8 @@ void THxAppParamsDlg::runServiceTest() {
         wait.setObjectName("ServiceTestWait");
         wait.setWindowTitle(kProductTitle);
         auto* layout = new QVBoxLayout(&wait);
+        // Fixed to what it holds: no resize handle under Отмена.
+        layout->setSizeConstraint(QLayout::SetFixedSize);
         auto* label = new QLabel("Проверка подключения к удаленному сервису " + q(host) + "...", &wait);
         label->setObjectName("lbServiceTest");
         layout->addWidget(label);

@@ -8,6 +8,9 @@
 #include <array>
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -118,12 +121,14 @@ TEST_F(StatementTest, DescribesColumnsWithOrigin) {
     EXPECT_EQ(c[3].charset, 4);  // text reaches a UTF8 connection as UTF8
 }
 
-std::string runIsql(const std::string& path, const std::string& script) {
+// isql-fb on a script; charset: its -ch (empty: none, as without SET NAMES).
+std::string runIsql(const std::string& path, const std::string& script, const std::string& charset = "UTF8") {
     const std::string scriptFile = path + ".sql";
     FILE* f = std::fopen(scriptFile.c_str(), "w");
     std::fputs(script.c_str(), f);
     std::fclose(f);
-    const std::string cmd = "isql-fb -q -ch UTF8 -user SYSDBA -i '" + scriptFile + "' '" + path + "' 2>&1";
+    const std::string cmd = "isql-fb -q " + (charset.empty() ? std::string() : "-ch " + charset + " ") +
+                            "-user SYSDBA -i '" + scriptFile + "' '" + path + "' 2>&1";
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(cmd.c_str(), "r"), pclose);
     std::string out;
     std::array<char, 512> buf;
@@ -246,6 +251,46 @@ TEST_F(StatementTest, TextConvertsOnTheServerAndCyrillicSurvivesEveryCharset) {
     for (auto p = isql.find(text); p != std::string::npos; p = isql.find(text, p + 1)) ++found;
     EXPECT_EQ(found, 2u) << isql;  // the VARCHAR and the text blob, both stored in WIN1251
     EXPECT_NE(isql.find("ЁЖ"), std::string::npos) << isql;
+}
+
+// A UTF8 database attached without a connection character set (NONE): views over literals, a
+// q-literal and Cyrillic, CHAR and VARCHAR columns read whole, as isql-fb without SET NAMES reads them.
+TEST(StatementWithoutNames, ViewsOverLiteralsAndUtf8ColumnsReadWhole) {
+    TempDatabaseOptions options;
+    options.lcCtype.clear();
+    TempDatabase temp(options);
+    for (const char* sql : {
+             "create table t (c char(3), v varchar(5), cy varchar(4))",
+             "insert into t values ('ab', 'abc', 'Жук')",
+             "create view v1 (x) as select 'ab' from rdb$database",
+             "create view v2 (x) as select q'{it's}' from rdb$database",
+             "create view v3 (x) as select 'Привет' from rdb$database",
+             "create view v4 (c, v, cy, l) as select c, v, cy, 'Жук' from t",
+         })
+        temp.execute(sql);
+    const std::pair<const char*, std::vector<std::string>> cases[] = {
+        {"select x from v1", {"ab"}},
+        {"select x from v2", {"it's"}},
+        {"select x from v3", {"Привет"}},
+        {"select c, v, cy, l from v4", {"ab ", "abc", "Жук", "Жук"}},
+    };
+    std::string script = "set list on;\n";
+    {
+        Transaction tr(temp.db());
+        for (const auto& [sql, want] : cases) {
+            SCOPED_TRACE(sql);
+            script += std::string(sql) + ";\n";
+            Statement st(tr, sql);
+            st.execute(tr);
+            ASSERT_TRUE(st.fetch());
+            for (std::size_t i = 0; i < want.size(); ++i) EXPECT_EQ(st.getText(static_cast<int>(i)), want[i]);
+        }
+        tr.commit();
+    }
+    temp.db().detach();
+    const std::string isql = runIsql(temp.path(), script, "");
+    EXPECT_EQ(isql.find("Statement failed"), std::string::npos) << isql;
+    for (const char* text : {"it's", "Привет", "Жук"}) EXPECT_NE(isql.find(text), std::string::npos) << isql;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // How the model's database objects read in Firebird DDL.
 #include "tarnwick/CASE/db_objects.h"
 
+#include "tarnwick/engine/firebird_lexis.h"
 #include "tarnwick/engine/firebird_words.h"
 #include "tarnwick/engine/format_identifier.h"
 #include "tarnwick/engine/text_routines.h"
@@ -88,22 +89,16 @@ std::string QuoteLiteral(const std::string& text) {
 
 std::string EndLineComment(const std::string& text) {
     bool inLine = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (inLine) {
-            inLine = c != '\n' && c != '\r';
-        } else if (c == '\'' || c == '"') {
-            const std::size_t close = text.find(c, i + 1);  // a doubled quote is two quoted parts
-            if (close == std::string::npos) return text;
-            i = close;
-        } else if (c == '/' && i + 1 < text.size() && text[i + 1] == '*') {
-            const std::size_t close = text.find("*/", i + 2);
-            if (close == std::string::npos) return text;
-            i = close + 1;
-        } else if (c == '-' && i + 1 < text.size() && text[i + 1] == '-') {
-            inLine = true;
+    for (std::size_t i = 0; i < text.size();) {
+        const SqlLexeme kind = SqlLexemeAt(text, i);
+        if (kind == SqlLexeme::Other) {
             ++i;
+            continue;
         }
+        const SqlLexemeEnd end = SkipSqlLexeme(text, i);
+        if (!end.closed) return text;   // an open literal or block comment: the server tells what is wrong
+        inLine = kind == SqlLexeme::LineComment && end.end == text.size();
+        i = end.end;
     }
     return inLine ? text + kCRLF : text;
 }

@@ -3,6 +3,7 @@
 #include "tarnwick/CASE/note_view.h"
 #include "tarnwick/CASE/text_uses.h"
 #include "tarnwick/engine/db_helpers.h"
+#include "tarnwick/engine/firebird_lexis.h"
 #include "tarnwick/engine/text_routines.h"
 
 #include <algorithm>
@@ -260,17 +261,18 @@ std::string TCaseScriptProducer::StubParameters(const std::string& parameters, s
                                                 bool& computed) {
     std::string out;
     std::size_t i = 0;
-    char quote = 0;
     while (i < parameters.size()) {
         const char c = parameters[i];
         std::size_t after = 0, tableEnd = 0, fieldEnd = 0;
         std::string table, field;
         bool tableQuoted = false, fieldQuoted = false;
-        if (quote) {
-            if (c == quote) quote = 0;
-        } else if (c == '\'' || c == '"') {
-            quote = c;
-        } else if (TypeOfColumnAt(parameters, i, after) && ReadName(parameters, after, tableEnd, table, tableQuoted) &&
+        if (SqlLexemeAt(parameters, i) != SqlLexeme::Other) {
+            const std::size_t end = SkipSqlLexeme(parameters, i).end;
+            out.append(parameters, i, end - i);
+            i = end;
+            continue;
+        }
+        if (TypeOfColumnAt(parameters, i, after) && ReadName(parameters, after, tableEnd, table, tableQuoted) &&
                    tableEnd < parameters.size() && parameters[tableEnd] == '.' &&
                    ReadName(parameters, tableEnd + 1, fieldEnd, field, fieldQuoted)) {
             const TCField* found = nullptr;

@@ -2,6 +2,7 @@
 
 #include "tarnwick/DBComparer/psql_parser.h"
 #include "tarnwick/engine/db_helpers.h"
+#include "tarnwick/engine/firebird_lexis.h"
 #include "tarnwick/engine/text_routines.h"
 
 #include <algorithm>
@@ -60,10 +61,12 @@ bool WordAt(const std::string& s, std::size_t at, const char* word) {
 
 std::optional<std::string> ViewQuery(const std::string& createView) {
     const std::string s = RemoveSQLComments(createView, true);
-    bool quoted = false;
     for (std::size_t i = 0; i + 2 < s.size(); ++i) {
-        if (s[i] == '"') quoted = !quoted;
-        if (quoted || !IsBlank(s[i]) || !SameText(s.substr(i + 1, 2), "AS")) continue;
+        if (SqlLexemeAt(s, i) != SqlLexeme::Other) {
+            i = SkipSqlLexeme(s, i).end - 1;
+            continue;
+        }
+        if (!IsBlank(s[i]) || !SameText(s.substr(i + 1, 2), "AS")) continue;
         std::size_t p = i + 3;
         if (p < s.size() && !IsBlank(s[p]) && s[p] != '(') continue;
         while (p < s.size() && IsBlank(s[p])) ++p;

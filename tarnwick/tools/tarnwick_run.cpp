@@ -4,6 +4,7 @@
 #include "tarnwick.h"
 
 #include "fbapi/engine_exit.h"
+#include "fbapi/utf8_file_names.h"
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -120,7 +121,8 @@ int main(int argc, char** argv) {
         }
     }
     if (optind < argc) file = argv[optind++];
-    if (file == "-") file = "/dev/stdin";   // a script from a pipe, as isql-fb -i takes it
+    if (file == "-") file = "/dev/stdin";
+    fbapi::useUtf8FileNames();  // database paths with Cyrillic letters whatever the locale   // a script from a pipe, as isql-fb -i takes it
     if (haveText == !file.empty() || optind < argc) return Usage();
 
     // One line per callback; a pipe or file gets them in blocks, a terminal at once.

@@ -7,7 +7,7 @@
 #include "corvane/app/core/single_instance.h"
 #include "corvane/app/core/text_checks.h"
 #include "corvane/app/core/text_util.h"
-#include "corvane/app/core/utf8_file_names.h"
+#include "fbapi/utf8_file_names.h"
 #include "corvane/app/core/version_text.h"
 #include "temp_folder.h"
 
@@ -163,8 +163,8 @@ TEST(Utf8FileNames, TheCtypeBecomesUtf8AndTheOtherCategoriesStay) {
         if (pid == 0) {
             if (!::setlocale(LC_ALL, start)) ::_exit(2);
             const std::string numeric = ::setlocale(LC_NUMERIC, nullptr);
-            useUtf8FileNames();
-            ::_exit(ctypeIsUtf8() && numeric == ::setlocale(LC_NUMERIC, nullptr) ? 0 : 1);
+            fbapi::useUtf8FileNames();
+            ::_exit(fbapi::ctypeIsUtf8() && numeric == ::setlocale(LC_NUMERIC, nullptr) ? 0 : 1);
         }
         int status = 0;
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);

@@ -137,6 +137,17 @@ TEST_F(UpdateWindows, TheAskedCheckShowsItsProgressAndCancelStopsIt) {
     EXPECT_GE(progress->width(), progress->fontMetrics().horizontalAdvance(progress->windowTitle()) + 200);
     ASSERT_NE(statusPanel(), nullptr);
     EXPECT_EQ(statusPanel()->text().toStdString(), " проверка обновления...");
+    // Beside the check's panel the record count's hint stays whole, also in a window of the first
+    // start's normal size (758 x 531) that the user gets back from the maximised one: the status
+    // texts' panel gives way.
+    window_->resize(758, 531);
+    QApplication::processEvents();
+    for (const char* name : {"StatusPanel1", "StatusPanel2"}) {
+        const auto* panel = window_->findChild<QLabel*>(name);
+        ASSERT_NE(panel, nullptr) << name;
+        EXPECT_GE(panel->contentsRect().width(), panel->fontMetrics().horizontalAdvance(panel->text()))
+            << panel->text().toStdString() << " in a window " << window_->width() << " wide";
+    }
     // The dialog moves while the service is silent.
     const int first = progress->value();
     ASSERT_TRUE(waitFor([&] { return asked && progress->value() != first; }));

@@ -1,6 +1,7 @@
 #include "corvane/app/views/edit_ent_suppliers.h"
 
 #include "corvane/app/core/ini_file.h"
+#include "corvane/app/views/file_dialog_fit.h"
 #include "corvane/app/views/number_edit.h"
 
 #include <QCheckBox>
@@ -108,6 +109,7 @@ void THxEditEntSuppliers::chooseFile(QLineEdit* edit, const QString& title, cons
     QFileDialog dialog(this, title, folder, filter);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);  // the file must exist
+    fitFileDialog(dialog);
     const int result = fileDialogRunner ? fileDialogRunner(dialog) : dialog.exec();
     if (result != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
     const QString file = dialog.selectedFiles().constFirst();

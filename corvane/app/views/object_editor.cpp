@@ -55,6 +55,10 @@ bool takesInput(const QWidget& w) {
 }  // namespace
 
 void THxObjectEditor::showEvent(QShowEvent* event) {
+    // A fixed dialog, never smaller than its fields need: a resizable one gets the window
+    // manager's resize handle under its buttons.
+    if (layout()) layout()->activate();
+    setFixedSize(size().expandedTo(sizeHint()));
     QDialog::showEvent(event);
     for (int row = 0; row < form_->rowCount(); ++row) {
         QLayoutItem* item = form_->itemAt(row, QFormLayout::FieldRole);

@@ -6,6 +6,7 @@
 #include "fbapi/testing/temp_database.h"
 #include "tarnwick/CASE/case_editor.h"
 #include "tarnwick/CASE/grid_layout.h"
+#include "tarnwick/CASE/note_view.h"
 #include "tarnwick/CASE/table.h"
 
 #include <gtest/gtest.h>
@@ -154,4 +155,38 @@ TEST(DatabaseModel, ExceptionMessagesOfAWindowsDatabaseTurnUtf8) {
     std::vector<std::string> messages;
     for (const auto& e : editor.Document().Exceptions.items) messages.push_back(e->Message);
     EXPECT_EQ(messages, (std::vector<std::string>{"Запись", "plain"}));
+}
+
+// Stored sources are read by the server's own lexis: a q-literal may hold a quote, a parenthesis or
+// a comment marker, and a function name inside a literal is no call.
+TEST(DatabaseModel, StoredSourcesReadQLiteralsAsTheServerDoes) {
+    fbapi::TempDatabase db;
+    for (const char* sql : {
+             "CREATE DOMAIN D_Q AS VARCHAR(20) DEFAULT q'{it's}' CHECK (VALUE <> q'!)!')",
+             "CREATE TABLE Q (A VARCHAR(20) CHECK (A <> q'{'}'), B D_Q, C COMPUTED BY (q'(a)' || '--') /* c */, "
+             "CONSTRAINT CK_Q CHECK (A <> q'[(]' /* ) */))",
+             "CREATE FUNCTION F RETURNS INTEGER AS BEGIN RETURN 1; END",
+             "CREATE VIEW V_TEXT (X) AS SELECT q'{F(}' || 'F(' FROM RDB$DATABASE /* F() */",
+             "CREATE VIEW V_CALL (X) AS SELECT F /* x */ () FROM RDB$DATABASE",
+         })
+        db.execute(sql);
+
+    TCaseEditor editor;
+    {
+        fbapi::Transaction tr(db.db(), "read");
+        ReadDatabaseModel(tr, editor.Document(), [](const std::string&) {});
+        tr.commit();
+    }
+    TDocument& d = editor.Document();
+    ASSERT_EQ(d.Domains.Count(), 1);
+    EXPECT_EQ(d.Domains.items[0]->DefaultValue, "q'{it's}'");
+    EXPECT_EQ(d.Domains.items[0]->Check, "VALUE <> q'!)!'");
+    ASSERT_EQ(d.GetTableList().size(), 1u);
+    const TCaseTable& q = *d.GetTableList()[0].object;
+    ASSERT_EQ(q.Fields.Count(), 3);
+    EXPECT_EQ(q.Fields.items[2]->ComputedBy, "q'(a)' || '--'");
+    ASSERT_EQ(q.Checks.Count(), 2);   // a column's check is the table's
+    EXPECT_EQ(q.Checks.items[0]->Expression, "A <> q'[(]' /* ) */");
+    EXPECT_EQ(q.Checks.items[1]->Expression, "A <> q'{'}'");
+    for (const auto& v : d.GetViewList()) EXPECT_EQ(v.object->Generate, v.object->Name == "V_TEXT") << v.object->Name;
 }

@@ -3,6 +3,7 @@
 #include "tarnwick/CASE/case_editor.h"
 #include "tarnwick/CASE/note_view.h"
 #include "tarnwick/CASE/script_producer.h"
+#include "tarnwick/CASE/stored_source.h"
 #include "tarnwick/CASE/table.h"
 #include "tarnwick/block/code_formatter.h"
 
@@ -60,7 +61,8 @@ TEST(ModelDdl, TextsEndingInALineCommentEndTheirLine) {
     const std::pair<const char*, bool> cases[] = {
         {"A + 1 -- note", true},   {"-- only", true},          {"A -- x\r\n + 1", false}, {"'--' || A", false},
         {"A /* -- */ + 1", false}, {"\"a--b\" + 1", false}, {"'it''s' -- q", true},    {"A - -1", false},
-        {"A /* open", false},
+        {"A /* open", false},      {"q'{--}' || A", false}, {"q'{it's}' -- c", true}, {"q'(a')' || '--'", false},
+        {"q'{open -- x", false},
     };
     for (const auto& [text, closed] : cases)
         EXPECT_EQ(EndLineComment(text), closed ? std::string(text) + "\r\n" : std::string(text)) << text;
@@ -405,6 +407,7 @@ TEST(ModelProducer, ProcedureStubsTakeTheTypesOfTableFieldsAndFollowTheViewsThei
     proc("P_TABLE", "TYPE OF COLUMN \"Mixed T\".\"Col A\"");
     proc("P_VIEW", "TYPE OF COLUMN V.X", " RETURNS (R TYPE OF COLUMN V.X)");
     proc("P_COMPUTED", "type of column \"Mixed T\".C");
+    proc("P_TEXT", "VARCHAR(60) = q'{it's TYPE OF COLUMN \"Mixed T\".\"Col A\"}'");  // a literal stays
     ParserServices services;
     TCaseScriptProducer p(services);
     p.SetDocument(&d);
@@ -418,9 +421,28 @@ TEST(ModelProducer, ProcedureStubsTakeTheTypesOfTableFieldsAndFollowTheViewsThei
     EXPECT_LT(Find(s, "CREATE VIEW V "), viewStub);
     EXPECT_LT(viewStub, Find(s, "CREATE VIEW A_ON_P"));
     EXPECT_LT(computed, Find(s, "CREATE PROCEDURE P_COMPUTED(A type of column \"Mixed T\".C)"));
+    EXPECT_LT(Find(s, "CREATE PROCEDURE P_TEXT(A VARCHAR(60) = q'{it's TYPE OF COLUMN \"Mixed T\".\"Col A\"}')"), tables);
     for (const char* stub : {"CREATE PROCEDURE P_VIEW(A TYPE OF COLUMN V.X)",
                              "CREATE PROCEDURE P_COMPUTED(A type of column \"Mixed T\".C)"}) {
         EXPECT_LT(Find(s, stub), Find(s, "Primary keys")) << stub;
         EXPECT_LT(Find(s, stub), Find(s, "ALTER PROCEDURE", tables)) << stub;
     }
+}
+
+TEST(StoredSources, ChecksDefaultsAndCallsReadByTheServersLexis) {
+    const std::pair<const char*, const char*> checks[] = {
+        {"CHECK (TYPE <> q'{'}')", "TYPE <> q'{'}'"},
+        {"/* a */ CHECK /* b */ (A <> q'[(]' /* ) */) -- end", "A <> q'[(]' /* ) */"},
+        {"CHECK (A = ')') /* ( */", "A = ')'"},
+        {"CHECK (A > 0) OR (B > 0)", "(A > 0) OR (B > 0)"},
+        {"CHECK (A <> q'{open)", "(A <> q'{open)"},
+    };
+    for (const auto& [source, want] : checks) EXPECT_EQ(Unparen(After(source, "CHECK")), want) << source;
+    EXPECT_EQ(After("DEFAULT q'{it's}' /* c */", "DEFAULT"), "q'{it's}' /* c */");
+    const std::pair<const char*, bool> calls[] = {
+        {"SELECT F() FROM T", true},          {"SELECT f /* x */ (1) FROM T", true}, {"SELECT \"F\"(1) FROM T", true},
+        {"SELECT 'F(' FROM T", false},        {"SELECT q'{F(}' FROM T", false},      {"SELECT 1 FROM T -- F(", false},
+        {"SELECT FF(1), F_2(1) FROM T", false}, {"SELECT \"f\"(1) FROM T", false},  {"SELECT F FROM T", false},
+    };
+    for (const auto& [text, want] : calls) EXPECT_EQ(CallsName(text, "F"), want) << text;
 }

@@ -6,6 +6,7 @@
 #include "fbapi/statement.h"
 #include "tarnwick/CASE/document.h"
 #include "tarnwick/CASE/note_view.h"
+#include "tarnwick/CASE/stored_source.h"
 #include "tarnwick/engine/text_routines.h"
 
 #include <cctype>
@@ -47,23 +48,8 @@ void LeaveOutDependents(const fbapi::Transaction& tr, TDocument& doc, const std:
     for (const auto& [name, kind] : out)
         if (kind == "function ") functions.push_back(name);
     auto textCalls = [&](const std::string& dependent, const std::string& text, long long type) {
-        const std::string plain = RemoveSQLComments(text, true), upper = UpperCase(plain);
-        for (const std::string& f : functions) {
-            // the name bare in any case, or quoted as it is
-            const std::pair<std::string, const std::string*> forms[] = {{UpperCase(f), &upper}, {"\"" + f + "\"", &plain}};
-            for (const auto& [word, within] : forms) {
-                const std::string& in = *within;
-                for (std::size_t at = in.find(word); at != std::string::npos; at = in.find(word, at + 1)) {
-                    const auto part = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$'; };
-                    std::size_t end = at + word.size();
-                    while (end < in.size() && std::isspace(static_cast<unsigned char>(in[end]))) ++end;
-                    if ((at == 0 || !part(in[at - 1])) && end < in.size() && in[end] == '(') {
-                        deps.push_back({dependent, f, type});
-                        break;
-                    }
-                }
-            }
-        }
+        for (const std::string& f : functions)
+            if (CallsName(text, f)) deps.push_back({dependent, f, type});
     };
     for (const auto& v : doc.GetViewList()) textCalls(v.object->Name, v.object->Body, 1);
     for (auto& p : doc.Procedures.items) textCalls(p->Name, p->Source, 5);

@@ -6,6 +6,7 @@
 #include "tarnwick/CASE/link.h"
 #include "tarnwick/CASE/model_stream.h"
 #include "tarnwick/CASE/note_view.h"
+#include "tarnwick/CASE/stored_source.h"
 #include "tarnwick/CASE/table.h"
 #include "tarnwick/engine/text_routines.h"
 
@@ -35,50 +36,6 @@ struct Rows {
     long long num(int c) { return st.isNull(c) ? 0 : st.getInt64(c); }
     bool null(int c) { return st.isNull(c); }
 };
-
-// Past the blanks and comments from `at`. Firebird keeps a comment between two clauses in the
-// stored source of both (DEFAULT 0 /* c */ CHECK ... gives "DEFAULT 0 /* c */" and "/* c */ CHECK ...").
-std::size_t PastComments(const std::string& s, std::size_t at) {
-    for (;;) {
-        while (at < s.size() && std::isspace(static_cast<unsigned char>(s[at]))) ++at;
-        const bool block = s.compare(at, 2, "/*") == 0;
-        if (!block && s.compare(at, 2, "--") != 0) return at;
-        const std::size_t end = block ? s.find("*/", at + 2) : s.find('\n', at);
-        at = end == std::string::npos ? s.size() : end + (block ? 2 : 1);
-    }
-}
-
-// "DEFAULT x" -> "x"; "CHECK (x)" -> "(x)": comments before and after the word are skipped, what
-// follows is kept as stored (a comment after a default stays: the script writes it back there).
-std::string After(const std::string& src, const char* word) {
-    const std::size_t at = PastComments(src, 0), n = std::strlen(word);
-    if (src.size() - at >= n && SameText(src.substr(at, n), word)) return Trim(src.substr(PastComments(src, at + n)));
-    return Trim(src);
-}
-
-// "(x)" -> "x", comments after the closing parenthesis dropped. The blanks inside the parentheses
-// stay: the script writes the expression back as it was declared.
-std::string Unparen(std::string s) {
-    const std::size_t open = PastComments(s, 0);
-    if (open >= s.size() || s[open] != '(') return Trim(s);
-    int depth = 0;
-    for (std::size_t i = open; i < s.size(); ++i) {
-        const char c = s[i];
-        if (c == '\'' || c == '"') {
-            const std::size_t end = s.find(c, i + 1);
-            if (end == std::string::npos) break;
-            i = end;  // a doubled quote reads as two strings: the same depth
-        } else if ((c == '/' && s.compare(i, 2, "/*") == 0) || (c == '-' && s.compare(i, 2, "--") == 0)) {
-            i = PastComments(s, i) - 1;
-        } else if (c == '(') {
-            ++depth;
-        } else if (c == ')' && --depth == 0) {
-            if (PastComments(s, i + 1) != s.size()) break;
-            return s.substr(open + 1, i - open - 1);
-        }
-    }
-    return Trim(s);
-}
 
 struct TypeInfo {
     int code = 0, size = 0, subType = 0, precision = 0, scale = 0;

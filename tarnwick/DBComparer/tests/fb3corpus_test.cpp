@@ -31,6 +31,10 @@ const std::map<std::pair<std::string, std::string>, const char*> kKnownFaults = 
     {{"types_tables", "ItselfScriptMaster"},
      "isql-fb -x (3.0) writes no INACTIVE for an inactive index: the script master has IX_TYPES_OFF active, and "
      "the comparison activates it"},
+    {{"q_literals", "EmptyTargetScriptMaster"},
+     "the comparer's script reader takes no q'...' literal yet (master.sql:9:19: Missing: <TERM>)"},
+    {{"q_literals", "ItselfScriptMaster"},
+     "the comparer's script reader takes no q'...' literal yet (master.sql:9:19: Missing: <TERM>)"},
 };
 
 // isql-fb -x as the comparer's script leaves it: a dialect-1 default between double quotes is

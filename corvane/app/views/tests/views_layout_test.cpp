@@ -10,6 +10,7 @@
 #include "corvane/app/error_dialog.h"
 #include "corvane/app/filter_dialog.h"
 #include "corvane/app/message_boxes.h"
+#include "corvane/app/views/file_dialog_fit.h"
 #include "corvane/app/update_controller.h"
 #include "corvane/app/update_progress_window.h"
 #include "corvane/app/views/edit_ent_discount.h"
@@ -21,7 +22,13 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QFormLayout>
+#include <QHeaderView>
+#include <QListView>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -29,11 +36,15 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QSplitter>
+#include <QTemporaryDir>
 #include <QTextDocumentFragment>
+#include <QTreeView>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include <unistd.h>
@@ -142,6 +153,10 @@ TEST_F(LayoutTest, EditorsOpenWithTheFocusInTheirFirstField) {
     editors.emplace_back("item", std::make_unique<THxEditEntItem>(window_.get()));
     for (auto& [name, editor] : editors) {
         look(*editor, "editor-" + name);
+        // Fixed, so no window manager offers a resize handle, and large enough for its fields.
+        EXPECT_EQ(editor->minimumSize(), editor->maximumSize()) << name;
+        EXPECT_GE(editor->width(), editor->sizeHint().width()) << name;
+        EXPECT_GE(editor->height(), editor->sizeHint().height()) << name;
         auto* form = editor->findChild<QFormLayout*>();
         ASSERT_NE(form, nullptr) << name;
         // The first row that takes input: its field or the field's edit (a chooser takes it in its button).
@@ -167,11 +182,65 @@ TEST_F(LayoutTest, ErrorDialogShowsItsButtonsWholeFoldedAndUnfolded) {
     dialog.setErrorText("Нет записи 0");
     dialog.setDetails({"Нет записи 0", "corvane::Error", "  at corvane::MainWindow::guarded"});
     look(dialog, "error-dialog");
+    // A fixed border with the caption alone: no close box, no system menu, no minimise or maximise.
+    const Qt::WindowFlags flags = dialog.windowFlags();
+    EXPECT_TRUE(flags.testFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint));
+    EXPECT_FALSE(flags & (Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                          Qt::WindowContextHelpButtonHint));
+    EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize());
     auto* more = dialog.findChild<QPushButton*>("btnShowInfo");
     ASSERT_NE(more, nullptr);
     EXPECT_EQ(more->text().toStdString(), "Подробно >>");
     more->click();
     look(dialog, "error-dialog-details");
+    EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize());
+}
+
+// Qt's own file dialog (no desktop's dialog at hand) keeps the layout a dialog was closed with
+// for the next one: however narrow that was left, the places list and the files' columns show
+// their texts whole.
+TEST_F(LayoutTest, FileDialogsShowThePlacesAndTheFilesColumnsWhole) {
+    QTemporaryDir config, dir;
+    ::setenv("XDG_CONFIG_HOME", config.path().toLocal8Bit().constData(), 1);  // the dialogs' own settings
+    start();
+    ASSERT_TRUE(installQtTranslations());
+    ASSERT_TRUE(QDir(dir.path()).mkdir("Заказы"));
+    const auto open = [&] {
+        auto dialog = std::make_unique<QFileDialog>(window_.get(), "Открыть заказ...", dir.path(), "Excel файлы (*.xls)");
+        dialog->setOption(QFileDialog::DontUseNativeDialog);
+        return dialog;
+    };
+    {
+        auto narrow = open();
+        narrow->show();
+        narrow->findChild<QSplitter*>("splitter")->setSizes({30, 600});
+        narrow->findChild<QTreeView*>("treeView")->header()->resizeSection(3, 30);
+    }
+    auto dialog = open();
+    fitFileDialog(*dialog);
+    dialog->show();
+    auto* files = dialog->findChild<QTreeView*>("treeView");
+    auto* places = dialog->findChild<QListView*>("sidebar");
+    ASSERT_TRUE(files && places);
+    const auto* model = qobject_cast<const QFileSystemModel*>(files->model());
+    ASSERT_NE(model, nullptr);
+    // The folder is listed by the model's own thread.
+    for (QDeadlineTimer deadline(10000); model->rowCount(files->rootIndex()) == 0 && !deadline.hasExpired();)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_EQ(model->rowCount(files->rootIndex()), 1);
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    EXPECT_EQ(model->index(0, 2, files->rootIndex()).data().toString().toStdString(), "Папка");
+    for (int column = 1; column < files->header()->count(); ++column) {
+        const QString text = model->index(0, column, files->rootIndex()).data().toString();
+        EXPECT_GT(files->header()->sectionSize(column), files->fontMetrics().horizontalAdvance(text)) << text.toStdString();
+    }
+    for (int row = 0; row < places->model()->rowCount(); ++row) {
+        const QModelIndex place = places->model()->index(row, 0);
+        EXPECT_GE(places->viewport()->width(), places->sizeHintForIndex(place).width())
+            << place.data().toString().toStdString();
+    }
+    if (const char* shots = std::getenv("CORVANE_SCREENSHOT_DIR"); shots && *shots)
+        dialog->grab().save(QString::fromStdString(std::string(shots) + "/file-dialog.png"));
 }
 
 TEST_F(LayoutTest, UpdateWindowShowsItsStatusLineWhole) {
@@ -218,6 +287,11 @@ TEST_F(LayoutTest, OptimisationWindowOpensOverTheMainWindow) {
     EXPECT_LE(std::abs(mine.x() - main.x()), 2) << mine.x() << " " << main.x();
     EXPECT_LE(std::abs(mine.y() - main.y()), 2) << mine.y() << " " << main.y();
     EXPECT_EQ(dialog.windowTitle().toStdString(), "Оптимизация базы данных");
+    EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize());
+    for (const char* step : {"(1/4) Подготовка базы данных", "(3/4) Проверка базы данных...", "(4/4) Запись базы данных..."}) {
+        dialog.setStep(step);
+        EXPECT_EQ(clippedTexts(dialog), std::vector<std::string>{}) << step;
+    }
 }
 
 }  // namespace

@@ -205,12 +205,16 @@ TEST_F(UpdateViewsTest, ARefusedAccountTestLeavesTheDialogResponsiveAndCancels) 
     dlg.findChild<QLineEdit*>("edServicePass1")->setText("pw");
     int ticks = 0;
     bool waitShown = false;
+    bool waitFixed = false;
     QTimer tick;
     QObject::connect(&tick, &QTimer::timeout, [&] {
         ++ticks;
         dlg.grab();
         auto* wait = dlg.findChild<QDialog*>("ServiceTestWait");
-        if (wait && wait->isVisible()) waitShown = true;
+        if (wait && wait->isVisible()) {
+            waitShown = true;
+            waitFixed = wait->minimumSize() == wait->maximumSize();  // no resize handle under Отмена
+        }
         if (ticks == 20 && wait) {
             screenShot("settings-service-test-wait");
             wait->findChild<QPushButton*>("btnCancelTest")->click();
@@ -224,6 +228,7 @@ TEST_F(UpdateViewsTest, ARefusedAccountTestLeavesTheDialogResponsiveAndCancels) 
     EXPECT_NE(log().find("Отмена процесса обновления"), std::string::npos);
     EXPECT_EQ(log().find("Повтор отправки запроса на сервер"), std::string::npos) << log();
     EXPECT_TRUE(waitShown);
+    EXPECT_TRUE(waitFixed);
     ASSERT_EQ(shown_.size(), 1u);
     EXPECT_EQ(shown_[0].rfind("Соединение с сервисом 127.0.0.1:1 не удалось.", 0), 0u) << shown_[0];
     EXPECT_FALSE(dlg.serviceTested());

@@ -24,6 +24,9 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QDir>
+#include <QFileIconProvider>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStatusBar>
@@ -378,6 +381,8 @@ TEST(QtTranslations, QtOwnButtonsReadRussian) {
     EXPECT_EQ(box.button(QMessageBox::Yes)->text().remove('&').toStdString(), "Да");
     EXPECT_EQ(box.button(QMessageBox::No)->text().remove('&').toStdString(), "Нет");
     EXPECT_EQ(box.button(QMessageBox::Cancel)->text().remove('&').toStdString(), "Отмена");
+    // The file dialogs' "Тип" column.
+    EXPECT_EQ(QFileIconProvider().type(QFileInfo(QDir::tempPath())).toStdString(), "Папка");
 }
 
 TEST_F(WindowTest, DemoTitlesBeginWithALetter) {

@@ -292,6 +292,24 @@ def piped_script(folder):
               (p.returncode, rows, p.stderr[-1500:]))
 
 
+def cyrillic_folder_any_locale(folder):
+    """A database in a folder with Cyrillic letters opens whatever locale tarnwick-run starts under."""
+    sub = os.path.join(folder, "Книги и заказы")
+    os.makedirs(sub, exist_ok=True)
+    db = os.path.join(sub, "база.fdb")
+    script = create(db) + "CREATE TABLE T (ID INTEGER);\nINSERT INTO T VALUES (3);\nCOMMIT;\n"
+    with open(os.path.join(sub, "c.sql"), "w", encoding="utf-8") as f:
+        f.write(script)
+    for env in ({"LC_ALL": "C"}, {}, {"LANG": "ru_RU.KOI8-R"}):
+        if os.path.exists(db):
+            os.remove(db)
+        p = subprocess.run([RUNNER, "c.sql"], cwd=sub, capture_output=True, text=True, timeout=120,
+                           env={"PATH": os.environ["PATH"], **env})
+        rows = re.findall(r"^\s*(\d+)\s*$", isql(db, "select id from t;"), re.M) if os.path.exists(db) else []
+        check(f"tarnwick-run makes and fills a database in a Cyrillic folder under {env or 'no locale'}",
+              p.returncode == 0 and rows == ["3"], (p.returncode, rows, p.stderr[-1500:]))
+
+
 def shutdown(folder):
     db = os.path.join(folder, "s.fdb")
     run(folder, "s0.sql", create(db) + "CREATE TABLE T (ID INTEGER);\nINSERT INTO T VALUES (1);\nSHUTDOWN;\n")
@@ -309,7 +327,7 @@ def shutdown(folder):
 def main():
     with tempfile.TemporaryDirectory(prefix="tw_language_") as folder:
         for case in (directives, data_files, insertex, input_transaction, keyword_columns, describe, dialect1_win1251,
-                     piped_script, shutdown,
+                     piped_script, cyrillic_folder_any_locale, shutdown,
                      employee):
             try:
                 case(folder)

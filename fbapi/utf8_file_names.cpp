@@ -1,11 +1,11 @@
-#include "corvane/app/core/utf8_file_names.h"
+#include "fbapi/utf8_file_names.h"
 
 #include <langinfo.h>
 #include <locale.h>
 
 #include <string>
 
-namespace corvane {
+namespace fbapi {
 
 bool ctypeIsUtf8() {
     const std::string codeset = ::nl_langinfo(CODESET);
@@ -19,4 +19,4 @@ void useUtf8FileNames() {
         if (::setlocale(LC_CTYPE, name) && ctypeIsUtf8()) return;
 }
 
-}  // namespace corvane
+}  // namespace fbapi
