@@ -83,27 +83,7 @@ std::string QuoteLiteral(const std::string& text) {
     return out + "'";
 }
 
-std::string EndLineComment(const std::string& text) {
-    bool inLine = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (inLine) {
-            inLine = c != '\n' && c != '\r';
-        } else if (c == '\'' || c == '"') {
-            const std::size_t close = text.find(c, i + 1);  // a doubled quote is two quoted parts
-            if (close == std::string::npos) return text;
-            i = close;
-        } else if (c == '/' && i + 1 < text.size() && text[i + 1] == '*') {
-            const std::size_t close = text.find("*/", i + 2);
-            if (close == std::string::npos) return text;
-            i = close + 1;
-        } else if (c == '-' && i + 1 < text.size() && text[i + 1] == '-') {
-            inLine = true;
-            ++i;
-        }
-    }
-    return inLine ? text + kCRLF : text;
-}
+std::string EndLineComment(const std::string& text) { return EndsInLineComment(text) ? text + kCRLF : text; }
 
 std::string TriggerTypeText(int typeCode) {
     switch (typeCode) {

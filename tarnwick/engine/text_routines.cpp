@@ -211,4 +211,31 @@ std::vector<std::string> SplitLines(std::string_view text) {
     return lines;
 }
 
+bool EndsInLineComment(std::string_view text) {
+    bool inLine = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inLine) {
+            inLine = c != '\n' && c != '\r';
+        } else if (c == '\'' || c == '"') {
+            const std::size_t close = text.find(c, i + 1);  // a doubled quote is two quoted parts
+            if (close == std::string_view::npos) return false;
+            i = close;
+        } else if (c == '/' && i + 1 < text.size() && text[i + 1] == '*') {
+            const std::size_t close = text.find("*/", i + 2);
+            if (close == std::string_view::npos) return false;
+            i = close + 1;
+        } else if (c == '-' && i + 1 < text.size() && text[i + 1] == '-') {
+            inLine = true;
+            ++i;
+        }
+    }
+    return inLine;
+}
+
+std::string EndLine(std::string text) {
+    if (EndsInLineComment(text)) text += '\n';
+    return text;
+}
+
 }  // namespace tarnwick

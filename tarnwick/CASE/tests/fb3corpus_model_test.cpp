@@ -23,21 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace dbc::testing;
 
-struct Ran {
-    int code = -1;
-    std::string output;  // stdout and stderr
-};
-
-Ran Command(const std::string& command) {
-    std::string out = RunCommand(command + " 2>&1 < /dev/null; echo \"\nexit=$?\"");
-    const std::size_t at = out.rfind("\nexit=");
-    Ran r;
-    if (at == std::string::npos) return r;
-    r.code = std::stoi(out.substr(at + 6));
-    r.output = out.substr(0, at);
-    return r;
-}
-
 // The statements of an isql-fb -x output, comments dropped and blanks folded, sorted; each cut at
 // the terminator SET TERM gives at that point. A trigger's events are put in one order: Firebird
 // keeps them as declared, the model in its own.

@@ -238,7 +238,7 @@ TEST(Collations, ACollationInUseIsLeftAndSaidSo) {
         // What it does write applies.
         testing::Result r{{}, script, {}};
         for (const auto& st : exec.Statements()) r.statements.push_back(*st);
-        EXPECT_TRUE(testing::ApplyScript(t.db(), r));
+        EXPECT_TRUE(testing::ApplyScript(t, r));
     }
 }
 
