@@ -481,8 +481,12 @@ void TDBComparer::FieldPositions() {
     }
     for (const auto& [k, mt] : M().Tables) {
         std::vector<std::string> wanted;
-        for (const auto& mf : mt->Fields.Items()) wanted.push_back(mf->Name);
-        if (OrderAfterAlter(*mt) == wanted) continue;
+        bool reordered = false;  // computed columns come in two phases, each in the order they read each other
+        for (const auto& mf : mt->Fields.Items()) {
+            wanted.push_back(mf->Name);
+            reordered = reordered || (ComputedToAdd(*mf) && mf.get() != mt->Fields.Items().back().get());
+        }
+        if (!reordered && OrderAfterAlter(*mt) == wanted) continue;
         // InterBase 4 and 5 have no ALTER COLUMN ... POSITION: the column's row takes it.
         const bool rows = BeforeInterBase6(TargetServer(T()));
         for (std::size_t i = 0; i < wanted.size(); ++i)

@@ -108,6 +108,17 @@ TEST(WriterRoundTrip, Dialect1DateIsTheTimestampOfDialect3) {
     RunCases({toDialect3, toDialect1});
 }
 
+TEST(WriterRoundTrip, NewTableKeepsItsColumnOrderPastComputedColumnsAddedLater) {
+    const std::string rates = "CREATE TABLE R (ID INTEGER, RATE INTEGER, TWICE COMPUTED BY (RATE * 2))";
+    RunCases({{"computed columns over a new view and over another table's computed column, the last one plain",
+               {rates, "CREATE VIEW VR (N) AS SELECT COUNT(*) FROM R",
+                "CREATE TABLE T (X INTEGER, Z1 COMPUTED BY ((SELECT N FROM VR)), Y INTEGER, "
+                "Z2 COMPUTED BY ((SELECT MAX(TWICE) FROM R)), Z3 COMPUTED BY (X + 1))"},
+               {rates},
+               {},
+               {"ALTER TABLE T ALTER COLUMN Z1 POSITION 2"}}});
+}
+
 TEST(WriterRoundTrip, ParameterDefaultsKeepTheirForm) {
     RunCases({{"DEFAULT NULL and = NULL",
                {"CREATE PROCEDURE P (X INTEGER DEFAULT NULL, Y INTEGER = NULL, Z INTEGER DEFAULT 1) AS BEGIN END"},
