@@ -127,6 +127,49 @@ TEST(WriterRoundTrip, ParameterDefaultsKeepTheirForm) {
                {"X INTEGER DEFAULT NULL", "Y INTEGER = NULL", "Z INTEGER DEFAULT 1"}}});
 }
 
+// Describe mode (uvac_CompareMetadata's): the database's and a collation's descriptions, added,
+// changed and removed, reach the target through tarnwick-run (isql-fb has no DESCRIBE).
+TEST(WriterRoundTrip, DescribeModeWritesDatabaseAndCollationDescriptions) {
+    const std::string collation = "CREATE COLLATION C_CI FOR UTF8 FROM UNICODE CASE INSENSITIVE";
+    struct Row {
+        const char* what;
+        std::vector<std::string> master, target;
+    } rows[] = {
+        {"added", {collation, "COMMENT ON DATABASE IS 'db'", "COMMENT ON COLLATION C_CI IS 'c'"}, {collation}},
+        {"changed",
+         {collation, "COMMENT ON DATABASE IS 'db'", "COMMENT ON COLLATION C_CI IS 'c'"},
+         {collation, "COMMENT ON DATABASE IS 'old'", "COMMENT ON COLLATION C_CI IS 'old'"}},
+        {"removed", {collation}, {collation, "COMMENT ON DATABASE IS 'db'", "COMMENT ON COLLATION C_CI IS 'c'"}},
+    };
+    const auto describe = [](TDBComparer& c) {
+        c.IBServerOptions.IBCompareOptions.UpdateDescriptionMode = TUpdateDescriptionMode::udDescribe;
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        fbapi::TempDatabase m, t;
+        for (const auto& s : row.master) m.execute(s);
+        for (const auto& s : row.target) t.execute(s);
+        TDBStructure ms, ts;
+        ReadDatabase(m, ms);
+        ReadDatabase(t, ts);
+        const Result r = Compare(ms, ts, st_Firebird_30, describe);
+        EXPECT_NE(r.script.find("COMMENT ON DATABASE IS"), std::string::npos) << r.script;
+        EXPECT_NE(r.script.find("COMMENT ON COLLATION C_CI IS"), std::string::npos) << r.script;
+        const std::string file = t.folder() + "/describe.sql";
+        WriteFile(file, r.script);
+        t.db().detach();
+        const Ran run = Command(std::string(TARNWICK_RUN) + " -c 'db_name=" + t.path() +
+                                ";user_name=SYSDBA;lc_ctype=UTF8' '" + file + "'");
+        t.db() = t.attach();
+        ASSERT_EQ(run.code, 0) << run.output << r.script;
+        TDBStructure ms2, ts2;
+        ReadDatabase(m, ms2);
+        ReadDatabase(t, ts2);
+        const Result again = Compare(ms2, ts2, st_Firebird_30, describe);
+        EXPECT_EQ(Body(again), "") << r.script << again.script;
+    }
+}
+
 // A script as written by hand: its introduced literals compare equal to the hexadecimal form the
 // server keeps, and an unnamed constraint that goes is named by the server's name.
 TEST(WriterRoundTrip, HandWrittenIntroducedLiteralsAndUnnamedConstraints) {
