@@ -215,11 +215,8 @@ TEST(Collations, ACollationInUseIsLeftAndSaidSo) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fbapi::TempDatabase m, t;
-        for (const auto& s : c.master) m.execute(s);
-        for (const auto& s : c.target) t.execute(s);
         TDBStructure ms, ts;
-        testing::ReadDatabase(m, ms);
-        testing::ReadDatabase(t, ts);
+        testing::BuildAndRead(m, t, c.master, c.target, ms, ts);
         TIBSQLExec exec;
         TDBComparer cmp;
         cmp.DBStructureMaster = &ms;

@@ -56,6 +56,15 @@ inline void ReadScript(const std::string& text, TDBStructure& s) {
         << (reader.Messages.Count() ? TMsgManager::Format(reader.Messages.Items()[0]) : "") << "\n" << text;
 }
 
+// Two test databases built of their statements, each read as a database.
+inline void BuildAndRead(fbapi::TempDatabase& m, fbapi::TempDatabase& t, const std::vector<std::string>& master,
+                         const std::vector<std::string>& target, TDBStructure& ms, TDBStructure& ts) {
+    for (const auto& s : master) m.execute(s);
+    for (const auto& s : target) t.execute(s);
+    ReadDatabase(m, ms);
+    ReadDatabase(t, ts);
+}
+
 struct Result {
     std::vector<TStatement> statements;
     std::string script;

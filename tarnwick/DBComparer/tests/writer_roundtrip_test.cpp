@@ -147,11 +147,8 @@ TEST(WriterRoundTrip, DescribeModeWritesDatabaseAndCollationDescriptions) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         fbapi::TempDatabase m, t;
-        for (const auto& s : row.master) m.execute(s);
-        for (const auto& s : row.target) t.execute(s);
         TDBStructure ms, ts;
-        ReadDatabase(m, ms);
-        ReadDatabase(t, ts);
+        BuildAndRead(m, t, row.master, row.target, ms, ts);
         const Result r = Compare(ms, ts, st_Firebird_30, describe);
         EXPECT_NE(r.script.find("COMMENT ON DATABASE IS"), std::string::npos) << r.script;
         EXPECT_NE(r.script.find("COMMENT ON COLLATION C_CI IS"), std::string::npos) << r.script;
