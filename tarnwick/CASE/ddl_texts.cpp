@@ -1,7 +1,6 @@
 // How the model's database objects read in Firebird DDL.
 #include "tarnwick/CASE/db_objects.h"
 
-#include "tarnwick/engine/firebird_lexis.h"
 #include "tarnwick/engine/firebird_words.h"
 #include "tarnwick/engine/format_identifier.h"
 #include "tarnwick/engine/text_routines.h"
@@ -87,21 +86,7 @@ std::string QuoteLiteral(const std::string& text) {
     return out + "'";
 }
 
-std::string EndLineComment(const std::string& text) {
-    bool inLine = false;
-    for (std::size_t i = 0; i < text.size();) {
-        const SqlLexeme kind = SqlLexemeAt(text, i);
-        if (kind == SqlLexeme::Other) {
-            ++i;
-            continue;
-        }
-        const SqlLexemeEnd end = SkipSqlLexeme(text, i);
-        if (!end.closed) return text;   // an open literal or block comment: the server tells what is wrong
-        inLine = kind == SqlLexeme::LineComment && end.end == text.size();
-        i = end.end;
-    }
-    return inLine ? text + kCRLF : text;
-}
+std::string EndLineComment(const std::string& text) { return EndsInLineComment(text) ? text + kCRLF : text; }
 
 std::string TriggerTypeText(int typeCode) {
     switch (typeCode) {

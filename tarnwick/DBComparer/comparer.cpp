@@ -155,6 +155,7 @@ void TDBComparer::Prepare() {
     emptyForColumn_.clear();
     newHeader_.clear();
     underViews_.clear();
+    bodyFirst_.clear();
     retyped_.clear();
     recollated_.clear();
     dropField_.clear();

@@ -315,6 +315,7 @@ private:
     std::set<const TDbObj*> viewsCreated_;  // master views the script has created (over the view passes)  // computed target columns already dropped before what they read
     std::vector<const TDbObj*> viewDropOrder_;
     std::set<const TDbObj*> underViews_;  // target procedures altered while the views over them are dropped
+    std::set<const TDbObj*> bodyFirst_;   // master procedures whose bodies come before the new views over them
 
     // A column changed through the system tables of a server below Firebird 3: the same
     // steps decide in the plan (dependents dropped, views re-created) and write in the phase.

@@ -67,8 +67,8 @@ bool TDBComparer::Recollated(const TFldData& m, const TFldData& t) {
 }
 
 void TDBComparer::RecollateColumn(const TTblData& table, const TFldData& m) {
-    // ALTER TABLE ... TYPE keeps a column's collation; a change to a domain and back to the type
-    // makes the column's own domain anew, under its set's current default.
+    // ALTER TABLE ... TYPE keeps a column's collation and character set; a change to a domain and
+    // back to the type makes the column's own domain anew, under its set's current default.
     std::string temp = "TMP$RECOLLATE";
     for (int i = 1; M().FindDomain(temp) || T().FindDomain(temp); ++i) temp = "TMP$RECOLLATE" + std::to_string(i);
     const std::string head = ColumnRef(table, m);

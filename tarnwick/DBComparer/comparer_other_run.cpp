@@ -64,7 +64,8 @@ std::string TDBComparer::DropLine(const TDbObj& obj, std::uint8_t action) {
     for (const Kind& k : kKinds)
         if (k.kind == obj.ObjectKind) {
             if (!k.everyDrop && obj.Counterpart) return {};
-            return "/* Drop: " + obj.Name + " (" + k.cls + ") */\n";
+            // An unnamed constraint goes by the name the server gave it.
+            return "/* Drop: " + (obj.Name.empty() ? obj.AltName : obj.Name) + " (" + k.cls + ") */\n";
         }
     return {};
 }

@@ -1,7 +1,8 @@
 // Procedures under views over views. Firebird 3 re-creates the domains of a procedure's output
 // parameters on ALTER PROCEDURE, and refuses that while a view's column stands on a column of a
 // view over the procedure ("cannot delete DOMAIN RDB$n"). Such views are dropped before the
-// procedure changes and created again only once its real body is written.
+// procedure changes and created again only once its real body is written; new views over views
+// on a new or changed procedure are made once its real body is written too.
 #include <algorithm>
 
 #include "tarnwick/DBComparer/comparer.h"
@@ -45,10 +46,24 @@ void TDBComparer::PlanProceduresUnderViews() {
                 Drop(v);
             }
     }
+    // A procedure that goes is emptied once the views over views on it are gone.
+    for (const auto& [k, tp] : T().Procedures)
+        if (Gone(tp.get()) && Emptied(tp.get()))
+            for (TDbObj* v : ViewUsers(*tp))
+                if (!ViewUsers(*v).empty()) underViews_.insert(tp.get());
+    // A new or changed procedure that new views over views will stand on gets its real body before
+    // they are made: once they stand, Firebird refuses the ALTER PROCEDURE.
+    for (const auto& [k, p] : M().Procedures) {
+        const TDbObj* tp = p->Counterpart;
+        if (tp && !Gone(tp) && ((Same(p.get()) && !newHeader_.count(tp) && !Emptied(tp)) || underViews_.count(tp)))
+            continue;
+        for (TDbObj* v : ViewUsers(*p))
+            if (ToCreate(v) && !ViewUsers(*v).empty()) bodyFirst_.insert(p.get());
+    }
 }
 
 bool TDBComparer::AfterProcedures(const TDbObj* masterView) const {
-    if (underViews_.empty()) return false;
+    if (underViews_.empty() && bodyFirst_.empty()) return false;
     std::set<const TDbObj*> seen;
     std::function<bool(const TDbObj*)> under = [&](const TDbObj* v) {
         if (!seen.insert(v).second) return false;
@@ -59,7 +74,9 @@ bool TDBComparer::AfterProcedures(const TDbObj* masterView) const {
         for (const TDbObj* r : used) {
             if (r && r->ObjectKind == ok::Field) r = static_cast<const TFldData*>(r)->Parent;
             if (!r) continue;
-            if (r->ObjectKind == ok::Procedure && r->Counterpart && underViews_.count(r->Counterpart)) return true;
+            if (r->ObjectKind == ok::Procedure &&
+                ((r->Counterpart && underViews_.count(r->Counterpart)) || bodyFirst_.count(r)))
+                return true;
             if (r->ObjectKind == ok::View && under(r)) return true;
         }
         return false;

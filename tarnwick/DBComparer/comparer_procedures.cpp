@@ -118,7 +118,7 @@ void TDBComparer::AlterProcedures() {
     for (const bool underViews : {true, false}) {
         for (const auto& [k, p] : M().Procedures) {
             const TDbObj* t = p->Counterpart;
-            if ((t && underViews_.count(t)) != underViews) continue;
+            if (((t && underViews_.count(t)) || bodyFirst_.count(p.get())) != underViews) continue;
             if (t && !Emptied(t) && !newHeader_.count(t) && Same(p.get())) continue;
             if (CreatedWhole(*p)) continue;
             banner();
@@ -143,7 +143,7 @@ void TDBComparer::AlterProcedures() {
             if (T().DatabaseType != TDatabaseType::dbInterBase) text = RunAlterProcedureText(*p);
             AddKindText(text, *p, ot::Procedure, act::RestoreBody, StmtKind::Procedure);
         }
-        if (underViews && !underViews_.empty()) CreateViews(true);
+        if (underViews && (!underViews_.empty() || !bodyFirst_.empty())) CreateViews(true);
     }
     // Descriptions of the procedures that stay, and of their parameters, changed or not.
     for (const auto& [k, p] : M().Procedures)

@@ -12,8 +12,6 @@ namespace {
 
 constexpr const char* kEmptyFunctionBody = "BEGIN END";
 
-bool IsRoutine(const TDbObj* o) { return o->ObjectKind == ok::PsqlFunction || o->ObjectKind == ok::Package; }
-
 std::string DropComment(const TDbObj& o, const char* kind) { return "/* Drop: " + o.Name + " (" + kind + ") */\n"; }
 
 }  // namespace
@@ -57,6 +55,23 @@ void TDBComparer::EmptyRoutines() {
             DropComputedUsers(f.get());
             Add(FunctionText(*f, false, true), ot::Function, act::EmptyBody, f->Name, StmtKind::Procedure);
         }
+    // A routine that goes lets go of what it uses before anything goes: the procedures and views
+    // it reads are dropped before the routines are.
+    auto usesGoing = [this](const TDbObj& o) {
+        for (const auto& d : o.DependsOn)
+            if (d->RefObject && d->RefObject != &o && Gone(d->RefObject)) return true;
+        return false;
+    };
+    for (const auto& [k, f] : T().PsqlFunctions)
+        if (Gone(f.get()) && usesGoing(*f)) {
+            banner();
+            Add(FunctionText(*f, false, true), ot::Function, act::EmptyBeforeDrop, f->Name, StmtKind::Procedure);
+        }
+    for (const auto& [k, p] : T().Packages)
+        if (Gone(p.get()) && usesGoing(*p) && !p->Source.empty()) {
+            banner();
+            Add("DROP PACKAGE BODY " + p->GetQuotedName(), ot::Package, act::EmptyBeforeDrop, p->Name);
+        }
 }
 
 void TDBComparer::DropRoutines() {
@@ -68,24 +83,8 @@ void TDBComparer::DropRoutines() {
         return r;
     };
     const auto functions = gone(T().PsqlFunctions), packages = gone(T().Packages);
-    auto callsGoing = [this](const TDbObj& o) {
-        for (const auto& d : o.DependsOn)
-            if (d->RefObject != &o && IsRoutine(d->RefObject) && Gone(d->RefObject)) return true;
-        return false;
-    };
     Banner banner(*this, "/* Drop Function / Package... */");
-    // What calls another routine that goes is emptied first, so the drops may come in any order.
-    for (const TDbObj* o : functions)
-        if (callsGoing(*o)) {
-            banner();
-            Add(FunctionText(static_cast<const TFncData&>(*o), false, true), ot::Function, act::EmptyBeforeDrop,
-                o->Name, StmtKind::Procedure);
-        }
-    for (const TDbObj* o : packages)
-        if (callsGoing(*o) && !o->Source.empty()) {
-            banner();
-            Add("DROP PACKAGE BODY " + o->GetQuotedName(), ot::Package, act::EmptyBeforeDrop, o->Name);
-        }
+    // What used another routine that goes was emptied before, so the drops may come in any order.
     for (const TDbObj* o : packages) {
         banner();
         DropComputedUsers(o);

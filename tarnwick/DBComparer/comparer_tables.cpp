@@ -6,6 +6,7 @@
 #include "tarnwick/DBComparer/dump.h"
 #include "tarnwick/DBComparer/other_run_texts.h"
 #include "tarnwick/DBComparer/other_servers.h"
+#include "tarnwick/DBComparer/systables_texts.h"
 #include "tarnwick/DBComparer/target_server.h"
 
 namespace tarnwick::dbc {
@@ -237,7 +238,7 @@ void TDBComparer::AlterDomains() {
             NotSupported("Domain " + q + ": collation " + t.Collation + " -> " + m.Collation);
         }
         StoredTexts stored(M());
-        if (m.DefaultSource != t.DefaultSource)
+        if (NormalizeSpace(m.DefaultSource) != NormalizeSpace(t.DefaultSource))
             Add(m.DefaultSource.empty() ? head + " DROP DEFAULT" : head + " SET" + m.DefaultClause(), ot::Domain,
                 act::Alter, d->Name);
         if (m.Nullable != t.Nullable)
@@ -302,7 +303,16 @@ void TDBComparer::AlterColumn(const TTblData& table, const TFldData& m, const TF
         if (retyped_.count(&t) || TypeChangeAllowed(Underlying(t, T()), Underlying(m, M()), why)) {
             typed = true;
             const std::string text = head + " TYPE " + m.TypeText();
-            Add(text, ot::Field, act::Alter, m.Name);
+            // Firebird 3 takes a new character set in ALTER ... TYPE and ignores it: the column goes
+            // through a domain of the new type, which it does take.
+            const TFldData &mu = Underlying(m, M()), &tu = Underlying(t, T());
+            auto set = [](const TFldData& f, const TObjs& o) {
+                return UpperCase(f.CharSet.empty() ? o.IBServerOptions.DBCharSet() : f.CharSet);
+            };
+            if (m.DataType != dt::Domain && IsString(mu) && (!IsString(tu) || set(mu, M()) != set(tu, T())))
+                RecollateColumn(table, m);
+            else
+                Add(text, ot::Field, act::Alter, m.Name);
             ConversionLog.Add("DataType conversion: " + t.TypeText() + " -> " + m.TypeText() + " /" + table.Name + "(" +
                                   m.Name + ")/",
                               text);
@@ -316,7 +326,7 @@ void TDBComparer::AlterColumn(const TTblData& table, const TFldData& m, const TF
         NotSupported("Column " + q + ": collation " + t.Collation + " -> " + m.Collation);
     }
     if (m.Identity != t.Identity) return;
-    if (m.DefaultSource != t.DefaultSource) {
+    if (NormalizeSpace(m.DefaultSource) != NormalizeSpace(t.DefaultSource)) {
         StoredTexts stored(M());
         Add(m.DefaultSource.empty() ? head + " DROP DEFAULT" : head + " SET" + m.DefaultClause(), ot::Field,
             act::Alter, m.Name);
@@ -453,6 +463,9 @@ void TDBComparer::DropFieldsAndTables() {
             // The tables go on a fresh attachment: the old one may still hold them in use.
             if (!banner.Written() && Firebird()) SQLExec->AddConnect();
             banner();
+            // Computed columns of tables that go later and read this one go before it.
+            DropComputedUsers(tt.get());
+            for (const auto& f : tt->Fields.Items()) DropComputedUsers(f.get());
             AddKindText(RunDropText(*tt), *tt, ot::Table, act::Drop);
         }
 }
@@ -468,8 +481,12 @@ void TDBComparer::FieldPositions() {
     }
     for (const auto& [k, mt] : M().Tables) {
         std::vector<std::string> wanted;
-        for (const auto& mf : mt->Fields.Items()) wanted.push_back(mf->Name);
-        if (OrderAfterAlter(*mt) == wanted) continue;
+        bool reordered = false;  // computed columns come in two phases, each in the order they read each other
+        for (const auto& mf : mt->Fields.Items()) {
+            wanted.push_back(mf->Name);
+            reordered = reordered || (ComputedToAdd(*mf) && mf.get() != mt->Fields.Items().back().get());
+        }
+        if (!reordered && OrderAfterAlter(*mt) == wanted) continue;
         // InterBase 4 and 5 have no ALTER COLUMN ... POSITION: the column's row takes it.
         const bool rows = BeforeInterBase6(TargetServer(T()));
         for (std::size_t i = 0; i < wanted.size(); ++i)

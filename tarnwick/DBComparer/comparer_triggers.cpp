@@ -40,7 +40,14 @@ void TDBComparer::AlterTriggers() {
         if (changed || emptied) {
             if (Firebird() && changed) Comment("/* Alter exist trigger... */");
             std::string text = RunAlterTriggerText(*tr);
-            if (Firebird() && !IsFirebird2x(TargetServer(T()))) {
+            const auto& target = static_cast<const TTrgData&>(*tr->Counterpart);
+            const bool database = !tr->DBEvent.empty() || !tr->DdlEvent.empty() || !target.DBEvent.empty() ||
+                                  !target.DdlEvent.empty();
+            if (Firebird() && changed && database && tr->EventText() != target.EventText()) {
+                // Firebird refuses a new event of a database or DDL trigger ("Database trigger type
+                // can't be changed"): it is made anew.
+                text.clear();
+            } else if (Firebird() && !IsFirebird2x(TargetServer(T()))) {
                 // No CREATE OR ALTER before Firebird 2: ALTER TRIGGER takes a new body from InterBase 6 on,
                 // a new header is a trigger made anew.
                 const std::string m = tr->GetDDL(), t = tr->Counterpart->GetDDL();

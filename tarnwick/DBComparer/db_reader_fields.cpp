@@ -58,9 +58,6 @@ void TIBDBExtract::ReadFieldType(const fbapi::Statement& st, TFldData& def) cons
     const int precision = static_cast<int>(Int(st, "F_PREC"));
     def.SystemFieldType = type;
     def.DataType = DataTypeFromIB(type, 0);
-    // Dialect 1 keeps DATE as a timestamp, and its scripts name both DATE.
-    if (DBStructure->Objs.IBServerOptions.SQLDialect == 1 && (def.DataType == dt::Timestamp || def.DataType == dt::Time))
-        def.DataType = dt::Date;
     def.ByteLength = static_cast<int>(Int(st, "F_LEN"));
     def.BlobSubType = type == 261 ? sub : 0;
     def.SegmentSize = static_cast<int>(Int(st, "F_SEG"));
@@ -248,6 +245,7 @@ void TIBDBExtract::ReadParameter(const fbapi::Statement& st, TFldData& f) const 
         f.DomainName = source;
     }
     f.DefaultSource = CleanDefaultSource(Text(st, "DEF"));
+    f.DefaultAsWritten = StoredClause(Text(st, "DEF"), "DEFAULT");
     f.Nullable = Int(st, "NOTNULL") == 0;
     f.Description = Text(st, "DESCR");
 }

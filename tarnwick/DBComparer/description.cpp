@@ -93,14 +93,15 @@ std::string GetDescriptionStatement(const TDbObj& obj) {
         const TObjs* target = obj.Objs->Side == 2 ? obj.Objs : obj.Objs->OtherObjs;
         if (target && SysTableFormsTarget(*target)) return SysTableDescription(obj, QuoteLiteral(obj.Description));
     }
-    // The script language has no DESCRIBE INDEX, nor one for PSQL functions and packages: their
-    // descriptions are always COMMENT ON.
+    // The script language has no DESCRIBE INDEX, nor one for PSQL functions, packages, collations
+    // or the database: their descriptions are always COMMENT ON.
     const bool comment = obj.Objs->IBServerOptions.IBCompareOptions.UpdateDescriptionMode !=
                              TUpdateDescriptionMode::udDescribe ||
                          obj.ObjectKind == ok::Index || obj.ObjectKind == ok::PsqlFunction ||
-                         obj.ObjectKind == ok::Package;
+                         obj.ObjectKind == ok::Package || obj.ObjectKind == ok::Collation ||
+                         obj.ObjectKind == ok::Database;
     const std::string text = QuoteLiteral(obj.Description);
-    if (obj.ObjectKind == ok::Database) return comment ? "COMMENT ON DATABASE IS\n" + text : std::string();
+    if (obj.ObjectKind == ok::Database) return "COMMENT ON DATABASE IS\n" + text;
     if (const auto* f = dynamic_cast<const TFldData*>(&obj)) {
         if (!f->Parent) return {};
         const bool proc = f->Parent->ObjectKind == ok::Procedure;

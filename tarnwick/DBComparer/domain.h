@@ -4,6 +4,7 @@
 #include <string>
 
 #include "tarnwick/DBComparer/field.h"
+#include "tarnwick/engine/text_routines.h"
 
 namespace tarnwick::dbc {
 
@@ -20,7 +21,7 @@ public:
     std::string CheckAsWritten;  // "check(value > 0)" as the database stores it, when known
     // " CHECK (...)", or the stored clause while the structure writes texts as written.
     std::string CheckClause() const {
-        return AsWritten(CheckAsWritten) ? " " + CheckAsWritten : " CHECK " + CheckSource;
+        return EndLine(AsWritten(CheckAsWritten) ? " " + CheckAsWritten : " CHECK " + CheckSource);
     }
     // The other kinds' user types: MS SQL's base type ("XML SCHEMA COLLECTION" for a collection,
     // whose schema text is XmlSchemaText) and CREATE TYPE ... FROM; an Oracle object type; a

@@ -1,22 +1,57 @@
 #include "tarnwick/DBComparer/dump.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "tarnwick/engine/text_routines.h"
 
 namespace tarnwick::dbc {
 
+namespace {
+
+// The character set of an introducer ("_UTF8") that r ends with, or "".
+std::string IntroducerAtEnd(const std::string& r) {
+    std::size_t at = r.size();
+    auto part = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$'; };
+    while (at > 0 && part(r[at - 1])) --at;
+    if (at == r.size() || r[at] != '_' || r.size() - at < 2) return {};
+    if (at > 0 && (r[at - 1] == '"' || r[at - 1] == '.')) return {};
+    return UpperCase(r.substr(at + 1));
+}
+
+}  // namespace
+
 std::string NormalizeSpace(const std::string& text) {
     std::string r;
-    char quote = 0;
     bool blank = false;
-    for (char c : text) {
-        if (quote) {
-            r += c;
-            if (c == quote) quote = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\'' || c == '"') {
+            std::size_t end = text.find(c, i + 1);
+            end = end == std::string::npos ? text.size() : end + 1;
+            const std::string literal = text.substr(i, end - i);
+            // The server keeps an introduced literal as hexadecimal bytes (_UTF8 'x' as _UTF8 X'78');
+            // our texts are UTF-8, so those bytes are known where the set is UTF8 or the text ASCII.
+            const std::string set = c == '\'' ? IntroducerAtEnd(r) : std::string();
+            const bool ascii = std::all_of(literal.begin(), literal.end(),
+                                           [](char ch) { return static_cast<unsigned char>(ch) < 128; });
+            if (!set.empty() && (set == "UTF8" || ascii) && literal.size() >= 2 && literal.back() == '\'') {
+                static const char* kHex = "0123456789ABCDEF";
+                r += " X'";
+                for (std::size_t k = 1; k + 1 < literal.size(); ++k) {
+                    const auto b = static_cast<unsigned char>(literal[k]);
+                    r += kHex[b >> 4];
+                    r += kHex[b & 15];
+                }
+                r += '\'';
+            } else {
+                if (blank && !r.empty() && r.back() != '(') r += ' ';
+                r += literal;
+            }
+            blank = false;
+            i = end - 1;
             continue;
         }
-        if (c == '\'' || c == '"') quote = c;
         if (IsBlankChar(static_cast<unsigned char>(c))) {
             blank = true;
             continue;

@@ -1,5 +1,8 @@
 // The statements that define objects.
 #include "tarnwick/DBComparer/ib_parser.h"
+
+#include <algorithm>
+
 #include "tarnwick/DBComparer/links.h"
 
 #include "tarnwick/engine/text_routines.h"
@@ -181,10 +184,10 @@ void TIbParser::ReadDataType(TFldData& def, bool domain) {
         NextExpect(K("PRECISION"));
         simple(dt::Double);
     } else if (IsKw("DATE")) {
-        simple(dt::Date);
+        // Dialect 1's DATE is a timestamp: it compares as one with a dialect 3 side.
+        simple(Dialect == 1 ? dt::Timestamp : dt::Date);
     } else if (IsKw("TIME") || IsKw("TIMESTAMP")) {
-        // Dialect 1 stores DATE as a timestamp (isql-fb -x writes TIMESTAMP): it reads DATE there.
-        simple(Dialect == 1 ? dt::Date : IsKw("TIME") ? dt::Time : dt::Timestamp);
+        simple(IsKw("TIME") ? dt::Time : dt::Timestamp);
     } else if (IsKw("VARCHAR") || IsKw("CSTRING")) {
         def.DataType = IsKw("VARCHAR") ? dt::VarChar : dt::CString;
         NextToken();
@@ -735,10 +738,14 @@ void TIbParser::ParseTrigger(bool alter) {
     }
     Log("Trigger: " + name);
     if (IsKw("AS")) {
-        // The server keeps a trigger's text from its AS on, as written: so does the script's.
-        const std::size_t asStart = TokenStart;
-        t.SourceLine = TokenLine;
-        t.SourceColumn = TokenColumn;
+        // The server keeps a trigger's text from its header's end on, as written (a comment before
+        // AS included): so does the script's.
+        std::size_t asStart = PrevTokenEnd;
+        while (asStart < TokenStart && IsBlankChar(static_cast<unsigned char>(text_[asStart]))) ++asStart;
+        const std::string_view before = std::string_view(text_).substr(asStart, TokenStart - asStart);
+        const auto breaks = static_cast<int>(std::count(before.begin(), before.end(), '\n'));
+        t.SourceLine = TokenLine - breaks;
+        t.SourceColumn = breaks ? 1 : TokenColumn - static_cast<int>(before.size());
         ReadBody();
         t.Source = TrimRight(text_.substr(asStart, bodyEnd_ - asStart));
         t.SourceScript = ScriptName;

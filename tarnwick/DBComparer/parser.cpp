@@ -83,6 +83,7 @@ bool TCustomParser::SkipSpace() {
 }
 
 void TCustomParser::NextToken() {
+    PrevTokenEnd = pos_;
     Token = tk::Eof;
     TokenText.clear();
     Literal.clear();

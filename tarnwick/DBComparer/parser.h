@@ -42,6 +42,7 @@ public:
     std::string Literal;         // a number's digits or a string's content
     char QuoteChar = 0;
     std::size_t TokenStart = 0;  // 0-based offsets into the text
+    std::size_t PrevTokenEnd = 0;  // where the token before this one ended
     std::size_t StatementStart = 0;
     int TokenLine = 1, TokenColumn = 1;
 

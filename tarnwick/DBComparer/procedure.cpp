@@ -5,9 +5,24 @@
 namespace tarnwick::dbc {
 
 bool StartsWithAs(const std::string& source) {
-    const std::string body = TrimLeft(source);
-    return body.size() >= 2 && (body[0] == 'A' || body[0] == 'a') && (body[1] == 'S' || body[1] == 's') &&
-           (body.size() == 2 || IsBlankChar(static_cast<unsigned char>(body[2])));
+    // Comments may stand before the AS (Firebird keeps them in the stored text).
+    std::size_t i = 0;
+    for (;;) {
+        while (i < source.size() && IsBlankChar(static_cast<unsigned char>(source[i]))) ++i;
+        if (source.compare(i, 2, "/*") == 0) {
+            const std::size_t close = source.find("*/", i + 2);
+            if (close == std::string::npos) return false;
+            i = close + 2;
+        } else if (source.compare(i, 2, "--") == 0) {
+            i = source.find('\n', i);
+            if (i == std::string::npos) return false;
+        } else {
+            break;
+        }
+    }
+    return source.size() >= i + 2 && (source[i] == 'A' || source[i] == 'a') && (source[i + 1] == 'S' || source[i + 1] == 's') &&
+           (source.size() == i + 2 || IsBlankChar(static_cast<unsigned char>(source[i + 2])) || source[i + 2] == '/' ||
+            source[i + 2] == '-');
 }
 
 std::string ParameterList(const TFieldList& l) {
@@ -18,7 +33,9 @@ std::string ParameterList(const TFieldList& l) {
         // Firebird's order: NOT NULL, COLLATE, then the default.
         if (!f.Nullable) r += " NOT NULL";
         if (!f.Collation.empty()) r += " COLLATE " + f.Collation;
-        if (!f.DefaultSource.empty()) r += " = " + f.DefaultSource;
+        // DEFAULT or "=", as the server keeps it.
+        if (!f.DefaultSource.empty())
+            r += EndLine(f.DefaultAsWritten.ends_with(f.DefaultSource) ? " " + f.DefaultAsWritten : " = " + f.DefaultSource);
     }
     return r + ")";
 }

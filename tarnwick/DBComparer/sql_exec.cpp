@@ -178,7 +178,10 @@ void TIBSQLExec::GetScript(std::vector<std::string>& lines, bool withLineNumbers
         TStatement& st = *p;
         if (withLineNumbers) st.ScriptLine = static_cast<int>(lines.size());
         if (st.Done) continue;
-        const bool module = st.Kind == StmtKind::Procedure || st.Kind == StmtKind::Trigger;
+        // Packages and their bodies are PSQL as procedures are: their semicolons are no terminators.
+        const bool module = st.Kind == StmtKind::Procedure || st.Kind == StmtKind::Trigger ||
+                            st.Kind == StmtKind::Package ||
+                            (st.Kind == StmtKind::Statement && st.ObjectType == ot::Package && st.Action == act::Create);
         if (module && !inBlock) {
             if (ib) AddText(lines, "SET TERM ^ ;\n");
             if (withLineNumbers) st.ScriptLine = static_cast<int>(lines.size());
@@ -188,9 +191,9 @@ void TIBSQLExec::GetScript(std::vector<std::string>& lines, bool withLineNumbers
             if (withLineNumbers) st.ScriptLine = static_cast<int>(lines.size());
             inBlock = false;
         }
-        const std::string text = Trim(st.Text);
-        const bool oracleModule = DatabaseType == TDatabaseType::dbOracle &&
-                                  (module || (st.Kind == StmtKind::Statement && st.ObjectType == 25 && st.Action == act::Create));
+        // A text ending in a "--" comment would take its terminator into the comment.
+        const std::string text = EndLine(Trim(st.Text));
+        const bool oracleModule = DatabaseType == TDatabaseType::dbOracle && module;
         if (oracleModule) {
             // SQL*Plus ends a PL/SQL unit with "/" on a line of its own.
             AddText(lines, text + "\n/\n");
@@ -207,9 +210,9 @@ void TIBSQLExec::GetScript(std::vector<std::string>& lines, bool withLineNumbers
             if (commit && st.Kind == StmtKind::Statement) AddText(lines, "COMMIT WORK;");
             continue;
         }
-        switch (st.Kind) {
-            case StmtKind::Procedure:
-            case StmtKind::Trigger: AddText(lines, ib ? st.Text + "^\n" : text + StatementTerminator(DatabaseType)); break;
+        if (module) {
+            AddText(lines, ib ? EndLine(st.Text) + "^\n" : text + StatementTerminator(DatabaseType));
+        } else switch (st.Kind) {
             case StmtKind::Description: AddText(lines, text + ";\n"); break;
             case StmtKind::Connect:
             case StmtKind::CreateDb:

@@ -195,4 +195,25 @@ std::vector<std::string> SplitLines(std::string_view text) {
     return lines;
 }
 
+bool EndsInLineComment(std::string_view text) {
+    bool inLine = false;
+    for (std::size_t i = 0; i < text.size();) {
+        const SqlLexeme kind = SqlLexemeAt(text, i);
+        if (kind == SqlLexeme::Other) {
+            ++i;
+            continue;
+        }
+        const SqlLexemeEnd end = SkipSqlLexeme(text, i);
+        if (!end.closed) return false;   // an open literal or block comment: the server tells what is wrong
+        inLine = kind == SqlLexeme::LineComment && end.end == text.size();
+        i = end.end;
+    }
+    return inLine;
+}
+
+std::string EndLine(std::string text) {
+    if (EndsInLineComment(text)) text += '\n';
+    return text;
+}
+
 }  // namespace tarnwick

@@ -27,6 +27,7 @@ std::string DequoteString(std::string_view text, char quote);
 // Drops /* ... */ comments (and "--" line comments when asked); quoted parts stay.
 std::string RemoveSQLComments(std::string_view text, bool alsoLineComments);
 
+
 struct QuotedLiteral {
     std::string literal;   // without its quotes, doubled quotes undoubled
     std::size_t end = 0;   // 1-based position just behind the literal
@@ -48,5 +49,11 @@ ConnectionTarget SplitConnectionTarget(std::string_view text);
 
 // Splits at LF, CR LF and CR alike.
 std::vector<std::string> SplitLines(std::string_view text);
+
+// Whether the text ends inside a "--" comment (literals, quoted names and /* */ comments skipped): whatever
+// is written after it on the same line would be part of the comment.
+bool EndsInLineComment(std::string_view text);
+// The text, with a line feed added when it ends inside a "--" comment.
+std::string EndLine(std::string text);
 
 }  // namespace tarnwick

@@ -215,11 +215,8 @@ TEST(Collations, ACollationInUseIsLeftAndSaidSo) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fbapi::TempDatabase m, t;
-        for (const auto& s : c.master) m.execute(s);
-        for (const auto& s : c.target) t.execute(s);
         TDBStructure ms, ts;
-        testing::ReadDatabase(m, ms);
-        testing::ReadDatabase(t, ts);
+        testing::BuildAndRead(m, t, c.master, c.target, ms, ts);
         TIBSQLExec exec;
         TDBComparer cmp;
         cmp.DBStructureMaster = &ms;
@@ -238,7 +235,7 @@ TEST(Collations, ACollationInUseIsLeftAndSaidSo) {
         // What it does write applies.
         testing::Result r{{}, script, {}};
         for (const auto& st : exec.Statements()) r.statements.push_back(*st);
-        EXPECT_TRUE(testing::ApplyScript(t.db(), r));
+        EXPECT_TRUE(testing::ApplyScript(t, r));
     }
 }
 

@@ -1,4 +1,5 @@
-// The comparison run on real Firebird 3 databases: the script it writes, run on the target,
+// The comparison run on real Firebird 3 databases: the script file it writes, run on the target
+// by tarnwick-run and isql-fb,
 // makes the target's schema read the same as the master's, keeps the rows, and a new
 // comparison then writes the head only.
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include "tarnwick/DBComparer/db_reader.h"
 #include "tarnwick/DBComparer/dump.h"
 #include "tarnwick/DBComparer/script_reader.h"
+#include "tarnwick/DBComparer/tests/round_trip.h"
 
 namespace tarnwick::dbc {
 namespace {
@@ -77,15 +79,10 @@ std::string RoundTrip(const std::vector<std::string>& master, const std::vector<
     Read(t, ts);
     const Result r = CompareWith(ms, ts);
     EXPECT_TRUE(r.errors.empty()) << r.errors[0];
-    for (const auto& st : r.statements) {
-        if (IsHead(st)) continue;
-        try {
-            t.execute(st.Text);
-        } catch (const std::exception& e) {
-            ADD_FAILURE() << "statement failed: " << st.Text << "\n" << e.what() << "\nscript:\n" << r.script;
-            return r.script;
-        }
-    }
+    t.db().detach();
+    const bool applied = testing::ApplyScriptFile(t.path(), r.script);
+    t.db() = t.attach();
+    if (!applied) return r.script;
     TDBStructure ts2;
     Read(t, ts2);
     const Result again = CompareWith(ms, ts2);

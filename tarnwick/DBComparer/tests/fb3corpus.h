@@ -35,24 +35,6 @@ inline std::vector<std::string> CorpusNames() {
     return names;
 }
 
-inline std::string ReadFile(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-inline void WriteFile(const std::filesystem::path& p, const std::string& text) {
-    std::ofstream out(p, std::ios::binary);
-    out << text;
-}
-
-inline std::string Replace(std::string text, const std::string& from, const std::string& to) {
-    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-    return text;
-}
-
 // One schema: its script, the client character set it is written for, its dialect and the tables
 // whose rows the database writes itself (a line "-- Rows written by the database: A, B").
 struct Schema {
@@ -86,14 +68,7 @@ inline std::string Isql(const std::filesystem::path& folder, const std::string& 
     RunCommand(convert + "'" + utf8.string() + "' > '" + file.string() + "'");
     const std::string out = RunCommand(std::string("/usr/bin/isql-fb -q ") + (bail ? "-b " : "") + "-user SYSDBA -ch " + charset + " -i '" + file.string() +
                                        "'" + (database.empty() ? "" : " '" + database + "'") + " 2>&1 < /dev/null");
-    // Dialect 1 warns of DATE on every use; a warning is no failure.
-    std::string errors;
-    std::istringstream lines(out);
-    for (std::string line; std::getline(lines, line);)
-        if (line.find("DATE data type is now called TIMESTAMP") == std::string::npos &&
-            line.find("SQL warning code") == std::string::npos)
-            errors += line + "\n";
-    return errors;
+    return IsqlErrors(out);
 }
 
 inline fbapi::AttachParams Params(const std::string& path, const std::string& charset, int dialect) {

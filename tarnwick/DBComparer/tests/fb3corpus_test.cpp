@@ -2,8 +2,10 @@
 // - extracted by the metadata extractor and replayed by isql-fb into a new database: isql-fb -x
 //   and the rows equal the source's;
 // - compared by the schema comparer against an empty database and against itself, the master
-//   read from the database or from its own isql-fb -x script: the script applies, isql-fb -x of
-//   the target equals the master's, a second comparison writes only the head.
+//   read from the database or from its own isql-fb -x script: the script file applies whole
+//   through tarnwick-run and through isql-fb, isql-fb -x of
+//   the target equals the master's, a second comparison writes only the head; and an empty master
+//   against the schema, which the comparison takes away.
 // A case another part of the system cannot pass yet is skipped with the fault named (kKnownFaults).
 #include "tarnwick/DBComparer/tests/fb3corpus.h"
 #include "tarnwick/DBComparer/tests/round_trip.h"
@@ -26,7 +28,7 @@ namespace fs = std::filesystem;
 using namespace testing;
 
 // Cases (schema, check) that fail for a fault outside the quoting and catalogue reading this
-// corpus checks, each with that fault. Checks: Extract, EmptyTarget/Itself + DatabaseMaster/ScriptMaster.
+// corpus checks, each with that fault. Checks: Extract, EmptyTarget/Itself/EmptyMaster + DatabaseMaster/ScriptMaster.
 const std::map<std::pair<std::string, std::string>, const char*> kKnownFaults = {
     {{"types_tables", "ItselfScriptMaster"},
      "isql-fb -x (3.0) writes no INACTIVE for an inactive index: the script master has IX_TYPES_OFF active, and "
@@ -35,6 +37,20 @@ const std::map<std::pair<std::string, std::string>, const char*> kKnownFaults = 
      "the comparer's script reader takes no q'...' literal yet (master.sql:9:19: Missing: <TERM>)"},
     {{"q_literals", "ItselfScriptMaster"},
      "the comparer's script reader takes no q'...' literal yet (master.sql:9:19: Missing: <TERM>)"},
+    {{"line_comments", "EmptyTargetScriptMaster"},
+     "isql-fb -x (3.0) writes a body ending in a \"--\" comment as \"END -- done ^\": its terminator is part of the "
+     "comment, and the script it writes does not read"},
+    {{"line_comments", "ItselfScriptMaster"}, "isql-fb -x (3.0) puts terminators into \"--\" comments (as above)"},
+    {{"line_comments", "Extract"},
+     "the metadata extractor writes a text ending in a \"--\" comment with its terminator inside the comment"},
+    {{"procedure_views", "Extract"},
+     "the metadata extractor gives a procedure its body after the views over views on it, which Firebird 3 "
+     "refuses (\"cannot delete DOMAIN RDB$2\")"},
+    {{"descriptions", "Extract"}, "the metadata extractor writes no COMMENT ON COLLATION"},
+    {{"literals", "EmptyTargetScriptMaster"},
+     "the DDL script reader does not read the hexadecimal literal (_UTF8 X'6B6964') isql-fb -x writes for an "
+     "introduced one"},
+    {{"literals", "ItselfScriptMaster"}, "the DDL script reader does not read hexadecimal literals (as above)"},
 };
 
 // isql-fb -x as the comparer's script leaves it: a dialect-1 default between double quotes is
@@ -59,7 +75,9 @@ protected:
         const auto it = kKnownFaults.find({GetParam(), check});
         return it == kKnownFaults.end() ? nullptr : it->second;
     }
-    void RoundTrip(bool itself, MasterMode mode);
+    // The schema against an empty database, against itself, or an empty master against the schema.
+    enum class Sides { EmptyTarget, Itself, EmptyMaster };
+    void RoundTrip(Sides sides, MasterMode mode);
 };
 
 TEST_P(Fb3Corpus, Extract) {
@@ -87,11 +105,13 @@ TEST_P(Fb3Corpus, Extract) {
     EXPECT_EQ(Rows(ParamsOf(replay), schema_->selfWritten), Rows(ParamsOf(source), schema_->selfWritten));
 }
 
-void Fb3Corpus::RoundTrip(bool itself, MasterMode mode) {
-    const std::string master = Build("master.fdb", true);
-    const std::string target = Build("target.fdb", itself);
+void Fb3Corpus::RoundTrip(Sides sides, MasterMode mode) {
+    const bool itself = sides == Sides::Itself;
+    const std::string master = Build("master.fdb", sides != Sides::EmptyMaster);
+    const std::string target = Build("target.fdb", sides != Sides::EmptyTarget);
     const std::string masterDdl = IsqlExtract(master);
-    const std::string expectedDdl = schema_->dialect == 1 && !itself ? AsWritten(masterDdl) : masterDdl;
+    const std::string expectedDdl =
+        schema_->dialect == 1 && sides == Sides::EmptyTarget ? AsWritten(masterDdl) : masterDdl;
     auto readMaster = [&](TDBStructure& s) {
         if (mode == MasterMode::Database) ReadDatabase(ParamsOf(master), s);
         else ReadScript(masterDdl, s);
@@ -105,10 +125,7 @@ void Fb3Corpus::RoundTrip(bool itself, MasterMode mode) {
     if (itself) {
         EXPECT_EQ(Body(r), "") << r.script;
     }
-    {
-        fbapi::Database db = fbapi::Database::attach(ParamsOf(target, "UTF8"));  // the script's SET NAMES
-        if (!ApplyScript(db, r)) return;
-    }
+    if (!ApplyScriptFile(target, r.script, schema_->dialect)) return;
     TDBStructure ms2, ts2;
     readMaster(ms2);
     ReadDatabase(ParamsOf(target), ts2);
@@ -123,19 +140,27 @@ void Fb3Corpus::RoundTrip(bool itself, MasterMode mode) {
 
 TEST_P(Fb3Corpus, EmptyTargetDatabaseMaster) {
     if (const char* fault = Known("EmptyTargetDatabaseMaster")) GTEST_SKIP() << fault;
-    RoundTrip(false, MasterMode::Database);
+    RoundTrip(Sides::EmptyTarget, MasterMode::Database);
 }
 TEST_P(Fb3Corpus, EmptyTargetScriptMaster) {
     if (const char* fault = Known("EmptyTargetScriptMaster")) GTEST_SKIP() << fault;
-    RoundTrip(false, MasterMode::IsqlScript);
+    RoundTrip(Sides::EmptyTarget, MasterMode::IsqlScript);
 }
 TEST_P(Fb3Corpus, ItselfDatabaseMaster) {
     if (const char* fault = Known("ItselfDatabaseMaster")) GTEST_SKIP() << fault;
-    RoundTrip(true, MasterMode::Database);
+    RoundTrip(Sides::Itself, MasterMode::Database);
 }
 TEST_P(Fb3Corpus, ItselfScriptMaster) {
     if (const char* fault = Known("ItselfScriptMaster")) GTEST_SKIP() << fault;
-    RoundTrip(true, MasterMode::IsqlScript);
+    RoundTrip(Sides::Itself, MasterMode::IsqlScript);
+}
+TEST_P(Fb3Corpus, EmptyMasterDatabaseMaster) {
+    if (const char* fault = Known("EmptyMasterDatabaseMaster")) GTEST_SKIP() << fault;
+    RoundTrip(Sides::EmptyMaster, MasterMode::Database);
+}
+TEST_P(Fb3Corpus, EmptyMasterScriptMaster) {
+    if (const char* fault = Known("EmptyMasterScriptMaster")) GTEST_SKIP() << fault;
+    RoundTrip(Sides::EmptyMaster, MasterMode::IsqlScript);
 }
 
 INSTANTIATE_TEST_SUITE_P(Schemas, Fb3Corpus, ::testing::ValuesIn(CorpusNames()),

@@ -58,7 +58,7 @@ TEST(ComparerRoundTrip, GeneratorRunningValueStays) {
     ReadDatabase(m, ms);
     ReadDatabase(t, ts);
     const Result r = Compare(ms, ts);
-    ASSERT_TRUE(ApplyScript(t.db(), r));
+    ASSERT_TRUE(ApplyScript(t, r));
     fbapi::Transaction tr(t.db());
     fbapi::Statement st(tr, "SELECT GEN_ID(G, 0), RDB$GENERATOR_INCREMENT FROM RDB$GENERATORS "
                             "WHERE RDB$GENERATOR_NAME = 'G'");

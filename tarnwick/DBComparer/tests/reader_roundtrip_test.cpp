@@ -8,14 +8,6 @@ namespace {
 
 using namespace testing;
 
-fbapi::TempDatabaseOptions Dialect1() {
-    fbapi::TempDatabaseOptions o;
-    o.sqlDialect = 1;
-    o.charset = "";
-    o.lcCtype = "NONE";
-    return o;
-}
-
 TEST(ReaderRoundTrip, ReservedWordsOfFirebird3AsNames) {
     const std::vector<std::string> schema = {
         "CREATE TABLE \"ROW\" (\"OFFSET\" INTEGER NOT NULL PRIMARY KEY, TYPE INTEGER, YEARDAY INTEGER, "
@@ -55,12 +47,12 @@ TEST(ReaderRoundTrip, DoubleQuotedDefaultOfDialect1BecomesALiteral) {
     RunCases({toDialect3, newColumn});
 }
 
-TEST(ReaderRoundTrip, Dialect1DateReadsAsDate) {
+TEST(ReaderRoundTrip, Dialect1DateReadsAsTheTimestampItIs) {
     Case c{"an identical DATE column and a new one",
            {"CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, D DATE, D2 DATE)"},
            {"CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, D DATE)", "INSERT INTO T (ID, D) VALUES (1, '2020-01-02')"},
            {{"T", 1}},
-           {"ALTER TABLE T ADD D2 DATE"}};
+           {"ALTER TABLE T ADD D2 TIMESTAMP"}};
     c.masterDb = c.targetDb = Dialect1();
     RunCases({c});
 }

@@ -1,11 +1,12 @@
 #pragma once
 // Round trips in both master modes: the master is read from its database, or from the script
-// isql-fb -x writes of it. The comparison's script runs on the target without a failed
-// statement, isql-fb -x of the target then reads as that of the master, rows stay, and a second
+// isql-fb -x writes of it. The comparison's script file runs on the target, whole, by tarnwick-run
+// and by isql-fb without a failed statement, isql-fb -x of the target then reads as that of the master, rows stay, and a second
 // comparison writes the head only.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <regex>
 #include <string>
@@ -55,6 +56,15 @@ inline void ReadScript(const std::string& text, TDBStructure& s) {
         << (reader.Messages.Count() ? TMsgManager::Format(reader.Messages.Items()[0]) : "") << "\n" << text;
 }
 
+// Two test databases built of their statements, each read as a database.
+inline void BuildAndRead(fbapi::TempDatabase& m, fbapi::TempDatabase& t, const std::vector<std::string>& master,
+                         const std::vector<std::string>& target, TDBStructure& ms, TDBStructure& ts) {
+    for (const auto& s : master) m.execute(s);
+    for (const auto& s : target) t.execute(s);
+    ReadDatabase(m, ms);
+    ReadDatabase(t, ts);
+}
+
 struct Result {
     std::vector<TStatement> statements;
     std::string script;
@@ -97,21 +107,50 @@ inline std::string Body(const Result& r) {
     return out;
 }
 
-// Runs the script's statements but its head, each committed on its own; false (and a failure
-// naming it) at the first that fails.
-inline bool ApplyScript(fbapi::Database& db, const Result& r) {
-    for (const auto& st : r.statements) {
-        if (IsHead(st)) continue;
-        try {
-            fbapi::Transaction tr(db);
-            tr.executeImmediate(st.Text);
-            tr.commit();
-        } catch (const std::exception& e) {
-            ADD_FAILURE() << "statement failed: " << st.Text << "\n" << e.what() << "\nscript:\n" << r.script;
-            return false;
-        }
+// The script file as a user runs it, whole: tarnwick-run on the target, and isql-fb on a copy of
+// the target taken before (each RECONNECT read as COMMIT and a CONNECT to the copy). Both runs
+// must end without a failed statement and leave the two databases alike (isql-fb -x); false, with
+// the failure added, otherwise. No attachment may hold the target meanwhile.
+inline bool ApplyScriptFile(const std::string& target, const std::string& script, int dialect = 3) {
+    namespace fs = std::filesystem;
+    const fs::path t(target), folder = t.parent_path();
+    const std::string copy = (folder / (t.stem().string() + "_isql.fdb")).string();
+    const fs::path file = folder / (t.stem().string() + "_script.sql"), isqlFile = folder / (t.stem().string() + "_isql.sql");
+    fs::copy_file(t, copy, fs::copy_options::overwrite_existing);
+    WriteFile(file, script);
+    const Ran run = Command(std::string(TARNWICK_RUN) + " -c 'db_name=" + target +
+                            ";user_name=SYSDBA;lc_ctype=UTF8;sql_dialect=" + std::to_string(dialect) + "' '" +
+                            file.string() + "'");
+    if (run.code != 0) {
+        ADD_FAILURE() << "tarnwick-run failed:\n" << run.output << "\nscript:\n" << script;
+        return false;
     }
-    return true;
+    const std::string connect = "CONNECT '" + copy + "' USER 'SYSDBA';";
+    std::string text = Replace(script, "CONNECT '" + target + "'", "CONNECT '" + copy + "'");
+    text = std::regex_replace(text, std::regex("(^|\n)RECONNECT;"), "$1COMMIT;\n" + connect);
+    WriteFile(isqlFile, text);
+    // A script that connects itself is given no database: isql-fb would ask about the open work.
+    const std::string database = text.find("\nCONNECT '" + copy + "'") == std::string::npos
+                                     ? " '" + copy + "'" : "";
+    const std::string errors = IsqlErrors(RunCommand("/usr/bin/isql-fb -q -b -user SYSDBA -ch UTF8 -i '" +
+                                                     isqlFile.string() + "'" + database + " 2>&1 < /dev/null"));
+    if (!errors.empty()) {
+        ADD_FAILURE() << "isql-fb failed:\n" << errors << "\nscript:\n" << text;
+        return false;
+    }
+    const std::string byTarnwick = IsqlExtract(target), byIsql = IsqlExtract(copy);
+    fs::remove(copy);
+    EXPECT_EQ(Collapsed(byIsql), Collapsed(byTarnwick)) << "isql-fb and tarnwick-run made different databases of:\n"
+                                                        << script;
+    return Collapsed(byIsql) == Collapsed(byTarnwick);
+}
+
+// The same on a test database: its own attachment is closed meanwhile.
+inline bool ApplyScript(fbapi::TempDatabase& db, const Result& r) {
+    db.db().detach();
+    const bool ok = ApplyScriptFile(db.path(), r.script, db.params().sqlDialect);
+    db.db() = db.attach();
+    return ok;
 }
 
 inline std::int64_t Count(fbapi::TempDatabase& db, const std::string& table) {
@@ -123,6 +162,15 @@ inline std::int64_t Count(fbapi::TempDatabase& db, const std::string& table) {
 }
 
 enum class MasterMode { Database, IsqlScript };
+
+// A dialect 1 database without a default character set.
+inline fbapi::TempDatabaseOptions Dialect1() {
+    fbapi::TempDatabaseOptions o;
+    o.sqlDialect = 1;
+    o.charset = "";
+    o.lcCtype = "NONE";
+    return o;
+}
 
 struct Case {
     const char* what;
@@ -148,7 +196,7 @@ inline std::string RoundTrip(MasterMode mode, const Case& c) {
     readMaster(ms);
     ReadDatabase(t, ts);
     const Result r = Compare(ms, ts);
-    if (!ApplyScript(t.db(), r)) return r.script;
+    if (!ApplyScript(t, r)) return r.script;
     TDBStructure ms2, ts2;
     readMaster(ms2);
     ReadDatabase(t, ts2);

@@ -12,6 +12,7 @@
 #include "tarnwick/DBComparer/ib_parser.h"
 #include "tarnwick/DBComparer/objs.h"
 #include "tarnwick/DBComparer/sql_exec.h"
+#include "tarnwick/DBComparer/database_script.h"
 
 namespace tarnwick::dbc {
 namespace {
@@ -60,6 +61,31 @@ TEST(Collector, ScriptRunsInIsql) {
     const std::string out = RunCommand("/usr/bin/isql-fb -q -user SYSDBA -i '" + path + "' 2>&1");
     EXPECT_EQ(out.find("Statement failed"), std::string::npos) << out;
     EXPECT_NE(out.find("           2"), std::string::npos) << out;  // the trigger set A
+}
+
+// Packages are PSQL as procedures are, and a text ending in a "--" comment keeps what follows it.
+TEST(Collector, PackagesAndLineCommentsRunInIsql) {
+    fbapi::TempDatabase db;
+    TIBSQLExec x;
+    x.AddStatement({"CREATE TABLE T (A INTEGER)", StmtKind::Statement, {}, {}, act::Create, ot::Table, "T"});
+    x.AddStatement({"ALTER TABLE T ADD C INTEGER DEFAULT 2 -- two", StmtKind::Statement, {}, {}, act::Alter,
+                    ot::Table, "T"});
+    x.AddStatement({"CREATE PACKAGE PK AS BEGIN FUNCTION ONE RETURNS INTEGER; END -- header", StmtKind::Package, {},
+                    {}, act::Create, ot::Package, "PK"});
+    x.AddStatement({"CREATE PACKAGE BODY PK AS BEGIN FUNCTION ONE RETURNS INTEGER AS BEGIN RETURN 1; END END",
+                    StmtKind::Package, {}, {}, act::Create, ot::Package, "PK"});
+    x.AddStatement({"CREATE PROCEDURE P RETURNS (R INTEGER) AS BEGIN R = PK.ONE(); SUSPEND; END -- done",
+                    StmtKind::Procedure, {}, {}, act::Create, ot::Procedure, "P"});
+    x.AddStatement({"ALTER TABLE T ADD B INTEGER", StmtKind::Statement, {}, {}, act::Alter, ot::Table, "T"});
+    const std::string text = x.GetScriptText();
+    EXPECT_NE(text.find("SET TERM ^ ;\n\nCREATE PACKAGE PK"), std::string::npos) << text;
+    EXPECT_NE(text.find("-- done\n^"), std::string::npos) << text;
+    const std::string path = db.folder() + "/script.sql";
+    std::ofstream(path) << "CONNECT '" << db.path() << "';\n" << text << "COMMIT;\nSELECT R FROM P;\n";
+    db.db().detach();
+    const std::string out = RunCommand("/usr/bin/isql-fb -q -user SYSDBA -i '" + path + "' 2>&1");
+    EXPECT_EQ(out.find("Statement failed"), std::string::npos) << out << text;
+    EXPECT_NE(out.find("           1"), std::string::npos) << out;
 }
 
 TEST(Collector, ParseConnect) {
@@ -141,19 +167,27 @@ TEST(Collector, RoutineDescriptionsRunAsCommentOn) {
     fbapi::TempDatabase db;
     const std::string function = "CREATE FUNCTION F (X INTEGER) RETURNS INTEGER AS BEGIN RETURN X; END";
     const std::string package = "CREATE PACKAGE PK AS BEGIN FUNCTION ONE RETURNS INTEGER; END";
+    const std::string collation = "CREATE COLLATION C_CI FOR UTF8 FROM UNICODE CASE INSENSITIVE";
     db.execute(function);
     db.execute(package);
+    db.execute(collation);
     TObjs objs;
     TIbParser p(&objs);
-    p.ParseScript("SET TERM ^ ;\n" + function + "^\n" + package + "^\nSET TERM ; ^\n"
+    p.ParseScript("SET TERM ^ ;\n" + function + "^\n" + package + "^\nSET TERM ; ^\n" + collation + ";\n"
                   "COMMENT ON FUNCTION F IS 'f';\nCOMMENT ON FUNCTION PARAMETER F.X IS 'the x';\n"
-                  "COMMENT ON PACKAGE PK IS 'pk';\n", "m.sql");
+                  "COMMENT ON PACKAGE PK IS 'pk';\nCOMMENT ON COLLATION C_CI IS 'c';\n", "m.sql");
     ASSERT_FALSE(p.Messages.HasErrors());
     objs.IBServerOptions.IBCompareOptions.UpdateDescriptionMode = TUpdateDescriptionMode::udDescribe;
     TIBSQLExec x;
     x.AddDescription(*objs.FindPsqlFunction("F"));
     x.AddDescription(*objs.FindPsqlFunction("F")->InputParams.Find("X"));
     x.AddDescription(*objs.FindPackage("PK"));
+    // DESCRIBE has no form for a collation or the database either.
+    ASSERT_NE(objs.FindCollation("C_CI"), nullptr);
+    x.AddDescription(*objs.FindCollation("C_CI"));
+    TDataBaseObj database(&objs);
+    database.Description = "the db";
+    x.AddDescription(database);
     EXPECT_NE(x.GetScriptText().find("COMMENT ON FUNCTION PARAMETER F.X IS\n'the x';"), std::string::npos)
         << x.GetScriptText();
     TDBCConnection conn(db.params());
@@ -164,12 +198,15 @@ TEST(Collector, RoutineDescriptionsRunAsCommentOn) {
     fbapi::Statement st(tr, "SELECT (SELECT RDB$DESCRIPTION FROM RDB$FUNCTIONS WHERE RDB$FUNCTION_NAME = 'F'), "
                             "(SELECT RDB$DESCRIPTION FROM RDB$FUNCTION_ARGUMENTS WHERE RDB$FUNCTION_NAME = 'F' AND "
                             "RDB$ARGUMENT_NAME = 'X'), (SELECT RDB$DESCRIPTION FROM RDB$PACKAGES WHERE "
-                            "RDB$PACKAGE_NAME = 'PK') FROM RDB$DATABASE");
+                            "RDB$PACKAGE_NAME = 'PK'), (SELECT RDB$DESCRIPTION FROM RDB$COLLATIONS WHERE "
+                            "RDB$COLLATION_NAME = 'C_CI'), RDB$DESCRIPTION FROM RDB$DATABASE");
     st.execute(tr);
     ASSERT_TRUE(st.fetch());
     EXPECT_EQ(st.getText(0), "f");
     EXPECT_EQ(st.getText(1), "the x");
     EXPECT_EQ(st.getText(2), "pk");
+    EXPECT_EQ(st.getText(3), "c");
+    EXPECT_EQ(st.getText(4), "the db");
 }
 
 // The collector's own attachment says where it goes; a row another attachment holds fails the

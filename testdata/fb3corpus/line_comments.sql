@@ -1,0 +1,61 @@
+-- Texts that end in a "--" comment: a procedure, a function, a trigger and a package body whose END
+-- is followed by one, defaults of columns, domains and parameters followed by one, a check and a
+-- computed column ending in one.
+SET SQL DIALECT 3;
+SET NAMES UTF8;
+CREATE DATABASE '%DB%' USER 'SYSDBA' DEFAULT CHARACTER SET UTF8;
+
+CREATE DOMAIN D_COUNT AS INTEGER DEFAULT 0 -- none yet
+  NOT NULL;
+CREATE TABLE STOCK (
+  ID INTEGER NOT NULL PRIMARY KEY,
+  QTY INTEGER DEFAULT 1 -- one
+  , N D_COUNT,
+  LABEL VARCHAR(20) DEFAULT 'box' -- a box
+  , TWICE_QTY COMPUTED BY (QTY * 2 -- twice
+  ),
+  CONSTRAINT CHK_QTY CHECK (QTY >= 0 -- never below
+  )
+);
+INSERT INTO STOCK (ID, QTY, N) VALUES (1, 5, 2);
+
+SET TERM ^ ;
+CREATE PROCEDURE ADD_QTY (ID INTEGER, BY_N INTEGER = 1 -- one at a time
+  )
+AS
+BEGIN
+  UPDATE STOCK SET QTY = QTY + :BY_N WHERE ID = :ID;
+END -- done
+^
+CREATE FUNCTION QTY_OF (ID INTEGER) RETURNS INTEGER
+AS
+BEGIN
+  RETURN (SELECT QTY FROM STOCK WHERE ID = :ID);
+END -- done
+^
+CREATE TRIGGER STOCK_BU FOR STOCK ACTIVE BEFORE UPDATE POSITION 0
+AS
+BEGIN
+  IF (NEW.QTY < 0) THEN NEW.QTY = 0;
+END -- never negative
+^
+CREATE PACKAGE PK_STOCK
+AS
+BEGIN
+  FUNCTION TOTAL RETURNS BIGINT; -- all of it
+END -- header
+^
+CREATE PACKAGE BODY PK_STOCK
+AS
+BEGIN
+  FUNCTION TOTAL RETURNS BIGINT
+  AS
+  BEGIN
+    RETURN (SELECT SUM(QTY) FROM STOCK);
+  END
+END -- body
+^
+SET TERM ; ^
+
+CREATE VIEW BIG_STOCK AS SELECT ID, QTY FROM STOCK WHERE QTY > 10 -- big ones
+;
