@@ -46,7 +46,6 @@ const std::map<std::pair<std::string, std::string>, const char*> kKnownFaults = 
     {{"procedure_views", "Extract"},
      "the metadata extractor gives a procedure its body after the views over views on it, which Firebird 3 "
      "refuses (\"cannot delete DOMAIN RDB$2\")"},
-    {{"descriptions", "Extract"}, "the metadata extractor writes no COMMENT ON COLLATION"},
     {{"literals", "EmptyTargetScriptMaster"},
      "the DDL script reader does not read the hexadecimal literal (_UTF8 X'6B6964') isql-fb -x writes for an "
      "introduced one"},
