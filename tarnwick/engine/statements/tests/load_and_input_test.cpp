@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -81,6 +84,21 @@ TEST(Input, NestedScriptSharesTransactionAndOutput) {
     EXPECT_EQ(h.errors[0], "INPUT files nested too deeply: " + h.Path("self.sql"));
     EXPECT_EQ(h.errors[1], "Cannot open file: " + h.Path("none.sql"));
     EXPECT_EQ(h.errors[2], "Invalid file name in input directive!");
+}
+
+// A FIFO is read as a stream (zcat sub.sql.gz into it); a folder is no script.
+TEST(Input, AFifoIsReadAndAFolderRefused) {
+    ScriptHarness h;
+    h.temp.execute("CREATE TABLE T (ID INTEGER)");
+    ASSERT_EQ(::mkfifo(h.Path("sub.fifo").c_str(), 0600), 0);
+    std::thread feeder([&h] { h.Write("sub.fifo", "INSERT INTO T VALUES (7);\nOUTPUT 'o.txt';\nSELECT ID FROM T;\n"); });
+    h.Run("INPUT 'sub.fifo';\nINPUT '" + h.temp.folder() + "';\n");
+    const int release = ::open(h.Path("sub.fifo").c_str(), O_RDONLY | O_NONBLOCK);   // a feeder nobody read
+    feeder.join();
+    ::close(release);
+    EXPECT_EQ(h.errors, (std::vector<std::string>{"Cannot open file: " + h.temp.folder()}));
+    EXPECT_EQ(h.Rows("SELECT ID FROM T"), (std::vector<std::string>{"7"}));
+    EXPECT_EQ(h.Read("o.txt"), std::string(10, ' ') + "7 \r\n");   // relative to the caller's folder
 }
 
 TEST(Input, TheIncludedScriptLeavesTheTransactionToTheCaller) {
