@@ -140,7 +140,16 @@ TEST(Describe, WritesDescriptions) {
     ScriptHarness h;
     h.temp.execute("CREATE TABLE CLIENTS (ID INTEGER)");
     h.temp.execute("CREATE TABLE \"Mixed\" (\"Id\" INTEGER)");
+    h.temp.execute("CREATE TABLE QT (ID INTEGER)");
     h.Run("CREATE PROCEDURE CALC (P1 INTEGER) AS BEGIN END;\n");
+    // a q-literal is read whole, and a double quote inside the text does not make the name quoted
+    h.Run("DESCRIBE TABLE qt q'{it's \"q\"; here}';\nDESCRIBE FIELD id TABLE qt Q'[a 'b']';\n");
+    EXPECT_TRUE(h.errors.empty()) << h.errors[0];
+    EXPECT_EQ(h.Rows("SELECT RDB$DESCRIPTION FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'QT'"),
+              (std::vector<std::string>{"it's \"q\"; here"}));
+    EXPECT_EQ(h.Rows("SELECT RDB$DESCRIPTION FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = 'QT'"),
+              (std::vector<std::string>{"a 'b'"}));
+    h.temp.execute("DROP TABLE QT");
     h.Run("DESCRIBE TABLE clients 'Our clients';\nDESCRIBE TABLE \"Mixed\" 'x';\n"
           "DESCRIBE FIELD id TABLE clients 'Key''s';\nDESCRIBE COLUMN \"Id\" TABLE \"Mixed\" 'y';\n"
           "DESCRIBE PARAMETER p1 PROCEDURE calc 'Input';\nDESCRIBE PROCEDURE calc;\nDESCRIBE TABLE nothere 'z';\n");
