@@ -178,7 +178,7 @@ void TIBSQLExec::GetScript(std::vector<std::string>& lines, bool withLineNumbers
         TStatement& st = *p;
         if (withLineNumbers) st.ScriptLine = static_cast<int>(lines.size());
         if (st.Done) continue;
-        const bool module = st.Kind == StmtKind::Procedure || st.Kind == StmtKind::Trigger;
+        const bool module = st.Kind == StmtKind::Procedure || st.Kind == StmtKind::Trigger || st.Kind == StmtKind::Package;
         if (module && !inBlock) {
             if (ib) AddText(lines, "SET TERM ^ ;\n");
             if (withLineNumbers) st.ScriptLine = static_cast<int>(lines.size());
@@ -209,6 +209,7 @@ void TIBSQLExec::GetScript(std::vector<std::string>& lines, bool withLineNumbers
         }
         switch (st.Kind) {
             case StmtKind::Procedure:
+            case StmtKind::Package:
             case StmtKind::Trigger: AddText(lines, ib ? st.Text + "^\n" : text + StatementTerminator(DatabaseType)); break;
             case StmtKind::Description: AddText(lines, text + ";\n"); break;
             case StmtKind::Connect:
@@ -293,6 +294,7 @@ bool TIBSQLExec::ExecStatement(TStatement* st) {
     switch (st->Kind) {
         case StmtKind::Statement:
         case StmtKind::Procedure:
+        case StmtKind::Package:
         case StmtKind::Trigger:
         case StmtKind::Description:
         case StmtKind::Insert:
@@ -314,8 +316,8 @@ bool TIBSQLExec::ExecStatement(TStatement* st) {
 bool TIBSQLExec::Dispatch(TStatement& st) {
     current_ = &st;
     switch (st.Kind) {
-        case StmtKind::Statement: case StmtKind::Procedure: case StmtKind::Trigger: case StmtKind::Description:
-        case StmtKind::Insert: case StmtKind::Update: case StmtKind::Delete:
+        case StmtKind::Statement: case StmtKind::Procedure: case StmtKind::Package: case StmtKind::Trigger:
+        case StmtKind::Description: case StmtKind::Insert: case StmtKind::Update: case StmtKind::Delete:
             if (!DBCConnection->Connected()) try {
                     DBCConnection->Connect();
                 } catch (const std::exception& e) {
@@ -340,6 +342,7 @@ bool TIBSQLExec::Dispatch(TStatement& st) {
         case StmtKind::SetNames: IBServerOptions.SetDBCharSet(st.ObjectName); return true;
         case StmtKind::Statement:
         case StmtKind::Procedure:
+        case StmtKind::Package:
         case StmtKind::Trigger: return ExecSQL(st);
         case StmtKind::BlobFile: return ExecBlobFile(st);
         case StmtKind::Description: Log("<Update Description>"); return UpdateDescription(st);
