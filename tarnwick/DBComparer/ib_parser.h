@@ -77,6 +77,7 @@ private:
     void ParseTrigger(bool alter);
     void ParseExternalFunction();
     void ParseGrant();
+    void ParseDdlGrant();
     // After ON (grantee false) or TO: the kind a word names (gk::), read over; -1 without one.
     int ReadGrantKind(bool grantee);  // ib_parser_grants.cpp
     void ParseAlterSequence();        // ib_parser_generators.cpp

@@ -806,6 +806,7 @@ void TIbParser::ParseGrant() {
     auto g = std::make_unique<TGntData>(Objs);
     g->Line = TokenLine;
     NextToken();
+    if (IsKw("CREATE") || IsKw("ALTER") || IsKw("DROP")) return ParseDdlGrant();
     bool privileges = false;
     std::vector<std::pair<int, std::vector<std::string>>> columnPrivileges;
     for (;;) {

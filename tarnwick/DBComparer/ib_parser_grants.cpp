@@ -25,4 +25,39 @@ int TIbParser::ReadGrantKind(bool grantee) {
     return grantee ? pick(kGrantees) : pick(kObjects);
 }
 
+// GRANT CREATE TABLE, ALTER ANY VIEW, DROP ANY CHARACTER SET ... TO grantee: a DDL privilege the
+// model has no place for, named as the catalog reader names it ("grant of C on SQL$TABLES to R1").
+void TIbParser::ParseDdlGrant() {
+    static const std::pair<const char*, const char*> kObjects[] = {
+        {"TABLE", "SQL$TABLES"},         {"VIEW", "SQL$VIEWS"},         {"PROCEDURE", "SQL$PROCEDURES"},
+        {"FUNCTION", "SQL$FUNCTIONS"},   {"PACKAGE", "SQL$PACKAGES"},   {"SEQUENCE", "SQL$GENERATORS"},
+        {"GENERATOR", "SQL$GENERATORS"}, {"DOMAIN", "SQL$DOMAINS"},     {"EXCEPTION", "SQL$EXCEPTIONS"},
+        {"ROLE", "SQL$ROLES"},           {"CHARACTER", "SQL$CHARSETS"}, {"COLLATION", "SQL$COLLATIONS"},
+        {"FILTER", "SQL$FILTERS"},       {"DATABASE", "SQL$DATABASE"}};
+    const std::string letter = IsKw("CREATE") ? "C" : IsKw("ALTER") ? "L" : "O";
+    NextToken();
+    if (IsWord("ANY")) NextToken();
+    std::string object;
+    for (const auto& [word, name] : kObjects)
+        if (IsWord(word)) object = name;
+    if (object.empty()) SyntaxError("Unknown DDL privilege");
+    NextToken();
+    if (object == "SQL$CHARSETS") ExpectNext(K("SET"));
+    ExpectNext(K("TO"));
+    ReadGrantKind(true);
+    Expect(tk::Ident);
+    const std::string grantee = TokenText;
+    NextToken();
+    if (IsKw("WITH")) {
+        NextToken();
+        NextExpect(K("OPTION"));
+        NextToken();
+    }
+    ExpectNext(tk::Terminator);
+    Log("Grant: " + letter + " on " + object + " to " + grantee);
+    // CREATE DATABASE is kept in the security database (isql-fb -x writes it), never in the database's catalog
+    if (Objs && !(letter == "C" && object == "SQL$DATABASE")) Objs->NotCompared.Add("grant of " + letter + " on " + object + " to " + grantee + " not compared",
+                                    TMsgManager::kWarning);
+}
+
 }  // namespace tarnwick::dbc

@@ -296,6 +296,7 @@ bool TIBSQLExec::ExecStatement(TStatement* st) {
     switch (st->Kind) {
         case StmtKind::Statement:
         case StmtKind::Procedure:
+        case StmtKind::Package:
         case StmtKind::Trigger:
         case StmtKind::Description:
         case StmtKind::Insert:
@@ -317,8 +318,8 @@ bool TIBSQLExec::ExecStatement(TStatement* st) {
 bool TIBSQLExec::Dispatch(TStatement& st) {
     current_ = &st;
     switch (st.Kind) {
-        case StmtKind::Statement: case StmtKind::Procedure: case StmtKind::Trigger: case StmtKind::Description:
-        case StmtKind::Insert: case StmtKind::Update: case StmtKind::Delete:
+        case StmtKind::Statement: case StmtKind::Procedure: case StmtKind::Package: case StmtKind::Trigger:
+        case StmtKind::Description: case StmtKind::Insert: case StmtKind::Update: case StmtKind::Delete:
             if (!DBCConnection->Connected()) try {
                     DBCConnection->Connect();
                 } catch (const std::exception& e) {
@@ -343,6 +344,7 @@ bool TIBSQLExec::Dispatch(TStatement& st) {
         case StmtKind::SetNames: IBServerOptions.SetDBCharSet(st.ObjectName); return true;
         case StmtKind::Statement:
         case StmtKind::Procedure:
+        case StmtKind::Package:
         case StmtKind::Trigger: return ExecSQL(st);
         case StmtKind::BlobFile: return ExecBlobFile(st);
         case StmtKind::Description: Log("<Update Description>"); return UpdateDescription(st);

@@ -94,12 +94,12 @@ TFileStream64::TFileStream64(const std::string& fileName, std::uint16_t mode, co
     : THandleStream64(-1), fileName_(fileName), shownName_(shownName.empty() ? fileName : shownName) {
     if (mode == fmCreate) {
         fd_ = ::open(fileName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        if (fd_ < 0) throw EStreamError("Cannot create file " + fileName);
+        if (fd_ < 0) throw EStreamError("Cannot create file " + fileName + ". " + std::strerror(errno));
     } else {
         int access = mode & 3;
         int flags = access == fmOpenWrite ? O_WRONLY : access == fmOpenReadWrite ? O_RDWR : O_RDONLY;
         fd_ = ::open(fileName.c_str(), flags | O_CLOEXEC);
-        if (fd_ < 0) throw EStreamError("Cannot open file " + fileName);
+        if (fd_ < 0) throw EStreamError("Cannot open file " + fileName + ". " + std::strerror(errno));
     }
 }
 

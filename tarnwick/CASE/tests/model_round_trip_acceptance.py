@@ -288,9 +288,9 @@ COMMIT;
 CASES.append(("names that begin with a digit, _ or $, computed columns' types, stubs before the views over them",
               PLAIN_NAMES, []))
 
-# What uses a function the model drops is named and left out; an inactive index, a named NOT NULL,
-# NO ACTION rules and a COLLATE equal to the domain's; a lower-case index's description with
-# upper-case names (options 1 + 2).
+# What uses a function or package the model drops (an expression index too) is named and left out;
+# an inactive index, a named NOT NULL, NO ACTION rules and a COLLATE equal to the domain's; a
+# lower-case index's description with upper-case names (options 1 + 2).
 DEPENDENTS = """CREATE COLLATION UNI_CI FOR UTF8 FROM EXTERNAL ('UNICODE') CASE INSENSITIVE;
 CREATE DOMAIN DM AS VARCHAR(10) COLLATE UNI_CI;
 CREATE TABLE P (ID INTEGER NOT NULL PRIMARY KEY);
@@ -303,7 +303,11 @@ COMMENT ON INDEX "ix_low" IS 'lower';
 SET TERM ^ ;
 CREATE FUNCTION F1 (X INTEGER) RETURNS INTEGER AS BEGIN RETURN X + 1; END^
 CREATE PROCEDURE P_F RETURNS (Y INTEGER) AS BEGIN Y = F1(1); SUSPEND; END^
+CREATE PACKAGE PKG AS BEGIN FUNCTION PF (X INTEGER) RETURNS INTEGER DETERMINISTIC; END^
+CREATE PACKAGE BODY PKG AS BEGIN FUNCTION PF (X INTEGER) RETURNS INTEGER DETERMINISTIC AS BEGIN RETURN X; END END^
 SET TERM ; ^
+CREATE INDEX IX_F1 ON T COMPUTED BY (F1(ID));
+CREATE INDEX IX_PF ON T COMPUTED BY (PKG.PF(ID) + 1);
 CREATE VIEW V_F (Y) AS SELECT F1(ID) FROM T;
 CREATE VIEW V_ON_P (Y) AS SELECT Y FROM P_F;
 SET TERM ^ ;
@@ -314,6 +318,7 @@ COMMIT;
 """
 CASES.append(("what uses a dropped function, inactive indices, named NOT NULL, NO ACTION, COLLATE", DEPENDENTS,
               [("F1", "function F1"), ("P_F", "P_F uses the function F1"), ("V_F", "V_F uses the function F1"),
+               ("IX_F1", "IX_F1 uses the function F1"), ("PKG", "package PKG"), ("IX_PF", "IX_PF uses the package PKG"),
                ("V_ON_P", "V_ON_P uses the procedure P_F"), ("P_ON_V", "P_ON_V uses the view V_F"),
                ("V_F_BI", "trigger V_F_BI of V_F"), ("ID_NN", "NOT NULL constraint ID_NN"),
                ("ID INTEGER NOT NULL", "of column T.ID")],

@@ -334,13 +334,21 @@ private:
         }
         // indices of their own
         Rows i(tr_, "SELECT I.RDB$INDEX_NAME, I.RDB$RELATION_NAME, I.RDB$UNIQUE_FLAG, I.RDB$INDEX_TYPE, "
-                    "I.RDB$EXPRESSION_SOURCE, I.RDB$DESCRIPTION, I.RDB$INDEX_INACTIVE FROM RDB$INDICES I "
+                    "I.RDB$EXPRESSION_SOURCE, I.RDB$DESCRIPTION, I.RDB$INDEX_INACTIVE, "
+                    "(SELECT FIRST 1 IIF(D.RDB$PACKAGE_NAME IS NULL, 'function ' || TRIM(D.RDB$DEPENDED_ON_NAME), "
+                    "'package ' || TRIM(D.RDB$PACKAGE_NAME)) FROM RDB$DEPENDENCIES D WHERE D.RDB$DEPENDENT_NAME = "
+                    "I.RDB$INDEX_NAME AND D.RDB$DEPENDENT_TYPE = 6 AND D.RDB$DEPENDED_ON_TYPE = 15) FROM RDB$INDICES I "
                     "WHERE COALESCE(I.RDB$SYSTEM_FLAG, 0) = 0 "
                     "AND NOT EXISTS (SELECT 1 FROM RDB$RELATION_CONSTRAINTS C WHERE C.RDB$INDEX_NAME = I.RDB$INDEX_NAME) "
                     "ORDER BY 2, 1");
         while (i.next()) {
             auto it = tables_.find(i.text(1));
             if (it == tables_.end()) continue;
+            // the model has no PSQL functions or packages, so an expression calling one cannot be made
+            if (const std::string calls = i.text(7); !calls.empty()) {
+                Warn(i.text(0) + " uses the " + calls + "; it is not generated");
+                continue;
+            }
             TCIndex& x = it->second->Indices.Add();
             x.Name = i.text(0);
             x.Unique = i.num(2) != 0;

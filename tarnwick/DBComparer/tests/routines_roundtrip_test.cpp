@@ -54,8 +54,9 @@ TEST(ComparerRoundTrip, PsqlFunctionsPackagesAndDdlTriggers) {
          {kTable, kPackage, kPackageBody, "CREATE VIEW V AS SELECT ID, PK.TOTAL(ID) AS N FROM T"},
          {kTable},
          {},
-         {"/* Create Package... */", "CREATE PACKAGE PK\nAS\nBEGIN", "CREATE VIEW V", "CREATE PACKAGE BODY PK",
-          "PROCEDURE KIDS"}},
+         // header and body as isql-fb and tarnwick-run read them: under SET TERM, ended by its terminator
+         {"/* Create Package... */", "SET TERM ^ ;\n\nCREATE PACKAGE PK\nAS\nBEGIN", "END^\n", "SET TERM ; ^",
+          "CREATE VIEW V", "SET TERM ^ ;\n\nCREATE PACKAGE BODY PK", "PROCEDURE KIDS", "END^\n", "SET TERM ; ^"}},
         {"a package whose body differs",
          {kTable, kPackage, kPackageBody},
          {kTable, kPackage,

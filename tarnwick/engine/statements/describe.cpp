@@ -1,6 +1,7 @@
 // DESCRIBE: sets the description of an object, a column or a procedure
 // parameter. Firebird 3 keeps its system tables read-only, so the
 // description is written with COMMENT ON.
+#include "tarnwick/engine/firebird_lexis.h"
 #include "tarnwick/engine/format_identifier.h"
 #include "tarnwick/engine/reg_expr.h"
 #include "tarnwick/engine/script_executor.h"
@@ -30,10 +31,16 @@ const char* ObjectWord(std::uint8_t k) {
     }
 }
 
-// From the first single quote on, one level of quotes removed; empty without one.
+// The value of the first '...' or q'...' literal past names and comments; empty without one.
 std::string DescriptionOf(const std::string& text) {
-    std::size_t quote = text.find('\'');
-    return quote == std::string::npos ? std::string() : DequoteString(text.substr(quote), '\'');
+    for (std::size_t pos = 0; pos < text.size();) {
+        const SqlLexeme kind = SqlLexemeAt(text, pos);
+        const SqlLexemeEnd end = SkipSqlLexeme(text, pos);
+        if (kind == SqlLexeme::String || kind == SqlLexeme::QString)
+            return SqlLiteralValue(std::string_view(text).substr(pos, end.end - pos));
+        pos = kind == SqlLexeme::Other ? pos + 1 : end.end;
+    }
+    return {};
 }
 
 std::string NameOf(const std::string& name, bool quoted) {
@@ -75,7 +82,7 @@ void ExecDescribe(TpFIBScript& script, TScriptStatement& st) {
     const std::string raw = Trim(script.GetStatementText(st, false));
     std::string description = DescriptionOf(raw);
     st.details = description;
-    std::string name = NameOf(st.objectName, raw.find('"') != std::string::npos);
+    std::string name = NameOf(st.objectName, st.objectName.find('"') != std::string::npos);
     RunComment(script, st, raw,
                std::string("COMMENT ON ") + ObjectWord(st.kind) + " " + SqlName(script, name) + " IS " +
                    SqlStringLiteral(description, false, false));

@@ -30,7 +30,7 @@ void ExecInput(TpFIBScript& script, TScriptStatement& st) {
         return;
     }
     std::string fileName = ResolveScriptPath(script, name);
-    if (!FileExists(fileName)) {
+    if (!ScriptSourceExists(fileName)) {
         script.ReportError(&st, "Cannot open file: " + fileName, text);
         return;
     }
@@ -47,6 +47,7 @@ void ExecInput(TpFIBScript& script, TScriptStatement& st) {
     nested.SharedOutput = true;
     nested.SharedTransaction = true;
     nested.ClientLibName = script.ClientLibName;
+    nested.BaseDir = script.BaseDir;   // a FIFO's names resolve as its caller's; a file's against its folder
     CopyOutput(script, nested);
     // The host answers through this executor: an abort or an ignored error
     // there applies to the nested run.

@@ -29,6 +29,12 @@ bool FileExists(const std::string& name) {
     return !name.empty() && std::filesystem::is_regular_file(name, ec);
 }
 
+bool ScriptSourceExists(const std::string& name) {
+    std::error_code ec;
+    const auto status = std::filesystem::status(name, ec);
+    return !name.empty() && !ec && std::filesystem::exists(status) && !std::filesystem::is_directory(status);
+}
+
 std::string HexDigits(unsigned long long value, int minDigits) {
     static const char digits[] = "0123456789ABCDEF";
     std::string out;

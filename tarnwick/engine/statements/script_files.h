@@ -21,6 +21,9 @@ std::string UnquoteFileName(const std::string& name);
 
 bool FileExists(const std::string& name);
 
+// A script source: a regular file, or a FIFO or device read as a stream; not a folder.
+bool ScriptSourceExists(const std::string& name);
+
 // Upper-case hexadecimal digits of a value, at least minDigits of them.
 std::string HexDigits(unsigned long long value, int minDigits);
 

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -83,6 +86,21 @@ TEST(Input, NestedScriptSharesTransactionAndOutput) {
     EXPECT_EQ(h.errors[2], "Invalid file name in input directive!");
 }
 
+// A FIFO is read as a stream (zcat sub.sql.gz into it); a folder is no script.
+TEST(Input, AFifoIsReadAndAFolderRefused) {
+    ScriptHarness h;
+    h.temp.execute("CREATE TABLE T (ID INTEGER)");
+    ASSERT_EQ(::mkfifo(h.Path("sub.fifo").c_str(), 0600), 0);
+    std::thread feeder([&h] { h.Write("sub.fifo", "INSERT INTO T VALUES (7);\nOUTPUT 'o.txt';\nSELECT ID FROM T;\n"); });
+    h.Run("INPUT 'sub.fifo';\nINPUT '" + h.temp.folder() + "';\n");
+    const int release = ::open(h.Path("sub.fifo").c_str(), O_RDONLY | O_NONBLOCK);   // a feeder nobody read
+    feeder.join();
+    ::close(release);
+    EXPECT_EQ(h.errors, (std::vector<std::string>{"Cannot open file: " + h.temp.folder()}));
+    EXPECT_EQ(h.Rows("SELECT ID FROM T"), (std::vector<std::string>{"7"}));
+    EXPECT_EQ(h.Read("o.txt"), std::string(10, ' ') + "7 \r\n");   // relative to the caller's folder
+}
+
 TEST(Input, TheIncludedScriptLeavesTheTransactionToTheCaller) {
     ScriptHarness h;
     h.temp.execute("CREATE TABLE T (ID INTEGER)");
@@ -122,7 +140,16 @@ TEST(Describe, WritesDescriptions) {
     ScriptHarness h;
     h.temp.execute("CREATE TABLE CLIENTS (ID INTEGER)");
     h.temp.execute("CREATE TABLE \"Mixed\" (\"Id\" INTEGER)");
+    h.temp.execute("CREATE TABLE QT (ID INTEGER)");
     h.Run("CREATE PROCEDURE CALC (P1 INTEGER) AS BEGIN END;\n");
+    // a q-literal is read whole, and a double quote inside the text does not make the name quoted
+    h.Run("DESCRIBE TABLE qt q'{it's \"q\"; here}';\nDESCRIBE FIELD id TABLE qt Q'[a 'b']';\n");
+    EXPECT_TRUE(h.errors.empty()) << h.errors[0];
+    EXPECT_EQ(h.Rows("SELECT RDB$DESCRIPTION FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'QT'"),
+              (std::vector<std::string>{"it's \"q\"; here"}));
+    EXPECT_EQ(h.Rows("SELECT RDB$DESCRIPTION FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = 'QT'"),
+              (std::vector<std::string>{"a 'b'"}));
+    h.temp.execute("DROP TABLE QT");
     h.Run("DESCRIBE TABLE clients 'Our clients';\nDESCRIBE TABLE \"Mixed\" 'x';\n"
           "DESCRIBE FIELD id TABLE clients 'Key''s';\nDESCRIBE COLUMN \"Id\" TABLE \"Mixed\" 'y';\n"
           "DESCRIBE PARAMETER p1 PROCEDURE calc 'Input';\nDESCRIBE PROCEDURE calc;\nDESCRIBE TABLE nothere 'z';\n");

@@ -109,7 +109,7 @@ TEST_F(Output, Failures) {
     h.Run("OUTPUT 'r.sql' AS UPDATE INSERT;\nOUTPUT '/no/such/folder/x.txt';\nSELECT ID FROM T1;\n");
     ASSERT_EQ(h.errors.size(), 2u);
     EXPECT_EQ(h.errors[0], "UPDATE OR INSERT expected");
-    EXPECT_NE(h.errors[1].find("/no/such/folder/x.txt"), std::string::npos);
+    EXPECT_EQ(h.errors[1], "Cannot create file /no/such/folder/x.txt. No such file or directory");
     EXPECT_EQ(h.after.back(), "ok SELECT ID FROM T1");
 
     h.Run("OUTPUT 'u.sql' AS UPDATE OR INSERT INTO T2;\nSELECT ID, NAME FROM T1 WHERE ID = 1;\n");
