@@ -2,8 +2,10 @@
 // - extracted by the metadata extractor and replayed by isql-fb into a new database: isql-fb -x
 //   and the rows equal the source's;
 // - compared by the schema comparer against an empty database and against itself, the master
-//   read from the database or from its own isql-fb -x script: the script applies, isql-fb -x of
-//   the target equals the master's, a second comparison writes only the head.
+//   read from the database, from its own isql-fb -x script (also as isql-fb -x -ch writes it, for
+//   a schema marked "-- Extracted also with: -ch CHARSET"), or from the schema's script itself as
+//   isql-fb ran it: the script applies, isql-fb -x of the target equals the master's, a second
+//   comparison writes only the head.
 // A case another part of the system cannot pass yet is skipped with the fault named (kKnownFaults).
 #include "tarnwick/DBComparer/tests/fb3corpus.h"
 #include "tarnwick/DBComparer/tests/round_trip.h"
@@ -31,6 +33,9 @@ const std::map<std::pair<std::string, std::string>, const char*> kKnownFaults = 
     {{"types_tables", "ItselfScriptMaster"},
      "isql-fb -x (3.0) writes no INACTIVE for an inactive index: the script master has IX_TYPES_OFF active, and "
      "the comparison activates it"},
+    {{"collations", "EmptyTargetOwnScriptMaster"},
+     "CREATE COLLATION ... FROM UNICODE without a PAD clause, as written by hand, is made by the comparison "
+     "with PAD SPACE"},
 };
 
 // isql-fb -x as the comparer's script leaves it: a dialect-1 default between double quotes is
@@ -48,6 +53,13 @@ std::string AsWritten(std::string ddl) {
     return out + ddl.substr(at);
 }
 
+// How the script master is written: isql-fb -x (with -ch when charset is set), or the schema's own
+// script as isql-fb ran it (own).
+struct ScriptMaster {
+    std::string charset;
+    bool own = false;
+};
+
 class Fb3Corpus : public CorpusTest {
 protected:
     // The fault that makes the table skip this case, or null.
@@ -55,7 +67,15 @@ protected:
         const auto it = kKnownFaults.find({GetParam(), check});
         return it == kKnownFaults.end() ? nullptr : it->second;
     }
-    void RoundTrip(bool itself, MasterMode mode);
+    void RoundTrip(bool itself, MasterMode mode, const ScriptMaster& script = ScriptMaster{});
+    // The character set a schema asks its isql-fb -x script to be written in too, or "".
+    std::string ExtractCharset() const {
+        const std::string mark = "-- Extracted also with: -ch ";
+        const std::size_t at = schema_->script.find(mark);
+        if (at == std::string::npos) return {};
+        const std::size_t from = at + mark.size();
+        return Trim(schema_->script.substr(from, schema_->script.find('\n', from) - from));
+    }
 };
 
 TEST_P(Fb3Corpus, Extract) {
@@ -83,14 +103,27 @@ TEST_P(Fb3Corpus, Extract) {
     EXPECT_EQ(Rows(ParamsOf(replay), schema_->selfWritten), Rows(ParamsOf(source), schema_->selfWritten));
 }
 
-void Fb3Corpus::RoundTrip(bool itself, MasterMode mode) {
+void Fb3Corpus::RoundTrip(bool itself, MasterMode mode, const ScriptMaster& script) {
     const std::string master = Build("master.fdb", true);
     const std::string target = Build("target.fdb", itself);
     const std::string masterDdl = IsqlExtract(master);
     const std::string expectedDdl = schema_->dialect == 1 && !itself ? AsWritten(masterDdl) : masterDdl;
+    std::string scriptText = masterDdl;
+    if (script.own) {
+        // The bytes isql-fb read: the schema's script in its client character set.
+        const fs::path utf8 = folder_ / "own_utf8.sql", own = folder_ / "own.sql";
+        WriteFile(utf8, Replace(schema_->script, "%DB%", master));
+        RunCommand((schema_->charset == "WIN1251" ? "iconv -f UTF-8 -t CP1251 '" : "cat '") + utf8.string() + "' > '" +
+                   own.string() + "'");
+        scriptText = ReadFile(own);
+    } else if (!script.charset.empty()) {
+        scriptText = std::regex_replace(
+            RunCommand("/usr/bin/isql-fb -x -ch " + script.charset + " -user SYSDBA '" + master + "' 2>&1"),
+            std::regex("/\\* CREATE DATABASE '[^']*'"), "/* CREATE DATABASE 'DB'");
+    }
     auto readMaster = [&](TDBStructure& s) {
         if (mode == MasterMode::Database) ReadDatabase(ParamsOf(master), s);
-        else ReadScript(masterDdl, s);
+        else ReadScript(scriptText, s);
     };
     const std::string rowsBefore = Rows(ParamsOf(target), schema_->selfWritten);
     TDBStructure ms, ts;
@@ -132,6 +165,23 @@ TEST_P(Fb3Corpus, ItselfDatabaseMaster) {
 TEST_P(Fb3Corpus, ItselfScriptMaster) {
     if (const char* fault = Known("ItselfScriptMaster")) GTEST_SKIP() << fault;
     RoundTrip(true, MasterMode::IsqlScript);
+}
+
+TEST_P(Fb3Corpus, EmptyTargetCharsetScriptMaster) {
+    if (ExtractCharset().empty()) GTEST_SKIP() << "the schema asks for no isql-fb -x -ch script";
+    RoundTrip(false, MasterMode::IsqlScript, {ExtractCharset()});
+}
+TEST_P(Fb3Corpus, ItselfCharsetScriptMaster) {
+    if (ExtractCharset().empty()) GTEST_SKIP() << "the schema asks for no isql-fb -x -ch script";
+    RoundTrip(true, MasterMode::IsqlScript, {ExtractCharset()});
+}
+TEST_P(Fb3Corpus, EmptyTargetOwnScriptMaster) {
+    if (const char* fault = Known("EmptyTargetOwnScriptMaster")) GTEST_SKIP() << fault;
+    RoundTrip(false, MasterMode::IsqlScript, {"", true});
+}
+TEST_P(Fb3Corpus, ItselfOwnScriptMaster) {
+    if (const char* fault = Known("ItselfOwnScriptMaster")) GTEST_SKIP() << fault;
+    RoundTrip(true, MasterMode::IsqlScript, {"", true});
 }
 
 INSTANTIATE_TEST_SUITE_P(Schemas, Fb3Corpus, ::testing::ValuesIn(CorpusNames()),

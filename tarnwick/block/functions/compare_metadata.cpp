@@ -90,6 +90,7 @@ void Extract(const Side& side, TDBStructure& structure, TIBServerOptions& server
         TIBScriptExtract reader;
         reader.ScriptFiles = {side.file};
         reader.DBStructure = &structure;
+        reader.ServerVersion = server.SQLServerVersion;
         ok = reader.ExtractDatabase();
         messages.AddFrom(&reader.Messages);
         // A script is taken as a Firebird 3 database.
