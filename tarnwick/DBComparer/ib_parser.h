@@ -109,6 +109,7 @@ private:
     void ParseAlterColumn(TTblData* table);
     void DropColumn(TTblData* table);  // at the column's name after DROP
     bool ReadAlterSet(TFldData& f, bool domain);
+    void ReadDdlPrivilegeKind(TGntData& g, int bit);
     bool ReadAlterDrop(TFldData& f);
     void ParseAlterDomain();
     static void CopyType(const TFldData& from, TFldData& to);

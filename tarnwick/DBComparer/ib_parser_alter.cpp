@@ -3,6 +3,8 @@
 // comparison would then undo it: a column renamed would be dropped with its rows).
 #include "tarnwick/DBComparer/ib_parser.h"
 
+#include "tarnwick/DBComparer/db_reader.h"
+
 #include "tarnwick/engine/text_routines.h"
 
 namespace tarnwick::dbc {
@@ -127,6 +129,19 @@ void TIbParser::ParseAlterDomain() {
         } else if (IsKw("ADD")) {
             NextToken();
             if (IsKw("CONSTRAINT")) NextToken();
+            if (Token == tk::LParen) {
+                // isql-fb -x writes a check stored with a comment before CHECK in parentheses:
+                // ADD CONSTRAINT ( /* c */ CHECK (...)).
+                pos_ = TokenStart;
+                const std::string whole = ReadParenthesized();
+                const std::string inner = Trim(whole.substr(1, whole.size() >= 2 ? whole.size() - 2 : 0));
+                dom.CheckSource = AfterClauseWord(inner, "CHECK");
+                dom.CheckAsWritten = StoredClause(inner, "CHECK");
+                dom.SourceLine = TokenLine;
+                dom.SourceScript = ScriptName;
+                NextToken();
+                continue;
+            }
             if (!IsKw("CHECK")) {
                 SyntaxError("Must be: CHECK");
                 break;

@@ -3,6 +3,7 @@
 #include "tarnwick/DBComparer/script_charset.h"
 #include "tarnwick/DBComparer/links.h"
 
+#include "tarnwick/engine/firebird_lexis.h"
 #include "tarnwick/engine/text_routines.h"
 
 namespace tarnwick::dbc {
@@ -35,6 +36,8 @@ std::string TIbParser::ReadBody() {
         const char c = Ch();
         if ((c == '-' && Peek() == '-') || (c == '/' && Peek() == '*')) {
             SkipComment();
+        } else if (IsQStringStart(text_, pos_)) {
+            Advance(SkipQString(text_, pos_).end - pos_);
         } else if (c == '\'' || c == '"') {
             Advance();
             while (!AtEnd() && Ch() != c) Advance();
@@ -790,8 +793,14 @@ void TIbParser::ParseGrant() {
         else if (IsKw("SELECT")) bit = priv::Select;
         else if (IsKw("UPDATE")) bit = priv::Update;
         else if (IsWord("USAGE")) bit = priv::Usage;
+        else if (IsKw("CREATE")) bit = priv::DdlCreate;
+        else if (IsKw("ALTER") || IsKw("DROP")) bit = IsKw("ALTER") ? priv::DdlAlter : priv::DdlDrop;
         else break;
         privileges = true;
+        if (bit & priv::Ddl) {
+            ReadDdlPrivilegeKind(*g, bit);
+            break;
+        }
         NextToken();
         if (bit == priv::All && IsKw("PRIVILEGES")) NextToken();
         // A privilege on columns is a grant of its own, on those columns only.
@@ -800,7 +809,9 @@ void TIbParser::ParseGrant() {
         if (Token != tk::Comma) break;
         NextToken();
     }
-    if (privileges) {
+    if (privileges && (g->Privileges & priv::Ddl)) {
+        // CREATE TABLE ...: no object of its own
+    } else if (privileges) {
         ExpectNext(K("ON"));
         g->GrantObjectKind = ReadGrantKind(false);
         Expect(tk::Ident);
@@ -879,6 +890,7 @@ void TIbParser::ParseGrant() {
         }
     for (const auto& one : grants) Log("Grant: " + one->GetDDL());
     if (grants.empty() || IgnoreUVA(grants.front()->GrantObject) || !Objs) return;
+    if ((g->Privileges & priv::Ddl) && g->GrantObject.empty()) return;  // CREATE DATABASE
     for (auto& one : grants) Objs->AddGrant(std::move(one));
 }
 

@@ -749,6 +749,7 @@ std::string BodyMessagePrefix(const TDbObj& obj) {
         case ok::Index: return "Index " + obj.Name + ": ";
         case ok::PsqlFunction: return "Function " + obj.Name + ": ";
         case ok::Package: return "Package " + obj.Name + ": ";
+        case ok::Domain: return "Domain " + obj.Name + ": ";
         case ok::Field: {
             const auto& f = static_cast<const TFldData&>(obj);
             return "Field " + f.ParentName + "/" + f.Name + ": ";

@@ -27,12 +27,23 @@ namespace {
 namespace fs = std::filesystem;
 using namespace testing;
 
+constexpr const char* kGrantor =
+    "who granted a privilege (GRANTED BY) is read but not compared: the comparison grants as its own user";
+
 // Cases (schema, check) that fail for a fault outside the quoting and catalogue reading this
 // corpus checks, each with that fault. Checks: Extract, EmptyTarget/Itself + DatabaseMaster/ScriptMaster.
 const std::map<std::pair<std::string, std::string>, const char*> kKnownFaults = {
     {{"types_tables", "ItselfScriptMaster"},
      "isql-fb -x (3.0) writes no INACTIVE for an inactive index: the script master has IX_TYPES_OFF active, and "
      "the comparison activates it"},
+    {{"granted_by", "Extract"}, "the metadata extractor writes no GRANTED BY"},
+    {{"qstrings_ddl_privileges", "Extract"}, "the metadata extractor writes no DDL privileges (GRANT CREATE TABLE ...)"},
+    {{"granted_by", "EmptyTargetDatabaseMaster"}, kGrantor},
+    {{"granted_by", "EmptyTargetScriptMaster"}, kGrantor},
+    {{"granted_by", "EmptyTargetOwnScriptMaster"}, kGrantor},
+    {{"comments_in_sources", "Extract"}, "the metadata extractor writes a comment after a domain's default twice"},
+    {{"comments_in_sources", "EmptyTargetOwnScriptMaster"},
+     "a comment between a domain's default and its check, written by hand, is not kept with the default"},
     {{"collations", "EmptyTargetOwnScriptMaster"},
      "CREATE COLLATION ... FROM UNICODE without a PAD clause, as written by hand, is made by the comparison "
      "with PAD SPACE"},

@@ -362,12 +362,12 @@ TEST(BodyParser, LinksDomainsOfParametersVariablesAndCasts) {
 // Only kinds that keep a body are read; a refused text links nothing, not even what it named
 // before its error.
 TEST(BodyParser, RefusesKindsWithoutBodyAndLinksNothingOfARefusedText) {
-    Read r("CREATE TABLE T (ID INTEGER);\nCREATE DOMAIN D AS INTEGER;\n");
+    Read r("CREATE TABLE T (ID INTEGER);\nCREATE EXCEPTION E 'x';\n");
     ASSERT_TRUE(r.ok()) << r.firstError();
     TMsgManager m;
-    EXPECT_FALSE(LinkBody(r.s.Objs, {r.s.Objs.FindDomain("D"), nullptr, "(VALUE > 0)", "t.sql", 2, 1}, m));
+    EXPECT_FALSE(LinkBody(r.s.Objs, {r.s.Objs.FindException("E"), nullptr, "(VALUE > 0)", "t.sql", 2, 1}, m));
     ASSERT_TRUE(m.HasErrors());
-    EXPECT_EQ(m.Items()[0].Text, "Body parsing for DB-Obj: (TDmnData) not implemented.");
+    EXPECT_EQ(m.Items()[0].Text, "Body parsing for DB-Obj: (TExcData) not implemented.");
     TPrcData p(&r.s.Objs);
     p.Name = "P";
     TMsgManager m2;

@@ -2,6 +2,10 @@
 // and refused (with its line) where a statement or a byte would be misread.
 #include <gtest/gtest.h>
 
+#include <set>
+
+#include "fbapi/testing/temp_database.h"
+#include "tarnwick/DBComparer/db_reader.h"
 #include "tarnwick/DBComparer/script_reader.h"
 
 namespace tarnwick::dbc {
@@ -92,6 +96,60 @@ TEST(ScriptMasterReading, InTheServerVersionAskedFor) {
     const Read r = ReadText(view, fb25, st_Firebird_25);
     EXPECT_FALSE(r.ok);
     EXPECT_NE(r.first.find("not supported by the server version"), std::string::npos) << r.first;
+}
+
+// Grants as isql-fb -x and people write them: lists, GRANTED BY, DDL privileges (one grant each,
+// written back alike), and the server-wide CREATE DATABASE, which is no part of the schema.
+TEST(ScriptMasterReading, GrantsInEveryForm) {
+    TDBStructure s;
+    const Read r = ReadText("SET SQL DIALECT 3;\nCREATE TABLE T (A INTEGER);\nCREATE ROLE R1;\nCREATE ROLE R2;\n"
+                            "GRANT SELECT ON T TO USER ANN, ROLE R1 GRANTED BY BOB;\n"
+                            "GRANT R1, R2 TO CAROL, USER DAVE;\n"
+                            "GRANT ALTER ANY CHARACTER SET TO USER JOE WITH GRANT OPTION;\n"
+                            "GRANT DROP ANY SEQUENCE TO ROLE R2;\n"
+                            "GRANT CREATE DATABASE TO USER BOB;\n",
+                            s);
+    ASSERT_TRUE(r.ok) << r.first;
+    std::set<std::string> ddl;
+    for (const auto& [k, g] : s.Objs.Grants) ddl.insert(g->GetDDL());
+    // The writer names no kind for a user or a role grantee.
+    EXPECT_EQ(ddl, (std::set<std::string>{"GRANT SELECT ON T TO ANN", "GRANT SELECT ON T TO R1", "GRANT R1 TO CAROL",
+                                          "GRANT R1 TO DAVE", "GRANT R2 TO CAROL", "GRANT R2 TO DAVE",
+                                          "GRANT ALTER ANY CHARACTER SET TO JOE WITH GRANT OPTION",
+                                          "GRANT DROP ANY GENERATOR TO R2"}));
+}
+
+bool DependsOn(const TDbObj& obj, const std::string& name) {
+    for (const auto& d : obj.DependsOn)
+        if (d->RefObject && d->RefObject->Name == name) return true;
+    return false;
+}
+
+// A domain's check that reads a table makes the domain depend on it, read from a database or a
+// script alike, so that the table can be made first.
+TEST(ScriptMasterReading, ADomainsCheckDependsOnWhatItReads) {
+    const std::vector<std::string> ddl = {
+        "CREATE DOMAIN D_COLOUR AS VARCHAR(10)",
+        "CREATE TABLE COLOURS (NAME VARCHAR(10) NOT NULL PRIMARY KEY)",
+        "ALTER DOMAIN D_COLOUR ADD CONSTRAINT CHECK (VALUE IS NULL OR EXISTS (SELECT 1 FROM COLOURS C WHERE C.NAME = VALUE))"};
+    fbapi::TempDatabase db;
+    std::string script = "SET SQL DIALECT 3;\n";
+    for (const auto& s : ddl) {
+        db.execute(s);
+        script += s + ";\n";
+    }
+    TDBStructure fromDb, fromScript;
+    TDBCConnection conn(db.params());
+    TIBDBExtract reader;
+    reader.DBCConnection = &conn;
+    reader.DBStructure = &fromDb;
+    ASSERT_TRUE(reader.ExtractDatabase());
+    ASSERT_TRUE(ReadText(script, fromScript).ok);
+    for (TDBStructure* s : {&fromDb, &fromScript}) {
+        const TDmnData* d = s->Objs.FindDomain("D_COLOUR");
+        ASSERT_NE(d, nullptr);
+        EXPECT_TRUE(DependsOn(*d, "COLOURS"));
+    }
 }
 
 }  // namespace
