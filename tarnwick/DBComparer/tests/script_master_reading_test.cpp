@@ -5,8 +5,8 @@
 #include <set>
 
 #include "fbapi/testing/temp_database.h"
-#include "tarnwick/DBComparer/db_reader.h"
 #include "tarnwick/DBComparer/script_reader.h"
+#include "tarnwick/DBComparer/tests/round_trip.h"
 
 namespace tarnwick::dbc {
 namespace {
@@ -139,11 +139,7 @@ TEST(ScriptMasterReading, ADomainsCheckDependsOnWhatItReads) {
         script += s + ";\n";
     }
     TDBStructure fromDb, fromScript;
-    TDBCConnection conn(db.params());
-    TIBDBExtract reader;
-    reader.DBCConnection = &conn;
-    reader.DBStructure = &fromDb;
-    ASSERT_TRUE(reader.ExtractDatabase());
+    testing::ReadDatabase(db, fromDb);
     ASSERT_TRUE(ReadText(script, fromScript).ok);
     for (TDBStructure* s : {&fromDb, &fromScript}) {
         const TDmnData* d = s->Objs.FindDomain("D_COLOUR");
