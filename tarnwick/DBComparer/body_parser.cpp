@@ -191,11 +191,12 @@ const char* ClassOf(const TDbObj& obj) {
     return dynamic_cast<const TCtrData*>(&obj) ? "TCtrData" : "TDbObj";
 }
 
-// Kinds whose text is a body: procedures, triggers, views, indices, columns and check constraints.
+// Kinds whose text is a body: procedures, triggers, views, indices, columns, domains' and tables'
+// checks.
 bool HasBody(const TDbObj& obj) {
     switch (obj.ObjectKind) {
         case ok::Procedure: case ok::Trigger: case ok::View: case ok::Index: case ok::Field: case ok::PsqlFunction:
-        case ok::Package:
+        case ok::Package: case ok::Domain:
             return true;
         default: break;
     }
@@ -256,6 +257,9 @@ bool LinkAllBodies(TObjs& objs, TMsgManager& messages, const std::string& script
     }
     for (const auto& [k, t] : objs.Triggers)
         body(t.get(), objs.FindRelation(t->TableName), t->Source, t->SourceLine, t->SourceColumn);
+    // A domain's check may read tables: it depends on them.
+    for (const auto& [k, d] : objs.Domains)
+        if (!d->CheckSource.empty()) body(d.get(), nullptr, d->CheckSource, d->SourceLine, d->SourceColumn);
     for (const auto& [k, c] : objs.Constraints)
         if (c->CtrKind() == TCtrData::Check)
             body(c.get(), objs.FindTable(c->TableName), c->Source, c->SourceLine, c->SourceColumn);

@@ -4,16 +4,46 @@
 #include "tarnwick/DBComparer/db_rows.h"
 #include "tarnwick/DBComparer/body_parser.h"
 #include "tarnwick/DBComparer/links.h"
+#include "tarnwick/engine/firebird_lexis.h"
 #include "tarnwick/engine/text_routines.h"
 
 namespace tarnwick::dbc {
 
 using namespace rows;
 
+namespace {
+// Where the keyword that starts a stored clause ends, past blanks and comments before it
+// ("/* c */ CHECK (...)", "DEFAULT/*c*/5"); npos when the clause does not start with it.
+std::size_t ClauseWordEnd(const std::string& text, const std::string& keyword) {
+    std::size_t at = 0;
+    for (;;) {
+        while (at < text.size() && IsBlankChar(static_cast<unsigned char>(text[at]))) ++at;
+        if (text.compare(at, 2, "/*") == 0) {
+            const std::size_t end = text.find("*/", at + 2);
+            if (end == std::string::npos) return std::string::npos;
+            at = end + 2;
+        } else if (text.compare(at, 2, "--") == 0) {
+            at = text.find('\n', at);
+            if (at == std::string::npos) return std::string::npos;
+        } else {
+            break;
+        }
+    }
+    const std::size_t end = at + keyword.size();
+    if (end > text.size() || UpperCase(text.substr(at, keyword.size())) != keyword) return std::string::npos;
+    if (end < text.size() && IsSqlNameChar(text[end])) return std::string::npos;
+    return end;
+}
+}  // namespace
+
 std::string StoredClause(const std::string& text, const char* keyword) {
-    const std::string t = Trim(text);
-    const std::string k = keyword;
-    return t.size() > k.size() && UpperCase(t.substr(0, k.size())) == k ? t : std::string();
+    const std::size_t end = ClauseWordEnd(text, keyword);
+    return end != std::string::npos && !Trim(text.substr(end)).empty() ? Trim(text) : std::string();
+}
+
+std::string AfterClauseWord(const std::string& text, const char* keyword) {
+    const std::size_t end = ClauseWordEnd(text, keyword);
+    return Trim(end == std::string::npos ? text : text.substr(end));
 }
 
 std::string CleanDefaultSource(const std::string& text) {
@@ -34,13 +64,18 @@ std::string CleanDefaultSource(const std::string& text) {
         } else if (c == '/' && i + 1 < text.size() && text[i + 1] == '*') {
             const std::size_t end = text.find("*/", i + 2);
             i = end == std::string::npos ? text.size() : end + 2;
+            r += ' ';  // a comment parts what it stands between, as a blank would
+        } else if (c == '-' && i + 1 < text.size() && text[i + 1] == '-') {
+            const std::size_t end = text.find('\n', i);
+            i = end == std::string::npos ? text.size() : end;
+            r += ' ';
         } else {
             r += c;
             ++i;
         }
     }
     r = Trim(r);
-    if (UpperCase(r.substr(0, 8)) == "DEFAULT " || UpperCase(r) == "DEFAULT") r = r.substr(std::min<std::size_t>(8, r.size()));
+    if (ClauseWordEnd(r, "DEFAULT") != std::string::npos) r = AfterClauseWord(r, "DEFAULT");
     else if (!r.empty() && r[0] == '=') r = r.substr(1);
     return DefaultValueText(Trim(r));
 }

@@ -99,5 +99,8 @@ std::string CleanDefaultSource(const std::string& text);
 // A stored default or check clause as the database keeps it (from its keyword on), or empty when
 // it does not start with that keyword.
 std::string StoredClause(const std::string& text, const char* keyword);
+// The clause's text after its keyword (blanks and comments before the keyword skipped), or the
+// whole text when it does not start with the keyword.
+std::string AfterClauseWord(const std::string& text, const char* keyword);
 
 }  // namespace tarnwick::dbc

@@ -109,8 +109,7 @@ void TIBDBExtract::ExtractDomains() {
             d->Field->Nullable = Int(st, "F_NULL") == 0;
             std::string check = Text(st, "F_CHECK");
             d->CheckAsWritten = StoredClause(check, "CHECK");
-            if (UpperCase(check.substr(0, 5)) == "CHECK") check = Trim(check.substr(5));
-            d->CheckSource = check;
+            d->CheckSource = AfterClauseWord(check, "CHECK");
             d->Description = Text(st, "F_DESC");
             ObjectRead(d->Name);
             Objs().Domains.Add(std::move(d));

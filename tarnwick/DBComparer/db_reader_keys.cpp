@@ -149,8 +149,7 @@ void TIBDBExtract::ExtractChecks() {
             c->TableName = Text(st, "REL");
             std::string src = Body(st, "SRC");
             c->SourceAsWritten = StoredClause(src, "CHECK");
-            if (UpperCase(src.substr(0, 5)) == "CHECK") src = Trim(src.substr(5));
-            c->Source = src;
+            c->Source = AfterClauseWord(src, "CHECK");
             SetConstraintName(*c, Text(st, "NAME"));
             if (ShowFullLog) Log(c->GetDDL());
             Objs().Constraints.Add(std::move(c));
@@ -203,8 +202,10 @@ void TIBDBExtract::ExtractGrants() {
         const int ut = static_cast<int>(Int(st, "UT")), objType = static_cast<int>(Int(st, "OT"));
         const bool g = Int(st, "G") != 0;
         static const std::string kLetters = "SIUDXRMG";
-        if (!KnownGrantKind(objType) || objType == gk::User || !KnownGrantKind(ut) || p.empty() ||
-            kLetters.find(p[0]) == std::string::npos) {
+        // CREATE, ALTER ANY and DROP ANY of a kind of object: one grant each, as a script states them.
+        const bool ddl = !DdlKindWords(o).empty() && (p == "C" || p == "L" || p == "O");
+        if (!ddl && (!KnownGrantKind(objType) || objType == gk::User || !KnownGrantKind(ut) || p.empty() ||
+                     kLetters.find(p[0]) == std::string::npos)) {
             NotCompared("grant of " + p + " on " + o + " to " + u);
             return;
         }
@@ -217,9 +218,12 @@ void TIBDBExtract::ExtractGrants() {
             case 'X': bit = priv::Execute; break;
             case 'R': bit = priv::References; break;
             case 'G': bit = priv::Usage; break;
+            case 'C': bit = ddl ? priv::DdlCreate : 0; break;
+            case 'L': bit = ddl ? priv::DdlAlter : 0; break;
+            case 'O': bit = ddl ? priv::DdlDrop : 0; break;
             default: break;
         }
-        if (cur && cur->Grantee == u && cur->GrantObject == o && cur->GrantOption == g) {
+        if (cur && !ddl && cur->Grantee == u && cur->GrantObject == o && cur->GrantOption == g) {
             if (f.empty() && cur->Columns.empty()) {
                 cur->Privileges |= bit;
                 return;

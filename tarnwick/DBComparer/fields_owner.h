@@ -1,6 +1,8 @@
 #pragma once
 // An ordered list of fields owned by a table, view or procedure; looked up by
 // exact name.
+#include <algorithm>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,10 +23,34 @@ public:
         return nullptr;
     }
     void Clear();  // unlinks the fields' dependencies first
+    // Takes a field out (its dependencies unlinked); the others are numbered again.
+    void Remove(const TFldData* f) {
+        for (auto it = items_.begin(); it != items_.end(); ++it)
+            if (it->get() == f) {
+                UnlinkDependencies(it->get());
+                items_.erase(it);
+                break;
+            }
+        Renumber();
+    }
+    // Puts a field at a 0-based place (the last when past the end); the others are numbered again.
+    void Move(const TFldData* f, std::size_t to) {
+        for (auto it = items_.begin(); it != items_.end(); ++it)
+            if (it->get() == f) {
+                std::unique_ptr<TFldData> held = std::move(*it);
+                items_.erase(it);
+                items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(std::min(to, items_.size())), std::move(held));
+                break;
+            }
+        Renumber();
+    }
     const std::vector<std::unique_ptr<TFldData>>& Items() const { return items_; }
     std::size_t Count() const { return items_.size(); }
 
 private:
+    void Renumber() {
+        for (std::size_t i = 0; i < items_.size(); ++i) items_[i]->Position = static_cast<int>(i);
+    }
     std::vector<std::unique_ptr<TFldData>> items_;
 };
 

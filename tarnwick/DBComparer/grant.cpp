@@ -39,6 +39,32 @@ bool KnownGrantKind(int kind) {
     }
 }
 
+namespace {
+struct DdlKind {
+    const char* words;
+    const char* name;
+    int type;
+};
+constexpr DdlKind kDdlKinds[] = {
+    {"TABLE", "SQL$TABLES", 21},       {"VIEW", "SQL$VIEWS", 22},           {"PROCEDURE", "SQL$PROCEDURES", 23},
+    {"FUNCTION", "SQL$FUNCTIONS", 24}, {"PACKAGE", "SQL$PACKAGES", 25},     {"GENERATOR", "SQL$GENERATORS", 26},
+    {"DOMAIN", "SQL$DOMAINS", 27},     {"EXCEPTION", "SQL$EXCEPTIONS", 28}, {"ROLE", "SQL$ROLES", 29},
+    {"CHARACTER SET", "SQL$CHARSETS", 30}, {"COLLATION", "SQL$COLLATIONS", 31}, {"FILTER", "SQL$FILTERS", 32}};
+}  // namespace
+
+std::string DdlKindWords(const std::string& sqlName) {
+    for (const DdlKind& k : kDdlKinds)
+        if (sqlName == k.name) return k.words;
+    return {};
+}
+
+std::pair<std::string, int> DdlKindOf(const std::string& words) {
+    const std::string w = words == "SEQUENCE" ? "GENERATOR" : words;
+    for (const DdlKind& k : kDdlKinds)
+        if (w == k.words) return {k.name, k.type};
+    return {"", -1};
+}
+
 std::unique_ptr<TGntData> TGntData::ColumnGrant(int privilege, std::vector<std::string> columns) const {
     auto c = std::make_unique<TGntData>(Objs);
     c->Line = Line;
@@ -84,6 +110,11 @@ std::string TGntData::GetFirebirdDDL() const {
     if (GrantObjectKind == 13) {
         r += QuoteName(GrantObject) + " TO " + GranteeText(*this);
         return GrantOption ? r + " WITH ADMIN OPTION" : r;
+    }
+    if (Privileges & priv::Ddl) {
+        r += std::string(Privileges & priv::DdlCreate ? "CREATE " : Privileges & priv::DdlAlter ? "ALTER ANY " : "DROP ANY ") +
+             DdlKindWords(GrantObject) + " TO " + GrantKindWord(GranteeKind, true) + GranteeText(*this);
+        return GrantOption ? r + " WITH GRANT OPTION" : r;
     }
     r += PrivilegeText();
     if (!Columns.empty()) {

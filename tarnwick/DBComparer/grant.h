@@ -2,6 +2,7 @@
 // A grant: privileges on one object (or a role) to one grantee.
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tarnwick/DBComparer/db_obj.h"
@@ -12,6 +13,8 @@ namespace priv {
 constexpr int Insert = 2, Update = 4, Delete = 8, Select = 16, Execute = 32, References = 64;
 constexpr int All = Insert | Update | Delete | Select | References;
 constexpr int Usage = 128;  // Firebird 3: USAGE on a sequence or exception
+// Firebird 3's DDL privileges: GRANT CREATE | ALTER ANY | DROP ANY <kind>, one a grant.
+constexpr int DdlCreate = 256, DdlAlter = 512, DdlDrop = 1024, Ddl = DdlCreate | DdlAlter | DdlDrop;
 }
 
 // The kinds of RDB$USER_PRIVILEGES (object and grantee types) a grant is compared for.
@@ -22,8 +25,13 @@ constexpr int Table = 0, View = 1, Trigger = 2, Procedure = 5, Exception = 7, Us
 // The word a grant writes before an object or grantee of the kind ("PROCEDURE", "SEQUENCE" ...);
 // empty for tables, views, users and roles; "GROUP" for a Unix group. grantee: the form after TO.
 const char* GrantKindWord(int kind, bool grantee);
-// The kinds above: the others (domains, character sets, DDL privileges) are not compared.
+// The kinds above: the others (domains, character sets) are not compared.
 bool KnownGrantKind(int kind);
+// A DDL privilege's object is the server's name of the kind it is on ("SQL$TABLES", object type
+// 21): the kind's words for that name ("TABLE"), "" for another name; the name and type for the
+// words (SEQUENCE for GENERATOR too), {"", -1} for other words.
+std::string DdlKindWords(const std::string& sqlName);
+std::pair<std::string, int> DdlKindOf(const std::string& words);
 
 class TGntData : public TDbObj {
 public:

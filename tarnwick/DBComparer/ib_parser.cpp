@@ -2,33 +2,11 @@
 
 #include <algorithm>
 
+#include "tarnwick/DBComparer/script_charset.h"
+#include "tarnwick/engine/firebird_lexis.h"
 #include "tarnwick/engine/text_routines.h"
 
 namespace tarnwick::dbc {
-
-namespace {
-// isql-fb -x states the database only in a comment:
-// "/* CREATE DATABASE 'x.fdb' PAGE_SIZE 8192 DEFAULT CHARACTER SET UTF8; */". Its character set, or "".
-std::string CommentedDatabaseCharset(std::string_view text) {
-    for (std::size_t at = text.find("/*"); at != std::string_view::npos; at = text.find("/*", at)) {
-        const std::size_t end = text.find("*/", at + 2);
-        if (end == std::string_view::npos) break;
-        std::string words;
-        for (const char c : text.substr(at + 2, end - at - 2))
-            if (!IsBlankChar(static_cast<unsigned char>(c)) || (!words.empty() && words.back() != ' '))
-                words += IsBlankChar(static_cast<unsigned char>(c)) ? ' ' : c;
-        words = UpperCase(words);
-        at = end + 2;
-        if (!words.starts_with("CREATE DATABASE ")) continue;
-        const std::string key = " DEFAULT CHARACTER SET ";
-        const std::size_t p = words.find(key);
-        if (p == std::string::npos) return {};
-        const std::string rest = words.substr(p + key.size());
-        return rest.substr(0, rest.find_first_of(" ;"));
-    }
-    return {};
-}
-}  // namespace
 
 TIbParser::TIbParser(TObjs* objs) : Objs(objs) {
     ServerOptions.SQLDialect = 1;
@@ -36,6 +14,15 @@ TIbParser::TIbParser(TObjs* objs) : Objs(objs) {
 }
 
 void TIbParser::ScanToken() {
+    if (IsQStringStart(text_, pos_)) {
+        const SqlLexemeEnd end = SkipQString(text_, pos_);
+        Literal = TokenText = SqlLiteralValue(std::string_view(text_).substr(pos_, end.end - pos_));
+        Token = tk::String;
+        QuoteChar = '\'';
+        Advance(end.end - pos_);
+        if (!end.closed) SyntaxError("Unterminated string.");
+        return;
+    }
     if (Ch() == '_' && ((Peek() >= 'A' && Peek() <= 'Z') || (Peek() >= 'a' && Peek() <= 'z'))) {
         Advance();
         ReadIdent();
@@ -189,6 +176,11 @@ void TIbParser::ParseConnect(bool create) {
             NextExpect(K("SET"));
             NextExpect(tk::Ident);
             ServerOptions.SetDBCharSet(TokenText);
+        } else if (IsWord("COLLATION") && !ServerOptions.DBCharSet().empty()) {
+            // The default character set's default collation, as ALTER CHARACTER SET names it.
+            NextExpect(tk::Ident);
+            const std::string set = UpperCase(ServerOptions.DBCharSet());
+            if (Objs && UpperCase(TokenText) != set) Objs->CharsetDefaultCollations[set] = TokenText;
         } else if (IsKw("USER")) {
             NextExpect(tk::String);
             ConnectionOptions.UserName = TokenText;
@@ -315,6 +307,7 @@ void TIbParser::ParseDrop() {
         NextToken();
     }
     Report(StmtKind::Statement, name, act::Drop, type);
+    Undefine(type, name);
     ExpectNext(tk::Terminator);
 }
 
@@ -422,6 +415,10 @@ void TIbParser::ParseComment() {
         if (Objs) obj = Objs->FindCollation(objName);
     } else if (IsKw("DATABASE")) {
         type = ot::Database;
+    } else if (!procedure && IsKw("CHARACTER")) {
+        NextExpect(K("SET"));
+        objName = name();
+        type = ot::CharSet;  // kept by the model of neither side
     } else if (!procedure && (IsKw("FUNCTION") || IsWord("FUNCTION") || IsWord("PACKAGE"))) {
         const bool package = IsWord("PACKAGE");
         NextToken();
@@ -484,27 +481,11 @@ void TIbParser::ParseAlter() {
     if (IsWord("SEQUENCE") || IsKw("GENERATOR")) {
         ParseAlterSequence();
     } else if (IsKw("DOMAIN")) {
-        NextExpect(tk::Ident);
-        const std::string n = TokenText;
-        // isql-fb -x adds a domain's check once the tables are there.
-        if (TDmnData* d = Objs ? Objs->FindDomain(n) : nullptr) {
-            NextToken();
-            if (IsKw("ADD")) {
-                NextToken();
-                if (IsKw("CONSTRAINT")) NextToken();
-                if (IsKw("CHECK")) {
-                    const std::size_t from = TokenStart;
-                    d->CheckSource = ReadParenthesized();
-                    d->CheckAsWritten = SourceRange(from, pos_);
-                    d->SourceLine = TokenLine;
-                    d->SourceScript = ScriptName;
-                    NextToken();
-                }
-            }
-        }
-        SkipStatement();
-        Report(StmtKind::Statement, n, act::Alter, ot::Domain);
-        if (Token == tk::Terminator) NextToken();
+        ParseAlterDomain();
+    } else if (IsKw("VIEW")) {
+        redefine_ = true;  // ALTER VIEW replaces the view's definition
+        ParseView();
+        redefine_ = false;
     } else if (IsKw("EXCEPTION")) {
         NextToken();
         ParseException(true);
@@ -530,6 +511,11 @@ void TIbParser::ParseAlter() {
 
 void TIbParser::ParseCreate() {
     const bool recreate = IsWord("RECREATE");
+    redefine_ = recreate;
+    struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{redefine_};
     NextToken();
     if (IsWord("SEQUENCE") || IsKw("GENERATOR")) {
         ParseGenerator(recreate ? Redefine::Recreate : Redefine::No);
@@ -563,6 +549,7 @@ void TIbParser::ParseCreate() {
         ParseException(false);
     } else if (IsKw("OR")) {
         NextExpect(K("ALTER"));
+        redefine_ = true;
         NextToken();
         if (IsKw("PROCEDURE")) ParseProcedure(true);
         else if (IsKw("TRIGGER")) ParseTrigger(true);

@@ -1,11 +1,12 @@
 // The statements that define objects.
 #include "tarnwick/DBComparer/ib_parser.h"
-
-#include <algorithm>
-
+#include "tarnwick/DBComparer/script_charset.h"
 #include "tarnwick/DBComparer/links.h"
 
+#include "tarnwick/engine/firebird_lexis.h"
 #include "tarnwick/engine/text_routines.h"
+
+#include <algorithm>
 
 namespace tarnwick::dbc {
 
@@ -37,6 +38,8 @@ std::string TIbParser::ReadBody() {
         const char c = Ch();
         if ((c == '-' && Peek() == '-') || (c == '/' && Peek() == '*')) {
             SkipComment();
+        } else if (IsQStringStart(text_, pos_)) {
+            Advance(SkipQString(text_, pos_).end - pos_);
         } else if (c == '\'' || c == '"') {
             Advance();
             while (!AtEnd() && Ch() != c) Advance();
@@ -164,7 +167,7 @@ void TIbParser::ReadDataType(TFldData& def, bool domain) {
             ReadDataType(def, domain);
             return;
         }
-    } else if (Token == tk::Ident || Token == tk::String) {
+    } else if ((Token == tk::Ident || Token == tk::String) && !AtGenerated()) {
         def.DataType = dt::Domain;
         def.DomainName = TokenText;
         NextToken();
@@ -240,8 +243,7 @@ void TIbParser::ReadDataType(TFldData& def, bool domain) {
     } else if (IsKw("COMPUTED")) {
         ReadComputed(def);
     } else if (IsWord("GENERATED")) {
-        ReadIdentity(def);
-        def.DataType = dt::Integer;
+        if (!ReadGenerated(def)) def.DataType = dt::Integer;
     }
     ReadArrayBounds(def);
     if (IsKw("CHARACTER")) {
@@ -252,7 +254,7 @@ void TIbParser::ReadDataType(TFldData& def, bool domain) {
                           : UpperCase(TokenText);
         NextToken();
     }
-    if (IsWord("GENERATED") && !def.Identity) ReadIdentity(def);
+    if (IsWord("GENERATED") && !def.Identity) ReadGenerated(def);
     // isql-fb -x states a computed column's type before COMPUTED BY.
     if (IsKw("COMPUTED") && def.DataType != dt::None) ReadComputed(def);
     ReadColumnOptions(def, domain, nullptr);
@@ -388,7 +390,7 @@ void TIbParser::ParseCreateTable(bool globalTemporary) {
     if (columns) ExpectNext(tk::LParen);
     collecting_ = columns;
     for (; columns;) {
-        if (Token == tk::Ident) {
+        if (AtName()) {
             auto f = ParseColumn(table.get());
             f->Position = static_cast<int>(table->Fields.Count());
             table->Fields.Add(std::move(f));
@@ -422,7 +424,7 @@ void TIbParser::ParseCreateTable(bool globalTemporary) {
     std::vector<std::unique_ptr<TCtrData>> constraints;
     constraints.swap(collected_);
     if (!IgnoreUVA(table->Name) && Objs) {
-        if (!Objs->Tables.Add(std::move(table))) SyntaxError("Table defined twice: " + tableName_);
+        if (!Define(Objs->Tables, std::move(table), ot::Table)) SyntaxError("Table defined twice: " + tableName_);
         for (auto& c : constraints) AddConstraint(std::move(c));
     }
     ExpectNext(tk::Terminator);
@@ -440,7 +442,7 @@ void TIbParser::ParseAlterTable() {
     while (!AtTerminatorOrEnd()) {
         if (IsKw("ADD")) {
             NextToken();
-            if (Token == tk::Ident) {
+            if (AtName()) {
                 auto f = ParseColumn(table);
                 const std::string col = f->Name;
                 if (table) {
@@ -457,25 +459,19 @@ void TIbParser::ParseAlterTable() {
         } else if (IsKw("ALTER")) {
             NextToken();
             if (IsKw("COLUMN")) NextToken();
-            const std::string col = TokenText;
-            TFldData* field = table && Token == tk::Ident ? table->Fields.Find(col) : nullptr;
-            if (field) NextToken();
-            // isql-fb -x alters all computed columns of a table in one statement, separated by commas.
-            const bool computed = field && field->IsComputed() && IsWord("TYPE");
-            if (!computed) {
-                SkipStatement();
-                Report(StmtKind::Statement, col, act::Alter, ot::Field, name);
-                break;
-            }
-            ReadComputedAlter(*field);
+            const std::string col = Token == tk::Ident ? TokenText : UpperCase(TokenText);
+            ParseAlterColumn(table);
             if (computedAlter.empty()) computedAlter = col;
         } else if (IsKw("DROP")) {
             NextToken();
             if (IsKw("CONSTRAINT")) {
                 NextExpect(tk::Ident);
+                if (Objs)
+                    if (const TCtrData* c = Objs->Constraints.Find(TokenText)) Objs->Constraints.Remove(c);
                 Report(StmtKind::Statement, TokenText, act::Drop, ot::TableConstraint, name, false);
-            } else if (Token == tk::Ident) {
+            } else if (AtName()) {
                 Report(StmtKind::Statement, TokenText, act::Drop, ot::Field, name, false);
+                DropColumn(table);
             } else {
                 SyntaxError("Unknown ALTER TABLE <table-name> DROP statement");
             }
@@ -491,32 +487,6 @@ void TIbParser::ParseAlterTable() {
         Report(StmtKind::Statement, computedAlter, act::Alter, ot::Field, name);
     Expect(tk::Terminator);
     NextToken();
-}
-
-// ALTER col TYPE type COMPUTED BY (...): isql-fb -x creates a computed column with a stand-in
-// expression and gives its real one here, once every table it may read is there.
-void TIbParser::ReadComputedAlter(TFldData& field) {
-    NextToken();
-    TFldData def(Objs);
-    ReadDataType(def, false);
-    if (!def.IsComputed()) {
-        SkipStatement();
-        return;
-    }
-    field.DataType = def.DataType;
-    field.DomainName = def.DomainName;
-    field.CharLength = def.CharLength;
-    field.Precision = def.Precision;
-    field.Scale = def.Scale;
-    field.BlobSubType = def.BlobSubType;
-    field.SegmentSize = def.SegmentSize;
-    field.CharSet = def.CharSet;
-    field.Collation = def.Collation;
-    field.ArrayBounds = def.ArrayBounds;
-    field.Source = def.Source;
-    field.SourceLine = def.SourceLine;
-    field.SourceScript = def.SourceScript;
-    field.SourceColumn = def.SourceColumn;
 }
 
 void TIbParser::ParseCreateIndex() {
@@ -574,7 +544,7 @@ void TIbParser::ParseDomain() {
     ReadDataType(*d->Field, true);
     Log("Domain: " + d->Name);
     Report(StmtKind::Statement, d->Name, act::Create, ot::Domain);
-    if (Objs && !Objs->Domains.Add(std::move(d))) SyntaxError("Domain defined twice");
+    if (Objs && !Define(Objs->Domains, std::move(d), ot::Domain)) SyntaxError("Domain defined twice");
     ExpectNext(tk::Terminator);
 }
 
@@ -586,7 +556,10 @@ void TIbParser::ParseException(bool alter) {
     TExcData& e = existing ? *existing : *fresh;
     e.Name = name;
     NextExpect(tk::String);
-    e.Message = TokenText;
+    // The message keeps the bytes its client sent (the server stores it in NONE).
+    std::optional<std::string> bytes = ClientCharset.empty() ? TokenText : Utf8ToCharset(TokenText, ClientCharset);
+    if (!bytes) SyntaxError("The message has a character " + ClientCharset + " lacks");
+    e.Message = bytes ? *bytes : TokenText;
     NextToken();
     Log("Exception: " + name);
     Report(StmtKind::Statement, name, act::Create, ot::Exception);
@@ -627,7 +600,7 @@ void TIbParser::ParseView() {
     v->SourceScript = ScriptName;
     v->SourceColumn = bodyColumn_;
     Report(StmtKind::Statement, v->Name, act::Create, ot::View);
-    if (Objs && !IgnoreUVA(v->Name) && !Objs->Views.Add(std::move(v))) SyntaxError("View defined twice");
+    if (Objs && !IgnoreUVA(v->Name) && !Define(Objs->Views, std::move(v), ot::View)) SyntaxError("View defined twice");
     ExpectNext(tk::Terminator);
 }
 
@@ -635,7 +608,7 @@ void TIbParser::ReadParameters(TPrcData& proc) {
     auto list = [&](TFieldList& into, bool output) {
         if (Token != tk::LParen) return;
         NextToken();
-        while (Token == tk::Ident) {
+        while (AtName()) {
             auto f = ParseColumn(&proc);
             f->Output = output;
             f->Position = static_cast<int>(into.Count());
@@ -671,7 +644,8 @@ void TIbParser::ParseProcedure(bool alter) {
     p.SourceScript = ScriptName;
     p.SourceColumn = bodyColumn_;
     Report(StmtKind::Procedure, name, alter ? act::Alter : act::Create, ot::Procedure);
-    if (fresh && Objs && !Objs->Procedures.Add(std::move(fresh))) SyntaxError("Procedure defined twice");
+    if (fresh && Objs && !Define(Objs->Procedures, std::move(fresh), ot::Procedure))
+        SyntaxError("Procedure defined twice");
     ExpectNext(tk::Terminator);
 }
 
@@ -736,6 +710,13 @@ void TIbParser::ParseTrigger(bool alter) {
         t.Position = static_cast<int>(IntValue);
         NextToken();
     }
+    // The standard's form names the table last: ... [POSITION n] ON table.
+    if (IsKw("ON") && t.DBEvent.empty() && t.DdlEvent.empty()) {
+        NextExpect(tk::Ident);
+        t.TableName = TokenText;
+        t.Table = Objs ? Objs->FindRelation(t.TableName) : nullptr;
+        NextToken();
+    }
     Log("Trigger: " + name);
     if (IsKw("AS")) {
         // The server keeps a trigger's text from its header's end on, as written (a comment before
@@ -753,7 +734,7 @@ void TIbParser::ParseTrigger(bool alter) {
         Expect(K("AS"));
     }
     Report(StmtKind::Trigger, name, create ? act::Create : act::Alter, ot::Trigger);
-    if (fresh && Objs && !Objs->Triggers.Add(std::move(fresh))) SyntaxError("Trigger defined twice");
+    if (fresh && Objs && !Define(Objs->Triggers, std::move(fresh), ot::Trigger)) SyntaxError("Trigger defined twice");
     ExpectNext(tk::Terminator);
 }
 
@@ -806,7 +787,6 @@ void TIbParser::ParseGrant() {
     auto g = std::make_unique<TGntData>(Objs);
     g->Line = TokenLine;
     NextToken();
-    if (IsKw("CREATE") || IsKw("ALTER") || IsKw("DROP")) return ParseDdlGrant();
     bool privileges = false;
     std::vector<std::pair<int, std::vector<std::string>>> columnPrivileges;
     for (;;) {
@@ -819,8 +799,14 @@ void TIbParser::ParseGrant() {
         else if (IsKw("SELECT")) bit = priv::Select;
         else if (IsKw("UPDATE")) bit = priv::Update;
         else if (IsWord("USAGE")) bit = priv::Usage;
+        else if (IsKw("CREATE")) bit = priv::DdlCreate;
+        else if (IsKw("ALTER") || IsKw("DROP")) bit = IsKw("ALTER") ? priv::DdlAlter : priv::DdlDrop;
         else break;
         privileges = true;
+        if (bit & priv::Ddl) {
+            ReadDdlPrivilegeKind(*g, bit);
+            break;
+        }
         NextToken();
         if (bit == priv::All && IsKw("PRIVILEGES")) NextToken();
         // A privilege on columns is a grant of its own, on those columns only.
@@ -829,7 +815,9 @@ void TIbParser::ParseGrant() {
         if (Token != tk::Comma) break;
         NextToken();
     }
-    if (privileges) {
+    if (privileges && (g->Privileges & priv::Ddl)) {
+        // CREATE TABLE ...: no object of its own
+    } else if (privileges) {
         ExpectNext(K("ON"));
         g->GrantObjectKind = ReadGrantKind(false);
         Expect(tk::Ident);
@@ -839,22 +827,38 @@ void TIbParser::ParseGrant() {
             else if (Objs->FindView(g->GrantObject)) g->GrantObjectKind = 1;
             else if (SameText(g->GrantObject.substr(0, 4), "RDB$") && (g->Privileges & priv::Select)) g->GrantObjectKind = 0;
         }
-    } else {
-        Expect(tk::Ident);
-        g->GrantObject = TokenText;
+    }
+    // GRANT R1, R2 TO ...: a role list.
+    std::vector<std::string> roles;
+    if (!privileges) {
+        do {
+            if (!roles.empty()) NextToken();
+            Expect(tk::Ident);
+            roles.push_back(TokenText);
+            NextToken();
+        } while (Token == tk::Comma);
         g->GrantObjectKind = 13;
         g->Category = 11;
+    } else {
+        NextToken();
     }
-    NextToken();
     ExpectNext(K("TO"));
-    // GRANT ... TO ROLE r: read as the grant to r that names no kind.
-    int kind = ReadGrantKind(true);
-    if (kind >= 0 && kind != gk::Role) g->Category = kind == gk::User || kind == gk::Group ? 12 : 13;
-    Expect(tk::Ident);
-    g->Grantee = TokenText;
-    if (kind < 0) kind = Objs && Objs->FindRole(g->Grantee) ? 13 : 8;
-    g->GranteeKind = kind;
-    NextToken();
+    // TO [kind] name {, [kind] name}: one grant a grantee.
+    struct Grantee {
+        std::string name;
+        int kind;
+        bool stated;  // the kind word was written
+    };
+    std::vector<Grantee> grantees;
+    for (;;) {
+        const int kind = ReadGrantKind(true);
+        Expect(tk::Ident);
+        const std::string who = TokenText;
+        grantees.push_back({who, kind >= 0 ? kind : Objs && Objs->FindRole(who) ? 13 : 8, kind >= 0});
+        NextToken();
+        if (Token != tk::Comma) break;
+        NextToken();
+    }
     if (IsKw("WITH")) {
         NextToken();
         if (IsKw("GRANT") || IsKw("ADMIN") || IsWord("GRANT") || IsWord("ADMIN")) {
@@ -865,12 +869,34 @@ void TIbParser::ParseGrant() {
             SyntaxError("Must be: with GRANT/ADMIN option");
         }
     }
+    // GRANTED BY / AS user: who grants is not compared.
+    if (IsWord("GRANTED") || IsKw("AS")) {
+        if (IsWord("GRANTED")) NextExpect(K("BY"));
+        NextToken();
+        if (IsKw("USER") || IsWord("USER")) NextToken();
+        Expect(tk::Ident);
+        NextToken();
+    }
     ExpectNext(tk::Terminator);
     std::vector<std::unique_ptr<TGntData>> grants;
-    for (auto& [bit, columns] : columnPrivileges) grants.push_back(g->ColumnGrant(bit, std::move(columns)));
-    if (columnPrivileges.empty() || g->Privileges != 0) grants.push_back(std::move(g));
+    for (const std::string& role : roles.empty() ? std::vector<std::string>{g->GrantObject} : roles)
+        for (const Grantee& who : grantees) {
+            std::unique_ptr<TGntData> one = g->ColumnGrant(g->Privileges, {});
+            one->GrantObject = role;
+            one->Grantee = who.name;
+            // GRANT ... TO ROLE r: read as the grant to r that names no kind.
+            one->GranteeKind = who.kind;
+            if (who.stated && who.kind != gk::Role)
+                one->Category = who.kind == gk::User || who.kind == gk::Group ? 12 : 13;
+            for (auto& [bit, columns] : columnPrivileges) {
+                std::unique_ptr<TGntData> c = one->ColumnGrant(bit, columns);
+                grants.push_back(std::move(c));
+            }
+            if (columnPrivileges.empty() || g->Privileges != 0) grants.push_back(std::move(one));
+        }
     for (const auto& one : grants) Log("Grant: " + one->GetDDL());
-    if (IgnoreUVA(grants.front()->GrantObject) || !Objs) return;
+    if (grants.empty() || IgnoreUVA(grants.front()->GrantObject) || !Objs) return;
+    if ((g->Privileges & priv::Ddl) && g->GrantObject.empty()) return;  // CREATE DATABASE
     for (auto& one : grants) Objs->AddGrant(std::move(one));
 }
 

@@ -2,6 +2,7 @@
 // PACKAGE, SEQUENCE (or GENERATOR), EXCEPTION; TO USER, ROLE, VIEW, TRIGGER, PROCEDURE,
 // FUNCTION, PACKAGE, GROUP (a Unix group). Only a bare word names a kind: TO "USER" is the user named USER.
 #include "tarnwick/DBComparer/ib_parser.h"
+#include "tarnwick/engine/text_routines.h"
 
 namespace tarnwick::dbc {
 
@@ -25,39 +26,31 @@ int TIbParser::ReadGrantKind(bool grantee) {
     return grantee ? pick(kGrantees) : pick(kObjects);
 }
 
-// GRANT CREATE TABLE, ALTER ANY VIEW, DROP ANY CHARACTER SET ... TO grantee: a DDL privilege the
-// model has no place for, named as the catalog reader names it ("grant of C on SQL$TABLES to R1").
-void TIbParser::ParseDdlGrant() {
-    static const std::pair<const char*, const char*> kObjects[] = {
-        {"TABLE", "SQL$TABLES"},         {"VIEW", "SQL$VIEWS"},         {"PROCEDURE", "SQL$PROCEDURES"},
-        {"FUNCTION", "SQL$FUNCTIONS"},   {"PACKAGE", "SQL$PACKAGES"},   {"SEQUENCE", "SQL$GENERATORS"},
-        {"GENERATOR", "SQL$GENERATORS"}, {"DOMAIN", "SQL$DOMAINS"},     {"EXCEPTION", "SQL$EXCEPTIONS"},
-        {"ROLE", "SQL$ROLES"},           {"CHARACTER", "SQL$CHARSETS"}, {"COLLATION", "SQL$COLLATIONS"},
-        {"FILTER", "SQL$FILTERS"},       {"DATABASE", "SQL$DATABASE"}};
-    const std::string letter = IsKw("CREATE") ? "C" : IsKw("ALTER") ? "L" : "O";
+// At CREATE, ALTER or DROP of GRANT: [ANY] kind, one DDL privilege; its object the server's name of
+// the kind (SQL$TABLES). Leaves the kind's last word current, as an object's name is.
+void TIbParser::ReadDdlPrivilegeKind(TGntData& g, int bit) {
     NextToken();
-    if (IsWord("ANY")) NextToken();
-    std::string object;
-    for (const auto& [word, name] : kObjects)
-        if (IsWord(word)) object = name;
-    if (object.empty()) SyntaxError("Unknown DDL privilege");
-    NextToken();
-    if (object == "SQL$CHARSETS") ExpectNext(K("SET"));
-    ExpectNext(K("TO"));
-    ReadGrantKind(true);
-    Expect(tk::Ident);
-    const std::string grantee = TokenText;
-    NextToken();
-    if (IsKw("WITH")) {
-        NextToken();
-        NextExpect(K("OPTION"));
+    if (bit != priv::DdlCreate) {
+        if (!IsKw("ANY")) SyntaxError("Must be: ANY");
         NextToken();
     }
-    ExpectNext(tk::Terminator);
-    Log("Grant: " + letter + " on " + object + " to " + grantee);
-    // CREATE DATABASE is kept in the security database (isql-fb -x writes it), never in the database's catalog
-    if (Objs && !(letter == "C" && object == "SQL$DATABASE")) Objs->NotCompared.Add("grant of " + letter + " on " + object + " to " + grantee + " not compared",
-                                    TMsgManager::kWarning);
+    std::string words = UpperCase(TokenText);
+    if (IsKw("CHARACTER")) {
+        NextExpect(K("SET"));
+        words += " SET";
+    }
+    // GRANT CREATE DATABASE: the server's own, kept in its security database (isql-fb -x writes it
+    // for every database): no part of the schema.
+    if (words == "DATABASE") {
+        g.GrantObject.clear();
+        g.Privileges = bit;
+        return;
+    }
+    const auto [name, type] = DdlKindOf(words);
+    if (type < 0) SyntaxError("Unknown object kind of a DDL privilege: " + words);
+    g.GrantObject = name;
+    g.GrantObjectKind = type;
+    g.Privileges = bit;
 }
 
 }  // namespace tarnwick::dbc

@@ -11,6 +11,10 @@ void TIbParser::ParsePackageOrFunction(bool alter) {
     NextExpect(tk::Ident);
     const std::string name = TokenText;
     TFncData* existing = Objs ? Objs->FindPsqlFunction(name) : nullptr;
+    if (existing && redefine_ && !alter) {  // RECREATE FUNCTION: made anew
+        Undefine(ot::Function, name);
+        existing = nullptr;
+    }
     if (existing && !alter) SyntaxError("Function defined twice");
     auto fresh = existing ? nullptr : std::make_unique<TFncData>(Objs);
     TFncData& fn = existing ? *existing : *fresh;
@@ -21,7 +25,7 @@ void TIbParser::ParsePackageOrFunction(bool alter) {
     NextToken();
     if (Token == tk::LParen) {
         NextToken();
-        while (Token == tk::Ident) {
+        while (AtName()) {
             auto f = ParseColumn(&fn);
             f->Position = static_cast<int>(fn.InputParams.Count());
             fn.InputParams.Add(std::move(f));

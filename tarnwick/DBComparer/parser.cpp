@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "tarnwick/engine/firebird_lexis.h"
 #include "tarnwick/engine/text_routines.h"
 
 namespace tarnwick::dbc {
@@ -137,6 +138,14 @@ void TCustomParser::ReadNumber() {
         Token = tk::Integer;
         std::int64_t v = 0;
         const auto r = std::from_chars(Literal.data(), Literal.data() + Literal.size(), v);
+        if (r.ec != std::errc() && Literal.find_first_not_of('0') != std::string::npos &&
+            Literal.substr(Literal.find_first_not_of('0')) == "9223372036854775808") {
+            // The magnitude of the smallest BIGINT, written after its minus sign.
+            Token = tk::Float;
+            FloatValue = 9223372036854775808.0;
+            IntValue = 0;
+            return;
+        }
         if (r.ec != std::errc()) {
             SyntaxError("Integer value out of range: " + Literal);
             v = 0;
@@ -252,11 +261,22 @@ void TCustomParser::ScanToken() {
 
 bool TCustomParser::Expect(int code) {
     if (Token == code) return true;
+    if (code == tk::Ident && AtName()) return true;
     std::string what = code == tk::Terminator ? "<TERM>" : TokenName(code);
     std::string cur = TokenName(Token);
     if (Token == tk::Ident) cur += ": " + TokenText;
     SyntaxError("Missing: " + what + " (" + cur + ")");
     return false;
+}
+
+bool TCustomParser::AtName() {
+    if (Token == tk::Ident) return true;
+    if (Token < tk::FirstKeyword || Token == IBIntroducerCode() || IBReservedWord(UpperCase(TokenText), Version))
+        return false;
+    // A keyword the server does not reserve (ACTIVE, TYPE ...) is a name where one is expected.
+    Token = tk::Ident;
+    TokenText = UpperCase(TokenText);
+    return true;
 }
 
 bool TCustomParser::IsWord(std::string_view word) const {
@@ -291,6 +311,12 @@ std::string TCustomParser::ReadParenthesized() {
     int depth = 0;
     while (!AtEnd()) {
         const char c = Ch();
+        if (IsQStringStart(text_, pos_)) {
+            const std::size_t start = pos_;
+            Advance(SkipQString(text_, pos_).end - pos_);
+            r += text_.substr(start, pos_ - start);
+            continue;
+        }
         // Quoted text may hold parentheses of its own.
         if (c == '\'' || c == '"') {
             const std::size_t start = pos_;

@@ -51,6 +51,8 @@ public:
     bool ExpectNext(int code) { const bool r = Expect(code); NextToken(); return r; }
     bool NextExpect(int code) { NextToken(); return Expect(code); }
     bool IsWord(std::string_view word) const;  // an identifier or keyword written so
+    // At a name: an identifier, or a keyword the server version does not reserve, then made one.
+    bool AtName();
     bool MustBeWord(std::string_view word);
     void SkipUntil(std::initializer_list<int> codes);
     // Text of the source from offset to the current token, trimmed.

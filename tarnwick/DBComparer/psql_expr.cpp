@@ -23,18 +23,6 @@ const std::unordered_set<std::string>& ContextWords() {
     return words;
 }
 
-// Words that name no value and so can never stand as one.
-const std::unordered_set<std::string>& ReservedWords() {
-    static const std::unordered_set<std::string> words = {
-        "ADD", "ALTER", "BEGIN", "CREATE", "DECLARE", "DELETE", "DROP", "ELSE", "END", "EXECUTE", "FOR",
-        "FROM", "GRANT", "IF", "INSERT", "INTO", "MERGE", "REVOKE", "SELECT", "SET", "THEN", "UPDATE",
-        "WHEN", "WHERE", "WHILE", "DO", "ORDER", "GROUP", "HAVING", "UNION", "JOIN", "ON", "AS", "BY",
-        "AND", "OR", "IS", "IN", "LIKE", "BETWEEN", "ESCAPE", "COLLATE", "PLAN", "VALUES", "RETURNING",
-        "WITH", "INNER", "OUTER", "CROSS", "FULL", "NATURAL", "USING", "STARTING", "CONTAINING", "SIMILAR",
-        "DISTINCT", "ALL", "SOME", "ANY", "OVER", "FETCH", "OFFSET", "ROWS"};
-    return words;
-}
-
 bool IsTypeStart(const std::string& w) {
     static const std::unordered_set<std::string> words = {
         "SMALLINT", "INTEGER", "INT", "BIGINT", "FLOAT", "DOUBLE", "REAL", "DATE", "TIME", "TIMESTAMP",
@@ -75,7 +63,7 @@ void Grammar::NotTerm() {
 }
 
 void Grammar::Predicate() {
-    if (Is("EXISTS") || Is("SINGULAR")) {
+    if ((Is("EXISTS") || Is("SINGULAR")) && Peek().code == tk::LParen) {
         Next();
         SubqueryInParens();
         return;
@@ -109,6 +97,13 @@ void Grammar::Predicate() {
                 continue;
             }
             Error("Must be: NULL/DISTINCT FROM.");
+        }
+        // A word the server does not reserve ends the value when an item's end follows it: an alias.
+        if (Is("CONTAINING") || Is("STARTING") || Is("STARTS")) {
+            const Tok& n = Peek();
+            if (n.code == tk::Comma || n.code == tk::RParen || n.code == tk::Semicolon || n.code == tk::Eof ||
+                (n.word && !n.quoted && (n.text == "FROM" || n.text == "INTO")))
+                return;
         }
         const bool negated = Is("NOT");
         if (negated) Next();
@@ -260,15 +255,14 @@ void Grammar::Primary() {
         Next();
         return;
     }
-    if (call && !ReservedWords().count(w)) {
+    // Any word before "(" here is a call: the reserved ones are built-in functions (LEFT, CAST ...).
+    if (call) {
         const BodyName name = At();
         Next();
         Function(name);
         return;
     }
-    if (ReservedWords().count(w) || IsTypeStart(w) || w == "CASE" || w == "NOT" || w == "EXISTS" ||
-        w == "SINGULAR")
-        Error("Invalid factor in expression (" + Shown() + ")");
+    if (Reserved(w)) Error("Invalid factor in expression (" + Shown() + ")");
     QualifiedName();
 }
 

@@ -42,7 +42,8 @@ public:
     bool AcceptCode(int code);
     void Expect(int code);         // "Missing: <code> (<current>)"
     void ExpectWord(const char* word);
-    BodyName Name();               // a name (a word that is no clause word)
+    BodyName Name();               // a name (a word the server version does not reserve)
+    bool Reserved(const std::string& upper) const;  // the engine's list, by server version
     bool IsName() const;           // the current token can be a name
     BodyName At() const { return {T().text, T().line, T().column}; }
     [[noreturn]] void Error(const std::string& text) const;
@@ -63,6 +64,7 @@ public:
     void Subroutine(bool function);
     void Block();
     void Statement();
+    void Assignment();
     void ExecuteStatementOptions();
     void Targets();  // INTO list
 
@@ -72,6 +74,7 @@ public:
     void FromList();
     void FromItem();
     bool AcceptAlias();  // [AS] before an alias: true at the alias
+    bool ReturningFollows() const;  // at ROWS, OFFSET, FETCH or RETURNING: the clause, not an alias
     void Plan();
     void PlanGroup();
     void OrderBy();
@@ -147,7 +150,5 @@ public:
     void CloseScope();
 };
 
-// Words that start or end a clause: never a name, an alias or a bare value.
-bool IsClauseWord(const std::string& upper);
 
 }  // namespace tarnwick::dbc::psql

@@ -5,6 +5,7 @@
 #include "tarnwick/DBComparer/field.h"
 #include "tarnwick/DBComparer/parser.h"
 #include "tarnwick/DBComparer/psql_grammar.h"
+#include "tarnwick/DBComparer/reserved_words.h"
 #include "tarnwick/engine/text_routines.h"
 
 namespace tarnwick::dbc {
@@ -92,20 +93,7 @@ bool WithinLimits(const BodyText& body, TMsgManager& messages, const BodyLimits&
 
 namespace psql {
 
-namespace {
-const std::unordered_set<std::string>& ClauseWords() {
-    static const std::unordered_set<std::string> words = {
-        "ALL", "AND", "ANY", "AS", "ASC", "ASCENDING", "BEGIN", "BETWEEN", "BY", "COLLATE", "CONTAINING",
-        "CROSS", "DECLARE", "LEFT", "RIGHT", "DESC", "DESCENDING", "DISTINCT", "DO", "ELSE", "END", "ESCAPE", "EXISTS", "FETCH",
-        "FOR", "FROM", "FULL", "GROUP", "HAVING", "IN", "INNER", "INTO", "IS", "JOIN", "LIKE", "MATCHING",
-        "NATURAL", "NOT", "OFFSET", "ON", "OR", "ORDER", "OUTER", "PLAN", "RETURNING", "RETURNING_VALUES",
-        "ROWS", "SELECT", "SET", "SIMILAR", "SINGULAR", "SOME", "STARTING", "THEN", "UNION", "USING", "VALUES",
-        "WHEN", "WHERE", "WHILE", "WITH", "OVER"};
-    return words;
-}
-}  // namespace
-
-bool IsClauseWord(const std::string& upper) { return ClauseWords().count(upper) != 0; }
+bool Grammar::Reserved(const std::string& upper) const { return IBReservedWord(upper, Version()); }
 
 Grammar::Grammar(std::vector<Tok> toks, const BodyText& body, TBodyUses& uses, TMsgManager& messages,
                  const BodyLimits& limits)
@@ -185,7 +173,7 @@ void Grammar::ExpectWord(const char* word) {
     Error(std::string("Missing: ") + word + " (" + cur + ")");
 }
 
-bool Grammar::IsName() const { return T().word && (T().quoted || !IsClauseWord(T().text)); }
+bool Grammar::IsName() const { return T().word && (T().quoted || !Reserved(T().text)); }
 
 BodyName Grammar::Name() {
     if (!IsName()) Expect(tk::Ident);
@@ -455,8 +443,11 @@ void Grammar::Statement() {
         AcceptCode(tk::Semicolon);
         return;
     }
-    // A label: name ":" statement.
-    if (t.word && Peek().code == tk::Colon && Peek(2).code != tk::Equal && !IsClauseWord(t.text)) {
+    // An assignment to a variable named like a statement word (EXIT, IF, DO ...).
+    if (t.word && Peek().code == tk::Equal && !Is("SET") && (t.quoted || !Reserved(t.text))) return Assignment();
+    // A label: name ":" FOR | WHILE (only a loop takes one; POST_EVENT :v is no label).
+    if (t.word && Peek().code == tk::Colon && (IsAt(2, "FOR") || IsAt(2, "WHILE")) &&
+        (t.quoted || !Reserved(t.text))) {
         Since(3, "A label");
         Next();
         Next();
@@ -681,16 +672,20 @@ void Grammar::Statement() {
         return;
     }
     // A call of a function whose value is not wanted: RDB$SET_CONTEXT('USER_SESSION', 'X', '1');
-    if (t.word && !t.quoted && Peek().code == tk::LParen && !IsClauseWord(t.text)) {
+    if (t.word && !t.quoted && Peek().code == tk::LParen && !Reserved(t.text)) {
         const BodyName name = At();
         Next();
         Function(name);
         Expect(tk::Semicolon);
         return;
     }
-    // An assignment: [:]name = value; NEW.c = value; OLD.c is refused the same way.
+    Assignment();
+}
+
+// [:]name = value; NEW.c = value; OLD.c is refused the same way.
+void Grammar::Assignment() {
     AcceptCode(tk::Colon);
-    if (!T().word || (IsClauseWord(T().text) && !T().quoted)) Error("Invalid statement (? assignment)");
+    if (!IsName() && !Is("NEW") && !Is("OLD")) Error("Invalid statement (? assignment)");
     const Tok target = T();
     Next();
     if (AcceptCode(tk::Dot)) {
@@ -754,6 +749,7 @@ std::string BodyMessagePrefix(const TDbObj& obj) {
         case ok::Index: return "Index " + obj.Name + ": ";
         case ok::PsqlFunction: return "Function " + obj.Name + ": ";
         case ok::Package: return "Package " + obj.Name + ": ";
+        case ok::Domain: return "Domain " + obj.Name + ": ";
         case ok::Field: {
             const auto& f = static_cast<const TFldData&>(obj);
             return "Field " + f.ParentName + "/" + f.Name + ": ";

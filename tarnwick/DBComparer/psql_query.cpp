@@ -73,9 +73,11 @@ void Grammar::Query(bool allowInto) {
 
 // After SELECT: [FIRST n] [SKIP n] [DISTINCT | ALL] list [INTO targets] FROM ... [WHERE] [GROUP BY] [HAVING] [PLAN]
 void Grammar::QuerySpec() {
-    // InterBase 6 has no FIRST and SKIP: there they are names.
+    // InterBase 6 has no FIRST and SKIP: there they are names; elsewhere too when no count follows.
     for (const char* w : {"FIRST", "SKIP"}) {
-        if (Version() <= st_InterBase_6x || !Is(w) || Peek().code == tk::Comma || IsAt(1, "FROM")) continue;
+        const int after = Peek().code;
+        if (Version() <= st_InterBase_6x || !Is(w) || (after != tk::Integer && after != tk::LParen && after != tk::Colon))
+            continue;
         Next();
         if (IsCode(tk::LParen)) {
             Next();
@@ -97,7 +99,7 @@ void Grammar::QuerySpec() {
         Condition();
         if (Accept("AS")) {
             Name();
-        } else if (IsName() && !Is("FROM") && !Is("INTO")) {
+        } else if (IsName()) {
             Next();
         }
     } while (AcceptCode(tk::Comma));
@@ -200,7 +202,25 @@ bool Grammar::AcceptAlias() {
         Next();
         return true;
     }
-    return IsName();
+    return IsName() && !ReturningFollows();
+}
+
+// A clause word after a relation, not its alias. RETURNING after a relation is the clause unless an alias of that name is meant, as the server
+// reads it: followed by RETURNING itself, the end of the statement or a reserved word that starts
+// no value (WHERE, JOIN ...).
+bool Grammar::ReturningFollows() const {
+    // ROWS, OFFSET and FETCH with their count are the clause, on a server that lacks it too (refused there).
+    const int after = Peek().code;
+    if ((Is("ROWS") || Is("OFFSET")) && (after == tk::Integer || after == tk::LParen || after == tk::Colon)) return true;
+    if (Is("FETCH") && (IsAt(1, "FIRST") || IsAt(1, "NEXT"))) return true;
+    if (!Is("RETURNING")) return false;
+    const Tok& n = Peek();
+    if (n.code == tk::Semicolon || n.code == tk::RParen || n.code == tk::Comma || n.code == tk::Eof) return false;
+    if (!n.word || n.quoted) return true;
+    if (n.text == "RETURNING") return false;
+    const bool value = Peek(2).code == tk::LParen || Peek(2).code == tk::Dot || n.text == "NULL" ||
+                       n.text == "USER" || n.text == "CASE" || n.text == "NOT" || n.text.starts_with("CURRENT_");
+    return !Reserved(n.text) || value;
 }
 
 // PLAN [JOIN | SORT | MERGE | HASH] (items): an item is a group or relation... NATURAL | INDEX (i, ...) | ORDER i [INDEX (...)]
@@ -286,7 +306,7 @@ BodyName Grammar::TargetRelation() {
     const BodyName name = Name();
     BodyName alias;
     if (Accept("AS")) alias = Name();
-    else if (IsName()) alias = Name();
+    else if (IsName() && !ReturningFollows()) alias = Name();
     EmitRelation(name, alias);
     return alias.empty() ? name : alias;
 }

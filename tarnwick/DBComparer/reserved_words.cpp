@@ -125,6 +125,11 @@ std::string TokenName(int code) {
 
 std::vector<std::string> IBListedWords() { return FirebirdListedWords(); }
 
+bool IBReservedWord(std::string_view upper, TIBSQLServerVersionType version) {
+    if (!IsFirebird3Reserved(upper)) return false;
+    return version == st_Firebird_30 || IsFirebirdReserved(upper, Server(version));
+}
+
 bool IBNeedsQuotes(std::string_view name, TIBSQLServerVersionType version) {
     if (name.empty()) return false;
     if (!Upper(name[0])) return true;

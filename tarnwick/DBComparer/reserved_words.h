@@ -29,6 +29,10 @@ int IBKeywordOf(std::string_view word, TIBSQLServerVersionType version);
 // alphabetically last of synonyms), "<???>" for an unknown code.
 std::string TokenName(int code);
 
+// Whether the server version refuses the (upper-case) word as a name, so that a reader takes it
+// as a keyword: Firebird 3's own list; an older server's list takes away the words it did not
+// reserve yet (RETURN, ROW, OFFSET ...).
+bool IBReservedWord(std::string_view upper, TIBSQLServerVersionType version);
 // True when the name must be written in double quotes for that version.
 bool IBNeedsQuotes(std::string_view name, TIBSQLServerVersionType version);
 // The name as DDL writes it for the database kind; Firebird quotes only in

@@ -10,6 +10,8 @@
 
 #include "tarnwick/DBComparer/body_parser.h"
 #include "tarnwick/DBComparer/ib_parser.h"
+#include "tarnwick/DBComparer/script_charset.h"
+#include "tarnwick/engine/text_routines.h"
 
 namespace tarnwick::dbc {
 
@@ -66,6 +68,20 @@ void GroupColumnGrants(TObjs& objs) {
     for (auto& g : grouped) objs.AddGrant(std::move(g));
 }
 
+// The database keeps no collation that is its character set's default (isql-fb -x writes none): a
+// script's COLLATE naming that default reads as none too.
+void DropDefaultCollations(TObjs& objs) {
+    objs.ForEachObject([&objs](TDbObj* o) {
+        if (o->ObjectKind != ok::Field) return;
+        auto* f = static_cast<TFldData*>(o);
+        if (f->Collation.empty()) return;
+        const std::string set = UpperCase(f->CharSet.empty() ? objs.IBServerOptions.DBCharSet() : f->CharSet);
+        const auto it = objs.CharsetDefaultCollations.find(set);
+        if (UpperCase(f->Collation) == (it == objs.CharsetDefaultCollations.end() ? set : UpperCase(it->second)))
+            f->Collation.clear();
+    });
+}
+
 }  // namespace
 
 bool TIBScriptExtract::ExtractDatabase() {
@@ -120,14 +136,29 @@ bool TIBScriptExtract::ExtractTexts(const std::vector<std::pair<std::string, std
     DBStructure->Clear();
     objs.SourceKind = 2;
     objs.DatabaseType = TDatabaseType::dbInterBase;
+    objs.IBServerOptions.SQLServerVersion = ServerVersion;
     TIbParser parser(&objs);
     parser.OnLogNextLine = OnLogNextLine;
     parser.OnProgressUpdate = OnProgressUpdate;
-    for (const auto& [name, text] : scripts) parser.ParseScript(text, name);
+    for (const auto& [name, text] : scripts) {
+        const NamedCharset named = CharacterSet.empty() ? ScriptCharsetOf(text) : NamedCharset{CharacterSet, false};
+        std::string utf8;
+        try {
+            utf8 = ScriptToUtf8(text, named.name, named.fromComment);
+        } catch (const std::runtime_error& e) {
+            // A name misread would have its object dropped and made again: the script is not read.
+            Messages.AddAt("Script not read in its character set " + named.name + ": " + e.what(), name, 0, 0,
+                           TMsgManager::kError);
+            continue;
+        }
+        parser.ClientCharset = IconvName(named.name).value_or("").empty() ? "" : named.name;
+        parser.ParseScript(utf8, name);
+    }
     Messages.AddFrom(&parser.Messages);
-    if (!parser.Messages.HasErrors()) {
+    if (!Messages.HasErrors()) {
         if (objs.IBServerOptions.IBCompareOptions.IgnoreUVAObjects) objs.RemoveUVAObjects();
         GroupColumnGrants(objs);
+        DropDefaultCollations(objs);
         parser.LinkDependencies();
         TMsgManager bodies;
         LinkAllBodies(objs, bodies);

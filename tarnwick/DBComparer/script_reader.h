@@ -18,6 +18,12 @@ class TIBScriptExtract {
 public:
     std::vector<std::string> ScriptFiles;  // names or masks
     TDBStructure* DBStructure = nullptr;
+    // The character set the scripts are written in; "" takes the one a script names (its SET
+    // NAMES, else the DEFAULT CHARACTER SET of isql-fb's commented CREATE DATABASE). Text not
+    // valid in it is refused.
+    std::string CharacterSet;
+    // The server whose language the scripts are read in.
+    TIBSQLServerVersionType ServerVersion = st_Firebird_30;
     TMsgManager Messages;
     std::function<void(const std::string&)> OnLogNextLine;
     std::function<void(const std::string&)> OnErrorMessage;

@@ -1,5 +1,6 @@
 -- A dialect 1 database without a default character set: DATE kept as a timestamp, double-quoted
 -- string defaults, NUMERIC wider than 9 digits stored as DOUBLE PRECISION.
+-- Extracted also with: -ch WIN1251
 SET SQL DIALECT 1;
 CREATE DATABASE '%DB%' USER 'SYSDBA' PAGE_SIZE 8192;
 

@@ -1,6 +1,7 @@
 -- A WIN1251 database written by a WIN1251 client (this file is UTF-8; the harness passes it
 -- through iconv, as a file: isql-fb loses 8-bit characters read from a pipe): Cyrillic names,
 -- texts, defaults, descriptions, collations and exception messages.
+-- Extracted also with: -ch WIN1251
 SET SQL DIALECT 3;
 SET NAMES WIN1251;
 CREATE DATABASE '%DB%' USER 'SYSDBA' DEFAULT CHARACTER SET WIN1251 COLLATION PXW_CYRL;

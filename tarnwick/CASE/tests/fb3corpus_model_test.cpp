@@ -102,7 +102,9 @@ bool Names(const std::string& statement, const std::string& name) {
 }
 
 // Objects whose statements may differ, with the reason, by schema.
+constexpr const char* kNoDdlPrivileges = "the model keeps no DDL privileges (GRANT CREATE TABLE ...)";
 const std::map<std::string, std::vector<std::pair<std::string, const char*>>> kKnownFaults = {
+    {"qstrings_ddl_privileges", {{"DDL_JOE", kNoDdlPrivileges}, {"DDL_ANN", kNoDdlPrivileges}, {"R_DDL", kNoDdlPrivileges}}},
     {"win1251",
      {{"E_NOT_FOUND",
        "an exception message is kept (CHARACTER SET NONE) in the bytes of the client that made it: WIN1251 bytes "

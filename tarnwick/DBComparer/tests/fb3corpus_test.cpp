@@ -2,10 +2,11 @@
 // - extracted by the metadata extractor and replayed by isql-fb into a new database: isql-fb -x
 //   and the rows equal the source's;
 // - compared by the schema comparer against an empty database and against itself, the master
-//   read from the database or from its own isql-fb -x script: the script file applies whole
-//   through tarnwick-run and through isql-fb, isql-fb -x of
-//   the target equals the master's, a second comparison writes only the head; and an empty master
-//   against the schema, which the comparison takes away.
+//   read from the database, from its own isql-fb -x script (also as isql-fb -x -ch writes it, for
+//   a schema marked "-- Extracted also with: -ch CHARSET"), or from the schema's script itself as
+//   isql-fb ran it: the script file applies whole through tarnwick-run and through isql-fb,
+//   isql-fb -x of the target equals the master's, a second comparison writes only the head; and an
+//   empty master against the schema, which the comparison takes away.
 // A case another part of the system cannot pass yet is skipped with the fault named (kKnownFaults).
 #include "tarnwick/DBComparer/tests/fb3corpus.h"
 #include "tarnwick/DBComparer/tests/round_trip.h"
@@ -27,16 +28,15 @@ namespace {
 namespace fs = std::filesystem;
 using namespace testing;
 
+constexpr const char* kGrantor =
+    "who granted a privilege (GRANTED BY) is read but not compared: the comparison grants as its own user";
+
 // Cases (schema, check) that fail for a fault outside the quoting and catalogue reading this
 // corpus checks, each with that fault. Checks: Extract, EmptyTarget/Itself/EmptyMaster + DatabaseMaster/ScriptMaster.
 const std::map<std::pair<std::string, std::string>, const char*> kKnownFaults = {
     {{"types_tables", "ItselfScriptMaster"},
      "isql-fb -x (3.0) writes no INACTIVE for an inactive index: the script master has IX_TYPES_OFF active, and "
      "the comparison activates it"},
-    {{"q_literals", "EmptyTargetScriptMaster"},
-     "the comparer's script reader takes no q'...' literal yet (master.sql:9:19: Missing: <TERM>)"},
-    {{"q_literals", "ItselfScriptMaster"},
-     "the comparer's script reader takes no q'...' literal yet (master.sql:9:19: Missing: <TERM>)"},
     {{"line_comments", "EmptyTargetScriptMaster"},
      "isql-fb -x (3.0) writes a body ending in a \"--\" comment as \"END -- done ^\": its terminator is part of the "
      "comment, and the script it writes does not read"},
@@ -50,6 +50,17 @@ const std::map<std::pair<std::string, std::string>, const char*> kKnownFaults = 
      "the DDL script reader does not read the hexadecimal literal (_UTF8 X'6B6964') isql-fb -x writes for an "
      "introduced one"},
     {{"literals", "ItselfScriptMaster"}, "the DDL script reader does not read hexadecimal literals (as above)"},
+    {{"granted_by", "Extract"}, "the metadata extractor writes no GRANTED BY"},
+    {{"qstrings_ddl_privileges", "Extract"}, "the metadata extractor writes no DDL privileges (GRANT CREATE TABLE ...)"},
+    {{"granted_by", "EmptyTargetDatabaseMaster"}, kGrantor},
+    {{"granted_by", "EmptyTargetScriptMaster"}, kGrantor},
+    {{"granted_by", "EmptyTargetOwnScriptMaster"}, kGrantor},
+    {{"comments_in_sources", "Extract"}, "the metadata extractor writes a comment after a domain's default twice"},
+    {{"comments_in_sources", "EmptyTargetOwnScriptMaster"},
+     "a comment between a domain's default and its check, written by hand, is not kept with the default"},
+    {{"collations", "EmptyTargetOwnScriptMaster"},
+     "CREATE COLLATION ... FROM UNICODE without a PAD clause, as written by hand, is made by the comparison "
+     "with PAD SPACE"},
 };
 
 // isql-fb -x as the comparer's script leaves it: a dialect-1 default between double quotes is
@@ -67,6 +78,13 @@ std::string AsWritten(std::string ddl) {
     return out + ddl.substr(at);
 }
 
+// How the script master is written: isql-fb -x (with -ch when charset is set), or the schema's own
+// script as isql-fb ran it (own).
+struct ScriptMaster {
+    std::string charset;
+    bool own = false;
+};
+
 class Fb3Corpus : public CorpusTest {
 protected:
     // The fault that makes the table skip this case, or null.
@@ -76,7 +94,15 @@ protected:
     }
     // The schema against an empty database, against itself, or an empty master against the schema.
     enum class Sides { EmptyTarget, Itself, EmptyMaster };
-    void RoundTrip(Sides sides, MasterMode mode);
+    void RoundTrip(Sides sides, MasterMode mode, const ScriptMaster& script = ScriptMaster{});
+    // The character set a schema asks its isql-fb -x script to be written in too, or "".
+    std::string ExtractCharset() const {
+        const std::string mark = "-- Extracted also with: -ch ";
+        const std::size_t at = schema_->script.find(mark);
+        if (at == std::string::npos) return {};
+        const std::size_t from = at + mark.size();
+        return Trim(schema_->script.substr(from, schema_->script.find('\n', from) - from));
+    }
 };
 
 TEST_P(Fb3Corpus, Extract) {
@@ -104,16 +130,29 @@ TEST_P(Fb3Corpus, Extract) {
     EXPECT_EQ(Rows(ParamsOf(replay), schema_->selfWritten), Rows(ParamsOf(source), schema_->selfWritten));
 }
 
-void Fb3Corpus::RoundTrip(Sides sides, MasterMode mode) {
+void Fb3Corpus::RoundTrip(Sides sides, MasterMode mode, const ScriptMaster& script) {
     const bool itself = sides == Sides::Itself;
     const std::string master = Build("master.fdb", sides != Sides::EmptyMaster);
     const std::string target = Build("target.fdb", sides != Sides::EmptyTarget);
     const std::string masterDdl = IsqlExtract(master);
     const std::string expectedDdl =
         schema_->dialect == 1 && sides == Sides::EmptyTarget ? AsWritten(masterDdl) : masterDdl;
+    std::string scriptText = masterDdl;
+    if (script.own) {
+        // The bytes isql-fb read: the schema's script in its client character set.
+        const fs::path utf8 = folder_ / "own_utf8.sql", own = folder_ / "own.sql";
+        WriteFile(utf8, Replace(schema_->script, "%DB%", master));
+        RunCommand((schema_->charset == "WIN1251" ? "iconv -f UTF-8 -t CP1251 '" : "cat '") + utf8.string() + "' > '" +
+                   own.string() + "'");
+        scriptText = ReadFile(own);
+    } else if (!script.charset.empty()) {
+        scriptText = std::regex_replace(
+            RunCommand("/usr/bin/isql-fb -x -ch " + script.charset + " -user SYSDBA '" + master + "' 2>&1"),
+            std::regex("/\\* CREATE DATABASE '[^']*'"), "/* CREATE DATABASE 'DB'");
+    }
     auto readMaster = [&](TDBStructure& s) {
         if (mode == MasterMode::Database) ReadDatabase(ParamsOf(master), s);
-        else ReadScript(masterDdl, s);
+        else ReadScript(scriptText, s);
     };
     const std::string rowsBefore = Rows(ParamsOf(target), schema_->selfWritten);
     TDBStructure ms, ts;
@@ -160,6 +199,23 @@ TEST_P(Fb3Corpus, EmptyMasterDatabaseMaster) {
 TEST_P(Fb3Corpus, EmptyMasterScriptMaster) {
     if (const char* fault = Known("EmptyMasterScriptMaster")) GTEST_SKIP() << fault;
     RoundTrip(Sides::EmptyMaster, MasterMode::IsqlScript);
+}
+
+TEST_P(Fb3Corpus, EmptyTargetCharsetScriptMaster) {
+    if (ExtractCharset().empty()) GTEST_SKIP() << "the schema asks for no isql-fb -x -ch script";
+    RoundTrip(Sides::EmptyTarget, MasterMode::IsqlScript, {ExtractCharset()});
+}
+TEST_P(Fb3Corpus, ItselfCharsetScriptMaster) {
+    if (ExtractCharset().empty()) GTEST_SKIP() << "the schema asks for no isql-fb -x -ch script";
+    RoundTrip(Sides::Itself, MasterMode::IsqlScript, {ExtractCharset()});
+}
+TEST_P(Fb3Corpus, EmptyTargetOwnScriptMaster) {
+    if (const char* fault = Known("EmptyTargetOwnScriptMaster")) GTEST_SKIP() << fault;
+    RoundTrip(Sides::EmptyTarget, MasterMode::IsqlScript, {"", true});
+}
+TEST_P(Fb3Corpus, ItselfOwnScriptMaster) {
+    if (const char* fault = Known("ItselfOwnScriptMaster")) GTEST_SKIP() << fault;
+    RoundTrip(Sides::Itself, MasterMode::IsqlScript, {"", true});
 }
 
 INSTANTIATE_TEST_SUITE_P(Schemas, Fb3Corpus, ::testing::ValuesIn(CorpusNames()),

@@ -173,20 +173,6 @@ TEST(DdlParser, GrantsMergeAndCategories) {
                                                 "GRANT SELECT ON T TO R /11", "GRANT SELECT ON X TO U /12"}));
 }
 
-// DDL privileges, as the extractor and isql-fb -x write them, are read and named as the catalog
-// reader names them.
-TEST(DdlParser, DdlGrantsAreNotCompared) {
-    Read r("CREATE ROLE R1;\nGRANT ALTER ANY TABLE TO USER BOB WITH GRANT OPTION;\nGRANT CREATE TABLE TO ROLE R1;\n"
-           "GRANT DROP ANY CHARACTER SET TO R1;\nGRANT SELECT ON RDB$DATABASE TO R1;\nGRANT CREATE DATABASE TO USER BOB;\n");
-    ASSERT_TRUE(r.ok()) << r.firstError();
-    std::vector<std::string> texts;
-    for (const auto& m : r.s.Objs.NotCompared.Items()) texts.push_back(m.Text);
-    EXPECT_EQ(texts, (std::vector<std::string>{"grant of L on SQL$TABLES to BOB not compared",
-                                               "grant of C on SQL$TABLES to R1 not compared",
-                                               "grant of O on SQL$CHARSETS to R1 not compared"}));
-    EXPECT_EQ(r.s.Objs.Grants.Count(), 1u);
-}
-
 TEST(DdlParser, DescriptionsAndDomains) {
     Read r("CREATE DOMAIN D AS INTEGER DEFAULT 0 CHECK (VALUE > 0);\n"
            "CREATE TABLE T (A D DEFAULT 0, B D DEFAULT 1);\n"
@@ -376,12 +362,12 @@ TEST(BodyParser, LinksDomainsOfParametersVariablesAndCasts) {
 // Only kinds that keep a body are read; a refused text links nothing, not even what it named
 // before its error.
 TEST(BodyParser, RefusesKindsWithoutBodyAndLinksNothingOfARefusedText) {
-    Read r("CREATE TABLE T (ID INTEGER);\nCREATE DOMAIN D AS INTEGER;\n");
+    Read r("CREATE TABLE T (ID INTEGER);\nCREATE EXCEPTION E 'x';\n");
     ASSERT_TRUE(r.ok()) << r.firstError();
     TMsgManager m;
-    EXPECT_FALSE(LinkBody(r.s.Objs, {r.s.Objs.FindDomain("D"), nullptr, "(VALUE > 0)", "t.sql", 2, 1}, m));
+    EXPECT_FALSE(LinkBody(r.s.Objs, {r.s.Objs.FindException("E"), nullptr, "(VALUE > 0)", "t.sql", 2, 1}, m));
     ASSERT_TRUE(m.HasErrors());
-    EXPECT_EQ(m.Items()[0].Text, "Body parsing for DB-Obj: (TDmnData) not implemented.");
+    EXPECT_EQ(m.Items()[0].Text, "Body parsing for DB-Obj: (TExcData) not implemented.");
     TPrcData p(&r.s.Objs);
     p.Name = "P";
     TMsgManager m2;

@@ -8,6 +8,7 @@
 #include "tarnwick/DBComparer/comparer.h"
 #include "tarnwick/DBComparer/db_reader.h"
 #include "tarnwick/DBComparer/script_reader.h"
+#include "tarnwick/DBComparer/target_server.h"
 #include "tarnwick/block/data/block_data.h"
 #include "tarnwick/block/functions/database_code.h"
 #include "tarnwick/block/interpreter/callback_block.h"
@@ -90,6 +91,7 @@ void Extract(const Side& side, TDBStructure& structure, TIBServerOptions& server
         TIBScriptExtract reader;
         reader.ScriptFiles = {side.file};
         reader.DBStructure = &structure;
+        reader.ServerVersion = server.SQLServerVersion;
         ok = reader.ExtractDatabase();
         messages.AddFrom(&reader.Messages);
         // A script is taken as a Firebird 3 database.
@@ -144,6 +146,9 @@ void uvac_CompareMetadata(CallContext& c) {
     const Side target = Resolve(c, 1, "Target database");
     TDBStructure masterStructure, targetStructure;
     Extract(target, targetStructure, cmp.IBServerOptions, log);
+    // One server for reading a master script and for writing: the target database's (one of ODS 12
+    // is Firebird 3 whatever is named).
+    if (target.file.empty()) cmp.IBServerOptions.SQLServerVersion = TargetServer(targetStructure.Objs);
     Extract(master, masterStructure, cmp.IBServerOptions, log);
     if (!target.file.empty()) targetStructure.Objs.ConnectionOptions.DatabaseName.clear();
 

@@ -1,0 +1,210 @@
+#include "tarnwick/DBComparer/script_charset.h"
+
+#include <iconv.h>
+
+#include <stdexcept>
+
+#include "tarnwick/engine/text_routines.h"
+
+namespace tarnwick::dbc {
+
+namespace {
+
+bool WordChar(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '$';
+}
+
+// The first SET NAMES outside comments and quotes.
+std::string SetNames(std::string_view text) {
+    std::string prev;  // the word before the current one
+    for (std::size_t i = 0; i < text.size();) {
+        const char c = text[i];
+        if (c == '-' && i + 1 < text.size() && text[i + 1] == '-') {
+            i = text.find('\n', i);
+            if (i == std::string_view::npos) break;
+        } else if (c == '/' && i + 1 < text.size() && text[i + 1] == '*') {
+            i = text.find("*/", i + 2);
+            if (i == std::string_view::npos) break;
+            i += 2;
+        } else if (c == '\'' || c == '"') {
+            const std::size_t end = text.find(c, i + 1);
+            if (end == std::string_view::npos) break;
+            i = end + 1;
+            prev.clear();
+        } else if (WordChar(c)) {
+            std::size_t end = i;
+            while (end < text.size() && WordChar(text[end])) ++end;
+            std::string word = UpperCase(std::string(text.substr(i, end - i)));
+            if (prev == "NAMES") return word;
+            prev = prev == "SET" && word == "NAMES" ? word : (word == "SET" ? word : std::string());
+            i = end;
+        } else {
+            if (!IsBlankChar(static_cast<unsigned char>(c))) prev.clear();
+            ++i;
+        }
+    }
+    return {};
+}
+
+// The length of the UTF-8 character at text[i] (at least 2 bytes), or 0 when none starts there.
+std::size_t Utf8Length(std::string_view text, std::size_t i) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    const std::size_t n = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+    if (n == 0 || i + n > text.size()) return 0;
+    for (std::size_t k = 1; k < n; ++k)
+        if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return 0;
+    const auto b1 = static_cast<unsigned char>(text[i + 1]);
+    if ((b == 0xE0 && b1 < 0xA0) || (b == 0xED && b1 > 0x9F) || (b == 0xF0 && b1 < 0x90) || (b == 0xF4 && b1 > 0x8F))
+        return 0;  // overlong forms and surrogates
+    return n;
+}
+
+bool ValidUtf8(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        if (static_cast<unsigned char>(text[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        const std::size_t n = Utf8Length(text, i);
+        if (n == 0) return false;
+        i += n;
+    }
+    return true;
+}
+
+class Iconv {
+public:
+    Iconv(const std::string& to, const std::string& from) : cd_(iconv_open(to.c_str(), from.c_str())) {
+        if (cd_ == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("the character set " + from + " is unknown");
+    }
+    ~Iconv() { iconv_close(cd_); }
+    Iconv(const Iconv&) = delete;
+    Iconv& operator=(const Iconv&) = delete;
+    // Nothing when the bytes hold a character the conversion cannot take.
+    std::optional<std::string> Convert(std::string_view in) {
+        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+        std::string out(in.size() * 4 + 16, '\0');
+        char* src = const_cast<char*>(in.data());
+        std::size_t srcLeft = in.size();
+        char* dst = out.data();
+        std::size_t dstLeft = out.size();
+        if (iconv(cd_, &src, &srcLeft, &dst, &dstLeft) == static_cast<std::size_t>(-1) ||
+            iconv(cd_, nullptr, nullptr, &dst, &dstLeft) == static_cast<std::size_t>(-1))
+            return std::nullopt;
+        out.resize(out.size() - dstLeft);
+        return out;
+    }
+
+private:
+    iconv_t cd_;
+};
+
+int LineAt(std::string_view text, std::size_t at) {
+    int line = 1;
+    for (std::size_t i = 0; i < at && i < text.size(); ++i) line += text[i] == '\n';
+    return line;
+}
+
+}  // namespace
+
+std::string CommentedDatabaseCharset(std::string_view text) {
+    for (std::size_t at = text.find("/*"); at != std::string_view::npos; at = text.find("/*", at)) {
+        const std::size_t end = text.find("*/", at + 2);
+        if (end == std::string_view::npos) break;
+        std::string words;
+        for (const char c : text.substr(at + 2, end - at - 2))
+            if (!IsBlankChar(static_cast<unsigned char>(c)) || (!words.empty() && words.back() != ' '))
+                words += IsBlankChar(static_cast<unsigned char>(c)) ? ' ' : c;
+        words = UpperCase(words);
+        at = end + 2;
+        if (!words.starts_with("CREATE DATABASE ")) continue;
+        const std::string key = " DEFAULT CHARACTER SET ";
+        const std::size_t p = words.find(key);
+        if (p == std::string::npos) return {};
+        const std::string rest = words.substr(p + key.size());
+        return rest.substr(0, rest.find_first_of(" ;"));
+    }
+    return {};
+}
+
+NamedCharset ScriptCharsetOf(std::string_view text) {
+    if (std::string n = SetNames(text); !n.empty()) return {n, false};
+    std::string n = CommentedDatabaseCharset(text);
+    return {n, !n.empty()};
+}
+
+std::optional<std::string> IconvName(const std::string& firebirdCharset) {
+    const std::string cs = UpperCase(firebirdCharset);
+    if (cs.empty() || cs == "NONE" || cs == "OCTETS" || cs == "BINARY" || cs == "ASCII" || cs == "UTF8" ||
+        cs == "UTF-8" || cs == "UNICODE_FSS" || cs == "SQL_TEXT")
+        return std::string();
+    if (cs.starts_with("WIN125") && cs.size() == 7) return "CP" + cs.substr(3);
+    if (cs.starts_with("DOS") && cs.size() == 6) return "CP" + cs.substr(3);
+    if (cs.starts_with("ISO8859_")) return "ISO-8859-" + cs.substr(8);
+    static const std::pair<const char*, const char*> kOthers[] = {
+        {"KOI8R", "KOI8-R"}, {"KOI8U", "KOI8-U"},   {"LATIN2", "ISO-8859-2"}, {"CYRL", "CP866"},
+        {"SJIS_0208", "SJIS"}, {"EUCJ_0208", "EUC-JP"}, {"BIG_5", "BIG5"}, {"GB_2312", "GB2312"},
+        {"GBK", "GBK"},       {"GB18030", "GB18030"}, {"KSC_5601", "EUC-KR"}, {"CP943C", "SJIS-OPEN"},
+        {"TIS620", "TIS-620"}};
+    for (const auto& [fb, ic] : kOthers)
+        if (cs == fb) return std::string(ic);
+    return std::nullopt;
+}
+
+std::string ScriptToUtf8(std::string_view text, const std::string& charset, bool keepUtf8Runs) {
+    const std::optional<std::string> from = IconvName(charset);
+    if (!from) throw std::runtime_error("the character set " + charset + " is unknown");
+    const std::string cs = UpperCase(charset);
+    if (from->empty()) {
+        // Bytes as they stand; a script that names UTF-8 must be UTF-8.
+        if (cs == "UTF8" || cs == "UTF-8" || cs == "UNICODE_FSS")
+            for (std::size_t i = 0; i < text.size();) {
+                if (static_cast<unsigned char>(text[i]) < 0x80) { ++i; continue; }
+                const std::size_t n = Utf8Length(text, i);
+                if (n == 0)
+                    throw std::runtime_error("line " + std::to_string(LineAt(text, i)) + " holds bytes that are not " +
+                                             cs + " text");
+                i += n;
+            }
+        return std::string(text);
+    }
+    Iconv conv("UTF-8", *from);
+    // A character set of several bytes a character may take ASCII bytes as the second: converted whole.
+    const bool singleByte = from->starts_with("CP") || from->starts_with("ISO-8859") || from->starts_with("KOI8") ||
+                            *from == "TIS-620";
+    if (!singleByte) {
+        if (std::optional<std::string> u = conv.Convert(text)) return *u;
+        throw std::runtime_error("the text holds bytes that are not " + cs + " text");
+    }
+    std::string out;
+    out.reserve(text.size() + text.size() / 2);
+    for (std::size_t i = 0; i < text.size();) {
+        if (static_cast<unsigned char>(text[i]) < 0x80) {
+            out += text[i++];
+            continue;
+        }
+        std::size_t end = i;
+        while (end < text.size() && static_cast<unsigned char>(text[end]) >= 0x80) ++end;
+        const std::string_view run = text.substr(i, end - i);
+        if (keepUtf8Runs && ValidUtf8(run)) {
+            out += run;
+        } else if (std::optional<std::string> u = conv.Convert(run)) {
+            out += *u;
+        } else {
+            throw std::runtime_error("line " + std::to_string(LineAt(text, i)) + " holds bytes that are not " + cs +
+                                     " text");
+        }
+        i = end;
+    }
+    return out;
+}
+
+std::optional<std::string> Utf8ToCharset(std::string_view utf8, const std::string& charset) {
+    const std::optional<std::string> to = IconvName(charset);
+    if (!to) return std::nullopt;
+    if (to->empty()) return std::string(utf8);
+    Iconv conv(*to, "UTF-8");
+    return conv.Convert(utf8);
+}
+
+}  // namespace tarnwick::dbc

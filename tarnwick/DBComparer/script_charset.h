@@ -1,0 +1,35 @@
+#pragma once
+// The character set a DDL script is written in, and its text in UTF-8: a script master is read in
+// the character set it names, since the database reader takes every name and text in UTF-8.
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tarnwick::dbc {
+
+// The character set a script names: its first SET NAMES, else the DEFAULT CHARACTER SET of the
+// CREATE DATABASE isql-fb -x writes in a comment ("" when neither). fromComment tells the second.
+struct NamedCharset {
+    std::string name;
+    bool fromComment = false;
+};
+NamedCharset ScriptCharsetOf(std::string_view text);
+// isql-fb -x states the database only in a comment:
+// "/* CREATE DATABASE 'x.fdb' PAGE_SIZE 8192 DEFAULT CHARACTER SET UTF8; */". Its character set, or "".
+std::string CommentedDatabaseCharset(std::string_view text);
+
+// A Firebird character set name as iconv knows it; "" for those whose bytes are taken as they
+// stand (NONE, OCTETS, ASCII, UTF8, UNICODE_FSS), nothing for a name not known.
+std::optional<std::string> IconvName(const std::string& firebirdCharset);
+
+// The text in UTF-8. A character set named only by isql-fb's comment may be the database's and not
+// the script's (isql-fb -x without -ch writes names in UTF-8): then a run of 8-bit bytes that is
+// valid UTF-8 stays as it is. Throws std::runtime_error naming the line of a byte not valid in
+// the character set.
+std::string ScriptToUtf8(std::string_view text, const std::string& charset, bool keepUtf8Runs);
+
+// UTF-8 text in the bytes of that character set (as a client of it sends it); nothing when a
+// character has no code there.
+std::optional<std::string> Utf8ToCharset(std::string_view utf8, const std::string& charset);
+
+}  // namespace tarnwick::dbc
