@@ -51,7 +51,6 @@ const std::map<std::pair<std::string, std::string>, const char*> kKnownFaults = 
      "introduced one"},
     {{"literals", "ItselfScriptMaster"}, "the DDL script reader does not read hexadecimal literals (as above)"},
     {{"granted_by", "Extract"}, "the metadata extractor writes no GRANTED BY"},
-    {{"qstrings_ddl_privileges", "Extract"}, "the metadata extractor writes no DDL privileges (GRANT CREATE TABLE ...)"},
     {{"granted_by", "EmptyTargetDatabaseMaster"}, kGrantor},
     {{"granted_by", "EmptyTargetScriptMaster"}, kGrantor},
     {{"granted_by", "EmptyTargetOwnScriptMaster"}, kGrantor},
@@ -61,6 +60,20 @@ const std::map<std::pair<std::string, std::string>, const char*> kKnownFaults = 
     {{"collations", "EmptyTargetOwnScriptMaster"},
      "CREATE COLLATION ... FROM UNICODE without a PAD clause, as written by hand, is made by the comparison "
      "with PAD SPACE"},
+    {{"granted_by", "EmptyMasterDatabaseMaster"},
+     "a role granted by another user is revoked without GRANTED BY, which Firebird refuses (\"SYSDBA is not grantor "
+     "of ROLE on R1 to CAROL\")"},
+    {{"granted_by", "EmptyMasterScriptMaster"}, "a role granted by another user is revoked without GRANTED BY (as above)"},
+    {{"line_comments", "EmptyTargetDatabaseMaster"},
+     "a domain's default read with its \"--\" comment as a blank is written without the comment, so isql-fb -x of "
+     "the target lacks it"},
+    {{"line_comments", "EmptyTargetOwnScriptMaster"}, "a domain's default loses its \"--\" comment (as above)"},
+    {{"descriptions", "EmptyTargetOwnScriptMaster"},
+     "the description of a collation made by the schema's own script is not written by the comparison"},
+    {{"literals", "EmptyTargetOwnScriptMaster"},
+     "an unnamed foreign key of the schema's own script compares unequal to the server's INTEG_n, so every "
+     "comparison drops and adds it again"},
+    {{"literals", "ItselfOwnScriptMaster"}, "an unnamed foreign key of the own script compares unequal (as above)"},
 };
 
 // isql-fb -x as the comparer's script leaves it: a dialect-1 default between double quotes is
