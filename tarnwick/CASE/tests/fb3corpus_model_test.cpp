@@ -110,9 +110,6 @@ const std::map<std::string, std::vector<std::pair<std::string, const char*>>> kK
     {"line_comments",
      {{"ADD_QTY", "the model's script writes a procedure whose parameter default ends in a \"--\" comment otherwise "
                   "than the source keeps it"}}},
-    {"package_calls",
-     {{"DOUBLED", "a procedure calling a package function the model has no place for cannot get its body"},
-      {"ORDER_COUNTS", "a view calling a package function the model has no place for cannot be made"}}},
     {"procedure_views",
      {{"WITH_TAX", "the model's script gives a procedure its body after the views over views on it, which "
                    "Firebird 3 refuses (\"cannot delete DOMAIN RDB$2\")"}}},
