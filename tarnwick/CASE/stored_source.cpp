@@ -67,6 +67,12 @@ std::string NameAt(const std::string& text, std::size_t i, std::size_t& end) {
 
 }  // namespace
 
+bool MentionsName(const std::string& text, const std::string& name) {
+    for (std::size_t i = 0, end = 0; i < text.size(); i = end)
+        if (NameAt(text, i, end) == name) return true;
+    return false;
+}
+
 bool CallsName(const std::string& text, const std::string& name) {
     if (name.empty()) return false;
     std::vector<std::string> parts;

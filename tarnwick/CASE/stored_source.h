@@ -18,5 +18,7 @@ std::string Unparen(const std::string& s);
 // Whether the text calls the catalog name `name` (bare in any case, or quoted as it is; a packaged
 // routine as "PACKAGE.ROUTINE"); literals and comments say nothing.
 bool CallsName(const std::string& text, const std::string& name);
+// Whether the text names `name` anywhere but in literals and comments.
+bool MentionsName(const std::string& text, const std::string& name);
 
 }  // namespace tarnwick::model

@@ -107,9 +107,6 @@ const std::map<std::string, std::vector<std::pair<std::string, const char*>>> kK
      {{"E_NOT_FOUND",
        "an exception message is kept (CHARACTER SET NONE) in the bytes of the client that made it: WIN1251 bytes "
        "in the source, UTF-8 ones from the model's UTF-8 script; the letters are the same"}}},
-    {"procedure_views",
-     {{"WITH_TAX", "the model's script gives a procedure its body after the views over views on it, which "
-                   "Firebird 3 refuses (\"cannot delete DOMAIN RDB$2\")"}}},
 };
 
 class Fb3CorpusModel : public CorpusTest {};
