@@ -452,3 +452,44 @@ TEST(StoredSources, ChecksDefaultsAndCallsReadByTheServersLexis) {
     };
     for (const auto& [text, want] : packaged) EXPECT_EQ(CallsName(text, "P.F"), want) << text;
 }
+
+TEST(ModelProducer, ProceduresUnderViewsOverViewsGetTheirBodiesBeforeThemWhenAllTheyNameExists) {
+    TCaseEditor editor;
+    TDocument& d = editor.Document();
+    auto t = TCaseTable::CreateNew(d.Objects.get(), &d, "T", {});
+    t->Generate = true;
+    TCField& f = t->Fields.Add();
+    f.Name = "N";
+    f.TypeCode = 8;
+    d.Objects->AddLast(std::move(t));
+    auto view = [&](const std::string& name, const std::string& from) {
+        auto v = TCaseView::CreateNew(d.Objects.get(), &d, name, "CREATE VIEW " + name + " AS SELECT N FROM " + from, {});
+        v->Generate = true;
+        d.Objects->AddLast(std::move(v));
+    };
+    view("V2", "V1");
+    view("V1", "P_SOON");
+    view("W1", "P_LATE");
+    view("W2", "W1");
+    view("Z", "T");  // written after W2, and P_LATE's body reads it
+    auto proc = [&](const std::string& name, const std::string& from) {
+        TCProcedure& p = d.Procedures.Add();
+        p.Name = name;
+        p.Generate = true;
+        p.Source = "CREATE PROCEDURE " + name + " RETURNS (N INTEGER) AS BEGIN FOR SELECT N FROM " + from +
+                   " INTO :N DO SUSPEND; END";
+    };
+    proc("P_SOON", "T");
+    proc("P_LATE", "Z");
+    ParserServices services;
+    TCaseScriptProducer p(services);
+    p.SetDocument(&d);
+    p.Produce();
+    const std::string& s = p.ResultText;
+    const std::size_t soon = Find(s, "ALTER PROCEDURE P_SOON");
+    EXPECT_LT(Find(s, "CREATE TABLE T"), soon);
+    EXPECT_LT(soon, Find(s, "CREATE VIEW V2"));
+    EXPECT_LT(soon, Find(s, "Primary keys"));
+    EXPECT_EQ(s.find("ALTER PROCEDURE P_SOON", soon + 1), std::string::npos);
+    EXPECT_LT(Find(s, "Primary keys"), Find(s, "ALTER PROCEDURE P_LATE"));
+}
