@@ -31,6 +31,13 @@ std::size_t Find(const std::string& text, const std::string& what, std::size_t f
     return at;
 }
 
+// A view to generate, made by "CREATE VIEW name AS query".
+void AddView(TDocument& d, const std::string& name, const std::string& query) {
+    auto v = TCaseView::CreateNew(d.Objects.get(), &d, name, "CREATE VIEW " + name + " AS " + query, {});
+    v->Generate = true;
+    d.Objects->AddLast(std::move(v));
+}
+
 }  // namespace
 
 TEST(ModelDdl, IdentifiersAndTypes) {
@@ -206,11 +213,7 @@ TEST(ModelProducer, EmptyModelGivesTheBannersInOrder) {
 TEST(ModelProducer, ViewsFollowWhatTheyReadAndCyclesEnd) {
     TCaseEditor editor;
     TDocument& d = editor.Document();
-    auto view = [&](const std::string& name, const std::string& from) {
-        auto v = TCaseView::CreateNew(d.Objects.get(), &d, name, "CREATE VIEW " + name + " AS SELECT * FROM " + from, {});
-        v->Generate = true;
-        d.Objects->AddLast(std::move(v));
-    };
+    auto view = [&](const std::string& name, const std::string& from) { AddView(d, name, "SELECT * FROM " + from); };
     view("A_VIEW", "B_VIEW");
     view("B_VIEW", "T");
     view("C1", "C2");
@@ -239,11 +242,7 @@ TEST(ModelProducer, ViewsFollowWhatTheyReadAndCyclesEnd) {
 TEST(ModelProducer, ViewsOfEveryFirebirdQueryFormFollowWhatTheyReadAndUnreadableOnesComeLast) {
     TCaseEditor editor;
     TDocument& d = editor.Document();
-    auto view = [&](const std::string& name, const std::string& body) {
-        auto v = TCaseView::CreateNew(d.Objects.get(), &d, name, "CREATE VIEW " + name + " AS " + body, {});
-        v->Generate = true;
-        d.Objects->AddLast(std::move(v));
-    };
+    auto view = [&](const std::string& name, const std::string& body) { AddView(d, name, body); };
     const std::vector<std::pair<std::string, std::string>> readable = {
         {"A_CHECKED", "SELECT * FROM B_BASE WHERE N > 0 WITH CHECK OPTION;"},
         {"A_LOWER", "select * from B_BASE with  check\r\n option"},
@@ -462,11 +461,7 @@ TEST(ModelProducer, ProceduresUnderViewsOverViewsGetTheirBodiesBeforeThemWhenAll
     f.Name = "N";
     f.TypeCode = 8;
     d.Objects->AddLast(std::move(t));
-    auto view = [&](const std::string& name, const std::string& from) {
-        auto v = TCaseView::CreateNew(d.Objects.get(), &d, name, "CREATE VIEW " + name + " AS SELECT N FROM " + from, {});
-        v->Generate = true;
-        d.Objects->AddLast(std::move(v));
-    };
+    auto view = [&](const std::string& name, const std::string& from) { AddView(d, name, "SELECT N FROM " + from); };
     view("V2", "V1");
     view("V1", "P_SOON");
     view("W1", "P_LATE");
