@@ -3,6 +3,7 @@
 #include "tarnwick/engine/firebird_lexis.h"
 #include "tarnwick/engine/text_routines.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <vector>
@@ -68,6 +69,7 @@ std::string NameAt(const std::string& text, std::size_t i, std::size_t& end) {
 }  // namespace
 
 bool MentionsName(const std::string& text, const std::string& name) {
+    if (name.empty()) return false;
     for (std::size_t i = 0, end = 0; i < text.size(); i = end)
         if (NameAt(text, i, end) == name) return true;
     return false;
@@ -82,6 +84,7 @@ bool CallsName(const std::string& text, const std::string& name) {
         if (dot == std::string::npos) break;
         from = dot + 1;
     }
+    if (std::find(parts.begin(), parts.end(), std::string()) != parts.end()) return false;
     for (std::size_t i = 0; i < text.size();) {
         std::size_t end = i + 1;
         bool match = NameAt(text, i, end) == parts[0];
