@@ -1,6 +1,7 @@
 #include "tarnwick/CASE/script_producer.h"
 
 #include "tarnwick/CASE/note_view.h"
+#include "tarnwick/CASE/stored_source.h"
 #include "tarnwick/CASE/text_uses.h"
 #include "tarnwick/engine/db_helpers.h"
 #include "tarnwick/engine/firebird_lexis.h"
@@ -306,44 +307,87 @@ std::string TCaseScriptProducer::StubParameters(const std::string& parameters, s
     return out;
 }
 
+std::string TCaseScriptProducer::ProcedureStatement(TCProcedure& p, int pass, std::vector<std::string>& reads,
+                                                    bool& computed) {
+    p.UpperCaseNames = Flags & kUpperCase;
+    ModuleParts parts = services_.SplitModuleSource(p.Source);
+    parts.parameters = Trim(parts.parameters);
+    parts.returns = Trim(parts.returns);
+    parts.declarations = Trim(parts.declarations);
+    parts.body = Trim(parts.body);
+    if (pass == 1) {
+        parts.parameters = StubParameters(parts.parameters, reads, computed);
+        parts.returns = StubParameters(parts.returns, reads, computed);
+    }
+    std::string t = (pass == 1 ? "CREATE PROCEDURE " : "ALTER PROCEDURE ") + p.GetFormattedName() + parts.parameters;
+    if (!parts.returns.empty()) t += std::string(kCRLF) + "RETURNS " + parts.returns;
+    t += std::string(kCRLF) + "AS";
+    if (pass == 1) {
+        t += std::string(kCRLF) + "BEGIN" + kCRLF + (parts.returns.empty() ? "  EXIT;" : "  SUSPEND;") + kCRLF + "END";
+    } else {
+        if (!parts.declarations.empty()) t += kCRLF + parts.declarations;
+        t += kCRLF + parts.body;
+    }
+    return ApplyHook(EndLineComment(t) + "^") + "\r\n\r\n\r\n";
+}
+
 void TCaseScriptProducer::Procedures(int pass) {
     Progress("Processing procedures...");
     SectionHead("Procedures", true);
     WriteText(ApplyHook("SET TERM ^ ;") + kTwo);
     for (auto& p : document_->Procedures.items) {
-        if (!p->Generate) continue;
-        p->UpperCaseNames = Flags & kUpperCase;
-        ModuleParts parts = services_.SplitModuleSource(p->Source);
-        parts.parameters = Trim(parts.parameters);
-        parts.returns = Trim(parts.returns);
-        parts.declarations = Trim(parts.declarations);
-        parts.body = Trim(parts.body);
+        if (!p->Generate || (pass == 2 && bodiesWritten_.count(UpperCase(p->Name)))) continue;
         std::vector<std::string> reads;
         bool computed = false;
-        if (pass == 1) {
-            parts.parameters = StubParameters(parts.parameters, reads, computed);
-            parts.returns = StubParameters(parts.returns, reads, computed);
-        }
-        std::string t = (pass == 1 ? "CREATE PROCEDURE " : "ALTER PROCEDURE ") + p->GetFormattedName() + parts.parameters;
-        if (!parts.returns.empty()) t += std::string(kCRLF) + "RETURNS " + parts.returns;
-        t += std::string(kCRLF) + "AS";
-        if (pass == 1) {
-            t += std::string(kCRLF) + "BEGIN" + kCRLF + (parts.returns.empty() ? "  EXIT;" : "  SUSPEND;") + kCRLF + "END";
-        } else {
-            if (!parts.declarations.empty()) t += kCRLF + parts.declarations;
-            t += kCRLF + parts.body;
-        }
+        const std::string t = ProcedureStatement(*p, pass, reads, computed);
         // A stub whose parameters take the type of a view's column can only be created once the view
         // exists, and a view that selects from the procedure only after the stub: the stub is
         // ordered with the views. One that names a computed field of no type follows the computed fields.
-        t = EndLineComment(t) + "^";
-        if (computed) deferredStubs_ += ApplyHook(t) + "\r\n\r\n\r\n";
-        else if (!reads.empty()) stubs_.push_back({p->Name, nullptr, nullptr, ApplyHook(t) + "\r\n\r\n\r\n", reads});
-        else WriteText(ApplyHook(t) + "\r\n\r\n\r\n");
+        if (computed) {
+            deferredStubs_ += t;
+            deferredStubNames_.insert(UpperCase(p->Name));
+        } else if (!reads.empty()) {
+            stubs_.push_back({p->Name, nullptr, nullptr, t, reads});
+        } else {
+            WriteText(t);
+        }
         if (pass == 1) Describe({"DESCRIBE PROCEDURE ", "UPDATE RDB$PROCEDURES", "WHERE (RDB$PROCEDURE_NAME = "},
                                 p->GetFormattedName(), p->Description);
     }
     WriteText(ApplyHook("SET TERM ; ^") + kTwo);
+}
+
+// Firebird 3 refuses to alter a procedure once a view reads a view over it (the second view's
+// column rests on the procedure's parameter domain). Such a procedure gets its body just before
+// the first of those views, where all its body names already exist; otherwise it stays with the others.
+void TCaseScriptProducer::BodiesBeforeViewsOverViews(std::vector<OrderEntry>& order) {
+    std::vector<std::vector<std::string>> reads;
+    for (const OrderEntry& e : order)
+        reads.push_back(e.view && e.view->Generate ? EntryReads(e).value_or(std::vector<std::string>()) : e.stubReads);
+    auto readsAny = [&](std::size_t k, const std::set<std::string>& names) {
+        return order[k].view && std::any_of(reads[k].begin(), reads[k].end(),
+                                             [&](const std::string& r) { return names.count(UpperCase(r)) > 0; });
+    };
+    for (auto& p : document_->Procedures.items) {
+        const std::string name = UpperCase(p->Name);
+        if (!p->Generate || deferredStubNames_.count(name)) continue;
+        std::set<std::string> over;
+        for (std::size_t k = 0; k < order.size(); ++k)
+            if (readsAny(k, {name})) over.insert(UpperCase(order[k].name));
+        std::size_t first = 0;
+        while (first < order.size() && !readsAny(first, over)) ++first;
+        if (over.empty() || first == order.size()) continue;
+        bool ready = true;
+        for (std::size_t k = first; k < order.size() && ready; ++k) ready = !MentionsName(p->Source, order[k].name);
+        for (const std::string& d : deferredStubNames_) ready = ready && !MentionsName(p->Source, d);
+        if (!ready) continue;
+        std::vector<std::string> none;
+        bool computed = false;
+        order.insert(order.begin() + static_cast<std::ptrdiff_t>(first),
+                     {p->Name, nullptr, nullptr, ProcedureStatement(*p, 2, none, computed), {}});
+        reads.insert(reads.begin() + static_cast<std::ptrdiff_t>(first), std::vector<std::string>());
+        bodiesWritten_.insert(name);
+    }
 }
 
 // What the entry reads: a view's query. A view that cannot be read answers nothing. A table reads
@@ -423,6 +467,7 @@ void TCaseScriptProducer::TablesAndViews() {
     order.insert(order.end(), stubs_.begin(), stubs_.end());
     SortByDependencies(order);
     SortByDependencies(order);
+    BodiesBeforeViewsOverViews(order);
     Progress("Processing tables and views...");
     for (const OrderEntry& e : order) {
         if (!e.stub.empty()) {

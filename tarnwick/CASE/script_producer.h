@@ -124,6 +124,10 @@ private:
     std::set<std::string> unreadable_;  // views whose query could not be read, upper-cased
     std::vector<OrderEntry> stubs_;      // procedure stubs that need views (ordered with them)
     std::string deferredStubs_;          // procedure stubs that need the expressions of computed fields
+    std::set<std::string> deferredStubNames_, bodiesWritten_;  // procedures, upper-cased
+    // The statement of a procedure's stub (pass 1) or its real body (pass 2), hook applied.
+    std::string ProcedureStatement(TCProcedure& p, int pass, std::vector<std::string>& reads, bool& computed);
+    void BodiesBeforeViewsOverViews(std::vector<OrderEntry>& order);
     // `reads` gets the relations of the TYPE OF COLUMN references the stub cannot resolve itself;
     // `computed` is set by one that names a computed field of no type.
     std::string StubParameters(const std::string& parameters, std::vector<std::string>& reads, bool& computed);

@@ -3,8 +3,10 @@
 #include "tarnwick/engine/firebird_lexis.h"
 #include "tarnwick/engine/text_routines.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <vector>
 
 namespace tarnwick::model {
 
@@ -43,27 +45,59 @@ std::string Unparen(const std::string& s) {
     return Trim(s);
 }
 
+namespace {
+
+// The name that starts at `i` (upper-cased when bare, as it is when quoted), its end in `end`;
+// empty where no name starts.
+std::string NameAt(const std::string& text, std::size_t i, std::size_t& end) {
+    end = i + 1;
+    if (i >= text.size()) return {};
+    const SqlLexeme kind = SqlLexemeAt(text, i);
+    if (kind == SqlLexeme::QuotedName) {
+        end = SkipSqlLexeme(text, i).end;
+        return DequoteString(text.substr(i, end - i), '"');
+    }
+    if (kind != SqlLexeme::Other) {
+        end = SkipSqlLexeme(text, i).end;
+        return {};
+    }
+    if (!IsSqlNameChar(text[i]) || (i > 0 && IsSqlNameChar(text[i - 1]))) return {};
+    while (end < text.size() && IsSqlNameChar(text[end])) ++end;
+    return UpperCase(text.substr(i, end - i));
+}
+
+}  // namespace
+
+bool MentionsName(const std::string& text, const std::string& name) {
+    if (name.empty()) return false;
+    for (std::size_t i = 0, end = 0; i < text.size(); i = end)
+        if (NameAt(text, i, end) == name) return true;
+    return false;
+}
+
 bool CallsName(const std::string& text, const std::string& name) {
     if (name.empty()) return false;
+    std::vector<std::string> parts;
+    for (std::size_t from = 0;;) {
+        const std::size_t dot = name.find('.', from);
+        parts.push_back(name.substr(from, dot - from));
+        if (dot == std::string::npos) break;
+        from = dot + 1;
+    }
+    if (std::find(parts.begin(), parts.end(), std::string()) != parts.end()) return false;
     for (std::size_t i = 0; i < text.size();) {
-        const SqlLexeme kind = SqlLexemeAt(text, i);
         std::size_t end = i + 1;
-        std::string word;
-        if (kind == SqlLexeme::QuotedName) {
-            end = SkipSqlLexeme(text, i).end;
-            word = DequoteString(text.substr(i, end - i), '"');
-        } else if (kind != SqlLexeme::Other) {
-            i = SkipSqlLexeme(text, i).end;
-            continue;
-        } else if (IsSqlNameChar(text[i]) && (i == 0 || !IsSqlNameChar(text[i - 1]))) {
-            while (end < text.size() && IsSqlNameChar(text[end])) ++end;
-            word = UpperCase(text.substr(i, end - i));
+        bool match = NameAt(text, i, end) == parts[0];
+        const std::size_t next = end;
+        for (std::size_t k = 1; match && k < parts.size(); ++k) {
+            const std::size_t dot = PastComments(text, end);
+            match = dot < text.size() && text[dot] == '.' && NameAt(text, PastComments(text, dot + 1), end) == parts[k];
         }
-        if (word == name) {
+        if (match) {
             const std::size_t p = PastComments(text, end);
             if (p < text.size() && text[p] == '(') return true;
         }
-        i = end;
+        i = next;
     }
     return false;
 }

@@ -1,6 +1,6 @@
 // The readers of stored sources over arbitrary text (a catalog holds what any client wrote): each
 // gives a part of the text back or an answer, nothing else may happen. The first line is the
-// name CallsName looks for.
+// name CallsName and MentionsName look for ("P.F" for a packaged routine).
 #include "tarnwick/CASE/db_objects.h"
 #include "tarnwick/CASE/stored_source.h"
 
@@ -24,5 +24,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string ended = EndLineComment(text);
     if (ended.compare(0, text.size(), text) != 0) std::abort();
     (void)CallsName(text, name);
+    (void)MentionsName(text, name);
     return 0;
 }

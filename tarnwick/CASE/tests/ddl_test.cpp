@@ -31,6 +31,13 @@ std::size_t Find(const std::string& text, const std::string& what, std::size_t f
     return at;
 }
 
+// A view to generate, made by "CREATE VIEW name AS query".
+void AddView(TDocument& d, const std::string& name, const std::string& query) {
+    auto v = TCaseView::CreateNew(d.Objects.get(), &d, name, "CREATE VIEW " + name + " AS " + query, {});
+    v->Generate = true;
+    d.Objects->AddLast(std::move(v));
+}
+
 }  // namespace
 
 TEST(ModelDdl, IdentifiersAndTypes) {
@@ -206,11 +213,7 @@ TEST(ModelProducer, EmptyModelGivesTheBannersInOrder) {
 TEST(ModelProducer, ViewsFollowWhatTheyReadAndCyclesEnd) {
     TCaseEditor editor;
     TDocument& d = editor.Document();
-    auto view = [&](const std::string& name, const std::string& from) {
-        auto v = TCaseView::CreateNew(d.Objects.get(), &d, name, "CREATE VIEW " + name + " AS SELECT * FROM " + from, {});
-        v->Generate = true;
-        d.Objects->AddLast(std::move(v));
-    };
+    auto view = [&](const std::string& name, const std::string& from) { AddView(d, name, "SELECT * FROM " + from); };
     view("A_VIEW", "B_VIEW");
     view("B_VIEW", "T");
     view("C1", "C2");
@@ -239,11 +242,7 @@ TEST(ModelProducer, ViewsFollowWhatTheyReadAndCyclesEnd) {
 TEST(ModelProducer, ViewsOfEveryFirebirdQueryFormFollowWhatTheyReadAndUnreadableOnesComeLast) {
     TCaseEditor editor;
     TDocument& d = editor.Document();
-    auto view = [&](const std::string& name, const std::string& body) {
-        auto v = TCaseView::CreateNew(d.Objects.get(), &d, name, "CREATE VIEW " + name + " AS " + body, {});
-        v->Generate = true;
-        d.Objects->AddLast(std::move(v));
-    };
+    auto view = [&](const std::string& name, const std::string& body) { AddView(d, name, body); };
     const std::vector<std::pair<std::string, std::string>> readable = {
         {"A_CHECKED", "SELECT * FROM B_BASE WHERE N > 0 WITH CHECK OPTION;"},
         {"A_LOWER", "select * from B_BASE with  check\r\n option"},
@@ -445,4 +444,47 @@ TEST(StoredSources, ChecksDefaultsAndCallsReadByTheServersLexis) {
         {"SELECT FF(1), F_2(1) FROM T", false}, {"SELECT \"f\"(1) FROM T", false},  {"SELECT F FROM T", false},
     };
     for (const auto& [text, want] : calls) EXPECT_EQ(CallsName(text, "F"), want) << text;
+    const std::pair<const char*, bool> packaged[] = {
+        {"SELECT P.F(1) FROM T", true},     {"SELECT p /* x */ . \"F\" (1) FROM T", true},
+        {"SELECT P.F FROM T", false},       {"SELECT Q.F(1), P.G(1) FROM T", false},
+        {"SELECT 'P.F(' FROM T", false},    {"SELECT P.F -- (\n FROM T", false},
+    };
+    for (const auto& [text, want] : packaged) EXPECT_EQ(CallsName(text, "P.F"), want) << text;
+}
+
+TEST(ModelProducer, ProceduresUnderViewsOverViewsGetTheirBodiesBeforeThemWhenAllTheyNameExists) {
+    TCaseEditor editor;
+    TDocument& d = editor.Document();
+    auto t = TCaseTable::CreateNew(d.Objects.get(), &d, "T", {});
+    t->Generate = true;
+    TCField& f = t->Fields.Add();
+    f.Name = "N";
+    f.TypeCode = 8;
+    d.Objects->AddLast(std::move(t));
+    auto view = [&](const std::string& name, const std::string& from) { AddView(d, name, "SELECT N FROM " + from); };
+    view("V2", "V1");
+    view("V1", "P_SOON");
+    view("W1", "P_LATE");
+    view("W2", "W1");
+    view("Z", "T");  // written after W2, and P_LATE's body reads it
+    auto proc = [&](const std::string& name, const std::string& from) {
+        TCProcedure& p = d.Procedures.Add();
+        p.Name = name;
+        p.Generate = true;
+        p.Source = "CREATE PROCEDURE " + name + " RETURNS (N INTEGER) AS BEGIN FOR SELECT N FROM " + from +
+                   " INTO :N DO SUSPEND; END";
+    };
+    proc("P_SOON", "T");
+    proc("P_LATE", "Z");
+    ParserServices services;
+    TCaseScriptProducer p(services);
+    p.SetDocument(&d);
+    p.Produce();
+    const std::string& s = p.ResultText;
+    const std::size_t soon = Find(s, "ALTER PROCEDURE P_SOON");
+    EXPECT_LT(Find(s, "CREATE TABLE T"), soon);
+    EXPECT_LT(soon, Find(s, "CREATE VIEW V2"));
+    EXPECT_LT(soon, Find(s, "Primary keys"));
+    EXPECT_EQ(s.find("ALTER PROCEDURE P_SOON", soon + 1), std::string::npos);
+    EXPECT_LT(Find(s, "Primary keys"), Find(s, "ALTER PROCEDURE P_LATE"));
 }

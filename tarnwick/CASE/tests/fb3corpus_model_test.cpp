@@ -109,15 +109,6 @@ const std::map<std::string, std::vector<std::pair<std::string, const char*>>> kK
      {{"E_NOT_FOUND",
        "an exception message is kept (CHARACTER SET NONE) in the bytes of the client that made it: WIN1251 bytes "
        "in the source, UTF-8 ones from the model's UTF-8 script; the letters are the same"}}},
-    {"line_comments",
-     {{"ADD_QTY", "the model's script writes a procedure whose parameter default ends in a \"--\" comment otherwise "
-                  "than the source keeps it"}}},
-    {"package_calls",
-     {{"DOUBLED", "a procedure calling a package function the model has no place for cannot get its body"},
-      {"ORDER_COUNTS", "a view calling a package function the model has no place for cannot be made"}}},
-    {"procedure_views",
-     {{"WITH_TAX", "the model's script gives a procedure its body after the views over views on it, which "
-                   "Firebird 3 refuses (\"cannot delete DOMAIN RDB$2\")"}}},
 };
 
 class Fb3CorpusModel : public CorpusTest {};

@@ -37,19 +37,27 @@ void LeaveOutDependents(const fbapi::Transaction& tr, TDocument& doc, const std:
     };
     std::vector<Dependency> deps;
     {
-        fbapi::Statement q(tr, "SELECT DISTINCT RDB$DEPENDENT_NAME, RDB$DEPENDED_ON_NAME, RDB$DEPENDENT_TYPE "
+        // a packaged routine is named by its package, the object left out
+        fbapi::Statement q(tr, "SELECT DISTINCT RDB$DEPENDENT_NAME, COALESCE(RDB$PACKAGE_NAME, RDB$DEPENDED_ON_NAME), "
+                               "RDB$DEPENDENT_TYPE "
                                "FROM RDB$DEPENDENCIES WHERE RDB$DEPENDENT_TYPE IN (1, 2, 5) "
                                "AND RDB$DEPENDED_ON_TYPE IN (0, 1, 5, 15, 18, 19)", false);
         q.execute(tr);
         while (q.fetch()) deps.push_back({Trim(q.getText(0)), Trim(q.getText(1)), q.getInt64(2)});
     }
     // Firebird 3 records no dependency of a view on a function it calls: the text tells.
-    std::vector<std::string> functions;
+    std::vector<std::pair<std::string, std::string>> functions;  // as called, what is left out
     for (const auto& [name, kind] : out)
-        if (kind == "function ") functions.push_back(name);
+        if (kind == "function ") functions.emplace_back(name, name);
+    {
+        fbapi::Statement q(tr, "SELECT RDB$PACKAGE_NAME, RDB$FUNCTION_NAME FROM RDB$FUNCTIONS "
+                               "WHERE RDB$PACKAGE_NAME IS NOT NULL AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0", false);
+        q.execute(tr);
+        while (q.fetch()) functions.emplace_back(Trim(q.getText(0)) + "." + Trim(q.getText(1)), Trim(q.getText(0)));
+    }
     auto textCalls = [&](const std::string& dependent, const std::string& text, long long type) {
-        for (const std::string& f : functions)
-            if (CallsName(text, f)) deps.push_back({dependent, f, type});
+        for (const auto& [call, on] : functions)
+            if (CallsName(text, call)) deps.push_back({dependent, on, type});
     };
     for (const auto& v : doc.GetViewList()) textCalls(v.object->Name, v.object->Body, 1);
     for (auto& p : doc.Procedures.items) textCalls(p->Name, p->Source, 5);

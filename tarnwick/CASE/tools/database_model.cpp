@@ -487,8 +487,9 @@ private:
                 if (!Trim(p.raw(kParamSource + 3)).empty()) decl += " " + Trim(p.raw(kParamSource + 3));
                 if (!Trim(p.raw(kParamSource + 7)).empty())
                     Warn("parameter " + name + "." + p.text(0) + " has a description; the model has no place for it");
+                // a default that ends in a "--" comment must not swallow the comma or parenthesis after it
                 std::string& list = p.num(1) == 0 ? ins : outs;
-                list += (list.empty() ? "" : ",\r\n    ") + decl;
+                list += (list.empty() ? "" : ",\r\n    ") + EndLine(decl);
             }
             TCProcedure& proc = doc_.Procedures.Add();
             proc.Name = name;
