@@ -30,7 +30,7 @@ void TpFIBExtract::ExtractChecks() {
         const std::string table = q.Str(2);
         Fire(OnAfterExtractMetaObject, ekCheck, name);
         std::string text = "ALTER TABLE " + Quote(table) + " ADD " +
-                           (IsSystemGeneratedName(name) ? std::string() : "CONSTRAINT " + Quote(name) + " ") + q.Raw(3) +
+                           (IsSystemGeneratedName(name) ? std::string() : "CONSTRAINT " + Quote(name) + " ") + EndLine(q.Raw(3)) +
                            ";" + kCRLF;
         if (FilePerObject) WriteObjectFile(kCRLF + Trim(text), table, true, "tbl");
         else Write(text);
@@ -168,7 +168,7 @@ void TpFIBExtract::ExtractIndices() {
         if (columns.empty() && expression.empty()) return;
         std::string text = std::string("CREATE ") + (unique ? "UNIQUE " : "") + (descending ? "DESCENDING " : "") +
                            "INDEX " + Quote(name) + " ON " + Quote(table);
-        if (!expression.empty()) text += " COMPUTED BY " + expression + ";" + kCRLF;
+        if (!expression.empty()) text += " COMPUTED BY " + EndLine(expression) + ";" + kCRLF;
         else text += " (" + columns + ");" + kCRLF;
         if (inactive) text += "ALTER INDEX " + Quote(name) + " INACTIVE;" + kCRLF;
         if (FilePerObject) WriteObjectFile(kCRLF + Trim(text), table, true, "tbl");

@@ -81,7 +81,7 @@ void TpFIBExtract::ExtractDomains() {
             if (!q.IsNull(6)) r.text += std::string(kCRLF) + q.Raw(6);
             const std::string co = q.Str(13);
             if (!co.empty() && co != q.Str(15)) r.text += std::string(kCRLF) + "COLLATE " + co;
-            r.text += std::string(";") + kCRLF + kCRLF;
+            r.text = EndLine(std::move(r.text)) + ";" + kCRLF + kCRLF;
         }
     }
     // Each domain starts and is done in turn, around its writing.

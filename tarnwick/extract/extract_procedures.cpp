@@ -75,6 +75,7 @@ std::string TpFIBExtract::ParameterType(Query& q, bool stub) {
     if (q.Int(3) == 0) {
         std::string def = q.Str(15);
         if (def.empty() && explicitType) def = q.Str(18);
+        def = EndLine(std::move(def));
         if (!def.empty()) {
             if (def[0] == '=' || UpperCase(def.substr(0, 7)) == "DEFAULT") text += " " + def;
             else text += " = " + def;
@@ -158,13 +159,13 @@ void TpFIBExtract::ExtractProcedureStubs() {
         if (it == procSources_.end()) continue;
         const ObjectSource& s = it->second;
         if (Has(eopCreateProcsOnly)) {
-            Write(prefix + s.head + s.body + suffix);
+            Write(EndLine(prefix + s.head + s.body) + suffix);
         } else if (AlterProceduresOnly) {
             continue;
         } else if (recreateMode_) {
             if (!BodySwitch) throw EExtractError("The view recreate script needs the code formatter.");
             // The stub's head: a TYPE OF COLUMN of a view to be dropped would keep the view in use.
-            Write(BodySwitch->DisableModuleBody(prefix + s.stubHead + s.body) + suffix + kCRLF + kCRLF + kCRLF);
+            Write(EndLine(BodySwitch->DisableModuleBody(prefix + s.stubHead + s.body)) + suffix + kCRLF + kCRLF + kCRLF);
         } else {
             Write(prefix + s.stubHead + "BEGIN" + kCRLF + (s.hasReturns ? "  SUSPEND;" : "  EXIT;") + kCRLF +
                   (Has(eopDontUseSetTerm) ? "END;" : "END^") + kCRLF + kCRLF + kCRLF);
@@ -187,7 +188,7 @@ void TpFIBExtract::ExtractProcedureBodies() {
         if (FilePerObject) {
             WriteObjectFile(Trim((UseCreateOrAlter ? "CREATE OR ALTER " : "CREATE ") + s.head + s.body), name, false, "sp");
         } else {
-            Write(Trim((UseCreateOrAlter ? "CREATE OR ALTER " : "ALTER ") + s.head + s.body) + suffix);
+            Write(EndLine(Trim((UseCreateOrAlter ? "CREATE OR ALTER " : "ALTER ") + s.head + s.body)) + suffix);
         }
     }
     procSources_.clear();

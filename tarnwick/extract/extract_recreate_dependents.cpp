@@ -19,7 +19,7 @@ void TpFIBExtract::WritePsqlTexts(const std::vector<std::string>& texts) {
     if (texts.empty()) return;
     const bool setTerm = !Has(eopDontUseSetTerm);
     std::string out = setTerm ? std::string(kCRLF) + "SET TERM ^ ;" + kCRLF + kCRLF : std::string();
-    for (const auto& t : texts) out += t + Terminator() + kCRLF + kCRLF;
+    for (const auto& t : texts) out += EndLine(t) + Terminator() + kCRLF + kCRLF;
     if (setTerm) out += std::string("SET TERM ; ^") + kCRLF + kCRLF;
     Write(out);
 }
@@ -42,7 +42,7 @@ void TpFIBExtract::ReadRecreateDependents(RecreateDependents& d) {
             Query v(*this, "SELECT RDB$VALIDATION_SOURCE FROM RDB$FIELDS WHERE RDB$FIELD_NAME = " + Literal(name));
             if (!v.Next() || v.IsNull(0)) continue;
             d.dropsBefore.push_back("ALTER DOMAIN " + Quote(name) + " DROP CONSTRAINT;");
-            d.addsAfter.push_back("ALTER DOMAIN " + Quote(name) + " ADD " + Trim(v.Raw(0)) + ";");
+            d.addsAfter.push_back("ALTER DOMAIN " + Quote(name) + " ADD " + EndLine(Trim(v.Raw(0))) + ";");
         }
     }
     Query q(*this,
@@ -69,7 +69,7 @@ void TpFIBExtract::ReadRecreateDependents(RecreateDependents& d) {
         if ((t == 14 || t == 37) && !q.IsNull(10) && q.Str(10) != charset_) type += " CHARACTER SET " + q.Str(10);
         const std::string head = "ALTER TABLE " + Quote(q.Str(0)) + " ALTER " + Quote(q.Str(1)) + " TYPE " + type;
         d.computedOff.push_back(head + " COMPUTED BY (NULL);");
-        d.computedOn.push_back(head + " COMPUTED BY " + q.Raw(2) + ";");
+        d.computedOn.push_back(head + " COMPUTED BY " + EndLine(q.Raw(2)) + ";");
     }
 }
 
@@ -78,7 +78,7 @@ void TpFIBExtract::ReadDependentIndex(const std::string& name, RecreateDependent
                    "FROM RDB$INDICES WHERE RDB$INDEX_NAME = " + Literal(name));
     if (!q.Next() || q.IsNull(3)) return;
     std::string text = std::string("CREATE ") + (q.Int(1) == 1 ? "UNIQUE " : "") + (q.Int(2) == 1 ? "DESCENDING " : "") +
-                       "INDEX " + Quote(name) + " ON " + Quote(q.Str(0)) + " COMPUTED BY " + q.Raw(3) + ";";
+                       "INDEX " + Quote(name) + " ON " + Quote(q.Str(0)) + " COMPUTED BY " + EndLine(q.Raw(3)) + ";";
     if (q.Int(4) == 1) text += std::string(kCRLF) + "ALTER INDEX " + Quote(name) + " INACTIVE;";
     d.dropsBefore.push_back("DROP INDEX " + Quote(name) + ";");
     d.addsAfter.push_back(text);

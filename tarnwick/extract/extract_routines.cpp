@@ -22,7 +22,7 @@ void TpFIBExtract::WriteModuleSection(const std::string& title, const std::vecto
     std::string out;
     if (Has(eopIncludeComments) && !Has(eopBodyOnly)) out += SectionComment(title);
     if (setTerm) out += std::string(kCRLF) + "SET TERM ^ ;" + kCRLF + kCRLF;
-    for (const auto& t : texts) out += t + (setTerm ? "^" : Terminator()) + kCRLF + kCRLF;
+    for (const auto& t : texts) out += EndLine(t) + (setTerm ? "^" : Terminator()) + kCRLF + kCRLF;
     if (setTerm) out += std::string("SET TERM ; ^") + kCRLF + kCRLF;
     Write(out);
 }
@@ -196,7 +196,7 @@ void TpFIBExtract::ExtractPackageHeaders() {
         const std::string create = std::string(UseCreateOrAlter ? "CREATE OR ALTER " : "CREATE ") + "PACKAGE " +
                                    Quote(name) + " AS" + kCRLF;
         // A package's own file holds its header and its body.
-        if (FilePerObject) WriteObjectFile(create + Trim(s.head) + Terminator() + kCRLF, name, false, "pkg");
+        if (FilePerObject) WriteObjectFile(EndLine(create + Trim(s.head)) + Terminator() + kCRLF, name, false, "pkg");
         else texts.push_back(create + Trim(s.stubHead.empty() ? s.head : s.stubHead));
         Fire(OnBeforeExtractMetaObject, ekProcedure, name);
     }
@@ -220,7 +220,7 @@ void TpFIBExtract::ExtractPackageBodies() {
         if (s.body.empty()) continue;
         const std::string text = std::string(UseCreateOrAlter ? "RECREATE " : "CREATE ") + "PACKAGE BODY " + Quote(name) +
                                  " AS" + kCRLF + Trim(s.body);
-        if (FilePerObject) WriteObjectFile(std::string(kCRLF) + text + Terminator() + kCRLF, name, true, "pkg");
+        if (FilePerObject) WriteObjectFile(std::string(kCRLF) + EndLine(text) + Terminator() + kCRLF, name, true, "pkg");
         else texts.push_back(text);
     }
     packageSources_.clear();

@@ -58,14 +58,14 @@ std::string TpFIBExtract::TriggerText(Query& q, const std::string& prefix, const
     if (alterForm) text = std::string(kCRLF) + kCRLF + prefix + Quote(name) + kCRLF;
     text += Expand(source);
     if ((!Has(eopSingleObject) && !Has(eopBodyOnly)) || Has(eopRecreateScript))
-        text = TrimTrailingBreaks(text) + (Has(eopDontUseSetTerm) ? std::string(";") : std::string(kCRLF) + "^");
+        text = EndLine(TrimTrailingBreaks(text)) + (Has(eopDontUseSetTerm) ? std::string(";") : std::string(kCRLF) + "^");
     return text;
 }
 
 std::string TpFIBExtract::DisabledTrigger(Query& q) {
     if (!BodySwitch) throw EExtractError("The view recreate script needs the code formatter.");
     const std::string text = std::string(kCRLF) + kCRLF + "ALTER TRIGGER " + Quote(q.Str(0)) + kCRLF + Expand(q.Raw(1));
-    return TrimTrailingBreaks(BodySwitch->DisableTriggerBody(text)) +
+    return EndLine(TrimTrailingBreaks(BodySwitch->DisableTriggerBody(text))) +
            (Has(eopDontUseSetTerm) ? std::string(";") : std::string(kCRLF) + "^");
 }
 
@@ -222,7 +222,7 @@ void TpFIBExtract::ExtractDdlTriggers() {
                 text += std::string(kTriggerStates[q.Int(4) == 1 ? 1 : 0]) + " " +
                         DdlTriggerTypeText(static_cast<std::uint64_t>(q.Int(3))) + " POSITION " +
                         std::to_string(q.Int(2)) + kCRLF;
-            text = TrimTrailingBreaks(text + Expand(q.Raw(1)));
+            text = EndLine(TrimTrailingBreaks(text + Expand(q.Raw(1))));
             if (FilePerObject) WriteObjectFile(text + Terminator(), name, false, "trg");
             else texts.push_back(text);
             Fire(OnBeforeExtractMetaObject, ekTrigger, name);

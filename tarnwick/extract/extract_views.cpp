@@ -203,7 +203,7 @@ void TpFIBExtract::WriteRecreateScript() {
             seen.push_back(name);
             const std::string table = Quote(q.Str(1));
             drops.push_back("ALTER TABLE " + table + " DROP CONSTRAINT " + Quote(name) + ";");
-            adds.push_back("ALTER TABLE " + table + " ADD CONSTRAINT " + Quote(name) + kCRLF + q.Raw(2) + ";");
+            adds.push_back("ALTER TABLE " + table + " ADD CONSTRAINT " + Quote(name) + kCRLF + EndLine(q.Raw(2)) + ";");
         }
     }
     CommitRead();
