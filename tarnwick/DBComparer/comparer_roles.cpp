@@ -42,6 +42,7 @@ void TDBComparer::Grants() {
         // The category is the compare set's member: an undetermined grant (coGrant) always goes.
         return g.Category == coGrant || Has(static_cast<TCmpObjType>(g.Category));
     };
+    const std::string user = ConnectionOptions.UserName.empty() ? "SYSDBA" : ConnectionOptions.UserName;
     for (const auto& [k, g] : T().Grants) {
         if (g->Counterpart || goneWith(*g) || !wanted(*g) || !ComparedWith(*g, M())) continue;
         if (const std::string note = UngrantableNote(*g, true); !note.empty()) NotSupported(note);
@@ -57,7 +58,11 @@ void TDBComparer::Grants() {
             (g->GrantObjectKind == 1 || T().Views.Find(g->GrantObject)))
             head.replace(0, 3, "DELETE, INSERT, SELECT, UPDATE, REFERENCES");
         if (Firebird()) Comment("/* DROP: -- " + text + " */");
-        Add("REVOKE " + head + " FROM " + grantee, ot::Grant, act::Drop, g->GrantObject);
+        // Firebird revokes only its own grants for a user other than the grantor: name the grantor.
+        std::string by;
+        if (Firebird() && !g->Grantor.empty() && UpperCase(g->Grantor) != UpperCase(user))
+            by = " GRANTED BY " + g->QuoteName(g->Grantor);
+        Add("REVOKE " + head + " FROM " + grantee + by, ot::Grant, act::Drop, g->GrantObject);
     }
     Banner banner(*this, "/* Create(Add) Crant */");
     for (const auto& [k, g] : M().Grants) {

@@ -175,7 +175,7 @@ void TIBDBExtract::ExtractRoles() {
 void TIBDBExtract::ExtractGrants() {
     const std::string s = "select trim(prv.rdb$user) U, trim(prv.rdb$privilege) P, prv.rdb$grant_option G, "
                           "trim(prv.rdb$relation_name) O, trim(prv.rdb$field_name) F, prv.rdb$user_type UT, "
-                          "prv.rdb$object_type OT ";
+                          "prv.rdb$object_type OT, trim(prv.rdb$grantor) GR ";
     const std::string sql =
         s + "from rdb$user_privileges prv where prv.rdb$object_type = 13 and prv.rdb$privilege = 'M' union " + s +
         "from rdb$user_privileges prv join rdb$relations rel on prv.rdb$relation_name = rel.rdb$relation_name "
@@ -186,7 +186,7 @@ void TIBDBExtract::ExtractGrants() {
         "and prc.rdb$package_name is null union " + s +
         "from rdb$user_privileges prv where prv.rdb$object_type not in (0, 1, 2, 5, 13) "
         "and prv.rdb$grantor is not null and prv.rdb$grantor <> prv.rdb$user "
-        "order by 7, 1, 4, 5, 2";
+        "order by 7, 1, 4, 8, 5, 2";
     // The privileges a table's or view's owner gets with it, told apart for a comparison with a script.
     std::map<std::string, std::string> owners;
     Conn().Query("select trim(rdb$relation_name) O, trim(rdb$owner_name) U from rdb$relations "
@@ -198,7 +198,8 @@ void TIBDBExtract::ExtractGrants() {
         cur.reset();
     };
     Conn().Query(sql, {}, [&](const fbapi::Statement& st) {
-        const std::string u = Text(st, "U"), o = Text(st, "O"), f = Text(st, "F"), p = Text(st, "P");
+        const std::string u = Text(st, "U"), o = Text(st, "O"), f = Text(st, "F"), p = Text(st, "P"),
+                          grantor = Text(st, "GR");
         const int ut = static_cast<int>(Int(st, "UT")), objType = static_cast<int>(Int(st, "OT"));
         const bool g = Int(st, "G") != 0;
         static const std::string kLetters = "SIUDXRMG";
@@ -223,7 +224,8 @@ void TIBDBExtract::ExtractGrants() {
             case 'O': bit = ddl ? priv::DdlDrop : 0; break;
             default: break;
         }
-        if (cur && !ddl && cur->Grantee == u && cur->GrantObject == o && cur->GrantOption == g) {
+        if (cur && !ddl && cur->Grantee == u && cur->GrantObject == o && cur->GrantOption == g &&
+            cur->Grantor == grantor) {
             if (f.empty() && cur->Columns.empty()) {
                 cur->Privileges |= bit;
                 return;
@@ -237,6 +239,7 @@ void TIBDBExtract::ExtractGrants() {
         flush();
         cur = std::make_unique<TGntData>(&Objs());
         cur->Grantee = u;
+        cur->Grantor = grantor;
         cur->GrantObject = o;
         cur->GrantOption = g;
         cur->Privileges = bit;

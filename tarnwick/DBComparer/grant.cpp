@@ -71,6 +71,7 @@ std::unique_ptr<TGntData> TGntData::ColumnGrant(int privilege, std::vector<std::
     c->GrantObject = GrantObject;
     c->GrantObjectKind = GrantObjectKind;
     c->Grantee = Grantee;
+    c->Grantor = Grantor;
     c->GranteeKind = GranteeKind;
     c->GrantOption = GrantOption;
     c->Category = Category;

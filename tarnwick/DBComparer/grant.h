@@ -39,6 +39,7 @@ public:
     std::string GrantObject;   // the object granted on, or the role granted
     int GrantObjectKind = -1;  // a gk:: kind (13 a role granted); -1 unknown
     std::string Grantee;
+    std::string Grantor;       // who granted it (GRANTED BY), empty unknown: not compared, only revoked by
     int GranteeKind = 8;       // a gk:: kind
     int Privileges = 0;
     bool GrantOption = false;

@@ -18,6 +18,7 @@ void TIbParser::ParseCollation() {
     c->CharSet = UpperCase(TokenText);
     c->BaseCollation = c->CharSet;
     NextToken();
+    bool namedBase = false;  // FROM name: the server copies that collation's padding
     if (IsWord("FROM")) {
         NextToken();
         if (IsWord("EXTERNAL")) {
@@ -27,6 +28,7 @@ void TIbParser::ParseCollation() {
             NextExpect(tk::RParen);
         } else if (Expect(tk::Ident)) {
             c->BaseCollation = TokenText;
+            namedBase = true;
         }
         NextToken();
     }
@@ -58,6 +60,12 @@ void TIbParser::ParseCollation() {
         } else {
             SyntaxError("Unknown token in COLLATION-declaration.");
         }
+    }
+    if (namedBase && !c->PadStated) {
+        // A collation of this script pads as it was made; the server's own collations all pad.
+        const TCllData* base = Objs ? Objs->FindCollation(c->BaseCollation) : nullptr;
+        c->PadStated = !base || base->PadStated;
+        if (base ? (base->Attributes & TCllData::kPadSpace) != 0 : true) c->Attributes |= TCllData::kPadSpace;
     }
     Log("Collation: " + c->Name);
     Report(StmtKind::Statement, c->Name, act::Create, ot::Collation);

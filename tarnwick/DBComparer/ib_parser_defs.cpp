@@ -869,12 +869,14 @@ void TIbParser::ParseGrant() {
             SyntaxError("Must be: with GRANT/ADMIN option");
         }
     }
-    // GRANTED BY / AS user: who grants is not compared.
+    // GRANTED BY / AS user: who grants is not compared, only kept for a revoke.
+    std::string grantor;
     if (IsWord("GRANTED") || IsKw("AS")) {
         if (IsWord("GRANTED")) NextExpect(K("BY"));
         NextToken();
         if (IsKw("USER") || IsWord("USER")) NextToken();
         Expect(tk::Ident);
+        grantor = TokenText;
         NextToken();
     }
     ExpectNext(tk::Terminator);
@@ -884,6 +886,7 @@ void TIbParser::ParseGrant() {
             std::unique_ptr<TGntData> one = g->ColumnGrant(g->Privileges, {});
             one->GrantObject = role;
             one->Grantee = who.name;
+            one->Grantor = grantor;
             // GRANT ... TO ROLE r: read as the grant to r that names no kind.
             one->GranteeKind = who.kind;
             if (who.stated && who.kind != gk::Role)

@@ -55,19 +55,10 @@ const std::map<std::pair<std::string, std::string>, const char*> kKnownFaults = 
     {{"comments_in_sources", "Extract"}, "the metadata extractor writes a comment after a domain's default twice"},
     {{"comments_in_sources", "EmptyTargetOwnScriptMaster"},
      "a comment between a domain's default and its check, written by hand, is not kept with the default"},
-    {{"collations", "EmptyTargetOwnScriptMaster"},
-     "CREATE COLLATION ... FROM UNICODE without a PAD clause, as written by hand, is made by the comparison "
-     "with PAD SPACE"},
-    {{"granted_by", "EmptyMasterDatabaseMaster"},
-     "a role granted by another user is revoked without GRANTED BY, which Firebird refuses (\"SYSDBA is not grantor "
-     "of ROLE on R1 to CAROL\")"},
-    {{"granted_by", "EmptyMasterScriptMaster"}, "a role granted by another user is revoked without GRANTED BY (as above)"},
     {{"line_comments", "EmptyTargetDatabaseMaster"},
      "a domain's default read with its \"--\" comment as a blank is written without the comment, so isql-fb -x of "
      "the target lacks it"},
     {{"line_comments", "EmptyTargetOwnScriptMaster"}, "a domain's default loses its \"--\" comment (as above)"},
-    {{"descriptions", "EmptyTargetOwnScriptMaster"},
-     "the description of a collation made by the schema's own script is not written by the comparison"},
     {{"literals", "EmptyTargetOwnScriptMaster"},
      "an unnamed foreign key of the schema's own script compares unequal to the server's INTEG_n, so every "
      "comparison drops and adds it again"},
