@@ -340,7 +340,7 @@ void TpFIBExtract::ExtractPrivileges() {
     };
     std::vector<std::string> groups[5];   // users, roles, views, triggers, procedures
     struct Group {
-        std::string user, object;
+        std::string user, object, grantedBy;
         int option = 0, userType = -1, objectType = 0, set = 0;
         std::vector<std::string> updateColumns, referenceColumns;
         bool open = false;
@@ -392,7 +392,7 @@ void TpFIBExtract::ExtractPrivileges() {
         text += typeWord + who;
         if (g.option == 1) text += " WITH GRANT OPTION";
         else if (g.option == 2) text += " WITH ADMIN OPTION";
-        text += ";";
+        text += g.grantedBy + ";";
         if (g.userType == 13) {
             groups[1].push_back(text);
             return;
@@ -411,9 +411,20 @@ void TpFIBExtract::ExtractPrivileges() {
     };
     {
         Query q(*this, "select rdb$user,\r\nrdb$grantor,\r\nrdb$privilege,\r\nrdb$grant_option,\r\nrdb$relation_name,\r\n"
-                       "rdb$field_name,\r\nrdb$user_type,\r\nrdb$object_type\r\nfrom rdb$user_privileges\r\n"
+                       "rdb$field_name,\r\nrdb$user_type,\r\nrdb$object_type,\r\n"
+                       "coalesce((select x.rdb$owner_name from rdb$relations x where x.rdb$relation_name = p.rdb$relation_name\r\n"
+                       "and p.rdb$object_type in (0, 1)),\r\n"
+                       "(select x.rdb$owner_name from rdb$procedures x where x.rdb$procedure_name = p.rdb$relation_name\r\n"
+                       "and x.rdb$package_name is null and p.rdb$object_type = 5),\r\n"
+                       "(select x.rdb$owner_name from rdb$functions x where x.rdb$function_name = p.rdb$relation_name\r\n"
+                       "and x.rdb$package_name is null and p.rdb$object_type = 15),\r\n"
+                       "(select x.rdb$owner_name from rdb$packages x where x.rdb$package_name = p.rdb$relation_name\r\n"
+                       "and p.rdb$object_type = 18),\r\n"
+                       "(select x.rdb$owner_name from rdb$roles x where x.rdb$role_name = p.rdb$relation_name\r\n"
+                       "and p.rdb$object_type = 13), '')\r\n"
+                       "from rdb$user_privileges p\r\n"
                        "where (rdb$user <> 'SYSDBA')\r\n"
-                       "order by rdb$user_type desc, rdb$user, rdb$object_type, rdb$relation_name, rdb$grant_option");
+                       "order by rdb$user_type desc, rdb$user, rdb$object_type, rdb$relation_name, rdb$grant_option, rdb$grantor");
         while (q.Next()) {
             const std::string user = q.Str(0);
             const std::string relation = q.Str(4);
@@ -433,6 +444,10 @@ void TpFIBExtract::ExtractPrivileges() {
             }
             if (ExcludeUVA && (user.rfind("UVA$", 0) == 0 || relation.rfind("UVA$", 0) == 0)) selected = false;
             if (!selected) continue;
+            // A grant made by someone other than the object's owner names its grantor, as isql-fb -x does.
+            const std::string grantor = q.Str(1);
+            const std::string grantedBy =
+                grantor.empty() || grantor == "SYSDBA" || grantor == q.Str(8) ? "" : " GRANTED BY " + Quote(grantor);
             const std::string right = DdlRight(objectType, q.Str(2).empty() ? ' ' : q.Str(2)[0]);
             if (!right.empty()) {
                 // A DDL right stands alone: one statement each, its grantee named with its kind.
@@ -441,11 +456,11 @@ void TpFIBExtract::ExtractPrivileges() {
                 if (who == "\"PUBLIC\"") who = "PUBLIC";
                 const char* word = userType == 13 ? "ROLE " : userType == 12 ? "GROUP " : who == "PUBLIC" ? "" : "USER ";
                 groups[userType == 13 ? 1 : 0].push_back("GRANT " + right + " TO " + word + who +
-                                                         (option == 1 ? " WITH GRANT OPTION;" : ";"));
+                                                         (option == 1 ? " WITH GRANT OPTION" : "") + grantedBy + ";");
                 continue;
             }
             if (!g.open || g.user != user || g.object != relation || g.option != option || g.userType != userType ||
-                g.objectType != objectType) {
+                g.objectType != objectType || g.grantedBy != grantedBy) {
                 complete();
                 g = Group();
                 g.open = true;
@@ -454,6 +469,7 @@ void TpFIBExtract::ExtractPrivileges() {
                 g.option = option;
                 g.userType = userType;
                 g.objectType = objectType;
+                g.grantedBy = grantedBy;
             }
             const std::string privilege = q.Str(2);
             const std::string column = q.Str(5);

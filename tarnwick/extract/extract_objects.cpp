@@ -4,10 +4,32 @@
 
 #include "tarnwick/engine/text_routines.h"
 
+#include <algorithm>
+#include <cctype>
+
 namespace tarnwick {
 
 namespace {
 constexpr const char* kCRLF = "\r\n";
+
+// Where the comments at the head of a text end (0 when it starts with none).
+std::size_t LeadingCommentsEnd(const std::string& text) {
+    std::size_t end = 0, i = 0;
+    while (i < text.size()) {
+        if (std::isspace(static_cast<unsigned char>(text[i]))) {
+            ++i;
+        } else if (text.compare(i, 2, "/*") == 0) {
+            const std::size_t close = text.find("*/", i + 2);
+            if (close == std::string::npos) return end;
+            i = end = close + 2;
+        } else if (text.compare(i, 2, "--") == 0) {
+            i = end = std::min(text.find('\n', i), text.size());
+        } else {
+            break;
+        }
+    }
+    return end;
+}
 }
 
 void TpFIBExtract::ExtractCollations() {
@@ -76,9 +98,20 @@ void TpFIBExtract::ExtractDomains() {
             const std::string cs = q.Str(12);
             if (!q.IsNull(12) && (cs != charset_ || Has(eopAlwaysIncludeCharacterSet))) r.text += " CHARACTER SET " + cs;
             if (!q.IsNull(7)) r.text += std::string(kCRLF) + "COMPUTED BY " + q.Raw(7);
-            if (!q.IsNull(8)) r.text += std::string(kCRLF) + q.Raw(8);
+            std::string check = q.IsNull(6) ? std::string() : q.Raw(6);
+            if (!q.IsNull(8)) {
+                r.text += std::string(kCRLF) + q.Raw(8);
+                // The server keeps a comment between the default and the check in both texts:
+                // the check goes right after the default, without its copy of the comment.
+                const std::size_t end = LeadingCommentsEnd(check);
+                const std::string dflt = TrimRight(q.Raw(8));
+                if (end > 0 && dflt.size() >= end && dflt.compare(dflt.size() - end, end, check, 0, end) == 0) {
+                    r.text += check.substr(end);
+                    check.clear();
+                }
+            }
             if (q.Int(11) == 1) r.text += std::string(kCRLF) + "NOT NULL";
-            if (!q.IsNull(6)) r.text += std::string(kCRLF) + q.Raw(6);
+            if (!check.empty()) r.text += std::string(kCRLF) + check;
             const std::string co = q.Str(13);
             if (!co.empty() && co != q.Str(15)) r.text += std::string(kCRLF) + "COLLATE " + co;
             r.text = EndLine(std::move(r.text)) + ";" + kCRLF + kCRLF;

@@ -48,11 +48,9 @@ const std::map<std::pair<std::string, std::string>, const char*> kKnownFaults = 
      "the DDL script reader does not read the hexadecimal literal (_UTF8 X'6B6964') isql-fb -x writes for an "
      "introduced one"},
     {{"literals", "ItselfScriptMaster"}, "the DDL script reader does not read hexadecimal literals (as above)"},
-    {{"granted_by", "Extract"}, "the metadata extractor writes no GRANTED BY"},
     {{"granted_by", "EmptyTargetDatabaseMaster"}, kGrantor},
     {{"granted_by", "EmptyTargetScriptMaster"}, kGrantor},
     {{"granted_by", "EmptyTargetOwnScriptMaster"}, kGrantor},
-    {{"comments_in_sources", "Extract"}, "the metadata extractor writes a comment after a domain's default twice"},
     {{"comments_in_sources", "EmptyTargetOwnScriptMaster"},
      "a comment between a domain's default and its check, written by hand, is not kept with the default"},
     {{"line_comments", "EmptyTargetDatabaseMaster"},
