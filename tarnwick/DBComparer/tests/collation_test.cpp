@@ -79,7 +79,8 @@ TEST(Collations, ADevelopersDeclarationMatchesWhatTheServerRecords) {
         const char* script;
         bool same;
     } cases[] = {
-        {"CREATE COLLATION C FOR UTF8 FROM UNICODE CASE INSENSITIVE 'NUMERIC-SORT=1';", true},
+        // FROM a named collation copies its padding: UNICODE pads, so this one is PAD SPACE.
+        {"CREATE COLLATION C FOR UTF8 FROM UNICODE CASE INSENSITIVE 'NUMERIC-SORT=1';", false},
         {"CREATE COLLATION C FOR UTF8 FROM EXTERNAL ('UNICODE') CASE INSENSITIVE 'COLL-VERSION=1;NUMERIC-SORT=1';", true},
         {"create collation c for utf8 from unicode case sensitive accent sensitive 'NUMERIC-SORT=1';", false},
         {"CREATE COLLATION C FOR UTF8 FROM UNICODE PAD SPACE CASE INSENSITIVE 'NUMERIC-SORT=1';", false},
