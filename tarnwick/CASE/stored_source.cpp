@@ -10,14 +10,7 @@
 
 namespace tarnwick::model {
 
-std::size_t PastComments(const std::string& s, std::size_t at) {
-    for (;;) {
-        while (at < s.size() && std::isspace(static_cast<unsigned char>(s[at]))) ++at;
-        const SqlLexeme kind = SqlLexemeAt(s, at);
-        if (kind != SqlLexeme::LineComment && kind != SqlLexeme::BlockComment) return at;
-        at = SkipSqlLexeme(s, at).end;
-    }
-}
+std::size_t PastComments(const std::string& s, std::size_t at) { return SkipBlanksAndComments(s, at); }
 
 std::string After(const std::string& src, const char* word) {
     const std::size_t at = PastComments(src, 0), n = std::strlen(word);

@@ -15,20 +15,7 @@ namespace {
 // Where the keyword that starts a stored clause ends, past blanks and comments before it
 // ("/* c */ CHECK (...)", "DEFAULT/*c*/5"); npos when the clause does not start with it.
 std::size_t ClauseWordEnd(const std::string& text, const std::string& keyword) {
-    std::size_t at = 0;
-    for (;;) {
-        while (at < text.size() && IsBlankChar(static_cast<unsigned char>(text[at]))) ++at;
-        if (text.compare(at, 2, "/*") == 0) {
-            const std::size_t end = text.find("*/", at + 2);
-            if (end == std::string::npos) return std::string::npos;
-            at = end + 2;
-        } else if (text.compare(at, 2, "--") == 0) {
-            at = text.find('\n', at);
-            if (at == std::string::npos) return std::string::npos;
-        } else {
-            break;
-        }
-    }
+    const std::size_t at = SkipBlanksAndComments(text, 0);
     const std::size_t end = at + keyword.size();
     if (end > text.size() || UpperCase(text.substr(at, keyword.size())) != keyword) return std::string::npos;
     if (end < text.size() && IsSqlNameChar(text[end])) return std::string::npos;

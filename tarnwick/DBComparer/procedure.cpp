@@ -1,25 +1,13 @@
 #include "tarnwick/DBComparer/procedure.h"
 
+#include "tarnwick/engine/firebird_lexis.h"
 #include "tarnwick/engine/text_routines.h"
 
 namespace tarnwick::dbc {
 
 bool StartsWithAs(const std::string& source) {
     // Comments may stand before the AS (Firebird keeps them in the stored text).
-    std::size_t i = 0;
-    for (;;) {
-        while (i < source.size() && IsBlankChar(static_cast<unsigned char>(source[i]))) ++i;
-        if (source.compare(i, 2, "/*") == 0) {
-            const std::size_t close = source.find("*/", i + 2);
-            if (close == std::string::npos) return false;
-            i = close + 2;
-        } else if (source.compare(i, 2, "--") == 0) {
-            i = source.find('\n', i);
-            if (i == std::string::npos) return false;
-        } else {
-            break;
-        }
-    }
+    const std::size_t i = SkipBlanksAndComments(source, 0);
     return source.size() >= i + 2 && (source[i] == 'A' || source[i] == 'a') && (source[i + 1] == 'S' || source[i + 1] == 's') &&
            (source.size() == i + 2 || IsBlankChar(static_cast<unsigned char>(source[i + 2])) || source[i + 2] == '/' ||
             source[i + 2] == '-');

@@ -80,6 +80,15 @@ SqlLexemeEnd SkipSqlLexeme(std::string_view text, std::size_t pos) {
     return {pos, true};
 }
 
+std::size_t SkipBlanksAndComments(std::string_view text, std::size_t pos) {
+    for (;;) {
+        while (pos < text.size() && static_cast<unsigned char>(text[pos]) <= 32) ++pos;
+        const SqlLexeme kind = SqlLexemeAt(text, pos);
+        if (kind != SqlLexeme::LineComment && kind != SqlLexeme::BlockComment) return pos;
+        pos = SkipSqlLexeme(text, pos).end;
+    }
+}
+
 std::string SqlLiteralValue(std::string_view literal) {
     if (IsQStringStart(literal, 0)) {
         const SqlLexemeEnd e = SkipQString(literal, 0);

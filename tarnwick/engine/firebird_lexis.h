@@ -44,6 +44,9 @@ SqlLexemeEnd SkipQString(std::string_view text, std::size_t pos);
 // The value of a whole '...' or q'...' literal as written (doubled quotes made single; a
 // q-literal's text as it stands). An unclosed literal gives the text up to the end.
 std::string SqlLiteralValue(std::string_view literal);
+// The first position at or after pos that is neither a blank (codes 0..32) nor inside a comment;
+// the text's size when an unclosed comment runs to its end.
+std::size_t SkipBlanksAndComments(std::string_view text, std::size_t pos);
 // The words each server reserves: firebird_words.h (IsFirebird3Reserved and the lists by version).
 
 }  // namespace tarnwick

@@ -82,3 +82,12 @@ TEST(FirebirdLexis, Firebird3ReservedWords) {
 }
 
 }  // namespace
+
+TEST(FirebirdLexis, SkipBlanksAndCommentsStopsAtTheFirstToken) {
+    const struct {
+        const char* text;
+        std::size_t at;
+    } cases[] = {{"", 0},          {"  AS", 2},           {"/* c */ AS", 8}, {"-- c\n  AS", 7},
+                 {"/* open", 7},   {"-- to the end", 13}, {"q'{x}'", 0},     {" /*a*/--b\n/*c*/ DEFAULT", 16}};
+    for (const auto& c : cases) EXPECT_EQ(SkipBlanksAndComments(c.text, 0), c.at) << c.text;
+}

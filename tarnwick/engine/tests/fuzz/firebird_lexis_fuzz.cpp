@@ -30,6 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         i = e.end;
     }
-    checksum += RemoveSQLComments(text, true).size() + RemoveSQLComments(text, false).size();
+    const std::size_t past = SkipBlanksAndComments(text, 0);
+    if (past > text.size()) std::abort();
+    checksum += past + RemoveSQLComments(text, true).size() + RemoveSQLComments(text, false).size();
     return checksum == static_cast<std::size_t>(-1);
 }
