@@ -4,8 +4,6 @@
 // views it reads, before the views over the views that read it, as early as it can.
 #include "tarnwick/extract/extractor.h"
 
-#include "tarnwick/engine/text_routines.h"
-
 #include <algorithm>
 #include <iterator>
 #include <limits>
