@@ -53,6 +53,20 @@ TEST(ScriptMasterReading, ReadInTheCharacterSetItNames) {
     ASSERT_TRUE(ReadText(kWin1251Head + "CREATE TABLE \"\xD0\xA2\xD0\xBE\" (ID INTEGER);\n", u).ok);
     EXPECT_NE(u.Objs.FindTable("\xD0\xA2\xD0\xBE"), nullptr);
 
+    // Without SET NAMES the client is NONE: the bytes are those of the database the script makes
+    // (names in UTF-8, the only ones Firebird 3 takes from it); the message keeps its bytes.
+    TDBStructure c;
+    const Read none = ReadText("SET SQL DIALECT 3;\nCREATE DATABASE 'x.fdb' USER 'SYSDBA' PAGE_SIZE 8192\n"
+                               "  DEFAULT CHARACTER SET WIN1251;\nCREATE TABLE \"\xD0\xA2\xD0\xBE\" (A VARCHAR(2) "
+                               "DEFAULT '\xD2\xEE');\nCREATE EXCEPTION E '" + message + "';\n",
+                               c);
+    ASSERT_TRUE(none.ok) << none.first;
+    ASSERT_NE(c.Objs.FindTable("\xD0\xA2\xD0\xBE"), nullptr);
+    ASSERT_NE(c.Objs.FindTable("\xD0\xA2\xD0\xBE")->Fields.Find("A"), nullptr);
+    EXPECT_EQ(c.Objs.FindTable("\xD0\xA2\xD0\xBE")->Fields.Find("A")->DefaultSource, "'\xD0\xA2\xD0\xBE'");
+    ASSERT_NE(c.Objs.FindException("E"), nullptr);
+    EXPECT_EQ(c.Objs.FindException("E")->Message, message);
+
     // SET NAMES wins over the comment, and the option over both.
     TDBStructure n, o;
     ASSERT_TRUE(ReadText("SET SQL DIALECT 3;\nSET NAMES WIN1251;\nCREATE TABLE \"\xD2\xEE\" (ID INTEGER);\n", n).ok);
