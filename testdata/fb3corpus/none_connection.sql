@@ -1,7 +1,8 @@
 -- A WIN1251 database used over a NONE connection (no SET NAMES), this file kept in WIN1251 as a
 -- developer on such a connection keeps it; the harness passes its bytes as they stand. Cyrillic
--- texts in defaults (one filling its VARCHAR to the limit), checks, a view, a procedure body, an
--- exception message and descriptions; a CHARACTER SET NONE column beside WIN1251 ones; rows.
+-- texts in defaults (a WIN1251 and a NONE one filling their VARCHAR to the limit), checks, a view, a
+-- procedure body, an exception message and descriptions; CHARACTER SET NONE columns beside WIN1251
+-- ones; rows.
 -- Firebird 3 refuses a name whose bytes are not UTF-8 ("Malformed string"), so the names are
 -- Latin, and it keeps every 8-bit character of a source or description written so as "?" (the
 -- values themselves, in the BLR, keep their bytes); an exception message keeps its bytes.
@@ -10,7 +11,7 @@ SET SQL DIALECT 3;
 CREATE DATABASE '%DB%' USER 'SYSDBA' DEFAULT CHARACTER SET WIN1251;
 
 CREATE DOMAIN D_NAME AS VARCHAR(20) DEFAULT 'Без имени' CHECK (VALUE <> 'Никто');
-CREATE DOMAIN D_RAW AS VARCHAR(10) CHARACTER SET NONE DEFAULT 'Сырьё';
+CREATE DOMAIN D_RAW AS VARCHAR(5) CHARACTER SET NONE DEFAULT 'Сырьё';
 CREATE EXCEPTION E_MISSING 'Нет такой записи: ''ключ''';
 CREATE GENERATOR G_GOODS;
 CREATE TABLE "Goods" (
