@@ -47,7 +47,8 @@ void ScanWords(std::string_view text, Fn word) {
 
 // The first SET NAMES outside comments and quotes.
 std::string SetNames(std::string_view text) {
-    std::string prev, found;  // the word before the current one
+    std::string prev;  // the word before the current one
+    std::string found;
     ScanWords(text, [&](const std::string& word) {
         if (prev == "NAMES" && !word.empty() && WordChar(word[0])) {
             found = word;
