@@ -144,7 +144,7 @@ bool TIBScriptExtract::ExtractTexts(const std::vector<std::pair<std::string, std
         const NamedCharset named = CharacterSet.empty() ? ScriptCharsetOf(text) : NamedCharset{CharacterSet, false};
         std::string utf8;
         try {
-            utf8 = ScriptToUtf8(text, named.name, named.fromComment);
+            utf8 = ScriptToUtf8(text, named.name, named.ofDatabase);
         } catch (const std::runtime_error& e) {
             // A name misread would have its object dropped and made again: the script is not read.
             Messages.AddAt("Script not read in its character set " + named.name + ": " + e.what(), name, 0, 0,
