@@ -28,9 +28,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace testing;
 
-constexpr const char* kGrantor =
-    "who granted a privilege (GRANTED BY) is read but not compared: the comparison grants as its own user";
-
 // Cases (schema, check) that fail for a fault outside the quoting and catalogue reading this
 // corpus checks, each with that fault. Checks: Extract, EmptyTarget/Itself/EmptyMaster + DatabaseMaster/ScriptMaster.
 const std::map<std::pair<std::string, std::string>, const char*> kKnownFaults = {
@@ -48,9 +45,6 @@ const std::map<std::pair<std::string, std::string>, const char*> kKnownFaults = 
      "the DDL script reader does not read the hexadecimal literal (_UTF8 X'6B6964') isql-fb -x writes for an "
      "introduced one"},
     {{"literals", "ItselfScriptMaster"}, "the DDL script reader does not read hexadecimal literals (as above)"},
-    {{"granted_by", "EmptyTargetDatabaseMaster"}, kGrantor},
-    {{"granted_by", "EmptyTargetScriptMaster"}, kGrantor},
-    {{"granted_by", "EmptyTargetOwnScriptMaster"}, kGrantor},
     {{"comments_in_sources", "EmptyTargetOwnScriptMaster"},
      "a comment between a domain's default and its check, written by hand, is not kept with the default"},
     {{"line_comments", "EmptyTargetDatabaseMaster"},
