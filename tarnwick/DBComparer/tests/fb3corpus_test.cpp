@@ -31,9 +31,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace testing;
 
-constexpr const char* kGrantor =
-    "who granted a privilege (GRANTED BY) is read but not compared: the comparison grants as its own user";
-
 constexpr const char* kNoneSources =
     "Firebird 3 keeps every 8-bit character of a source or description written over a NONE connection as \"?\": "
     "the database isql-fb builds of the WIN1251 script reads \"?\" where the script, and the target the comparison "
@@ -49,9 +46,6 @@ const std::map<std::pair<std::string, std::string>, const char*> kKnownFaults = 
      "isql-fb -x (3.0) writes a body ending in a \"--\" comment as \"END -- done ^\": its terminator is part of the "
      "comment, and the script it writes does not read"},
     {{"line_comments", "ItselfScriptMaster"}, "isql-fb -x (3.0) puts terminators into \"--\" comments (as above)"},
-    {{"granted_by", "EmptyTargetDatabaseMaster"}, kGrantor},
-    {{"granted_by", "EmptyTargetScriptMaster"}, kGrantor},
-    {{"granted_by", "EmptyTargetOwnScriptMaster"}, kGrantor},
     {{"comments_in_sources", "EmptyTargetOwnScriptMaster"},
      "a comment between a domain's default and its check, written by hand, is not kept with the default"},
     {{"line_comments", "EmptyTargetDatabaseMaster"},

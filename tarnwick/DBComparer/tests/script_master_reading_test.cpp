@@ -130,7 +130,8 @@ TEST(ScriptMasterReading, GrantsInEveryForm) {
     std::set<std::string> ddl;
     for (const auto& [k, g] : s.Objs.Grants) ddl.insert(g->GetDDL());
     // The writer names no kind for a user or a role grantee.
-    EXPECT_EQ(ddl, (std::set<std::string>{"GRANT SELECT ON T TO ANN", "GRANT SELECT ON T TO R1", "GRANT R1 TO CAROL",
+    EXPECT_EQ(ddl, (std::set<std::string>{"GRANT SELECT ON T TO ANN GRANTED BY BOB",
+                                          "GRANT SELECT ON T TO R1 GRANTED BY BOB", "GRANT R1 TO CAROL",
                                           "GRANT R1 TO DAVE", "GRANT R2 TO CAROL", "GRANT R2 TO DAVE",
                                           "GRANT ALTER ANY CHARACTER SET TO JOE WITH GRANT OPTION",
                                           "GRANT DROP ANY GENERATOR TO R2"}));
