@@ -28,6 +28,9 @@ struct TableColumn {
     bool IsBlob() const { return fieldType == 261; }
 };
 
+constexpr int kUtf8Charset = 4;
+
+// Names given and returned are UTF-8, whatever character set the connection reads in.
 // The name as stored when a table of that name exists, else the upper-cased name when that
 // exists, else nothing.
 std::optional<std::string> FindTable(fbapi::Database& db, const std::string& name);
