@@ -27,12 +27,14 @@ std::optional<std::string> FindTable(fbapi::Database& db, const std::string& nam
     const CatalogueNames names(db);
     fbapi::Transaction tr(db, kCatalogueTpb);
     fbapi::Statement q(tr, "SELECT RDB$RELATION_NAME FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = ?", false);
-    for (const std::string& candidate : {name, UpperCase(name)}) {
-        q.setText(0, names.toConnection.Recode(candidate));
+    // A name that is no UTF-8 came in the connection's own bytes (a block written in its set).
+    const std::string inConnection = IsUtf8(name) ? names.toConnection.Recode(name) : name;
+    for (const std::string& candidate : {inConnection, UpperCase(inConnection)}) {
+        q.setText(0, candidate);
         q.execute(tr);
         const bool found = q.fetch();
         q.close();
-        if (found) return candidate;
+        if (found) return names.fromConnection.Recode(candidate);
     }
     return std::nullopt;
 }

@@ -14,7 +14,7 @@ bytes:
 - a missing table, a table without primary key, a UNICODE_CI key, 'A,B' against 'A' and a NULL
   handle each raise their error inside TRY/EXCEPT and leave the script file as it was;
 - a table and columns with Cyrillic names in WIN1251 databases, read through WIN1251 and UTF8
-  connections both ways: the script, run by tarnwick-run and by isql-fb, makes the rows equal and a
+  connections both ways (and through two WIN1251 ones from a block written in CP1251): the script, run by tarnwick-run and by isql-fb, makes the rows equal and a
   second comparison gives 0."""
 import gzip
 import os
@@ -167,20 +167,30 @@ def cyrillic_names(runner, folder, check):
                              capture_output=True, text=True, timeout=120)
         return out.stdout + out.stderr
 
+    def compare(name, block, encoding):
+        path = os.path.join(folder, name)
+        with open(path, "wb") as f:
+            f.write(block.encode(encoding))
+        p = subprocess.run([runner, path], capture_output=True, timeout=120, cwd=folder)
+        whole = (p.stdout + p.stderr).decode(encoding, "replace")
+        return [l[10:] for l in whole.splitlines() if l.startswith("progress: ")], whole
+
     master = made("cyr_master", [(1, "Книга"), (2, "Ёж")])
-    for mn, tn in (("WIN1251", "UTF8"), ("UTF8", "WIN1251")):
+    # The last pair's block is written in CP1251, as a script of WIN1251 connections may be.
+    for mn, tn, encoding in (("WIN1251", "UTF8", "utf-8"), ("UTF8", "WIN1251", "utf-8"),
+                             ("WIN1251", "WIN1251", "cp1251")):
         for tool in ("tarnwick-run", "isql-fb"):
             name = f"cyr_{mn}_{tn}_{tool}"
             target = made(name, [(1, "Книжка"), (3, "Жук")])
             block = CYRILLIC.format(m=master, t=target, mn=mn, tn=tn, f=folder, name=name)
-            progress, whole = run_script(runner, folder, name + "_cmp.sql", block)
+            progress, whole = compare(name + "_cmp.sql", block, encoding)
             check(f"{mn} to {tn}: the Cyrillic table is compared", progress == ["result 7"], whole[-1500:])
             command = [runner, name + ".sql"] if tool == "tarnwick-run" else ["isql-fb", "-q", "-i", name + ".sql"]
             run = subprocess.run(command, cwd=folder, capture_output=True, text=True, timeout=120, errors="replace")
             check(f"{mn} to {tn}: {tool} runs the script", run.returncode == 0 and "failed" not in run.stdout + run.stderr,
                   (run.stdout + run.stderr)[-1500:])
             check(f"{mn} to {tn} by {tool}: rows equal", rows(master) == rows(target) and "Ёж" in rows(target), rows(target))
-            progress, whole = run_script(runner, folder, name + "_again.sql", block.replace(name + ".sql", name + "_again.sql"))
+            progress, whole = compare(name + "_again.sql", block.replace(name + ".sql", name + "_again.sql"), encoding)
             check(f"{mn} to {tn} by {tool}: a second comparison gives 0", progress == ["result 0"], whole[-1500:])
 
 
