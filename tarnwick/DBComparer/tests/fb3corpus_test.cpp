@@ -51,12 +51,6 @@ const std::map<std::pair<std::string, std::string>, const char*> kKnownFaults = 
     {{"granted_by", "EmptyTargetDatabaseMaster"}, kGrantor},
     {{"granted_by", "EmptyTargetScriptMaster"}, kGrantor},
     {{"granted_by", "EmptyTargetOwnScriptMaster"}, kGrantor},
-    {{"comments_in_sources", "EmptyTargetOwnScriptMaster"},
-     "a comment between a domain's default and its check, written by hand, is not kept with the default"},
-    {{"line_comments", "EmptyTargetDatabaseMaster"},
-     "a domain's default read with its \"--\" comment as a blank is written without the comment, so isql-fb -x of "
-     "the target lacks it"},
-    {{"line_comments", "EmptyTargetOwnScriptMaster"}, "a domain's default loses its \"--\" comment (as above)"},
     {{"literals", "EmptyTargetOwnScriptMaster"},
      "an unnamed foreign key of the schema's own script compares unequal to the server's INTEG_n, so every "
      "comparison drops and adds it again"},
