@@ -41,20 +41,9 @@ const std::map<std::pair<std::string, std::string>, const char*> kKnownFaults = 
      "isql-fb -x (3.0) writes a body ending in a \"--\" comment as \"END -- done ^\": its terminator is part of the "
      "comment, and the script it writes does not read"},
     {{"line_comments", "ItselfScriptMaster"}, "isql-fb -x (3.0) puts terminators into \"--\" comments (as above)"},
-    {{"procedure_views", "Extract"},
-     "the metadata extractor gives a procedure its body after the views over views on it, which Firebird 3 "
-     "refuses (\"cannot delete DOMAIN RDB$2\")"},
-    {{"literals", "EmptyTargetScriptMaster"},
-     "the DDL script reader does not read the hexadecimal literal (_UTF8 X'6B6964') isql-fb -x writes for an "
-     "introduced one"},
-    {{"literals", "ItselfScriptMaster"}, "the DDL script reader does not read hexadecimal literals (as above)"},
     {{"granted_by", "EmptyTargetDatabaseMaster"}, kGrantor},
     {{"granted_by", "EmptyTargetScriptMaster"}, kGrantor},
     {{"granted_by", "EmptyTargetOwnScriptMaster"}, kGrantor},
-    {{"literals", "EmptyTargetOwnScriptMaster"},
-     "an unnamed foreign key of the schema's own script compares unequal to the server's INTEG_n, so every "
-     "comparison drops and adds it again"},
-    {{"literals", "ItselfOwnScriptMaster"}, "an unnamed foreign key of the own script compares unequal (as above)"},
 };
 
 // isql-fb -x as the comparer's script leaves it: a dialect-1 default between double quotes is
