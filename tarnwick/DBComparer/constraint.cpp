@@ -2,6 +2,7 @@
 
 #include "tarnwick/DBComparer/objs.h"
 #include "tarnwick/DBComparer/other_servers.h"
+#include "tarnwick/engine/text_routines.h"
 
 namespace tarnwick::dbc {
 
@@ -43,7 +44,7 @@ std::string TCtrData::ConstraintText() const {
         case PrimaryKey: return r + "PRIMARY KEY " + ColumnList(*this, Columns) + usingText;
         case Unique: return r + "UNIQUE " + ColumnList(*this, Columns) + usingText;
         case Check:
-            return r + (AsWritten(SourceAsWritten) ? SourceAsWritten : "CHECK " + Source);
+            return r + (AsWritten(SourceAsWritten) ? EndLine(SourceAsWritten) : "CHECK " + Source);
         case ForeignKey: break;
         default: return OtherConstraintText(*this);
     }

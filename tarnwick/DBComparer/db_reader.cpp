@@ -4,68 +4,11 @@
 #include "tarnwick/DBComparer/db_rows.h"
 #include "tarnwick/DBComparer/body_parser.h"
 #include "tarnwick/DBComparer/links.h"
-#include "tarnwick/engine/firebird_lexis.h"
 #include "tarnwick/engine/text_routines.h"
 
 namespace tarnwick::dbc {
 
 using namespace rows;
-
-namespace {
-// Where the keyword that starts a stored clause ends, past blanks and comments before it
-// ("/* c */ CHECK (...)", "DEFAULT/*c*/5"); npos when the clause does not start with it.
-std::size_t ClauseWordEnd(const std::string& text, const std::string& keyword) {
-    const std::size_t at = SkipBlanksAndComments(text, 0);
-    const std::size_t end = at + keyword.size();
-    if (end > text.size() || UpperCase(text.substr(at, keyword.size())) != keyword) return std::string::npos;
-    if (end < text.size() && IsSqlNameChar(text[end])) return std::string::npos;
-    return end;
-}
-}  // namespace
-
-std::string StoredClause(const std::string& text, const char* keyword) {
-    const std::size_t end = ClauseWordEnd(text, keyword);
-    return end != std::string::npos && !Trim(text.substr(end)).empty() ? Trim(text) : std::string();
-}
-
-std::string AfterClauseWord(const std::string& text, const char* keyword) {
-    const std::size_t end = ClauseWordEnd(text, keyword);
-    return Trim(end == std::string::npos ? text : text.substr(end));
-}
-
-std::string CleanDefaultSource(const std::string& text) {
-    std::string r;
-    for (std::size_t i = 0; i < text.size();) {
-        const char c = text[i];
-        if (c == '\'' || c == '"') {
-            const std::size_t start = i++;
-            while (i < text.size()) {
-                if (text[i] == c) {
-                    if (i + 1 < text.size() && text[i + 1] == c) { i += 2; continue; }
-                    ++i;
-                    break;
-                }
-                ++i;
-            }
-            r += text.substr(start, i - start);
-        } else if (c == '/' && i + 1 < text.size() && text[i + 1] == '*') {
-            const std::size_t end = text.find("*/", i + 2);
-            i = end == std::string::npos ? text.size() : end + 2;
-            r += ' ';  // a comment parts what it stands between, as a blank would
-        } else if (c == '-' && i + 1 < text.size() && text[i + 1] == '-') {
-            const std::size_t end = text.find('\n', i);
-            i = end == std::string::npos ? text.size() : end;
-            r += ' ';
-        } else {
-            r += c;
-            ++i;
-        }
-    }
-    r = Trim(r);
-    if (ClauseWordEnd(r, "DEFAULT") != std::string::npos) r = AfterClauseWord(r, "DEFAULT");
-    else if (!r.empty() && r[0] == '=') r = r.substr(1);
-    return DefaultValueText(Trim(r));
-}
 
 void TIBDBExtract::DoErrorMessage(const std::string& text) {
     Messages.Add(text, TMsgManager::kError);

@@ -12,6 +12,7 @@
 
 #include "tarnwick/DBComparer/connection.h"
 #include "tarnwick/DBComparer/objs.h"
+#include "tarnwick/DBComparer/stored_clause.h"
 
 namespace fbapi {
 class Statement;
@@ -92,15 +93,5 @@ private:
     std::map<std::string, std::vector<std::pair<int, int>>> dimensions_;
     std::unique_ptr<fbapi::Statement> segments_;
 };
-
-// The text of RDB$DEFAULT_SOURCE without its comments and the word DEFAULT (or a leading "="),
-// a double-quoted string as a single-quoted one.
-std::string CleanDefaultSource(const std::string& text);
-// A stored default or check clause as the database keeps it (from its keyword on), or empty when
-// it does not start with that keyword.
-std::string StoredClause(const std::string& text, const char* keyword);
-// The clause's text after its keyword (blanks and comments before the keyword skipped), or the
-// whole text when it does not start with the keyword.
-std::string AfterClauseWord(const std::string& text, const char* keyword);
 
 }  // namespace tarnwick::dbc

@@ -109,7 +109,7 @@ void TIBDBExtract::ExtractDomains() {
             d->Field->Nullable = Int(st, "F_NULL") == 0;
             std::string check = Text(st, "F_CHECK");
             d->CheckAsWritten = StoredClause(check, "CHECK");
-            d->CheckSource = AfterClauseWord(check, "CHECK");
+            d->CheckSource = CheckCondition(check);
             d->Description = Text(st, "F_DESC");
             ObjectRead(d->Name);
             Objs().Domains.Add(std::move(d));

@@ -149,7 +149,7 @@ void TIBDBExtract::ExtractChecks() {
             c->TableName = Text(st, "REL");
             std::string src = Body(st, "SRC");
             c->SourceAsWritten = StoredClause(src, "CHECK");
-            c->Source = AfterClauseWord(src, "CHECK");
+            c->Source = CheckCondition(src);
             SetConstraintName(*c, Text(st, "NAME"));
             if (ShowFullLog) Log(c->GetDDL());
             Objs().Constraints.Add(std::move(c));

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "tarnwick/DBComparer/field.h"
+#include "tarnwick/DBComparer/stored_clause.h"
 #include "tarnwick/engine/text_routines.h"
 
 namespace tarnwick::dbc {
@@ -17,7 +18,7 @@ public:
         Field->Parent = this;
     }
     std::unique_ptr<TFldData> Field;
-    std::string CheckSource;  // "(VALUE ...)" with its parentheses, without CHECK
+    std::string CheckSource;  // "(VALUE ...)" with its parentheses, without CHECK and comments around
     std::string CheckAsWritten;  // "check(value > 0)" as the database stores it, when known
     // " CHECK (...)", or the stored clause while the structure writes texts as written.
     std::string CheckClause() const {
@@ -34,9 +35,17 @@ public:
 
     std::string GetDDL() const override {
         std::string r = "CREATE DOMAIN " + GetQuotedName() + " AS " + Field->TypeText();
-        if (!Field->DefaultSource.empty()) r += Field->DefaultClause();
+        std::string check = CheckSource.empty() ? std::string() : CheckClause();
+        if (!Field->DefaultSource.empty()) {
+            r += Field->DefaultClause();
+            // Comments between the default and the check are stored in both: written once.
+            if (const std::size_t shared = SharedLeadingComments(r, check)) {
+                r = EndLine(TrimRight(r) + check.substr(shared));
+                check.clear();
+            }
+        }
         if (!Field->Nullable) r += " NOT NULL";
-        if (!CheckSource.empty()) r += CheckClause();
+        r += check;
         if (!Field->Collation.empty()) r += " COLLATE " + Field->Collation;
         return r;
     }

@@ -1,6 +1,7 @@
 #include "tarnwick/DBComparer/field.h"
 
 #include "tarnwick/DBComparer/other_types.h"
+#include "tarnwick/DBComparer/stored_clause.h"
 #include "tarnwick/engine/text_routines.h"
 
 namespace tarnwick::dbc {
@@ -101,8 +102,10 @@ std::string TFldData::GetDDL() const {
 }
 
 std::string TFldData::DefaultClause() const {
-    // A value the reading changed (a dialect 1 text between double quotes) is written as read.
-    if (AsWritten(DefaultAsWritten) && DefaultAsWritten.ends_with(DefaultSource)) return EndLine(" " + DefaultAsWritten);
+    // As stored, comments and all; a value the reading changed (a dialect 1 text between double
+    // quotes) is written as read.
+    if (AsWritten(DefaultAsWritten) && StoredDefaultSays(DefaultAsWritten, DefaultSource))
+        return EndLine(" " + DefaultAsWritten);
     return EndLine(" DEFAULT " + DefaultSource);
 }
 

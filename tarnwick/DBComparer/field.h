@@ -37,9 +37,9 @@ public:
     std::string CharSet;         // empty when it is the database default
     std::string Collation;       // empty when it is the character set's default
     bool Nullable = true;
-    std::string DefaultSource;   // the default value as written, without DEFAULT
-    // The whole clause as the database stores it ("default 1"), written in place of the compared
-    // form so the target keeps the master's text; empty when not known.
+    std::string DefaultSource;   // the default value as written, without DEFAULT and comments
+    // The whole clause as the database stores it ("default 1 -- one", a parameter's "= 1"), written
+    // in place of the compared form so the target keeps the master's text; empty when not known.
     std::string DefaultAsWritten;
     std::vector<std::pair<int, int>> ArrayBounds;
     int Position = 0;

@@ -142,7 +142,9 @@ private:
     void ReadUsingIndex(TCtrData& ctr);
     void ReadParameters(TPrcData& proc);
     std::string ReadBody();
-    std::string ReadDefault();
+    void ReadDefault();  // at the value: reads over it, leaving the token after it current
+    // At CHECK: the condition with its parentheses, and the clause as the server stores it.
+    void ReadCheck(std::string& condition, std::string& stored);
     void AddConstraint(std::unique_ptr<TCtrData> ctr);
     bool IgnoreUVA(const std::string& name) const;
 

@@ -3,7 +3,7 @@
 // comparison would then undo it: a column renamed would be dropped with its rows).
 #include "tarnwick/DBComparer/ib_parser.h"
 
-#include "tarnwick/DBComparer/db_reader.h"
+#include "tarnwick/DBComparer/stored_clause.h"
 
 #include "tarnwick/engine/text_routines.h"
 
@@ -135,7 +135,7 @@ void TIbParser::ParseAlterDomain() {
                 pos_ = TokenStart;
                 const std::string whole = ReadParenthesized();
                 const std::string inner = Trim(whole.substr(1, whole.size() >= 2 ? whole.size() - 2 : 0));
-                dom.CheckSource = AfterClauseWord(inner, "CHECK");
+                dom.CheckSource = CheckCondition(inner);
                 dom.CheckAsWritten = StoredClause(inner, "CHECK");
                 dom.SourceLine = TokenLine;
                 dom.SourceScript = ScriptName;
@@ -146,12 +146,9 @@ void TIbParser::ParseAlterDomain() {
                 SyntaxError("Must be: CHECK");
                 break;
             }
-            const std::size_t from = TokenStart;
-            dom.CheckSource = ReadParenthesized();
-            dom.CheckAsWritten = SourceRange(from, pos_);
             dom.SourceLine = TokenLine;
             dom.SourceScript = ScriptName;
-            NextToken();
+            ReadCheck(dom.CheckSource, dom.CheckAsWritten);
         } else if (IsKw("SET")) {
             if (!ReadAlterSet(*dom.Field, true)) SyntaxError("Unknown ALTER DOMAIN SET statement");
         } else if (IsKw("DROP")) {

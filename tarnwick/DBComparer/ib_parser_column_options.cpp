@@ -2,6 +2,7 @@
 // table or column states.
 #include "tarnwick/DBComparer/ib_parser.h"
 
+#include "tarnwick/DBComparer/stored_clause.h"
 #include "tarnwick/engine/text_routines.h"
 
 namespace tarnwick::dbc {
@@ -9,12 +10,13 @@ namespace tarnwick::dbc {
 void TIbParser::ReadColumnOptions(TFldData& def, bool domain, TTblData*) {
     for (;;) {
         if (IsKw("DEFAULT") || Token == tk::Equal) {
-            const std::size_t from = TokenStart;
-            const bool keyword = Token != tk::Equal;
+            // As the server stores it (and isql-fb -x writes it): from the comments before DEFAULT
+            // to those before the next clause; compared without them.
+            const std::size_t from = PrevTokenEnd;
             NextToken();
-            def.DefaultSource = DefaultValueText(ReadDefault());
-            // As isql-fb -x writes it, which is as the database stores it.
-            def.DefaultAsWritten = keyword ? Trim(SourceRange(from, TokenStart)) : std::string();
+            ReadDefault();
+            def.DefaultAsWritten = Trim(SourceRange(from, TokenStart));
+            def.DefaultSource = CleanDefaultSource(def.DefaultAsWritten);
             if (def.DataType == dt::Domain && Objs)
                 if (const TDmnData* d = Objs->FindDomain(def.DomainName))
                     if (d->Field->DefaultSource == def.DefaultSource) def.DefaultSource.clear();
@@ -44,15 +46,15 @@ void TIbParser::ReadColumnOptions(TFldData& def, bool domain, TTblData*) {
         } else if (IsKw("CHECK")) {
             if (domain) {
                 auto* dmn = dynamic_cast<TDmnData*>(def.Parent);
-                const std::size_t from = TokenStart;
-                const std::string src = ReadParenthesized();
+                const int line = TokenLine;
+                std::string condition, stored;
+                ReadCheck(condition, stored);
                 if (dmn) {
-                    dmn->CheckSource = src;
-                    dmn->CheckAsWritten = SourceRange(from, pos_);
-                    dmn->SourceLine = TokenLine;
+                    dmn->CheckSource = condition;
+                    dmn->CheckAsWritten = stored;
+                    dmn->SourceLine = line;
                     dmn->SourceScript = ScriptName;
                 }
-                NextToken();
             } else {
                 ParseConstraint(nullptr, &def, def.ParentName);
             }
@@ -62,6 +64,17 @@ void TIbParser::ReadColumnOptions(TFldData& def, bool domain, TTblData*) {
             return;
         }
     }
+}
+
+void TIbParser::ReadCheck(std::string& condition, std::string& stored) {
+    // The server keeps the comments before CHECK and those after the condition.
+    const std::size_t from = PrevTokenEnd;
+    NextExpect(tk::LParen);
+    if (Token != tk::LParen) return;
+    pos_ = TokenStart;
+    condition = ReadParenthesized();
+    NextToken();
+    stored = Trim(SourceRange(from, TokenStart));
 }
 
 void TIbParser::ParseConstraint(std::unique_ptr<TCtrData> ctr, TFldData* column, const std::string& tableName,
@@ -74,13 +87,10 @@ void TIbParser::ParseConstraint(std::unique_ptr<TCtrData> ctr, TFldData* column,
     if (IsKw("CHECK")) {
         ctr->SetKind(TCtrData::Check);
         ctr->Columns.clear();
-        const std::size_t from = TokenStart;
-        ctr->Source = ReadParenthesized();
-        ctr->SourceAsWritten = SourceRange(from, pos_);
         ctr->SourceLine = TokenLine;
         ctr->SourceScript = ScriptName;
         ctr->SourceColumn = TokenColumn;
-        NextToken();
+        ReadCheck(ctr->Source, ctr->SourceAsWritten);
         Log((logAs ? logAs : std::string("Check: ")) + ctr->GetDDL());
         Report(StmtKind::Statement, ctr->Name, act::Create, ot::Check, {}, false);
     } else if (IsKw("FOREIGN") || IsKw("REFERENCES")) {

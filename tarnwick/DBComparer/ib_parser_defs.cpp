@@ -63,38 +63,27 @@ std::string TIbParser::ReadBody() {
     return Trim(body);
 }
 
-std::string TIbParser::ReadDefault() {
-    std::string r;
+void TIbParser::ReadDefault() {
+    const bool oneToken = Token == tk::Ident || Token == tk::Integer || Token == tk::Float || Token == tk::String ||
+                          IsKw("USER") || IsKw("NULL") || IsKw("CURRENT_DATE") || IsWord("CURRENT_USER") ||
+                          IsWord("CURRENT_ROLE") || IsWord("TRUE") || IsWord("FALSE") || IsWord("LOCALTIME") ||
+                          IsWord("LOCALTIMESTAMP") || IsWord("NOW");
     if (Token == tk::LParen) {
         pos_ = TokenStart;
-        r = ReadParenthesized();
-    } else if (Token == tk::Ident || Token == tk::Integer || Token == tk::Float || Token == tk::String ||
-               IsKw("USER") || IsKw("NULL") || IsKw("CURRENT_DATE") || IsWord("CURRENT_USER") ||
-               IsWord("CURRENT_ROLE") || IsWord("TRUE") || IsWord("FALSE") || IsWord("LOCALTIME") ||
-               IsWord("LOCALTIMESTAMP") || IsWord("NOW")) {
-        r = SourceRange(TokenStart, pos_);
+        ReadParenthesized();
     } else if (Token == tk::Minus || Token == tk::Plus) {
-        const std::size_t from = TokenStart;
         NextToken();
-        r = SourceRange(from, pos_);
     } else if (Token == IBIntroducerCode()) {
-        const std::size_t from = TokenStart;
         NextExpect(tk::String);
-        r = SourceRange(from, pos_);
     } else if (IsKw("CURRENT_TIME") || IsKw("CURRENT_TIMESTAMP")) {
-        const std::size_t from = TokenStart;
-        std::size_t p = pos_;
-        while (p < text_.size() && (text_[p] == ' ' || text_[p] == '\t')) ++p;
-        if (p < text_.size() && text_[p] == '(') {
-            pos_ = p;
-            ReadParenthesized();
-        }
-        r = SourceRange(from, pos_);
-    } else {
+        NextToken();  // a precision may follow
+        if (Token != tk::LParen) return;
+        pos_ = TokenStart;
+        ReadParenthesized();
+    } else if (!oneToken) {
         SyntaxError("DEFAUT <value> error...");
     }
     NextToken();
-    return Trim(r);
 }
 
 int TIbParser::ReadLength() {

@@ -329,37 +329,10 @@ std::string TCustomParser::StatementText(std::size_t from) const { return Trim(S
 
 std::string TCustomParser::ReadParenthesized() {
     while (!AtEnd() && (Ch() == ' ' || Ch() == '\t' || Ch() == '\n' || Ch() == '\r')) Advance();
-    std::string r;
-    int depth = 0;
-    while (!AtEnd()) {
-        const char c = Ch();
-        if (IsQStringStart(text_, pos_)) {
-            const std::size_t start = pos_;
-            Advance(SkipQString(text_, pos_).end - pos_);
-            r += text_.substr(start, pos_ - start);
-            continue;
-        }
-        // Quoted text may hold parentheses of its own.
-        if (c == '\'' || c == '"') {
-            const std::size_t start = pos_;
-            Advance();
-            while (!AtEnd()) {
-                if (Ch() == c) {
-                    if (Peek() == c) { Advance(2); continue; }
-                    break;
-                }
-                Advance();
-            }
-            Advance();
-            r += text_.substr(start, pos_ - start);
-            continue;
-        }
-        r += c;
-        Advance();
-        if (c == '(') ++depth;
-        else if (c == ')' && --depth <= 0) break;
-    }
-    return r;
+    // Comments and quoted texts may hold parentheses of their own.
+    const std::size_t start = pos_;
+    Advance(SkipParenthesized(text_, pos_).end - pos_);
+    return text_.substr(start, pos_ - start);
 }
 
 void TCustomParser::SyntaxError(const std::string& text) {

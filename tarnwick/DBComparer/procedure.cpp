@@ -1,5 +1,6 @@
 #include "tarnwick/DBComparer/procedure.h"
 
+#include "tarnwick/DBComparer/stored_clause.h"
 #include "tarnwick/engine/firebird_lexis.h"
 #include "tarnwick/engine/text_routines.h"
 
@@ -23,7 +24,8 @@ std::string ParameterList(const TFieldList& l) {
         if (!f.Collation.empty()) r += " COLLATE " + f.Collation;
         // DEFAULT or "=", as the server keeps it.
         if (!f.DefaultSource.empty())
-            r += EndLine(f.DefaultAsWritten.ends_with(f.DefaultSource) ? " " + f.DefaultAsWritten : " = " + f.DefaultSource);
+            r += EndLine(StoredDefaultSays(f.DefaultAsWritten, f.DefaultSource) ? " " + f.DefaultAsWritten
+                                                                                : " = " + f.DefaultSource);
     }
     return r + ")";
 }

@@ -102,6 +102,22 @@ std::size_t SkipBlanksAndComments(std::string_view text, std::size_t pos) {
     }
 }
 
+SqlLexemeEnd SkipParenthesized(std::string_view text, std::size_t pos) {
+    int depth = 0;
+    while (pos < text.size()) {
+        if (SqlLexemeAt(text, pos) != SqlLexeme::Other) {
+            const SqlLexemeEnd e = SkipSqlLexeme(text, pos);
+            if (!e.closed) return e;
+            pos = e.end;
+            continue;
+        }
+        const char c = text[pos++];
+        if (c == '(') ++depth;
+        else if (c == ')' && --depth <= 0) return {pos, true};
+    }
+    return {pos, false};
+}
+
 std::string SqlLiteralValue(std::string_view literal) {
     if (IsQStringStart(literal, 0)) {
         const SqlLexemeEnd e = SkipQString(literal, 0);

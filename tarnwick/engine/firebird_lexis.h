@@ -59,6 +59,10 @@ std::string HexStringLiteral(std::string_view bytes);
 // The first position at or after pos that is neither a blank (codes 0..32) nor inside a comment;
 // the text's size when an unclosed comment runs to its end.
 std::size_t SkipBlanksAndComments(std::string_view text, std::size_t pos);
+// The end behind the ")" that closes the "(" at pos, the lexemes inside skipped whole (a ")" in a
+// comment or literal closes nothing); at another character, behind the first ")" left unmatched.
+// Not closed: the text's size.
+SqlLexemeEnd SkipParenthesized(std::string_view text, std::size_t pos);
 // The words each server reserves: firebird_words.h (IsFirebird3Reserved and the lists by version).
 
 }  // namespace tarnwick

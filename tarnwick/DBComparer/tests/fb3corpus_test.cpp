@@ -46,12 +46,6 @@ const std::map<std::pair<std::string, std::string>, const char*> kKnownFaults = 
      "isql-fb -x (3.0) writes a body ending in a \"--\" comment as \"END -- done ^\": its terminator is part of the "
      "comment, and the script it writes does not read"},
     {{"line_comments", "ItselfScriptMaster"}, "isql-fb -x (3.0) puts terminators into \"--\" comments (as above)"},
-    {{"comments_in_sources", "EmptyTargetOwnScriptMaster"},
-     "a comment between a domain's default and its check, written by hand, is not kept with the default"},
-    {{"line_comments", "EmptyTargetDatabaseMaster"},
-     "a domain's default read with its \"--\" comment as a blank is written without the comment, so isql-fb -x of "
-     "the target lacks it"},
-    {{"line_comments", "EmptyTargetOwnScriptMaster"}, "a domain's default loses its \"--\" comment (as above)"},
 };
 
 // Cases whose script must still run whole and leave nothing to a second comparison, but whose

@@ -187,6 +187,40 @@ TEST(DdlParser, DescriptionsAndDomains) {
     EXPECT_TRUE(t->Fields.Find("A")->DependsOnObj(r.s.Objs.FindDomain("D"), {}));
 }
 
+// A domain's default and check as the server stores them (comments around and inside kept) and
+// as they are compared (without those comments).
+TEST(DdlParser, DefaultsAndChecksWithComments) {
+    const struct {
+        const char* ddl;
+        const char *storedDefault, *value, *storedCheck, *condition;
+    } cases[] = {
+        {"CREATE DOMAIN D AS INTEGER DEFAULT/*c*/5;", "DEFAULT/*c*/5", "5", "", ""},
+        {"CREATE DOMAIN D AS INTEGER DEFAULT 0 /* mid */ CHECK (VALUE >= 0);", "DEFAULT 0 /* mid */", "0",
+         "/* mid */ CHECK (VALUE >= 0)", "(VALUE >= 0)"},
+        {"CREATE DOMAIN D AS INTEGER DEFAULT\n  7;", "DEFAULT\n  7", "7", "", ""},
+        {"CREATE DOMAIN D AS INTEGER;\nALTER DOMAIN D ADD CONSTRAINT ( /* mid */ CHECK (VALUE >= 0));", "", "",
+         "/* mid */ CHECK (VALUE >= 0)", "(VALUE >= 0)"},
+        {"CREATE DOMAIN D AS INTEGER DEFAULT 1 -- one\n NOT NULL;", "DEFAULT 1 -- one", "1", "", ""},
+        {"CREATE DOMAIN D AS VARCHAR(9) DEFAULT /* a */ 'x -- y' -- z\n CHECK /* ( */ (VALUE > ')' /* ) */);",
+         "DEFAULT /* a */ 'x -- y' -- z", "'x -- y'", "-- z\n CHECK /* ( */ (VALUE > ')' /* ) */)",
+         "(VALUE > ')' /* ) */)"},
+        {"CREATE DOMAIN D AS TIMESTAMP DEFAULT CURRENT_TIMESTAMP /* p */ (3) NOT NULL;",
+         "DEFAULT CURRENT_TIMESTAMP /* p */ (3)", "CURRENT_TIMESTAMP   (3)", "", ""},
+        {"CREATE DOMAIN D AS INTEGER;\nALTER DOMAIN D SET /*x*/ DEFAULT -1 /*y*/ ADD CHECK (VALUE > -1) /*z*/;",
+         "/*x*/ DEFAULT -1 /*y*/", "-1", "CHECK (VALUE > -1) /*z*/", "(VALUE > -1)"},
+    };
+    for (const auto& c : cases) {
+        Read r(c.ddl);
+        ASSERT_TRUE(r.ok()) << c.ddl << "\n" << r.firstError();
+        const TDmnData* d = r.s.Objs.FindDomain("D");
+        ASSERT_NE(d, nullptr) << c.ddl;
+        EXPECT_EQ(d->Field->DefaultAsWritten, c.storedDefault) << c.ddl;
+        EXPECT_EQ(d->Field->DefaultSource, c.value) << c.ddl;
+        EXPECT_EQ(d->CheckAsWritten, c.storedCheck) << c.ddl;
+        EXPECT_EQ(d->CheckSource, c.condition) << c.ddl;
+    }
+}
+
 TEST(DdlParser, NamesAreExact) {
     Read r("SET SQL DIALECT 3;\nCREATE TABLE \"Employee\" (\"id\" INTEGER);\nCREATE TABLE EMPLOYEE (ID INTEGER);\n");
     ASSERT_TRUE(r.ok()) << r.firstError();

@@ -125,3 +125,18 @@ TEST(FirebirdLexis, SkipBlanksAndCommentsStopsAtTheFirstToken) {
                  {"/* open", 7},   {"-- to the end", 13}, {"q'{x}'", 0},     {" /*a*/--b\n/*c*/ DEFAULT", 16}};
     for (const auto& c : cases) EXPECT_EQ(SkipBlanksAndComments(c.text, 0), c.at) << c.text;
 }
+
+TEST(FirebirdLexis, SkipParenthesizedTakesCommentsAndLiteralsWhole) {
+    const struct {
+        const char* text;
+        std::size_t end;
+        bool closed;
+    } cases[] = {{"(a > 0) x", 7, true},        {"(a /* ) */ > (0)) x", 17, true}, {"(a -- )\n)", 9, true},
+                 {"(a = ')') x", 9, true},      {"(\")\" > q'{)}')", 14, true},   {"a) b", 2, true},
+                 {"(a > (0)", 8, false},        {"(a /* open", 10, false},        {"", 0, false}};
+    for (const auto& c : cases) {
+        const SqlLexemeEnd e = SkipParenthesized(c.text, 0);
+        EXPECT_EQ(e.end, c.end) << c.text;
+        EXPECT_EQ(e.closed, c.closed) << c.text;
+    }
+}
