@@ -409,6 +409,11 @@ void TpFIBExtract::ExtractPrivileges() {
             groups[1 + it->second].push_back(text);
         }
     };
+    std::string databaseOwner = "SYSDBA";
+    {
+        Query q(*this, "select rdb$owner_name from rdb$relations where rdb$relation_name = 'RDB$DATABASE'");
+        if (q.Next() && !q.Str(0).empty()) databaseOwner = q.Str(0);
+    }
     {
         Query q(*this, "select rdb$user,\r\nrdb$grantor,\r\nrdb$privilege,\r\nrdb$grant_option,\r\nrdb$relation_name,\r\n"
                        "rdb$field_name,\r\nrdb$user_type,\r\nrdb$object_type,\r\n"
@@ -432,6 +437,9 @@ void TpFIBExtract::ExtractPrivileges() {
             const int objectType = static_cast<int>(q.Int(7));
             const int option = static_cast<int>(q.Int(3));
             if (systemObjects.count(relation)) continue;
+            // What the server grants by itself (an owner's rights on what it owns, the database owner's on
+            // system objects) is made again with the objects.
+            if (q.Str(1).empty() || q.Str(1) == user) continue;
             bool selected = true;
             if (Has(eopCheckPrivilegesObjects)) {
                 const bool granteeOk = Has(eopDontCheckPrivilegeUser) || grantee(userType, user);
@@ -444,10 +452,10 @@ void TpFIBExtract::ExtractPrivileges() {
             }
             if (ExcludeUVA && (user.rfind("UVA$", 0) == 0 || relation.rfind("UVA$", 0) == 0)) selected = false;
             if (!selected) continue;
-            // A grant made by someone other than the object's owner names its grantor, as isql-fb -x does.
+            // A grant made by someone other than the database's owner names its grantor, as isql-fb -x does.
             const std::string grantor = q.Str(1);
             const std::string grantedBy =
-                grantor.empty() || grantor == "SYSDBA" || grantor == q.Str(8) ? "" : " GRANTED BY " + Quote(grantor);
+                grantor.empty() || grantor == databaseOwner ? "" : " GRANTED BY " + Quote(grantor);
             const std::string right = DdlRight(objectType, q.Str(2).empty() ? ' ' : q.Str(2)[0]);
             if (!right.empty()) {
                 // A DDL right stands alone: one statement each, its grantee named with its kind.

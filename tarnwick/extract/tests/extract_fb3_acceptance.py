@@ -13,6 +13,7 @@ to a file, replayed whole by isql-fb and by tarnwick-run, isql-fb -x and the row
   it, and after the views it reads itself;
 - the view recreate script of a view that a PSQL function, a package, a database trigger, a DDL
   trigger, a computed column, an expression index and a domain check read;
+- grants of a database another user owns: GRANTED BY where isql-fb -x writes it;
 - uvac_CompareTables between connections of WIN1251 and UTF8, both ways: the script applied by
   tarnwick-run, compared again, nothing left to write."""
 import os
@@ -351,6 +352,33 @@ def comparer_charsets(runner, folder):
         check(f"comparer {tag}: the rows are equal", rows[0] == rows[1], rows)
 
 
+def grantors(runner, folder):
+    """A database another user owns: its grants by the owner, by SYSDBA and by a third user are written
+    with GRANTED BY exactly where isql-fb -x writes it (a grantor other than the database's owner)."""
+    src = os.path.join(folder, "grantors.fdb")
+    p = ea.subprocess.run(["isql-fb", "-q"], input=f"CREATE DATABASE '{src}' USER 'ANN';\n", text=True,
+                          capture_output=True, env=ea.ENV)
+    if p.returncode != 0:
+        raise SystemExit(p.stderr)
+    for user, sql in (("ANN", "CREATE TABLE GT (ID INTEGER, NAME VARCHAR(10));\n"
+                              "GRANT SELECT ON GT TO JOE WITH GRANT OPTION;\nGRANT INSERT ON GT TO PAT;\n"),
+                      ("SYSDBA", "GRANT UPDATE ON GT TO PAT;\n"),
+                      ("JOE", "GRANT SELECT ON GT TO PAT;\n")):
+        p = ea.subprocess.run(["isql-fb", "-q", "-user", user, src], input=sql, text=True, capture_output=True,
+                              env=ea.ENV)
+        if p.returncode != 0 or p.stderr.strip():
+            raise SystemExit(p.stderr)
+    script = os.path.join(folder, "grantors.sql")
+    ea.extract(runner, folder, src, "UTF8", script, "ExtractPrivileges")
+    with open(script, encoding="utf-8") as f:
+        ours = sorted(" ".join(line.split()) for line in f if line.startswith("GRANT "))
+    # isql-fb -x names a user grantee's kind; the extractor leaves it to the default.
+    theirs = sorted(" ".join(line.replace(" TO USER ", " TO ").split()) for line in ea.isql(src, "", "UTF8", extra=["-x"]).stdout.splitlines()
+                    if line.startswith("GRANT "))
+    check("grantors: GRANTED BY where isql-fb -x writes it", ours == theirs and len(ours) == 4,
+          "\n".join(ours + ["-- isql-fb -x:"] + theirs))
+
+
 def main():
     runner = os.path.abspath(sys.argv[1])
     with tempfile.TemporaryDirectory(prefix="tw_extract_fb3_") as folder:
@@ -359,6 +387,7 @@ def main():
         under_views(runner, folder)
         recreate(runner, folder)
         comparer_charsets(runner, folder)
+        grantors(runner, folder)
     print("FAILED" if ea.failed else "all passed")
     return 1 if ea.failed else 0
 
