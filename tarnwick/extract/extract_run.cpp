@@ -211,6 +211,8 @@ void TpFIBExtract::Run() {
     computedPairs_.clear();
     collationsWritten_ = false;
     lateIndices_.clear();
+    earlyIndices_.clear();
+    lateBodyNotes_.clear();
     identityValues_.clear();
     lateGenerators_.clear();
     {
