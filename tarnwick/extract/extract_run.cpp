@@ -211,10 +211,10 @@ void TpFIBExtract::Run() {
     computedPairs_.clear();
     collationsWritten_ = false;
     lateIndices_.clear();
-    earlyIndices_.clear();
-    lateBodyNotes_.clear();
     identityValues_.clear();
     lateGenerators_.clear();
+    earlyIndices_.clear();
+    lateBodyNotes_.clear();
     {
         Query q(*this, "SELECT RDB$RELATION_NAME FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'RDB$ROLES'");
         hasRoles_ = q.Next();

@@ -373,11 +373,11 @@ private:
     std::vector<std::string> identityValues_;
     std::vector<std::string> lateGenerators_;   // generators whose values follow the rows
     std::string lateIndices_;                   // expression indices that call PSQL routines
-    std::set<std::string> earlyIndices_;        // indices written among the views, before a body
-    // Procedures under views over views whose bodies stay after the triggers: why, for the script.
-    std::map<std::string, std::string> lateBodyNotes_;
     std::map<std::string, ObjectSource> tableSources_, procSources_, viewSources_, functionSources_, packageSources_;
     bool recreateMode_ = false;
+    std::set<std::string> earlyIndices_;   // indices written among the views, before a body
+    // Procedures under views over views whose bodies stay after the triggers: why, for the script.
+    std::map<std::string, std::string> lateBodyNotes_;
     bool collationsWritten_ = false;
     int descriptionsWritten_ = 0;
     int dialect_ = 1;
