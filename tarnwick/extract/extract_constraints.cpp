@@ -145,8 +145,7 @@ void TpFIBExtract::ExtractForeignKeys() {
     if (open) finish();
 }
 
-void TpFIBExtract::ExtractIndices() {
-    if (!Has(eopExtractIndices)) return;
+std::vector<TpFIBExtract::IndexText> TpFIBExtract::ReadIndices() {
     const auto& tables = lists_[ekTable];
     std::string sql = "select i.rdb$index_name,\r\ni.rdb$relation_name,\r\ni.rdb$unique_flag,\r\ni.rdb$index_inactive,\r\n"
                       "i.rdb$index_type,\r\nisg.rdb$field_name,\r\nisg.rdb$field_position,\r\nc.rdb$constraint_name,\r\n"
@@ -162,44 +161,55 @@ void TpFIBExtract::ExtractIndices() {
     if (tables.size() < 50) sql += "and " + InFilter(tables, "i.rdb$relation_name") + "\r\n";
     sql += "order by i.rdb$relation_name, i.rdb$index_name, isg.rdb$field_position";
     Query q(*this, sql);
-    std::string name, table, expression, columns;
-    bool unique = false, inactive = false, descending = false, open = false, first = true, late = false;
+    std::vector<IndexText> indices;
+    std::string expression, columns;
+    bool unique = false, inactive = false, descending = false;
     auto finish = [&] {
-        if (columns.empty() && expression.empty()) return;
-        std::string text = std::string("CREATE ") + (unique ? "UNIQUE " : "") + (descending ? "DESCENDING " : "") +
-                           "INDEX " + Quote(name) + " ON " + Quote(table);
-        if (!expression.empty()) text += " COMPUTED BY " + EndLine(expression) + ";" + kCRLF;
-        else text += " (" + columns + ");" + kCRLF;
-        if (inactive) text += "ALTER INDEX " + Quote(name) + " INACTIVE;" + kCRLF;
-        if (FilePerObject) WriteObjectFile(kCRLF + Trim(text), table, true, "tbl");
-        else if (late) lateIndices_ += text;
-        else Write(text);
-        Fire(OnBeforeExtractMetaObject, ekIndex, name);
+        if (indices.empty() || (columns.empty() && expression.empty())) return;
+        IndexText& ix = indices.back();
+        ix.text = std::string("CREATE ") + (unique ? "UNIQUE " : "") + (descending ? "DESCENDING " : "") + "INDEX " +
+                  Quote(ix.name) + " ON " + Quote(ix.table);
+        if (!expression.empty()) ix.text += " COMPUTED BY " + EndLine(expression) + ";" + kCRLF;
+        else ix.text += " (" + columns + ");" + kCRLF;
+        if (inactive) ix.text += "ALTER INDEX " + Quote(ix.name) + " INACTIVE;" + kCRLF;
+        ix.expression = !expression.empty();
     };
     while (q.Next()) {
         const std::string t = q.Str(1);
         if (!Selected(ekTable, t)) continue;
         const std::string n = q.Str(0);
-        if (!open || n != name) {
-            if (open) finish();
-            if (first) Write(SectionComment("Indices"));
-            first = false;
-            open = true;
-            name = n;
-            table = t;
+        if (indices.empty() || n != indices.back().name) {
+            finish();
+            indices.push_back({n, t, {}, q.Int(9) == 1 && !Has(eopCreateProcsOnly), false});
             unique = q.Int(2) == 1;
             inactive = q.Int(3) == 1;
             descending = q.Int(4) == 1;
             expression = q.IsNull(8) ? std::string() : q.Raw(8);
-            late = q.Int(9) == 1 && !Has(eopCreateProcsOnly);
             columns.clear();
-            Fire(OnAfterExtractMetaObject, ekIndex, name);
         }
         if (q.IsNull(5)) continue;
         if (q.Int(6) > 0) columns += ", ";
         columns += Quote(q.Str(5));
     }
-    if (open) finish();
+    finish();
+    return indices;
+}
+
+void TpFIBExtract::ExtractIndices() {
+    if (!Has(eopExtractIndices)) return;
+    bool first = true;
+    for (const IndexText& ix : ReadIndices()) {
+        // Written before a procedure body among the views.
+        if (earlyIndices_.count(ix.name)) continue;
+        if (first) Write(SectionComment("Indices"));
+        first = false;
+        Fire(OnAfterExtractMetaObject, ekIndex, ix.name);
+        if (ix.text.empty()) continue;
+        if (FilePerObject) WriteObjectFile(kCRLF + Trim(ix.text), ix.table, true, "tbl");
+        else if (ix.late) lateIndices_ += ix.text;
+        else Write(ix.text);
+        Fire(OnBeforeExtractMetaObject, ekIndex, ix.name);
+    }
 }
 
 void TpFIBExtract::WriteLateIndices() {

@@ -1,7 +1,8 @@
 // Procedures under views over views. Firebird 3 re-creates the domains of a procedure's output
 // parameters on ALTER PROCEDURE, and refuses that once a view reads a view over the procedure
 // ("cannot delete DOMAIN RDB$n"). Such a procedure gets its real body among the views: after the
-// views it reads, before the views over the views that read it, as early as it can.
+// views it reads, before the views over the views that read it, as early as it can. The view
+// recreate script drops the views over such a procedure before it switches the body off.
 #include "tarnwick/extract/extractor.h"
 
 #include <algorithm>
@@ -16,8 +17,8 @@ namespace {
 constexpr const char* kCRLF = "\r\n";
 
 // What a procedure's body may use among the views: relations, procedures and functions (as stubs
-// so far), exceptions, domains, character sets, generators and collations are all written before.
-// Indices and packages come after the views.
+// so far), exceptions, domains, character sets, generators and collations are all written before,
+// and so are package headers, all a call into a package needs. Indices come after the rows.
 bool WrittenBeforeViews(std::int64_t dependencyType) {
     switch (dependencyType) {
         case 0: case 1: case 5: case 7: case 9: case 11: case 14: case 15: case 17: return true;
@@ -25,21 +26,45 @@ bool WrittenBeforeViews(std::int64_t dependencyType) {
     }
 }
 
+// What must come first for each node, and its place when several are ready (lowest first).
+struct Ranked {
+    std::size_t rank;
+    std::vector<std::size_t> needs;
+};
+
+// The nodes in an order that puts each after what it needs; nodes on a loop, or after one, are left out.
+std::vector<std::size_t> RankedOrder(const std::vector<Ranked>& nodes) {
+    std::vector<bool> done(nodes.size(), false);
+    std::vector<std::size_t> order;
+    for (;;) {
+        std::size_t best = nodes.size();
+        for (std::size_t i = 0; i < nodes.size(); ++i) {
+            if (done[i] || (best < nodes.size() && nodes[best].rank <= nodes[i].rank)) continue;
+            bool ready = true;
+            for (const std::size_t n : nodes[i].needs) ready = ready && done[n];
+            if (ready) best = i;
+        }
+        if (best == nodes.size()) return order;
+        done[best] = true;
+        order.push_back(best);
+    }
+}
+
 struct Early {
-    std::set<std::string> before;   // views over the views that read the procedure
-    std::set<std::string> after;    // views the procedure reads
+    std::set<std::string> before;    // views over the views that read the procedure
+    std::set<std::string> after;     // views the procedure reads
+    std::set<std::string> indices;   // indices its PLANs name
     std::size_t firstReader = std::numeric_limits<std::size_t>::max();
-    bool possible = true;
+    std::string lateReason;          // why it stays after the triggers
 };
 }  // namespace
 
 std::vector<TpFIBExtract::ViewStep> TpFIBExtract::ViewsAndEarlyBodies(
     const std::vector<std::string>& views, const std::vector<std::pair<std::string, std::string>>& viewPairs) {
     std::vector<ViewStep> plain;
-    for (const auto& v : views) plain.push_back({v, false});
+    for (const auto& v : views) plain.push_back({v, false, {}});
     // Per-object files stand alone, and without a head no ALTER can be written.
-    if (views.size() < 2 || procSources_.empty() || FilePerObject || recreateMode_ || Has(eopCreateProcsOnly) ||
-        Has(eopBodyOnly))
+    if (views.size() < 2 || procSources_.empty() || FilePerObject || Has(eopCreateProcsOnly) || Has(eopBodyOnly))
         return plain;
     std::map<std::string, std::size_t> position;
     for (std::size_t i = 0; i < views.size(); ++i) position.emplace(views[i], i);
@@ -78,50 +103,73 @@ std::vector<TpFIBExtract::ViewStep> TpFIBExtract::ViewsAndEarlyBodies(
             if (it == early.end()) continue;
             const std::string used = q.Str(1);
             const std::int64_t type = q.Int(2);
-            if (!WrittenBeforeViews(type) || computedLater.count(used)) it->second.possible = false;
-            else if (position.count(used)) it->second.after.insert(used);
+            Early& e = it->second;
+            // The recreate script drops nothing such a body could use before it is back.
+            if (recreateMode_ || (WrittenBeforeViews(type) && !computedLater.count(used))) {
+                if (position.count(used)) e.after.insert(used);
+            } else if (type == 10) {
+                e.indices.insert(used);
+            } else if (e.lateReason.empty()) {
+                e.lateReason = WrittenBeforeViews(type) ? "it reads table " + Quote(used) +
+                                                              ", whose computed columns are made after the views"
+                                                        : "it uses " + Quote(used) + ", made after the views";
+            }
         }
     }
+    // A plain index of a table can as well be made before the rows: the body gets it first.
+    std::map<std::string, IndexText> plainIndices;
+    if (Has(eopExtractIndices) &&
+        std::any_of(early.begin(), early.end(), [](const auto& e) { return !e.second.indices.empty(); }))
+        for (IndexText& ix : ReadIndices())
+            if (!ix.expression && !ix.late && !ix.text.empty() && !computedLater.count(ix.table))
+                plainIndices.emplace(ix.name, std::move(ix));
     CommitRead();
-    for (auto it = early.begin(); it != early.end();) it = it->second.possible ? std::next(it) : early.erase(it);
+    for (auto it = early.begin(); it != early.end();) {
+        for (const auto& ix : it->second.indices)
+            if (!plainIndices.count(ix) && it->second.lateReason.empty())
+                it->second.lateReason = "it uses index " + Quote(ix) + ", made after the views";
+        if (it->second.lateReason.empty()) {
+            ++it;
+            continue;
+        }
+        lateBodyNotes_[it->first] = it->second.lateReason;
+        it = early.erase(it);
+    }
 
     // The views keep their order but for the views that wait for a body; a body goes just before
     // its first reader when what it reads is written by then. A body that reads what must wait for
     // it (through other bodies) stays with the others after the triggers.
     while (!early.empty()) {
-        struct Node {
-            ViewStep step;
-            std::size_t rank;
-            std::vector<std::size_t> needs;
-        };
-        std::vector<Node> nodes;
-        for (std::size_t i = 0; i < views.size(); ++i) nodes.push_back({{views[i], false}, 2 * i + 1, {}});
+        std::vector<ViewStep> steps;
+        std::vector<Ranked> nodes;
+        for (std::size_t i = 0; i < views.size(); ++i) {
+            steps.push_back({views[i], false, {}});
+            nodes.push_back({2 * i + 1, {}});
+        }
         for (const auto& [procedure, e] : early) {
             const std::size_t at = nodes.size();
-            nodes.push_back({{procedure, true}, 2 * e.firstReader, {}});
+            steps.push_back({procedure, true, {}});
+            for (const auto& ix : e.indices) steps.back().indices.push_back(plainIndices.at(ix));
+            nodes.push_back({2 * e.firstReader, {}});
             for (const auto& v : e.after) nodes[at].needs.push_back(position[v]);
             for (const auto& v : e.before) nodes[position[v]].needs.push_back(at);
         }
         for (std::size_t i = 0; i < views.size(); ++i)
             for (const auto& r : viewReads[views[i]]) nodes[i].needs.push_back(position[r]);
-        std::vector<bool> done(nodes.size(), false);
-        std::vector<ViewStep> steps;
-        for (;;) {
-            std::size_t best = nodes.size();
-            for (std::size_t i = 0; i < nodes.size(); ++i) {
-                if (done[i] || (best < nodes.size() && nodes[best].rank <= nodes[i].rank)) continue;
-                bool ready = true;
-                for (const std::size_t n : nodes[i].needs) ready = ready && done[n];
-                if (ready) best = i;
-            }
-            if (best == nodes.size()) break;
-            done[best] = true;
-            steps.push_back(nodes[best].step);
+        const std::vector<std::size_t> order = RankedOrder(nodes);
+        if (order.size() == nodes.size()) {
+            std::vector<ViewStep> ordered;
+            for (const std::size_t i : order) ordered.push_back(steps[i]);
+            return ordered;
         }
-        if (steps.size() == nodes.size()) return steps;
+        std::vector<bool> done(nodes.size(), false);
+        for (const std::size_t i : order) done[i] = true;
         bool dropped = false;
-        for (std::size_t i = views.size(); i < nodes.size(); ++i)
-            if (!done[i]) dropped = early.erase(nodes[i].step.name) > 0 || dropped;
+        for (std::size_t i = views.size(); i < nodes.size(); ++i) {
+            if (done[i] || !early.erase(steps[i].name)) continue;
+            lateBodyNotes_[steps[i].name] = "it reads views that wait for it";
+            dropped = true;
+        }
         if (!dropped) break;
     }
     return plain;
@@ -139,6 +187,13 @@ void TpFIBExtract::WriteViewsAndEarlyBodies(const std::vector<std::string>& view
     };
     for (const ViewStep& step : steps) {
         if (step.procedure) {
+            for (const IndexText& ix : step.indices) {
+                if (!earlyIndices_.insert(ix.name).second) continue;
+                flushBodies();
+                Fire(OnAfterExtractMetaObject, ekIndex, ix.name);
+                Write(std::string(kCRLF) + ix.text + kCRLF);
+                Fire(OnBeforeExtractMetaObject, ekIndex, ix.name);
+            }
             const auto it = procSources_.find(step.name);
             bodies += ProcedureBodyStatement(it->second);
             // Written: the bodies pass after the triggers leaves it out.
@@ -148,10 +203,59 @@ void TpFIBExtract::WriteViewsAndEarlyBodies(const std::vector<std::string>& view
         flushBodies();
         const auto it = viewSources_.find(step.name);
         if (it == viewSources_.end()) continue;
-        if (FilePerObject) WriteObjectFile(it->second.body, step.name, false, "view");
+        if (FilePerObject && !recreateMode_) WriteObjectFile(it->second.body, step.name, false, "view");
         else Write(it->second.body);
     }
     flushBodies();
+}
+
+void TpFIBExtract::DropViewsOverProcedures(const std::vector<std::string>& views,
+                                           const std::vector<std::pair<std::string, std::string>>& viewPairs,
+                                           const UnderViews& under) {
+    if (under.views.empty()) return;
+    // A view goes after the views that read it and after the switched-off bodies of the procedures
+    // that read it; a body is switched off once the views that read the procedure are gone.
+    std::vector<ViewStep> steps;
+    std::vector<Ranked> nodes;
+    std::map<std::string, std::size_t> viewAt, procedureAt;
+    for (std::size_t i = views.size(); i-- > 0;)
+        if (under.views.count(views[i])) {
+            viewAt[views[i]] = steps.size();
+            steps.push_back({views[i], false, {}});
+            nodes.push_back({views.size() - i, {}});
+        }
+    for (const auto& p : under.procedures)
+        if (procSources_.count(p)) {
+            procedureAt[p] = steps.size();
+            steps.push_back({p, true, {}});
+            nodes.push_back({0, {}});
+        }
+    for (const auto& [reader, read] : viewPairs)
+        if (viewAt.count(reader) && viewAt.count(read) && reader != read)
+            nodes[viewAt[read]].needs.push_back(viewAt[reader]);
+    for (const auto& [procedure, view] : under.procedureReads)
+        if (procedureAt.count(procedure) && viewAt.count(view))
+            nodes[viewAt[view]].needs.push_back(procedureAt[procedure]);
+    for (const auto& [view, procedure] : under.viewReads)
+        if (procedureAt.count(procedure) && viewAt.count(view))
+            nodes[procedureAt[procedure]].needs.push_back(viewAt[view]);
+    std::vector<std::size_t> order = RankedOrder(nodes);
+    // A loop cannot be dropped in any order: the rest as they stand, for the server to report.
+    std::vector<bool> done(nodes.size(), false);
+    for (const std::size_t i : order) done[i] = true;
+    for (std::size_t i = 0; i < nodes.size(); ++i)
+        if (!done[i]) order.push_back(i);
+    std::vector<std::string> stubs;
+    for (const std::size_t i : order) {
+        if (steps[i].procedure) {
+            stubs.push_back(SwitchedOffProcedure(procSources_.at(steps[i].name)));
+            continue;
+        }
+        WritePsqlTexts(stubs);
+        stubs.clear();
+        Write("DROP VIEW " + Quote(steps[i].name) + ";" + kCRLF + kCRLF);
+    }
+    WritePsqlTexts(stubs);
 }
 
 }  // namespace tarnwick

@@ -6,6 +6,8 @@
 #include "tarnwick/engine/db_helpers.h"
 #include "tarnwick/engine/text_routines.h"
 
+#include <algorithm>
+
 namespace tarnwick {
 
 namespace {
@@ -84,11 +86,15 @@ std::string TpFIBExtract::ParameterType(Query& q, bool stub) {
     return text;
 }
 
-void TpFIBExtract::ExtractProcedureStubs() {
+void TpFIBExtract::ExtractProcedureStubs(const std::set<std::string>& held) {
     auto& procs = lists_[ekProcedure];
     const bool dontSetTerm = Has(eopDontUseSetTerm);
     const bool anyOff = Has(eopSingleObject) || Has(eopBodyOnly) || AlterProceduresOnly || dontSetTerm;
-    const bool setTerm = !anyOff || (Has(eopRecreateScript) && !dontSetTerm);
+    // In the recreate script every body held for later leaves nothing to write here.
+    const bool allHeld = recreateMode_ && std::all_of(procs.begin(), procs.end(), [&](const std::string& p) {
+                             return held.count(p) > 0;
+                         });
+    const bool setTerm = (!anyOff || (Has(eopRecreateScript) && !dontSetTerm)) && !allHeld;
     if (setTerm) Write(std::string(kCRLF) + kCRLF + "SET TERM ^ ; " + kCRLF + kCRLF);
     if (Has(eopIncludeComments) && !Has(eopBodyOnly) && !AlterProceduresOnly) Write(SectionComment("Stored Procedures"));
 
@@ -163,15 +169,20 @@ void TpFIBExtract::ExtractProcedureStubs() {
         } else if (AlterProceduresOnly) {
             continue;
         } else if (recreateMode_) {
-            if (!BodySwitch) throw EExtractError("The view recreate script needs the code formatter.");
-            // The stub's head: a TYPE OF COLUMN of a view to be dropped would keep the view in use.
-            Write(EndLine(BodySwitch->DisableModuleBody(prefix + s.stubHead + s.body)) + suffix + kCRLF + kCRLF + kCRLF);
+            if (!held.count(name)) Write(SwitchedOffProcedure(s) + suffix + kCRLF + kCRLF + kCRLF);
         } else {
             Write(prefix + s.stubHead + "BEGIN" + kCRLF + (s.hasReturns ? "  SUSPEND;" : "  EXIT;") + kCRLF +
                   (Has(eopDontUseSetTerm) ? "END;" : "END^") + kCRLF + kCRLF + kCRLF);
         }
     }
     if (setTerm) Write(std::string(kCRLF) + "SET TERM ; ^" + kCRLF + kCRLF);
+}
+
+std::string TpFIBExtract::SwitchedOffProcedure(const ObjectSource& s) const {
+    if (!BodySwitch) throw EExtractError("The view recreate script needs the code formatter.");
+    // The stub's head: a TYPE OF COLUMN of a view to be dropped would keep the view in use.
+    return EndLine(BodySwitch->DisableModuleBody(std::string("ALTER ") + (UseCreateOrAlter ? "OR ALTER " : "") +
+                                                 s.stubHead + s.body));
 }
 
 std::string TpFIBExtract::ProcedureBodyStatement(const ObjectSource& s) const {
@@ -192,6 +203,13 @@ void TpFIBExtract::ExtractProcedureBodies() {
         if (FilePerObject) {
             WriteObjectFile(Trim((UseCreateOrAlter ? "CREATE OR ALTER " : "CREATE ") + s.head + s.body), name, false, "sp");
         } else {
+            if (const auto note = lateBodyNotes_.find(name); note != lateBodyNotes_.end()) {
+                std::string text = Quote(name) + ": views over views read it, and Firebird 3 refuses to alter it while "
+                                   "they stand; its body cannot come before them, for " + note->second + ".";
+                for (std::size_t at = text.find("*/"); at != std::string::npos; at = text.find("*/", at))
+                    text.insert(at + 1, " ");
+                Write("/* " + text + " */" + kCRLF);
+            }
             Write(ProcedureBodyStatement(s));
         }
     }

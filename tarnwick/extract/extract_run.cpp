@@ -213,6 +213,8 @@ void TpFIBExtract::Run() {
     lateIndices_.clear();
     identityValues_.clear();
     lateGenerators_.clear();
+    earlyIndices_.clear();
+    lateBodyNotes_.clear();
     {
         Query q(*this, "SELECT RDB$RELATION_NAME FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'RDB$ROLES'");
         hasRoles_ = q.Next();

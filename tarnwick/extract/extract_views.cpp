@@ -30,7 +30,7 @@ std::string ViewPairsSql(const char* unionWord) {
 }
 }  // namespace
 
-void TpFIBExtract::AddDependentViews() {
+TpFIBExtract::UnderViews TpFIBExtract::AddDependentViews() {
     std::vector<std::pair<std::string, std::string>> pairs;   // (dependent, depended on)
     // The pairs also name tables whose computed columns read a view: those are no views to drop.
     std::vector<std::string> allViews;
@@ -43,26 +43,75 @@ void TpFIBExtract::AddDependentViews() {
         while (q.Next())
             if (IndexOfExact(allViews, q.Str(0)) >= 0) pairs.emplace_back(q.Str(0), q.Str(1));
     }
-    CommitRead();
-    auto& views = lists_[ekView];
-    for (std::size_t i = 0; i < views.size(); ++i) {
-        const std::string view = views[i];
-        for (auto it = pairs.begin(); it != pairs.end();) {
-            if (it->second != view) {
-                ++it;
-                continue;
-            }
-            AddOnce(views, it->first);
-            it = pairs.erase(it);
-        }
+    UnderViews under;
+    std::vector<std::pair<std::string, std::string>> procedureReads, viewReads;
+    {
+        Query q(*this, "select distinct rdb$dependent_name, rdb$depended_on_name from rdb$dependencies\r\n"
+                       "where (rdb$dependent_type = 5) and (rdb$depended_on_type in (0, 1)) and (rdb$package_name is null)");
+        while (q.Next())
+            if (IndexOfExact(allViews, q.Str(1)) >= 0) procedureReads.emplace_back(q.Str(0), q.Str(1));
     }
+    {
+        Query q(*this, "select distinct rdb$dependent_name, rdb$depended_on_name from rdb$dependencies\r\n"
+                       "where (rdb$dependent_type = 1) and (rdb$depended_on_type = 5)");
+        while (q.Next()) viewReads.emplace_back(q.Str(0), q.Str(1));
+    }
+    CommitRead();
+    const auto allPairs = pairs;
+    auto readByView = [&](const std::string& view) {
+        return std::any_of(allPairs.begin(), allPairs.end(), [&](const auto& p) { return p.second == view; });
+    };
+    auto& views = lists_[ekView];
+    for (;;) {
+        for (std::size_t i = 0; i < views.size(); ++i) {
+            const std::string view = views[i];
+            for (auto it = pairs.begin(); it != pairs.end();) {
+                if (it->second != view) {
+                    ++it;
+                    continue;
+                }
+                AddOnce(views, it->first);
+                it = pairs.erase(it);
+            }
+        }
+        // A procedure that reads the views and that a view over a view reads: its readers go too.
+        bool added = false;
+        for (const auto& [procedure, view] : procedureReads) {
+            if (under.procedures.count(procedure) || IndexOfExact(views, view) < 0) continue;
+            const bool overViews = std::any_of(viewReads.begin(), viewReads.end(), [&](const auto& r) {
+                return r.second == procedure && readByView(r.first);
+            });
+            if (!overViews) continue;
+            under.procedures.insert(procedure);
+            for (const auto& [reader, read] : viewReads)
+                if (read == procedure) {
+                    AddOnce(views, reader);
+                    under.views.insert(reader);
+                }
+            added = true;
+        }
+        if (!added) break;
+    }
+    // With the readers go the views over them.
+    for (bool grown = !under.views.empty(); grown;) {
+        grown = false;
+        for (const auto& [dependent, read] : allPairs)
+            if (under.views.count(read) && IndexOfExact(views, dependent) >= 0)
+                grown = under.views.insert(dependent).second || grown;
+    }
+    for (const auto& r : procedureReads)
+        if (under.procedures.count(r.first) && IndexOfExact(views, r.second) >= 0) under.procedureReads.push_back(r);
+    for (const auto& r : viewReads)
+        if (under.views.count(r.first) && under.procedures.count(r.second)) under.viewReads.push_back(r);
+    return under;
 }
 
 void TpFIBExtract::ExtractViews() {
     auto& views = lists_[ekView];
+    UnderViews under;
     if (Has(eopRecreateScript)) {
         Progress(101, "Analyzing dependencies of views...");
-        AddDependentViews();
+        under = AddDependentViews();
     }
     std::vector<std::pair<std::string, std::string>> pairs;   // (view, relation it reads)
     if (views.size() > 1) {
@@ -127,14 +176,15 @@ void TpFIBExtract::ExtractViews() {
     }
     CommitRead();
     if (Has(eopRecreateScript)) {
-        WriteRecreateScript();
+        WriteRecreateScript(pairs, under);
     } else {
         WriteViewsAndEarlyBodies(views, pairs);
     }
     viewSources_.clear();
 }
 
-void TpFIBExtract::WriteRecreateScript() {
+void TpFIBExtract::WriteRecreateScript(const std::vector<std::pair<std::string, std::string>>& viewPairs,
+                                       const UnderViews& under) {
     auto& views = lists_[ekView];
     auto& triggers = lists_[ekTrigger];
     auto& procs = lists_[ekProcedure];
@@ -217,7 +267,7 @@ void TpFIBExtract::WriteRecreateScript() {
     procs = procList;
     if (!procs.empty()) {
         Progress(104, "Deactivating dependent procedures (ALTER PROCEDURE with commented body)...");
-        ExtractProcedureStubs();
+        ExtractProcedureStubs(under.procedures);
         Progress(104, five + std::to_string(procs.size()) + " procedures deactivated.");
     }
     SwitchOffDependents(others);
@@ -227,13 +277,13 @@ void TpFIBExtract::WriteRecreateScript() {
         Progress(106, five + std::to_string(drops.size()) + " check constraints dropped.");
     }
     Progress(106, "Dropping views...");
-    for (auto it = views.rbegin(); it != views.rend(); ++it) Write("DROP VIEW " + Quote(*it) + ";" + kCRLF + kCRLF);
+    DropViewsOverProcedures(views, viewPairs, under);
+    for (auto it = views.rbegin(); it != views.rend(); ++it)
+        if (!under.views.count(*it)) Write("DROP VIEW " + Quote(*it) + ";" + kCRLF + kCRLF);
     Progress(106, five + std::to_string(views.size()) + " views dropped.");
     Progress(106, "Creating views...");
-    for (const auto& v : views) {
-        auto it = viewSources_.find(v);
-        if (it != viewSources_.end()) Write(it->second.body);
-    }
+    // With the bodies of the procedures under views over views, before those views.
+    WriteViewsAndEarlyBodies(views, viewPairs);
     Progress(106, five + std::to_string(views.size()) + " views recreated.");
     if (!adds.empty()) {
         Progress(106, "Restoring dependent check constraints...");

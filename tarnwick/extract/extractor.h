@@ -246,9 +246,18 @@ private:
     void ExtractChecks();
     void ExtractKeys(bool primary);
     void ExtractForeignKeys();
+    // The indices of the selected tables that belong to no constraint, with their statements.
+    struct IndexText {
+        std::string name, table, text;
+        bool late = false;         // its expression calls a PSQL routine
+        bool expression = false;
+    };
+    std::vector<IndexText> ReadIndices();
     void ExtractIndices();
     void WriteLateIndices();
-    void ExtractProcedureStubs();
+    // held: procedures whose switched-off bodies the recreate script writes later, among the drops.
+    void ExtractProcedureStubs(const std::set<std::string>& held = {});
+    std::string SwitchedOffProcedure(const ObjectSource& s) const;   // ALTER with the body switched off
     void ExtractProcedureBodies();
     std::string ProcedureBodyStatement(const ObjectSource& s) const;   // ALTER with the real body
     // Statements with PSQL bodies, between SET TERM unless the options say otherwise.
@@ -269,13 +278,27 @@ private:
     struct ViewStep {
         std::string name;
         bool procedure = false;
+        std::vector<IndexText> indices;   // those a body's PLAN names, written before it
     };
     std::vector<ViewStep> ViewsAndEarlyBodies(const std::vector<std::string>& views,
                                               const std::vector<std::pair<std::string, std::string>>& viewPairs);
     void WriteViewsAndEarlyBodies(const std::vector<std::string>& views,
                                   const std::vector<std::pair<std::string, std::string>>& viewPairs);
-    void WriteRecreateScript();
-    void AddDependentViews();
+    // The view recreate script's procedures under views over views (that read its views) and the
+    // views over them: those views are dropped before the procedures' bodies are switched off, for
+    // Firebird 3 refuses that ALTER while they stand, and made again after the bodies are back.
+    struct UnderViews {
+        std::set<std::string> procedures, views;
+        std::vector<std::pair<std::string, std::string>> procedureReads;   // (procedure, view it reads)
+        std::vector<std::pair<std::string, std::string>> viewReads;        // (view, procedure it reads)
+    };
+    void WriteRecreateScript(const std::vector<std::pair<std::string, std::string>>& viewPairs,
+                             const UnderViews& under);
+    UnderViews AddDependentViews();
+    // The drops of the views over such procedures, between the switched-off bodies they allow.
+    void DropViewsOverProcedures(const std::vector<std::string>& views,
+                                 const std::vector<std::pair<std::string, std::string>>& viewPairs,
+                                 const UnderViews& under);
     void ExtractDescriptions(int kind);
     void ExtractDatabaseDescription();
     void ExtractIndexDescriptions();
@@ -352,6 +375,9 @@ private:
     std::string lateIndices_;                   // expression indices that call PSQL routines
     std::map<std::string, ObjectSource> tableSources_, procSources_, viewSources_, functionSources_, packageSources_;
     bool recreateMode_ = false;
+    std::set<std::string> earlyIndices_;   // indices written among the views, before a body
+    // Procedures under views over views whose bodies stay after the triggers: why, for the script.
+    std::map<std::string, std::string> lateBodyNotes_;
     bool collationsWritten_ = false;
     int descriptionsWritten_ = 0;
     int dialect_ = 1;

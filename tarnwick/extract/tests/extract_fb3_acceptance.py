@@ -12,7 +12,8 @@ to a file, replayed whole by isql-fb and by tarnwick-run, isql-fb -x and the row
 - selectable procedures under views over views: a procedure's real body comes before the views that read
   it, and after the views it reads itself;
 - the view recreate script of a view that a PSQL function, a package, a database trigger, a DDL
-  trigger, a computed column, an expression index and a domain check read;
+  trigger, a computed column, an expression index and a domain check read, and of a view read by
+  procedures under views over views;
 - grants of a database another user owns: GRANTED BY where isql-fb -x writes it;
 - uvac_CompareTables between connections of WIN1251 and UTF8, both ways: the script applied by
   tarnwick-run, compared again, nothing left to write."""
@@ -187,9 +188,13 @@ def dialect1(runner, folder):
 
 
 UNDER_VIEWS = """CREATE TABLE PT (ID INTEGER NOT NULL PRIMARY KEY, PRICE NUMERIC(10,2));
+CREATE INDEX IX_PT_PRICE ON PT (PRICE);
 SET TERM ^ ;
+CREATE PACKAGE PK_TAX AS BEGIN FUNCTION RATE RETURNS INTEGER; END^
+CREATE PACKAGE BODY PK_TAX AS BEGIN FUNCTION RATE RETURNS INTEGER AS BEGIN RETURN 2; END END^
 CREATE PROCEDURE P_BASE RETURNS (ID INTEGER, GROSS NUMERIC(12,2)) AS BEGIN
-  FOR SELECT ID, PRICE * 2 FROM PT INTO :ID, :GROSS DO SUSPEND; END^
+  FOR SELECT ID, PRICE * PK_TAX.RATE() FROM PT WHERE PRICE > 0 PLAN (PT INDEX (IX_PT_PRICE))
+  INTO :ID, :GROSS DO SUSPEND; END^
 SET TERM ; ^
 CREATE VIEW V_A AS SELECT ID, GROSS FROM P_BASE;
 CREATE VIEW V_B AS SELECT ID, GROSS FROM V_A;
@@ -209,9 +214,23 @@ COMMIT;
 """
 
 
+# A constraint's index stays with its constraint, after the rows: the body that names it stays late, with a note.
+UNDER_VIEWS_KEY = """CREATE TABLE KT (ID INTEGER NOT NULL, CONSTRAINT PK_KT PRIMARY KEY (ID));
+SET TERM ^ ;
+CREATE PROCEDURE P_KEY RETURNS (ID INTEGER) AS BEGIN
+  FOR SELECT ID FROM KT WHERE ID > 0 PLAN (KT INDEX (PK_KT)) INTO :ID DO SUSPEND; END^
+SET TERM ; ^
+CREATE VIEW V_K1 AS SELECT ID FROM P_KEY;
+CREATE VIEW V_K2 AS SELECT ID FROM V_K1;
+COMMIT;
+"""
+
+
 def under_views(runner, folder):
-    """A procedure read by a view that another view reads, a procedure that reads the top of those views and
-    is read the same way, and a procedure reading the top view of all: each body where Firebird 3 takes it."""
+    """A procedure read by a view that another view reads (its PLAN naming a plain index, made before it, and
+    calling a package), a procedure that reads the top of those views and is read the same way, and a procedure
+    reading the top view of all: each body where Firebird 3 takes it. A body naming a key's index stays after
+    the triggers, and the script says why."""
     src = os.path.join(folder, "under_views.fdb")
     ea.create_db(src, "UTF8")
     ea.isql(src, UNDER_VIEWS, "UTF8")
@@ -219,20 +238,32 @@ def under_views(runner, folder):
     ea.extract(runner, folder, src, "UTF8", script, "UseComment;DataTables=ALL", "UTF8")
     with open(script, encoding="utf-8", newline="") as f:
         text = f.read()
-    at = {w: text.find(w) for w in ("CREATE PROCEDURE P_BASE", "ALTER PROCEDURE P_BASE", "CREATE VIEW V_A",
+    at = {w: text.find(w) for w in ("CREATE INDEX IX_PT_PRICE", "CREATE PROCEDURE P_BASE", "ALTER PROCEDURE P_BASE",
+                                    "CREATE PACKAGE PK_TAX", "INSERT INTO PT", "CREATE VIEW V_A",
                                     "CREATE VIEW V_B", "ALTER PROCEDURE P_TOP", "CREATE VIEW V_C", "CREATE VIEW V_D",
                                     "ALTER PROCEDURE P_LAST")}
     check("under views: all written", min(at.values()) >= 0, at)
     check("under views: a body before the views that read it, after the views it reads",
-          at["CREATE PROCEDURE P_BASE"] < at["ALTER PROCEDURE P_BASE"] < at["CREATE VIEW V_A"] < at["CREATE VIEW V_B"]
+          at["CREATE PROCEDURE P_BASE"] < at["CREATE PACKAGE PK_TAX"] < at["CREATE INDEX IX_PT_PRICE"]
+          < at["ALTER PROCEDURE P_BASE"] < at["CREATE VIEW V_A"] < at["CREATE VIEW V_B"]
           < at["ALTER PROCEDURE P_TOP"] < at["CREATE VIEW V_C"] < at["CREATE VIEW V_D"] < at["ALTER PROCEDURE P_LAST"],
           at)
-    check("under views: each body written once", text.count("ALTER PROCEDURE P_BASE") == 1
-          and text.count("ALTER PROCEDURE P_TOP") == 1, "")
+    check("under views: each body and the early index written once", text.count("ALTER PROCEDURE P_BASE") == 1
+          and text.count("ALTER PROCEDURE P_TOP") == 1 and text.count("INDEX IX_PT_PRICE ON") == 1, "")
     for copy in replays(runner, folder, src, script, "under views"):
         values = ea.isql(copy, "SET HEADING OFF;\nSELECT N, G FROM P_LAST;\n", "UTF8").stdout.split()
         check(f"under views: the procedures read through the views in {os.path.basename(copy)}",
               values == ["2", "24.00"], values)
+    src = os.path.join(folder, "under_views_key.fdb")
+    ea.create_db(src, "UTF8")
+    ea.isql(src, UNDER_VIEWS_KEY, "UTF8")
+    ea.extract(runner, folder, src, "UTF8", script, "UseComment", "UTF8")
+    with open(script, encoding="utf-8", newline="") as f:
+        text = f.read()
+    note = text.find("/* P_KEY: views over views read it")
+    check("under views: a body naming a key's index stays after the keys, with a note why",
+          text.find("CONSTRAINT PK_KT") < note < text.find("ALTER PROCEDURE P_KEY") and text.find("CREATE VIEW V_K2") < note
+          and "it uses index PK_KT, made after the views" in text[note:note + 300], text[note - 200:note + 400])
 
 
 RECREATE_DB = """CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20));
@@ -259,33 +290,78 @@ COMMIT;
 """
 RECREATE_CHECK = ("SET HEADING OFF;\nSELECT F_COUNT(1), PK.N(1), (SELECT CNT FROM T2), (SELECT N FROM P_V1('one')) "
                   "FROM RDB$DATABASE;\n")
+# P reads V1 and views over views read P; P4 reads W2 and is read the same way; X1 reads V1 and P. Their
+# readers (a function, a procedure, triggers, a computed column), comments and grants.
+RECREATE_UNDER_VIEWS = """CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20));
+CREATE VIEW V1 (ID, NAME) AS SELECT ID, NAME FROM T WHERE ID > 0;
+SET TERM ^ ;
+CREATE PROCEDURE P (X TYPE OF COLUMN V1.ID) RETURNS (ID TYPE OF COLUMN V1.ID, NAME VARCHAR(20)) AS BEGIN
+  FOR SELECT ID, NAME FROM V1 WHERE ID >= :X INTO :ID, :NAME DO SUSPEND; END^
+SET TERM ; ^
+CREATE VIEW W1 (ID, NAME) AS SELECT ID, NAME FROM P(0);
+CREATE VIEW W2 (ID, NAME) AS SELECT ID, NAME FROM W1;
+CREATE VIEW X1 (ID, N) AS SELECT V1.ID, (SELECT COUNT(*) FROM P(V1.ID)) FROM V1;
+SET TERM ^ ;
+CREATE PROCEDURE P4 RETURNS (ID INTEGER, NAME VARCHAR(20)) AS BEGIN
+  FOR SELECT ID, NAME FROM W2 INTO :ID, :NAME DO SUSPEND; END^
+SET TERM ; ^
+CREATE VIEW W3 (ID, NAME) AS SELECT ID, NAME FROM P4;
+CREATE VIEW W4 (ID, NAME) AS SELECT ID, NAME FROM W3;
+SET TERM ^ ;
+CREATE FUNCTION F_W (X INTEGER) RETURNS INTEGER AS BEGIN RETURN (SELECT COUNT(*) FROM W4 WHERE ID >= :X); END^
+CREATE PROCEDURE P_W4 RETURNS (N INTEGER) AS BEGIN SELECT COUNT(*) FROM W4 INTO :N; SUSPEND; END^
+CREATE TRIGGER W2_BI FOR W2 BEFORE INSERT AS BEGIN INSERT INTO T VALUES (NEW.ID, NEW.NAME); END^
+CREATE TRIGGER T_BU FOR T BEFORE UPDATE AS DECLARE N INTEGER; BEGIN SELECT COUNT(*) FROM W3 INTO :N; END^
+SET TERM ; ^
+CREATE TABLE T5 (ID INTEGER, CNT COMPUTED BY ((SELECT COUNT(*) FROM W4)));
+COMMENT ON VIEW W2 IS 'over W1';
+COMMENT ON COLUMN W4.NAME IS 'name';
+COMMENT ON TRIGGER W2_BI IS 'inserts';
+GRANT SELECT ON W4 TO USER JOE;
+GRANT SELECT ON W2 TO PROCEDURE P4;
+GRANT EXECUTE ON PROCEDURE P TO VIEW W1;
+GRANT SELECT ON T TO VIEW W2;
+INSERT INTO T VALUES (1, 'one');
+INSERT INTO T VALUES (2, 'two');
+INSERT INTO T5 (ID) VALUES (1);
+COMMIT;
+"""
+RECREATE_UNDER_VIEWS_CHECK = ("SET HEADING OFF;\nINSERT INTO W2 VALUES (3, 'three');\n"
+                              "SELECT (SELECT COUNT(*) FROM W4), F_W(0), (SELECT CNT FROM T5), (SELECT N FROM P_W4), "
+                              "(SELECT N FROM X1 WHERE ID = 1) FROM RDB$DATABASE;\n")
+RECREATE_CASES = [
+    ("a view read by a function, a package, triggers, a computed column, an index and a domain", RECREATE_DB,
+     "UseComment", RECREATE_CHECK, ["1", "1", "1", "1"]),
+    ("a view read by procedures under views over views", RECREATE_UNDER_VIEWS,
+     "UseComment;ExtractDescriptions;ExtractPrivileges", RECREATE_UNDER_VIEWS_CHECK, ["3", "3", "3", "3", "3"]),
+]
 
 
 def recreate(runner, folder):
-    """The recreate script of a view that a function, a package (its header naming the view's columns), a
+    """The recreate script of V1, read by a function, a package (its header naming the view's columns), a
     procedure with TYPE OF COLUMN parameters, a database trigger, a DDL trigger, a computed column, an
-    expression index and a domain check read: applied by isql-fb and by tarnwick-run, the schema is as
-    before and they all work."""
-    for tool in ("isql-fb", "tarnwick-run"):
-        db = os.path.join(folder, f"recreate_{tool}.fdb")
-        ea.create_db(db, "UTF8")
-        ea.isql(db, RECREATE_DB, "UTF8")
-        before = ea.ddl(db, "UTF8")
-        script = os.path.join(folder, f"recreate_{tool}.sql")
-        run_block(runner, folder, (
-            f"EXECUTE UVABLOCK AS\nDECLARE S VARIANT;\nDECLARE R VARIANT;\nBEGIN\n"
-            f"  S = uvac_CreateConnection(2, 'DBName={db};user=SYSDBA;password=masterkey;NAMES=UTF8');\n"
-            f"  R = uvac_GetViewRecreateScript(S, 'V1', 'UseComment', NULL);\n"
-            f"  uvac_SaveToFile('{script}', R, 0);\nEND;\n"))
-        problems = apply(runner, tool, db, script, "UTF8")
-        check(f"recreate: {tool} runs the script of a view read by a function, a package, triggers, a computed "
-              "column, an index and a domain", not problems, problems)
-        after = ea.ddl(db, "UTF8")
-        check(f"recreate by {tool}: isql-fb -x unchanged", before == after,
-              "\n".join(sorted(set(before) ^ set(after)))[:2000])
-        values = ea.isql(db, RECREATE_CHECK, "UTF8").stdout.split()
-        check(f"recreate by {tool}: the function, the package and the computed column read the view again",
-              values == ["1", "1", "1", "1"], values)
+    expression index and a domain check; and of V1 read by procedures that views over views read (those
+    views dropped before the bodies go, made again after they are back): applied by isql-fb and by
+    tarnwick-run, the schema is as before and they all work."""
+    for n, (what, schema, options, query, expected) in enumerate(RECREATE_CASES):
+        for tool in ("isql-fb", "tarnwick-run"):
+            db = os.path.join(folder, f"recreate{n}_{tool}.fdb")
+            ea.create_db(db, "UTF8")
+            ea.isql(db, schema, "UTF8")
+            before = ea.ddl(db, "UTF8")
+            script = os.path.join(folder, f"recreate{n}_{tool}.sql")
+            run_block(runner, folder, (
+                f"EXECUTE UVABLOCK AS\nDECLARE S VARIANT;\nDECLARE R VARIANT;\nBEGIN\n"
+                f"  S = uvac_CreateConnection(2, 'DBName={db};user=SYSDBA;password=masterkey;NAMES=UTF8');\n"
+                f"  R = uvac_GetViewRecreateScript(S, 'V1', '{options}', NULL);\n"
+                f"  uvac_SaveToFile('{script}', R, 0);\nEND;\n"))
+            problems = apply(runner, tool, db, script, "UTF8")
+            check(f"recreate: {tool} runs the script of {what}", not problems, problems)
+            after = ea.ddl(db, "UTF8")
+            check(f"recreate by {tool} ({what}): isql-fb -x unchanged", before == after,
+                  "\n".join(sorted(set(before) ^ set(after)))[:2000])
+            values = ea.isql(db, query, "UTF8").stdout.split()
+            check(f"recreate by {tool} ({what}): the readers read the view again", values == expected, values)
 
 
 CHARSET_DDL = """CREATE TABLE TX (ID INTEGER NOT NULL PRIMARY KEY, W VARCHAR(20) CHARACTER SET WIN1251,
