@@ -19,6 +19,7 @@ public:
     std::unique_ptr<TFldData> Field;
     std::string CheckSource;  // "(VALUE ...)" with its parentheses, without CHECK
     std::string CheckAsWritten;  // "check(value > 0)" as the database stores it, when known
+    bool WithoutCheck = false;   // GetDDL leaves the check out (added later by ALTER DOMAIN)
     // " CHECK (...)", or the stored clause while the structure writes texts as written.
     std::string CheckClause() const {
         return EndLine(AsWritten(CheckAsWritten) ? " " + CheckAsWritten : " CHECK " + CheckSource);
@@ -36,7 +37,7 @@ public:
         std::string r = "CREATE DOMAIN " + GetQuotedName() + " AS " + Field->TypeText();
         if (!Field->DefaultSource.empty()) r += Field->DefaultClause();
         if (!Field->Nullable) r += " NOT NULL";
-        if (!CheckSource.empty()) r += CheckClause();
+        if (!CheckSource.empty() && !WithoutCheck) r += CheckClause();
         if (!Field->Collation.empty()) r += " COLLATE " + Field->Collation;
         return r;
     }
