@@ -83,7 +83,9 @@ void TpFIBExtract::ExtractDomains() {
         std::string name, text;
     };
     std::vector<Row> rows;
-    const std::set<std::string> lateChecks = FilePerObject ? std::set<std::string>() : DomainsWithLateChecks();
+    // One object's text, or a file per object, keeps the check with its domain.
+    const std::set<std::string> lateChecks =
+        FilePerObject || Has(eopSingleObject) ? std::set<std::string>() : DomainsWithLateChecks();
     {
         Query q(*this, sql);
         while (q.Next()) {

@@ -237,7 +237,7 @@ private:
     void ExtractCollations();
     void ExtractDomains();
     // Domains whose checks read tables, views or routines: their checks follow the rows
-    // (extract_domain_checks.cpp). A file per object keeps the check with its domain.
+    // (extract_domain_checks.cpp).
     std::set<std::string> DomainsWithLateChecks();
     void WriteLateDomainChecks();
     void ExtractGenerators();

@@ -1,5 +1,6 @@
 // Round trips (round_trip.h) over domain checks that read tables: the server takes such a check only
 // once what it reads is there, and lets nothing it reads go while it stands.
+#include "tarnwick/DBComparer/tests/fb3corpus.h"
 #include "tarnwick/DBComparer/tests/round_trip.h"
 
 namespace tarnwick::dbc {
@@ -60,6 +61,28 @@ TEST(ComparerDomainChecks, CheckComesAfterWhatItReadsAndGoesBeforeIt) {
          {},
          {"ALTER DOMAIN D_V DROP CONSTRAINT", "DROP VIEW V", "CREATE VIEW V", "ALTER DOMAIN D_V ADD CHECK"}},
     });
+}
+
+// The whole-database script of the corpus schema (a domain over the table with a column of it, a
+// procedure's parameter and variables of such domains) replays by isql-fb into an equal database.
+TEST(ComparerDomainChecks, WholeDatabaseScriptAddsTheChecksAfterWhatTheyRead) {
+    fbapi::endEngineAtExit();
+    fbapi::TempDatabase scratch;  // a folder of its own
+    const std::filesystem::path folder = scratch.folder();
+    const Schema schema("domain_check_reads_table");
+    const std::string source = (folder / "source.fdb").string(), copy = (folder / "copy.fdb").string();
+    ASSERT_EQ(Isql(folder, Replace(schema.script, "%DB%", source), schema.charset), "");
+    TDBStructure s;
+    ReadDatabase(Params(source, schema.charset, schema.dialect), s);
+    s.Objs.ConnectionOptions.DatabaseName = copy;
+    std::vector<std::string> lines;
+    s.Objs.GetDatabaseScript(lines);
+    std::string text;
+    for (const auto& l : lines) text += l + "\n";
+    EXPECT_LT(text.find("CREATE TABLE NODES"), text.find("ALTER DOMAIN D_NODE ADD CHECK"));
+    EXPECT_EQ(Isql(folder, text + "COMMIT;\n", schema.charset), "") << text;
+    const auto withoutHead = [](const std::string& ddl) { return ddl.substr(ddl.find("/* Domain definitions */")); };
+    EXPECT_EQ(withoutHead(IsqlExtract(copy)), withoutHead(IsqlExtract(source))) << text;
 }
 
 }  // namespace
