@@ -11,7 +11,7 @@ bool TDBComparer::CheckWaits(const TDmnData& m) {
     if (m.CheckSource.empty() || !Firebird()) return false;
     for (const auto& d : m.DependsOn) {
         const TDbObj* r = d->RefObject;
-        if (r->ObjectKind == ok::Domain) continue;  // domains are all made before the tables
+        // Another new domain (a CAST) may come later in the domain phase.
         if (r->ObjectKind != ok::Field) {
             if (ToCreate(r)) return true;
             continue;

@@ -78,12 +78,12 @@ std::vector<const TViwData*> ViewsInDependencyOrder(const TObjs& objs) {
     return order;
 }
 
-// A Firebird domain whose check reads a table, view or routine: made without the check, which
-// follows once those exist.
+// A Firebird domain whose check reads a table, view, routine or another domain: made without the
+// check, which follows once those exist.
 bool CheckReadsObjects(const TDmnData& d) {
     if (d.CheckSource.empty() || d.GetDatabaseType() != TDatabaseType::dbInterBase) return false;
     for (const auto& u : d.DependsOn)
-        if (u->RefObject->ObjectKind != ok::Domain && u->RefObject->ObjectKind != ok::Collation) return true;
+        if (u->RefObject->ObjectKind != ok::Collation) return true;  // a domain it casts to may follow it
     return false;
 }
 
