@@ -1,5 +1,7 @@
 #include "tarnwick/CASE/model_stream.h"
 
+#include "tarnwick/engine/text_routines.h"
+
 #include <iconv.h>
 
 #include <cmath>
@@ -240,19 +242,6 @@ std::string RecordReader::Text(const Record& r) { return DecodeModelText(data_.s
 
 namespace {
 
-bool ValidUtf8(std::string_view s) {
-    std::size_t i = 0;
-    while (i < s.size()) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        const int n = c < 0x80 ? 0 : (c >= 0xC2 && c <= 0xDF) ? 1 : (c >> 4) == 0xE ? 2 : (c >= 0xF0 && c <= 0xF4) ? 3 : -1;
-        if (n < 0 || i + static_cast<std::size_t>(n) >= s.size()) return false;
-        for (int k = 1; k <= n; ++k)
-            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
-        i += static_cast<std::size_t>(n) + 1;
-    }
-    return true;
-}
-
 const char* CodePageOf(int charSet) {
     switch (charSet) {
     case 204: return "CP1251";
@@ -275,7 +264,7 @@ const char* CodePageOf(int charSet) {
 }  // namespace
 
 std::string DecodeModelText(std::string_view bytes, int charSet) {
-    if (ValidUtf8(bytes)) return std::string(bytes);
+    if (IsUtf8(bytes)) return std::string(bytes);
     iconv_t cd = iconv_open("UTF-8", CodePageOf(charSet));
     if (cd == reinterpret_cast<iconv_t>(-1)) cd = iconv_open("UTF-8", "CP1252");
     std::string out;

@@ -124,6 +124,9 @@ void TDBComparer::MatchObjects() {
     MatchList(m.Indices, t.Indices);
     MatchList(m.Views, t.Views);
     MatchList(m.Roles, t.Roles);
+    // A grant's key names its grantor, which a script may leave to the other side's (DefaultGrantor).
+    SettleGrantors(m);
+    SettleGrantors(t);
     MatchList(m.Grants, t.Grants);
     MatchList(m.Constraints, t.Constraints);
     MatchList(m.Collations, t.Collations);

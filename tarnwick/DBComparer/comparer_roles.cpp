@@ -2,6 +2,7 @@
 // object is not revoked again.
 #include "tarnwick/DBComparer/comparer.h"
 #include "tarnwick/DBComparer/other_roles.h"
+#include "tarnwick/engine/text_routines.h"
 
 namespace tarnwick::dbc {
 
@@ -42,11 +43,17 @@ void TDBComparer::Grants() {
         // The category is the compare set's member: an undetermined grant (coGrant) always goes.
         return g.Category == coGrant || Has(static_cast<TCmpObjType>(g.Category));
     };
-    const std::string user = ConnectionOptions.UserName.empty() ? "SYSDBA" : ConnectionOptions.UserName;
+    // Firebird names a grantor other than the user the script runs as: a GRANT without it is that
+    // user's, and a REVOKE without it takes only that user's grants.
+    const std::string user = UpperCase(ConnectionOptions.UserName.empty() ? "SYSDBA" : ConnectionOptions.UserName);
+    auto grantedBy = [&](const TGntData& g) {
+        const std::string by = g.EffectiveGrantor();
+        return UpperCase(by) == user ? std::string() : by;
+    };
     for (const auto& [k, g] : T().Grants) {
         if (g->Counterpart || goneWith(*g) || !wanted(*g) || !ComparedWith(*g, M())) continue;
         if (const std::string note = UngrantableNote(*g, true); !note.empty()) NotSupported(note);
-        const std::string text = GrantableText(*g);
+        const std::string text = Firebird() ? g->FirebirdText({}) : GrantableText(*g);
         if (text.empty()) continue;
         const std::size_t to = text.rfind(" TO ");
         std::string grantee = text.substr(to + 4);
@@ -57,12 +64,10 @@ void TDBComparer::Grants() {
         if (Firebird() && head.starts_with("ALL ON ") &&
             (g->GrantObjectKind == 1 || T().Views.Find(g->GrantObject)))
             head.replace(0, 3, "DELETE, INSERT, SELECT, UPDATE, REFERENCES");
-        if (Firebird()) Comment("/* DROP: -- " + text + " */");
-        // Firebird revokes only its own grants for a user other than the grantor: name the grantor.
-        std::string by;
-        if (Firebird() && !g->Grantor.empty() && UpperCase(g->Grantor) != UpperCase(user))
-            by = " GRANTED BY " + g->QuoteName(g->Grantor);
-        Add("REVOKE " + head + " FROM " + grantee + by, ot::Grant, act::Drop, g->GrantObject);
+        if (Firebird()) Comment("/* DROP: -- " + g->GetDDL() + " */");
+        const std::string by = Firebird() ? grantedBy(*g) : std::string();
+        Add("REVOKE " + head + " FROM " + grantee + (by.empty() ? "" : " GRANTED BY " + g->QuoteName(by)), ot::Grant,
+            act::Drop, g->GrantObject);
     }
     Banner banner(*this, "/* Create(Add) Crant */");
     for (const auto& [k, g] : M().Grants) {
@@ -70,7 +75,7 @@ void TDBComparer::Grants() {
             !ComparedWith(*g, T()))
             continue;
         if (const std::string note = UngrantableNote(*g, false); !note.empty()) NotSupported(note);
-        if (const std::string text = GrantableText(*g); !text.empty()) {
+        if (const std::string text = Firebird() ? g->FirebirdText(grantedBy(*g)) : GrantableText(*g); !text.empty()) {
             banner();
             Add(text, ot::Grant, act::Create, g->GrantObject);
         }

@@ -187,6 +187,9 @@ void TIBDBExtract::ExtractGrants() {
         "from rdb$user_privileges prv where prv.rdb$object_type not in (0, 1, 2, 5, 13) "
         "and prv.rdb$grantor is not null and prv.rdb$grantor <> prv.rdb$user "
         "order by 7, 1, 4, 8, 5, 2";
+    // The database's owner: a grant by it is what a grant naming no grantor stands for.
+    Conn().Query("select trim(rdb$owner_name) U from rdb$relations where rdb$relation_name = 'RDB$DATABASE'", {},
+                 [&](const fbapi::Statement& st) { Objs().DatabaseOwner = Text(st, "U"); });
     // The privileges a table's or view's owner gets with it, told apart for a comparison with a script.
     std::map<std::string, std::string> owners;
     Conn().Query("select trim(rdb$relation_name) O, trim(rdb$owner_name) U from rdb$relations "

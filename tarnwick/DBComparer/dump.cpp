@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "tarnwick/engine/firebird_lexis.h"
 #include "tarnwick/engine/text_routines.h"
 
 namespace tarnwick::dbc {
@@ -26,24 +27,18 @@ std::string NormalizeSpace(const std::string& text) {
     bool blank = false;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
-        if (c == '\'' || c == '"') {
-            std::size_t end = text.find(c, i + 1);
-            end = end == std::string::npos ? text.size() : end + 1;
+        const SqlLexeme kind = SqlLexemeAt(text, i);
+        if (kind == SqlLexeme::String || kind == SqlLexeme::QString || kind == SqlLexeme::QuotedName) {
+            const SqlLexemeEnd lexeme = SkipSqlLexeme(text, i);
+            const std::size_t end = lexeme.end;
             const std::string literal = text.substr(i, end - i);
             // The server keeps an introduced literal as hexadecimal bytes (_UTF8 'x' as _UTF8 X'78');
             // our texts are UTF-8, so those bytes are known where the set is UTF8 or the text ASCII.
-            const std::string set = c == '\'' ? IntroducerAtEnd(r) : std::string();
+            const std::string set = kind != SqlLexeme::QuotedName ? IntroducerAtEnd(r) : std::string();
             const bool ascii = std::all_of(literal.begin(), literal.end(),
                                            [](char ch) { return static_cast<unsigned char>(ch) < 128; });
-            if (!set.empty() && (set == "UTF8" || ascii) && literal.size() >= 2 && literal.back() == '\'') {
-                static const char* kHex = "0123456789ABCDEF";
-                r += " X'";
-                for (std::size_t k = 1; k + 1 < literal.size(); ++k) {
-                    const auto b = static_cast<unsigned char>(literal[k]);
-                    r += kHex[b >> 4];
-                    r += kHex[b & 15];
-                }
-                r += '\'';
+            if (!set.empty() && (set == "UTF8" || ascii) && lexeme.closed) {
+                r += " " + HexStringLiteral(SqlLiteralValue(literal));
             } else {
                 if (blank && !r.empty() && r.back() != '(') r += ' ';
                 r += literal;

@@ -1,7 +1,10 @@
 #include "tarnwick/DBComparer/grant.h"
 
+#include <algorithm>
+
 #include "tarnwick/DBComparer/objs.h"
 #include "tarnwick/DBComparer/other_roles.h"
+#include "tarnwick/engine/text_routines.h"
 
 namespace tarnwick::dbc {
 
@@ -107,26 +110,76 @@ std::string TGntData::GetDDL() const {
 }
 
 std::string TGntData::GetFirebirdDDL() const {
+    const bool named = !Grantor.empty() && GetDatabaseType() == TDatabaseType::dbInterBase &&
+                       (!Objs || Grantor != DefaultGrantor(*Objs));
+    return FirebirdText(named ? Grantor : std::string());
+}
+
+std::string TGntData::FirebirdText(const std::string& grantor) const {
     std::string r = "GRANT ";
+    const char* option = " WITH GRANT OPTION";
     if (GrantObjectKind == 13) {
         r += QuoteName(GrantObject) + " TO " + GranteeText(*this);
-        return GrantOption ? r + " WITH ADMIN OPTION" : r;
-    }
-    if (Privileges & priv::Ddl) {
+        option = " WITH ADMIN OPTION";
+    } else if (Privileges & priv::Ddl) {
         r += std::string(Privileges & priv::DdlCreate ? "CREATE " : Privileges & priv::DdlAlter ? "ALTER ANY " : "DROP ANY ") +
              DdlKindWords(GrantObject) + " TO " + GrantKindWord(GranteeKind, true) + GranteeText(*this);
-        return GrantOption ? r + " WITH GRANT OPTION" : r;
+    } else {
+        r += PrivilegeText();
+        if (!Columns.empty()) {
+            r += " (";
+            for (std::size_t i = 0; i < Columns.size(); ++i) r += (i ? ", " : "") + QuoteName(Columns[i]);
+            r += ")";
+        }
+        r += std::string(" ON ") + GrantKindWord(GrantObjectKind, false) + QuoteName(GrantObject) + " TO " +
+             GrantKindWord(GranteeKind, true) + GranteeText(*this);
     }
-    r += PrivilegeText();
-    if (!Columns.empty()) {
-        r += " (";
-        for (std::size_t i = 0; i < Columns.size(); ++i) r += (i ? ", " : "") + QuoteName(Columns[i]);
-        r += ")";
+    if (GrantOption) r += option;
+    return grantor.empty() ? r : r + " GRANTED BY " + QuoteName(grantor);
+}
+
+std::string TGntData::EffectiveGrantor() const {
+    if (!Grantor.empty()) return Grantor;
+    return Objs ? DefaultGrantor(*Objs) : "SYSDBA";
+}
+
+std::string TGntData::GetKey() const {
+    if (GetDatabaseType() != TDatabaseType::dbInterBase) return GetDDL();
+    return FirebirdText(EffectiveGrantor());
+}
+
+bool TGntData::SameTarget(const TGntData& o, bool effectiveGrantor) const {
+    return GrantObject == o.GrantObject && GrantObjectKind == o.GrantObjectKind && Grantee == o.Grantee &&
+           GranteeKind == o.GranteeKind && GrantOption == o.GrantOption && Columns == o.Columns &&
+           (effectiveGrantor ? EffectiveGrantor() == o.EffectiveGrantor() : Grantor == o.Grantor);
+}
+
+std::string DefaultGrantor(const TObjs& objs) {
+    if (!objs.DatabaseOwner.empty()) return objs.DatabaseOwner;
+    // A script rarely tells who runs it (isql-fb -x never does): against a database, its owner.
+    if (objs.OtherObjs && !objs.OtherObjs->DatabaseOwner.empty()) return objs.OtherObjs->DatabaseOwner;
+    // A user name is a string the server takes in capitals.
+    const std::string user = UpperCase(objs.ConnectionOptions.UserName);
+    return user.empty() ? "SYSDBA" : user;
+}
+
+void SettleGrantors(TObjs& objs) {
+    if (objs.DatabaseType != TDatabaseType::dbInterBase) return;
+    std::vector<TGntData*> kept;
+    std::vector<const TGntData*> merged;
+    for (const auto& [k, g] : objs.Grants) {
+        const TGntData* one = g.get();
+        const auto into =
+            std::find_if(kept.begin(), kept.end(), [one](const TGntData* h) { return h->SameTarget(*one, true); });
+        if (into == kept.end()) {
+            kept.push_back(g.get());
+            continue;
+        }
+        (*into)->Privileges |= one->Privileges;
+        merged.push_back(one);
     }
-    r += std::string(" ON ") + GrantKindWord(GrantObjectKind, false) + QuoteName(GrantObject) + " TO " +
-         GrantKindWord(GranteeKind, true);
-    r += GranteeText(*this);
-    return GrantOption ? r + " WITH GRANT OPTION" : r;
+    for (const TGntData* g : merged) objs.Grants.Remove(g);
+    objs.Grants.Rekey();
 }
 
 bool ComparedWith(const TGntData& grant, const TObjs& otherSide) {

@@ -39,7 +39,7 @@ public:
     std::string GrantObject;   // the object granted on, or the role granted
     int GrantObjectKind = -1;  // a gk:: kind (13 a role granted); -1 unknown
     std::string Grantee;
-    std::string Grantor;       // who granted it (GRANTED BY), empty unknown: not compared, only revoked by
+    std::string Grantor;       // who granted it (GRANTED BY); empty: who grants where none is named
     int GranteeKind = 8;       // a gk:: kind
     int Privileges = 0;
     bool GrantOption = false;
@@ -54,16 +54,27 @@ public:
     std::unique_ptr<TGntData> ColumnGrant(int privilege, std::vector<std::string> columns) const;
     std::string PrivilegeText() const;  // "ALL", "SELECT, INSERT", "EXECUTE"
     std::string GetDDL() const override;  // the other kinds' own form where they have one
+    // GRANTED BY where the grantor is not who grants unnamed (DefaultGrantor), as isql-fb -x writes it.
     std::string GetFirebirdDDL() const;
-    std::string GetKey() const override { return GetDDL(); }
-    // Same object, grantee and option: the privileges of both can be one grant.
-    bool SameTarget(const TGntData& o) const {
-        return GrantObject == o.GrantObject && GrantObjectKind == o.GrantObjectKind && Grantee == o.Grantee &&
-               GranteeKind == o.GranteeKind && GrantOption == o.GrantOption && Columns == o.Columns;
-    }
+    // The Firebird text with GRANTED BY grantor, none for an empty one.
+    std::string FirebirdText(const std::string& grantor) const;
+    // Who made it: the grantor read, else who grants where none is named.
+    std::string EffectiveGrantor() const;
+    // Firebird: the text with its grantor, whoever it is, so that the same privileges granted
+    // by someone else are another grant.
+    std::string GetKey() const override;
+    // Same object, grantee, option and grantor (as read, or who made them): the privileges of both
+    // can be one grant.
+    bool SameTarget(const TGntData& o, bool effectiveGrantor = false) const;
 };
 
 class TObjs;
+// Who grants where a grant names no grantor: the owner of a database read (isql-fb -x names every
+// other grantor); for a script, the owner of the database on the other side, else its user.
+std::string DefaultGrantor(const TObjs& objs);
+// Once the sides know each other: grants that name no grantor and grants that name who grants
+// unnamed are one grant, filed under their key.
+void SettleGrantors(TObjs& objs);
 // A script states no owner's privileges: against one they are not compared.
 bool ComparedWith(const TGntData& grant, const TObjs& otherSide);
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "tarnwick/DBComparer/script_charset.h"
-#include "tarnwick/engine/firebird_lexis.h"
 #include "tarnwick/engine/text_routines.h"
 
 namespace tarnwick::dbc {
@@ -14,15 +13,6 @@ TIbParser::TIbParser(TObjs* objs) : Objs(objs) {
 }
 
 void TIbParser::ScanToken() {
-    if (IsQStringStart(text_, pos_)) {
-        const SqlLexemeEnd end = SkipQString(text_, pos_);
-        Literal = TokenText = SqlLiteralValue(std::string_view(text_).substr(pos_, end.end - pos_));
-        Token = tk::String;
-        QuoteChar = '\'';
-        Advance(end.end - pos_);
-        if (!end.closed) SyntaxError("Unterminated string.");
-        return;
-    }
     if (Ch() == '_' && ((Peek() >= 'A' && Peek() <= 'Z') || (Peek() >= 'a' && Peek() <= 'z'))) {
         Advance();
         ReadIdent();

@@ -17,6 +17,22 @@ void LinkToColumns(TDbObj* obj, TDbObj* relation, const std::vector<std::string>
         if (relation->FieldByName(c)) AddDependency(obj, relation, c);
 }
 
+// A foreign key written without its referenced columns (REFERENCES PARENT) takes the parent's
+// primary key, as the server does; it is filed again under the key that now shows them.
+void FillReferencedColumns(TObjs& o) {
+    bool filled = false;
+    for (const auto& [k, c] : o.Constraints) {
+        if (c->CtrKind() != TCtrData::ForeignKey || !c->RefColumns.empty()) continue;
+        for (const auto& [k2, key] : o.Constraints)
+            if (key->CtrKind() == TCtrData::PrimaryKey && key->TableName == c->RefTable && !key->Columns.empty()) {
+                c->RefColumns = key->Columns;
+                filled = true;
+                break;
+            }
+    }
+    if (filled) o.Constraints.Rekey();
+}
+
 }  // namespace
 
 void LinkStructure(TObjs& o, const std::function<void(const std::string&)>& log) {
@@ -33,6 +49,7 @@ void LinkStructure(TObjs& o, const std::function<void(const std::string&)>& log)
             g->Category = 12;
         }
     }
+    FillReferencedColumns(o);
     // 2. Indices that a constraint makes itself.
     std::vector<const TIdxData*> surplus;
     for (const auto& [k, idx] : o.Indices)
@@ -54,8 +71,7 @@ void LinkStructure(TObjs& o, const std::function<void(const std::string&)>& log)
         LinkToColumns(c.get(), o.FindTable(c->RefTable), c->RefColumns);
         for (const auto& [k2, key] : o.Constraints)
             if ((key->CtrKind() == TCtrData::PrimaryKey || key->CtrKind() == TCtrData::Unique) &&
-                key->TableName == c->RefTable && (key->Columns == c->RefColumns ||
-                                                   (c->RefColumns.empty() && key->CtrKind() == TCtrData::PrimaryKey)))
+                key->TableName == c->RefTable && key->Columns == c->RefColumns)
                 AddDependency(c.get(), key.get(), {});
     }
     // 7. Grants to their object and grantee.

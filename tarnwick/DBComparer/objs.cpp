@@ -29,6 +29,7 @@ void TObjs::Clear() {
     ScriptLines.clear();
     StatementSeparator = ";";
     SourceKind = 0;
+    DatabaseOwner.clear();
     IBServerOptions.ResetDatabaseOptions();
 }
 

@@ -49,6 +49,7 @@ public:
     // stores them, not in the form the comparison uses.
     bool AsWritten = false;
     std::string DatabaseDescription;  // COMMENT ON DATABASE
+    std::string DatabaseOwner;        // of a database read: its grants name no grantor (DefaultGrantor)
 
     TObjList<TDmnData> Domains;
     TObjList<TUdfData> Functions;

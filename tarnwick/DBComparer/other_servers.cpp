@@ -277,6 +277,7 @@ std::string OtherConstraintText(const TCtrData& c, const TOtherConstraintOptions
                 " NOT NULL)";
             break;
         case TCtrData::References:
+            // Spelt as the servers read it: a misspelt keyword would make the statement fail.
             r += "REFERENCES " + c.QuoteName(c.RefTable) + "(" + Columns(c, c.RefColumns) + ")";
             break;
     }

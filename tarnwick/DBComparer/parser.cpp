@@ -1,6 +1,7 @@
 #include "tarnwick/DBComparer/parser.h"
 
 #include <charconv>
+#include <optional>
 
 #include "tarnwick/engine/firebird_lexis.h"
 #include "tarnwick/engine/text_routines.h"
@@ -179,11 +180,32 @@ void TCustomParser::ReadQuoted() {
     SyntaxError("Unterminated string.");
 }
 
+void TCustomParser::ReadLiteral() {
+    const SqlLexeme kind = SqlLexemeAt(text_, pos_);
+    const SqlLexemeEnd end = SkipSqlLexeme(text_, pos_);
+    const std::string raw = text_.substr(pos_, end.end - pos_);
+    Token = tk::String;
+    QuoteChar = '\'';
+    if (kind == SqlLexeme::HexString) {
+        const std::optional<std::string> bytes = HexStringBytes(raw);
+        Literal = TokenText = bytes.value_or(std::string());
+        if (end.closed && !bytes) SyntaxError("Invalid hexadecimal string: " + raw);
+    } else {
+        Literal = TokenText = SqlLiteralValue(raw);
+    }
+    Advance(end.end - pos_);
+    if (!end.closed) SyntaxError("Unterminated string.");
+}
+
 void TCustomParser::ScanToken() {
     if (!terminator_.empty() && text_.compare(pos_, terminator_.size(), terminator_) == 0) {
         Token = tk::Terminator;
         TokenText = terminator_;
         Advance(terminator_.size());
+        return;
+    }
+    if (IsQStringStart(text_, pos_) || IsHexStringStart(text_, pos_)) {
+        ReadLiteral();
         return;
     }
     const char c = Ch();

@@ -83,6 +83,8 @@ protected:
     bool SkipSpace();
     void ReadNumber();
     void ReadQuoted();
+    // A q'...' or X'...' literal at the current character, by the engine's lexical rules.
+    void ReadLiteral();
     void ReadIdent();
 
     std::string text_;

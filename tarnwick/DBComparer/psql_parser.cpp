@@ -33,23 +33,6 @@ protected:
             Introducer = true;
             return;
         }
-        if ((c == 'q' || c == 'Q') && Peek() == '\'' && Peek(2) != '\0') {  // q'{...}'
-            const char open = Peek(2);
-            const char close = open == '(' ? ')' : open == '{' ? '}' : open == '[' ? ']' : open == '<' ? '>' : open;
-            Advance(3);
-            const std::size_t start = pos_;
-            while (!AtEnd() && !(Ch() == close && Peek() == '\'')) Advance();
-            if (AtEnd()) SyntaxError("Unterminated string.");
-            Literal = TokenText = text_.substr(start, pos_ - start);
-            Advance(2);
-            Token = tk::String;
-            return;
-        }
-        if ((c == 'x' || c == 'X') && Peek() == '\'') {  // x'0A1B'
-            Advance();
-            ReadQuoted();
-            return;
-        }
         if (c == '0' && (Peek() == 'x' || Peek() == 'X')) {  // 0x0A1B
             const std::size_t start = pos_;
             Advance(2);

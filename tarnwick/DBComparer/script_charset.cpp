@@ -3,6 +3,7 @@
 #include <iconv.h>
 
 #include <stdexcept>
+#include <vector>
 
 #include "tarnwick/engine/text_routines.h"
 
@@ -14,9 +15,10 @@ bool WordChar(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '$';
 }
 
-// The first SET NAMES outside comments and quotes.
-std::string SetNames(std::string_view text) {
-    std::string prev;  // the word before the current one
+// Calls word for each word outside comments and quotes, upper-cased, for each other character
+// but blanks (as itself) and for each quoted text (as ""); stops when it returns true.
+template <class Fn>
+void ScanWords(std::string_view text, Fn word) {
     for (std::size_t i = 0; i < text.size();) {
         const char c = text[i];
         if (c == '-' && i + 1 < text.size() && text[i + 1] == '-') {
@@ -30,20 +32,57 @@ std::string SetNames(std::string_view text) {
             const std::size_t end = text.find(c, i + 1);
             if (end == std::string_view::npos) break;
             i = end + 1;
-            prev.clear();
+            if (word(std::string())) return;
         } else if (WordChar(c)) {
             std::size_t end = i;
             while (end < text.size() && WordChar(text[end])) ++end;
-            std::string word = UpperCase(std::string(text.substr(i, end - i)));
-            if (prev == "NAMES") return word;
-            prev = prev == "SET" && word == "NAMES" ? word : (word == "SET" ? word : std::string());
+            if (word(UpperCase(std::string(text.substr(i, end - i))))) return;
             i = end;
         } else {
-            if (!IsBlankChar(static_cast<unsigned char>(c))) prev.clear();
+            if (!IsBlankChar(static_cast<unsigned char>(c)) && word(std::string(1, c))) return;
             ++i;
         }
     }
-    return {};
+}
+
+// The first SET NAMES outside comments and quotes.
+std::string SetNames(std::string_view text) {
+    std::string prev;  // the word before the current one
+    std::string found;
+    ScanWords(text, [&](const std::string& word) {
+        if (prev == "NAMES" && !word.empty() && WordChar(word[0])) {
+            found = word;
+            return true;
+        }
+        prev = prev == "SET" && word == "NAMES" ? word : (word == "SET" ? word : std::string());
+        return false;
+    });
+    return found;
+}
+
+// The DEFAULT CHARACTER SET of the script's own CREATE DATABASE (or SCHEMA), or "".
+std::string CreatedDatabaseCharset(std::string_view text) {
+    std::vector<std::string> words;  // the statement so far
+    std::string found;
+    ScanWords(text, [&](const std::string& word) {
+        if (word == ";") {
+            words.clear();
+            return false;
+        }
+        // Only the words of a statement that may be CREATE DATABASE are kept.
+        if ((words.size() == 1 && words[0] != "CREATE") ||
+            (words.size() == 2 && words[1] != "DATABASE" && words[1] != "SCHEMA"))
+            return false;
+        words.push_back(word);
+        const std::size_t n = words.size();
+        if (n >= 6 && words[0] == "CREATE" && words[n - 4] == "DEFAULT" && words[n - 3] == "CHARACTER" &&
+            words[n - 2] == "SET" && WordChar(word[0])) {
+            found = word;
+            return true;
+        }
+        return false;
+    });
+    return found;
 }
 
 // The length of the UTF-8 character at text[i] (at least 2 bytes), or 0 when none starts there.
@@ -129,7 +168,9 @@ std::string CommentedDatabaseCharset(std::string_view text) {
 
 NamedCharset ScriptCharsetOf(std::string_view text) {
     if (std::string n = SetNames(text); !n.empty()) return {n, false};
-    std::string n = CommentedDatabaseCharset(text);
+    // Without SET NAMES the client is NONE: its 8-bit bytes are the database's character set.
+    std::string n = CreatedDatabaseCharset(text);
+    if (n.empty()) n = CommentedDatabaseCharset(text);
     return {n, !n.empty()};
 }
 

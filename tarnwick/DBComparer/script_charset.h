@@ -7,11 +7,12 @@
 
 namespace tarnwick::dbc {
 
-// The character set a script names: its first SET NAMES, else the DEFAULT CHARACTER SET of the
-// CREATE DATABASE isql-fb -x writes in a comment ("" when neither). fromComment tells the second.
+// The character set a script names: its first SET NAMES, else the DEFAULT CHARACTER SET of its
+// CREATE DATABASE (a NONE client sends the bytes of the database's character set), else that of
+// the CREATE DATABASE isql-fb -x writes in a comment ("" when none). ofDatabase tells the last two.
 struct NamedCharset {
     std::string name;
-    bool fromComment = false;
+    bool ofDatabase = false;
 };
 NamedCharset ScriptCharsetOf(std::string_view text);
 // isql-fb -x states the database only in a comment:
@@ -22,9 +23,9 @@ std::string CommentedDatabaseCharset(std::string_view text);
 // stand (NONE, OCTETS, ASCII, UTF8, UNICODE_FSS), nothing for a name not known.
 std::optional<std::string> IconvName(const std::string& firebirdCharset);
 
-// The text in UTF-8. A character set named only by isql-fb's comment may be the database's and not
-// the script's (isql-fb -x without -ch writes names in UTF-8): then a run of 8-bit bytes that is
-// valid UTF-8 stays as it is. Throws std::runtime_error naming the line of a byte not valid in
+// The text in UTF-8. A character set named only by the database may not be the one of every text
+// (isql-fb -x without -ch writes names in UTF-8, and Firebird 3 takes no other name from a NONE
+// client): then a run of 8-bit bytes that is valid UTF-8 stays as it is. Throws std::runtime_error naming the line of a byte not valid in
 // the character set.
 std::string ScriptToUtf8(std::string_view text, const std::string& charset, bool keepUtf8Runs);
 

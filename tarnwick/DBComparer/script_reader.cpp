@@ -50,14 +50,14 @@ void GroupColumnGrants(TObjs& objs) {
     }
     if (rows.empty()) return;
     std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
-        return std::tie(a.from->Grantee, a.from->GrantObject, a.column, a.letter) <
-               std::tie(b.from->Grantee, b.from->GrantObject, b.column, b.letter);
+        return std::tie(a.from->Grantee, a.from->GrantObject, a.from->Grantor, a.column, a.letter) <
+               std::tie(b.from->Grantee, b.from->GrantObject, b.from->Grantor, b.column, b.letter);
     });
     std::vector<std::unique_ptr<TGntData>> grouped;
     for (const Row& r : rows) {
         TGntData* cur = grouped.empty() ? nullptr : grouped.back().get();
         if (cur && cur->Grantee == r.from->Grantee && cur->GrantObject == r.from->GrantObject &&
-            cur->GrantOption == r.from->GrantOption && cur->Privileges == r.bit) {
+            cur->GrantOption == r.from->GrantOption && cur->Grantor == r.from->Grantor && cur->Privileges == r.bit) {
             if (std::find(cur->Columns.begin(), cur->Columns.end(), r.column) == cur->Columns.end())
                 cur->Columns.push_back(r.column);
             continue;
@@ -144,7 +144,7 @@ bool TIBScriptExtract::ExtractTexts(const std::vector<std::pair<std::string, std
         const NamedCharset named = CharacterSet.empty() ? ScriptCharsetOf(text) : NamedCharset{CharacterSet, false};
         std::string utf8;
         try {
-            utf8 = ScriptToUtf8(text, named.name, named.fromComment);
+            utf8 = ScriptToUtf8(text, named.name, named.ofDatabase);
         } catch (const std::runtime_error& e) {
             // A name misread would have its object dropped and made again: the script is not read.
             Messages.AddAt("Script not read in its character set " + named.name + ": " + e.what(), name, 0, 0,

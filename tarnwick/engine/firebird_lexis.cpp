@@ -23,6 +23,11 @@ bool IsQStringStart(std::string_view text, std::size_t pos) {
            (pos == 0 || !IsSqlNameChar(text[pos - 1]));
 }
 
+bool IsHexStringStart(std::string_view text, std::size_t pos) {
+    return pos + 1 < text.size() && (text[pos] == 'x' || text[pos] == 'X') && text[pos + 1] == '\'' &&
+           (pos == 0 || !IsSqlNameChar(text[pos - 1]));
+}
+
 SqlLexeme SqlLexemeAt(std::string_view text, std::size_t pos) {
     if (pos >= text.size()) return SqlLexeme::Other;
     const char c = text[pos];
@@ -32,6 +37,7 @@ SqlLexeme SqlLexemeAt(std::string_view text, std::size_t pos) {
     if (c == '-' && d == '-') return SqlLexeme::LineComment;
     if (c == '/' && d == '*') return SqlLexeme::BlockComment;
     if (IsQStringStart(text, pos)) return SqlLexeme::QString;
+    if (IsHexStringStart(text, pos)) return SqlLexeme::HexString;
     return SqlLexeme::Other;
 }
 
@@ -68,6 +74,12 @@ SqlLexemeEnd SkipQString(std::string_view text, std::size_t pos) {
     return {text.size(), false};
 }
 
+SqlLexemeEnd SkipHexString(std::string_view text, std::size_t pos) {
+    const std::size_t close = text.find('\'', pos + 2);
+    if (close == std::string_view::npos) return {text.size(), false};
+    return {close + 1, true};
+}
+
 SqlLexemeEnd SkipSqlLexeme(std::string_view text, std::size_t pos) {
     switch (SqlLexemeAt(text, pos)) {
         case SqlLexeme::LineComment: return SkipLineComment(text, pos);
@@ -75,6 +87,7 @@ SqlLexemeEnd SkipSqlLexeme(std::string_view text, std::size_t pos) {
         case SqlLexeme::String:
         case SqlLexeme::QuotedName: return SkipQuoted(text, pos);
         case SqlLexeme::QString: return SkipQString(text, pos);
+        case SqlLexeme::HexString: return SkipHexString(text, pos);
         case SqlLexeme::Other: break;
     }
     return {pos, true};
@@ -104,6 +117,43 @@ std::string SqlLiteralValue(std::string_view literal) {
         if (literal[i] == q) ++i;   // a doubled quote
     }
     return out;
+}
+
+namespace {
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+}  // namespace
+
+std::optional<std::string> HexStringBytes(std::string_view literal) {
+    if (!IsHexStringStart(literal, 0)) return std::nullopt;
+    const SqlLexemeEnd e = SkipHexString(literal, 0);
+    if (!e.closed || e.end != literal.size()) return std::nullopt;
+    const std::string_view digits = literal.substr(2, literal.size() - 3);
+    if (digits.size() % 2 != 0) return std::nullopt;
+    std::string bytes;
+    bytes.reserve(digits.size() / 2);
+    for (std::size_t i = 0; i < digits.size(); i += 2) {
+        const int hi = HexDigit(digits[i]), lo = HexDigit(digits[i + 1]);
+        if (hi < 0 || lo < 0) return std::nullopt;
+        bytes.push_back(static_cast<char>(hi * 16 + lo));
+    }
+    return bytes;
+}
+
+std::string HexStringLiteral(std::string_view bytes) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string r = "X'";
+    r.reserve(bytes.size() * 2 + 3);
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        r += kDigits[b >> 4];
+        r += kDigits[b & 15];
+    }
+    return r + "'";
 }
 
 }  // namespace tarnwick

@@ -1,9 +1,10 @@
 #pragma once
 // Firebird 3's lexical rules, the one place every reader of SQL text asks: where a comment, a
-// '...' literal, a q'<...>' literal or a "..." name starts and ends, and which words a server
-// reserves. Positions are byte indexes into the text; an end is the index behind the lexeme.
+// '...' literal, a q'<...>' literal, an X'...' literal or a "..." name starts and ends, and which
+// words a server reserves. Positions are byte indexes into the text; an end is the index behind the lexeme.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,7 @@ enum class SqlLexeme : std::uint8_t {
     String,         // '...', a doubled quote stays inside
     QString,        // q'<delimiter>...<closer>' (also Q'...')
     QuotedName,     // "...", a doubled quote stays inside
+    HexString,      // X'...' (also x'...'), up to the next quote
 };
 
 struct SqlLexemeEnd {
@@ -32,6 +34,8 @@ char QStringCloser(char delimiter);
 // Whether a q-literal starts at pos: q or Q that does not continue a name, a quote and a
 // delimiter (any character, blanks and quotes too, as the server takes them).
 bool IsQStringStart(std::string_view text, std::size_t pos);
+// Whether a hexadecimal literal starts at pos: x or X that does not continue a name, then a quote.
+bool IsHexStringStart(std::string_view text, std::size_t pos);
 // What starts at pos (Other past the end).
 SqlLexeme SqlLexemeAt(std::string_view text, std::size_t pos);
 // The end of the lexeme that starts at pos: {pos, true} for Other.
@@ -41,9 +45,17 @@ SqlLexemeEnd SkipLineComment(std::string_view text, std::size_t pos);
 SqlLexemeEnd SkipBlockComment(std::string_view text, std::size_t pos);
 SqlLexemeEnd SkipQuoted(std::string_view text, std::size_t pos);    // ' or " at pos
 SqlLexemeEnd SkipQString(std::string_view text, std::size_t pos);
+// Its digits hold no quote, so the next one closes it (X'41''42' is X'41' and '42').
+SqlLexemeEnd SkipHexString(std::string_view text, std::size_t pos);
 // The value of a whole '...' or q'...' literal as written (doubled quotes made single; a
 // q-literal's text as it stands). An unclosed literal gives the text up to the end.
 std::string SqlLiteralValue(std::string_view literal);
+// The bytes a whole X'...' literal stands for: an even number of hexadecimal digits of either
+// case, two to a byte. None for an odd number, any other character or no closing quote: the
+// server takes no such literal.
+std::optional<std::string> HexStringBytes(std::string_view literal);
+// Bytes as an X'...' literal, with the upper-case digits the server writes.
+std::string HexStringLiteral(std::string_view bytes);
 // The first position at or after pos that is neither a blank (codes 0..32) nor inside a comment;
 // the text's size when an unclosed comment runs to its end.
 std::size_t SkipBlanksAndComments(std::string_view text, std::size_t pos);

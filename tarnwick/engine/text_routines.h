@@ -19,6 +19,8 @@ inline bool IsBlankChar(unsigned char c) { return c <= 32; }
 
 // Number of code points of a UTF-8 text.
 std::size_t CharLength(std::string_view text);
+// Whether the bytes are well-formed UTF-8 (texts a client of another character set stored are not).
+bool IsUtf8(std::string_view bytes);
 
 // Removes one level of the quote character: 'It''s' -> It's, 'abc'def -> abc;
 // a text that does not start with the quote comes back unchanged.

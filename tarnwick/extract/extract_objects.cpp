@@ -3,6 +3,7 @@
 #include "tarnwick/extract/extractor.h"
 
 #include "tarnwick/engine/text_routines.h"
+#include "tarnwick/extract/value_text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -192,8 +193,11 @@ void TpFIBExtract::WriteLateGenerators() {
 }
 
 void TpFIBExtract::ExtractExceptions() {
-    // The messages come over the extractor's own connection: they are in the script's
-    // character set, as every other text of the script.
+    // A message keeps the bytes of the client that made it, whatever the connection: one that is no
+    // UTF-8 read over a UTF8 connection (made by a WIN1251 client) goes as its bytes, X'...', which
+    // the script's SET NAMES cannot garble and the replay stores as they were.
+    const std::string names = UpperCase(db_->params().lcCtype);
+    const bool utf8 = names == "UTF8" || names == "UNICODE_FSS";
     Query q(*this, "SELECT RDB$EXCEPTION_NAME, RDB$MESSAGE, RDB$DESCRIPTION FROM RDB$EXCEPTIONS\r\nWHERE " +
                        InFilter(lists_[ekException], "RDB$EXCEPTION_NAME") + "\r\nORDER BY RDB$EXCEPTION_NAME");
     bool first = true;
@@ -202,8 +206,10 @@ void TpFIBExtract::ExtractExceptions() {
         if (first) Write(SectionComment("Exceptions"));
         first = false;
         Fire(OnAfterExtractMetaObject, ekException, name);
-        const std::string text =
-            "CREATE EXCEPTION " + Quote(name) + " " + Literal(q.Raw(1)) + ";" + kCRLF + kCRLF;
+        const std::string message = q.Raw(1);
+        const std::string text = "CREATE EXCEPTION " + Quote(name) + " " +
+                                 (utf8 && !IsUtf8(message) ? OctetsLiteral(message) : Literal(message)) + ";" +
+                                 kCRLF + kCRLF;
         if (FilePerObject) WriteObjectFile(Trim(text), name, false, "exc");
         else Write(text);
         Fire(OnBeforeExtractMetaObject, ekException, name);

@@ -174,13 +174,17 @@ void TpFIBExtract::ExtractProcedureStubs() {
     if (setTerm) Write(std::string(kCRLF) + "SET TERM ; ^" + kCRLF + kCRLF);
 }
 
+std::string TpFIBExtract::ProcedureBodyStatement(const ObjectSource& s) const {
+    return EndLine(Trim((UseCreateOrAlter ? "CREATE OR ALTER " : "ALTER ") + s.head + s.body)) + Terminator() + kCRLF +
+           kCRLF + kCRLF;
+}
+
 void TpFIBExtract::ExtractProcedureBodies() {
     auto& procs = lists_[ekProcedure];
     // The list also names packages: nothing to write without a procedure found.
     if (Has(eopCreateProcsOnly) || procs.empty() || procSources_.empty()) return;
     if (Has(eopIncludeComments) && !Has(eopBodyOnly)) Write(SectionComment("Stored Procedures"));
     if (!Has(eopDontUseSetTerm)) Write(std::string(kCRLF) + "SET TERM ^ ;" + kCRLF + kCRLF);
-    const std::string suffix = Terminator() + kCRLF + kCRLF + kCRLF;
     for (const auto& name : procs) {
         auto it = procSources_.find(name);
         if (it == procSources_.end()) continue;
@@ -188,7 +192,7 @@ void TpFIBExtract::ExtractProcedureBodies() {
         if (FilePerObject) {
             WriteObjectFile(Trim((UseCreateOrAlter ? "CREATE OR ALTER " : "CREATE ") + s.head + s.body), name, false, "sp");
         } else {
-            Write(EndLine(Trim((UseCreateOrAlter ? "CREATE OR ALTER " : "ALTER ") + s.head + s.body)) + suffix);
+            Write(ProcedureBodyStatement(s));
         }
     }
     procSources_.clear();

@@ -64,6 +64,7 @@ void TpFIBExtract::ExtractViews() {
         Progress(101, "Analyzing dependencies of views...");
         AddDependentViews();
     }
+    std::vector<std::pair<std::string, std::string>> pairs;   // (view, relation it reads)
     if (views.size() > 1) {
         if (!Has(eopRecreateScript)) {
             // In the order the database made them: the replayed catalogue then lists them as the source's does.
@@ -77,7 +78,6 @@ void TpFIBExtract::ExtractViews() {
                 return (ia == made.end() ? INT64_MAX : ia->second) < (ib == made.end() ? INT64_MAX : ib->second);
             });
         }
-        std::vector<std::pair<std::string, std::string>> pairs;
         {
             Query q(*this, ViewPairsSql("union all"));
             while (q.Next()) pairs.emplace_back(q.Str(0), q.Str(1));
@@ -129,12 +129,7 @@ void TpFIBExtract::ExtractViews() {
     if (Has(eopRecreateScript)) {
         WriteRecreateScript();
     } else {
-        for (const auto& v : views) {
-            auto it = viewSources_.find(v);
-            if (it == viewSources_.end()) continue;
-            if (FilePerObject) WriteObjectFile(it->second.body, v, false, "view");
-            else Write(it->second.body);
-        }
+        WriteViewsAndEarlyBodies(views, pairs);
     }
     viewSources_.clear();
 }

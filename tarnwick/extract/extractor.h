@@ -254,6 +254,7 @@ private:
     void WriteLateIndices();
     void ExtractProcedureStubs();
     void ExtractProcedureBodies();
+    std::string ProcedureBodyStatement(const ObjectSource& s) const;   // ALTER with the real body
     // Statements with PSQL bodies, between SET TERM unless the options say otherwise.
     void WriteModuleSection(const std::string& title, const std::vector<std::string>& texts);
     void ReadFunctions();
@@ -267,6 +268,16 @@ private:
     void ExtractRoutineDescriptions();
     void ExtractTriggers(int recreatePhase);
     void ExtractViews();
+    // Views in their order, with the real bodies of the procedures under views over views just
+    // before the first view that needs them (extract_early_bodies.cpp).
+    struct ViewStep {
+        std::string name;
+        bool procedure = false;
+    };
+    std::vector<ViewStep> ViewsAndEarlyBodies(const std::vector<std::string>& views,
+                                              const std::vector<std::pair<std::string, std::string>>& viewPairs);
+    void WriteViewsAndEarlyBodies(const std::vector<std::string>& views,
+                                  const std::vector<std::pair<std::string, std::string>>& viewPairs);
     void WriteRecreateScript();
     void AddDependentViews();
     void ExtractDescriptions(int kind);

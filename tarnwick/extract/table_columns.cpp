@@ -4,6 +4,7 @@
 #include "fbapi/statement.h"
 #include "fbapi/transaction.h"
 #include "tarnwick/engine/text_routines.h"
+#include "tarnwick/extract/text_recoder.h"
 
 namespace tarnwick::extract {
 
@@ -11,17 +12,29 @@ namespace {
 
 constexpr const char* kCatalogueTpb = "read, read_committed, rec_version, nowait";
 
+// Names are UTF-8 here; a connection of another lc_ctype (WIN1251) binds and reads them in its own set.
+struct CatalogueNames {
+    explicit CatalogueNames(fbapi::Database& db)
+        : set(ConnectionCharset(db)), toConnection(kUtf8Charset, set), fromConnection(set, kUtf8Charset) {}
+    int set;
+    TextRecoder toConnection;
+    TextRecoder fromConnection;
+};
+
 }  // namespace
 
 std::optional<std::string> FindTable(fbapi::Database& db, const std::string& name) {
+    const CatalogueNames names(db);
     fbapi::Transaction tr(db, kCatalogueTpb);
     fbapi::Statement q(tr, "SELECT RDB$RELATION_NAME FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = ?", false);
-    for (const std::string& candidate : {name, UpperCase(name)}) {
+    // A name that is no UTF-8 came in the connection's own bytes (a block written in its set).
+    const std::string inConnection = IsUtf8(name) ? names.toConnection.Recode(name) : name;
+    for (const std::string& candidate : {inConnection, UpperCase(inConnection)}) {
         q.setText(0, candidate);
         q.execute(tr);
         const bool found = q.fetch();
         q.close();
-        if (found) return candidate;
+        if (found) return names.fromConnection.Recode(candidate);
     }
     return std::nullopt;
 }
@@ -33,10 +46,11 @@ std::vector<std::string> PrimaryKeyColumns(fbapi::Database& db, const std::strin
                        "WHERE I.RDB$INDEX_NAME = RC.RDB$INDEX_NAME AND RC.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY' "
                        "AND RC.RDB$RELATION_NAME = ? ORDER BY I.RDB$FIELD_POSITION",
                        false);
-    q.setText(0, table);
+    const CatalogueNames names(db);
+    q.setText(0, names.toConnection.Recode(table));
     q.execute(tr);
     std::vector<std::string> keys;
-    while (q.fetch()) keys.push_back(TrimRight(q.getText(0)));
+    while (q.fetch()) keys.push_back(names.fromConnection.Recode(TrimRight(q.getText(0))));
     return keys;
 }
 
@@ -54,12 +68,13 @@ std::vector<TableColumn> TableColumns(fbapi::Database& db, const std::string& ta
         "AND CO.RDB$COLLATION_ID = COALESCE(RF.RDB$COLLATION_ID, F.RDB$COLLATION_ID, 0) "
         "WHERE RF.RDB$RELATION_NAME = ? ORDER BY RF.RDB$FIELD_POSITION",
         false);
-    q.setText(0, table);
+    const CatalogueNames names(db);
+    q.setText(0, names.toConnection.Recode(table));
     q.execute(tr);
     std::vector<TableColumn> columns;
     while (q.fetch()) {
         TableColumn c;
-        c.name = TrimRight(q.getText(0));
+        c.name = names.fromConnection.Recode(TrimRight(q.getText(0)));
         c.fieldType = static_cast<int>(q.getInt64(1));
         c.scale = static_cast<int>(q.getInt64(2));
         c.computed = q.getInt64(3) != 0;

@@ -28,6 +28,10 @@ struct TableColumn {
     bool IsBlob() const { return fieldType == 261; }
 };
 
+constexpr int kUtf8Charset = 4;
+
+// Names given and returned are UTF-8, whatever character set the connection reads in (FindTable
+// also takes a name in the connection's own bytes).
 // The name as stored when a table of that name exists, else the upper-cased name when that
 // exists, else nothing.
 std::optional<std::string> FindTable(fbapi::Database& db, const std::string& name);

@@ -95,19 +95,21 @@ public:
         if (keys.empty()) throw CompareError("There is no primary key in master table!");
         const std::vector<TableColumn> masterColumns = TableColumns(mdb, c_.MasterTable);
         const std::vector<TableColumn> targetColumns = TableColumns(tdb, c_.TargetTable);
-        KeyOrder order(c_.MasterTable, keys, masterColumns, targetColumns, ConnectionCharset(mdb),
-                       ConnectionCharset(tdb));
+        const int masterSet = ConnectionCharset(mdb), targetSet = ConnectionCharset(tdb);
+        KeyOrder order(c_.MasterTable, keys, masterColumns, targetColumns, masterSet, targetSet);
         BuildColumns(keys, masterColumns, targetColumns);
 
         const auto quoteMaster = [&](const std::string& n) { return QuoteFor(*c_.MasterDB, n); };
         const auto quoteTarget = [&](const std::string& n) { return QuoteFor(*c_.TargetDB, n); };
         const int firstExtra = static_cast<int>(names_.size()) + (dummy_ ? 1 : 0);
-        const std::string masterSql =
-            SelectText(quoteMaster, c_.MasterTable, order.ExtraSelectItems(true, firstExtra, quoteMaster));
-        const std::string targetSql =
-            SelectText(quoteTarget, c_.TargetTable, order.ExtraSelectItems(false, firstExtra, quoteTarget));
-        quotedTarget_ = quoteTarget(c_.TargetTable);
-        for (const std::string& n : names_) quotedNames_.push_back(quoteTarget(n));
+        // Names are UTF-8 until they reach a connection or the script (in the target's set).
+        const TextRecoder toMaster(kUtf8Charset, masterSet), toTarget(kUtf8Charset, targetSet);
+        const std::string masterSql = toMaster.Recode(
+            SelectText(quoteMaster, c_.MasterTable, order.ExtraSelectItems(true, firstExtra, quoteMaster)));
+        const std::string targetSql = toTarget.Recode(
+            SelectText(quoteTarget, c_.TargetTable, order.ExtraSelectItems(false, firstExtra, quoteTarget)));
+        quotedTarget_ = toTarget.Recode(quoteTarget(c_.TargetTable));
+        for (const std::string& n : names_) quotedNames_.push_back(toTarget.Recode(quoteTarget(n)));
 
         script_.Open(c_.FileName(), c_.AppendMode && fs::exists(c_.FileName()));
         if (c_.BeforeNextPass) c_.BeforeNextPass(1);

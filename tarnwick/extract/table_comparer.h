@@ -55,7 +55,8 @@ public:
 
     ScriptDatabase* MasterDB = nullptr;
     ScriptDatabase* TargetDB = nullptr;
-    std::string MasterTable;  // takes the upper-cased name when only that exists
+    // UTF-8 whatever the connections read in; the upper-cased name is taken when only that exists.
+    std::string MasterTable;
     std::string TargetTable;
 
     // Also derives the blob file name: without its extension + ".lob".

@@ -103,12 +103,13 @@ bool Names(const std::string& statement, const std::string& name) {
 
 // Objects whose statements may differ, with the reason, by schema.
 constexpr const char* kNoDdlPrivileges = "the model keeps no DDL privileges (GRANT CREATE TABLE ...)";
+constexpr const char* kMessageBytes =
+    "an exception message is kept (CHARACTER SET NONE) in the bytes of the client that made it: WIN1251 bytes "
+    "in the source, UTF-8 ones from the model's UTF-8 script; the letters are the same";
 const std::map<std::string, std::vector<std::pair<std::string, const char*>>> kKnownFaults = {
     {"qstrings_ddl_privileges", {{"DDL_JOE", kNoDdlPrivileges}, {"DDL_ANN", kNoDdlPrivileges}, {"R_DDL", kNoDdlPrivileges}}},
-    {"win1251",
-     {{"E_NOT_FOUND",
-       "an exception message is kept (CHARACTER SET NONE) in the bytes of the client that made it: WIN1251 bytes "
-       "in the source, UTF-8 ones from the model's UTF-8 script; the letters are the same"}}},
+    {"win1251", {{"E_NOT_FOUND", kMessageBytes}}},
+    {"none_connection", {{"E_MISSING", kMessageBytes}}},
 };
 
 class Fb3CorpusModel : public CorpusTest {};

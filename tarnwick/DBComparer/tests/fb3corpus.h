@@ -43,15 +43,20 @@ struct Schema {
     std::set<std::string> selfWritten;
 
     explicit Schema(const std::string& n) : name(n), script(ReadFile(kCorpus / (n + ".sql"))) {
-        // The WIN1251 schema is kept in UTF-8 here and given to isql-fb as a WIN1251 client writes it.
-        if (script.find("SET NAMES WIN1251;") != std::string::npos) charset = "WIN1251";
-        if (script.find("SET SQL DIALECT 1;") != std::string::npos) dialect = 1;
-        if (dialect == 1 && script.find("SET NAMES") == std::string::npos) charset = "NONE";
+        // The WIN1251 schema is kept in UTF-8 here and given to isql-fb as a WIN1251 client writes it;
+        // a schema without SET NAMES is kept in the bytes its NONE connection sends, and given as it is.
+        if (Says("SET NAMES WIN1251;")) charset = "WIN1251";
+        if (Says("SET SQL DIALECT 1;")) dialect = 1;
+        if (!Says("SET NAMES")) charset = "NONE";
         const std::string mark = "-- Rows written by the database: ";
         if (const std::size_t at = script.find(mark); at != std::string::npos) {
             std::istringstream names(script.substr(at + mark.size(), script.find('\n', at) - at - mark.size()));
             for (std::string n; std::getline(names >> std::ws, n, ',');) selfWritten.insert(Trim(n));
         }
+    }
+    // Whether a line of the script starts with the text (a comment may name it too).
+    bool Says(const std::string& text) const {
+        return script.starts_with(text) || script.find("\n" + text) != std::string::npos;
     }
     // The statements up to CREATE DATABASE: an empty database of the same kind.
     std::string Head() const { return script.substr(0, script.find(';', script.find("CREATE DATABASE")) + 1) + "\n"; }

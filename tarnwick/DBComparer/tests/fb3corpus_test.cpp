@@ -7,12 +7,15 @@
 //   isql-fb ran it: the script file applies whole through tarnwick-run and through isql-fb,
 //   isql-fb -x of the target equals the master's, a second comparison writes only the head; and an
 //   empty master against the schema, which the comparison takes away.
-// A case another part of the system cannot pass yet is skipped with the fault named (kKnownFaults).
+// A case another part of the system cannot pass yet is skipped with the fault named (kKnownFaults);
+// one whose master database the server made otherwise than its script says still has the script
+// run and compared again, but the target is not held to the master database (kMasterDatabaseDiffers).
 #include "tarnwick/DBComparer/tests/fb3corpus.h"
 #include "tarnwick/DBComparer/tests/round_trip.h"
 
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -28,8 +31,10 @@ namespace {
 namespace fs = std::filesystem;
 using namespace testing;
 
-constexpr const char* kGrantor =
-    "who granted a privilege (GRANTED BY) is read but not compared: the comparison grants as its own user";
+constexpr const char* kNoneSources =
+    "Firebird 3 keeps every 8-bit character of a source or description written over a NONE connection as \"?\": "
+    "the database isql-fb builds of the WIN1251 script reads \"?\" where the script, and the target the comparison "
+    "makes of it, hold the letters";
 
 // Cases (schema, check) that fail for a fault outside the quoting and catalogue reading this
 // corpus checks, each with that fault. Checks: Extract, EmptyTarget/Itself/EmptyMaster + DatabaseMaster/ScriptMaster.
@@ -41,26 +46,20 @@ const std::map<std::pair<std::string, std::string>, const char*> kKnownFaults = 
      "isql-fb -x (3.0) writes a body ending in a \"--\" comment as \"END -- done ^\": its terminator is part of the "
      "comment, and the script it writes does not read"},
     {{"line_comments", "ItselfScriptMaster"}, "isql-fb -x (3.0) puts terminators into \"--\" comments (as above)"},
-    {{"procedure_views", "Extract"},
-     "the metadata extractor gives a procedure its body after the views over views on it, which Firebird 3 "
-     "refuses (\"cannot delete DOMAIN RDB$2\")"},
-    {{"literals", "EmptyTargetScriptMaster"},
-     "the DDL script reader does not read the hexadecimal literal (_UTF8 X'6B6964') isql-fb -x writes for an "
-     "introduced one"},
-    {{"literals", "ItselfScriptMaster"}, "the DDL script reader does not read hexadecimal literals (as above)"},
-    {{"granted_by", "EmptyTargetDatabaseMaster"}, kGrantor},
-    {{"granted_by", "EmptyTargetScriptMaster"}, kGrantor},
-    {{"granted_by", "EmptyTargetOwnScriptMaster"}, kGrantor},
     {{"comments_in_sources", "EmptyTargetOwnScriptMaster"},
      "a comment between a domain's default and its check, written by hand, is not kept with the default"},
     {{"line_comments", "EmptyTargetDatabaseMaster"},
      "a domain's default read with its \"--\" comment as a blank is written without the comment, so isql-fb -x of "
      "the target lacks it"},
     {{"line_comments", "EmptyTargetOwnScriptMaster"}, "a domain's default loses its \"--\" comment (as above)"},
-    {{"literals", "EmptyTargetOwnScriptMaster"},
-     "an unnamed foreign key of the schema's own script compares unequal to the server's INTEG_n, so every "
-     "comparison drops and adds it again"},
-    {{"literals", "ItselfOwnScriptMaster"}, "an unnamed foreign key of the own script compares unequal (as above)"},
+};
+
+// Cases whose script must still run whole and leave nothing to a second comparison, but whose
+// master database cannot read as the master does (so the target's isql-fb -x is not the master's,
+// and a schema against itself differs), each with the reason.
+const std::map<std::pair<std::string, std::string>, const char*> kMasterDatabaseDiffers = {
+    {{"none_connection", "EmptyTargetOwnScriptMaster"}, kNoneSources},
+    {{"none_connection", "ItselfOwnScriptMaster"}, kNoneSources},
 };
 
 // isql-fb -x as the comparer's script leaves it: a dialect-1 default between double quotes is
@@ -132,6 +131,10 @@ TEST_P(Fb3Corpus, Extract) {
 
 void Fb3Corpus::RoundTrip(Sides sides, MasterMode mode, const ScriptMaster& script) {
     const bool itself = sides == Sides::Itself;
+    const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    const auto differs = kMasterDatabaseDiffers.find({GetParam(), test.substr(0, test.find('/'))});
+    const bool sameDdl = differs == kMasterDatabaseDiffers.end();
+    if (!sameDdl) std::cout << "the target is not compared with the master database: " << differs->second << "\n";
     const std::string master = Build("master.fdb", sides != Sides::EmptyMaster);
     const std::string target = Build("target.fdb", sides != Sides::EmptyTarget);
     const std::string masterDdl = IsqlExtract(master);
@@ -160,7 +163,7 @@ void Fb3Corpus::RoundTrip(Sides sides, MasterMode mode, const ScriptMaster& scri
     ReadDatabase(ParamsOf(target), ts);
     if (HasFatalFailure()) return;
     const Result r = testing::Compare(ms, ts);
-    if (itself) {
+    if (itself && sameDdl) {
         EXPECT_EQ(Body(r), "") << r.script;
     }
     if (!ApplyScriptFile(target, r.script, schema_->dialect)) return;
@@ -170,7 +173,9 @@ void Fb3Corpus::RoundTrip(Sides sides, MasterMode mode, const ScriptMaster& scri
     if (HasFatalFailure()) return;
     const Result again = testing::Compare(ms2, ts2);
     EXPECT_EQ(Body(again), "") << "first:\n" << r.script << "\nsecond:\n" << again.script;
-    EXPECT_EQ(Collapsed(IsqlExtract(target)), Collapsed(expectedDdl)) << r.script;
+    if (sameDdl) {
+        EXPECT_EQ(Collapsed(IsqlExtract(target)), Collapsed(expectedDdl)) << r.script;
+    }
     if (itself) {
         EXPECT_EQ(Rows(ParamsOf(target), schema_->selfWritten), rowsBefore);
     }

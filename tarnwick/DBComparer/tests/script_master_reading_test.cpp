@@ -53,6 +53,20 @@ TEST(ScriptMasterReading, ReadInTheCharacterSetItNames) {
     ASSERT_TRUE(ReadText(kWin1251Head + "CREATE TABLE \"\xD0\xA2\xD0\xBE\" (ID INTEGER);\n", u).ok);
     EXPECT_NE(u.Objs.FindTable("\xD0\xA2\xD0\xBE"), nullptr);
 
+    // Without SET NAMES the client is NONE: the bytes are those of the database the script makes
+    // (names in UTF-8, the only ones Firebird 3 takes from it); the message keeps its bytes.
+    TDBStructure c;
+    const Read none = ReadText("SET SQL DIALECT 3;\nCREATE DATABASE 'x.fdb' USER 'SYSDBA' PAGE_SIZE 8192\n"
+                               "  DEFAULT CHARACTER SET WIN1251;\nCREATE TABLE \"\xD0\xA2\xD0\xBE\" (A VARCHAR(2) "
+                               "DEFAULT '\xD2\xEE');\nCREATE EXCEPTION E '" + message + "';\n",
+                               c);
+    ASSERT_TRUE(none.ok) << none.first;
+    ASSERT_NE(c.Objs.FindTable("\xD0\xA2\xD0\xBE"), nullptr);
+    ASSERT_NE(c.Objs.FindTable("\xD0\xA2\xD0\xBE")->Fields.Find("A"), nullptr);
+    EXPECT_EQ(c.Objs.FindTable("\xD0\xA2\xD0\xBE")->Fields.Find("A")->DefaultSource, "'\xD0\xA2\xD0\xBE'");
+    ASSERT_NE(c.Objs.FindException("E"), nullptr);
+    EXPECT_EQ(c.Objs.FindException("E")->Message, message);
+
     // SET NAMES wins over the comment, and the option over both.
     TDBStructure n, o;
     ASSERT_TRUE(ReadText("SET SQL DIALECT 3;\nSET NAMES WIN1251;\nCREATE TABLE \"\xD2\xEE\" (ID INTEGER);\n", n).ok);
@@ -71,6 +85,9 @@ TEST(ScriptMasterReading, RefusesWhatItWouldMisread) {
          "Script not read in its character set WIN1251: line 2"},
         {"no UTF-8", "SET NAMES UTF8;\n\nCREATE TABLE \"\xD2\xEE\" (ID INTEGER);\n",
          "Script not read in its character set UTF8: line 3"},
+        {"a byte the database's WIN1251 lacks, from a NONE client",
+         "CREATE DATABASE 'x.fdb' DEFAULT CHARACTER SET WIN1251;\nCREATE TABLE T (A CHAR(1) DEFAULT '\x98');\n",
+         "Script not read in its character set WIN1251: line 2"},
         {"a character set not known", "SET NAMES KLINGON;\n", "Script not read in its character set KLINGON"},
         {"an ALTER TABLE form not known", "CREATE TABLE T (A INTEGER);\nALTER TABLE T ALTER A FROB;\n",
          "master.sql:2:23: error: Unknown ALTER TABLE <table-name> ALTER statement"},
@@ -113,7 +130,8 @@ TEST(ScriptMasterReading, GrantsInEveryForm) {
     std::set<std::string> ddl;
     for (const auto& [k, g] : s.Objs.Grants) ddl.insert(g->GetDDL());
     // The writer names no kind for a user or a role grantee.
-    EXPECT_EQ(ddl, (std::set<std::string>{"GRANT SELECT ON T TO ANN", "GRANT SELECT ON T TO R1", "GRANT R1 TO CAROL",
+    EXPECT_EQ(ddl, (std::set<std::string>{"GRANT SELECT ON T TO ANN GRANTED BY BOB",
+                                          "GRANT SELECT ON T TO R1 GRANTED BY BOB", "GRANT R1 TO CAROL",
                                           "GRANT R1 TO DAVE", "GRANT R2 TO CAROL", "GRANT R2 TO DAVE",
                                           "GRANT ALTER ANY CHARACTER SET TO JOE WITH GRANT OPTION",
                                           "GRANT DROP ANY GENERATOR TO R2"}));

@@ -7,11 +7,13 @@ namespace tarnwick::block::data {
 void BlockDataset::FillFrom(ConnectionQuery& query, bool firstRowFetched) {
     std::vector<FieldDef> fields;
     ColumnTypes.clear();
+    ColumnRequired.clear();
     TextCharset = query.TextCharset();
     const int n = query.FieldCount();
     for (int i = 0; i < n; ++i) {
         fields.push_back(query.FieldDefinition(i));
         if (query.Kind() != ctODBC) ColumnTypes.push_back(query.ColumnTypeText(i));
+        ColumnRequired.push_back(query.FieldRequired(i));
     }
     Table.defineFields(std::move(fields));
     Table.open();

@@ -21,6 +21,7 @@ public:
     std::string Name;  // upper case
     MemTable Table;
     std::vector<std::string> ColumnTypes;
+    std::vector<bool> ColumnRequired;   // NOT NULL columns, as the query described them
     std::string TextCharset;   // the lc_ctype its texts came in
 
     // Replaces structure and rows with the query's. The query is open; when it already stands on

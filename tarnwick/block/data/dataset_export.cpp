@@ -179,6 +179,7 @@ public:
         for (int i = 0; i < t_.fieldCount(); ++i) {
             const auto u = static_cast<std::size_t>(i);
             fields_.push_back(ExportFieldOf(t_.field(i), u < d.ColumnTypes.size() ? d.ColumnTypes[u] : std::string()));
+            fields_.back().required = u < d.ColumnRequired.size() && d.ColumnRequired[u];
         }
     }
 

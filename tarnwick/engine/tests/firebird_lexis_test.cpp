@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 using namespace tarnwick;
 
 namespace {
@@ -44,6 +47,14 @@ TEST(FirebirdLexis, WhatStartsWhereAndWhereItEnds) {
         {"-x", 0, SqlLexeme::Other, 0, true},
         {"/x", 0, SqlLexeme::Other, 0, true},
         {"abc", 3, SqlLexeme::Other, 3, true},
+        {"X'4142' x", 0, SqlLexeme::HexString, 7, true},
+        {"x'' x", 0, SqlLexeme::HexString, 3, true},
+        {"X'41''42'", 0, SqlLexeme::HexString, 5, true},    // the server reads X'41' and then '42'
+        {"x'4G' x", 0, SqlLexeme::HexString, 5, true},      // digits are judged by HexStringBytes
+        {"X'41", 0, SqlLexeme::HexString, 4, false},
+        {"MAX'41'", 2, SqlLexeme::Other, 2, true},          // x continues the name MAX
+        {"_UTF8 X'6B'", 6, SqlLexeme::HexString, 11, true},
+        {"X 'A'", 0, SqlLexeme::Other, 0, true},
     };
     for (const LexCase& c : cases) {
         SCOPED_TRACE(c.text);
@@ -70,6 +81,29 @@ TEST(FirebirdLexis, LiteralValues) {
     EXPECT_EQ(QStringCloser('<'), '>');
     EXPECT_EQ(QStringCloser(')'), ')');
     EXPECT_EQ(QStringCloser('!'), '!');
+}
+
+// As the server takes SELECT X'...' FROM RDB$DATABASE, or refuses it ("Token unknown").
+TEST(FirebirdLexis, HexStringBytes) {
+    const struct {
+        const char* literal;
+        std::optional<std::string> bytes;
+    } cases[] = {
+        {"X''", ""},
+        {"x'4142'", "AB"},
+        {"X'6b6964'", "kid"},
+        {"X'00FF'", std::string("\0\xFF", 2)},
+        {"X'414'", std::nullopt},    // an odd number of digits
+        {"X'4G'", std::nullopt},     // no hexadecimal digit
+        {"X'41 42'", std::nullopt},  // nor a blank
+        {"X'41", std::nullopt},      // not closed
+        {"'41'", std::nullopt},
+        {"X'41'x", std::nullopt},    // more than one literal
+    };
+    for (const auto& c : cases) EXPECT_EQ(HexStringBytes(c.literal), c.bytes) << c.literal;
+    EXPECT_EQ(HexStringLiteral("kid"), "X'6B6964'");
+    EXPECT_EQ(HexStringLiteral(""), "X''");
+    EXPECT_EQ(HexStringLiteral(std::string("\0\xFF", 2)), "X'00FF'");
 }
 
 // As isql-fb 3 takes `SELECT 1 AS word FROM RDB$DATABASE`.

@@ -27,6 +27,14 @@ TEST(TextRoutines, DequoteAndComments) {
     EXPECT_EQ(RemoveSQLComments("a -- tail\r\nb /* open", true), "a \r\nb ");
 }
 
+// What a WIN1251 client stored is no UTF-8; a sequence cut at the end of the text is none either.
+TEST(TextRoutines, Utf8OrNot) {
+    for (const char* text : {"", "plain", "\xD0\x9A\xD0\xBD\xD0\xB8\xD0\xB3\xD0\xB0", "\xE2\x82\xAC 5", "\xF0\x9F\x98\x80"})
+        EXPECT_TRUE(IsUtf8(text)) << text;
+    for (const char* text : {"\xCD\xE5\xE2\xE5\xF0", "caf\xE9", "\xD0", "\xE2\x82", "\xC0\x80", "\x80", "\xF5\x80\x80\x80"})
+        EXPECT_FALSE(IsUtf8(text)) << text;
+}
+
 TEST(TextRoutines, QuotedLiterals) {
     QuotedLiteral l = ExtractQuotedLiteral("NAME = 'a''b' x", 1);
     EXPECT_TRUE(l.found);

@@ -79,6 +79,8 @@ BEGIN
   SELECT ID, S FROM FX X AS DATASET D;
   uvac_ds_Sort(D, 'ID DESC');
   R = uvac_ds_Export(D, 9, F || '_sorted.xls', '');
+  SELECT * FROM LATIN X AS DATASET L;
+  R = uvac_ds_Export(L, 6, F || '_ds_latin.xml', '');
 END;
 """
 
@@ -177,10 +179,12 @@ def check_rows_and_code_pages(out):
           book.sheet_by_index(0).row_values(1))
     rows = [dict(r) for r in dbfread.DBF(os.path.join(out, "fx_latin.dbf"))]
     check("UTF8 connection: dbfread reads a CP1252 text", rows == [{"ID": 1, "S": "café Müller"}], rows)
-    with open(os.path.join(out, "fx_latin.xml"), encoding="utf-8") as f:
-        xml = f.read()
-    check("xml: a NOT NULL field is required", 'name="ID" fieldkind="data"' in xml and
-          re.search(r'name="ID"[^>]*required="true"', xml) and re.search(r'name="S"[^>]*required="false"', xml), xml[:900])
+    for name in ("fx_latin.xml", "fx_ds_latin.xml"):
+        with open(os.path.join(out, name), encoding="utf-8") as f:
+            xml = f.read()
+        check(f"xml: a NOT NULL field is required ({name})", 'name="ID" fieldkind="data"' in xml and
+              re.search(r'name="ID"[^>]*required="true"', xml) and re.search(r'name="S"[^>]*required="false"', xml),
+              xml[:900])
 
 
 def check_dbf(out):

@@ -13,6 +13,8 @@
 - MaxFileSize=1 over 20,000 rows with blobs: every script and blob file at most 1,000,000 bytes,
   every numbered script file starts with a full INSERT, the .all.sql list replayed by tarnwick-run
   gives equal rows; SeparateFiles likewise with runme.all.sql;
+- an exception message in a WIN1251 client's bytes extracted over a UTF8 connection: isql-fb and
+  tarnwick-run replay it, isql-fb -x -ch WIN1251 equal;
 - the recreate script of a view used by a view, a procedure, a table trigger and a check: the
   progress texts in order, isql-fb runs it, isql-fb -x unchanged."""
 import gzip
@@ -331,6 +333,44 @@ def functions_scenario(runner, root):
           any(p.startswith("refused: Wrong value specified as connection") for p in progress), progress)
 
 
+def eight_bit_message_scenario(runner, root):
+    """An exception made by a WIN1251 client keeps its WIN1251 bytes; extracted over a UTF8 connection,
+    the script holds them as X'...' and replays (isql-fb, tarnwick-run) into an equal database."""
+    folder = os.path.join(root, "win1251")
+    os.mkdir(folder)
+    src = os.path.join(folder, "src.fdb")
+    create_db(src, "WIN1251")
+    message = "Неверный товар"
+    sql = (f"CREATE EXCEPTION E_RU '{message}';\nCREATE TABLE T (ID INTEGER);\nSET TERM ^ ;\n"
+           "CREATE PROCEDURE P_CHECK (K INTEGER) AS BEGIN IF (K < 0) THEN EXCEPTION E_RU; END^\nSET TERM ; ^\n")
+    made = os.path.join(folder, "make.sql")   # a file: isql-fb reads a pipe in the locale's character set
+    with open(made, "wb") as f:
+        f.write(sql.encode("cp1251"))
+    isql(src, "", "WIN1251", extra=["-i", made])
+
+    def extracted(db):
+        out = subprocess.run(["isql-fb", "-x", "-ch", "WIN1251", "-user", "SYSDBA", db], capture_output=True,
+                             env=ENV).stdout
+        return b"\n".join(l for l in out.splitlines() if b"CREATE DATABASE" not in l)
+    script = os.path.join(folder, "utf8.sql")
+    extract(runner, folder, src, "UTF8", script, "ExtractPrivileges")
+    with open(script, "rb") as f:
+        text = f.read()
+    literal = b"CREATE EXCEPTION E_RU X'" + message.encode("cp1251").hex().upper().encode() + b"';"
+    check("8-bit message over UTF8: written as its bytes", literal in text, text[text.find(b"EXCEPTION"):][:200])
+    for tool in ("isql-fb", "tarnwick-run"):
+        copy = os.path.join(folder, tool + ".fdb")
+        create_db(copy, "WIN1251")
+        if tool == "isql-fb":
+            p = isql(copy, "", "UTF8", extra=["-i", script], allow_errors=True)
+            problems = [p.stderr.strip()] if p.returncode != 0 or p.stderr.strip() else []
+        else:
+            code, out, problems = replay_tarnwick(runner, copy, script, "UTF8")
+        check(f"8-bit message over UTF8: {tool} replays the script", not problems, problems)
+        check(f"8-bit message over UTF8: isql-fb -x after {tool} equal", extracted(src) == extracted(copy),
+              extracted(copy).decode("cp1251", "replace")[-600:])
+
+
 def split_scenarios(runner, root):
     folder = os.path.join(root, "split")
     os.mkdir(folder)
@@ -451,8 +491,8 @@ def recreate_scenario(runner, root):
 def main():
     runner = os.path.abspath(sys.argv[1])
     with tempfile.TemporaryDirectory(prefix="tw_extract_") as root:
-        for scenario in (employee_scenarios, awkward_scenario, functions_scenario, split_scenarios,
-                         recreate_scenario):
+        for scenario in (employee_scenarios, awkward_scenario, functions_scenario, eight_bit_message_scenario,
+                         split_scenarios, recreate_scenario):
             start = time.time()
             scenario(runner, root)
             print(f"     ({scenario.__name__}: {time.time() - start:.1f} s)")

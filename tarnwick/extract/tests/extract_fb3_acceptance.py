@@ -9,6 +9,8 @@ to a file, replayed whole by isql-fb and by tarnwick-run, isql-fb -x and the row
   VCSFiles the grants have their file;
 - the progress of functions, packages and DDL triggers under their own steps;
 - GenerateCreate on a dialect 1 database: the replay makes a dialect 1 database and its rows load;
+- selectable procedures under views over views: a procedure's real body comes before the views that read
+  it, and after the views it reads itself;
 - the view recreate script of a view that a PSQL function, a package, a database trigger, a DDL
   trigger, a computed column, an expression index and a domain check read;
 - uvac_CompareTables between connections of WIN1251 and UTF8, both ways: the script applied by
@@ -183,6 +185,55 @@ def dialect1(runner, folder):
         check(f"dialect 1 by {tool}: rows equal", rows[0] == rows[1] and len(rows[0]) > 6, rows)
 
 
+UNDER_VIEWS = """CREATE TABLE PT (ID INTEGER NOT NULL PRIMARY KEY, PRICE NUMERIC(10,2));
+SET TERM ^ ;
+CREATE PROCEDURE P_BASE RETURNS (ID INTEGER, GROSS NUMERIC(12,2)) AS BEGIN
+  FOR SELECT ID, PRICE * 2 FROM PT INTO :ID, :GROSS DO SUSPEND; END^
+SET TERM ; ^
+CREATE VIEW V_A AS SELECT ID, GROSS FROM P_BASE;
+CREATE VIEW V_B AS SELECT ID, GROSS FROM V_A;
+SET TERM ^ ;
+CREATE PROCEDURE P_TOP (X TYPE OF COLUMN V_B.ID) RETURNS (ID INTEGER, G NUMERIC(12,2)) AS BEGIN
+  FOR SELECT ID, GROSS FROM V_B WHERE ID >= :X INTO :ID, :G DO SUSPEND; END^
+SET TERM ; ^
+CREATE VIEW V_C AS SELECT ID, G FROM P_TOP(0);
+CREATE VIEW V_D (ID, G) AS SELECT ID, G FROM V_C;
+SET TERM ^ ;
+CREATE PROCEDURE P_LAST RETURNS (N INTEGER, G NUMERIC(18,2)) AS BEGIN
+  SELECT COUNT(*), SUM(G) FROM V_D INTO :N, :G; SUSPEND; END^
+SET TERM ; ^
+INSERT INTO PT VALUES (1, 5);
+INSERT INTO PT VALUES (2, 7);
+COMMIT;
+"""
+
+
+def under_views(runner, folder):
+    """A procedure read by a view that another view reads, a procedure that reads the top of those views and
+    is read the same way, and a procedure reading the top view of all: each body where Firebird 3 takes it."""
+    src = os.path.join(folder, "under_views.fdb")
+    ea.create_db(src, "UTF8")
+    ea.isql(src, UNDER_VIEWS, "UTF8")
+    script = os.path.join(folder, "under_views.sql")
+    ea.extract(runner, folder, src, "UTF8", script, "UseComment;DataTables=ALL", "UTF8")
+    with open(script, encoding="utf-8", newline="") as f:
+        text = f.read()
+    at = {w: text.find(w) for w in ("CREATE PROCEDURE P_BASE", "ALTER PROCEDURE P_BASE", "CREATE VIEW V_A",
+                                    "CREATE VIEW V_B", "ALTER PROCEDURE P_TOP", "CREATE VIEW V_C", "CREATE VIEW V_D",
+                                    "ALTER PROCEDURE P_LAST")}
+    check("under views: all written", min(at.values()) >= 0, at)
+    check("under views: a body before the views that read it, after the views it reads",
+          at["CREATE PROCEDURE P_BASE"] < at["ALTER PROCEDURE P_BASE"] < at["CREATE VIEW V_A"] < at["CREATE VIEW V_B"]
+          < at["ALTER PROCEDURE P_TOP"] < at["CREATE VIEW V_C"] < at["CREATE VIEW V_D"] < at["ALTER PROCEDURE P_LAST"],
+          at)
+    check("under views: each body written once", text.count("ALTER PROCEDURE P_BASE") == 1
+          and text.count("ALTER PROCEDURE P_TOP") == 1, "")
+    for copy in replays(runner, folder, src, script, "under views"):
+        values = ea.isql(copy, "SET HEADING OFF;\nSELECT N, G FROM P_LAST;\n", "UTF8").stdout.split()
+        check(f"under views: the procedures read through the views in {os.path.basename(copy)}",
+              values == ["2", "24.00"], values)
+
+
 RECREATE_DB = """CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20));
 CREATE VIEW V1 (ID, NAME) AS SELECT ID, NAME FROM T WHERE ID > 0;
 CREATE TABLE T2 (ID INTEGER NOT NULL PRIMARY KEY, CNT COMPUTED BY ((SELECT COUNT(*) FROM V1)));
@@ -305,6 +356,7 @@ def main():
     with tempfile.TemporaryDirectory(prefix="tw_extract_fb3_") as folder:
         routines(runner, folder)
         dialect1(runner, folder)
+        under_views(runner, folder)
         recreate(runner, folder)
         comparer_charsets(runner, folder)
     print("FAILED" if ea.failed else "all passed")

@@ -38,7 +38,6 @@ struct Column {
 struct Table {
     std::string name;  // as a UTF8 connection reads it
     int relationType = 0;
-    std::string asConnected;  // as the schema's own connection reads it
     std::vector<Column> columns;  // primary-key columns first
     std::size_t keys = 0;
 };
@@ -52,7 +51,7 @@ std::vector<Table> ReadTables(fbapi::Transaction& tr) {
                           "select trim(rdb$relation_name), rdb$relation_type from rdb$relations "
                           "where coalesce(rdb$system_flag, 0) = 0 and rdb$view_blr is null order by rdb$relation_id");
     list.execute(tr);
-    while (list.fetch()) tables.push_back({list.getText(0), static_cast<int>(list.getInt64(1)), "", {}, 0});
+    while (list.fetch()) tables.push_back({list.getText(0), static_cast<int>(list.getInt64(1)), {}, 0});
     for (Table& t : tables) {
         const std::string name = SqlStringLiteral(t.name, false, false);
         std::set<std::string> keys;
@@ -314,14 +313,14 @@ protected:
         }
         if (HasFailure()) return;
         std::vector<int> counts;
-        const std::string script = Compare(master, target, t.asConnected, &counts);
+        const std::string script = Compare(master, target, t.name, &counts);
         EXPECT_GE(counts[0], 2) << "inserts";
         EXPECT_GE(counts[1], 1) << "updates";
         EXPECT_EQ(counts[2], 1) << "deletes";
         const std::string errors = Apply(script);
         ASSERT_EQ(errors, "") << script;
         EXPECT_EQ(Rows(target, t), Rows(master, t)) << script;
-        EXPECT_EQ(Compare(master, target, t.asConnected, &counts), "");
+        EXPECT_EQ(Compare(master, target, t.name, &counts), "");
         EXPECT_EQ(counts, (std::vector<int>{0, 0, 0}));
     }
 
@@ -335,19 +334,11 @@ TEST_P(Fb3CorpusTables, EveryTableAgainstAChangedCopy) {
         fbapi::Transaction tr(db);
         tables = ReadTables(tr);
     }
-    {
-        // The comparer is given names as its connection reads them.
-        fbapi::Database db = fbapi::Database::attach(ParamsOf(source_));
-        fbapi::Transaction tr(db);
-        std::vector<Table> connected = ReadTables(tr);
-        ASSERT_EQ(connected.size(), tables.size());
-        for (std::size_t i = 0; i < tables.size(); ++i) tables[i].asConnected = connected[i].name;
-    }
     for (const Table& t : tables) {
         SCOPED_TRACE("table " + t.name);
         if (t.keys == 0) {
             try {
-                Compare(source_, copy_, t.asConnected);
+                Compare(source_, copy_, t.name);
                 ADD_FAILURE() << "compared without a primary key";
             } catch (const CompareError& e) {
                 EXPECT_EQ(std::string(e.what()), "There is no primary key in master table!");
@@ -356,7 +347,7 @@ TEST_P(Fb3CorpusTables, EveryTableAgainstAChangedCopy) {
         }
         if (t.relationType != 0) {  // a temporary table's rows live no longer than a connection
             std::vector<int> counts;
-            EXPECT_EQ(Compare(source_, copy_, t.asConnected, &counts), "");
+            EXPECT_EQ(Compare(source_, copy_, t.name, &counts), "");
             continue;
         }
         Pass(t, source_, copy_, 0);

@@ -12,7 +12,10 @@ bytes:
 - OmitDeletes bare drops DELETEs, OmitDeletes=1 does not, ProcessDELETEs=0 does; UseUpdateOrInsert
   writes UPDATE OR INSERT; the password appears only with IncludePassword;
 - a missing table, a table without primary key, a UNICODE_CI key, 'A,B' against 'A' and a NULL
-  handle each raise their error inside TRY/EXCEPT and leave the script file as it was."""
+  handle each raise their error inside TRY/EXCEPT and leave the script file as it was;
+- a table and columns with Cyrillic names in WIN1251 databases, read through WIN1251 and UTF8
+  connections both ways (and through two WIN1251 ones from a block written in CP1251): the script, run by tarnwick-run and by isql-fb, makes the rows equal and a
+  second comparison gives 0."""
 import gzip
 import os
 import shutil
@@ -134,6 +137,63 @@ def dump(db, table):
     return out + err
 
 
+CYRILLIC = """EXECUTE UVABLOCK AS
+DECLARE M VARIANT;
+DECLARE S VARIANT;
+BEGIN
+  M = uvac_CreateConnection(2, 'DBName={m};user=SYSDBA;password=masterkey;NAMES={mn}');
+  S = uvac_CreateConnection(2, 'DBName={t};user=SYSDBA;password=masterkey;NAMES={tn}');
+  uvac_Progress('result ' || uvac_CompareTables(M, S, 'Товары', 'Товары', '{f}/{name}.sql', '', NULL));
+END;
+"""
+
+
+def cyrillic_names(runner, folder, check):
+    """Names the block gives in UTF-8 reach a WIN1251 connection in its own set, either side."""
+    def made(name, rows):
+        db = os.path.join(folder, name + ".fdb")
+        ddl = (f"CREATE DATABASE '{db}' DEFAULT CHARACTER SET WIN1251;\n"
+               "CREATE TABLE \"Товары\" (\"Код\" INTEGER NOT NULL PRIMARY KEY, \"Название\" VARCHAR(20));\n"
+               "COMMIT;\n" + "".join(f"INSERT INTO \"Товары\" VALUES ({k}, '{v}');\n" for k, v in rows) + "COMMIT;\n")
+        path = os.path.join(folder, name + ".ddl")
+        with open(path, "wb") as f:   # a file: isql-fb reads a pipe in the locale's character set
+            f.write(ddl.encode("cp1251"))
+        run = subprocess.run(["isql-fb", "-q", "-ch", "WIN1251", "-i", path], capture_output=True, timeout=120)
+        check("the WIN1251 database " + name + " builds", run.returncode == 0 and not run.stderr, run.stderr)
+        return db
+
+    def rows(db):
+        out = subprocess.run(["isql-fb", "-q", "-ch", "UTF8", db], input='SELECT * FROM "Товары" ORDER BY 1;\n',
+                             capture_output=True, text=True, timeout=120)
+        return out.stdout + out.stderr
+
+    def compare(name, block, encoding):
+        path = os.path.join(folder, name)
+        with open(path, "wb") as f:
+            f.write(block.encode(encoding))
+        p = subprocess.run([runner, path], capture_output=True, timeout=120, cwd=folder)
+        whole = (p.stdout + p.stderr).decode(encoding, "replace")
+        return [l[10:] for l in whole.splitlines() if l.startswith("progress: ")], whole
+
+    master = made("cyr_master", [(1, "Книга"), (2, "Ёж")])
+    # The last pair's block is written in CP1251, as a script of WIN1251 connections may be.
+    for mn, tn, encoding in (("WIN1251", "UTF8", "utf-8"), ("UTF8", "WIN1251", "utf-8"),
+                             ("WIN1251", "WIN1251", "cp1251")):
+        for tool in ("tarnwick-run", "isql-fb"):
+            name = f"cyr_{mn}_{tn}_{tool}"
+            target = made(name, [(1, "Книжка"), (3, "Жук")])
+            block = CYRILLIC.format(m=master, t=target, mn=mn, tn=tn, f=folder, name=name)
+            progress, whole = compare(name + "_cmp.sql", block, encoding)
+            check(f"{mn} to {tn}: the Cyrillic table is compared", progress == ["result 7"], whole[-1500:])
+            command = [runner, name + ".sql"] if tool == "tarnwick-run" else ["isql-fb", "-q", "-i", name + ".sql"]
+            run = subprocess.run(command, cwd=folder, capture_output=True, text=True, timeout=120, errors="replace")
+            check(f"{mn} to {tn}: {tool} runs the script", run.returncode == 0 and "failed" not in run.stdout + run.stderr,
+                  (run.stdout + run.stderr)[-1500:])
+            check(f"{mn} to {tn} by {tool}: rows equal", rows(master) == rows(target) and "Ёж" in rows(target), rows(target))
+            progress, whole = compare(name + "_again.sql", block.replace(name + ".sql", name + "_again.sql"), encoding)
+            check(f"{mn} to {tn} by {tool}: a second comparison gives 0", progress == ["result 0"], whole[-1500:])
+
+
 def main():
     runner = os.path.abspath(sys.argv[1])
     checks = Checks()
@@ -228,6 +288,7 @@ def main():
         check("a second comparison gives 0", sorted(progress) == sorted(["CUSTOMER 0"] + ["again_%s 0" % t for t in TABLES]),
               whole[-3000:])
         check("and writes nothing", all(os.path.getsize(os.path.join(folder, "again_%s.sql" % t)) == 0 for t in TABLES))
+        cyrillic_names(runner, folder, check)
     return checks.finish()
 
 

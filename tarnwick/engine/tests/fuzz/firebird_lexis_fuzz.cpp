@@ -28,6 +28,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (value.size() > e.end - i) std::abort();
             checksum += value.size();
         }
+        if (kind == SqlLexeme::HexString) {
+            const auto bytes = HexStringBytes(text.substr(i, e.end - i));
+            if (bytes && HexStringLiteral(*bytes).size() != e.end - i) std::abort();
+        }
         i = e.end;
     }
     const std::size_t past = SkipBlanksAndComments(text, 0);
