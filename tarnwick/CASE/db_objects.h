@@ -57,7 +57,9 @@ public:
     static constexpr std::uint16_t kItemTag = 550;
     void Write(RecordWriter& w) const override;
     bool ReadValue(RecordReader& r, const Record& rec) override;
-    std::string GetCreateDDL() const;
+    // Without its check, the domain can be made before the tables its check reads.
+    std::string GetCreateDDL(bool withCheck = true) const;
+    std::string GetAddCheckDDL() const;  // ALTER DOMAIN ... ADD CHECK (...)
 };
 
 class TCField : public TCCollectionItem, public TypedObject {

@@ -141,14 +141,18 @@ std::string GetDefinitionList(const TCFields& fields) {
     return out;
 }
 
-std::string TCDomain::GetCreateDDL() const {
+std::string TCDomain::GetCreateDDL(bool withCheck) const {
     std::string t = "CREATE DOMAIN " + GetFormattedName() + " AS " + kCRLF + GetTypeText();
     if (!CharacterSet.empty()) t += " CHARACTER SET " + CharacterSet;
     if (!DefaultValue.empty()) t += std::string(kCRLF) + "DEFAULT " + DefaultValue;
     if (NotNull) t += std::string(kCRLF) + "NOT NULL";
-    if (!Trim(Check).empty()) t += std::string(kCRLF) + "CHECK (" + EndLineComment(Trim(Check)) + ")";
+    if (withCheck && !Trim(Check).empty()) t += std::string(kCRLF) + "CHECK (" + EndLineComment(Trim(Check)) + ")";
     if (TypeCode != 10 && !Collation.empty() && Collation != "NONE") t += std::string(kCRLF) + "COLLATE " + Collation;
     return EndLineComment(t);
+}
+
+std::string TCDomain::GetAddCheckDDL() const {
+    return "ALTER DOMAIN " + GetFormattedName() + " ADD CHECK (" + EndLineComment(Trim(Check)) + ")";
 }
 
 std::string TCKey::GetFieldList() const { return JoinNames(Fields, UpperCaseNames); }

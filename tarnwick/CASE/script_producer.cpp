@@ -69,6 +69,10 @@ void TCaseScriptProducer::Produce() {
     Exceptions();
     Procedures(1);
     TablesAndViews();
+    if (!domainChecks_.empty()) {
+        SectionHead("Domain checks", false);
+        WriteText(domainChecks_);
+    }
     Progress("Processing primary keys...");
     SectionHead("Primary keys", false);
     WriteText(primaryKeys_);
@@ -151,7 +155,14 @@ void TCaseScriptProducer::Domains() {
     for (auto& d : document_->Domains.items) {
         if (!d->Generate) continue;
         d->UpperCaseNames = Flags & kUpperCase;
-        WriteText(ApplyHook(d->GetCreateDDL() + ";") + kTwo);
+        // A check that reads a table (or cannot be read) is added once the tables and views exist:
+        // the domain's columns, even those of the table its check reads, need the domain first.
+        const bool later = !Trim(d->Check).empty() && [&] {
+            const std::optional<TextUses> uses = ReadExpressionUses(Trim(d->Check));
+            return !uses || !uses->relations.empty();
+        }();
+        if (later) domainChecks_ += ApplyHook(d->GetAddCheckDDL() + ";") + kTwo;
+        WriteText(ApplyHook(d->GetCreateDDL(!later) + ";") + kTwo);
         Describe({"DESCRIBE DOMAIN ", "UPDATE RDB$FIELDS", "WHERE (RDB$FIELD_NAME = "},
                  d->GetFormattedName(), d->Description);
     }

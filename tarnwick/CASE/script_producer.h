@@ -113,6 +113,7 @@ private:
     TDocument* document_ = nullptr;
     std::unique_ptr<ModelBlock> hook_;
     std::string primaryKeys_, uniques_, foreignKeys_, checks_, indices_, descriptions_;
+    std::string domainChecks_;  // checks of domains that read tables, added after the tables
     std::string autoIncGenerators_, autoIncTriggers_;
     // A field first written COMPUTED BY (NULL): its real expression and what that reads (upper-cased;
     // relations with the tables the views read, columns of its own table).

@@ -174,6 +174,9 @@ void TDBComparer::Prepare() {
     generatorsMade_.clear();
     computedAdded_.clear();
     rebuilt_.clear();
+    checksFirst_.clear();
+    checksLater_.clear();
+    checksFirstWritten_.clear();
     ConversionLog.Clear();
     SystemTableNotes.Clear();
     MatchObjects();
@@ -297,7 +300,10 @@ void TDBComparer::RunPhases() {
         }
     if (HasConstraints()) DropChangedConstraints();
     CreateCollations();
-    if (Has(coDomain)) CreateDomains();
+    if (Has(coDomain)) {
+        CreateDomains();
+        DropChecksFirst();
+    }
     if (Has(coFunction)) DeclareFunctions();
     if (Has(coTrigger)) EmptyTriggersBeforeDrop();
     if (Has(coProcedure)) EmptyProcedures();
@@ -349,6 +355,7 @@ void TDBComparer::RunPhases() {
     if (Has(coGenerator)) CreateGenerators();
     if (Has(coException)) CreateExceptions();
     if (HasConstraints()) CreateConstraints(223);
+    if (Has(coDomain)) AddWaitingChecks();
     if (Has(coProcedure)) AlterProcedures();
     AlterRoutines();
     if (HasConstraints()) CreateConstraints(32);

@@ -202,6 +202,16 @@ private:
     // CREATE FUNCTION (or ALTER) with the function's body or an empty one.
     std::string FunctionText(const TFncData& f, bool create, bool empty) const;
 
+    // Domain checks that read tables (comparer_domain_checks.cpp): a master check that reads what the
+    // script makes waits until that exists (a new domain is made without it, its columns valid); a
+    // target check that reads what the script drops or changes goes before that.
+    bool CheckWaits(const TDmnData& master);
+    void DropChecksFirst();
+    void AddWaitingChecks();
+    std::set<const TDbObj*> checksFirst_;         // target domains whose checks go first
+    std::vector<const TDmnData*> checksLater_;    // master domains whose checks come late
+    std::set<const TDbObj*> checksFirstWritten_;  // of checksFirst_, those dropped by the script
+
     // Decisions made before anything is written.
     void Plan();
     void PlanColumns();

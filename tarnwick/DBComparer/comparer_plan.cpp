@@ -35,6 +35,11 @@ void TDBComparer::DropUser(TDbObj* r) {
     switch (r->ObjectKind) {
         case ok::Procedure: case ok::PsqlFunction: Empty(r); break;
         case ok::Grant: break;
+        case ok::Domain:
+            // Only its check reads what goes or changes: the check goes first, the domain stays.
+            if (Firebird() && !SysTableForms()) checksFirst_.insert(r);
+            else Drop(r);
+            break;
         case ok::Field: {
             auto* f = static_cast<TFldData*>(r);
             if (f->Parent && f->Parent->ObjectKind == ok::View) Drop(f->Parent);

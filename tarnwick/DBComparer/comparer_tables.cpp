@@ -200,7 +200,11 @@ void TDBComparer::CreateDomains() {
             userTypes();
             types();
             StoredTexts stored(M());
+            // A check that reads a table the script makes is added once the table is there.
+            d->WithoutCheck = CheckWaits(*d);
+            if (d->WithoutCheck) checksLater_.push_back(d.get());
             AddKindText(RunCreateText(*d), *d, ot::Domain, act::Create);
+            d->WithoutCheck = false;
             Describe(d.get());
         }
 }
@@ -208,7 +212,13 @@ void TDBComparer::CreateDomains() {
 void TDBComparer::AlterDomains() {
     for (const auto& [k, d] : M().Domains) {
         const auto* td = static_cast<const TDmnData*>(d->Counterpart);
-        if (!td || (Same(d.get()) && !recollated_.count(td))) continue;
+        if (!td) continue;
+        // A check the script dropped first comes back once what it reads is there again.
+        const bool droppedFirst = checksFirstWritten_.count(td) != 0;
+        if (droppedFirst && !d->CheckSource.empty() &&
+            NormalizeSpace(d->CheckSource) == NormalizeSpace(td->CheckSource))
+            checksLater_.push_back(d.get());
+        if (Same(d.get()) && !recollated_.count(td)) continue;
         const TFldData& m = *d->Field;
         const TFldData& t = *td->Field;
         const std::string q = d->GetQuotedName();
@@ -245,8 +255,11 @@ void TDBComparer::AlterDomains() {
             Add(head + (m.Nullable ? " DROP NOT NULL" : " SET NOT NULL"), ot::Domain, act::Alter, d->Name);
         if (NormalizeSpace(d->CheckSource) != NormalizeSpace(td->CheckSource)) {
             Comment("/* Alter Domain: " + q + " - Check(...) */");
-            if (!td->CheckSource.empty()) Add(head + " DROP CONSTRAINT", ot::Domain, act::Alter, d->Name);
-            if (!d->CheckSource.empty()) Add(head + " ADD" + d->CheckClause(), ot::Domain, act::Alter, d->Name);
+            if (!td->CheckSource.empty() && !droppedFirst) Add(head + " DROP CONSTRAINT", ot::Domain, act::Alter, d->Name);
+            if (!d->CheckSource.empty()) {
+                if (droppedFirst || CheckWaits(*d)) checksLater_.push_back(d.get());
+                else Add(head + " ADD" + d->CheckClause(), ot::Domain, act::Alter, d->Name);
+            }
         }
     }
 }

@@ -78,6 +78,15 @@ std::vector<const TViwData*> ViewsInDependencyOrder(const TObjs& objs) {
     return order;
 }
 
+// A Firebird domain whose check reads a table, view, routine or another domain: made without the
+// check, which follows once those exist.
+bool CheckReadsObjects(const TDmnData& d) {
+    if (d.CheckSource.empty() || d.GetDatabaseType() != TDatabaseType::dbInterBase) return false;
+    for (const auto& u : d.DependsOn)
+        if (u->RefObject->ObjectKind != ok::Collation) return true;  // a domain it casts to may follow it
+    return false;
+}
+
 std::string Qualified(const TDbObj& obj) {
     return obj.Schema.empty() ? obj.GetQuotedName() : obj.QuoteName(obj.Schema) + "." + obj.GetQuotedName();
 }
@@ -327,7 +336,11 @@ void TObjs::BuildDatabaseScript() {
         for (const auto& [set, collation] : CharsetDefaultCollations) w.Put(CharsetDefaultDDL(set, collation) + ";\n");
         w.Blank();
     }
-    for (const auto& [k, d] : Domains) w.Object(*d, RunCreateText(*d), true);
+    for (const auto& [k, d] : Domains) {
+        d->WithoutCheck = CheckReadsObjects(*d);
+        w.Object(*d, RunCreateText(*d), true);
+        d->WithoutCheck = false;
+    }
     for (const auto& [k, t] : Tables) w.Object(*t, RunCreateText(*t), true);
     for (const auto& [k, i] : Indices) w.Object(*i, RunCreateText(*i), false);
     if (DatabaseType == TDatabaseType::dbOracle)
@@ -393,6 +406,8 @@ void TObjs::BuildDatabaseScript() {
     };
     if (!ib) modules(Procedures);
     routines(true);
+    for (const auto& [k, d] : Domains)
+        if (CheckReadsObjects(*d)) w.Put("ALTER DOMAIN " + d->GetQuotedName() + " ADD" + d->CheckClause() + w.Sep() + "\n");
     modules(Triggers);
     w.Blank();
     for (const auto& e : Other.Events) w.Object(*e, e->GetDDL(), false);

@@ -20,6 +20,7 @@ public:
     std::unique_ptr<TFldData> Field;
     std::string CheckSource;  // "(VALUE ...)" with its parentheses, without CHECK and comments around
     std::string CheckAsWritten;  // "check(value > 0)" as the database stores it, when known
+    bool WithoutCheck = false;   // GetDDL leaves the check out (added later by ALTER DOMAIN)
     // " CHECK (...)", or the stored clause while the structure writes texts as written.
     std::string CheckClause() const {
         return EndLine(AsWritten(CheckAsWritten) ? " " + CheckAsWritten : " CHECK " + CheckSource);
@@ -35,7 +36,7 @@ public:
 
     std::string GetDDL() const override {
         std::string r = "CREATE DOMAIN " + GetQuotedName() + " AS " + Field->TypeText();
-        std::string check = CheckSource.empty() ? std::string() : CheckClause();
+        std::string check = CheckSource.empty() || WithoutCheck ? std::string() : CheckClause();
         if (!Field->DefaultSource.empty()) {
             r += Field->DefaultClause();
             // Comments between the default and the check are stored in both: written once.

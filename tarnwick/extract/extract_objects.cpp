@@ -84,6 +84,9 @@ void TpFIBExtract::ExtractDomains() {
         std::string name, text;
     };
     std::vector<Row> rows;
+    // One object's text, or a file per object, keeps the check with its domain.
+    const std::set<std::string> lateChecks =
+        FilePerObject || Has(eopSingleObject) ? std::set<std::string>() : DomainsWithLateChecks();
     {
         Query q(*this, sql);
         while (q.Next()) {
@@ -100,6 +103,10 @@ void TpFIBExtract::ExtractDomains() {
             if (!q.IsNull(12) && (cs != charset_ || Has(eopAlwaysIncludeCharacterSet))) r.text += " CHARACTER SET " + cs;
             if (!q.IsNull(7)) r.text += std::string(kCRLF) + "COMPUTED BY " + q.Raw(7);
             std::string check = q.IsNull(6) ? std::string() : q.Raw(6);
+            if (!check.empty() && lateChecks.count(name)) {
+                lateDomainChecks_ += "ALTER DOMAIN " + Quote(name) + " ADD " + EndLine(Trim(check)) + ";" + kCRLF;
+                check.clear();
+            }
             if (!q.IsNull(8)) {
                 r.text += std::string(kCRLF) + q.Raw(8);
                 // The server keeps a comment between the default and the check in both texts:

@@ -211,6 +211,7 @@ void TpFIBExtract::Run() {
     computedPairs_.clear();
     collationsWritten_ = false;
     lateIndices_.clear();
+    lateDomainChecks_.clear();
     identityValues_.clear();
     lateGenerators_.clear();
     earlyIndices_.clear();
@@ -249,6 +250,7 @@ void TpFIBExtract::Run() {
     if (!toStrings_ && FilePerObject) script_.reset();
     if (!toStrings_ && SeparateFiles) OpenScriptFile("_uva$finish_.sql");
     WriteLateGenerators();
+    WriteLateDomainChecks();
     for (int kind : {ekCheck, ekUnique, ekPrimaryKey, ekForeignKey, ekIndex, ekTrigger}) ExtractKind(kind);
     ExtractProcedureBodies();
     ExtractFunctionBodies();

@@ -236,6 +236,10 @@ private:
     // Writers, one file each.
     void ExtractCollations();
     void ExtractDomains();
+    // Domains whose checks read tables, views or routines: their checks follow the rows
+    // (extract_domain_checks.cpp).
+    std::set<std::string> DomainsWithLateChecks();
+    void WriteLateDomainChecks();
     void ExtractGenerators();
     std::string GeneratorValue(const std::string& name);
     void WriteLateGenerators();
@@ -373,6 +377,7 @@ private:
     std::vector<std::string> identityValues_;
     std::vector<std::string> lateGenerators_;   // generators whose values follow the rows
     std::string lateIndices_;                   // expression indices that call PSQL routines
+    std::string lateDomainChecks_;              // ALTER DOMAIN ... ADD CHECK of DomainsWithLateChecks
     std::map<std::string, ObjectSource> tableSources_, procSources_, viewSources_, functionSources_, packageSources_;
     bool recreateMode_ = false;
     std::set<std::string> earlyIndices_;   // indices written among the views, before a body

@@ -38,6 +38,15 @@ void AddView(TDocument& d, const std::string& name, const std::string& query) {
     d.Objects->AddLast(std::move(v));
 }
 
+// The document's script.
+std::string Produced(TDocument& d) {
+    ParserServices services;
+    TCaseScriptProducer p(services);
+    p.SetDocument(&d);
+    p.Produce();
+    return p.ResultText;
+}
+
 }  // namespace
 
 TEST(ModelDdl, IdentifiersAndTypes) {
@@ -226,11 +235,7 @@ TEST(ModelProducer, ViewsFollowWhatTheyReadAndCyclesEnd) {
     f.ComputedBy = "(SELECT COUNT(*) FROM D_ON_T)";  // a view that reads the table itself
     f.TypeCode = 14;
     d.Objects->AddLast(std::move(t));
-    ParserServices services;
-    TCaseScriptProducer p(services);
-    p.SetDocument(&d);
-    p.Produce();
-    const std::string& s = p.ResultText;
+    const std::string s = Produced(d);
     EXPECT_LT(Find(s, "CREATE VIEW B_VIEW"), Find(s, "CREATE VIEW A_VIEW"));
     // The table stays before the view that reads it; its field reads the view once both exist.
     EXPECT_LT(Find(s, "CREATE TABLE T"), Find(s, "CREATE VIEW D_ON_T"));
@@ -487,4 +492,37 @@ TEST(ModelProducer, ProceduresUnderViewsOverViewsGetTheirBodiesBeforeThemWhenAll
     EXPECT_LT(soon, Find(s, "Primary keys"));
     EXPECT_EQ(s.find("ALTER PROCEDURE P_SOON", soon + 1), std::string::npos);
     EXPECT_LT(Find(s, "Primary keys"), Find(s, "ALTER PROCEDURE P_LATE"));
+}
+
+TEST(ModelProducer, DomainChecksThatReadTablesAreAddedOnceTheTablesExist) {
+    TCaseEditor editor;
+    TDocument& d = editor.Document();
+    auto domain = [&](const std::string& name, const std::string& check) {
+        TCDomain& x = d.Domains.Add();
+        x.Name = name;
+        x.TypeCode = 2;
+        x.Check = check;
+        x.Generate = true;
+    };
+    domain("D_NODE", "VALUE IS NULL OR VALUE IN (SELECT N.ID FROM NODES N)");
+    domain("D_POSITIVE", "VALUE > 0");
+    domain("D_ODD", "VALUE IN (SELECT");  // cannot be read: it may read anything
+    auto t = TCaseTable::CreateNew(d.Objects.get(), &d, "NODES", {});
+    t->Generate = true;
+    TCField& id = t->Fields.Add();
+    id.Name = "ID";
+    id.TypeCode = 2;
+    TCField& parent = t->Fields.Add();
+    parent.Name = "PARENT";
+    parent.Domain = "D_NODE";
+    d.Objects->AddLast(std::move(t));
+    const std::string s = Produced(d);
+    EXPECT_NE(s.find("CREATE DOMAIN D_NODE AS \r\nINTEGER;"), std::string::npos) << s;
+    EXPECT_NE(s.find("CREATE DOMAIN D_POSITIVE AS \r\nINTEGER\r\nCHECK (VALUE > 0);"), std::string::npos) << s;
+    const std::size_t section = Find(s, "Domain checks");
+    EXPECT_LT(Find(s, "CREATE TABLE NODES"), section);
+    EXPECT_LT(section, Find(s, "ALTER DOMAIN D_NODE ADD CHECK (VALUE IS NULL OR VALUE IN (SELECT N.ID FROM NODES N));"));
+    EXPECT_LT(section, Find(s, "ALTER DOMAIN D_ODD ADD CHECK"));
+    EXPECT_LT(section, Find(s, "Primary keys"));
+    EXPECT_EQ(s.find("ALTER DOMAIN D_POSITIVE"), std::string::npos);
 }

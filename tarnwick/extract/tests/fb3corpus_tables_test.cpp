@@ -6,7 +6,8 @@
 // master's, and a second comparison finds nothing. A table without a primary key is refused.
 //
 // The schemas' triggers are made inactive first: they rewrite what is inserted (timestamps, logs),
-// which no data script can keep from happening.
+// which no data script can keep from happening. Domain checks that read tables go too: the made-up
+// values are not in those tables.
 #include "tarnwick/DBComparer/tests/fb3corpus.h"
 
 #include "fbapi/statement.h"
@@ -234,18 +235,27 @@ protected:
         copy_ = Build("copy.fdb", true);
         for (const std::string& path : {source_, copy_}) {
             fbapi::Database db = fbapi::Database::attach(ParamsOf(path, "UTF8"));
-            std::vector<std::string> triggers;
-            {
-                fbapi::Transaction tr(db);
-                fbapi::Statement st(tr, "select trim(rdb$trigger_name) from rdb$triggers where coalesce(rdb$system_flag, 0) = 0");
-                st.execute(tr);
-                while (st.fetch()) triggers.push_back(st.getText(0));
-            }
-            for (const std::string& name : triggers) {
-                fbapi::Transaction tr(db);
-                tr.executeImmediate("ALTER TRIGGER " + Quoted(name, schema_->dialect) + " INACTIVE");
-                tr.commit();
-            }
+            // Each name the query gives, altered by head + name + tail.
+            auto alterEach = [&](const std::string& query, const std::string& head, const std::string& tail) {
+                std::vector<std::string> names;
+                {
+                    fbapi::Transaction tr(db);
+                    fbapi::Statement st(tr, query);
+                    st.execute(tr);
+                    while (st.fetch()) names.push_back(st.getText(0));
+                }
+                for (const std::string& name : names) {
+                    fbapi::Transaction tr(db);
+                    tr.executeImmediate(head + Quoted(name, schema_->dialect) + tail);
+                    tr.commit();
+                }
+            };
+            alterEach("select trim(rdb$trigger_name) from rdb$triggers where coalesce(rdb$system_flag, 0) = 0",
+                      "ALTER TRIGGER ", " INACTIVE");
+            // The made-up values are in no table a domain check reads.
+            alterEach("select distinct trim(rdb$dependent_name) from rdb$dependencies "
+                      "where rdb$dependent_type = 4 and rdb$depended_on_type in (0, 1, 5)",
+                      "ALTER DOMAIN ", " DROP CONSTRAINT");
         }
     }
 
