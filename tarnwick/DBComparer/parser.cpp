@@ -155,6 +155,19 @@ void TCustomParser::ReadNumber() {
     }
 }
 
+bool TCustomParser::ReadHexNumber() {
+    const std::size_t end = SkipHexNumber(text_, pos_);
+    const std::string raw = text_.substr(pos_, end - pos_);
+    const std::optional<std::int64_t> value = HexNumberValue(raw);
+    if (!value) return false;
+    Token = tk::Integer;
+    Literal = TokenText = raw;
+    IntValue = *value;
+    FloatValue = 0;
+    Advance(end - pos_);
+    return true;
+}
+
 void TCustomParser::ReadQuoted() {
     QuoteChar = Ch();
     Advance();
@@ -218,6 +231,17 @@ void TCustomParser::ScanToken() {
         ReadIdent();
         Token = KeywordOf(TokenText);
         if (Token == tk::Ident) TokenText = UpperCase(TokenText);
+        return;
+    }
+    if (IsHexNumberStart(text_, pos_)) {
+        if (ReadHexNumber()) return;
+        // The server would read 0 and a name, which no place of a number in DDL takes.
+        const std::size_t end = SkipHexNumber(text_, pos_);
+        Token = tk::Integer;
+        Literal = TokenText = text_.substr(pos_, end - pos_);
+        IntValue = 0;
+        SyntaxError("Invalid hexadecimal number: " + Literal);
+        Advance(end - pos_);
         return;
     }
     if (DigitChar(c) || (c == '.' && DigitChar(Peek()))) {

@@ -6,6 +6,7 @@
 #include "tarnwick/DBComparer/parser.h"
 #include "tarnwick/DBComparer/psql_grammar.h"
 #include "tarnwick/DBComparer/reserved_words.h"
+#include "tarnwick/engine/firebird_lexis.h"
 #include "tarnwick/engine/text_routines.h"
 
 namespace tarnwick::dbc {
@@ -33,12 +34,9 @@ protected:
             Introducer = true;
             return;
         }
-        if (c == '0' && (Peek() == 'x' || Peek() == 'X')) {  // 0x0A1B
-            const std::size_t start = pos_;
-            Advance(2);
-            while (!AtEnd() && std::isxdigit(static_cast<unsigned char>(Ch()))) Advance();
-            Literal = TokenText = text_.substr(start, pos_ - start);
-            Token = tk::Integer;
+        if (IsHexNumberStart(text_, pos_)) {
+            // Not a number of 1 to 16 digits: the server reads 0 and a name (an alias in a select list).
+            if (!ReadHexNumber()) ReadNumber();
             return;
         }
         TCustomParser::ScanToken();
