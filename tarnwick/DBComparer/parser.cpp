@@ -233,17 +233,9 @@ void TCustomParser::ScanToken() {
         if (Token == tk::Ident) TokenText = UpperCase(TokenText);
         return;
     }
-    if (IsHexNumberStart(text_, pos_)) {
-        if (ReadHexNumber()) return;
-        // The server would read 0 and a name, which no place of a number in DDL takes.
-        const std::size_t end = SkipHexNumber(text_, pos_);
-        Token = tk::Integer;
-        Literal = TokenText = text_.substr(pos_, end - pos_);
-        IntValue = 0;
-        SyntaxError("Invalid hexadecimal number: " + Literal);
-        Advance(end - pos_);
-        return;
-    }
+    // A 0x... form of no digit or more than 16 is, as the server reads it, 0 and a name (an alias
+    // in a select list; where a number must stand, the statement is refused).
+    if (IsHexNumberStart(text_, pos_) && ReadHexNumber()) return;
     if (DigitChar(c) || (c == '.' && DigitChar(Peek()))) {
         ReadNumber();
         return;

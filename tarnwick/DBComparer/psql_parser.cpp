@@ -6,7 +6,6 @@
 #include "tarnwick/DBComparer/parser.h"
 #include "tarnwick/DBComparer/psql_grammar.h"
 #include "tarnwick/DBComparer/reserved_words.h"
-#include "tarnwick/engine/firebird_lexis.h"
 #include "tarnwick/engine/text_routines.h"
 
 namespace tarnwick::dbc {
@@ -32,11 +31,6 @@ protected:
             ReadIdent();
             Token = tk::String;  // stands for the literal that follows
             Introducer = true;
-            return;
-        }
-        if (IsHexNumberStart(text_, pos_)) {
-            // Not a number of 1 to 16 digits: the server reads 0 and a name (an alias in a select list).
-            if (!ReadHexNumber()) ReadNumber();
             return;
         }
         TCustomParser::ScanToken();

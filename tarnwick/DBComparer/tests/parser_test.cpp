@@ -264,10 +264,19 @@ TEST(DdlScript, HexadecimalLiterals) {
         {"CREATE TABLE T (A BIGINT DEFAULT -0xFFFFFFFFFFFFFFFF);", "-0xFFFFFFFFFFFFFFFF"},
         {"CREATE TABLE T (A INTEGER DEFAULT 0x1fNOT NULL);", "0x1f"},
         {"CREATE TABLE T (A VARCHAR(0x10) DEFAULT 0x41);", "0x41"},
-        {"CREATE TABLE T (A INTEGER);\nCREATE VIEW V AS SELECT 0x10000000000000000 FROM T;", ""},  // an alias X1...
+        // More than 16 digits, or none, is 0 and a name: an alias in a select list, else refused.
+        {"CREATE TABLE T (A INTEGER);\nCREATE VIEW V AS SELECT 0x10000000000000000, 0x FROM T;\n"
+         "SELECT 0x10000000000000000 FROM T;\nINSERT INTO T SELECT 0x FROM T;", ""},
         {"CREATE TABLE T (A BIGINT DEFAULT 0x10000000000000000);",
-         "t.sql:1:34: error: Invalid hexadecimal number: 0x10000000000000000"},
-        {"CREATE TABLE T (A INTEGER DEFAULT 0x);", "t.sql:1:35: error: Invalid hexadecimal number: 0x"},
+         "t.sql:1:35: error: Missing: <)> (<Ident>: X10000000000000000)"},
+        {"CREATE TABLE T (A INTEGER DEFAULT 0x);", "t.sql:1:36: error: Missing: <)> (<Ident>: X)"},
+        {"CREATE DOMAIN D AS BIGINT DEFAULT 0x00000000000000001;",
+         "t.sql:1:36: error: Missing: <TERM> (<Ident>: X00000000000000001)"},
+        {"CREATE DOMAIN D AS BIGINT DEFAULT 0x NOT NULL;", "t.sql:1:36: error: Missing: <TERM> (<Ident>: X)"},
+        {"CREATE TABLE T (A VARCHAR(0x));", "t.sql:1:28: error: Missing: <)> (<Ident>: X)"},
+        {"CREATE GENERATOR G;\nSET GENERATOR G TO 0x10000000000000000;",
+         "t.sql:2:21: error: Missing: <TERM> (<Ident>: X10000000000000000)"},
+        {"CREATE SEQUENCE G START WITH 0x;", "t.sql:1:31: error: Missing: <TERM> (<Ident>: X)"},
         {"CREATE TABLE T (A INTEGER DEFAULT 0x1G);", "t.sql:1:38: error: Missing: <)> (<Ident>: G)"},
         {"CREATE TABLE T (A BIGINT, CHECK (A < 0x10000000000000000));",
          "t.sql:1:33: error: Check-constraint ALTER TABLE T ADD CHECK (A < 0x10000000000000000): Missing: <)> "
