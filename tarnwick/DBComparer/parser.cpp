@@ -155,6 +155,19 @@ void TCustomParser::ReadNumber() {
     }
 }
 
+bool TCustomParser::ReadHexNumber() {
+    const std::size_t end = SkipHexNumber(text_, pos_);
+    const std::string raw = text_.substr(pos_, end - pos_);
+    const std::optional<std::int64_t> value = HexNumberValue(raw);
+    if (!value) return false;
+    Token = tk::Integer;
+    Literal = TokenText = raw;
+    IntValue = *value;
+    FloatValue = 0;
+    Advance(end - pos_);
+    return true;
+}
+
 void TCustomParser::ReadQuoted() {
     QuoteChar = Ch();
     Advance();
@@ -220,6 +233,9 @@ void TCustomParser::ScanToken() {
         if (Token == tk::Ident) TokenText = UpperCase(TokenText);
         return;
     }
+    // A 0x... form of no digit or more than 16 is, as the server reads it, 0 and a name (an alias
+    // in a select list; where a number must stand, the statement is refused).
+    if (IsHexNumberStart(text_, pos_) && ReadHexNumber()) return;
     if (DigitChar(c) || (c == '.' && DigitChar(Peek()))) {
         ReadNumber();
         return;

@@ -83,6 +83,8 @@ protected:
     bool SkipSpace();
     void ReadNumber();
     void ReadQuoted();
+    // A 0x... number of 1 to 16 digits at the current character; false, having read nothing, for another 0x form.
+    bool ReadHexNumber();
     // A q'...' or X'...' literal at the current character, by the engine's lexical rules.
     void ReadLiteral();
     void ReadIdent();

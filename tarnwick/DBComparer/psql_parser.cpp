@@ -33,14 +33,6 @@ protected:
             Introducer = true;
             return;
         }
-        if (c == '0' && (Peek() == 'x' || Peek() == 'X')) {  // 0x0A1B
-            const std::size_t start = pos_;
-            Advance(2);
-            while (!AtEnd() && std::isxdigit(static_cast<unsigned char>(Ch()))) Advance();
-            Literal = TokenText = text_.substr(start, pos_ - start);
-            Token = tk::Integer;
-            return;
-        }
         TCustomParser::ScanToken();
         if (Token == tk::String && QuoteChar == '"') Token = tk::Ident;
     }

@@ -28,6 +28,11 @@ bool IsHexStringStart(std::string_view text, std::size_t pos) {
            (pos == 0 || !IsSqlNameChar(text[pos - 1]));
 }
 
+bool IsHexNumberStart(std::string_view text, std::size_t pos) {
+    return pos + 1 < text.size() && text[pos] == '0' && (text[pos + 1] == 'x' || text[pos + 1] == 'X') &&
+           (pos == 0 || !IsSqlNameChar(text[pos - 1]));
+}
+
 SqlLexeme SqlLexemeAt(std::string_view text, std::size_t pos) {
     if (pos >= text.size()) return SqlLexeme::Other;
     const char c = text[pos];
@@ -143,6 +148,23 @@ int HexDigit(char c) {
     return -1;
 }
 }  // namespace
+
+std::size_t SkipHexNumber(std::string_view text, std::size_t pos) {
+    std::size_t i = std::min(pos + 2, text.size());
+    while (i < text.size() && HexDigit(text[i]) >= 0) ++i;
+    return i;
+}
+
+std::optional<std::int64_t> HexNumberValue(std::string_view literal) {
+    if (!IsHexNumberStart(literal, 0) || SkipHexNumber(literal, 0) != literal.size()) return std::nullopt;
+    const std::size_t digits = literal.size() - 2;
+    if (digits < 1 || digits > 16) return std::nullopt;
+    std::uint64_t v = 0;
+    for (const char c : literal.substr(2)) v = v << 4 | static_cast<std::uint64_t>(HexDigit(c));
+    // The server takes the bits as they stand: a sign bit set makes the number negative.
+    if (digits <= 8) return static_cast<std::int32_t>(static_cast<std::uint32_t>(v));
+    return static_cast<std::int64_t>(v);
+}
 
 std::optional<std::string> HexStringBytes(std::string_view literal) {
     if (!IsHexStringStart(literal, 0)) return std::nullopt;

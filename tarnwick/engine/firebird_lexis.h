@@ -1,7 +1,7 @@
 #pragma once
 // Firebird 3's lexical rules, the one place every reader of SQL text asks: where a comment, a
 // '...' literal, a q'<...>' literal, an X'...' literal or a "..." name starts and ends, and which
-// words a server reserves. Positions are byte indexes into the text; an end is the index behind the lexeme.
+// words a server reserves; where a 0x... number ends and what it stands for. Positions are byte indexes into the text; an end is the index behind the lexeme.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -36,6 +36,14 @@ char QStringCloser(char delimiter);
 bool IsQStringStart(std::string_view text, std::size_t pos);
 // Whether a hexadecimal literal starts at pos: x or X that does not continue a name, then a quote.
 bool IsHexStringStart(std::string_view text, std::size_t pos);
+// Whether a hexadecimal number starts at pos: 0 that does not continue a name, then x or X.
+bool IsHexNumberStart(std::string_view text, std::size_t pos);
+// The end of the hexadecimal digits that follow 0x at pos, however many: the server reads them all
+// as one number, or when there are none or more than 16 reads the 0 alone and the rest as a name.
+std::size_t SkipHexNumber(std::string_view text, std::size_t pos);
+// The value of a whole 0x... number as Firebird 3 reads it: 1 to 8 digits an INTEGER (0xFFFFFFFF
+// is -1), 9 to 16 a BIGINT (0xFFFFFFFFFFFFFFFF is -1). None for no digit, more than 16 or any other character.
+std::optional<std::int64_t> HexNumberValue(std::string_view literal);
 // What starts at pos (Other past the end).
 SqlLexeme SqlLexemeAt(std::string_view text, std::size_t pos);
 // The end of the lexeme that starts at pos: {pos, true} for Other.

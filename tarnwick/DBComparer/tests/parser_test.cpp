@@ -292,6 +292,31 @@ TEST(DdlScript, HexadecimalLiterals) {
          "  S = X'7';\nEND^", "t.sql:4:7: error: Procedure P: Invalid hexadecimal string: X'7'"},
         {"CREATE TABLE T (A VARCHAR(5));\nCREATE VIEW V AS SELECT _UTF8 X'21' || A AS B FROM T WHERE A > X'4 1';",
          "t.sql:2:64: error: View V: Invalid hexadecimal string: X'4 1'"},
+        // 0x... numbers: kept as written; the digits end where the server ends them.
+        {"CREATE TABLE T (A INTEGER DEFAULT 0x1F);", "0x1F"},
+        {"CREATE TABLE T (A BIGINT DEFAULT 0X7FFFFFFFFFFFFFFF NOT NULL, CHECK (A <> 0xff));", "0X7FFFFFFFFFFFFFFF"},
+        {"CREATE TABLE T (A BIGINT DEFAULT -0xFFFFFFFFFFFFFFFF);", "-0xFFFFFFFFFFFFFFFF"},
+        {"CREATE TABLE T (A INTEGER DEFAULT 0x1fNOT NULL);", "0x1f"},
+        {"CREATE TABLE T (A VARCHAR(0x10) DEFAULT 0x41);", "0x41"},
+        // More than 16 digits, or none, is 0 and a name: an alias in a select list, else refused.
+        {"CREATE TABLE T (A INTEGER);\nCREATE VIEW V AS SELECT 0x10000000000000000, 0x FROM T;\n"
+         "SELECT 0x10000000000000000 FROM T;\nINSERT INTO T SELECT 0x FROM T;", ""},
+        {"CREATE TABLE T (A BIGINT DEFAULT 0x10000000000000000);",
+         "t.sql:1:35: error: Missing: <)> (<Ident>: X10000000000000000)"},
+        {"CREATE TABLE T (A INTEGER DEFAULT 0x);", "t.sql:1:36: error: Missing: <)> (<Ident>: X)"},
+        {"CREATE DOMAIN D AS BIGINT DEFAULT 0x00000000000000001;",
+         "t.sql:1:36: error: Missing: <TERM> (<Ident>: X00000000000000001)"},
+        {"CREATE DOMAIN D AS BIGINT DEFAULT 0x NOT NULL;", "t.sql:1:36: error: Missing: <TERM> (<Ident>: X)"},
+        {"CREATE TABLE T (A VARCHAR(0x));", "t.sql:1:28: error: Missing: <)> (<Ident>: X)"},
+        {"CREATE GENERATOR G;\nSET GENERATOR G TO 0x10000000000000000;",
+         "t.sql:2:21: error: Missing: <TERM> (<Ident>: X10000000000000000)"},
+        {"CREATE SEQUENCE G START WITH 0x;", "t.sql:1:31: error: Missing: <TERM> (<Ident>: X)"},
+        {"CREATE TABLE T (A INTEGER DEFAULT 0x1G);", "t.sql:1:38: error: Missing: <)> (<Ident>: G)"},
+        {"CREATE TABLE T (A BIGINT, CHECK (A < 0x10000000000000000));",
+         "t.sql:1:33: error: Check-constraint ALTER TABLE T ADD CHECK (A < 0x10000000000000000): Missing: <)> "
+         "(<Ident>: X10000000000000000)"},
+        {"CREATE DOMAIN D AS BIGINT CHECK (VALUE < 0X00000000000000001);",
+         "t.sql:1:11: error: Domain D: Missing: <)> (<Ident>: X00000000000000001)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script);
@@ -304,6 +329,16 @@ TEST(DdlScript, HexadecimalLiterals) {
         ASSERT_NE(t, nullptr);
         EXPECT_EQ(t->Fields.Find("A")->DefaultSource, c.defaultOrError);
     }
+    // A domain keeps its default and check as written; a number's value is its bits as the server reads them.
+    Read d("CREATE DOMAIN D AS INTEGER DEFAULT 0x1F CHECK (VALUE < 0xFF);\nCREATE GENERATOR G;\n"
+           "SET GENERATOR G TO 0xFFFFFFFF;\nCREATE SEQUENCE S START WITH 0x0FFFFFFFF;");
+    ASSERT_TRUE(d.ok()) << d.firstError();
+    EXPECT_EQ(d.s.Objs.FindDomain("D")->Field->DefaultSource, "0x1F");
+    EXPECT_EQ(d.s.Objs.FindDomain("D")->CheckSource, "(VALUE < 0xFF)");
+    EXPECT_EQ(d.s.Objs.FindGenerator("G")->Value, -1);
+    EXPECT_EQ(d.s.Objs.FindGenerator("S")->Value, 4294967295);
+    Read least("CREATE SEQUENCE S START WITH -0x8000000000000000;");
+    EXPECT_EQ(least.firstError(), "t.sql:1:31: error: Integer value out of range: -0x8000000000000000");
     // The value is the bytes; the literal ends at its first quote, as the server reads it.
     Read e("CREATE EXCEPTION E X'6F6B';");
     ASSERT_TRUE(e.ok()) << e.firstError();

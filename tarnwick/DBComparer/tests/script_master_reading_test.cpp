@@ -166,5 +166,31 @@ TEST(ScriptMasterReading, ADomainsCheckDependsOnWhatItReads) {
     }
 }
 
+// 0x... numbers written by hand in defaults, checks, a length and a generator value, run by isql-fb:
+// the server keeps the sources as written, and the database compares equal to its script.
+TEST(ScriptMasterReading, HexadecimalNumbersAsTheServerKeepsThem) {
+    const std::string script =
+        "CREATE DOMAIN D AS INTEGER DEFAULT 0x1F CHECK (VALUE < 0xFF);\n"
+        "CREATE DOMAIN D_BIG AS BIGINT DEFAULT 0XffffffffFFFFFFFF;\n"
+        "CREATE TABLE T (A BIGINT DEFAULT 0x7FFFFFFFFFFFFFFF, B D DEFAULT 0X7FFFFFFF,\n"
+        "  C BIGINT DEFAULT -0x1 CHECK (C <> 0x8000000000000000), S VARCHAR(0x10) DEFAULT 0x41, DB D_BIG,\n"
+        "  CONSTRAINT CK_T CHECK (A > 0x0FFFFFFFF));\n"
+        "CREATE GENERATOR G;\nSET GENERATOR G TO 0x10;\n";
+    fbapi::TempDatabase db;
+    const std::string file = db.path() + ".sql";
+    testing::WriteFile(file, script);
+    db.db().detach();
+    const std::string out = testing::IsqlErrors(
+        testing::RunCommand("/usr/bin/isql-fb -q -b -user SYSDBA -i '" + file + "' '" + db.path() + "' 2>&1 < /dev/null"));
+    db.db() = db.attach();
+    std::filesystem::remove(file);
+    ASSERT_EQ(out, "");
+    TDBStructure master, target;
+    testing::ReadScript(script, master);
+    testing::ReadDatabase(db, target);
+    const testing::Result r = testing::Compare(master, target);
+    EXPECT_EQ(testing::Body(r), "") << r.script;
+}
+
 }  // namespace
 }  // namespace tarnwick::dbc

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -104,6 +105,43 @@ TEST(FirebirdLexis, HexStringBytes) {
     EXPECT_EQ(HexStringLiteral("kid"), "X'6B6964'");
     EXPECT_EQ(HexStringLiteral(""), "X''");
     EXPECT_EQ(HexStringLiteral(std::string("\0\xFF", 2)), "X'00FF'");
+}
+
+// As the server reads SELECT 0x... FROM RDB$DATABASE: the bits as they stand, INTEGER up to 8
+// digits, BIGINT up to 16; a longer or empty one is 0 and a name (an alias there).
+TEST(FirebirdLexis, HexNumbers) {
+    const struct {
+        const char* literal;
+        std::optional<std::int64_t> value;
+    } cases[] = {
+        {"0x1F", 31},
+        {"0X1f", 31},
+        {"0x7FFFFFFF", 2147483647},
+        {"0xFFFFFFFF", -1},
+        {"0x80000000", INT32_MIN},
+        {"0x0FFFFFFFF", 4294967295},
+        {"0x00000000000000001", std::nullopt},  // 17 digits, leading zeros too
+        {"0x7FFFFFFFFFFFFFFF", INT64_MAX},
+        {"0x8000000000000000", INT64_MIN},
+        {"0xFFFFFFFFFFFFFFFF", -1},
+        {"0x", std::nullopt},
+        {"0x1G", std::nullopt},
+        {"0x 1", std::nullopt},
+        {"00x1", std::nullopt},
+        {"x1", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(HexNumberValue(c.literal), c.value) << c.literal;
+    // The digits end at the first other character; 0 inside a name starts nothing.
+    EXPECT_EQ(SkipHexNumber("0x1FNOT NULL", 0), 4u);
+    EXPECT_EQ(SkipHexNumber("0x", 0), 2u);
+    EXPECT_EQ(SkipHexNumber("0xG", 0), 2u);
+    EXPECT_TRUE(IsHexNumberStart("(0Xa)", 1));
+    EXPECT_FALSE(IsHexNumberStart("A0x1", 1));
+    EXPECT_FALSE(IsHexNumberStart("10x1", 1));
+    EXPECT_FALSE(IsHexNumberStart("0", 0));
+    EXPECT_FALSE(IsHexNumberStart("0y1", 0));
+    // Nothing else of the text's lexemes changes: a 0x... number holds no quote.
+    EXPECT_EQ(SqlLexemeAt("0x'41'", 1), SqlLexeme::Other);
 }
 
 // As isql-fb 3 takes `SELECT 1 AS word FROM RDB$DATABASE`.

@@ -1,5 +1,6 @@
 // Walks any bytes as SQL text by Firebird's lexical rules: every lexeme ends inside the text and
-// behind its start, literal values never read past it, and comment removal keeps the literals.
+// behind its start, literal values never read past it, a 0x... number has a value just when it
+// holds 1 to 16 digits, and comment removal keeps the literals.
 #include "tarnwick/engine/firebird_lexis.h"
 #include "tarnwick/engine/text_routines.h"
 
@@ -19,6 +20,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (e.end > text.size()) std::abort();
         if (kind == SqlLexeme::Other) {
             if (e.end != i || !e.closed) std::abort();
+            if (IsHexNumberStart(text, i)) {
+                const std::size_t end = SkipHexNumber(text, i);
+                if (end < i + 2 || end > text.size()) std::abort();
+                const auto value = HexNumberValue(text.substr(i, end - i));
+                if (value.has_value() != (end - i >= 3 && end - i <= 18)) std::abort();
+                checksum += static_cast<std::size_t>(value.value_or(0));
+            }
             ++i;
             continue;
         }
