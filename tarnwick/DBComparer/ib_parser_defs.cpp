@@ -215,8 +215,11 @@ void TIbParser::ReadDataType(TFldData& def, bool domain) {
                 else {
                     int sign = 1;
                     if (Token == tk::Minus) { sign = -1; NextToken(); }
-                    if (Token == tk::Integer) def.BlobSubType = static_cast<int>(IntValue) * sign;
-                    else SyntaxError("Unknown blob-subtype.");
+                    if (Token != tk::Integer) SyntaxError("Unknown blob-subtype.");
+                    // The server keeps a sub-type in a SMALLINT.
+                    const auto subType = static_cast<long long>(IntValue) * sign;
+                    if (subType < -32768 || subType > 32767) SyntaxError("Blob sub-type out of range.");
+                    def.BlobSubType = static_cast<int>(subType);
                 }
                 NextToken();
                 more = true;

@@ -339,6 +339,13 @@ TEST(DdlScript, HexadecimalLiterals) {
     EXPECT_EQ(d.s.Objs.FindGenerator("S")->Value, 4294967295);
     Read least("CREATE SEQUENCE S START WITH -0x8000000000000000;");
     EXPECT_EQ(least.firstError(), "t.sql:1:31: error: Integer value out of range: -0x8000000000000000");
+    // A blob sub-type is a SMALLINT to the server.
+    for (const char* subType : {"-2147483648", "-0x80000000", "32768"}) {
+        Read blob(std::string("CREATE TABLE T (B BLOB SUB_TYPE ") + subType + ");");
+        EXPECT_NE(blob.firstError().find("Blob sub-type out of range."), std::string::npos) << subType;
+    }
+    Read lowest("CREATE TABLE T (B BLOB SUB_TYPE -32768);");
+    EXPECT_TRUE(lowest.ok()) << lowest.firstError();
     // The value is the bytes; the literal ends at its first quote, as the server reads it.
     Read e("CREATE EXCEPTION E X'6F6B';");
     ASSERT_TRUE(e.ok()) << e.firstError();
