@@ -344,6 +344,7 @@ void TDBComparer::RunPhases() {
         } catch (const std::exception& e) {
             Error(e.what());
         }
+        CreateRoutinesAfterViews();
         DescribeKeptViews();
     }
     if (Has(coTable)) AddComputed(true);

@@ -198,6 +198,8 @@ private:
     void EmptyRoutines();
     void DropRoutines();
     void CreateRoutines();
+    bool TypedByView(const TDbObj& o);
+    void CreateRoutinesAfterViews();
     void AlterRoutines();
     // CREATE FUNCTION (or ALTER) with the function's body or an empty one.
     std::string FunctionText(const TFncData& f, bool create, bool empty) const;
@@ -325,6 +327,7 @@ private:
     std::set<const TDbObj*> viewsCreated_;  // master views the script has created (over the view passes)  // computed target columns already dropped before what they read
     std::vector<const TDbObj*> viewDropOrder_;
     std::set<const TDbObj*> underViews_;  // target procedures altered while the views over them are dropped
+    std::set<const TDbObj*> afterViews_;  // new master routines typed by view columns: made after the views
     std::set<const TDbObj*> bodyFirst_;   // master procedures whose bodies come before the new views over them
 
     // A column changed through the system tables of a server below Firebird 3: the same

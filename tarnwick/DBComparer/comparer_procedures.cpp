@@ -91,6 +91,10 @@ void TDBComparer::CreateProcedures() {
             continue;
         }
         if (!p->Counterpart || newHeader_.count(p->Counterpart)) banner();
+        if (!p->Counterpart && TypedByView(*p)) {
+            afterViews_.insert(p.get());
+            continue;
+        }
         if (!p->Counterpart) {
             AddKindText(EmptyProcedureText(*p, true), *p, ot::Procedure, act::CreateEmpty, StmtKind::Procedure);
             Describe(p.get());

@@ -37,7 +37,11 @@ void TDBComparer::Grants() {
     auto goneWith = [this](const TGntData& g) {
         for (const auto& d : g.DependsOn)
             if (Gone(d->RefObject) || Rebuilt(d->RefObject)) return true;
-        return false;
+        // PSQL functions and packages are not linked to their grants: found by name.
+        const TDbObj* routine = nullptr;
+        if (g.GrantObjectKind == gk::Function) routine = g.Objs->FindPsqlFunction(g.GrantObject);
+        if (g.GrantObjectKind == gk::Package) routine = g.Objs->FindPackage(g.GrantObject);
+        return routine && (Gone(routine) || Rebuilt(routine));
     };
     auto wanted = [this](const TGntData& g) {
         // The category is the compare set's member: an undetermined grant (coGrant) always goes.

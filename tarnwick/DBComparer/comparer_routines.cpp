@@ -102,7 +102,9 @@ void TDBComparer::CreateRoutines() {
     if (Has(coFunction)) {
         Banner banner(*this, "/* Create Function... */");
         for (const auto& [k, f] : M().PsqlFunctions) {
-            if (ToCreate(f.get())) {
+            if (ToCreate(f.get()) && TypedByView(*f)) {
+                afterViews_.insert(f.get());
+            } else if (ToCreate(f.get())) {
                 banner();
                 Add(FunctionText(*f, true, true), ot::Function, act::CreateEmpty, f->Name, StmtKind::Procedure);
                 Describe(f.get());
@@ -118,6 +120,10 @@ void TDBComparer::CreateRoutines() {
         for (const auto& [k, p] : M().Packages) {
             const bool create = ToCreate(p.get());
             if (!create && !newHeader_.count(p->Counterpart)) continue;
+            if (create && TypedByView(*p)) {
+                afterViews_.insert(p.get());
+                continue;
+            }
             banner();
             std::string text = p->HeaderDDL();
             if (!create) text.replace(0, 6, "ALTER");

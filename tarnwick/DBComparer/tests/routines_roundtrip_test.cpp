@@ -118,5 +118,17 @@ TEST(ComparerRoundTrip, PsqlFunctionParameterDescriptionsAndDomains) {
     });
 }
 
+TEST(ComparerRoundTrip, GrantsOnDroppedRoutinesGoWithThem) {
+    RunCases({
+        {"target-only function and package granted to a user",
+         {kTable},
+         {kTable, kTwice, kPackage, kPackageBody, "GRANT EXECUTE ON FUNCTION TWICE TO JOE",
+          "GRANT EXECUTE ON PACKAGE PK TO JOE"},
+         {},
+         {"DROP PACKAGE PK", "DROP FUNCTION TWICE"},
+         {"REVOKE"}},
+    });
+}
+
 }  // namespace
 }  // namespace tarnwick::dbc

@@ -1,0 +1,38 @@
+// Round trips (round_trip.h, both master modes) of new procedures, functions and package headers
+// typed by view columns: their stubs come after the views they name.
+#include "tarnwick/DBComparer/tests/round_trip.h"
+
+namespace tarnwick::dbc {
+namespace {
+
+using namespace testing;
+
+const std::string kTable = "CREATE TABLE T (ID INTEGER, NAME VARCHAR(20))";
+const std::string kView = "CREATE VIEW V AS SELECT ID, NAME FROM T";
+
+TEST(ComparerRoundTrip, RoutinesTypedByViewColumns) {
+    RunCases({
+        {"a procedure, a function and a package typed by a new view's columns",
+         {kTable, kView,
+          "CREATE PROCEDURE P_NAME (K TYPE OF COLUMN V.ID) RETURNS (N TYPE OF COLUMN V.NAME) AS "
+          "BEGIN SELECT NAME FROM V WHERE ID = :K INTO :N; SUSPEND; END",
+          "CREATE FUNCTION F_NAME (K TYPE OF COLUMN V.ID) RETURNS TYPE OF COLUMN V.NAME AS "
+          "BEGIN RETURN (SELECT NAME FROM V WHERE ID = :K); END",
+          "CREATE PACKAGE PK AS BEGIN FUNCTION NAME_OF (K TYPE OF COLUMN V.ID) RETURNS TYPE OF COLUMN V.NAME; END",
+          "CREATE PACKAGE BODY PK AS BEGIN FUNCTION NAME_OF (K TYPE OF COLUMN V.ID) RETURNS TYPE OF COLUMN V.NAME "
+          "AS BEGIN RETURN (SELECT NAME FROM V WHERE ID = :K); END END",
+          "INSERT INTO T VALUES (1, 'one')"},
+         {kTable, "INSERT INTO T VALUES (1, 'one')"},
+         {{"T", 1}},
+         {"CREATE VIEW V", "/* Create routines typed by view columns... */", "CREATE PROCEDURE P_NAME",
+          "CREATE FUNCTION F_NAME", "CREATE PACKAGE PK"}},
+        {"a new procedure typed by a kept view's column",
+         {kTable, kView, "CREATE PROCEDURE P_ID (K TYPE OF COLUMN V.ID) AS BEGIN END"},
+         {kTable, kView},
+         {},
+         {"CREATE PROCEDURE P_ID"}},
+    });
+}
+
+}  // namespace
+}  // namespace tarnwick::dbc
