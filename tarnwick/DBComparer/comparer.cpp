@@ -359,6 +359,7 @@ void TDBComparer::RunPhases() {
     if (Has(coDomain)) AddWaitingChecks();
     if (Has(coProcedure)) AlterProcedures();
     AlterRoutines();
+    if (Has(coIndex)) IndicesOnRoutines();
     if (HasConstraints()) CreateConstraints(32);
     if (Has(coTrigger)) {
         CreateTriggers();

@@ -245,6 +245,10 @@ private:
     void CreateIndices();
     void CreateIndex(const TIdxData& masterIndex);  // with its activity and description
     void AlterIndices();
+    // An expression index calling a PSQL routine: made (or rebuilt) once the routines have their bodies.
+    bool CallsRoutine(const TDbObj& index);
+    bool RoutineBodyChanges(const TDbObj& index);
+    void IndicesOnRoutines();
     void CreateGenerators();
     // A new generator is made before the first view or computed column that reads it.
     void CreateGenerator(const TDbObj& masterGenerator);

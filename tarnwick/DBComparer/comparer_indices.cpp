@@ -1,5 +1,6 @@
 // Indices: a changed index is dropped and created again; its activity alone is ALTER INDEX.
 #include "tarnwick/DBComparer/comparer.h"
+#include "tarnwick/DBComparer/dump.h"
 #include "tarnwick/DBComparer/other_run_texts.h"
 
 namespace tarnwick::dbc {
@@ -7,7 +8,8 @@ namespace tarnwick::dbc {
 void TDBComparer::DropIndices() {
     Banner banner(*this, "/* Drop Index... */");
     for (const auto& [k, i] : T().Indices)
-        if (Gone(i.get()) && !Gone(T().FindTable(i->TableName))) {
+        // One over a routine that goes is dropped before the routine, even with its table.
+        if (Gone(i.get()) && (!Gone(T().FindTable(i->TableName)) || CallsRoutine(*i))) {
             banner();
             // The drop runs on a fresh attachment: the old one may still hold the index in use.
             if (Firebird()) SQLExec->AddConnect();
@@ -25,7 +27,7 @@ void TDBComparer::CreateIndex(const TIdxData& i) {
 void TDBComparer::CreateIndices() {
     Banner banner(*this, "/* Create index... */");
     for (const auto& [k, i] : M().Indices)
-        if (!i->Counterpart && !InMySQLTableText(i->TableName, true)) {
+        if (!i->Counterpart && !InMySQLTableText(i->TableName, true) && !CallsRoutine(*i)) {
             banner();
             CreateIndex(*i);
         }
@@ -35,7 +37,7 @@ void TDBComparer::AlterIndices() {
     // Changed indices, dropped earlier, are made again here.
     Banner banner(*this, "/* Alter index (Drop, Create)... */");
     for (const auto& [k, i] : M().Indices)
-        if (i->Counterpart && Gone(i->Counterpart) && !InMySQLTableText(i->TableName, true)) {
+        if (i->Counterpart && Gone(i->Counterpart) && !InMySQLTableText(i->TableName, true) && !CallsRoutine(*i)) {
             banner();
             CreateIndex(*i);
         }
@@ -48,6 +50,45 @@ void TDBComparer::AlterIndices() {
         }
     }
     DescribeKept(M().Indices);
+}
+
+bool TDBComparer::CallsRoutine(const TDbObj& index) {
+    if (!Firebird()) return false;
+    for (const auto& d : index.DependsOn)
+        if (d->RefObject && (d->RefObject->ObjectKind == ok::PsqlFunction || d->RefObject->ObjectKind == ok::Procedure ||
+                             d->RefObject->ObjectKind == ok::Package))
+            return true;
+    return false;
+}
+
+bool TDBComparer::RoutineBodyChanges(const TDbObj& index) {
+    for (const auto& d : index.DependsOn) {
+        const TDbObj* m = d->RefObject;
+        if (!m || (m->ObjectKind != ok::PsqlFunction && m->ObjectKind != ok::Procedure && m->ObjectKind != ok::Package))
+            continue;
+        const TDbObj* t = m->Counterpart;
+        // The tests the body writers take: a package by its body, a function or procedure by its text.
+        const bool same = m->ObjectKind == ok::Package ? NormalizeSpace(t ? t->Source : "") == NormalizeSpace(m->Source)
+                                                       : Same(m);
+        if (!t || Gone(t) || !same) return true;
+    }
+    return false;
+}
+
+void TDBComparer::IndicesOnRoutines() {
+    // Built over a routine's empty stub, or over its old body, an index holds the wrong results.
+    Banner banner(*this, "/* Create index on routines... */");
+    for (const auto& [k, i] : M().Indices) {
+        if (!CallsRoutine(*i)) continue;
+        if (ToCreate(i.get())) {
+            banner();
+            CreateIndex(*i);
+        } else if (i->Active && RoutineBodyChanges(*i)) {
+            banner();
+            AddKindText(RunIndexActivityText(*i, false), *i, ot::Index, act::Alter);
+            AddKindText(RunIndexActivityText(*i, true), *i, ot::Index, act::Alter);
+        }
+    }
 }
 
 }  // namespace tarnwick::dbc

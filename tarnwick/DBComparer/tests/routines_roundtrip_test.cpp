@@ -118,6 +118,35 @@ TEST(ComparerRoundTrip, PsqlFunctionParameterDescriptionsAndDomains) {
     });
 }
 
+TEST(ComparerRoundTrip, ExpressionIndicesOverRoutinesFollowTheirBodies) {
+    const std::string norm = "CREATE FUNCTION F_NORM (S VARCHAR(20)) RETURNS VARCHAR(20) DETERMINISTIC AS BEGIN "
+                             "RETURN UPPER(TRIM(S)); END";
+    const std::string items = "CREATE TABLE ITEMS (ID INTEGER, TITLE VARCHAR(20))";
+    const std::string index = "CREATE INDEX ITEMS_NORM ON ITEMS COMPUTED BY (F_NORM(TITLE))";
+    const std::string row = "INSERT INTO ITEMS VALUES (1, ' abc ')";
+    RunCases({
+        {"a new index over a new function: built once the function has its body",
+         {items, norm, index, row},
+         {items, row},
+         {{"ITEMS", 1}},
+         {"CREATE FUNCTION F_NORM", "BEGIN END", "/* Restore function body: F_NORM */", "RETURN UPPER(TRIM(S));",
+          "/* Create index on routines... */", "CREATE INDEX ITEMS_NORM"}},
+        {"a kept index over a function whose body changes: rebuilt after it",
+         {items, norm, index, row},
+         {items, "CREATE FUNCTION F_NORM (S VARCHAR(20)) RETURNS VARCHAR(20) DETERMINISTIC AS BEGIN RETURN S; END",
+          index, row},
+         {{"ITEMS", 1}},
+         {"ALTER FUNCTION F_NORM", "RETURN UPPER(TRIM(S));", "ALTER INDEX ITEMS_NORM INACTIVE",
+          "ALTER INDEX ITEMS_NORM ACTIVE"},
+         {"DROP INDEX"}},
+        {"a target-only table whose index calls a target-only function",
+         {"CREATE TABLE KEEP (ID INTEGER)"},
+         {"CREATE TABLE KEEP (ID INTEGER)", items, norm, index, row},
+         {},
+         {"DROP INDEX ITEMS_NORM", "DROP FUNCTION F_NORM", "DROP TABLE ITEMS"}},
+    });
+}
+
 TEST(ComparerRoundTrip, GrantsOnDroppedRoutinesGoWithThem) {
     RunCases({
         {"target-only function and package granted to a user",
