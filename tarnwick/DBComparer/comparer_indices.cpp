@@ -5,6 +5,14 @@
 
 namespace tarnwick::dbc {
 
+namespace {
+
+bool IsPsqlRoutine(const TDbObj* o) {
+    return o && (o->ObjectKind == ok::PsqlFunction || o->ObjectKind == ok::Procedure || o->ObjectKind == ok::Package);
+}
+
+}  // namespace
+
 void TDBComparer::DropIndices() {
     Banner banner(*this, "/* Drop Index... */");
     for (const auto& [k, i] : T().Indices)
@@ -55,17 +63,14 @@ void TDBComparer::AlterIndices() {
 bool TDBComparer::CallsRoutine(const TDbObj& index) {
     if (!Firebird()) return false;
     for (const auto& d : index.DependsOn)
-        if (d->RefObject && (d->RefObject->ObjectKind == ok::PsqlFunction || d->RefObject->ObjectKind == ok::Procedure ||
-                             d->RefObject->ObjectKind == ok::Package))
-            return true;
+        if (IsPsqlRoutine(d->RefObject)) return true;
     return false;
 }
 
 bool TDBComparer::RoutineBodyChanges(const TDbObj& index) {
     for (const auto& d : index.DependsOn) {
         const TDbObj* m = d->RefObject;
-        if (!m || (m->ObjectKind != ok::PsqlFunction && m->ObjectKind != ok::Procedure && m->ObjectKind != ok::Package))
-            continue;
+        if (!IsPsqlRoutine(m)) continue;
         const TDbObj* t = m->Counterpart;
         // The tests the body writers take: a package by its body, a function or procedure by its text.
         const bool same = m->ObjectKind == ok::Package ? NormalizeSpace(t ? t->Source : "") == NormalizeSpace(m->Source)

@@ -1,11 +1,13 @@
 // Routines typed by view columns. A new procedure, function or package header with a parameter
 // TYPE OF COLUMN of a view cannot be made before the view: its stub is written once the views are.
-#include <cctype>
+#include <string_view>
 
 #include "tarnwick/DBComparer/comparer.h"
 #include "tarnwick/DBComparer/package.h"
 #include "tarnwick/DBComparer/procedure.h"
 #include "tarnwick/DBComparer/psql_function.h"
+#include "tarnwick/engine/firebird_lexis.h"
+#include "tarnwick/engine/text_routines.h"
 
 namespace tarnwick::dbc {
 
@@ -23,29 +25,38 @@ bool ParamsTypedByView(const TFieldList& l) {
     return false;
 }
 
-// The relations a package header names in TYPE OF COLUMN, as written (quoted or not).
-std::vector<std::string> TypeOfRelations(const std::string& text) {
-    std::vector<std::string> names;
-    std::string upper = text;
-    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    const std::string key = "COLUMN";
-    for (std::size_t at = upper.find(key); at != std::string::npos; at = upper.find(key, at + key.size())) {
-        std::size_t i = at + key.size();
-        while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-        std::string name;
-        if (i < text.size() && text[i] == '"') {
-            for (++i; i < text.size(); ++i) {
-                if (text[i] == '"' && (i + 1 >= text.size() || text[i + 1] != '"')) break;
-                if (text[i] == '"') ++i;
-                name += text[i];
-            }
+// The relations a package header names in TYPE OF COLUMN (quoted names as written), read past
+// comments and literals.
+std::vector<std::string> TypeOfRelations(std::string_view text) {
+    struct Token {
+        std::string text;   // a name (upper-cased unless quoted), else empty
+        bool bare = false;  // an unquoted word, which may be a keyword
+    };
+    std::vector<Token> tokens;
+    for (std::size_t at = SkipBlanksAndComments(text, 0); at < text.size(); at = SkipBlanksAndComments(text, at)) {
+        const SqlLexeme kind = SqlLexemeAt(text, at);
+        if (kind == SqlLexeme::QuotedName) {
+            const std::size_t end = SkipSqlLexeme(text, at).end;
+            tokens.push_back({DequoteString(text.substr(at, end - at), '"')});
+            at = end;
+        } else if (kind != SqlLexeme::Other) {
+            at = SkipSqlLexeme(text, at).end;
+            tokens.push_back({});
+        } else if (IsSqlNameChar(text[at])) {
+            std::size_t end = at;
+            while (end < text.size() && IsSqlNameChar(text[end])) ++end;
+            tokens.push_back({UpperCase(text.substr(at, end - at)), true});
+            at = end;
         } else {
-            while (i < upper.size() && (std::isalnum(static_cast<unsigned char>(upper[i])) || upper[i] == '_' ||
-                                        upper[i] == '$'))
-                name += upper[i++];
+            tokens.push_back({});
+            ++at;
         }
-        if (!name.empty()) names.push_back(name);
     }
+    auto word = [&tokens](std::size_t i, const char* w) { return tokens[i].bare && tokens[i].text == w; };
+    std::vector<std::string> names;
+    for (std::size_t i = 2; i + 1 < tokens.size(); ++i)
+        if (word(i - 2, "TYPE") && word(i - 1, "OF") && word(i, "COLUMN") && !tokens[i + 1].text.empty())
+            names.push_back(tokens[i + 1].text);
     return names;
 }
 

@@ -449,8 +449,8 @@ def grantors(runner, folder):
     with open(script, encoding="utf-8") as f:
         ours = sorted(" ".join(line.split()) for line in f if line.startswith("GRANT "))
     # isql-fb -x names a user grantee's kind; the extractor leaves it to the default.
-    theirs = sorted(" ".join(line.replace(" TO USER ", " TO ").split()) for line in ea.isql(src, "", "UTF8", extra=["-x"]).stdout.splitlines()
-                    if line.startswith("GRANT "))
+    ddl = ea.isql(src, "", "UTF8", extra=["-x"]).stdout.splitlines()
+    theirs = sorted(" ".join(line.replace(" TO USER ", " TO ").split()) for line in ddl if line.startswith("GRANT "))
     check("grantors: GRANTED BY where isql-fb -x writes it", ours == theirs and len(ours) == 4,
           "\n".join(ours + ["-- isql-fb -x:"] + theirs))
 
