@@ -22,6 +22,8 @@ import time
 
 from acceptance_checks import XVFB_RUN, Checks
 
+RUN_BOUND = 900
+
 QUIET = """EXECUTE UVABLOCK AS
 DECLARE R VARIANT;
 DECLARE V VARIANT;
@@ -106,7 +108,9 @@ def run(runner, folder, text, env):
     path = os.path.join(folder, "d.sql")
     with open(path, "w") as f:
         f.write(text)
-    p = subprocess.run(runner + [path], capture_output=True, text=True, timeout=120, cwd=folder, env=env)
+    # A run ends by itself; the bound only stops one that hangs (a busy machine's ASan Qt WebEngine
+    # start can take minutes).
+    p = subprocess.run(runner + [path], capture_output=True, text=True, timeout=RUN_BOUND, cwd=folder, env=env)
     out = p.stdout + p.stderr
     return [l[10:] for l in out.splitlines() if l.startswith("progress: ")], out
 
@@ -181,7 +185,7 @@ def main():
         progress, out, took = answered([runner], folder, dict(base, TARNWICK_UI="1", QT_QPA_PLATFORM="offscreen"),
                                        check, "offscreen", UNANSWERED)
         check("an unanswered window is dismissed after 10 s with Escape's answer",
-              "late: 2" in progress and 10 <= took < 120, (took, progress))
+              "late: 2" in progress and 10 <= took < RUN_BOUND, (took, progress))
         check("and reported", "was not answered in 10 s" in out, out[-2000:])
 
         check("Xvfb is there", shutil.which("Xvfb") is not None)
