@@ -1,5 +1,7 @@
 #include "fbapi/error.h"
 
+#include <execinfo.h>
+
 #include "fbapi/client.h"
 
 namespace fbapi {
@@ -10,7 +12,11 @@ Error::Error(const std::string& message, int sqlcode, long gdscode, std::vector<
       sqlcode_(sqlcode),
       gdscode_(gdscode),
       lines_(std::move(lines)),
-      sqlstate_(std::move(sqlstate)) {}
+      sqlstate_(std::move(sqlstate)) {
+    void* frames[64];
+    const int count = ::backtrace(frames, 64);
+    raisedAt_.assign(frames, frames + (count > 0 ? count : 0));
+}
 
 Error errorFromStatus(const ClientApi& api, const ISC_STATUS* status) {
     std::vector<std::string> lines;

@@ -22,12 +22,16 @@ public:
     long gdscode() const noexcept { return gdscode_; }   // first GDS code of the status vector
     const std::vector<std::string>& lines() const noexcept { return lines_; }
     const std::string& sqlstate() const noexcept { return sqlstate_; }
+    // The return addresses of the stack where the error was made, innermost first (its own
+    // constructor included): a host that logs it later, on another thread, still shows the raise.
+    const std::vector<void*>& raisedAt() const noexcept { return raisedAt_; }
 
 private:
     int sqlcode_;
     long gdscode_;
     std::vector<std::string> lines_;
     std::string sqlstate_;
+    std::vector<void*> raisedAt_;
 };
 
 // Builds the error of a failed status vector (status[1] != 0).

@@ -60,6 +60,8 @@ bool AppUpdaterHost::setAutoUpdateTime(const std::string& time) {
         module_.writeLog("Неверный формат времени: " + time, LogError);
         return false;
     }
+    // Kept for the question "Обновление назначено на ..." and the next day's alarm.
+    module_.settings().write("KWService", "AutoStartTime", time);
     // The alarm is a timer of the main thread. The call may run after this host is gone (a
     // connection test's host): it holds the scheduler, whose end cancels it.
     UpdateScheduler* scheduler = &scheduler_;

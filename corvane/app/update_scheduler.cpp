@@ -129,7 +129,9 @@ void UpdateScheduler::alarmsAlarm() {
     if (lastSuccess_ > 0 && (toDays(nowLocal()) - lastSuccess_) * 24.0 < 12.0) {
         module_.writeLog("После последнего удачного обновления прошло меньше 12 часов", LogInfo);
         module_.writeLog("Устанавливаем время следующего автообновления", LogStart);
-        setAutoUpdateTime(module_.settings().readString("KWService", "AutoStartTime"));
+        // Without a time from the service the alarm keeps its day, armed above.
+        const std::string stored = module_.settings().readString("KWService", "AutoStartTime");
+        if (nextDailyAlarm(stored, nowLocal())) setAutoUpdateTime(stored);
         return;
     }
     module_.writeLog("Старт обновления по расписанию", LogStart);

@@ -66,6 +66,16 @@ void DataUpdater::settle() {
     progress_.setCancelEnabled(false);  // outside the lock: the window's thread may wait in cancel()
 }
 
+bool DataUpdater::settleUnlessCancelled() {
+    {
+        std::lock_guard lock(state_.settleMutex);
+        if (state_.cancelled) return false;
+        state_.settled = true;
+    }
+    progress_.setCancelEnabled(false);
+    return true;
+}
+
 void DataUpdater::enableCancel() {
     bool settled = false;
     {
@@ -292,6 +302,12 @@ bool DataUpdater::loadAndCommit(fbapi::Transaction& tr, const std::string& id) {
         }
         loader.applySuppliers(true);
     }
+    // The service counts the packages as delivered once it takes the fix: from here on the load is
+    // committed and a cancel is refused, or the next incremental update would lack them.
+    if (!settleUnlessCancelled()) {
+        host_.log("___Прекращено пользователем", LogCancel);
+        return false;
+    }
     if (!state_.localMode && !protocol_->commitServerSession()) {
         host_.log("ModTransaction.Rollback ID=" + id, LogStart);
         tr.rollback();
@@ -302,7 +318,6 @@ bool DataUpdater::loadAndCommit(fbapi::Transaction& tr, const std::string& id) {
     progress_.addTaskLine("Фиксация данных...");
     host_.log("Фиксация данных", LogStart);
     host_.log("CommitTransaction ID=" + id, LogStart);
-    settle();
     tr.commit();
     state_.result = UpdateResult::Done;
     return true;

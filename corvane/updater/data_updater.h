@@ -56,6 +56,8 @@ private:
     bool loadAndCommit(fbapi::Transaction& tr, const std::string& id);
     // From here on a cancellation changes nothing, and the Cancel button stays off.
     void settle();
+    // settle() unless a cancel came first (then false).
+    bool settleUnlessCancelled();
     void enableCancel();
 
     ServiceLink& link_;

@@ -60,7 +60,7 @@ bool parseServiceXml(pugi::xml_document& doc, std::string_view bytes, std::strin
 Package readPackage(std::string_view bytes) {
     pugi::xml_document doc;
     std::string error;
-    if (!parseServiceXml(doc, bytes, &error)) throw Error("Ошибка разбора пакета: " + error);
+    if (!parseServiceXml(doc, bytes, &error, kServiceCodePage)) throw Error("Ошибка разбора пакета: " + error);
     Package package;
     const pugi::xml_node root = doc.document_element();
     package.rootName = root.name();

@@ -8,8 +8,11 @@
 #include <gsf/gsf-utils.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <system_error>
 
 namespace corvane::workbook {
 
@@ -267,6 +270,9 @@ void Biff8Writer::save(const std::string& path) {
     if (!file) {
         std::string reason = err ? err->message : "";
         if (err) g_error_free(err);
+        // The system's own reason where gsf has a text of its own for it.
+        std::error_code ec;
+        if (std::filesystem::is_directory(path, ec)) reason = std::generic_category().message(EISDIR);
         throw WorkbookError("Невозможно создать файл \"" + path + "\": " + reason);
     }
     GsfOutfile* ole = gsf_outfile_msole_new(file);

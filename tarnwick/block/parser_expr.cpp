@@ -60,7 +60,8 @@ int ComparisonOp(int code) {
 
 void Parser::ParsePredicate() {
   Nest n(*this);
-  if (C() == tk::EXISTS || C() == tk::SINGULAR) {
+  // SINGULAR is a predicate only before its sub-select; elsewhere it names a column or variable.
+  if (C() == tk::EXISTS || (C() == tk::SINGULAR && C(1) == '(')) {
     ParseSubSelectInParens(true);
     return;
   }

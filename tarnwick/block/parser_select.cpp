@@ -67,17 +67,20 @@ void Parser::ParseSelectCore() {
   Nest n(*this);
   Expect(tk::SELECT);
   SelectStart();
-  if (Accept(tk::FIRST)) {
+  // FIRST and SKIP take a number, a parameter or a parenthesised value; before anything else
+  // they are the first select item's name.
+  const auto limit = [this](int word) {
+    if (C() != word || !(C(1) == '(' || C(1) == tk::Integer || C(1) == ':' || C(1) == '?')) return;
+    Take();
     if (Accept('(')) {
       ParseOr();
       Expect(')');
-    } else if (C() == tk::Integer || C() == ':' || C() == '?') {
-      ParsePrimary();
     } else {
-      SyntaxError();
+      ParsePrimary();
     }
-  }
-  if (Accept(tk::SKIP)) ParseExpression();
+  };
+  limit(tk::FIRST);
+  limit(tk::SKIP);
   if (!Accept(tk::DISTINCT)) Accept(tk::ALL);
   if (C() == '*') {
     const TToken& star = Take();

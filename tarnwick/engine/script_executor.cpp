@@ -323,7 +323,12 @@ void TpFIBScript::ExecuteStatement(int index) {
     if (statement.kind != kind::Connect && OnBeforeExecuteStatement) OnBeforeExecuteStatement(statement);
     statement.text.clear();
     if (statement.skip) return;
-    if (statement.kind == kind::SetOther) return;
+    if (statement.kind == kind::SetOther) {
+        const std::string text = GetStatementText(statement, true);
+        if (SameText(Trim(text).substr(0, 5), "BATCH"))
+            ReportError(&statement, "Invalid BATCH statement: must be BATCH START or BATCH EXECUTE.", text);
+        return;
+    }
     StatementHandler handler = FindStatementHandler(statement.kind);
     if (!handler) handler = FindStatementHandler(kind::Plain);
     handler(*this, statement);

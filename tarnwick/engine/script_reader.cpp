@@ -37,6 +37,13 @@ bool WordEquals(const std::string& w, const char* upper, std::size_t n) {
     return true;
 }
 
+// The words a block statement may follow: only there is TRY a statement rather than a name.
+bool StartsStatement(const std::string& word) {
+    for (const char* w : {"BEGIN", "END", "THEN", "ELSE", "DO", "TRY", "EXCEPT", "FINALLY"})
+        if (WordEquals(word, w, std::char_traits<char>::length(w))) return true;
+    return false;
+}
+
 void Unscramble(char* data, std::size_t n, const std::string& key) {
     std::size_t kp = 0;
     for (std::size_t i = 0; i < n; ++i) {
@@ -67,6 +74,7 @@ ScriptReader::StartResult ScriptReader::Start() {
     keepComments = keepTerminator = countCase = countTry = false;
     beginDepth = asCount = 0;
     colonSeen = false;
+    afterStatementEnd_ = true;
     openTokenLine = 0;
     lineNumber = tokenLine_ = statementLine_ = 1;
     charCount = 0;
@@ -262,7 +270,7 @@ void ScriptReader::ReadTokenBody() {
                 break;
             case 3:
                 if (WordEquals(tokenText, "END", 3)) --beginDepth;
-                else if (countTry && WordEquals(tokenText, "TRY", 3)) ++beginDepth;
+                else if (countTry && afterStatementEnd_ && WordEquals(tokenText, "TRY", 3)) ++beginDepth;
                 break;
             case 4:
                 if (countCase && WordEquals(tokenText, "CASE", 4)) ++beginDepth;
@@ -392,11 +400,13 @@ void ScriptReader::NextToken() {
                 continue;
             case tkTerminator:
                 if (keepTerminator) statementText += tokenText;
+                afterStatementEnd_ = true;
                 return;
             case tkEnd:
                 return;
             default:
                 statementText += tokenText;
+                afterStatementEnd_ = tokenText == ";" || StartsStatement(tokenText);
                 return;
         }
     }

@@ -108,6 +108,7 @@ private:
     std::size_t pos_ = 0;         // index of the current character in the chunk
     unsigned char cur_ = 0;
     bool exhausted_ = false;
+    bool afterStatementEnd_ = true;   // the last token may end a block statement (TRY counts after it)
     bool nulSeen_ = false;
     bool prevCR_ = false;
     std::string scriptKey_;

@@ -270,10 +270,7 @@ void ScriptSplitter::Classify() {
         std::string w = NextWord();
         if (w == "START") statementKind = kind::BatchStart;
         else if (w == "EXECUTE") statementKind = kind::BatchExecute;
-        else {
-            sink_->ReportError("Invalid BATCH statement: must be BATCH START or BATCH EXECUTE.", false);
-            statementKind = kind::SetOther;   // nothing is executed
-        }
+        else statementKind = kind::SetOther;   // nothing is executed: refused with its text when run
     } else if (first == "INPUT") {
         statementKind = kind::Input;
         if (Next()) objectName = reader.tokenText;

@@ -212,14 +212,16 @@ void TpFIBExtract::ExtractTables() {
     for (auto& [table, pend] : done) {
         std::size_t bound = 0;
         std::size_t longest = 0;
-        for (const auto& f : pend.fields) longest = std::max(longest, f.name.size());
+        // Names line up by characters: a UTF-8 name's letters may take two bytes or more.
+        const auto width = [](const std::string& name) { return IsUtf8(name) ? CharLength(name) : name.size(); };
+        for (const auto& f : pend.fields) longest = std::max(longest, width(f.name));
         std::string columns;
         for (auto& f : pend.fields) {
             const std::size_t mark = f.definition.find('\x01');
             if (mark != std::string::npos) f.definition.replace(mark, 1, ArrayBounds(pend.boundsFor[bound++]));
             if (f.name.empty()) continue;
             if (!columns.empty()) columns += std::string(",") + kCRLF;
-            columns += "    " + f.name + std::string(longest - f.name.size() + 1, ' ') + " " + EndLine(Trim(f.definition));
+            columns += "    " + f.name + std::string(longest - width(f.name) + 1, ' ') + " " + EndLine(Trim(f.definition));
             if (!f.extra.empty()) columns += " " + f.extra;
         }
         ObjectSource& src = tableSources_[table];

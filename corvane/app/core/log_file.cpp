@@ -1,5 +1,7 @@
 #include "corvane/app/core/log_file.h"
 
+#include "fbapi/error.h"
+
 #include "corvane/app/core/error.h"
 #include "corvane/app/core/stack_trace.h"
 #include "corvane/app/core/text_util.h"
@@ -122,6 +124,11 @@ std::vector<std::string> LogFile::exceptionLines(const std::exception& e) {
     std::vector<std::string> lines{e.what()};
     if (const auto* own = dynamic_cast<const Error*>(&e)) {
         lines.insert(lines.end(), own->trace().begin(), own->trace().end());
+    } else if (const auto* firebird = dynamic_cast<const fbapi::Error*>(&e); firebird && !firebird->raisedAt().empty()) {
+        // Where the engine's failure was raised (a worker's, rethrown on the GUI thread), not where it is logged.
+        const auto& at = firebird->raisedAt();
+        const auto here = describeFrames(at.data(), static_cast<int>(at.size()), 1);
+        lines.insert(lines.end(), here.begin(), here.end());
     } else {
         // Foreign exceptions carry no trace of their own: the place that reports them stands in.
         const auto here = captureStackTrace(2);

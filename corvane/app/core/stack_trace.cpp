@@ -38,14 +38,19 @@ std::string demangleFrame(const std::string& raw) {
     return line;
 }
 
+std::vector<std::string> describeFrames(void* const* frames, int count, int skip) {
+    std::vector<std::string> lines;
+    if (count <= skip) return lines;
+    std::unique_ptr<char*, decltype(&std::free)> symbols(backtrace_symbols(frames, count), &std::free);
+    if (!symbols) return lines;
+    for (int i = skip; i < count; ++i) lines.push_back(demangleFrame(symbols.get()[i]));
+    return lines;
+}
+
 std::vector<std::string> captureStackTrace(int skip) {
     void* frames[64];
     const int count = backtrace(frames, 64);
-    std::unique_ptr<char*, decltype(&std::free)> symbols(backtrace_symbols(frames, count), &std::free);
-    std::vector<std::string> lines;
-    if (!symbols) return lines;
-    for (int i = 1 + skip; i < count; ++i) lines.push_back(demangleFrame(symbols.get()[i]));
-    return lines;
+    return describeFrames(frames, count, 1 + skip);
 }
 
 }  // namespace corvane

@@ -9,6 +9,9 @@ namespace corvane {
 // and `skip` further frames. Each line: "module: function+offset [address]".
 std::vector<std::string> captureStackTrace(int skip = 0);
 
+// The lines of frames that backtrace() gave, skipping the first `skip`.
+std::vector<std::string> describeFrames(void* const* frames, int count, int skip = 0);
+
 // One line of backtrace_symbols() ("module(symbol+off) [addr]") made readable.
 std::string demangleFrame(const std::string& raw);
 

@@ -1,10 +1,12 @@
 #include "corvane/app/export/grid_export.h"
 
 #include "corvane/app/core/error.h"
+#include "corvane/app/core/system_error_text.h"
 #include "corvane/workbook/biff8_writer.h"
 #include "corvane/workbook/workbook_error.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
 
 namespace corvane {
@@ -15,16 +17,22 @@ constexpr long long kProgressRows = 2000;
 
 class TextFile {
 public:
-    explicit TextFile(const std::string& name) : name_(name), out_(name, std::ios::binary | std::ios::trunc) {
-        if (!out_) throw Error("Невозможно создать файл \"" + name + "\"");
+    explicit TextFile(const std::string& name) : name_(name) {
+        errno = 0;
+        out_.open(name, std::ios::binary | std::ios::trunc);
+        if (!out_) throw Error("Невозможно создать файл \"" + name + "\"" + Reason());
     }
     std::ofstream& out() { return out_; }
     void close() {
+        errno = 0;
         out_.close();
-        if (!out_) throw Error("Ошибка записи файла \"" + name_ + "\"");
+        if (!out_) throw Error("Ошибка записи файла \"" + name_ + "\"" + Reason());
     }
 
 private:
+    // The system's reason, in Russian as the program's other messages.
+    static std::string Reason() { return errno != 0 ? ": " + systemErrorText(errno) : std::string(); }
+
     std::string name_;
     std::ofstream out_;
 };
@@ -211,7 +219,7 @@ void writeXls(const std::string& name, const std::string& caption, ExportSource&
     try {
         book.save(name);
     } catch (const workbook::WorkbookError& e) {
-        throw Error(e.what());
+        throw Error(withRussianSystemReason(e.what()));
     }
 }
 

@@ -4,13 +4,17 @@
 #include "corvane/app/core/user_messages.h"
 #include "temp_folder.h"
 
+#include "fbapi/error.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <utime.h>
 #include <unistd.h>
 
+#include <exception>
 #include <filesystem>
+#include <thread>
 
 using namespace corvane;
 using corvane::testing::readFile;
@@ -105,6 +109,33 @@ TEST(LogFile, ExceptionsAreLoggedWithTheirStackTrace) {
     EXPECT_NE(text.find("% " ), std::string::npos);
     EXPECT_NE(text.find("сбой-вторая строка\n"), std::string::npos) << text;
     EXPECT_NE(text.find("ExceptionsAreLoggedWithTheirStackTrace"), std::string::npos) << text;  // demangled frame
+}
+
+// A Firebird error made on a worker and logged on another thread shows where it was raised.
+void RaiseOnTheWorkerForTheLog() { throw fbapi::Error("engine failure", -901, 335544344L); }
+
+TEST(LogFile, AFirebirdErrorLoggedElsewhereShowsWhereItWasRaised) {
+    TempFolder dir;
+    CapturedMessages m;
+    LogFile log;
+    log.open(dir.path() + "/", kWhen, m.messages);
+    std::exception_ptr error;
+    std::thread([&error] {
+        try {
+            RaiseOnTheWorkerForTheLog();
+        } catch (...) {
+            error = std::current_exception();
+        }
+    }).join();
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        log.logException(e);
+    }
+    const std::string text = readFile(log.fileName());
+    EXPECT_NE(text.find("engine failure"), std::string::npos) << text;
+    EXPECT_NE(text.find("RaiseOnTheWorkerForTheLog"), std::string::npos) << text;
+    EXPECT_EQ(text.find("AFirebirdErrorLoggedElsewhereShowsWhereItWasRaised"), std::string::npos) << text;
 }
 
 TEST(LogFile, SystemErrorsNameTheCodeAndItsText) {

@@ -93,6 +93,7 @@ TEST_F(UpdateTest, FullUpdateFromTheServiceReplacesTheCatalogue) {
     EXPECT_EQ(query("SELECT NAME FROM SUPPLIERS WHERE ALT_ID = 700"), "Новый\n");
     EXPECT_FALSE(ini.readString("KWService", "LastUpdateDate").empty());
     EXPECT_EQ(ini.readInteger("Database", "CountUpdates"), 1);
+    EXPECT_EQ(ini.readString("KWService", "AutoStartTime"), service.collTime);   // the service's setup answer
     QApplication::processEvents();  // the service's time reaches the daily alarm
     EXPECT_TRUE(updates.scheduler().dailyAlarmActive());
 }

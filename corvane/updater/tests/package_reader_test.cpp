@@ -30,6 +30,9 @@ TEST(PackageReader, DeclaredEightBitEncodingsAreConverted) {
     const auto utf8 = readPackage("<?xml version=\"1.0\" encoding=\"UTF-8\"?><p><i><r a=\"Книга\"/></i></p>");
     EXPECT_EQ(utf8.blocks[0].rows[0].fields[0].text, "Книга");
     EXPECT_EQ(declaredEncoding("<?xml version=\"1.0\" encoding=\"cp866\"?><p/>"), "cp866");
+    // Without a declaration or a byte-order mark a package is in the service's code page.
+    EXPECT_EQ(readPackage("<p><i><r a=\"\xCA\xED\xE8\xE3\xE0\"/></i></p>").blocks[0].rows[0].fields[0].text, "Книга");
+    EXPECT_EQ(readPackage("\xEF\xBB\xBF<p><i><r a=\"Книга\"/></i></p>").blocks[0].rows[0].fields[0].text, "Книга");
 }
 
 TEST(PackageReader, RefusesMalformedFiles) {

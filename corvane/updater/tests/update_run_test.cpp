@@ -290,6 +290,24 @@ TEST_F(UpdateFixture, ACancelAfterTheCommitLeavesTheResultAsTheRunEnded) {
     EXPECT_EQ(updater.result(), UpdateResult::Error);
 }
 
+// The service counts the packages as delivered once it takes the fix: a cancel while the fix is
+// under way (the service answering late) is refused, and the load is committed.
+TEST_F(UpdateFixture, ACancelWhileTheFixIsUnderWayIsRefusedAndTheLoadCommitted) {
+    DataUpdater updater(link, host, progress, times);
+    bool refused = false;
+    service.onRequest = [&](const std::string& action) {
+        if (action != "fix") return;
+        refused = !updater.cancel();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    };
+    EXPECT_EQ(updater.run(UpdateKind::Full), UpdateResult::Done);
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(items().size(), 3u);
+    EXPECT_EQ(service.requests().back(), "fix");
+    EXPECT_TRUE(host.logHas("Отмена процесса обновления не выполнена: данные уже загружены"));
+    EXPECT_FALSE(host.logHas("Запрос прерван"));
+}
+
 TEST_F(UpdateFixture, CancelDuringTheDownloadEndsTheSession) {
     DataUpdater updater(link, host, progress, times);
     service.onRequest = [&updater](const std::string& action) {

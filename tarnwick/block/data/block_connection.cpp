@@ -213,7 +213,8 @@ Value BlockConnection::GetProp(const std::string& name) const {
     if (key == "DBSQLDIALECT") return Value::int32(db_->Connected() ? db_->ConnectionDialect() : db_->SQLDialect);
     if (key == "ROWSAFFECTED") return Value::integer(LastRowsAffected);
     if (key == "CLIENTLIB") return Value::text(db_->ClientLibName);
-    if (key == "SERVERNAME" || key == "HOSTNAME") return Value::text(info().siteName);
+    // The server part of the database name: empty for a local (embedded) path.
+    if (key == "SERVERNAME" || key == "HOSTNAME") return Value::text(ExtractServerName(db_->DatabaseName));
     if (key == "FILENAME") return Value::text(info().fileName);
     if (key == "DBNAME") return Value::text(db_->DatabaseName);
     // The password never leaves the connection in the clear.

@@ -2,7 +2,10 @@
 
 #include "tarnwick/block/functions/archive_common.h"
 
+#include "tarnwick/engine/text_routines.h"
+
 #include <fcntl.h>
+#include <iconv.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,7 +56,8 @@ ArchiveReader::ArchiveReader(const std::string& fileName, const std::string& pas
     archive_read_support_filter_gzip(a);
     archive_read_support_filter_bzip2(a);
     archive_read_support_filter_uu(a);
-    archive_read_set_format_option(a, "zip", "hdrcharset", "CP866");
+    // Zip names are read raw and decoded by Name(): a CP866 option here would decode the UTF-8
+    // names that Unix zip tools write without the UTF-8 flag.
     if (!password.empty()) archive_read_add_passphrase(a, password.c_str());
     if (::access(fileName.c_str(), R_OK) != 0) archiveFail(std::strerror(errno), fileName);
     // Opened without waiting for a FIFO's writer (one nobody writes reads as empty), then read
@@ -64,6 +68,7 @@ ArchiveReader::ArchiveReader(const std::string& fileName, const std::string& pas
     struct stat st {};
     if (::fstat(in_.fd, &st) != 0) archiveFail(std::strerror(errno), fileName);
     regular_ = S_ISREG(st.st_mode);
+    if (regular_) origins_ = ReadZipNameOrigins(in_.fd, st.st_size, limits_.entries);
     archive_read_set_read_callback(a, Read);
     archive_read_set_skip_callback(a, Skip);
     archive_read_set_seek_callback(a, Seek);
@@ -165,9 +170,27 @@ std::string ArchiveReader::Name(archive_entry* e) const {
         }
         return base;
     }
+    const char* raw = archive_entry_pathname(e);
+    if (raw && archive_format(a_.get()) == ARCHIVE_FORMAT_ZIP && (origins_.oemNames.count(raw) || !IsUtf8(raw)))
+        return Cp866Name(raw);
     const char* utf8 = archive_entry_pathname_utf8(e);
-    const char* raw = utf8 ? utf8 : archive_entry_pathname(e);
-    return raw ? raw : "";
+    return utf8 ? utf8 : raw ? raw : "";
+}
+
+// DOS and Windows zip tools write names in the OEM code page; Unix ones in UTF-8 without saying so.
+// A name made on DOS or Windows, or one that is not UTF-8, is taken as CP866.
+std::string ArchiveReader::Cp866Name(std::string_view raw) {
+    iconv_t cd = iconv_open("UTF-8", "CP866");
+    if (cd == reinterpret_cast<iconv_t>(-1)) return std::string(raw);
+    std::string out(raw.size() * 3, '\0');
+    char* in = const_cast<char*>(raw.data());
+    char* to = out.data();
+    std::size_t inLeft = raw.size(), outLeft = out.size();
+    const bool ok = iconv(cd, &in, &inLeft, &to, &outLeft) != static_cast<std::size_t>(-1);
+    iconv_close(cd);
+    if (!ok) return std::string(raw);
+    out.resize(out.size() - outLeft);
+    return out;
 }
 
 }  // namespace tarnwick::block

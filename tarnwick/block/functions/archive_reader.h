@@ -1,12 +1,13 @@
 #pragma once
 // Opens an archive for reading with libarchive, its kind told from the content: zip (also
 // self-extracting), jar, tar, cab, lha, rar 4 and 5, gzip and bzip2 compressed archives or lone
-// files, uuencoded and base64 files. Zip names without the UTF-8 flag are read as CP866, the DOS
-// code page. Kinds libarchive cannot read are told by their signatures and refused by name.
+// files, uuencoded and base64 files. Zip names without the UTF-8 flag are read as UTF-8 when they
+// are (Unix zip tools), else as CP866, the DOS code page. Kinds libarchive cannot read are told by their signatures and refused by name.
 #include <archive.h>
 #include <archive_entry.h>
 
 #include "tarnwick/block/functions/archive_common.h"
+#include "tarnwick/block/functions/zip_name_origins.h"
 
 #include <cstdint>
 #include <memory>
@@ -53,6 +54,7 @@ private:
         void operator()(archive* a) const { archive_read_free(a); }
     };
     // libarchive's callbacks on in_: the descriptor read with the limits counted.
+    static std::string Cp866Name(std::string_view raw);
     static la_ssize_t Read(archive* a, void* self, const void** buffer);
     static la_int64_t Skip(archive* a, void* self, la_int64_t request);
     static la_int64_t Seek(archive* a, void* self, la_int64_t offset, int whence);
@@ -64,6 +66,7 @@ private:
     std::string fileName_;
     ArchiveLimits limits_;
     bool regular_ = false;    // lseek skips and seeks; the size bounds the stream
+    ZipNameOrigins origins_;
     std::int64_t read_ = 0;   // bytes read from in_
     std::int64_t entries_ = 0;
     std::int64_t declared_ = 0;   // the sizes the entries read so far state

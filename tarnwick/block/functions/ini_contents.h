@@ -2,6 +2,7 @@
 // The contents of an ini file held in memory: sections and name=value lines, compared without
 // regard to case, comment lines (";" or "#") and lines without "=" kept where they were. Used by
 // the ini file functions and the registry kept in files.
+#include "tarnwick/block/utf8.h"
 #include "tarnwick/engine/text_routines.h"
 
 #include <string>
@@ -114,19 +115,19 @@ public:
 
     const std::string* Read(std::string_view section, std::string_view name) const {
         for (const IniSection& s : sections_)
-            if (SameText(s.name, section))
+            if (utf8::equalNoCase(s.name, section))
                 for (const IniLine& l : s.lines)
-                    if (l.isValue && SameText(l.name, name)) return &l.text;
+                    if (l.isValue && utf8::equalNoCase(l.name, name)) return &l.text;
         return nullptr;
     }
 
     void Write(const std::string& section, const std::string& name, const std::string& value) {
         IniSection* found = nullptr;
         for (IniSection& s : sections_) {
-            if (!SameText(s.name, section)) continue;
+            if (!utf8::equalNoCase(s.name, section)) continue;
             if (!found) found = &s;
             for (IniLine& l : s.lines)
-                if (l.isValue && SameText(l.name, name)) {
+                if (l.isValue && utf8::equalNoCase(l.name, name)) {
                     l.text = value;
                     return;
                 }
@@ -139,7 +140,7 @@ public:
     }
 
     void EraseSection(std::string_view section) {
-        std::erase_if(sections_, [&](const IniSection& s) { return SameText(s.name, section); });
+        std::erase_if(sections_, [&](const IniSection& s) { return utf8::equalNoCase(s.name, section); });
     }
     void Clear() {
         head_.clear();

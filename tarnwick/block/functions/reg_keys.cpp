@@ -94,8 +94,14 @@ std::string CleanPath(std::string_view key) {
     return std::string(key);
 }
 
+// Key names ignore letter case as Windows does, Cyrillic included.
+bool SameKey(std::string_view a, std::string_view b) { return utf8::equalNoCase(a, b); }
+
+// A key is above a path when the path, cut at one of its "\", names it.
 bool IsUnder(std::string_view path, std::string_view key) {
-    return path.size() > key.size() && path[key.size()] == '\\' && SameText(path.substr(0, key.size()), key);
+    for (std::size_t at = path.find('\\'); at != std::string_view::npos; at = path.find('\\', at + 1))
+        if (SameKey(path.substr(0, at), key)) return true;
+    return false;
 }
 
 class Registry final : public data::HandleObject {
@@ -141,12 +147,12 @@ public:
     static bool KeyExists(IniContents& c, std::string_view path) {
         if (path.empty()) return true;
         for (IniSection& s : c.Sections())
-            if (SameText(s.name, path) || IsUnder(s.name, path)) return true;
+            if (SameKey(s.name, path) || IsUnder(s.name, path)) return true;
         return false;
     }
     static void AddKey(IniContents& c, const std::string& path) {
         for (IniSection& s : c.Sections())
-            if (SameText(s.name, path)) return;
+            if (SameKey(s.name, path)) return;
         c.Sections().push_back({path, {}});
     }
 
@@ -179,7 +185,7 @@ public:
         if (path.empty()) return false;
         return WithContents(true, [&](IniContents& c) {
             const std::size_t before = c.Sections().size();
-            std::erase_if(c.Sections(), [&](const IniSection& s) { return SameText(s.name, path) || IsUnder(s.name, path); });
+            std::erase_if(c.Sections(), [&](const IniSection& s) { return SameKey(s.name, path) || IsUnder(s.name, path); });
             if (c.Sections().size() == before) return false;
             Save(c);
             return true;

@@ -301,6 +301,15 @@ TEST(StatementForms, NonReservedWordsAreNames) {
              "DELETE FROM KW WHERE KW.TYPE = 1;",
              "FOR SELECT TYPE FROM KW INTO :x DO y = x;",
              "SELECT COALESCE(TYPE, 0), DATEADD(1 DAY TO CURRENT_DATE) FROM KW INTO :x, :y;",
+             // FIRST and SKIP as the first select item, SINGULAR anywhere but before its sub-select.
+             "SELECT FIRST FROM KW INTO :x;",
+             "SELECT FIRST, SKIP FROM KW INTO :x, :y;",
+             "SELECT SKIP, FIRST FROM KW INTO :x, :y;",
+             "SELECT FIRST 1 SKIP 2 FIRST FROM KW INTO :x;",
+             "SELECT FIRST (1) SKIP :y SKIP FROM KW INTO :x;",
+             "SELECT SINGULAR FROM KW WHERE SINGULAR = 1 INTO :x;",
+             "UPDATE KW SET SINGULAR = SINGULAR + 1 WHERE SINGULAR > 0;",
+             "DELETE FROM KW WHERE SINGULAR IS NULL OR SINGULAR (SELECT 1 FROM KW);",
          }) {
       auto ctx = test::Block(body, decls, serverKind);
       EXPECT_EQ(Messages(*ctx), std::vector<std::string>{}) << body << " on server kind " << serverKind;

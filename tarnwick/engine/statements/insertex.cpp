@@ -224,13 +224,18 @@ void LoadDelimitedFile(TpFIBScript& script, TScriptStatement& st, const std::str
     int dialect = db && db->Connected() ? db->ConnectionDialect() : 0;
 
     if (!TableExists(script, table, true)) {
-        std::vector<std::string> names = o.columns;
+        // The names as the user wrote them: a quoted one exactly, a bare one upper-cased as the server
+        // does; without a list, f_1, f_2 ...
+        std::vector<std::string> names;
+        for (const std::string& name : o.columns) names.push_back(name[0] == '"' ? Dequoted(name) : UpperCase(name));
         if (names.empty())
             for (std::size_t i = 1; i <= values.size(); ++i) names.push_back("f_" + std::to_string(i));
         std::string ddl = "CREATE TABLE " + table + " (\r\n";
-        for (std::size_t i = 0; i < names.size(); ++i)
-            ddl += (i ? ",\r\n" : "") + std::string("    ") + FormatIdentifier(names[i], dialect, &script.Keywords) +
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            const std::string& name = names[i];
+            ddl += (i ? ",\r\n" : "") + std::string("    ") + FormatIdentifier(name, dialect, &script.Keywords) +
                    " VARCHAR(255)";
+        }
         ExecDDL(script, ddl + ")");
         o.columns.clear();
     }

@@ -217,6 +217,25 @@ TEST(Splitting, FunctionAndPackageBodiesWithoutSetTerm) {
     EXPECT_TRUE(kinds.rec.seen[2].createOrAlter);
 }
 
+// In a block under ";" TRY opens a statement only where a statement may start; elsewhere it is a
+// name (a column or variable) and the block still ends at its own END.
+TEST(Splitting, TryOpensABlockStatementOnlyWhereOneStarts) {
+    const char* blocks[] = {
+        "EXECUTE UVABLOCK AS DECLARE X INTEGER; BEGIN SELECT TRY FROM T INTO :X; END;",
+        "EXECUTE UVABLOCK AS DECLARE X INTEGER; BEGIN SELECT MAX(TRY), T.TRY FROM T INTO :X, :X; X = X + 1; END;",
+        "EXECUTE UVABLOCK AS DECLARE X INTEGER; BEGIN TRY X = 1; EXCEPT X = 2; END SELECT T.TRY FROM T INTO :X; END;",
+        "EXECUTE UVABLOCK AS BEGIN IF (1 = 1) THEN TRY EXIT; FINALLY EXIT; END ELSE TRY EXIT; EXCEPT EXIT; END END;",
+        "EXECUTE UVABLOCK AS BEGIN TRY EXIT; EXCEPT EXIT; END TRY EXIT; EXCEPT EXIT; END BEGIN END TRY EXIT; FINALLY EXIT; END END;",
+    };
+    for (const char* block : blocks) {
+        Split s(std::string(block) + "\nSELECT 1 FROM RDB$DATABASE;");
+        ASSERT_EQ(s.rec.seen.size(), 2u) << block;
+        EXPECT_EQ(s.rec.seen[0].text, block);
+        EXPECT_EQ(s.rec.seen[0].kind, 79) << block;
+        EXPECT_EQ(s.rec.seen[1].kind, 80) << block;
+    }
+}
+
 TEST(Splitting, OddTerminators) {
     Split wrongRepeat("SET TERM ^ !;\nSELECT 1 FROM RDB$DATABASE^");
     ASSERT_EQ(wrongRepeat.rec.errors.size(), 1u);

@@ -84,6 +84,19 @@ TEST(ExtractorText, BoxedCommentAndInFilter) {
     EXPECT_EQ(filter.substr(filter.size() - 9), "'N449')))");
 }
 
+// Column names line up by characters: a Cyrillic name is padded as far as a Latin one.
+TEST(ExtractorText, CyrillicColumnNamesLineUpByCharacters) {
+    fbapi::TempDatabase db;
+    db.execute("CREATE TABLE T (\"Код\" INTEGER, LONGER_NAME INTEGER)");
+    TpFIBExtract x;
+    x.AddObjectName(ekTable, "T");
+    x.SetDatabase(&db.db());
+    std::vector<std::string> lines;
+    x.ExtractToStrings(lines);
+    const std::string t = Join(lines);
+    EXPECT_NE(t.find("    \"Код\"        INTEGER,\n    LONGER_NAME  INTEGER\n"), std::string::npos) << t;
+}
+
 TEST_F(ExtractorTest, TablesKeysAndIndices) {
     TpFIBExtract x;
     x.Options |= Bit(eopExtractPrimaryKeys);

@@ -193,6 +193,31 @@ TEST_F(ExportTest, EveryFormatReadsBackAsTheGridsTexts) {
     expectSameCells(pythonRows("csv", file("lo/list.csv")), want, "rtf");
 }
 
+// A file that cannot be made is named with the system's reason, whatever the format.
+TEST_F(ExportTest, AFileThatCannotBeMadeIsNamedWithTheReason) {
+    struct OneRow : ExportSource {
+        bool given = false;
+        std::vector<std::string> titles() override { return {"A"}; }
+        bool next(std::vector<ExportCell>& cells) override {
+            if (given) return false;
+            given = true;
+            cells = {ExportCell{}};
+            return true;
+        }
+    };
+    const std::string folder = file("папка.out");
+    std::filesystem::create_directories(folder);
+    for (int format : {efText, efCsv, efHtml, efRtf, efXls}) {
+        OneRow source;
+        try {
+            exportRows(format, folder, "Список", source);
+            ADD_FAILURE() << format;
+        } catch (const Error& e) {
+            EXPECT_EQ(std::string(e.what()), "Невозможно создать файл \"" + folder + "\": это каталог") << format;
+        }
+    }
+}
+
 TEST_F(ExportTest, CommandAsksForTheFileAddsTheExtensionAndReportsTheEnd) {
     catalogue();
     std::vector<std::string> shown;

@@ -76,10 +76,9 @@ TEST_F(FirebirdData, ConnectsFromParameterTextWithTheDialectItNames) {
         ctFirebird, "DBName=" + temp.folder() + "/./" + std::filesystem::path(temp.path()).filename().string() +
                         ";user=SYSDBA;password=secret");
     EXPECT_EQ(roundabout->GetProp("FILENAME").asText(), temp.path());
-    char host[256] = {};
-    gethostname(host, sizeof host - 1);
-    EXPECT_EQ(roundabout->GetProp("SERVERNAME").asText(), host);
-    EXPECT_EQ(roundabout->GetProp("hostname").asText(), host);
+    // The server part of the database name: a local path has none.
+    EXPECT_EQ(roundabout->GetProp("SERVERNAME").asText(), "");
+    EXPECT_EQ(roundabout->GetProp("hostname").asText(), "");
     EXPECT_EQ(conn->GetProp("ODSMAJORVERSION").asInt32(), 12);
     EXPECT_GT(conn->GetProp("PAGE_SIZE").asInt32(), 0);
     EXPECT_NE(conn->GetProp("SERVERVERSION").asText().find("Firebird"), std::string::npos);

@@ -5,8 +5,8 @@ tarfile, gzip and bz2 and by 7zz:
   zipfile with the password and in 7zz; one file as bzip2 and gzip, several as TARBZIP, a jar;
 - ACTION ADD keeps the other entries, DELETE drops one, MOVE deletes the sources, READ writes
   nothing; the callback block sees the events with their elements;
-- reading: a lone gzip file, uuencoded and base64 files, a self-extracting zip, CP866 names,
-  a plain text and ARJ refused; RESTOREFILEATTRIBUTES keeps modes and times, never set-id bits;
+- reading: a lone gzip file, uuencoded and base64 files, a self-extracting zip, CP866 names of a
+  DOS tool, UTF-8 names of Linux zip (no UTF-8 flag; kept by ADD) and of 7-Zip, a plain text and ARJ refused; RESTOREFILEATTRIBUTES keeps modes and times, never set-id bits;
 - the option messages of the designed checks."""
 import base64
 import binascii
@@ -57,11 +57,22 @@ def main():
             f.write(b"MZ" + bytes(4000))
         with zipfile.ZipFile(os.path.join(d, "sfx.exe"), "a") as z:
             z.writestr("sfx.txt", b"self-extracting\n")
+        # A DOS tool's name: CP866 bytes (which here happen to be valid UTF-8 too), made on MS-DOS.
         buf = io.BytesIO()
         with zipfile.ZipFile(buf, "w") as z:
-            z.writestr("dos.txt", b"dos\n")
+            info = zipfile.ZipInfo("dos.txt")
+            info.create_system = 0
+            z.writestr(info, b"dos\n")
         with open(os.path.join(d, "dos.zip"), "wb") as f:
             f.write(buf.getvalue().replace(b"dos.txt", "фай.txt".encode("cp866")[:3] + b".txt"))
+        # Info-ZIP and 7-Zip on Linux: UTF-8 names, Info-ZIP without the UTF-8 flag.
+        unix = os.path.join(d, "unix")
+        os.makedirs(os.path.join(unix, "Папка"))
+        with open(os.path.join(unix, "Папка", "файл.txt"), "wb") as f:
+            f.write(b"unix\n")
+        subprocess.run(["zip", "-qr", os.path.join(d, "linux.zip"), "Папка"], cwd=unix, check=True)
+        subprocess.run(["7zz", "a", "-tzip", "-bd", os.path.join(d, "7z.zip"), "Папка"], cwd=unix, check=True,
+                       capture_output=True)
         with open(os.path.join(d, "plain.txt"), "w") as f:
             f.write("just text\n" * 10)
         with open(os.path.join(d, "a.arj"), "wb") as f:
@@ -97,6 +108,9 @@ def main():
             ("x b64", "uvac_DecompressFile('{d}/a.b64', '', '', '{d}/x', '', NULL)"),
             ("x sfx", "uvac_DecompressFile('{d}/sfx.exe', '', '', '{d}/x', '', NULL)"),
             ("x dos", "uvac_DecompressFile('{d}/dos.zip', '', '', '{d}/x', '', NULL)"),
+            ("x linux", "uvac_DecompressFile('{d}/linux.zip', '', '', '{d}/lx', 'USESTOREDDIRS', NULL)"),
+            ("x 7z", "uvac_DecompressFile('{d}/7z.zip', '', '', '{d}/7x', 'USESTOREDDIRS', NULL)"),
+            ("add linux", "uvac_CompressFile('{d}/m1.txt', '', 1, '{d}/linux.zip', 'STOREDDIRNAMES=NONE;ACTION=ADD', NULL)"),
             ("x tbz", "uvac_DecompressFile('{d}/a.tar.bz2', '', '', '{d}/tbz', 'USESTOREDDIRS', NULL)"),
             ("x read", "uvac_DecompressFile('{d}/a.jar', '', '', '{d}/none', 'ACTION=READ', NULL)"),
             ("x attr", "uvac_DecompressFile('{d}/attr.tar', '', '', '{d}/attr', 'RESTOREFILEATTRIBUTES', NULL)"),
@@ -171,6 +185,14 @@ def main():
                            ("sfx.txt", b"self-extracting\n"), ("фай.txt", b"dos\n")):
             path = os.path.join(x, name)
             c.check("read " + name, os.path.exists(path) and open(path, "rb").read() == data, os.listdir(x))
+        for folder in ("lx", "7x"):
+            path = os.path.join(d, folder, "Папка", "файл.txt")
+            c.check("UTF-8 names of a Linux zip: " + folder, os.path.exists(path) and open(path, "rb").read() == b"unix\n",
+                    [os.path.join(r, n) for r, ds, fs in os.walk(os.path.join(d, folder)) for n in ds + fs])
+        with zipfile.ZipFile(os.path.join(d, "linux.zip")) as z:
+            names = {(i.filename.encode("utf-8") if i.flag_bits & 0x800 else i.filename.encode("cp437")).decode("utf-8")
+                     for i in z.infolist()}
+        c.check("ADD to a Linux zip keeps its names", {"Папка/файл.txt", "m1.txt"} <= names, names)
         for label in ("x lone", "x uue", "x b64", "x sfx", "x dos"):
             said(label + ": 1")
         said("x tbz: 3")

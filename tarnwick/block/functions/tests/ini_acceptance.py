@@ -20,6 +20,8 @@ BEGIN
   H = uvac_ini_Open('{folder}/a.ini');
   uvac_Progress('read: ' || uvac_ini_ReadString(H, 'MAIN', 'NAME', 'def'));
   uvac_Progress('missing: ' || uvac_ini_ReadString(H, 'Main', 'Nope', 'def'));
+  uvac_Progress('cyrillic: ' || uvac_ini_ReadString(H, 'РАЗДЕЛ', 'ключ', 'def'));
+  uvac_ini_EraseSection(H, 'раздел');
   uvac_ini_WriteString(H, 'Main', 'Name', 'changed');
   uvac_ini_WriteString(H, 'New', 'Count', '42');
   uvac_ini_EraseSection(H, 'gone');
@@ -44,6 +46,9 @@ INI = """; a comment kept
 Name = first
 Other=x
 
+[Раздел]
+Ключ=2
+
 [Gone]
 A=1
 """
@@ -55,18 +60,19 @@ def main():
     check = checks.check
 
     with tempfile.TemporaryDirectory(prefix="tw_ini_") as folder:
-        with open(os.path.join(folder, "a.ini"), "w") as f:
+        with open(os.path.join(folder, "a.ini"), "w", encoding="utf-8") as f:
             f.write(INI)
         progress, out = run_script(runner, folder, "s.sql", SCRIPT.format(folder=folder))
         check("read ignores case", "read: first" in progress, progress)
         check("a missing name gives Default", "missing: def" in progress, progress)
+        check("Cyrillic sections and names ignore case", "cyrillic: 2" in progress, progress)
         check("GetStrings as CR LF lines",
               "strings: ; a comment kept||[Main]|# another comment|Name=changed|Other=x||[New]|Count=42||" in progress,
               progress)
-        text = open(os.path.join(folder, "a.ini")).read()
+        text = open(os.path.join(folder, "a.ini"), encoding="utf-8").read()
         check("comments kept in the file", "; a comment kept" in text and "# another comment" in text, text)
         cp = configparser.ConfigParser()
-        cp.read(os.path.join(folder, "a.ini"))
+        cp.read(os.path.join(folder, "a.ini"), encoding="utf-8")
         check("configparser reads the change", cp.get("Main", "name") == "changed" and cp.get("New", "count") == "42"
               and cp.get("Main", "other") == "x" and not cp.has_section("Gone"), text)
         cp = configparser.ConfigParser()

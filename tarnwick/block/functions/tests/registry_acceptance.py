@@ -49,6 +49,26 @@ BEGIN
 END;
 """
 
+# Cyrillic key and value names ignore letter case as Latin ones do.
+CYRILLIC = """EXECUTE UVABLOCK AS
+DECLARE R VARIANT;
+BEGIN
+  R = uvac_reg_Open(__HKEY_CURRENT_USER, 983103);
+  uvac_reg_OpenKey(R, '\\Software\\Тест\\Раздел', TRUE);
+  uvac_reg_WriteInteger(R, 'Ключ', 2);
+  uvac_reg_CloseKey(R);
+  uvac_Progress('upper: ' || uvac_reg_OpenKey(R, '\\SOFTWARE\\ТЕСТ', FALSE));
+  uvac_Progress('lower: ' || uvac_reg_OpenKey(R, '\\software\\тест\\раздел', FALSE));
+  uvac_Progress('value: ' || uvac_reg_ReadInteger(R, 'КЛЮЧ'));
+  uvac_reg_OpenKey(R, '\\SOFTWARE\\ТЕСТ\\РАЗДЕЛ', TRUE);
+  uvac_reg_WriteInteger(R, 'ключ', 3);
+  uvac_reg_OpenKey(R, '\\Software\\Тест\\Раздел', FALSE);
+  uvac_Progress('rewritten: ' || uvac_reg_ReadInteger(R, 'Ключ'));
+  uvac_Progress('deleted: ' || uvac_reg_DeleteKey(R, '\\software\\ТЕСТ'));
+  uvac_Progress('gone: ' || uvac_reg_OpenKey(R, '\\Software\\Тест\\Раздел', FALSE));
+END;
+"""
+
 READ_ONLY_WRITE = """EXECUTE UVABLOCK AS
 DECLARE R VARIANT;
 BEGIN
@@ -89,6 +109,12 @@ def main():
         cp = configparser.ConfigParser(interpolation=None)
         cp.read(path)
         check("the value is unchanged", cp.get("Software\\Tw", "count") == "dword:42")
+        progress, out = run_script(runner, folder, "cyr.sql", CYRILLIC)
+        truth = lambda p, name: p.startswith(name + ": ") and p[len(name) + 2:] in ("1", "True", "TRUE")
+        check("Cyrillic keys and names ignore case",
+              any(truth(p, "upper") for p in progress) and any(truth(p, "lower") for p in progress)
+              and "value: 2" in progress and "rewritten: 3" in progress and any(truth(p, "deleted") for p in progress)
+              and any(p.startswith("gone: ") and not truth(p, "gone") for p in progress), progress)
     return checks.finish()
 
 

@@ -26,6 +26,30 @@ TEST(InsertEx, CreatesTheTableAndLoadsTheLines) {
               (std::vector<std::string>{"1|x, y|z", "2|<null>|<null>"}));
 }
 
+// A new table's columns are named as the user wrote them: a quoted name exactly, a bare one
+// upper-cased; a dialect 1 connection, which has no quoted names, takes them all upper-cased.
+TEST(InsertEx, NewTableColumnsAsWritten) {
+    for (const int dialect : {3, 1}) {
+        SCOPED_TRACE(dialect);
+        ScriptHarness h;
+        if (dialect == 1) {
+            h.db.Close();
+            h.db.SQLDialect = 1;
+        }
+        h.Write("a.csv", "1;2;3;4\n");
+        if (dialect == 3) {
+            h.Run("INSERTEX INTO \"New Tab\" (\"Код товара\", \"ORDER\", type, \"a\"\"b\") FROM CSV 'a.csv' DELIMITER ';';\n");
+            EXPECT_TRUE(h.errors.empty()) << h.errors.front();
+            EXPECT_EQ(h.Rows("SELECT \"Код товара\" || \"ORDER\" || TYPE || \"a\"\"b\" FROM \"New Tab\""),
+                      (std::vector<std::string>{"1234"}));
+        }
+        h.Run("INSERTEX INTO NT2 (\"Name\",\"Price\") FROM CSV 'a.csv' DELIMITER ';';\n");
+        EXPECT_TRUE(h.errors.empty()) << h.errors.front();
+        EXPECT_EQ(h.Rows(dialect == 3 ? "SELECT \"Name\" || \"Price\" FROM NT2" : "SELECT NAME || PRICE FROM NT2"),
+                  (std::vector<std::string>{"12"}));
+    }
+}
+
 TEST(InsertEx, ColumnsLengthsAndBadLines) {
     ScriptHarness h;
     h.temp.execute("CREATE TABLE T (ID INTEGER, S VARCHAR(4), N INTEGER)");
@@ -181,6 +205,17 @@ TEST(Batch, CollectsOnlyWhenTheClientHasTheCall) {
     EXPECT_EQ(h.Rows("SELECT COUNT(*) FROM T"), (std::vector<std::string>{"2"}));
     EXPECT_EQ(h.errors, (std::vector<std::string>{"BATCH EXECUTE: There are no statements to execute",
                                                   "BATCH EXECUTE: There are no statements to execute"}));
+}
+
+// BATCH with another word runs nothing and reaches the error callback with its own text.
+TEST(Batch, AnotherWordIsRefusedWithItsText) {
+    ScriptHarness h;
+    std::vector<std::string> texts;
+    h.script.OnError = [&](tarnwick::EScriptError& e) { texts.push_back(e.Message() + " | " + e.statementText); };
+    h.Run("BATCH STOP;\nSELECT 1 FROM RDB$DATABASE;\n");
+    EXPECT_EQ(texts, (std::vector<std::string>{
+                         "Invalid BATCH statement: must be BATCH START or BATCH EXECUTE. | BATCH STOP "}));
+    EXPECT_EQ(h.after.back(), "ok SELECT 1 FROM RDB$DATABASE");
 }
 
 TEST(VersionHistory, WrittenAfterEachCommitWhenTheTableExists) {
