@@ -277,12 +277,15 @@ void TpFIBExtract::ExtractDatabaseDescription() {
         if (q.Next()) desc = q.Raw(0);
     }
     CommitRead();
-    if (Trim(desc).empty() || FilePerObject) return;
+    if (Trim(desc).empty()) return;
     // The script language has no DESCRIBE for the database: its comment is plain SQL.
-    if (Has(eopDescAsUpdate) && !Has(eopUseComment) && !systemTablesReadOnly_)
-        Write(std::string("UPDATE RDB$DATABASE") + kCRLF + "SET RDB$DESCRIPTION = " + Literal(desc) + ";" + kCRLF + kCRLF);
-    else
-        Write(std::string("COMMENT ON DATABASE IS ") + kCRLF + Literal(desc) + ";" + kCRLF + kCRLF);
+    const std::string text =
+        Has(eopDescAsUpdate) && !Has(eopUseComment) && !systemTablesReadOnly_
+            ? std::string("UPDATE RDB$DATABASE") + kCRLF + "SET RDB$DESCRIPTION = " + Literal(desc) + ";" + kCRLF
+            : std::string("COMMENT ON DATABASE IS ") + kCRLF + Literal(desc) + ";" + kCRLF;
+    // One file per object: the database is an object of its own.
+    if (FilePerObject) WriteObjectFile(text, "Database", false, "desc");
+    else Write(text + kCRLF);
 }
 
 void TpFIBExtract::ExtractPrivileges() {
@@ -333,7 +336,7 @@ void TpFIBExtract::ExtractPrivileges() {
             case 5:
             case 18: return Selected(ekProcedure, name);
             case 15: return Selected(ekUDF, name);
-            case 13: return Selected(ekRole, name);
+            case 13: return Selected(ekRole, name) || (name == "RDB$ADMIN" && extractAll_[ekRole]);
             case 8: return true;
             default: return false;
         }
@@ -436,7 +439,9 @@ void TpFIBExtract::ExtractPrivileges() {
             const int userType = static_cast<int>(q.Int(6));
             const int objectType = static_cast<int>(q.Int(7));
             const int option = static_cast<int>(q.Int(3));
-            if (systemObjects.count(relation)) continue;
+            // Membership of Firebird's own role is the database's, as isql-fb -x writes it.
+            const bool adminRole = objectType == 13 && relation == "RDB$ADMIN" && q.Str(2) == "M";
+            if (systemObjects.count(relation) && !adminRole) continue;
             // What the server grants by itself (an owner's rights on what it owns, the database owner's on
             // system objects) is made again with the objects.
             if (q.Str(1).empty() || q.Str(1) == user) continue;

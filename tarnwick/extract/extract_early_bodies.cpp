@@ -2,8 +2,12 @@
 // parameters on ALTER PROCEDURE, and refuses that once a view reads a view over the procedure
 // ("cannot delete DOMAIN RDB$n"). Such a procedure gets its real body among the views: after the
 // views it reads, before the views over the views that read it, as early as it can. The view
-// recreate script drops the views over such a procedure before it switches the body off.
+// recreate script drops the views over such a procedure before it switches the body off. A package
+// whose procedure such views read is handled alike: its body is made among the views, and the
+// recreate script drops the views over it before it drops the body.
 #include "tarnwick/extract/extractor.h"
+
+#include "tarnwick/engine/text_routines.h"
 
 #include <algorithm>
 #include <iterator>
@@ -62,9 +66,10 @@ struct Early {
 std::vector<TpFIBExtract::ViewStep> TpFIBExtract::ViewsAndEarlyBodies(
     const std::vector<std::string>& views, const std::vector<std::pair<std::string, std::string>>& viewPairs) {
     std::vector<ViewStep> plain;
-    for (const auto& v : views) plain.push_back({v, false, {}});
+    for (const auto& v : views) plain.push_back({v, false, {}, false});
     // Per-object files stand alone, and without a head no ALTER can be written.
-    if (views.size() < 2 || procSources_.empty() || FilePerObject || Has(eopCreateProcsOnly) || Has(eopBodyOnly))
+    if (views.size() < 2 || (procSources_.empty() && packageSources_.empty()) || FilePerObject ||
+        Has(eopCreateProcsOnly) || Has(eopBodyOnly))
         return plain;
     std::map<std::string, std::size_t> position;
     for (std::size_t i = 0; i < views.size(); ++i) position.emplace(views[i], i);
@@ -72,22 +77,31 @@ std::vector<TpFIBExtract::ViewStep> TpFIBExtract::ViewsAndEarlyBodies(
     for (const auto& [dependent, used] : viewPairs)
         if (dependent != used && position.count(dependent) && position.count(used)) viewReads[dependent].insert(used);
 
-    std::map<std::string, std::set<std::string>> readers;   // procedure -> selected views reading it
+    // A routine is a standalone procedure (false, name) or a package with a body to write (true, name).
+    using Routine = std::pair<bool, std::string>;
+    auto hasBody = [&](const std::string& package) {
+        const auto it = packageSources_.find(package);
+        return it != packageSources_.end() && !it->second.body.empty();
+    };
+    std::map<Routine, std::set<std::string>> readers;   // routine -> selected views reading it
     {
-        Query q(*this, "select distinct rdb$dependent_name, rdb$depended_on_name from rdb$dependencies\r\n"
+        Query q(*this, "select distinct rdb$dependent_name, rdb$depended_on_name, rdb$package_name from rdb$dependencies\r\n"
                        "where (rdb$dependent_type = 1) and (rdb$depended_on_type = 5)");
-        while (q.Next())
-            if (position.count(q.Str(0)) && procSources_.count(q.Str(1))) readers[q.Str(1)].insert(q.Str(0));
+        while (q.Next()) {
+            if (!position.count(q.Str(0))) continue;
+            if (q.IsNull(2) && procSources_.count(q.Str(1))) readers[{false, q.Str(1)}].insert(q.Str(0));
+            else if (!q.IsNull(2) && hasBody(q.Str(2))) readers[{true, q.Str(2)}].insert(q.Str(0));
+        }
     }
-    std::map<std::string, Early> early;
-    for (const auto& [procedure, direct] : readers) {
+    std::map<Routine, Early> early;
+    for (const auto& [routine, direct] : readers) {
         Early e;
         for (const auto& [view, reads] : viewReads)
             for (const auto& r : reads)
                 if (direct.count(r)) e.before.insert(view);
         if (e.before.empty()) continue;
         for (const auto& r : direct) e.firstReader = std::min(e.firstReader, position[r]);
-        early.emplace(procedure, std::move(e));
+        early.emplace(routine, std::move(e));
     }
     if (early.empty()) {
         CommitRead();
@@ -96,11 +110,16 @@ std::vector<TpFIBExtract::ViewStep> TpFIBExtract::ViewsAndEarlyBodies(
     std::set<std::string> computedLater;   // tables whose computed columns are made after the views
     for (const auto& c : pendingComputed_) computedLater.insert(c.table);
     {
-        Query q(*this, "select rdb$dependent_name, rdb$depended_on_name, rdb$depended_on_type from rdb$dependencies\r\n"
-                       "where (rdb$dependent_type = 5) and (rdb$package_name is null)");
+        // A package's header counts only when it waits for the views (TYPE OF COLUMN of a view column):
+        // it is then altered to its real text just before the body.
+        Query q(*this, "select rdb$dependent_name, rdb$depended_on_name, rdb$depended_on_type, rdb$dependent_type\r\n"
+                       "from rdb$dependencies\r\n"
+                       "where ((rdb$dependent_type = 5) and (rdb$package_name is null)) or (rdb$dependent_type in (18, 19))");
         while (q.Next()) {
-            const auto it = early.find(q.Str(0));
+            const bool package = q.Int(3) != 5;
+            const auto it = early.find({package, q.Str(0)});
             if (it == early.end()) continue;
+            if (q.Int(3) == 18 && packageSources_.at(q.Str(0)).stubHead.empty()) continue;
             const std::string used = q.Str(1);
             const std::int64_t type = q.Int(2);
             Early& e = it->second;
@@ -124,6 +143,9 @@ std::vector<TpFIBExtract::ViewStep> TpFIBExtract::ViewsAndEarlyBodies(
             if (!ix.expression && !ix.late && !ix.text.empty() && !computedLater.count(ix.table))
                 plainIndices.emplace(ix.name, std::move(ix));
     CommitRead();
+    auto keepLate = [&](const Routine& routine, const std::string& reason) {
+        (routine.first ? latePackageNotes_ : lateBodyNotes_)[routine.second] = reason;
+    };
     for (auto it = early.begin(); it != early.end();) {
         for (const auto& ix : it->second.indices)
             if (!plainIndices.count(ix) && it->second.lateReason.empty())
@@ -132,7 +154,7 @@ std::vector<TpFIBExtract::ViewStep> TpFIBExtract::ViewsAndEarlyBodies(
             ++it;
             continue;
         }
-        lateBodyNotes_[it->first] = it->second.lateReason;
+        keepLate(it->first, it->second.lateReason);
         it = early.erase(it);
     }
 
@@ -141,14 +163,17 @@ std::vector<TpFIBExtract::ViewStep> TpFIBExtract::ViewsAndEarlyBodies(
     // it (through other bodies) stays with the others after the triggers.
     while (!early.empty()) {
         std::vector<ViewStep> steps;
+        std::vector<Routine> routines;
         std::vector<Ranked> nodes;
         for (std::size_t i = 0; i < views.size(); ++i) {
-            steps.push_back({views[i], false, {}});
+            steps.push_back({views[i], false, {}, false});
+            routines.push_back({false, views[i]});
             nodes.push_back({2 * i + 1, {}});
         }
-        for (const auto& [procedure, e] : early) {
+        for (const auto& [routine, e] : early) {
             const std::size_t at = nodes.size();
-            steps.push_back({procedure, true, {}});
+            steps.push_back({routine.second, true, {}, routine.first});
+            routines.push_back(routine);
             for (const auto& ix : e.indices) steps.back().indices.push_back(plainIndices.at(ix));
             nodes.push_back({2 * e.firstReader, {}});
             for (const auto& v : e.after) nodes[at].needs.push_back(position[v]);
@@ -166,8 +191,8 @@ std::vector<TpFIBExtract::ViewStep> TpFIBExtract::ViewsAndEarlyBodies(
         for (const std::size_t i : order) done[i] = true;
         bool dropped = false;
         for (std::size_t i = views.size(); i < nodes.size(); ++i) {
-            if (done[i] || !early.erase(steps[i].name)) continue;
-            lateBodyNotes_[steps[i].name] = "it reads views that wait for it";
+            if (done[i] || !early.erase(routines[i])) continue;
+            keepLate(routines[i], "it reads views that wait for it");
             dropped = true;
         }
         if (!dropped) break;
@@ -193,6 +218,15 @@ void TpFIBExtract::WriteViewsAndEarlyBodies(const std::vector<std::string>& view
                 Fire(OnAfterExtractMetaObject, ekIndex, ix.name);
                 Write(std::string(kCRLF) + ix.text + kCRLF);
                 Fire(OnBeforeExtractMetaObject, ekIndex, ix.name);
+            }
+            if (step.package) {
+                ObjectSource& s = packageSources_.at(step.name);
+                if (!s.stubHead.empty()) bodies += EndLine(AlteredPackageHeader(step.name, s.head)) + Terminator() + kCRLF + kCRLF;
+                bodies += EndLine(PackageBodyStatement(step.name, s)) + Terminator() + kCRLF + kCRLF + kCRLF;
+                // Written: the passes after the views leave it out.
+                s.stubHead.clear();
+                s.body.clear();
+                continue;
             }
             const auto it = procSources_.find(step.name);
             bodies += ProcedureBodyStatement(it->second);
@@ -221,13 +255,20 @@ void TpFIBExtract::DropViewsOverProcedures(const std::vector<std::string>& views
     for (std::size_t i = views.size(); i-- > 0;)
         if (under.views.count(views[i])) {
             viewAt[views[i]] = steps.size();
-            steps.push_back({views[i], false, {}});
+            steps.push_back({views[i], false, {}, false});
             nodes.push_back({views.size() - i, {}});
         }
     for (const auto& p : under.procedures)
         if (procSources_.count(p)) {
             procedureAt[p] = steps.size();
-            steps.push_back({p, true, {}});
+            steps.push_back({p, true, {}, false});
+            nodes.push_back({0, {}});
+        }
+    std::map<std::string, std::size_t> packageAt;
+    for (const auto& p : under.packages)
+        if (packageSources_.count(p)) {
+            packageAt[p] = steps.size();
+            steps.push_back({p, true, {}, true});
             nodes.push_back({0, {}});
         }
     for (const auto& [reader, read] : viewPairs)
@@ -239,6 +280,10 @@ void TpFIBExtract::DropViewsOverProcedures(const std::vector<std::string>& views
     for (const auto& [view, procedure] : under.viewReads)
         if (procedureAt.count(procedure) && viewAt.count(view))
             nodes[procedureAt[procedure]].needs.push_back(viewAt[view]);
+    for (const auto& [package, view] : under.packageReads)
+        if (packageAt.count(package) && viewAt.count(view)) nodes[viewAt[view]].needs.push_back(packageAt[package]);
+    for (const auto& [view, package] : under.viewPackageReads)
+        if (packageAt.count(package) && viewAt.count(view)) nodes[packageAt[package]].needs.push_back(viewAt[view]);
     std::vector<std::size_t> order = RankedOrder(nodes);
     // A loop cannot be dropped in any order: the rest as they stand, for the server to report.
     std::vector<bool> done(nodes.size(), false);
@@ -247,6 +292,15 @@ void TpFIBExtract::DropViewsOverProcedures(const std::vector<std::string>& views
         if (!done[i]) order.push_back(i);
     std::vector<std::string> stubs;
     for (const std::size_t i : order) {
+        if (steps[i].package) {
+            // A header naming the views' columns takes their types until the views are back.
+            WritePsqlTexts(stubs);
+            stubs.clear();
+            const ObjectSource& s = packageSources_.at(steps[i].name);
+            Write("DROP PACKAGE BODY " + Quote(steps[i].name) + ";" + kCRLF + kCRLF);
+            if (!s.stubHead.empty()) stubs.push_back(AlteredPackageHeader(steps[i].name, s.stubHead));
+            continue;
+        }
         if (steps[i].procedure) {
             stubs.push_back(SwitchedOffProcedure(procSources_.at(steps[i].name)));
             continue;

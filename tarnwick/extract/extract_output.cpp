@@ -252,7 +252,8 @@ void TpFIBExtract::WriteHeader() {
     // Dialect 1 too: isql-fb and the script engine both create dialect 3 databases unless told.
     Write("SET SQL DIALECT " + std::to_string(dialect_ == 3 ? 3 : 1) + ";" + kCRLF + kCRLF);
     // The script's bytes are in the connection's character set, whatever the database default.
-    Write("SET NAMES " + (p.lcCtype.empty() ? std::string("NONE") : UpperCase(p.lcCtype)) + ";" + kCRLF + kCRLF);
+    const std::string names = p.lcCtype.empty() ? std::string("NONE") : UpperCase(p.lcCtype);
+    Write("SET NAMES " + names + ";" + kCRLF + kCRLF);
     const std::string lib = ClientLibName.empty() ? p.clientLibrary : ClientLibName;
     if (!IsDefaultClientLibrary(lib)) Write("SET CLIENTLIB " + Literal(lib) + ";" + kCRLF + kCRLF);
     const bool password = Has(eopIncludePassword) && !p.password.empty();
@@ -276,7 +277,11 @@ void TpFIBExtract::WriteHeader() {
         }
         if (!files.empty()) Write(std::string("/* Secondary database files") + kCRLF + files + "*/" + kCRLF + kCRLF);
         CommitRead();
-    } else {
+    }
+    // tarnwick-run goes on after CREATE DATABASE in the database's own set, isql-fb in the script's:
+    // a CONNECT makes both read the rest in the script's set.
+    const std::string databaseSet = charset_.empty() ? std::string("NONE") : UpperCase(charset_);
+    if (!Has(eopCreateDatabase) || databaseSet != names) {
         std::string text = "CONNECT " + Literal(p.database);
         if (!p.user.empty()) text += " USER " + Literal(p.user);
         if (password) text += " PASSWORD " + Literal(p.password);

@@ -203,13 +203,9 @@ void TpFIBExtract::ExtractProcedureBodies() {
         if (FilePerObject) {
             WriteObjectFile(Trim((UseCreateOrAlter ? "CREATE OR ALTER " : "CREATE ") + s.head + s.body), name, false, "sp");
         } else {
-            if (const auto note = lateBodyNotes_.find(name); note != lateBodyNotes_.end()) {
-                std::string text = Quote(name) + ": views over views read it, and Firebird 3 refuses to alter it while "
-                                   "they stand; its body cannot come before them, for " + note->second + ".";
-                for (std::size_t at = text.find("*/"); at != std::string::npos; at = text.find("*/", at))
-                    text.insert(at + 1, " ");
-                Write("/* " + text + " */" + kCRLF);
-            }
+            if (const auto note = lateBodyNotes_.find(name); note != lateBodyNotes_.end())
+                Write(NoteComment(Quote(name) + ": views over views read it, and Firebird 3 refuses to alter it while "
+                                  "they stand; its body cannot come before them, for " + note->second + "."));
             Write(ProcedureBodyStatement(s));
         }
     }

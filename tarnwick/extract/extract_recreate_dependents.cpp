@@ -96,7 +96,7 @@ void TpFIBExtract::SwitchOffDdlTriggers(bool off) {
     while (q.Next()) Write((off ? DisabledTrigger(q) : TriggerText(q, "ALTER TRIGGER ", q.Raw(1), true)) + kCRLF + kCRLF);
 }
 
-void TpFIBExtract::SwitchOffDependents(RecreateDependents& d) {
+void TpFIBExtract::SwitchOffDependents(RecreateDependents& d, const std::set<std::string>& held) {
     const std::string five = "     ";
     if (!d.functions.empty()) {
         Progress(104, "Deactivating dependent functions (ALTER FUNCTION returning NULL)...");
@@ -123,12 +123,13 @@ void TpFIBExtract::SwitchOffDependents(RecreateDependents& d) {
         int count = 0;
         std::vector<std::string> headers;
         for (const auto& [name, s] : packageSources_) {
+            if (held.count(name)) continue;
             if (!s.body.empty()) {
                 Write("DROP PACKAGE BODY " + Quote(name) + ";" + kCRLF + kCRLF);
                 ++count;
             }
             // A header naming the views' columns takes their types until the views are back.
-            if (!s.stubHead.empty()) headers.push_back("ALTER PACKAGE " + Quote(name) + " AS" + kCRLF + Trim(s.stubHead));
+            if (!s.stubHead.empty()) headers.push_back(AlteredPackageHeader(name, s.stubHead));
         }
         WritePsqlTexts(headers);
         Progress(104, five + std::to_string(count) + " package bodies dropped.");
@@ -174,9 +175,9 @@ void TpFIBExtract::RestoreDependents(RecreateDependents& d) {
         std::vector<std::string> texts;
         int bodies = 0;
         for (const auto& [name, s] : packageSources_) {
-            if (!s.stubHead.empty()) texts.push_back("ALTER PACKAGE " + Quote(name) + " AS" + kCRLF + Trim(s.head));
+            if (!s.stubHead.empty()) texts.push_back(AlteredPackageHeader(name, s.head));
             if (s.body.empty()) continue;
-            texts.push_back("CREATE PACKAGE BODY " + Quote(name) + " AS" + kCRLF + Trim(s.body));
+            texts.push_back(PackageBodyStatement(name, s));
             ++bodies;
         }
         packageSources_.clear();

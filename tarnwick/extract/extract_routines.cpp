@@ -97,7 +97,8 @@ void TpFIBExtract::ExtractFunctionStubs() {
     if (functionSources_.empty()) return;
     Fire(OnBeforeExtractObjects, ekFunction, "");
     std::vector<std::string> texts;
-    const std::string create = UseCreateOrAlter ? "CREATE OR ALTER " : "CREATE ";
+    // Without stubs the script is for the database the functions came from: they are altered there.
+    const std::string create = UseCreateOrAlter ? "CREATE OR ALTER " : AlterProceduresOnly ? "ALTER " : "CREATE ";
     for (const auto& name : lists_[ekUDF]) {
         const auto it = functionSources_.find(name);
         if (it == functionSources_.end()) continue;
@@ -193,11 +194,15 @@ void TpFIBExtract::ExtractPackageHeaders() {
     std::vector<std::string> texts;
     for (const auto& [name, s] : packageSources_) {
         Fire(OnAfterExtractMetaObject, ekProcedure, name);
-        const std::string create = std::string(UseCreateOrAlter ? "CREATE OR ALTER " : "CREATE ") + "PACKAGE " +
-                                   Quote(name) + " AS" + kCRLF;
+        // Without stubs the script is for the database the package came from, whose views exist:
+        // its real header altered there.
+        const std::string create = std::string(UseCreateOrAlter      ? "CREATE OR ALTER "
+                                               : AlterProceduresOnly ? "ALTER "
+                                                                     : "CREATE ") +
+                                   "PACKAGE " + Quote(name) + " AS" + kCRLF;
         // A package's own file holds its header and its body.
         if (FilePerObject) WriteObjectFile(EndLine(create + Trim(s.head)) + Terminator() + kCRLF, name, false, "pkg");
-        else texts.push_back(create + Trim(s.stubHead.empty() ? s.head : s.stubHead));
+        else texts.push_back(create + Trim(s.stubHead.empty() || AlterProceduresOnly ? s.head : s.stubHead));
         Fire(OnBeforeExtractMetaObject, ekProcedure, name);
     }
     WriteModuleSection("Packages", texts);
@@ -205,23 +210,45 @@ void TpFIBExtract::ExtractPackageHeaders() {
 }
 
 void TpFIBExtract::WriteLatePackageHeaders() {
-    if (FilePerObject) return;
+    if (FilePerObject || AlterProceduresOnly) return;
     std::vector<std::string> texts;
     for (const auto& [name, s] : packageSources_)
         if (!s.stubHead.empty())
-            texts.push_back(std::string(UseCreateOrAlter ? "CREATE OR ALTER " : "ALTER ") + "PACKAGE " + Quote(name) + " AS" +
-                            kCRLF + Trim(s.head));
+            texts.push_back(AlteredPackageHeader(name, s.head));
     WriteModuleSection("Packages", texts);
+}
+
+std::string TpFIBExtract::AlteredPackageHeader(const std::string& name, const std::string& header) const {
+    return std::string(UseCreateOrAlter ? "CREATE OR ALTER " : "ALTER ") + "PACKAGE " + Quote(name) + " AS" + kCRLF +
+           Trim(header);
+}
+
+std::string TpFIBExtract::NoteComment(std::string text) {
+    for (std::size_t at = text.find("*/"); at != std::string::npos; at = text.find("*/", at)) text.insert(at + 1, " ");
+    return "/* " + text + " */" + kCRLF;
+}
+
+std::string TpFIBExtract::PackageBodyStatement(const std::string& name, const ObjectSource& s) const {
+    return std::string(UseCreateOrAlter || AlterProceduresOnly ? "RECREATE " : "CREATE ") + "PACKAGE BODY " +
+           Quote(name) + " AS" + kCRLF + Trim(s.body);
 }
 
 void TpFIBExtract::ExtractPackageBodies() {
     std::vector<std::string> texts;
     for (const auto& [name, s] : packageSources_) {
         if (s.body.empty()) continue;
-        const std::string text = std::string(UseCreateOrAlter ? "RECREATE " : "CREATE ") + "PACKAGE BODY " + Quote(name) +
-                                 " AS" + kCRLF + Trim(s.body);
-        if (FilePerObject) WriteObjectFile(std::string(kCRLF) + EndLine(text) + Terminator() + kCRLF, name, true, "pkg");
-        else texts.push_back(text);
+        const std::string text = PackageBodyStatement(name, s);
+        if (FilePerObject) {
+            WriteObjectFile(std::string(kCRLF) + EndLine(text) + Terminator() + kCRLF, name, true, "pkg");
+            continue;
+        }
+        const auto note = latePackageNotes_.find(name);
+        texts.push_back(note == latePackageNotes_.end()
+                            ? text
+                            : NoteComment(Quote(name) + ": views over views read its procedures, and Firebird 3 refuses "
+                                          "its body while they stand; its body cannot come before them, for " +
+                                          note->second + ".") +
+                                  text);
     }
     packageSources_.clear();
     WriteModuleSection("Package Bodies", texts);

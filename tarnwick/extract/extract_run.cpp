@@ -183,6 +183,10 @@ void TpFIBExtract::ExtractKind(int kind) {
     auto& list = KindList(kind);
     if (list.empty()) return;
     if (kind != ekData) std::stable_sort(list.begin(), list.end(), LessNoCase);
+    // One name may stand for two objects (a procedure and a package of that name): each is written once.
+    std::vector<std::string> unique;
+    for (const auto& name : list) AddOnce(unique, name);
+    list.swap(unique);
     Fire(OnBeforeExtractObjects, kind, "");
     switch (kind) {
         case ekDomain: ExtractDomains(); break;
@@ -228,9 +232,12 @@ void TpFIBExtract::Run() {
         ExtractKind(ekView);
         return;
     }
-    // User collations before the first domain, column or parameter that may use one.
+    // User collations before the first domain, column or parameter that may use one, and in a
+    // script of the whole database even when nothing uses them. A script of procedure bodies alone
+    // (AlterProceduresOnly) is for the database that has them.
     const bool typed = !lists_[ekDomain].empty() || !lists_[ekTable].empty() || !lists_[ekView].empty() ||
-                       !lists_[ekProcedure].empty();
+                       (!lists_[ekProcedure].empty() && !AlterProceduresOnly) ||
+                       (extractAll_[ekDomain] && extractAll_[ekTable]);
     if (typed && !Has(eopSingleObject) && !Has(eopBodyOnly)) ExtractCollations();
     for (int kind : {ekUDF, ekDomain, ekGenerator, ekException}) ExtractKind(kind);
     ExtractFunctionStubs();

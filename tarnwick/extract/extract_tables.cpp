@@ -21,8 +21,17 @@ struct FieldInfo {
 
 TpFIBExtract::ComputedOrder TpFIBExtract::ReadComputedOrder() {
     // What each computed column reads (dependent type 3: its implicit domain): another relation,
-    // itself, or a column declared at or after its own place cannot be read inside CREATE TABLE.
+    // itself, or a column declared at or after its own place cannot be read inside CREATE TABLE;
+    // nor can a packaged routine, whose package is made after the tables.
     ComputedOrder order;
+    if (systemTablesReadOnly_) {
+        Query q(*this, "select rf.rdb$relation_name, rf.rdb$field_name\r\n"
+                       "from rdb$relation_fields rf\r\n"
+                       "join rdb$dependencies d on (d.rdb$dependent_name = rf.rdb$field_source) and "
+                       "(d.rdb$dependent_type = 3) and (d.rdb$package_name is not null)\r\n"
+                       "where coalesce(rf.rdb$system_flag, 0) = 0");
+        while (q.Next()) order.deferred.insert(ComputedKey(q.Str(0), q.Str(1)));
+    }
     {
         Query q(*this, "select rf.rdb$relation_name, rf.rdb$field_name, rf.rdb$field_position,\r\n"
                        "d.rdb$depended_on_name, d.rdb$field_name, rf2.rdb$field_position,\r\n"
@@ -177,20 +186,23 @@ void TpFIBExtract::ExtractTables() {
                 domainComment = "/* " + Quote(domain) + " = " + t + " */";
             }
             std::string& d = fi.definition;
+            // A computed column keeps its declared type: the expression's own may differ (P + 1 over a
+            // NUMERIC gives a NUMERIC where the column says BIGINT).
             if (domainBased) d = Quote(domain);
-            else if (!computed || deferred) d = typeText;
+            else d = typeText;
             if (!domainBased && !q.IsNull(12)) {
                 d += " \x01";
                 p.boundsFor.push_back(domain);
             }
-            if (!domainBased && (!computed || deferred) && ownCharset) d += " CHARACTER SET " + cs;
+            if (!domainBased && ownCharset) d += " CHARACTER SET " + cs;
             if (deferred) {
                 pendingComputed_.push_back({table, key, "ALTER TABLE " + Quote(table) + " ALTER " + Quote(column) +
                                                             " TYPE " + Trim(d) + " COMPUTED BY " + EndLine(q.Raw(16)) + ";"});
                 d += " COMPUTED BY (NULL)";
             } else if (computed && !domainBased) {
                 if (Has(eopCreateComputedFieldsSeparately))
-                    pendingComputed_.push_back({table, key, pendingAlter + " COMPUTED BY " + EndLine(q.Raw(16)) + ";"});
+                    pendingComputed_.push_back(
+                        {table, key, pendingAlter + " " + Trim(d) + " COMPUTED BY " + EndLine(q.Raw(16)) + ";"});
                 else
                     d += " COMPUTED BY " + EndLine(q.Raw(16));
             }

@@ -44,17 +44,28 @@ TpFIBExtract::UnderViews TpFIBExtract::AddDependentViews() {
             if (IndexOfExact(allViews, q.Str(0)) >= 0) pairs.emplace_back(q.Str(0), q.Str(1));
     }
     UnderViews under;
-    std::vector<std::pair<std::string, std::string>> procedureReads, viewReads;
-    {
-        Query q(*this, "select distinct rdb$dependent_name, rdb$depended_on_name from rdb$dependencies\r\n"
-                       "where (rdb$dependent_type = 5) and (rdb$depended_on_type in (0, 1)) and (rdb$package_name is null)");
+    // (reader, what it reads) of a dependency query; with onlyViews, only pairs whose second is a view.
+    auto readPairs = [&](const std::string& columns, const std::string& where, bool onlyViews) {
+        std::vector<std::pair<std::string, std::string>> found;
+        Query q(*this, "select distinct rdb$dependent_name, " + columns + " from rdb$dependencies\r\nwhere " + where);
         while (q.Next())
-            if (IndexOfExact(allViews, q.Str(1)) >= 0) procedureReads.emplace_back(q.Str(0), q.Str(1));
-    }
-    {
-        Query q(*this, "select distinct rdb$dependent_name, rdb$depended_on_name from rdb$dependencies\r\n"
-                       "where (rdb$dependent_type = 1) and (rdb$depended_on_type = 5)");
-        while (q.Next()) viewReads.emplace_back(q.Str(0), q.Str(1));
+            if (!onlyViews || IndexOfExact(allViews, q.Str(1)) >= 0) found.emplace_back(q.Str(0), q.Str(1));
+        return found;
+    };
+    const auto procedureReads = readPairs(
+        "rdb$depended_on_name",
+        "(rdb$dependent_type = 5) and (rdb$depended_on_type in (0, 1)) and (rdb$package_name is null)", true);
+    const auto viewReads = readPairs(
+        "rdb$depended_on_name", "(rdb$dependent_type = 1) and (rdb$depended_on_type = 5) and (rdb$package_name is null)",
+        false);
+    // Packages alike: a body reading the views, and views reading the package's procedures.
+    std::vector<std::pair<std::string, std::string>> packageReads, viewPackageReads;
+    if (systemTablesReadOnly_) {
+        packageReads = readPairs("rdb$depended_on_name", "(rdb$dependent_type = 19) and (rdb$depended_on_type in (0, 1))",
+                                 true);
+        viewPackageReads = readPairs(
+            "rdb$package_name",
+            "(rdb$dependent_type = 1) and (rdb$depended_on_type = 5) and (rdb$package_name is not null)", false);
     }
     CommitRead();
     const auto allPairs = pairs;
@@ -74,23 +85,28 @@ TpFIBExtract::UnderViews TpFIBExtract::AddDependentViews() {
                 it = pairs.erase(it);
             }
         }
-        // A procedure that reads the views and that a view over a view reads: its readers go too.
-        bool added = false;
-        for (const auto& [procedure, view] : procedureReads) {
-            if (under.procedures.count(procedure) || IndexOfExact(views, view) < 0) continue;
-            const bool overViews = std::any_of(viewReads.begin(), viewReads.end(), [&](const auto& r) {
-                return r.second == procedure && readByView(r.first);
-            });
-            if (!overViews) continue;
-            under.procedures.insert(procedure);
-            for (const auto& [reader, read] : viewReads)
-                if (read == procedure) {
-                    AddOnce(views, reader);
-                    under.views.insert(reader);
-                }
-            added = true;
-        }
-        if (!added) break;
+        // A procedure (or package) that reads the views and that a view over a view reads: its readers go too.
+        auto pull = [&](const std::vector<std::pair<std::string, std::string>>& reads,
+                        const std::vector<std::pair<std::string, std::string>>& readers, std::set<std::string>& found) {
+            bool added = false;
+            for (const auto& [routine, view] : reads) {
+                if (found.count(routine) || IndexOfExact(views, view) < 0) continue;
+                const bool overViews = std::any_of(readers.begin(), readers.end(), [&](const auto& r) {
+                    return r.second == routine && readByView(r.first);
+                });
+                if (!overViews) continue;
+                found.insert(routine);
+                for (const auto& [reader, read] : readers)
+                    if (read == routine) {
+                        AddOnce(views, reader);
+                        under.views.insert(reader);
+                    }
+                added = true;
+            }
+            return added;
+        };
+        const bool procedures = pull(procedureReads, viewReads, under.procedures);
+        if (!pull(packageReads, viewPackageReads, under.packages) && !procedures) break;
     }
     // With the readers go the views over them.
     for (bool grown = !under.views.empty(); grown;) {
@@ -103,6 +119,10 @@ TpFIBExtract::UnderViews TpFIBExtract::AddDependentViews() {
         if (under.procedures.count(r.first) && IndexOfExact(views, r.second) >= 0) under.procedureReads.push_back(r);
     for (const auto& r : viewReads)
         if (under.views.count(r.first) && under.procedures.count(r.second)) under.viewReads.push_back(r);
+    for (const auto& r : packageReads)
+        if (under.packages.count(r.first) && IndexOfExact(views, r.second) >= 0) under.packageReads.push_back(r);
+    for (const auto& r : viewPackageReads)
+        if (under.views.count(r.first) && under.packages.count(r.second)) under.viewPackageReads.push_back(r);
     return under;
 }
 
@@ -270,7 +290,7 @@ void TpFIBExtract::WriteRecreateScript(const std::vector<std::pair<std::string, 
         ExtractProcedureStubs(under.procedures);
         Progress(104, five + std::to_string(procs.size()) + " procedures deactivated.");
     }
-    SwitchOffDependents(others);
+    SwitchOffDependents(others, under.packages);
     if (!drops.empty()) {
         Progress(106, "Dropping check constraints...");
         for (const auto& s : drops) Write(s + kCRLF + kCRLF);

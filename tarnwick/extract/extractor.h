@@ -273,6 +273,11 @@ private:
     void ExtractPackageHeaders();
     void WriteLatePackageHeaders();
     void ExtractPackageBodies();
+    std::string PackageBodyStatement(const std::string& name, const ObjectSource& s) const;
+    // ALTER PACKAGE (CREATE OR ALTER with UseCreateOrAlter) to the header text given.
+    std::string AlteredPackageHeader(const std::string& name, const std::string& header) const;
+    // A note before a body that could not come where Firebird 3 would take it, as a comment.
+    static std::string NoteComment(std::string text);
     void ExtractDdlTriggers();
     void ExtractRoutineDescriptions();
     void ExtractTriggers(int recreatePhase);
@@ -283,6 +288,7 @@ private:
         std::string name;
         bool procedure = false;
         std::vector<IndexText> indices;   // those a body's PLAN names, written before it
+        bool package = false;             // a package body (with its real header when that waited)
     };
     std::vector<ViewStep> ViewsAndEarlyBodies(const std::vector<std::string>& views,
                                               const std::vector<std::pair<std::string, std::string>>& viewPairs);
@@ -291,10 +297,13 @@ private:
     // The view recreate script's procedures under views over views (that read its views) and the
     // views over them: those views are dropped before the procedures' bodies are switched off, for
     // Firebird 3 refuses that ALTER while they stand, and made again after the bodies are back.
+    // Packages are handled alike: their bodies dropped once those views are gone.
     struct UnderViews {
-        std::set<std::string> procedures, views;
+        std::set<std::string> procedures, views, packages;
         std::vector<std::pair<std::string, std::string>> procedureReads;   // (procedure, view it reads)
         std::vector<std::pair<std::string, std::string>> viewReads;        // (view, procedure it reads)
+        std::vector<std::pair<std::string, std::string>> packageReads;     // (package, view its body reads)
+        std::vector<std::pair<std::string, std::string>> viewPackageReads; // (view, package it reads)
     };
     void WriteRecreateScript(const std::vector<std::pair<std::string, std::string>>& viewPairs,
                              const UnderViews& under);
@@ -337,7 +346,8 @@ private:
     void ReadRecreateDependents(RecreateDependents& d);
     void ReadDependentIndex(const std::string& name, RecreateDependents& d);
     void SwitchOffDdlTriggers(bool off);
-    void SwitchOffDependents(RecreateDependents& d);
+    // held: packages whose bodies the recreate script drops later, among the drops of the views.
+    void SwitchOffDependents(RecreateDependents& d, const std::set<std::string>& held);
     void RestoreDependents(RecreateDependents& d);
     void WritePsqlTexts(const std::vector<std::string>& texts);
 
@@ -382,7 +392,7 @@ private:
     bool recreateMode_ = false;
     std::set<std::string> earlyIndices_;   // indices written among the views, before a body
     // Procedures under views over views whose bodies stay after the triggers: why, for the script.
-    std::map<std::string, std::string> lateBodyNotes_;
+    std::map<std::string, std::string> lateBodyNotes_, latePackageNotes_;
     bool collationsWritten_ = false;
     int descriptionsWritten_ = 0;
     int dialect_ = 1;

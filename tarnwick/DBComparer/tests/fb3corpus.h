@@ -104,8 +104,10 @@ inline std::string TableRows(fbapi::Transaction& tr, const std::string& table, c
     return out;
 }
 
-// Every user table's rows (but blob, array and computed columns, and the tables left out) as text.
-inline std::string Rows(const fbapi::AttachParams& params, const std::set<std::string>& leftOut) {
+// Every user table's rows (but blob, array and, unless asked for, computed columns, and the tables
+// left out) as text.
+inline std::string Rows(const fbapi::AttachParams& params, const std::set<std::string>& leftOut,
+                        bool computed = false) {
     fbapi::Database db = fbapi::Database::attach(params);
     fbapi::Transaction tr(db);
     std::map<std::string, std::vector<std::string>> columns;
@@ -114,8 +116,9 @@ inline std::string Rows(const fbapi::AttachParams& params, const std::set<std::s
                           "join rdb$relation_fields rf on rf.rdb$relation_name = r.rdb$relation_name "
                           "join rdb$fields f on f.rdb$field_name = rf.rdb$field_source "
                           "where coalesce(r.rdb$system_flag, 0) = 0 and r.rdb$relation_type = 0 "
-                          "and f.rdb$field_type <> 261 and f.rdb$dimensions is null and f.rdb$computed_blr is null "
-                          "order by 1, rf.rdb$field_position");
+                          "and f.rdb$field_type <> 261 and f.rdb$dimensions is null " +
+                              std::string(computed ? "" : "and f.rdb$computed_blr is null ") +
+                              "order by 1, rf.rdb$field_position");
     list.execute(tr);
     while (list.fetch()) columns[list.getText(0)].push_back(list.getText(1));
     std::string out;

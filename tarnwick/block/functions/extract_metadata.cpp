@@ -327,21 +327,27 @@ std::string JoinLines(const std::vector<std::string>& lines) {
 // Whether the database holds an object of the dbo kind (1 to 9) under exactly that name: the
 // script of one that is missing (a misspelt or lower-case name) is empty, not the extractor's frame.
 bool ObjectExists(ScriptDatabase& db, std::int64_t kind, const std::string& name) {
+    // Kind 3 is a standalone procedure or a package, kind 7 a standalone function: a packaged
+    // routine is written with its package only.
     static const char* const kSources[] = {
-        "RDB$FIELDS WHERE RDB$FIELD_NAME",
-        "RDB$RELATIONS WHERE RDB$VIEW_BLR IS NULL AND RDB$RELATION_NAME",
-        "RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME",
-        "RDB$GENERATORS WHERE RDB$GENERATOR_NAME",
-        "RDB$TRIGGERS WHERE RDB$TRIGGER_NAME",
-        "RDB$RELATIONS WHERE RDB$VIEW_BLR IS NOT NULL AND RDB$RELATION_NAME",
-        "RDB$FUNCTIONS WHERE RDB$FUNCTION_NAME",
-        "RDB$EXCEPTIONS WHERE RDB$EXCEPTION_NAME",
-        "RDB$ROLES WHERE RDB$ROLE_NAME"};
+        "RDB$FIELDS WHERE RDB$FIELD_NAME = ",
+        "RDB$RELATIONS WHERE RDB$VIEW_BLR IS NULL AND RDB$RELATION_NAME = ",
+        "RDB$PROCEDURES WHERE RDB$PACKAGE_NAME IS NULL AND RDB$PROCEDURE_NAME = ",
+        "RDB$GENERATORS WHERE RDB$GENERATOR_NAME = ",
+        "RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = ",
+        "RDB$RELATIONS WHERE RDB$VIEW_BLR IS NOT NULL AND RDB$RELATION_NAME = ",
+        "RDB$FUNCTIONS WHERE RDB$PACKAGE_NAME IS NULL AND RDB$FUNCTION_NAME = ",
+        "RDB$EXCEPTIONS WHERE RDB$EXCEPTION_NAME = ",
+        "RDB$ROLES WHERE RDB$ROLE_NAME = "};
     constexpr std::size_t kLongest = 1000;  // far beyond any name the system tables hold
     if (name.empty() || name.size() > kLongest) return false;
+    const std::string parameter = "CAST(? AS VARCHAR(1000))";
+    std::string sql = std::string("SELECT 1 FROM ") + kSources[kind - 1] + parameter;
+    if (kind == 3) sql += " UNION ALL SELECT 1 FROM RDB$PACKAGES WHERE RDB$PACKAGE_NAME = " + parameter;
     fbapi::Transaction tr(db.Handle(), "read, read_committed, rec_version, nowait");
-    fbapi::Statement st(tr, std::string("SELECT 1 FROM ") + kSources[kind - 1] + " = CAST(? AS VARCHAR(1000))", false);
+    fbapi::Statement st(tr, sql, false);
     st.setText(0, name);
+    if (kind == 3) st.setText(1, name);
     st.execute(tr);
     const bool found = st.fetch();
     st.close();

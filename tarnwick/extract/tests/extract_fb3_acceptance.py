@@ -15,6 +15,9 @@ to a file, replayed whole by isql-fb and by tarnwick-run, isql-fb -x and the row
   trigger, a computed column, an expression index and a domain check read, and of a view read by
   procedures under views over views;
 - grants of a database another user owns: GRANTED BY where isql-fb -x writes it;
+- AlterProceduresOnly over routines alone applied to the database it came from; uvac_GetObjectScript of a
+  package; a database of collations alone, RDB$ADMIN granted to a user, VCSFiles with the database's
+  description;
 - uvac_CompareTables between connections of WIN1251 and UTF8, both ways: the script applied by
   tarnwick-run, compared again, nothing left to write."""
 import os
@@ -329,11 +332,47 @@ COMMIT;
 RECREATE_UNDER_VIEWS_CHECK = ("SET HEADING OFF;\nINSERT INTO W2 VALUES (3, 'three');\n"
                               "SELECT (SELECT COUNT(*) FROM W4), F_W(0), (SELECT CNT FROM T5), (SELECT N FROM P_W4), "
                               "(SELECT N FROM X1 WHERE ID = 1) FROM RDB$DATABASE;\n")
+# PK.Q reads V1, W1 reads PK.Q and W2 reads W1: the package body is made again before W2 stands. PKT's
+# header names V1's columns. A computed column of T6 calls PK.N.
+RECREATE_PACKAGE_UNDER_VIEWS = """CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20));
+CREATE VIEW V1 (ID, NAME) AS SELECT ID, NAME FROM T WHERE ID > 0;
+SET TERM ^ ;
+CREATE PACKAGE PK AS BEGIN
+  PROCEDURE Q RETURNS (ID INTEGER, NAME VARCHAR(20));
+  FUNCTION N RETURNS INTEGER;
+END^
+CREATE PACKAGE BODY PK AS BEGIN
+  PROCEDURE Q RETURNS (ID INTEGER, NAME VARCHAR(20)) AS BEGIN
+    FOR SELECT ID, NAME FROM V1 INTO :ID, :NAME DO SUSPEND; END
+  FUNCTION N RETURNS INTEGER AS BEGIN RETURN (SELECT COUNT(*) FROM V1); END
+END^
+CREATE PACKAGE PKT AS BEGIN PROCEDURE R (X TYPE OF COLUMN V1.ID) RETURNS (NAME TYPE OF COLUMN V1.NAME); END^
+CREATE PACKAGE BODY PKT AS BEGIN
+  PROCEDURE R (X TYPE OF COLUMN V1.ID) RETURNS (NAME TYPE OF COLUMN V1.NAME) AS BEGIN
+    FOR SELECT NAME FROM V1 WHERE ID >= :X INTO :NAME DO SUSPEND; END
+END^
+SET TERM ; ^
+CREATE VIEW W1 (ID, NAME) AS SELECT ID, NAME FROM PK.Q;
+CREATE VIEW W2 (ID, NAME) AS SELECT ID, NAME FROM W1;
+CREATE VIEW X1 (NAME) AS SELECT NAME FROM PKT.R(0);
+CREATE VIEW X2 (NAME) AS SELECT NAME FROM X1;
+CREATE TABLE T6 (ID INTEGER, CNT BIGINT COMPUTED BY (PK.N()));
+COMMENT ON VIEW W2 IS 'over W1';
+GRANT SELECT ON W2 TO USER JOE;
+INSERT INTO T VALUES (1, 'one');
+INSERT INTO T VALUES (2, 'two');
+INSERT INTO T6 (ID) VALUES (1);
+COMMIT;
+"""
+RECREATE_PACKAGE_UNDER_VIEWS_CHECK = ("SET HEADING OFF;\nSELECT (SELECT COUNT(*) FROM W2), (SELECT COUNT(*) FROM PK.Q), "
+                                      "(SELECT COUNT(*) FROM X2), PK.N(), (SELECT CNT FROM T6) FROM RDB$DATABASE;\n")
 RECREATE_CASES = [
     ("a view read by a function, a package, triggers, a computed column, an index and a domain", RECREATE_DB,
      "UseComment", RECREATE_CHECK, ["1", "1", "1", "1"]),
     ("a view read by procedures under views over views", RECREATE_UNDER_VIEWS,
      "UseComment;ExtractDescriptions;ExtractPrivileges", RECREATE_UNDER_VIEWS_CHECK, ["3", "3", "3", "3", "3"]),
+    ("a view read by packages under views over views", RECREATE_PACKAGE_UNDER_VIEWS,
+     "UseComment;ExtractDescriptions;ExtractPrivileges", RECREATE_PACKAGE_UNDER_VIEWS_CHECK, ["2", "2", "2", "2", "2"]),
 ]
 
 
@@ -455,6 +494,97 @@ def grantors(runner, folder):
           "\n".join(ours + ["-- isql-fb -x:"] + theirs))
 
 
+ROUTINES_ONLY = """CREATE COLLATION X68_CI FOR UTF8 FROM UNICODE CASE INSENSITIVE;
+CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20) COLLATE X68_CI);
+CREATE VIEW V AS SELECT ID, NAME FROM T;
+SET TERM ^ ;
+CREATE FUNCTION F_ONE RETURNS INTEGER AS BEGIN RETURN 1; END^
+CREATE PROCEDURE P_ONE RETURNS (N INTEGER) AS BEGIN N = 1; SUSPEND; END^
+CREATE PACKAGE PK2 AS BEGIN FUNCTION G (X TYPE OF COLUMN V.ID) RETURNS INTEGER; PROCEDURE Q RETURNS (N INTEGER); END^
+CREATE PACKAGE BODY PK2 AS BEGIN
+  FUNCTION G (X TYPE OF COLUMN V.ID) RETURNS INTEGER AS BEGIN RETURN X + 1; END
+  PROCEDURE Q RETURNS (N INTEGER) AS BEGIN N = 1; SUSPEND; END
+END^
+SET TERM ; ^
+CREATE VIEW W AS SELECT N FROM PK2.Q;
+INSERT INTO T VALUES (1, 'one');
+COMMIT;
+"""
+ROUTINES_CHANGED = """SET TERM ^ ;
+ALTER FUNCTION F_ONE RETURNS INTEGER AS BEGIN RETURN 2; END^
+ALTER PROCEDURE P_ONE RETURNS (N INTEGER) AS BEGIN N = 2; SUSPEND; END^
+RECREATE PACKAGE BODY PK2 AS BEGIN
+  FUNCTION G (X TYPE OF COLUMN V.ID) RETURNS INTEGER AS BEGIN RETURN X + 2; END
+  PROCEDURE Q RETURNS (N INTEGER) AS BEGIN N = 2; SUSPEND; END
+END^
+SET TERM ; ^
+COMMIT;
+"""
+ROUTINES_QUERY = "SET HEADING OFF;\nSELECT F_ONE(), (SELECT N FROM P_ONE), PK2.G(1), (SELECT N FROM W) FROM RDB$DATABASE;\n"
+
+
+def routines_only(runner, folder):
+    """AlterProceduresOnly over procedures, functions and packages alone: the script puts the routines back on the
+    database it came from (changed meanwhile), by isql-fb and by tarnwick-run, with no CREATE that the database
+    refuses. uvac_GetObjectScript of a package (kind 3) gives its header and body; of a packaged procedure, nothing."""
+    for tool in ("isql-fb", "tarnwick-run"):
+        db = os.path.join(folder, f"routines_only_{tool}.fdb")
+        ea.create_db(db, "UTF8")
+        ea.isql(db, ROUTINES_ONLY, "UTF8")
+        before = ea.ddl(db, "UTF8")
+        script = os.path.join(folder, f"routines_only_{tool}.sql")
+        ea.extract(runner, folder, db, "UTF8", script,
+                   "AlterProceduresOnly;Domains=NONE;Tables=NONE;Views=NONE;Triggers=NONE;Generators=NONE;"
+                   "Exceptions=NONE;Roles=NONE;Procedures=ALL;UDFs=ALL", "UTF8")
+        text = open(script, encoding="utf-8").read()
+        check("AlterProceduresOnly: no CREATE of a collation, package or package body",
+              not any(w in text for w in ("CREATE COLLATION", "CREATE PACKAGE", "CREATE FUNCTION", "CREATE PROCEDURE")),
+              text[:1500])
+        ea.isql(db, ROUTINES_CHANGED, "UTF8")
+        check(f"AlterProceduresOnly: the routines changed before {tool} runs the script",
+              ea.isql(db, ROUTINES_QUERY, "UTF8").stdout.split() == ["2", "2", "3", "2"], "")
+        problems = apply(runner, tool, db, script, "UTF8")
+        check(f"AlterProceduresOnly: {tool} applies the script to the database it came from", not problems, problems)
+        values = ea.isql(db, ROUTINES_QUERY, "UTF8").stdout.split()
+        check(f"AlterProceduresOnly by {tool}: every routine and the package body are back", values == ["1", "1", "2", "1"],
+              values)
+        after = ea.ddl(db, "UTF8")
+        check(f"AlterProceduresOnly by {tool}: isql-fb -x as before", before == after,
+              "\n".join(sorted(set(before) ^ set(after)))[:2000])
+    out = os.path.join(folder, "object_script.txt")
+    run_block(runner, folder, (
+        f"EXECUTE UVABLOCK AS\nDECLARE S VARIANT;\nBEGIN\n"
+        f"  S = uvac_CreateConnection(2, 'DBName={db};user=SYSDBA;password=masterkey;NAMES=UTF8');\n"
+        f"  uvac_SaveToFile('{out}', '[' || uvac_GetObjectScript(S, 'PK2', 3, '') || ']' || "
+        f"'[' || uvac_GetObjectScript(S, 'Q', 3, '') || ']', 0);\nEND;\n"))
+    text = open(out, encoding="utf-8").read()
+    package, packaged = text[1:text.find("][")], text[text.find("][") + 2:-1]
+    check("GetObjectScript: a package (kind 3) gives its header and its body",
+          "PACKAGE PK2 AS" in package and "PACKAGE BODY PK2 AS" in package and "RETURN X + 1" in package, text[:1500])
+    check("GetObjectScript: a packaged procedure is no object of kind 3", packaged == "", packaged[:500])
+
+
+def whole_database_odds(runner, folder):
+    """A database whose only objects are collations gets them; the system role RDB$ADMIN granted to a user is
+    written as isql-fb -x writes it; with VCSFiles the database's description has its file."""
+    src = os.path.join(folder, "odds.fdb")
+    ea.create_db(src, "UTF8")
+    ea.isql(src, "CREATE COLLATION X68_ONLY FOR UTF8 FROM UNICODE CASE INSENSITIVE;\nGRANT RDB$ADMIN TO ANN;\n"
+                 "COMMENT ON DATABASE IS 'the odds';\nCOMMIT;\n", "UTF8")
+    script = os.path.join(folder, "odds.sql")
+    ea.extract(runner, folder, src, "UTF8", script, "ExtractDescriptions;UseComment;ExtractPrivileges", "UTF8")
+    text = open(script, encoding="utf-8").read()
+    check("a database of collations alone: they are written", "CREATE COLLATION X68_ONLY" in text, text[:1500])
+    check("GRANT RDB$ADMIN TO ANN is written", "GRANT RDB$ADMIN TO ANN;" in text, text[-1500:])
+    replays(runner, folder, src, script, "odds")
+    out = os.path.join(folder, "odds_vcs")
+    ea.extract(runner, folder, src, "UTF8", out, "VCSFiles;ExtractDescriptions;UseComment", "UTF8")
+    desc = os.path.join(out, "Database.desc")
+    text = open(desc, encoding="utf-8").read() if os.path.exists(desc) else ""
+    check("VCSFiles: the database's description has its file", "COMMENT ON DATABASE IS" in text and "'the odds'" in text,
+          sorted(os.listdir(out)))
+
+
 def main():
     runner = os.path.abspath(sys.argv[1])
     with tempfile.TemporaryDirectory(prefix="tw_extract_fb3_") as folder:
@@ -462,6 +592,8 @@ def main():
         dialect1(runner, folder)
         under_views(runner, folder)
         recreate(runner, folder)
+        routines_only(runner, folder)
+        whole_database_odds(runner, folder)
         comparer_charsets(runner, folder)
         grantors(runner, folder)
     print("FAILED" if ea.failed else "all passed")

@@ -25,7 +25,7 @@ protected:
         db_ = new fbapi::TempDatabase();
         for (const char* sql : {
                  "CREATE TABLE ORDERS (ID INTEGER NOT NULL, LONGNAME VARCHAR(10), B SMALLINT, "
-                 "TOTAL COMPUTED BY (ID * 2), CONSTRAINT PK_ORDERS PRIMARY KEY (ID))",
+                 "TOTAL INTEGER COMPUTED BY (ID * 2), CONSTRAINT PK_ORDERS PRIMARY KEY (ID))",
                  "CREATE TABLE LINES (ID INTEGER NOT NULL PRIMARY KEY, ORDER_ID INTEGER, "
                  "FOREIGN KEY (ORDER_ID) REFERENCES ORDERS (ID) ON DELETE CASCADE)",
                  "CREATE TABLE A_FIRST (ID INTEGER NOT NULL PRIMARY KEY, LINE_ID INTEGER REFERENCES LINES (ID))",
@@ -106,7 +106,7 @@ TEST_F(ExtractorTest, TablesKeysAndIndices) {
     x.AddObjectName(ekTable, "orders");   // names match exactly: selects nothing
     const std::string t = Run(x);
     EXPECT_NE(t.find("CREATE TABLE ORDERS (\n    ID        INTEGER NOT NULL,\n    LONGNAME  VARCHAR(10),\n"
-                     "    B         SMALLINT,\n    TOTAL     COMPUTED BY (ID * 2)\n);"),
+                     "    B         SMALLINT,\n    TOTAL     INTEGER COMPUTED BY (ID * 2)\n);"),
               std::string::npos)
         << t;
     EXPECT_NE(t.find("CREATE GLOBAL TEMPORARY TABLE TMP_ROWS (\n    A  INTEGER\n) ON COMMIT DELETE ROWS;"), std::string::npos);
@@ -122,7 +122,7 @@ TEST_F(ExtractorTest, TablesKeysAndIndices) {
     apart.AddObjectName(ekTable, "ORDERS");
     const std::string s = Run(apart);
     EXPECT_EQ(s.find("TOTAL     COMPUTED"), std::string::npos);
-    EXPECT_NE(s.find("ALTER TABLE ORDERS ADD TOTAL COMPUTED BY (ID * 2);"), std::string::npos) << s;
+    EXPECT_NE(s.find("ALTER TABLE ORDERS ADD TOTAL INTEGER COMPUTED BY (ID * 2);"), std::string::npos) << s;
 }
 
 TEST_F(ExtractorTest, ProceduresTriggersViewsAndObjects) {
