@@ -52,8 +52,7 @@ std::vector<std::string> TableList(std::string text) {
 // The comparer takes names in UTF-8; a block's texts are in the set of the connection its script
 // runs over (a CP1251 script over a WIN1251 connection). A name that already reads as UTF-8 stays.
 void NamesToUtf8(CallContext& c, std::vector<std::string>& names) {
-    const BlockConnection* script = data::DataOf(c.block).FindDefault();
-    const ConnectionCharset set = script ? script->Charset() : ConnectionCharset();
+    const ConnectionCharset set = data::DataOf(c.block).TextCharset();
     for (std::string& name : names)
         if (!IsUtf8(name)) name = set.ToUtf8(name);
 }

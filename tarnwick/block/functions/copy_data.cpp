@@ -101,8 +101,11 @@ void uvac_CopyData(CallContext& c) {
     if (!destination->IsFirebird()) Fail("Destination connection must be InterBase/Firebird connection.");
     if (!destination->Database() || !destination->Database()->Connected())
         Fail("The destination connection is not connected.");
-    const std::string tableArg = c.arg(2).isNull() ? std::string() : toText(c.arg(2));
-    const std::string select = c.arg(3).isNull() ? std::string() : toText(c.arg(3));
+    // The block's texts are in its script's set; the table's name goes to the destination, the
+    // SELECT to the source, each in its own.
+    const ConnectionCharset blockSet = data::DataOf(c.block).TextCharset();
+    const std::string tableArg = c.arg(2).isNull() ? std::string() : blockSet.To(destination->Charset(), toText(c.arg(2)));
+    const std::string select = c.arg(3).isNull() ? std::string() : blockSet.To(source->Charset(), toText(c.arg(3)));
     if (!CachedRegExpr(R"((?i)^SELECT[\x01-\x20]+)").Matches(Trim(RemoveSQLComments(select, true))))
         Fail("Invalid SELECT statement.");
 
