@@ -48,7 +48,7 @@ bool IsExportType(const std::string& type) {
 void ExportDatasetToFile(RowSource& rows, const std::string& fileName, const std::string& type,
                          const std::string& options, const std::string& sourceCharset) {
     std::optional<RecodedRows> recoded;
-    if (RecodedRows::Needed(sourceCharset)) recoded.emplace(rows, sourceCharset);
+    if (RecodedRows::Needed(sourceCharset, rows.fields())) recoded.emplace(rows, sourceCharset);
     RowSource& source = recoded ? static_cast<RowSource&>(*recoded) : rows;
     TMyStringList list;
     list.SetOptionsText(options);

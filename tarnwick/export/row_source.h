@@ -34,6 +34,7 @@ struct ExportField {
     std::string displayLabel;
     bool visible = true;
     bool required = false;  // the column is NOT NULL
+    int charset = -1;       // Firebird set its texts come in, as the server describes the column; -1: the connection's
 
     const std::string& displayName() const { return displayLabel.empty() ? name : displayLabel; }
     bool isNumber() const {

@@ -107,8 +107,8 @@ void TpFIBExtract::ExtractTableData(const std::string& table) {
     const std::string fullHead = "INSERT INTO " + Quote(table) + " (" + names + ") VALUES (";
     std::string head = fullHead;
     const bool ownFiles = !toStrings_ && (SeparateFiles || FilePerObject);
-    if (!toStrings_ && SeparateFiles) OpenScriptFile(ObjectFileName(table, "sql"));
-    else if (!toStrings_ && FilePerObject) OpenScriptFile(PathInFolder(outputDir_, ObjectFileName(table, "sql")));
+    if (!toStrings_ && SeparateFiles) OpenScriptFile(FileNameOf(table, "sql"));
+    else if (!toStrings_ && FilePerObject) OpenScriptFile(PathInFolder(outputDir_, FileNameOf(table, "sql")));
 
     auto closeTableBlobs = [&] {
         if (ownFiles) blobs_.reset();
@@ -146,6 +146,13 @@ void TpFIBExtract::ExtractTableData(const std::string& table) {
             for (std::size_t i = 0; i < columns.size(); ++i) {
                 const int c = static_cast<int>(i);
                 if (i) values += ", ";
+                const fbapi::Column& column = q->columns()[i];
+                if (columns[i].kind == DataValueKind::Text && !q->isNull(c) && column.isText()) {
+                    const auto text = ScriptText(q->getTextView(c), column);
+                    values += text ? SqlValueText(fbapi::Value::text(*text), valueOptions)
+                                   : OctetsLiteral(q->getTextView(c));
+                    continue;
+                }
                 if (columns[i].kind != DataValueKind::Blob) {
                     values += SqlValueText(*q, c, valueOptions);
                     continue;
@@ -155,7 +162,7 @@ void TpFIBExtract::ExtractTableData(const std::string& table) {
                     continue;
                 }
                 if (!blobs_) {
-                    std::string name = ownFiles ? ObjectFileName(table, "lob") : blobFileName_;
+                    std::string name = ownFiles ? FileNameOf(table, "lob") : blobFileName_;
                     if (name.empty()) {
                         values += "NULL";
                         continue;
@@ -173,7 +180,8 @@ void TpFIBExtract::ExtractTableData(const std::string& table) {
                         [this](const std::string& p, bool keepOld) { return AsidePath(p, keepOld); });
                     Write(blobs_->Open(name));
                 }
-                const std::string bytes = columns[i].isArray ? q->getArraySlice(c) : q->getBytes(c);
+                std::string bytes = columns[i].isArray ? q->getArraySlice(c) : q->getBytes(c);
+                if (!columns[i].isArray && column.isText()) bytes = ScriptText(bytes, column).value_or(bytes);
                 auto appended = blobs_->Append(bytes);
                 blobStatements += appended.scriptText;
                 values += appended.reference;

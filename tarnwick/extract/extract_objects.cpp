@@ -196,8 +196,7 @@ void TpFIBExtract::ExtractExceptions() {
     // A message keeps the bytes of the client that made it, whatever the connection: one that is no
     // UTF-8 read over a UTF8 connection (made by a WIN1251 client) goes as its bytes, X'...', which
     // the script's SET NAMES cannot garble and the replay stores as they were.
-    const std::string names = UpperCase(db_->params().lcCtype);
-    const bool utf8 = names == "UTF8" || names == "UNICODE_FSS";
+    const bool utf8 = scriptNames_.IsUtf8();
     Query q(*this, "SELECT RDB$EXCEPTION_NAME, RDB$MESSAGE, RDB$DESCRIPTION FROM RDB$EXCEPTIONS\r\nWHERE " +
                        InFilter(lists_[ekException], "RDB$EXCEPTION_NAME") + "\r\nORDER BY RDB$EXCEPTION_NAME");
     bool first = true;

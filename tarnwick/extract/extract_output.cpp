@@ -223,7 +223,7 @@ void TpFIBExtract::WriteObjectFile(const std::string& text, const std::string& o
                                    const std::string& ext) {
     std::string path = outputDir_ + object + "." + ext;
     try {
-        path = PathInFolder(outputDir_, ObjectFileName(object, ext));
+        path = PathInFolder(outputDir_, FileNameOf(object, ext));
         // Appending needs the file: one of this run, or one already there.
         const bool there = !append || std::any_of(aside_.begin(), aside_.end(), [&](const auto& a) {
             return a.first == path;
@@ -251,8 +251,8 @@ void TpFIBExtract::WriteHeader() {
     const fbapi::AttachParams& p = db_->params();
     // Dialect 1 too: isql-fb and the script engine both create dialect 3 databases unless told.
     Write("SET SQL DIALECT " + std::to_string(dialect_ == 3 ? 3 : 1) + ";" + kCRLF + kCRLF);
-    // The script's bytes are in the connection's character set, whatever the database default.
-    const std::string names = p.lcCtype.empty() ? std::string("NONE") : UpperCase(p.lcCtype);
+    // The script's bytes are in the connection's character set (UTF8 over one without), whatever the database default.
+    const std::string names = names_.HasSet() ? UpperCase(p.lcCtype) : scriptNames_.Name();
     Write("SET NAMES " + names + ";" + kCRLF + kCRLF);
     const std::string lib = ClientLibName.empty() ? p.clientLibrary : ClientLibName;
     if (!IsDefaultClientLibrary(lib)) Write("SET CLIENTLIB " + Literal(lib) + ";" + kCRLF + kCRLF);

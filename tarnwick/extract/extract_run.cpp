@@ -74,6 +74,10 @@ void TpFIBExtract::Probe() {
     if (dialect_ <= 0) dialect_ = 1;
     const ServerCapabilities caps = ProbeServerCapabilities(*db_);
     charset_ = caps.charset;
+    names_ = ConnectionCharset::Of(*db_);
+    // Over a connection without a set, names, sources and descriptions come in UTF-8 and rows in
+    // their columns' sets: the script says UTF8 and takes each row's texts into it.
+    scriptNames_ = names_.HasSet() ? names_ : ConnectionCharset("UTF8");
     collation_ = caps.collation;
     caps_ = caps.flags;
     serverKind_ = caps.serverKind;

@@ -7,6 +7,7 @@
 // ExtractToStrings once and drops it. The statements of each object kind are built in their own
 // file (extract_*.cpp); the output layer (files, numbered files, per-object files, string list)
 // is extract_output.cpp; the fixed run order is extract_run.cpp.
+#include "tarnwick/engine/connection_charset.h"
 #include "tarnwick/engine/keyword_list.h"
 #include "tarnwick/extract/blob_side_file.h"
 #include "tarnwick/extract/value_text.h"
@@ -198,6 +199,11 @@ private:
     static void AddOnce(std::vector<std::string>& list, const std::string& name);
     static bool IsSystemGeneratedName(const std::string& name);
     std::string Terminator() const { return Has(eopDontUseSetTerm) ? ";" : "^"; }
+    // The file name of an object's own file: in UTF-8, whatever set the connection gives names in.
+    std::string FileNameOf(const std::string& object, const std::string& ext) const;
+    // A text value of a column as the script's set has it (differs from what the connection sent
+    // only over a connection without a set); nullopt when the bytes are of no set (NONE).
+    std::optional<std::string> ScriptText(std::string_view bytes, const fbapi::Column& column) const;
     std::string SectionComment(const std::string& title) const;
     void Fire(const NotifyEvent& e, int kind, const std::string& name) const {
         if (e) e(kind, name);
@@ -398,6 +404,8 @@ private:
     int dialect_ = 1;
     std::string charset_;
     std::string collation_;
+    ConnectionCharset names_;        // the connection's set
+    ConnectionCharset scriptNames_;  // the script's SET NAMES: the connection's, UTF8 when it has none
     std::uint16_t caps_ = 0;
     int serverKind_ = 0;
     bool hasRelationType_ = false;

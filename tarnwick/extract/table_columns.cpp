@@ -3,6 +3,7 @@
 #include "fbapi/database.h"
 #include "fbapi/statement.h"
 #include "fbapi/transaction.h"
+#include "tarnwick/engine/connection_charset.h"
 #include "tarnwick/engine/text_routines.h"
 #include "tarnwick/extract/text_recoder.h"
 
@@ -15,7 +16,7 @@ constexpr const char* kCatalogueTpb = "read, read_committed, rec_version, nowait
 // Names are UTF-8 here; a connection of another lc_ctype (WIN1251) binds and reads them in its own set.
 struct CatalogueNames {
     explicit CatalogueNames(fbapi::Database& db)
-        : set(ConnectionCharset(db)), toConnection(kUtf8Charset, set), fromConnection(set, kUtf8Charset) {}
+        : set(ConnectionCharsetId(db)), toConnection(kUtf8Charset, set), fromConnection(set, kUtf8Charset) {}
     int set;
     TextRecoder toConnection;
     TextRecoder fromConnection;
@@ -97,14 +98,6 @@ const TableColumn* FindColumn(const std::vector<TableColumn>& columns, const std
     return nullptr;
 }
 
-int ConnectionCharset(fbapi::Database& db) {
-    fbapi::Transaction tr(db, kCatalogueTpb);
-    fbapi::Statement q(tr,
-                       "SELECT MON$CHARACTER_SET_ID FROM MON$ATTACHMENTS "
-                       "WHERE MON$ATTACHMENT_ID = CURRENT_CONNECTION",
-                       false);
-    q.execute(tr);
-    return q.fetch() && !q.isNull(0) ? static_cast<int>(q.getInt64(0)) : 0;
-}
+int ConnectionCharsetId(fbapi::Database& db) { return ConnectionCharset::Of(db).Id(); }
 
 }  // namespace tarnwick::extract

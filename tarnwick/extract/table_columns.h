@@ -42,6 +42,7 @@ std::vector<TableColumn> TableColumns(fbapi::Database& db, const std::string& ta
 // The column of that name (exactly, else without regard to case), or nullptr.
 const TableColumn* FindColumn(const std::vector<TableColumn>& columns, const std::string& name);
 // The character set id the connection receives texts in (0 NONE).
-int ConnectionCharset(fbapi::Database& db);
+// The connection's character set id (0 for NONE and no lc_ctype).
+int ConnectionCharsetId(fbapi::Database& db);
 
 }  // namespace tarnwick::extract

@@ -2,6 +2,7 @@
 
 #include "fbapi/statement.h"
 #include "fbapi/transaction.h"
+#include "tarnwick/engine/connection_charset.h"
 #include "tarnwick/engine/format_identifier.h"
 #include "tarnwick/engine/text_routines.h"
 #include "tarnwick/extract/blob_side_file.h"
@@ -95,7 +96,7 @@ public:
         if (keys.empty()) throw CompareError("There is no primary key in master table!");
         const std::vector<TableColumn> masterColumns = TableColumns(mdb, c_.MasterTable);
         const std::vector<TableColumn> targetColumns = TableColumns(tdb, c_.TargetTable);
-        const int masterSet = ConnectionCharset(mdb), targetSet = ConnectionCharset(tdb);
+        const int masterSet = ConnectionCharsetId(mdb), targetSet = ConnectionCharsetId(tdb);
         KeyOrder order(c_.MasterTable, keys, masterColumns, targetColumns, masterSet, targetSet);
         BuildColumns(keys, masterColumns, targetColumns);
 
@@ -226,11 +227,10 @@ private:
         if (mn || tn) return mn && tn;
         const fbapi::Column& mc = masterColumns_[static_cast<std::size_t>(i)];
         const fbapi::Column& tc = targetColumns_[static_cast<std::size_t>(i)];
-        const TextRecoder& recoder = recoders_[static_cast<std::size_t>(i)];
-        if (recoder.Active()) {
-            if (mc.sqlType == kSqlBlob || tc.sqlType == kSqlBlob) return recoder.Recode(m.getBytes(i)) == t.getBytes(i);
+        if (recoders_[static_cast<std::size_t>(i)].Active()) {
+            if (mc.sqlType == kSqlBlob || tc.sqlType == kSqlBlob) return Recode(m, i, m.getBytes(i)) == t.getBytes(i);
             // CHAR values come padded to the bytes of their set: the blanks tell nothing.
-            return TrimRight(recoder.Recode(m.getTextView(i))) == TrimRight(std::string(t.getTextView(i)));
+            return TrimRight(Recode(m, i, m.getTextView(i))) == TrimRight(std::string(t.getTextView(i)));
         }
         if (mc.sqlType == kSqlBlob || tc.sqlType == kSqlBlob) return m.getBytes(i) == t.getBytes(i);
         if (mc.sqlType != tc.sqlType || mc.scale != tc.scale) return m.value(i) == t.value(i);
@@ -271,15 +271,35 @@ private:
     std::string ValueText(const fbapi::Statement& q, int i, int targetFieldType, bool master) {
         if (q.isNull(i)) return "NULL";
         const short type = q.columns()[static_cast<std::size_t>(i)].sqlType;
-        const TextRecoder& recoder = recoders_[static_cast<std::size_t>(i)];
-        if (master && recoder.Active()) {
-            if (type == kSqlBlob) return BlobValue(recoder.Recode(q.getBytes(i)));
-            return SqlValueText(fbapi::Value::text(recoder.Recode(q.getTextView(i))));
+        if (master && recoders_[static_cast<std::size_t>(i)].Active()) {
+            if (type == kSqlBlob) return BlobValue(Recode(q, i, q.getBytes(i)));
+            return SqlValueText(fbapi::Value::text(Recode(q, i, q.getTextView(i))));
         }
         if (type == kSqlBlob) return BlobValue(q.getBytes(i));
         if (type == kSqlTimestamp && targetFieldType == kFieldDate)
             return SqlValueText(fbapi::Value::date(q.getTimestamp(i).date));
         return SqlValueText(q, i);
+    }
+
+    // A master text of column i in the target's set; a text the target's set cannot hold is named
+    // by table, column and the row's key.
+    std::string Recode(const fbapi::Statement& m, int i, std::string_view text) const {
+        try {
+            return recoders_[static_cast<std::size_t>(i)].Recode(text);
+        } catch (const CompareError& e) {
+            std::string key;
+            for (int k = 0; k < keyCount_; ++k) {
+                std::string value = SqlValueText(m, k);
+                try {
+                    value = RecodeCharset(value, masterColumns_[static_cast<std::size_t>(k)].charset, kCharsetUtf8);
+                } catch (const CharsetError&) {
+                    // a key that is no text of its set is named by its bytes
+                }
+                key += (k ? ", " : "") + names_[static_cast<std::size_t>(k)] + " = " + value;
+            }
+            throw CompareError("Table " + c_.MasterTable + ", column " + names_[static_cast<std::size_t>(i)] + ", key " +
+                               key + ": " + e.what());
+        }
     }
 
     std::string BlobValue(const std::string& bytes) {

@@ -7,6 +7,7 @@
 #include "fbapi/database.h"
 #include "fbapi/engine_exit.h"
 #include "fbapi/transaction.h"
+#include "fbapi/utf8_file_names.h"
 #include "tarnwick/CASE/case_editor.h"
 #include "tarnwick/CASE/tools/database_model.h"
 
@@ -28,6 +29,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     fbapi::endEngineAtExit(fbapi::clientApi().fb_shutdown);
+    fbapi::useUtf8FileNames();  // database paths with Cyrillic letters whatever the locale
     try {
         fbapi::AttachParams params;
         params.database = argv[1];

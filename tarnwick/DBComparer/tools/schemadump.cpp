@@ -11,6 +11,7 @@
 
 #include "fbapi/client.h"
 #include "fbapi/engine_exit.h"
+#include "fbapi/utf8_file_names.h"
 #include "tarnwick/DBComparer/db_reader.h"
 #include "tarnwick/DBComparer/dump.h"
 #include "tarnwick/DBComparer/script_reader.h"
@@ -28,6 +29,7 @@ int Usage() {
 int main(int argc, char** argv) {
     using namespace tarnwick::dbc;
     fbapi::endEngineAtExit(fbapi::clientApi().fb_shutdown);
+    fbapi::useUtf8FileNames();  // database paths with Cyrillic letters whatever the locale
     std::string database, user, password;
     std::vector<std::string> scripts;
     bool verbose = false;

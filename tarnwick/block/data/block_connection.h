@@ -5,6 +5,7 @@
 // kept in memory only; the PASSWORD property reads as masked.
 #include "tarnwick/block/data/connection_query.h"
 #include "tarnwick/block/data/handles.h"
+#include "tarnwick/engine/connection_charset.h"
 
 #include <cstdint>
 #include <memory>
@@ -48,6 +49,8 @@ public:
     const std::string& Name() const noexcept { return name_; }
     bool IsDefault() const noexcept { return borrowed_; }
     bool IsFirebird() const noexcept { return kind_ == ctInterBase || kind_ == ctFirebird; }
+    // The set its texts come in and are taken in (UTF-8 for ODBC and connections not open).
+    ConnectionCharset Charset() const;
 
     // Firebird kinds only (nullptr otherwise): for the interpreter's statements.
     ScriptDatabase* Database() const noexcept { return db_; }
@@ -74,11 +77,13 @@ public:
     struct TableField {
         std::string name;  // in double quotes (inner ones doubled) when asked, else upper-cased
         int fieldType = 0;  // RDB$FIELD_TYPE
+        int charset = -1;   // RDB$CHARACTER_SET_ID; -1 for none
     };
     // The table's columns in position order, computed ones left out when asked.
     std::vector<TableField> GetTableFields(const std::string& table, bool skipComputed, bool quoteNames) const;
-    // CREATE TABLE from the result columns of an open query of any kind; column names
-    // upper-cased when asked (or in dialect 1), else quoted. True when it ran and was committed.
+    // CREATE TABLE from the result columns of an open query of any kind; column names, taken
+    // into this connection's set, upper-cased when asked (or in dialect 1), else quoted. True when
+    // it ran and was committed.
     bool CreateTableFromQuery(const std::string& table, ConnectionQuery& query, bool upperCaseNames) const;
     // The name as it must stand in this database's SQL (FormatIdentifier).
     std::string FormatName(const std::string& name) const;

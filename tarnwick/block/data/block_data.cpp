@@ -33,6 +33,11 @@ BlockConnection* BlockData::FindDefault() const {
     return c && c->IsDefault() ? c : nullptr;
 }
 
+ConnectionCharset BlockData::TextCharset() const {
+    const BlockConnection* script = FindDefault();
+    return script ? script->Charset() : ConnectionCharset();
+}
+
 BlockConnection* BlockData::FindByName(const std::string& name) const {
     const std::string n = NormalizeConnectionName(name);
     for (std::int32_t id : handles_.handlesOf(HandleClass::Connection)) {

@@ -101,6 +101,7 @@ public:
     const fbapi::Statement* CurrentRow() const override { return open_ && !eof_ && statement_ ? &*statement_ : nullptr; }
     bool FieldRequired(int i) const override { return !column(i).nullable; }
     std::string TextCharset() const override { return db_.Handle().params().lcCtype; }
+    int FieldCharset(int i) const override { return column(i).isText() ? column(i).charset : kCharsetOctets; }
 
 private:
     const fbapi::Column& column(int i) const {
@@ -267,6 +268,10 @@ FieldDef FieldDefOf(const fbapi::Column& c) {
     default: break;
     }
     return f;
+}
+
+ConnectionCharset TextCharsetOf(const ConnectionQuery& query) {
+    return query.Kind() == ctODBC ? ConnectionCharset() : ConnectionCharset(query.TextCharset());
 }
 
 std::string ColumnTypeTextOf(const fbapi::Column& c, int dialect) {

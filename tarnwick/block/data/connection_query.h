@@ -5,6 +5,7 @@
 // Open when GoToFirstRecord is on (the default).
 #include "tarnwick/block/data/mem_table.h"
 #include "tarnwick/block/runtime/value.h"
+#include "tarnwick/engine/connection_charset.h"
 
 #include <cstdint>
 #include <memory>
@@ -78,6 +79,10 @@ public:
     virtual bool FieldRequired(int) const { return false; }
     // The character set the connection hands texts in (its lc_ctype); "" when the layer has none.
     virtual std::string TextCharset() const { return {}; }
+    // The Firebird set a text column's values come in, as the server describes it (OCTETS for
+    // columns of no text); -1 where the layer does not say (the connection's set decides,
+    // tarnwick/engine/connection_charset.h).
+    virtual int FieldCharset(int) const { return -1; }
 
 protected:
     std::string sql_;
@@ -91,6 +96,9 @@ std::unique_ptr<ConnectionQuery> NewFirebirdQuery(int kind, ScriptDatabase& data
 // A query on an ODBC connection (kept alive by it; its statement ends when the connection closes). Forward-only unless bidirectional; cursorType is ODBC's.
 std::unique_ptr<ConnectionQuery> NewOdbcQuery(std::shared_ptr<OdbcConnection> connection, bool bidirectional,
                                               int cursorType);
+
+// The set a query's texts come in: its connection's (UTF-8 for ODBC).
+ConnectionCharset TextCharsetOf(const ConnectionQuery& query);
 
 // The dataset field of a Firebird result column, and its SQL type text.
 FieldDef FieldDefOf(const fbapi::Column& column);

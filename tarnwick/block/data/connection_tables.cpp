@@ -41,6 +41,11 @@ std::string BlockConnection::FormatName(const std::string& name) const {
     return FormatIdentifier(name, db_ && db_->Connected() ? db_->ConnectionDialect() : 0, &keywords);
 }
 
+ConnectionCharset BlockConnection::Charset() const {
+    if (!IsFirebird() || !db_) return ConnectionCharset();
+    return ConnectionCharset(db_->Handle().params().lcCtype);
+}
+
 bool BlockConnection::TableExists(const std::string& name) const {
     if (!IsFirebird() || !db_ || !db_->Connected()) return false;
     try {
@@ -69,7 +74,9 @@ std::vector<BlockConnection::TableField> BlockConnection::GetTableFields(const s
         tr.SetDatabase(db_);
         auto q = NewFirebirdQuery(kind_, *db_, tr);
         std::string sql =
-            "SELECT RF.RDB$FIELD_NAME, F.RDB$FIELD_TYPE FROM RDB$RELATION_FIELDS RF, RDB$FIELDS F\r\n"
+            "SELECT RF.RDB$FIELD_NAME, F.RDB$FIELD_TYPE, "
+            "CASE WHEN F.RDB$FIELD_TYPE = 261 AND F.RDB$FIELD_SUB_TYPE <> 1 THEN 1 ELSE F.RDB$CHARACTER_SET_ID END\r\n"
+            "FROM RDB$RELATION_FIELDS RF, RDB$FIELDS F\r\n"
             "WHERE (RF.RDB$RELATION_NAME = ?) AND (F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE)";
         if (skipComputed) sql += " AND (F.RDB$COMPUTED_BLR IS NULL)";
         q->SetSql(sql + "\r\nORDER BY RF.RDB$FIELD_POSITION");
@@ -77,7 +84,9 @@ std::vector<BlockConnection::TableField> BlockConnection::GetTableFields(const s
         q->SetParamValue(0, Value::text(table));
         for (q->Open(); !q->Eof(); q->Next()) {
             const std::string name = Trim(toText(q->FieldValue(0)));
-            fields.push_back({quoteNames ? QuoteIdentifier(name) : UpperCase(name), toInt32(q->FieldValue(1))});
+            const Value charset = q->FieldValue(2);
+            fields.push_back({quoteNames ? QuoteIdentifier(name) : UpperCase(name), toInt32(q->FieldValue(1)),
+                              charset.isNull() ? -1 : toInt32(charset)});
         }
         q->Close();
         tr.Commit();
@@ -96,7 +105,7 @@ bool BlockConnection::CreateTableFromQuery(const std::string& table, ConnectionQ
         std::string sql = "CREATE TABLE " + FormatName(table) + " (\r\n";
         for (int i = 0, n = query.FieldCount(); i < n; ++i) {
             if (i > 0) sql += ",\r\n";
-            const std::string name = query.FieldName(i);
+            const std::string name = TextCharsetOf(query).To(Charset(), query.FieldName(i));
             const std::string type =
                 query.Kind() == ctODBC ? OdbcColumnType(query.FieldDefinition(i)) : query.ColumnTypeText(i);
             sql += "    " + (upper ? UpperCase(name) : QuoteIdentifier(name)) + " " + type;

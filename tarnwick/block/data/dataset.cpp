@@ -8,12 +8,14 @@ void BlockDataset::FillFrom(ConnectionQuery& query, bool firstRowFetched) {
     std::vector<FieldDef> fields;
     ColumnTypes.clear();
     ColumnRequired.clear();
+    ColumnCharsets.clear();
     TextCharset = query.TextCharset();
     const int n = query.FieldCount();
     for (int i = 0; i < n; ++i) {
         fields.push_back(query.FieldDefinition(i));
         if (query.Kind() != ctODBC) ColumnTypes.push_back(query.ColumnTypeText(i));
         ColumnRequired.push_back(query.FieldRequired(i));
+        ColumnCharsets.push_back(query.FieldCharset(i));
     }
     Table.defineFields(std::move(fields));
     Table.open();

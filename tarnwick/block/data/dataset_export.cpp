@@ -152,7 +152,10 @@ class QueryRows final : public BlockRows {
 public:
     explicit QueryRows(ConnectionQuery& q) : q_(q) {
         for (int i = 0; i < q.FieldCount(); ++i) fields_.push_back(ExportFieldOf(q.FieldDefinition(i), q.ColumnTypeText(i)));
-        for (int i = 0; i < q.FieldCount(); ++i) fields_[static_cast<std::size_t>(i)].required = q.FieldRequired(i);
+        for (int i = 0; i < q.FieldCount(); ++i) {
+            fields_[static_cast<std::size_t>(i)].required = q.FieldRequired(i);
+            fields_[static_cast<std::size_t>(i)].charset = q.FieldCharset(i);
+        }
     }
 
 private:
@@ -180,6 +183,7 @@ public:
             const auto u = static_cast<std::size_t>(i);
             fields_.push_back(ExportFieldOf(t_.field(i), u < d.ColumnTypes.size() ? d.ColumnTypes[u] : std::string()));
             fields_.back().required = u < d.ColumnRequired.size() && d.ColumnRequired[u];
+            if (u < d.ColumnCharsets.size()) fields_.back().charset = d.ColumnCharsets[u];
         }
     }
 

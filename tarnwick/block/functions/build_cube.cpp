@@ -7,6 +7,7 @@
 #include "tarnwick/block/interpreter/block.h"
 #include "tarnwick/block/runtime/block_error.h"
 #include "tarnwick/block/runtime/convert.h"
+#include "tarnwick/engine/text_routines.h"
 
 #include <optional>
 #include <string>
@@ -55,7 +56,16 @@ cube::MemberValue memberOf(const Value& v, cube::WrapTo wrap) {
     }
 }
 
+// The file is UTF-8 whatever the connection: its texts (field names, the block's aliases and
+// SELECT, member texts by their columns' sets) are taken from the connection's set.
 void buildAndSave(CallContext& c, data::ConnectionQuery& q, const std::string& fileName, const std::string& sql) {
+    const ConnectionCharset connection = data::TextCharsetOf(q);
+    const auto utf8 = [&](const std::string& text, int charset = -1) {
+        std::string out = connection.ToUtf8(text, charset);
+        // bytes of set NONE that are no UTF-8 cannot stand in the file
+        if (!IsUtf8(out)) throw CharsetError("A text of character set NONE is no UTF-8: the cube file cannot hold it");
+        return out;
+    };
     std::vector<cube::DimensionSpec> dims;
     std::vector<int> dimFields;
     for (const Value& e : elementsOf(c, 2)) {
@@ -64,6 +74,7 @@ void buildAndSave(CallContext& c, data::ConnectionQuery& q, const std::string& f
         d.fieldName = q.FieldName(dimFields.back());
         if (d.alias.empty()) d.alias = d.fieldName;
         if (d.displayName.empty()) d.displayName = d.fieldName;
+        for (std::string* text : {&d.fieldName, &d.alias, &d.displayName}) *text = utf8(*text);
         dims.push_back(std::move(d));
     }
     std::vector<cube::MeasureSpec> measures;
@@ -73,13 +84,18 @@ void buildAndSave(CallContext& c, data::ConnectionQuery& q, const std::string& f
         measureFields.push_back(fieldOf(q, m.fieldName));
         m.fieldName = q.FieldName(measureFields.back());
         if (m.alias.empty()) m.alias = m.fieldName;
+        for (std::string* text : {&m.fieldName, &m.alias, &m.format}) *text = utf8(*text);
         measures.push_back(std::move(m));
     }
     std::vector<std::vector<cube::MemberValue>> keys;
     std::vector<std::vector<std::optional<double>>> values;
     for (; !q.Eof(); q.Next()) {
         std::vector<cube::MemberValue> k;
-        for (std::size_t d = 0; d < dims.size(); ++d) k.push_back(memberOf(q.FieldValue(dimFields[d]), dims[d].wrapTo));
+        for (std::size_t d = 0; d < dims.size(); ++d) {
+            k.push_back(memberOf(q.FieldValue(dimFields[d]), dims[d].wrapTo));
+            if (k.back().kind == cube::MemberValue::Kind::Text)
+                k.back().text = utf8(k.back().text, q.FieldCharset(dimFields[d]));
+        }
         std::vector<std::optional<double>> v;
         for (int f : measureFields) {
             const Value value = q.FieldValue(f);
@@ -89,7 +105,7 @@ void buildAndSave(CallContext& c, data::ConnectionQuery& q, const std::string& f
         values.push_back(std::move(v));
     }
     const cube::Cube built = cube::buildCube(std::move(dims), std::move(measures), keys, values);
-    cube::saveCube(built, sql, fileName);
+    cube::saveCube(built, utf8(sql), fileName);
 }
 
 // FileName, SelectSQL, Dimensions, Measures, Params: -1.

@@ -49,6 +49,14 @@ std::vector<std::string> TableList(std::string text) {
     return names;
 }
 
+// The comparer takes names in UTF-8; a block's texts are in the set of the connection its script
+// runs over (a CP1251 script over a WIN1251 connection). A name that already reads as UTF-8 stays.
+void NamesToUtf8(CallContext& c, std::vector<std::string>& names) {
+    const ConnectionCharset set = data::DataOf(c.block).TextCharset();
+    for (std::string& name : names)
+        if (!IsUtf8(name)) name = set.ToUtf8(name);
+}
+
 // A bare item is the word alone; a value item is Name=Value with the name in any case and the
 // value exactly as given.
 class CompareOptions {
@@ -99,7 +107,9 @@ void OrderByForeignKeys(ScriptDatabase& target, std::vector<std::string>& master
                            "AND B.RDB$CONST_NAME_UQ = C.RDB$CONSTRAINT_NAME",
                            false);
         q.execute(tr);
-        while (q.fetch()) references.emplace_back(Trim(q.getText(0)), Trim(q.getText(1)));
+        // The comparer's names are UTF-8.
+        const ConnectionCharset names = ConnectionCharset::Of(target.Handle());
+        while (q.fetch()) references.emplace_back(names.ToUtf8(Trim(q.getText(0))), names.ToUtf8(Trim(q.getText(1))));
     }
     const auto indexOf = [&](const std::string& name) -> std::ptrdiff_t {
         for (std::size_t i = 0; i < targets.size(); ++i)
@@ -134,6 +144,8 @@ void uvac_CompareTables(CallContext& c) {
     std::vector<std::string> targets = TableList(TextArg(c, 3));
     if (masters.size() != targets.size()) Fail("Number of master and target tables doesn't match");
     if (masters.empty()) Fail("No table to compare");
+    NamesToUtf8(c, masters);
+    NamesToUtf8(c, targets);
     const std::string scriptFile = TextArg(c, 4);
 
     TUVATableComparer comparer;

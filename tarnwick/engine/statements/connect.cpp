@@ -161,7 +161,10 @@ void ExecCreateDatabase(TpFIBScript& script, TScriptStatement& st) {
         db->Params.clear();
         if (!user.empty()) db->Params.push_back("user_name=" + user);
         if (!password.empty()) db->Params.push_back("password=" + password);
-        if (!charset.empty()) db->Params.push_back("lc_ctype=" + charset);
+        // A script that said SET NAMES goes on in that set, as isql-fb does (its texts are in it);
+        // else in the new database's default set.
+        const std::string names = script.ConnectionCharset.empty() ? charset : script.ConnectionCharset;
+        if (!names.empty()) db->Params.push_back("lc_ctype=" + names);
         db->Open();
         db->SetConnectionDialect(db->DatabaseSQLDialect());
         Connected(script);

@@ -1,0 +1,122 @@
+#include "tarnwick/engine/connection_charset.h"
+
+#include "tarnwick/engine/charset_names.h"
+#include "tarnwick/engine/text_routines.h"
+
+#include "fbapi/database.h"
+#include "fbapi/statement.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <memory>
+
+namespace tarnwick {
+
+namespace {
+
+constexpr int kHighestCharsetId = 255;
+
+bool IsAscii(std::string_view text) {
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
+bool IsBytes(int id) { return id == kCharsetNone || id == kCharsetOctets || id < 0; }
+
+std::string NameOf(int id) {
+    const char* name = fbapi::charsetName(id);
+    return name && *name ? std::string(name) : "#" + std::to_string(id);
+}
+
+}  // namespace
+
+int CharsetId(std::string_view firebirdName) {
+    const std::string n = UpperCase(Trim(firebirdName));
+    if (n == "UTF-8") return kCharsetUtf8;
+    for (int id = 0; id <= kHighestCharsetId; ++id) {
+        const char* name = fbapi::charsetName(id);
+        if (name && *name && n == name) return id;
+    }
+    return -1;
+}
+
+std::string RecodeCharset(std::string_view text, int fromCharset, int toCharset) {
+    if (IsBytes(fromCharset) || IsBytes(toCharset)) return std::string(text);
+    const std::string from = IconvCharsetName(NameOf(fromCharset)), to = IconvCharsetName(NameOf(toCharset));
+    if (from == to) {
+        if (to == "UTF-8" && !IsUtf8(text))
+            throw CharsetError("A text of character set " + NameOf(fromCharset) + " is no text of its set");
+        return std::string(text);
+    }
+    // ASCII reads alike in every set iconv is given here (they all hold it in its own bytes).
+    if (IsAscii(text) && to != "UTF-16" && from != "UTF-16") return std::string(text);
+    const iconv_t cd = ::iconv_open(to.c_str(), from.c_str());
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        throw CharsetError("Texts cannot be converted from character set " + NameOf(fromCharset) + " to " +
+                           NameOf(toCharset));
+    const std::unique_ptr<void, int (*)(iconv_t)> closer(cd, ::iconv_close);
+    std::string out(text.size() * 4 + 16, '\0');
+    char* in = const_cast<char*>(text.data());
+    std::size_t inLeft = text.size();
+    char* op = out.data();
+    std::size_t outLeft = out.size();
+    for (;;) {
+        const bool flushing = inLeft == 0;
+        const std::size_t r = flushing ? ::iconv(cd, nullptr, nullptr, &op, &outLeft)
+                                       : ::iconv(cd, &in, &inLeft, &op, &outLeft);
+        if (r != static_cast<std::size_t>(-1)) {
+            if (flushing) break;
+            continue;
+        }
+        if (errno == E2BIG) {
+            const std::size_t used = static_cast<std::size_t>(op - out.data());
+            out.resize(out.size() * 2);
+            op = out.data() + used;
+            outLeft = out.size() - used;
+            continue;
+        }
+        throw CharsetError("A text of character set " + NameOf(fromCharset) + " has a character that character set " +
+                           NameOf(toCharset) + " lacks, or is no text of its set");
+    }
+    out.resize(static_cast<std::size_t>(op - out.data()));
+    return out;
+}
+
+ConnectionCharset::ConnectionCharset(std::string_view lcCtype) {
+    const std::string n = UpperCase(Trim(lcCtype));
+    if (n.empty() || n == "NONE") {
+        id_ = kCharsetNone;
+        return;
+    }
+    id_ = CharsetId(n);
+    if (id_ < 0) throw CharsetError("Unknown character set: " + n);
+}
+
+ConnectionCharset ConnectionCharset::Of(const fbapi::Database& db) { return ConnectionCharset(db.params().lcCtype); }
+
+std::string ConnectionCharset::Name() const { return NameOf(id_); }
+
+int ConnectionCharset::SetOf(int columnCharset) const noexcept {
+    if (columnCharset == kCharsetOctets) return kCharsetOctets;
+    if (HasSet()) return id_;
+    return columnCharset < 0 ? kCharsetUtf8 : columnCharset;
+}
+
+int ConnectionCharset::SetOf(const fbapi::Column& column) const noexcept { return SetOf(column.charset); }
+
+std::string ConnectionCharset::ToUtf8(std::string_view text, int columnCharset) const {
+    return RecodeCharset(text, SetOf(columnCharset), kCharsetUtf8);
+}
+
+std::string ConnectionCharset::FromUtf8(std::string_view utf8, int columnCharset) const {
+    return RecodeCharset(utf8, kCharsetUtf8, SetOf(columnCharset));
+}
+
+std::string ConnectionCharset::To(const ConnectionCharset& other, std::string_view text, int columnCharset,
+                                  int otherColumnCharset) const {
+    return RecodeCharset(text, SetOf(columnCharset), other.SetOf(otherColumnCharset));
+}
+
+}  // namespace tarnwick
