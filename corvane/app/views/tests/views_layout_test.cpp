@@ -31,6 +31,7 @@
 #include <QListView>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -42,6 +43,7 @@
 #include <QTreeView>
 
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -272,6 +274,33 @@ TEST_F(LayoutTest, LongQuestionsKeepEachLineWhole) {
         EXPECT_EQ(linesOf(*label).join('\n').toStdString(), expected.toStdString()) << name;
         EXPECT_LE(box->width(), 1280);
         box->hide();
+    }
+}
+
+TEST_F(LayoutTest, ShortMessagesAreAsWideAsTheirTitle) {
+    start();
+    const QFontMetrics title(QApplication::font("QMdiSubWindowTitleBar"));
+    for (const char* text : {"Удалить запись?", "Да", ""}) {
+        auto box = makeMessageBox(window_.get(), QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No);
+        look(*box, std::string("short-question-") + std::to_string(std::strlen(text)));
+        // The title whole beside the window manager's icon and buttons (about seven title heights).
+        EXPECT_GE(box->width(), title.horizontalAdvance(box->windowTitle()) + 7 * title.height()) << text;
+        EXPECT_LE(box->width(), 1280);
+        box->hide();
+    }
+}
+
+TEST_F(LayoutTest, SeveralSuppliersShowEveryFieldWhole) {
+    start();
+    THxEditEntSuppliers editor(window_.get(), module_->settings());
+    editor.severalRecords = true;
+    editor.statusState = 2;
+    editor.prepare();
+    look(editor, "editor-several-suppliers");
+    for (QLineEdit* edit : {editor.edName, editor.edLabel, editor.edPhone, editor.edPhone2}) {
+        EXPECT_EQ(edit->text().toStdString(), "Различные значения");
+        EXPECT_LE(edit->fontMetrics().horizontalAdvance(edit->text()), edit->contentsRect().width() - 4)
+            << edit->objectName().toStdString();
     }
 }
 

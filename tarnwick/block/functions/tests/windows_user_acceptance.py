@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """Block windows answered as a user answers them: on an Xvfb screen of 1280 x 800 with a window
-manager (openbox; twm for the second host), each window is found on the screen, looked at (its
+manager (openbox for tarnwick-run, twm for the Qt host), each window is found on the screen, looked at (its
 picture taken from the X server, which must not stay black) and answered by X input from xdotool,
 keys and mouse clicks, in tarnwick-run (the library's own GUI thread) and in a Qt Widgets host (the
 windows on the host's GUI thread, the script on a worker thread):
@@ -9,7 +9,7 @@ windows on the host's GUI thread, the script on a worker thread):
 - a modal form with a handler block: typed into (its autofocus field), then a click on its link
   runs the handler, which reads the typed value and ends the show with 5;
 - a modeless form with a handler block: a click on its link runs the handler while the block waits;
-- a modeless form closed by Alt+F4 (openbox).
+- a modeless form closed by Alt+F4 (openbox; under twm, which has no such key, by the block).
 A window that answers only after HANG seconds counts as hung: a user waits about a second, and the
 fault this guards against left windows unanswered for a minute. The pictures are kept in the build
 folder (windows-<host>/NN-title.png)."""
@@ -73,7 +73,8 @@ END;
 class Screen:
     """The X display of a run: windows found by title, their pictures, xdotool input."""
 
-    def __init__(self, display, shots):
+    def __init__(self, display, shots, wm):
+        self.wm = wm
         self.env = dict(os.environ, DISPLAY=display, LC_ALL="C.UTF-8")
         self.shots = shots
         self.count = 0
@@ -135,7 +136,7 @@ class Screen:
         width, height = h[4], h[5]
         pixels = data[header + 12 * ncolors:]
         # Depth 24 comes in 4 bytes a pixel (a frame's header may still say 24 bits).
-        step = 4 if bpp == 32 or bpl >= 4 * width else 3
+        step = 4 if bpl >= 4 * width else 3
         if bpp not in (24, 32) or len(pixels) < bpl * height or not width or not height:
             return 1.0
         r, g, b = (2, 1, 0) if byte_order == 0 else (step - 3, step - 2, step - 1)
@@ -164,7 +165,11 @@ class Screen:
 
     def activate(self, win):
         # The window manager gives a new window the focus; made sure of, as a user's click would.
-        self.run("xdotool", "windowactivate", "--sync", win)
+        # (twm knows no activation: there the focus is set alone.)
+        if self.wm == "openbox":
+            self.run("xdotool", "windowactivate", "--sync", win)
+        else:
+            self.run("xdotool", "mousemove", "--window", win, "4", "4", "windowfocus", "--sync", win)
 
     def key(self, win, *keys):
         self.activate(win)
@@ -209,7 +214,7 @@ def session(runner, host, wm, folder, shots, check):
     try:
         while alive() and not (os.path.exists(display_file) and open(display_file).read().strip()):
             time.sleep(0.1)
-        screen = Screen(open(display_file).read().strip() if os.path.exists(display_file) else ":0", shots)
+        screen = Screen(open(display_file).read().strip() if os.path.exists(display_file) else ":0", shots, wm)
         shutil.rmtree(shots, ignore_errors=True)
 
         def answer(title, name, act, painted_bound=60):
@@ -287,7 +292,7 @@ def main():
         return checks.finish()
     with tempfile.TemporaryDirectory(prefix="tw_windows_") as folder:
         session(runner, "tarnwick-run", "openbox", folder, os.path.join(build, "windows-tarnwick-run"), checks.check)
-        session(qt_host, "qt-host", "openbox", folder, os.path.join(build, "windows-qt-host"), checks.check)
+        session(qt_host, "qt-host", "twm", folder, os.path.join(build, "windows-qt-host"), checks.check)
     return checks.finish()
 
 
