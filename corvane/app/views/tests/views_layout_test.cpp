@@ -3,7 +3,8 @@
 // long questions without a break inside a sentence, the focus in an editor's
 // first field, the optimisation window over the main window. With
 // CORVANE_SCREENSHOT_DIR set, each dialog is saved there as a picture (under
-// Xvfb: QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x800x24").
+// Xvfb: QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x800x24"); CORVANE_SCREENSHOT_HOLD_MS
+// keeps each on the screen that long, for a picture with the window manager's frame.
 #include "views_fixture.h"
 
 #include "corvane/app/backup_restore_dialog.h"
@@ -107,6 +108,11 @@ protected:
     void look(QWidget& dialog, const std::string& name) {
         dialog.show();
         for (int i = 0; i < 5; ++i) QApplication::processEvents();
+        // Under Xvfb with a window manager, time to take the window's picture with its frame.
+        if (const char* hold = std::getenv("CORVANE_SCREENSHOT_HOLD_MS"); hold && *hold) {
+            const QDeadlineTimer until(std::atoi(hold));
+            while (!until.hasExpired()) QApplication::processEvents(QEventLoop::AllEvents, 50);
+        }
         EXPECT_EQ(clippedTexts(dialog), std::vector<std::string>{}) << name;
         if (const char* dir = std::getenv("CORVANE_SCREENSHOT_DIR"); dir && *dir)
             dialog.grab().save(QString::fromStdString(std::string(dir) + "/" + name + ".png"));

@@ -125,12 +125,12 @@ class Screen:
                 return win
             win = parent.group(1)
 
-    def picture(self, win, name):
-        """The window as the X server shows it, with the window manager's frame, saved as a PNG; the
-        share of its pixels that are black (1.0 when it could not be read)."""
-        data = self.run("xwd", "-silent", "-id", self.frame(win)).stdout
+    def capture(self, win):
+        """(width, height, RGB rows for a PNG, share of black pixels) of a window as the X server
+        shows it; None when it could not be read."""
+        data = self.run("xwd", "-silent", "-id", win).stdout
         if len(data) < 100:
-            return 1.0
+            return None
         h = struct.unpack(">25I", data[:100])
         header, byte_order, bpp, bpl, ncolors = h[0], h[7], h[11], h[12], h[19]
         width, height = h[4], h[5]
@@ -138,7 +138,7 @@ class Screen:
         # Depth 24 comes in 4 bytes a pixel (a frame's header may still say 24 bits).
         step = 4 if bpl >= 4 * width else 3
         if bpp not in (24, 32) or len(pixels) < bpl * height or not width or not height:
-            return 1.0
+            return None
         r, g, b = (2, 1, 0) if byte_order == 0 else (step - 3, step - 2, step - 1)
         rows, dark = [], 0
         for y in range(height):
@@ -147,11 +147,22 @@ class Screen:
             rgb[0::3], rgb[1::3], rgb[2::3] = row[r::step], row[g::step], row[b::step]
             dark += sum(1 for i in range(0, len(rgb), 3) if rgb[i] + rgb[i + 1] + rgb[i + 2] < 48)
             rows.append(b"\0" + bytes(rgb))
+        return width, height, b"".join(rows), dark / (width * height)
+
+    def picture(self, win, name):
+        """The share of the window's pixels that are black (1.0 when it could not be read); its
+        picture, with the window manager's frame where the frame can be read with it (a window of
+        another depth than its frame reads black there), is saved as a PNG."""
+        inside = self.capture(win)
+        if not inside:
+            return 1.0
+        framed = self.capture(self.frame(win))
+        width, height, rows, _ = framed if framed and framed[3] <= inside[3] + 0.3 else inside
         self.count += 1
         os.makedirs(self.shots, exist_ok=True)
         with open(os.path.join(self.shots, "%02d-%s.png" % (self.count, name)), "wb") as f:
-            f.write(png(width, height, b"".join(rows)))
-        return dark / (width * height)
+            f.write(png(width, height, rows))
+        return inside[3]
 
     def wait_painted(self, win, name, bound):
         """Whether the window's content was painted (not black) within the bound; its picture kept."""
@@ -170,6 +181,8 @@ class Screen:
             self.run("xdotool", "windowactivate", "--sync", win)
         else:
             self.run("xdotool", "mousemove", "--window", win, "4", "4", "windowfocus", "--sync", win)
+        # As a user's eyes take the window in: Qt and the browser take the focus in their own time.
+        time.sleep(0.5)
 
     def key(self, win, *keys):
         self.activate(win)
