@@ -6,7 +6,7 @@ keys and mouse clicks, in tarnwick-run (the library's own GUI thread) and in a Q
 windows on the host's GUI thread, the script on a worker thread):
 - uvac_ShowMessage closed by a click on OK; uvac_MessageDlg by Return (Yes, 6); uvac_InputQuery
   by typing into its field, which has the focus, and Return; uvac_DebugMessage by Escape;
-- a modal form with a handler block: typed into (its autofocus field), then a click on its link
+- a modal form with a handler block: a click into its field and typing, then a click on its link
   runs the handler, which reads the typed value and ends the show with 5;
 - a modeless form with a handler block: a click on its link runs the handler while the block waits;
 - a modeless form closed by Alt+F4 (openbox; under twm, which has no such key, by the block).
@@ -30,7 +30,8 @@ HANG = 30
 # busy machine that may take minutes.
 APPEAR = 600
 
-PAGE_MODAL = ('<html><body><p>Количество: <input id="qty" autofocus></p>'
+PAGE_MODAL = ('<html><body><input id="qty" autofocus placeholder="Количество" '
+              'style="position:fixed;left:0;top:0;width:100%;height:40%">'
               '<a id="go" href="about:blank#save" style="position:fixed;left:0;top:50%;width:100%;height:50%;'
               'display:block;background:#cde">Сохранить</a></body></html>')
 PAGE_MODELESS = ('<html><body><a id="go" href="about:blank?id=7" style="position:fixed;left:0;top:0;width:100%;'
@@ -254,8 +255,10 @@ def session(runner, host, wm, folder, shots, check):
             screen.key(win, "Return")
 
         def type_and_click(win):
-            screen.type(win, "42")
+            # Into the field as a user types: a click there first.
             w, h = screen.size(win)
+            screen.click(win, w // 2, h // 5)
+            screen.type(win, "42")
             screen.click(win, w // 2, h * 3 // 4)
 
         def click_middle(win):
