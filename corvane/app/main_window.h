@@ -225,6 +225,8 @@ private:
     void writeGridLayout(const std::string& section);
     std::vector<SortMarker> readSortMarkers(const std::string& section);
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Commands' status tips are shown in status panel 0 in place of its text, never over it.
+    bool event(QEvent* event) override;
     void writeViewSettings();
     void writeBars();
     // The dock side, row, left and top of the menu bar and the two toolbars (twelve values).
@@ -257,6 +259,8 @@ private:
     QToolBar* dataToolbar_ = nullptr;
     QTableView* grid_ = nullptr;
     QLabel* statusPanel_ = nullptr;
+    QString statusText_;  // panel 0's own text, shown again when a status tip ends
+    QString statusTip_;
     QLabel* countPanel_ = nullptr;
     QProgressBar* progress_ = nullptr;
     QSystemTrayIcon* tray_ = nullptr;

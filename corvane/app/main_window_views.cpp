@@ -32,6 +32,7 @@
 #include <QProgressBar>
 #include <QScreen>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTableView>
 #include <QToolBar>
 
@@ -252,8 +253,23 @@ void MainWindow::setControlsEnabled(bool enabled) {
         module_->writeLog(enabled ? "****** Stop open dataset" : "****** Start open dataset", LogError);
 }
 
-void MainWindow::setStatusText(const std::string& text) { statusPanel_->setText(QString::fromStdString(text)); }
-std::string MainWindow::statusText() const { return statusPanel_->text().toStdString(); }
+void MainWindow::setStatusText(const std::string& text) {
+    statusText_ = QString::fromStdString(text);
+    if (statusTip_.isEmpty()) statusPanel_->setText(statusText_);
+}
+std::string MainWindow::statusText() const { return statusText_.toStdString(); }
+
+bool MainWindow::event(QEvent* event) {
+    // Qt's own way paints the tip as the status bar's message and hides panel 0, which a later
+    // showing of the bar brings back under the tip (a rebuild's result text ending with the mouse
+    // on a button): one label shows one text.
+    if (event->type() == QEvent::StatusTip) {
+        statusTip_ = static_cast<QStatusTipEvent*>(event)->tip();
+        statusPanel_->setText(statusTip_.isEmpty() ? statusText_ : statusTip_);
+        return true;
+    }
+    return QMainWindow::event(event);
+}
 std::string MainWindow::recordCountText() const { return countPanel_->text().toStdString(); }
 
 long long MainWindow::getRecordCount(const std::string& table) {

@@ -3,6 +3,7 @@
 #include "corvane/app/core/user_messages.h"
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
@@ -55,6 +56,15 @@ std::unique_ptr<QMessageBox> makeMessageBox(QWidget* parent, QMessageBox::Icon i
         box->setTextFormat(Qt::PlainText);
         box->setText(plain);
     }
+    // Qt leaves 50 pixels beside the title for the window manager's icon and buttons, so a short
+    // message's title was cut ("Корве…мар©"): the box is at least as wide as the whole title bar.
+    QFont titleFont = QApplication::font("QMdiSubWindowTitleBar");
+    titleFont.setBold(true);
+    const QFontMetrics title(titleFont);
+    if (auto* grid = qobject_cast<QGridLayout*>(box->layout()))
+        grid->addItem(new QSpacerItem(title.horizontalAdvance(box->windowTitle()) + 7 * title.height(), 0,
+                                      QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
     return box;
 }
 

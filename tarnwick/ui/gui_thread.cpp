@@ -2,12 +2,14 @@
 
 #include "tarnwick/ui/form_window.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
+#include <QOpenGLContext>
 #include <QTextStream>
 #include <QThread>
 #include <QTimer>
@@ -24,6 +26,11 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
+
+// Qt WebEngine's own start-up routine (exported by libQt6WebEngineCore; its header is private).
+namespace QtWebEngineCore {
+void initialize();
+}
 
 namespace tarnwick::ui {
 
@@ -75,6 +82,42 @@ bool ChoosePlatform(std::string& platform) {
         return true;
     }
     return false;
+}
+
+// Stands in as the event dispatcher of Qt's main thread when that is not the plugin's GUI thread
+// (the host touched Qt there first): Qt's X11 reader wakes only the main thread's dispatcher, so
+// without it the GUI thread would sleep through keys and clicks until its next timer.
+class WakeForwarder final : public QAbstractEventDispatcher {
+public:
+    explicit WakeForwarder(QAbstractEventDispatcher* gui) : gui_(gui) {}
+    bool processEvents(QEventLoop::ProcessEventsFlags) override { return false; }
+    void registerSocketNotifier(QSocketNotifier*) override {}
+    void unregisterSocketNotifier(QSocketNotifier*) override {}
+    void registerTimer(int, qint64, Qt::TimerType, QObject*) override {}
+    bool unregisterTimer(int) override { return false; }
+    bool unregisterTimers(QObject*) override { return false; }
+    QList<TimerInfo> registeredTimers(QObject*) const override { return {}; }
+    int remainingTime(int) override { return -1; }
+    // Any thread; the GUI thread's dispatcher lives as long as the process.
+    void wakeUp() override { gui_->wakeUp(); }
+    void interrupt() override {}
+
+private:
+    QAbstractEventDispatcher* const gui_;
+};
+
+// On the GUI thread once its QApplication runs: makes X events wake this thread's event loop.
+void WakeOnWindowEvents(QApplication& app) {
+    QAbstractEventDispatcher* mine = QAbstractEventDispatcher::instance();
+    QAbstractEventDispatcher* woken = QCoreApplication::eventDispatcher();
+    if (!mine || woken == mine) return;
+    if (!woken) {
+        QCoreApplication::setEventDispatcher(new WakeForwarder(mine));  // owned by the main thread
+        return;
+    }
+    // The main thread runs a dispatcher of its own: look for events often instead.
+    auto* poll = new QTimer(&app);
+    poll->start(20);
 }
 
 }  // namespace
@@ -156,7 +199,13 @@ Gui::Gui(const std::string& platform) {
     if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     if (QCoreApplication::instance()) {
-        Run([this] { automation_ = std::make_unique<Automation>(); });
+        Run([this] {
+            // Qt WebEngine, loaded after the host made its application, wants the OpenGL context
+            // shared between threads that its start-up routine makes only before the application
+            // (else a form's browser crashes): made now, on the GUI thread, unless the host did.
+            if (!QOpenGLContext::globalShareContext()) QtWebEngineCore::initialize();
+            automation_ = std::make_unique<Automation>();
+        });
         return;
     }
     std::mutex m;
@@ -171,6 +220,7 @@ Gui::Gui(const std::string& platform) {
         RegisterFormScheme();
         QApplication app(argc, argv);
         QApplication::setQuitOnLastWindowClosed(false);
+        WakeOnWindowEvents(app);
         // Qt's own dialogs (printing, input) speak the forms' language; a host's application keeps its own.
         QTranslator translator;
         if (translator.load(QLocale(QLocale::Russian), QStringLiteral("qtbase"), QStringLiteral("_"),

@@ -16,6 +16,7 @@
 #include "tarnwick/ui/tarnwick_ui.h"
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -31,21 +32,37 @@
 
 namespace {
 
+// Qt's standard buttons, whose texts Qt's translations give in the application's language; "All"
+// has none and keeps its text.
 struct Button {
     const char* name;
-    const char* text;
+    QMessageBox::StandardButton standard;
     int modalResult;
-    QMessageBox::ButtonRole role;
 };
 
 constexpr Button kButtons[] = {
-    {"Yes", "&Yes", 6, QMessageBox::YesRole},          {"No", "&No", 7, QMessageBox::NoRole},
-    {"OK", "OK", 1, QMessageBox::AcceptRole},          {"Cancel", "Cancel", 2, QMessageBox::RejectRole},
-    {"Abort", "&Abort", 3, QMessageBox::RejectRole},   {"Retry", "&Retry", 4, QMessageBox::AcceptRole},
-    {"Ignore", "&Ignore", 5, QMessageBox::AcceptRole}, {"All", "&All", 8, QMessageBox::AcceptRole},
-    {"NoToAll", "N&o to All", 9, QMessageBox::NoRole}, {"YesToAll", "Yes to &All", 10, QMessageBox::YesRole},
-    {"Help", "&Help", 0, QMessageBox::HelpRole},
+    {"Yes", QMessageBox::Yes, 6},         {"No", QMessageBox::No, 7},         {"OK", QMessageBox::Ok, 1},
+    {"Cancel", QMessageBox::Cancel, 2},   {"Abort", QMessageBox::Abort, 3},   {"Retry", QMessageBox::Retry, 4},
+    {"Ignore", QMessageBox::Ignore, 5},   {"All", QMessageBox::NoButton, 8},  {"NoToAll", QMessageBox::NoToAll, 9},
+    {"YesToAll", QMessageBox::YesToAll, 10}, {"Help", QMessageBox::Help, 0},
 };
+
+QAbstractButton* AddButton(QMessageBox& box, const Button& b) {
+    if (b.standard == QMessageBox::NoButton) return box.addButton(QStringLiteral("&All"), QMessageBox::AcceptRole);
+    return box.addButton(b.standard);
+}
+
+// A box is at least as wide as its title with the window manager's icon and buttons beside it (Qt
+// leaves them 50 pixels, and the title was cut).
+void FitTitle(QMessageBox& box) {
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(metrics.horizontalAdvance(box.windowTitle()) + 7 * metrics.height(), 0,
+                                      QSizePolicy::Minimum, QSizePolicy::Fixed),  // owned by the grid
+                      grid->rowCount(), 0, 1, grid->columnCount());
+}
 
 int EscapeAnswer(int buttons) {
     if (buttons & 8) return 2;
@@ -70,8 +87,9 @@ int Message(const char* caption, const char* text, int type, int buttons) {
         box.setIcon(type >= 0 && type <= 4 ? kIcons[type] : QMessageBox::NoIcon);
         std::vector<std::pair<QAbstractButton*, const Button*>> made;
         for (int i = 0; i < 11; ++i)
-            if (buttons & (1 << i)) made.emplace_back(box.addButton(QString::fromUtf8(kButtons[i].text), kButtons[i].role), &kButtons[i]);
-        if (made.empty()) made.emplace_back(box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole), &kButtons[2]);
+            if (buttons & (1 << i)) made.emplace_back(AddButton(box, kButtons[i]), &kButtons[i]);
+        if (made.empty()) made.emplace_back(AddButton(box, kButtons[2]), &kButtons[2]);
+        FitTitle(box);
         const int escape = EscapeAnswer(buttons);
         for (auto& [b, def] : made)
             if (def->modalResult == escape) box.setEscapeButton(b);

@@ -14,6 +14,8 @@
 #include <QLineEdit>
 #include <QStyle>
 
+#include <algorithm>
+
 namespace corvane {
 
 namespace {
@@ -126,6 +128,8 @@ void THxEditEntSuppliers::prepare() {
     for (QLineEdit* e : {edName, edPriceFilename, edSchemeFilename, static_cast<QLineEdit*>(edDiscount), edLabel,
                          edPhone, edPhone2}) {
         e->setValidator(nullptr);
+        // Disabled, so nothing is typed: the phones' 10-character limit would cut the text.
+        e->setMaxLength(std::max(e->maxLength(), int(various.size())));
         e->setText(various);
         e->setEnabled(false);
     }

@@ -429,8 +429,12 @@ TEST_F(EditorsTest, SeveralSuppliersShareOneStatusAndTheStatusCellToggles) {
     using E = THxEditEntSuppliers;
     expectDialog(ok<E>([](E& e) {
         EXPECT_EQ(e.cbStatus->checkState(), Qt::PartiallyChecked);
-        EXPECT_FALSE(e.edName->isEnabled());
-        EXPECT_EQ(e.edName->text().toStdString(), "Различные значения");
+        // Every field whole, the 10-character phones too.
+        for (QLineEdit* edit : {e.edName, e.edLabel, e.edPhone, e.edPhone2, e.edPriceFilename, e.edSchemeFilename,
+                                static_cast<QLineEdit*>(e.edDiscount)}) {
+            EXPECT_FALSE(edit->isEnabled());
+            EXPECT_EQ(edit->text().toStdString(), "Различные значения");
+        }
     }));
     window_->editCurrent();
     selectRows({1, 2, 3});

@@ -3,7 +3,8 @@
 // long questions without a break inside a sentence, the focus in an editor's
 // first field, the optimisation window over the main window. With
 // CORVANE_SCREENSHOT_DIR set, each dialog is saved there as a picture (under
-// Xvfb: QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x800x24").
+// Xvfb: QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x800x24"); CORVANE_SCREENSHOT_HOLD_MS
+// keeps each on the screen that long, for a picture with the window manager's frame.
 #include "views_fixture.h"
 
 #include "corvane/app/backup_restore_dialog.h"
@@ -31,6 +32,7 @@
 #include <QListView>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -42,6 +44,7 @@
 #include <QTreeView>
 
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -105,6 +108,11 @@ protected:
     void look(QWidget& dialog, const std::string& name) {
         dialog.show();
         for (int i = 0; i < 5; ++i) QApplication::processEvents();
+        // Under Xvfb with a window manager, time to take the window's picture with its frame.
+        if (const char* hold = std::getenv("CORVANE_SCREENSHOT_HOLD_MS"); hold && *hold) {
+            const QDeadlineTimer until(std::atoi(hold));
+            while (!until.hasExpired()) QApplication::processEvents(QEventLoop::AllEvents, 50);
+        }
         EXPECT_EQ(clippedTexts(dialog), std::vector<std::string>{}) << name;
         if (const char* dir = std::getenv("CORVANE_SCREENSHOT_DIR"); dir && *dir)
             dialog.grab().save(QString::fromStdString(std::string(dir) + "/" + name + ".png"));
@@ -272,6 +280,33 @@ TEST_F(LayoutTest, LongQuestionsKeepEachLineWhole) {
         EXPECT_EQ(linesOf(*label).join('\n').toStdString(), expected.toStdString()) << name;
         EXPECT_LE(box->width(), 1280);
         box->hide();
+    }
+}
+
+TEST_F(LayoutTest, ShortMessagesAreAsWideAsTheirTitle) {
+    start();
+    const QFontMetrics title(QApplication::font("QMdiSubWindowTitleBar"));
+    for (const char* text : {"Удалить запись?", "Да", ""}) {
+        auto box = makeMessageBox(window_.get(), QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No);
+        look(*box, std::string("short-question-") + std::to_string(std::strlen(text)));
+        // The title whole beside the window manager's icon and buttons (about seven title heights).
+        EXPECT_GE(box->width(), title.horizontalAdvance(box->windowTitle()) + 7 * title.height()) << text;
+        EXPECT_LE(box->width(), 1280);
+        box->hide();
+    }
+}
+
+TEST_F(LayoutTest, SeveralSuppliersShowEveryFieldWhole) {
+    start();
+    THxEditEntSuppliers editor(window_.get(), module_->settings());
+    editor.severalRecords = true;
+    editor.statusState = 2;
+    editor.prepare();
+    look(editor, "editor-several-suppliers");
+    for (QLineEdit* edit : {editor.edName, editor.edLabel, editor.edPhone, editor.edPhone2}) {
+        EXPECT_EQ(edit->text().toStdString(), "Различные значения");
+        EXPECT_LE(edit->fontMetrics().horizontalAdvance(edit->text()), edit->contentsRect().width() - 4)
+            << edit->objectName().toStdString();
     }
 }
 

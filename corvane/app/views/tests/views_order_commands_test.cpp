@@ -9,6 +9,15 @@
 #include "corvane/app/thread_simple_dialog.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QEnterEvent>
+#include <QLabel>
+#include <QStatusBar>
+#include <QTest>
+#include <QToolBar>
+
+#include <algorithm>
+#include <cstdlib>
 #include <QFileDialog>
 #include <QPlainTextEdit>
 
@@ -53,6 +62,43 @@ TEST_F(ViewsTest, RebuildRefillsTheResultAndShowsItsSummary) {
     EXPECT_EQ(window_->statusText().rfind("Время поиска данных ", 0), 0u) << window_->statusText();
     EXPECT_NE(window_->statusText().find("Кол-во записей в заказе "), std::string::npos);
     EXPECT_GT(window_->gridModel().rowCount(), 0);
+}
+
+// The mouse rests on the "Итог" button while the result is rebuilt: when the buttons come back,
+// the button's status tip must not cover the result's three lines.
+TEST_F(ViewsTest, RebuildResultStaysReadableUnderTheMouseOnAButton) {
+    start();
+    show(6);
+    window_->startRebuildResult();
+    QAction* result = action(*window_, "acViewDBPreorders");
+    ASSERT_NE(result, nullptr);
+    QWidget* button = nullptr;
+    for (QToolBar* bar : window_->findChildren<QToolBar*>())
+        if (QWidget* w = bar->widgetForAction(result)) button = w;
+    ASSERT_NE(button, nullptr);
+    QTest::mouseMove(button);
+    waitIdle();
+    // As a real display does when the button under the mouse is enabled again.
+    QEnterEvent enter(QPointF(2, 2), button->mapToGlobal(QPointF(2, 2)), button->mapToGlobal(QPointF(2, 2)));
+    QApplication::sendEvent(button, &enter);
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    auto* panel = window_->findChild<QLabel*>("StatusPanel0");
+    ASSERT_NE(panel, nullptr);
+    const std::string text = window_->statusText();
+    ASSERT_EQ(std::count(text.begin(), text.end(), '\n'), 2) << text;
+    // The tip stands in the panel in place of the result, never as a message painted over it.
+    EXPECT_EQ(window_->statusBar()->currentMessage().toStdString(), "");
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->text(), button->statusTip());
+    // The mouse leaves: the result's three lines are back.
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(button, &leave);
+    EXPECT_EQ(panel->text().toStdString(), text);
+    EXPECT_EQ(window_->statusBar()->currentMessage().toStdString(), "");
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    EXPECT_GE(panel->height(), QFontMetrics(panel->font()).lineSpacing() * 3);
+    if (const char* dir = std::getenv("CORVANE_SCREENSHOT_DIR"); dir && *dir)
+        window_->statusBar()->grab().save(QString::fromStdString(std::string(dir) + "/rebuild-result-status.png"));
 }
 
 // A failing import or rebuild shows the engine's failure in the error dialog with its Russian
