@@ -134,6 +134,7 @@ void TIbParser::ReadArrayBounds(TFldData& def) {
 }
 
 void TIbParser::ReadDataType(TFldData& def, bool domain) {
+    bool blobSubType = false;  // the BLOB states its sub-type
     auto simple = [&](int code) {
         def.DataType = code;
         NextToken();
@@ -208,6 +209,7 @@ void TIbParser::ReadDataType(TFldData& def, bool domain) {
         for (bool more = true; more;) {
             more = false;
             if (IsKw("SUB_TYPE")) {
+                blobSubType = true;
                 NextToken();
                 if (IsWord("BINARY")) def.BlobSubType = 0;
                 else if (IsWord("TEXT")) def.BlobSubType = 1;
@@ -245,6 +247,8 @@ void TIbParser::ReadDataType(TFldData& def, bool domain) {
                           ? std::string()
                           : UpperCase(TokenText);
         NextToken();
+        // A BLOB with a character set and no sub-type is text (isql-fb -x writes a text blob so).
+        if (def.DataType == dt::Blob && !blobSubType) def.BlobSubType = 1;
     }
     if (IsWord("GENERATED") && !def.Identity) ReadGenerated(def);
     // isql-fb -x states a computed column's type before COMPUTED BY.
