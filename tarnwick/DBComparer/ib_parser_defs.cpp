@@ -7,6 +7,7 @@
 #include "tarnwick/engine/text_routines.h"
 
 #include <algorithm>
+#include <regex>
 
 namespace tarnwick::dbc {
 
@@ -262,6 +263,12 @@ void TIbParser::ReadComputed(TFldData& def) {
     if (Expect(tk::LParen)) {
         pos_ = TokenStart;
         def.Source = ReadParenthesized();
+        // isql-fb -x first makes a computed column COMPUTED BY (CAST(NULL AS type) COLLATE c): the
+        // collation its expression gives it, which the later ALTER ... TYPE does not state.
+        static const std::regex placeholder(R"(^\(\s*CAST\s*\(\s*NULL\s+AS\s+[^()]*(?:\([^()]*\))?[^()]*\)\s+COLLATE\s+(\w+)\s*\)$)",
+                                            std::regex::icase);
+        std::smatch m;
+        if (std::regex_match(def.Source, m, placeholder)) def.Collation = UpperCase(m.str(1));
         def.SourceLine = TokenLine;
         def.SourceScript = ScriptName;
         def.SourceColumn = TokenColumn;
