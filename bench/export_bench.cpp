@@ -2,7 +2,7 @@
 // BIGINT, NUMERIC(18,4), DOUBLE PRECISION, VARCHAR(40), DATE, TIME, TIMESTAMP, BOOLEAN) written by
 // SELECT ... EXPORT in each of the eight formats through libtarnwick, beside fetching the same rows
 // through fbapi without writing, in the same run on a temporary database, the fetch timed beside
-// each export. Prints each time and the ratio to the fetch (goal: at most 2).
+// each export. Prints each time and the ratio to the fetch (goal: at most 1.5).
 // Run a Release build: build-release/bench/export_bench [rows [TYPE,TYPE...]]
 #include "fbapi/statement.h"
 #include "fbapi/testing/temp_database.h"
@@ -86,8 +86,8 @@ int main(int argc, char** argv) {
             if (checksum == 0) std::printf("no rows\n");
         };
         const std::string all = std::string("SELECT ") + kColumns + " FROM FX";
-        // The spreadsheet holds 65,535 rows below its caption row: it is timed on those.
-        const std::string sheet = all + " ROWS 65535";
+        // The spreadsheet holds 65,534 rows of the dataset below its caption row: it is timed on those.
+        const std::string sheet = all + " ROWS 65534";
 
         const std::string params = "db_name=" + temp.path() + ";user_name=SYSDBA;password=masterkey;lc_ctype=UTF8;disconnect=MANUAL";
         if (connect(params.c_str(), nullptr) != 0) throw std::runtime_error("Connect failed");
@@ -112,8 +112,8 @@ int main(int argc, char** argv) {
             }
             std::error_code ec;
             const auto size = std::filesystem::file_size(std::string(type) == "DBF" ? folder + "/out.DBF" : file, ec);
-            std::printf("%-5s %7.3f s (cpu %.3f)  fetch %.3f s (cpu %.3f)%s  %6.1f MB   ratio %.2f (goal <= 2), cpu %.2f\n",
-                        type, best.wall, best.cpu, reference.wall, reference.cpu, xls ? " 65,535 rows" : "",
+            std::printf("%-5s %7.3f s (cpu %.3f)  fetch %.3f s (cpu %.3f)%s  %6.1f MB   ratio %.2f (goal <= 1.5), cpu %.2f\n",
+                        type, best.wall, best.cpu, reference.wall, reference.cpu, xls ? " 65,534 rows" : "",
                         static_cast<double>(ec ? 0 : size) / 1e6, best.wall / reference.wall, best.cpu / reference.cpu);
             worst = std::max(worst, best.wall / reference.wall);
             worstCpu = std::max(worstCpu, best.cpu / reference.cpu);

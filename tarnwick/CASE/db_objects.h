@@ -16,9 +16,17 @@ namespace tarnwick::model {
 // NULL, a text or a Boolean: what a property query answers.
 using PropertyValue = std::variant<std::monostate, std::string, bool>;
 
+// How a script writes the model's names: upper-cased where they would need quotes only for their
+// lower-case letters (the producer's option), and for a dialect 1 model bare wherever SQL lets
+// them stand so (dialect 1 takes no quoted names).
+struct NameStyle {
+    bool upperCase = false;
+    bool dialect1 = false;
+};
+
 // SQL text of a name: quoted when it needs quotes (or is a reserved word of the model), else
 // upper-cased.
-std::string FormatModelIdentifier(const std::string& name, bool upperCaseNames);
+std::string FormatModelIdentifier(const std::string& name, NameStyle style);
 std::string FieldTypeText(int typeCode, int size, int subType, int precision, int scale);
 std::string TriggerTypeText(int typeCode);
 // A text as an SQL string literal: in single quotes, inner single quotes doubled.
@@ -30,13 +38,13 @@ std::string EndLineComment(const std::string& text);
 class TCCollectionItem {
 public:
     virtual ~TCCollectionItem() = default;
-    bool UpperCaseNames = false;
+    NameStyle Names;
     bool Generate = true;
     std::string Description;
     std::string Name;
 
     virtual void Assign(const TCCollectionItem& source);
-    std::string GetFormattedName() const { return FormatModelIdentifier(Name, UpperCaseNames); }
+    std::string GetFormattedName() const { return FormatModelIdentifier(Name, Names); }
     PropertyValue GetPropertyValue(const std::string& propertyName) const;
 
     virtual void Write(RecordWriter& w) const = 0;
@@ -152,7 +160,7 @@ public:
 template <class T>
 class TCCollection {
 public:
-    bool UpperCaseNames = false;
+    NameStyle Names;
     std::vector<std::unique_ptr<T>> items;
 
     int Count() const { return static_cast<int>(items.size()); }
@@ -161,9 +169,9 @@ public:
     }
     T& Add() { return *items.emplace_back(std::make_unique<T>()); }
     void Clear() { items.clear(); }
-    void SetUpperCaseNames(bool value) {
-        UpperCaseNames = value;
-        for (auto& i : items) i->UpperCaseNames = value;
+    void SetNameStyle(NameStyle value) {
+        Names = value;
+        for (auto& i : items) i->Names = value;
     }
     void SaveToStream(RecordWriter& w, std::uint16_t listTag) const {
         const std::size_t p = w.Begin(listTag);

@@ -16,18 +16,19 @@ constexpr const char* kCRLF = "\r\n";
 bool PlainUpper(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$'; }
 bool PlainAny(unsigned char c) { return PlainUpper(c) || (c >= 'a' && c <= 'z'); }
 
-std::string JoinNames(const std::vector<std::string>& names, bool upper) {
+std::string JoinNames(const std::vector<std::string>& names, NameStyle style) {
     std::string out;
     for (const auto& n : names) {
         if (!out.empty()) out += ", ";
-        out += FormatModelIdentifier(n, upper);
+        out += FormatModelIdentifier(n, style);
     }
     return out;
 }
 
 }  // namespace
 
-std::string FormatModelIdentifier(const std::string& name, bool upperCaseNames) {
+std::string FormatModelIdentifier(const std::string& name, NameStyle style) {
+    const bool upperCaseNames = style.upperCase;
     bool quote = false;
     for (unsigned char c : name)
         if (!PlainUpper(c)) quote = true;
@@ -39,7 +40,8 @@ std::string FormatModelIdentifier(const std::string& name, bool upperCaseNames) 
     // A plain name begins with a letter: 1ABC, _X and $Y stand in SQL only in quotes.
     const unsigned char first = name.empty() ? 'A' : static_cast<unsigned char>(name[0]);
     if ((first < 'A' || first > 'Z') && (!upperCaseNames || first < 'a' || first > 'z')) quote = true;
-    if (!quote) quote = SameText(name, "TYPE") || IsFirebirdReserved(name);
+    // Dialect 1 has no quoted names: a word of the language stands bare there (isql-fb -x writes it so).
+    if (!quote && !style.dialect1) quote = SameText(name, "TYPE") || IsFirebirdReserved(name);
     return quote ? QuoteIdentifier(name) : UpperCase(name);
 }
 
@@ -110,8 +112,11 @@ std::string TriggerTypeText(int typeCode) {
 
 // Firebird keeps a computed field's type: the declared one, else the expression's. Written back,
 // the field keeps it; left out, the expression would give its own (INTEGER becoming NUMERIC(18,1)).
+// A field with a collation took its type from the expression (a declared type takes no COLLATE, and
+// gets its set's default): left out, the expression gives it again, collation and all.
 std::string TCField::ComputedTypeText() const {
-    if (!Domain.empty() || FieldTypeText(TypeCode, Size, SubType, Precision, Scale) == "UNKNOWN") return {};
+    if (!Domain.empty() || !Collation.empty() || FieldTypeText(TypeCode, Size, SubType, Precision, Scale) == "UNKNOWN")
+        return {};
     return GetTypeText() + (CharacterSet.empty() ? "" : " CHARACTER SET " + CharacterSet);
 }
 
@@ -121,7 +126,7 @@ std::string TCField::GetDefinition() const {
         const std::string type = ComputedTypeText();
         return t + (type.empty() ? "" : " " + type) + " COMPUTED BY (" + EndLineComment(ComputedBy) + ")";
     }
-    t += " " + (Domain.empty() ? GetTypeText() : FormatModelIdentifier(Domain, UpperCaseNames));
+    t += " " + (Domain.empty() ? GetTypeText() : FormatModelIdentifier(Domain, Names));
     if (Domain.empty() && !CharacterSet.empty()) t += " CHARACTER SET " + CharacterSet;
     if (!DefaultValue.empty()) t += " DEFAULT " + EndLineComment(DefaultValue);
     if (NotNull) t += " NOT NULL";
@@ -155,8 +160,8 @@ std::string TCDomain::GetAddCheckDDL() const {
     return "ALTER DOMAIN " + GetFormattedName() + " ADD CHECK (" + EndLineComment(Trim(Check)) + ")";
 }
 
-std::string TCKey::GetFieldList() const { return JoinNames(Fields, UpperCaseNames); }
-std::string TCKey::GetRefFieldList() const { return JoinNames(RefFields, UpperCaseNames); }
+std::string TCKey::GetFieldList() const { return JoinNames(Fields, Names); }
+std::string TCKey::GetRefFieldList() const { return JoinNames(RefFields, Names); }
 
 std::string TCKey::GetDefinition() const {
     std::string a;
@@ -175,14 +180,14 @@ std::string TCKey::GetDefinition() const {
     switch (Kind) {
     case 0: return c + "PRIMARY KEY (" + GetFieldList() + ")";
     case 1:
-        return c + "FOREIGN KEY (" + GetFieldList() + ") REFERENCES " + FormatModelIdentifier(RefTable, UpperCaseNames) +
+        return c + "FOREIGN KEY (" + GetFieldList() + ") REFERENCES " + FormatModelIdentifier(RefTable, Names) +
                " (" + GetRefFieldList() + ")" + a;
     case 2: return c + "UNIQUE (" + GetFieldList() + ")";
     default: return c;
     }
 }
 
-std::string TCIndex::GetFieldList() const { return JoinNames(Fields, UpperCaseNames); }
+std::string TCIndex::GetFieldList() const { return JoinNames(Fields, Names); }
 
 // A check without a name gets none: Firebird names it itself.
 std::string TCCheck::GetDefinition() const {
@@ -191,7 +196,7 @@ std::string TCCheck::GetDefinition() const {
 }
 
 std::string TCTrigger::GetCreateDDL() const {
-    std::string t = "CREATE TRIGGER " + GetFormattedName() + " FOR " + FormatModelIdentifier(TableName, UpperCaseNames) +
+    std::string t = "CREATE TRIGGER " + GetFormattedName() + " FOR " + FormatModelIdentifier(TableName, Names) +
                      kCRLF + (Active ? "ACTIVE " : "INACTIVE ") + TriggerTypeText(TypeCode) + " POSITION " +
                      std::to_string(Position) + kCRLF;
     // Firebird keeps a comment written before AS at the head of the source

@@ -36,7 +36,7 @@ public:
     std::string Description;
 
     std::string GetTypeName() const override { return "TCaseView"; }
-    std::string GetFormattedName() const { return FormatModelIdentifier(Name, false); }
+    std::string GetFormattedName() const { return FormatModelIdentifier(Name, {}); }
     void SaveToStream(RecordWriter& w) const override;
     void LoadFromStream(RecordReader& r) override;
     void LoadFromXML(const pugi::xml_node& node) override;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <regex>
 
 namespace tarnwick::model {
 
@@ -62,6 +63,9 @@ std::string TCaseScriptProducer::ApplyHook(const std::string& statement) {
 void TCaseScriptProducer::Produce() {
     if (!document_) throw ModelError("The script producer has no document");
     PrepareHook();
+    // A model read from a dialect 1 database says so in its head.
+    static const std::regex dialect1(R"((^|\n)\s*SET\s+SQL\s+DIALECT\s+1\s*;)", std::regex::icase);
+    dialect1_ = std::regex_search(document_->ScriptHeader, dialect1);
     if (!document_->ScriptHeader.empty()) WriteText(document_->ScriptHeader + kTwo);
     ProduceAutoIncrement();
     Domains();
@@ -154,7 +158,7 @@ void TCaseScriptProducer::Domains() {
     SectionHead("Domains", true);
     for (auto& d : document_->Domains.items) {
         if (!d->Generate) continue;
-        d->UpperCaseNames = Flags & kUpperCase;
+        d->Names = Names();
         // A check that reads a table (or cannot be read) is added once the tables and views exist:
         // the domain's columns, even those of the table its check reads, need the domain first.
         const bool later = !Trim(d->Check).empty() && [&] {
@@ -208,7 +212,7 @@ void TCaseScriptProducer::Exceptions() {
     SectionHead("Exceptions", true);
     for (auto& e : document_->Exceptions.items) {
         if (!e->Generate) continue;
-        e->UpperCaseNames = Flags & kUpperCase;
+        e->Names = Names();
         WriteText(ApplyHook(e->GetCreateDDL() + ";") + kTwo);
         Describe({"DESCRIBE EXCEPTION ", "UPDATE RDB$EXCEPTIONS", "WHERE (RDB$EXCEPTION_NAME = "},
                  e->GetFormattedName(), e->Description);
@@ -301,7 +305,7 @@ std::string TCaseScriptProducer::StubParameters(const std::string& parameters, s
             }
             if (found && !isComputed && (found->TypeCode != 0 || !found->Domain.empty())) {
                 if (!found->Domain.empty()) {
-                    out += FormatModelIdentifier(found->Domain, Flags & kUpperCase);
+                    out += FormatModelIdentifier(found->Domain, Names());
                 } else {
                     out += found->GetTypeText();
                     if (!found->CharacterSet.empty()) out += " CHARACTER SET " + found->CharacterSet;
@@ -320,7 +324,7 @@ std::string TCaseScriptProducer::StubParameters(const std::string& parameters, s
 
 std::string TCaseScriptProducer::ProcedureStatement(TCProcedure& p, int pass, std::vector<std::string>& reads,
                                                     bool& computed) {
-    p.UpperCaseNames = Flags & kUpperCase;
+    p.Names = Names();
     ModuleParts parts = services_.SplitModuleSource(p.Source);
     parts.parameters = Trim(parts.parameters);
     parts.returns = Trim(parts.returns);
@@ -370,33 +374,67 @@ void TCaseScriptProducer::Procedures(int pass) {
 
 // Firebird 3 refuses to alter a procedure once a view reads a view over it (the second view's
 // column rests on the procedure's parameter domain). Such a procedure gets its body just before
-// the first of those views, where all its body names already exist; otherwise it stays with the others.
+// the first of those views; the relations its body names that come later are moved ahead of that
+// view with what they read, unless they read the procedure themselves: then the procedure keeps
+// its body for the last pass, which Firebird refuses, and the loss is named.
 void TCaseScriptProducer::BodiesBeforeViewsOverViews(std::vector<OrderEntry>& order) {
     std::vector<std::vector<std::string>> reads;
     for (const OrderEntry& e : order)
         reads.push_back(e.view && e.view->Generate ? EntryReads(e).value_or(std::vector<std::string>()) : e.stubReads);
     auto readsAny = [&](std::size_t k, const std::set<std::string>& names) {
-        return order[k].view && std::any_of(reads[k].begin(), reads[k].end(),
-                                             [&](const std::string& r) { return names.count(UpperCase(r)) > 0; });
+        return std::any_of(reads[k].begin(), reads[k].end(),
+                           [&](const std::string& r) { return names.count(UpperCase(r)) > 0; });
     };
     for (auto& p : document_->Procedures.items) {
         const std::string name = UpperCase(p->Name);
         if (!p->Generate || deferredStubNames_.count(name)) continue;
         std::set<std::string> over;
         for (std::size_t k = 0; k < order.size(); ++k)
-            if (readsAny(k, {name})) over.insert(UpperCase(order[k].name));
+            if (order[k].view && readsAny(k, {name})) over.insert(UpperCase(order[k].name));
         std::size_t first = 0;
-        while (first < order.size() && !readsAny(first, over)) ++first;
+        while (first < order.size() && !(order[first].view && readsAny(first, over))) ++first;
         if (over.empty() || first == order.size()) continue;
-        bool ready = true;
-        for (std::size_t k = first; k < order.size() && ready; ++k) ready = !MentionsName(p->Source, order[k].name);
-        for (const std::string& d : deferredStubNames_) ready = ready && !MentionsName(p->Source, d);
-        if (!ready) continue;
+        // What the body names from there on, and what that reads from there on.
+        std::set<std::size_t> needed;
+        std::vector<std::size_t> todo;
+        for (std::size_t k = first; k < order.size(); ++k)
+            if (MentionsName(p->Source, order[k].name)) todo.push_back(k);
+        std::string blocked;
+        for (const std::string& d : deferredStubNames_)
+            if (MentionsName(p->Source, d)) blocked = d;
+        while (!todo.empty() && blocked.empty()) {
+            const std::size_t k = todo.back();
+            todo.pop_back();
+            if (!needed.insert(k).second) continue;
+            std::set<std::string> self = over;
+            self.insert(name);
+            if (self.count(UpperCase(order[k].name)) || readsAny(k, self)) blocked = order[k].name;
+            for (const std::string& r : reads[k])
+                for (std::size_t j = first; j < order.size(); ++j)
+                    if (SameText(order[j].name, r)) todo.push_back(j);
+        }
+        if (!blocked.empty()) {
+            const std::string warning = "Procedure " + p->Name + " keeps no body: Firebird refuses it after view " +
+                                        order[first].name + ", which reads a view over the procedure, and the body "
+                                        "reads " + blocked + ", which cannot be made before that view";
+            Progress(warning);
+            if (OnWarning) OnWarning(warning);
+            continue;
+        }
+        std::vector<OrderEntry> moved;
+        std::vector<std::vector<std::string>> movedReads;
+        for (auto it = needed.rbegin(); it != needed.rend(); ++it) {
+            moved.insert(moved.begin(), order[*it]);
+            movedReads.insert(movedReads.begin(), reads[*it]);
+            order.erase(order.begin() + static_cast<std::ptrdiff_t>(*it));
+            reads.erase(reads.begin() + static_cast<std::ptrdiff_t>(*it));
+        }
         std::vector<std::string> none;
         bool computed = false;
-        order.insert(order.begin() + static_cast<std::ptrdiff_t>(first),
-                     {p->Name, nullptr, nullptr, ProcedureStatement(*p, 2, none, computed), {}});
-        reads.insert(reads.begin() + static_cast<std::ptrdiff_t>(first), std::vector<std::string>());
+        moved.push_back({p->Name, nullptr, nullptr, ProcedureStatement(*p, 2, none, computed), {}});
+        movedReads.emplace_back();
+        order.insert(order.begin() + static_cast<std::ptrdiff_t>(first), moved.begin(), moved.end());
+        reads.insert(reads.begin() + static_cast<std::ptrdiff_t>(first), movedReads.begin(), movedReads.end());
         bodiesWritten_.insert(name);
     }
 }
@@ -595,7 +633,7 @@ std::string TCaseScriptProducer::OrderedComputedFields() {
 void TCaseScriptProducer::ProduceTable(TCaseTable& table) {
     std::string t;
     if (!table.PreScript.empty()) t = table.PreScript + kTwo;
-    table.SetUpperCaseNames(Flags & kUpperCase);
+    table.SetNameStyle(Names());
     // The deferred fields' expressions stand in for NULL only while the table's statement is built.
     std::vector<std::pair<TCField*, std::string>> expressions;
     for (auto& f : table.Fields.items) expressions.emplace_back(f.get(), f->ComputedBy);
@@ -614,7 +652,7 @@ void TCaseScriptProducer::ProduceTable(TCaseTable& table) {
     for (auto& f : table.Fields.items) DescribeField(f->GetFormattedName(), table.GetFormattedName(), f->Description);
     // An index keeps the case of its name whatever the flags (its CREATE INDEX does too).
     for (auto& x : table.Indices.items)
-        Describe({"", "UPDATE RDB$INDICES", "WHERE (RDB$INDEX_NAME = "}, FormatModelIdentifier(x->Name, false), x->Description);
+        Describe({"", "UPDATE RDB$INDICES", "WHERE (RDB$INDEX_NAME = "}, FormatModelIdentifier(x->Name, {false, dialect1_}), x->Description);
     auto append = [](std::string& to, const std::string& s) {
         if (!s.empty()) to += kCRLF + s;
     };
@@ -631,7 +669,7 @@ void TCaseScriptProducer::Triggers() {
     WriteText(ApplyHook("SET TERM ^ ;") + kTwo);
     for (const auto& t : document_->GetTriggerList()) {
         if (!t.object->Generate) continue;
-        t.object->UpperCaseNames = Flags & kUpperCase;
+        t.object->Names = Names();
         WriteText(ApplyHook(t.object->GetCreateDDL() + kCRLF + "^") + kTwo);
         Describe({"DESCRIBE TRIGGER ", "UPDATE RDB$TRIGGERS", "WHERE (RDB$TRIGGER_NAME = "},
                  t.object->GetFormattedName(), t.object->Description);

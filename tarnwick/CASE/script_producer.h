@@ -87,6 +87,8 @@ private:
         if (OnProgress) OnProgress(*this, message);
     }
     void SectionHead(const std::string& title, bool plain);
+    // How the script writes the model's names: the upper-case option, and the model's dialect.
+    NameStyle Names() const { return {(Flags & kUpperCase) != 0, dialect1_}; }
     void PrepareHook();
     void ProduceAutoIncrement();
     void Domains();
@@ -111,6 +113,7 @@ private:
 
     ModelScriptServices& services_;
     TDocument* document_ = nullptr;
+    bool dialect1_ = false;  // the model's head sets SQL dialect 1
     std::unique_ptr<ModelBlock> hook_;
     std::string primaryKeys_, uniques_, foreignKeys_, checks_, indices_, descriptions_;
     std::string domainChecks_;  // checks of domains that read tables, added after the tables

@@ -125,13 +125,13 @@ void TCaseTable::ExportXMLBody(std::string& out, int level, int options) const {
 
 void TCaseTable::ExportXMLClose(std::string& out, int level, int options) const { out += CloseTag("table", level, options); }
 
-void TCaseTable::SetUpperCaseNames(bool value) {
-    UpperCaseNames = value;
-    Fields.SetUpperCaseNames(value);
-    Indices.SetUpperCaseNames(value);
-    Keys.SetUpperCaseNames(value);
-    Checks.SetUpperCaseNames(value);
-    Triggers.SetUpperCaseNames(value);
+void TCaseTable::SetNameStyle(NameStyle value) {
+    Names = value;
+    Fields.SetNameStyle(value);
+    Indices.SetNameStyle(value);
+    Keys.SetNameStyle(value);
+    Checks.SetNameStyle(value);
+    Triggers.SetNameStyle(value);
 }
 
 std::string TCaseTable::Fire(std::string statement) {
@@ -194,7 +194,7 @@ std::string TCaseTable::GetIndicesDDL() {
         std::string s = "CREATE ";
         if (i->Unique) s += "UNIQUE ";
         if (i->Descending) s += "DESCENDING ";
-        s += "INDEX " + FormatModelIdentifier(i->Name, false) + " ON " + GetFormattedName();
+        s += "INDEX " + FormatModelIdentifier(i->Name, {false, Names.dialect1}) + " ON " + GetFormattedName();
         if (!i->Expression.empty()) s += " COMPUTED BY " + EndLineComment(i->Expression) + ";";
         else s += " (" + i->GetFieldList() + ");";
         out = JoinStatements(out, Fire(s));

@@ -17,7 +17,7 @@ public:
     static std::unique_ptr<TCaseTable> CreateNew(TOwnedObject* owner, TDocument* document, const std::string& name,
                                                  const TDocRect& rect);
 
-    bool UpperCaseNames = false;
+    NameStyle Names;
     std::string Name;
     std::uint32_t BkColor = 0;
     bool Generate = false;
@@ -38,8 +38,8 @@ public:
     void ExportXMLBody(std::string& out, int level, int options) const override;
     void ExportXMLClose(std::string& out, int level, int options) const override;
 
-    std::string GetFormattedName() const { return FormatModelIdentifier(Name, UpperCaseNames); }
-    void SetUpperCaseNames(bool value);
+    std::string GetFormattedName() const { return FormatModelIdentifier(Name, Names); }
+    void SetNameStyle(NameStyle value);
     std::string GetCreateDDL() const;
     std::string GetComputedFieldsDDL();
     std::string GetPrimaryKeyDDL();

@@ -303,6 +303,8 @@ private:
 
     // Column texts.
     void AlterColumn(const TTblData& table, const TFldData& m, const TFldData& t);
+    // The collation a text column takes: its own, else its domain's.
+    std::string CollatesBy(const TFldData& f, const TObjs& objs) const;
     bool TypeChangeAllowed(const TFldData& from, const TFldData& to, std::string& why) const;
     const TFldData& Underlying(const TFldData& f, const TObjs& objs) const;
     std::string ColumnRef(const TTblData& table, const TFldData& f) const;

@@ -15,9 +15,24 @@ namespace {
 
 enum class TypeClass { Exact, Approx, String, Date, Time, Timestamp, Blob, Boolean, Other };
 
+// The bytes of the integer an exact type is kept in; 0 for a dialect 1 NUMERIC kept as DOUBLE PRECISION.
+int StorageBytes(const TFldData& f) {
+    switch (f.NumericStorage ? f.NumericStorage : f.DataType) {
+        case dt::SmallInt: return 2;
+        case dt::Integer: return 4;
+        case dt::BigInt: return 8;
+        case dt::Numeric: case dt::Decimal:
+            if (f.DataType == dt::Numeric && f.Precision <= 4) return 2;
+            if (f.Precision <= 9) return 4;
+            return f.Objs && f.Objs->IBServerOptions.SQLDialect == 1 ? 0 : 8;
+        default: return 0;
+    }
+}
+
 TypeClass ClassOf(const TFldData& f) {
     switch (f.DataType) {
-        case dt::SmallInt: case dt::Integer: case dt::BigInt: case dt::Numeric: case dt::Decimal: return TypeClass::Exact;
+        case dt::SmallInt: case dt::Integer: case dt::BigInt: return TypeClass::Exact;
+        case dt::Numeric: case dt::Decimal: return StorageBytes(f) ? TypeClass::Exact : TypeClass::Approx;
         case dt::Float: case dt::Real: case dt::Double: return TypeClass::Approx;
         case dt::Char: case dt::VarChar: case dt::CString: return TypeClass::String;
         case dt::Date: return TypeClass::Date;
@@ -29,13 +44,34 @@ TypeClass ClassOf(const TFldData& f) {
     }
 }
 
-// Digits before the point and after it.
-std::pair<int, int> Digits(const TFldData& f) {
-    switch (f.DataType) {
-        case dt::SmallInt: return {4, 0};
-        case dt::Integer: return {9, 0};
-        case dt::BigInt: return {18, 0};
-        default: return {f.Precision - f.Scale, f.Scale};
+bool IsSingle(const TFldData& f) { return f.DataType == dt::Float || f.DataType == dt::Real; }
+
+bool IsInteger(const TFldData& f) {
+    return f.DataType == dt::SmallInt || f.DataType == dt::Integer || f.DataType == dt::BigInt;
+}
+
+// Digits before the point and after it, as declared; held, where a DECIMAL (which holds at least its
+// precision) takes a plain integer: as many as its own integer does.
+std::pair<int, int> Digits(const TFldData& f, bool held = false) {
+    const int bytes = StorageBytes(f);
+    const int whole = bytes == 2 ? 4 : bytes == 4 ? 9 : 18;
+    if (IsInteger(f)) return {whole, 0};
+    if (held && f.DataType == dt::Decimal) return {whole - f.Scale, f.Scale};
+    return {f.Precision - f.Scale, f.Scale};
+}
+
+// The characters Firebird 3 asks of a string a value of the type becomes ("must be at least n characters").
+int TextLength(const TFldData& f) {
+    switch (ClassOf(f)) {
+        case TypeClass::Exact: {
+            const int bytes = StorageBytes(f);
+            return (bytes == 2 ? 6 : bytes == 4 ? 11 : 20) + (Digits(f).second > 0 ? 1 : 0);
+        }
+        case TypeClass::Approx: return IsSingle(f) ? 15 : 24;
+        case TypeClass::Date: return 10;
+        case TypeClass::Time: return 13;
+        case TypeClass::Timestamp: return 25;
+        default: return 0;
     }
 }
 
@@ -43,30 +79,17 @@ std::pair<int, int> Digits(const TFldData& f) {
 // state one (a script may leave the type to the server).
 bool ComputedChanged(const TFldData& m, const TFldData& t) {
     if (NormalizeSpace(m.GetDDL()) != NormalizeSpace(t.GetDDL())) return true;
+    // isql-fb -x writes no collation of a computed column: only a master that holds one is compared by it.
+    if (!m.Collation.empty() && m.Collation != t.Collation) return true;
     return m.DataType != dt::None && t.DataType != dt::None && m.TypeText() != t.TypeText();
-}
-
-// The characters a value of the type needs as text.
-int TextLength(const TFldData& f) {
-    switch (f.DataType) {
-        case dt::SmallInt: return 6;
-        case dt::Integer: return 11;
-        case dt::BigInt: return 20;
-        case dt::Numeric: case dt::Decimal: return f.Precision + 2;
-        case dt::Float: case dt::Real: return 15;
-        case dt::Double: return 24;
-        case dt::Date: return 10;
-        case dt::Time: return 13;
-        case dt::Timestamp: return 24;
-        case dt::Boolean: return 5;
-        default: return 0;
-    }
 }
 
 // A computed column with the type the master's server gave it: the script's own connection
 // character set would otherwise make another.
+// Firebird 3 takes no COLLATE there and gives a stated type its set's default collation: a column that
+// collates otherwise took its type, collation and all, from the expression, and is made so again.
 std::string ComputedText(const TFldData& f) {
-    if (f.DataType == dt::None || f.DataType == dt::Domain) return f.GetDDL();
+    if (f.DataType == dt::None || f.DataType == dt::Domain || !f.Collation.empty()) return f.GetDDL();
     return f.QuoteName(f.Name) + " " + f.TypeText() + " COMPUTED BY " + f.Source;
 }
 
@@ -78,13 +101,20 @@ bool DomainTypeDropsCollation(const TFldData& master) { return !master.Collation
 
 }  // namespace
 
+std::string TDBComparer::CollatesBy(const TFldData& f, const TObjs& objs) const {
+    return f.Collation.empty() ? Underlying(f, objs).Collation : f.Collation;
+}
+
 const TFldData& TDBComparer::Underlying(const TFldData& f, const TObjs& objs) const {
     if (f.DataType == dt::Domain && f.TypeOfTable.empty())
         if (const TDmnData* d = objs.FindDomain(f.DomainName)) return *d->Field;
     return f;
 }
 
+// What Firebird 3 converts by ALTER ... TYPE, less what would lose the rows' values (fewer digits or
+// decimals, a narrower integer, a time of day or a date dropped): the server does some of those.
 bool TDBComparer::TypeChangeAllowed(const TFldData& from, const TFldData& to, std::string& why) const {
+    constexpr const char* refused = "a conversion the server refuses";
     if (from.ArrayBounds != to.ArrayBounds) return why = "array bounds", false;
     const TypeClass a = ClassOf(from), b = ClassOf(to);
     if (a == TypeClass::Blob || b == TypeClass::Blob) {
@@ -94,26 +124,40 @@ bool TDBComparer::TypeChangeAllowed(const TFldData& from, const TFldData& to, st
         return why = "BLOB type, sub-type, segment size or character set", false;
     }
     if (from.Collation != to.Collation) return why = "collation", false;
+    if (a == TypeClass::Other || b == TypeClass::Other || a == TypeClass::Boolean || b == TypeClass::Boolean)
+        return a == b && from.DataType == to.DataType ? true : (why = refused, false);
     if (b == TypeClass::String) {
         if (a == TypeClass::String) {
             if (to.CharLength < from.CharLength) return why = "shorter string", false;
             return true;
         }
-        if (a == TypeClass::Other || to.CharLength < TextLength(from)) return why = "conversion to a short string", false;
+        if (to.CharLength < TextLength(from)) return why = "conversion to a short string", false;
         return true;
     }
-    if (a == b && a == TypeClass::Exact) {
-        const auto [ai, as] = Digits(from);
-        const auto [bi, bs] = Digits(to);
-        if (bi >= ai && bs >= as) return true;
-        return why = "smaller precision or scale", false;
+    switch (a) {
+        case TypeClass::Exact:
+            if (b == TypeClass::Exact) {
+                if (StorageBytes(to) < StorageBytes(from)) return why = refused, false;
+                const auto [ai, as] = Digits(from);
+                const auto [bi, bs] = Digits(to, IsInteger(from));
+                if (bi >= ai && bs >= as) return true;
+                return why = "smaller precision or scale", false;
+            }
+            // The server takes an integer of 2 bytes into either floating type, one of 4 into DOUBLE PRECISION only.
+            if (b == TypeClass::Approx && StorageBytes(from) <= (IsSingle(to) ? 2 : 4)) return true;
+            return why = refused, false;
+        case TypeClass::Approx:
+            if (b == TypeClass::Approx && (IsSingle(from) || !IsSingle(to))) return true;
+            return why = b == TypeClass::Approx ? "narrower floating type" : refused, false;
+        case TypeClass::Date:
+            if (b == TypeClass::Timestamp) return true;
+            return why = refused, false;
+        case TypeClass::Timestamp:
+            if (b == TypeClass::Date) return why = "the time of day would be lost", false;
+            if (b == TypeClass::Time) return why = "the date would be lost", false;
+            return why = refused, false;
+        default: return why = refused, false;
     }
-    if (b == TypeClass::Approx && (a == TypeClass::Exact || a == TypeClass::Approx)) {
-        if (to.DataType == dt::Double || from.DataType != dt::Double) return true;
-        return why = "narrower floating type", false;
-    }
-    if (a == b && a != TypeClass::Other) return true;
-    return why = "a conversion the server refuses", false;
 }
 
 std::string TDBComparer::ColumnRef(const TTblData& table, const TFldData& f) const {
@@ -335,7 +379,9 @@ void TDBComparer::AlterColumn(const TTblData& table, const TFldData& m, const TF
     }
     if (recollated_.count(&t)) {
         if (typed) RecollateColumn(table, m);
-    } else if (m.Collation != CollationAfterDefaults(t) && m.TypeText() == t.TypeText()) {
+    } else if (m.Collation != CollationAfterDefaults(t) && m.TypeText() == t.TypeText() &&
+               !(m.DataType == dt::Domain && CollatesBy(m, M()) == CollatesBy(t, T()))) {
+        // A column that restates its domain's collation collates as one that does not.
         NotSupported("Column " + q + ": collation " + t.Collation + " -> " + m.Collation);
     }
     if (m.Identity != t.Identity) return;

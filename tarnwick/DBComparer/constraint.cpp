@@ -66,12 +66,16 @@ std::string TCtrData::GetDDL() const {
 
 std::string TCtrData::GetKey() const {
     if (!Name.empty()) return Name;
-    if (!Objs) return GetDDL();
-    const int dialect = Objs->IBServerOptions.SQLDialect;
-    Objs->IBServerOptions.SQLDialect = 1;
-    std::string key = GetDDL();
-    Objs->IBServerOptions.SQLDialect = dialect;
-    return key;
+    std::string key;
+    if (!Objs) {
+        key = GetDDL();
+    } else {
+        const int dialect = Objs->IBServerOptions.SQLDialect;
+        Objs->IBServerOptions.SQLDialect = 1;
+        key = GetDDL();
+        Objs->IBServerOptions.SQLDialect = dialect;
+    }
+    return Occurrence ? key + "\n#" + std::to_string(Occurrence) : key;
 }
 
 }  // namespace tarnwick::dbc

@@ -28,6 +28,7 @@ public:
     std::string IndexName;  // USING INDEX
     std::string SourceAsWritten;  // a check as the database stores it ("check(a > 0)"), when known
     bool DescIndex = false;
+    int Occurrence = 0;  // an unnamed constraint alike to earlier ones of its list: how many came before
 
     // "CONSTRAINT N PRIMARY KEY (A, B)" and the other forms, without ALTER TABLE.
     std::string ConstraintText() const;

@@ -139,7 +139,8 @@ void TIBDBExtract::ExtractTables() {
 void TIBDBExtract::ExtractColumns() {
     std::string sql = std::string("select trim(rf.rdb$relation_name) REL, trim(rf.rdb$field_name) NAME, "
                                   "trim(rf.rdb$field_source) SRC, rf.rdb$field_position POS, "
-                                  "rf.rdb$null_flag NOTNULL, rf.rdb$default_source DEF, rf.rdb$description DESCR, ") +
+                                  "rf.rdb$null_flag NOTNULL, rf.rdb$default_source DEF, rf.rdb$description DESCR, "
+                                  "rf.rdb$collation_id OWN_COLL, ") +
                       (caps_.HasIdentity ? "rf.rdb$generator_name GEN, (select g.rdb$initial_value from rdb$generators g "
                                            "where g.rdb$generator_name = rf.rdb$generator_name) GEN_START, "
                                          : "") +
@@ -169,11 +170,8 @@ void TIBDBExtract::ExtractColumns() {
             f->DomainName = source;
             if (!Objs().FindDomain(source))
                 DoErrorMessage("Domain: " + source + " not found for: " + relName + "(" + f->Name + ").");
-            // A column of a domain names its own collation only when it differs.
-            const std::string coll = Text(st, "F_COLL");
-            if (const TDmnData* d = Objs().FindDomain(source); d && coll != d->Field->Collation &&
-                                                                coll != Text(st, "F_CS_COLL") && coll != Text(st, "F_CS"))
-                f->Collation = coll;
+            // A column of a domain that states a collation keeps it, also where the domain has the same.
+            if (!IsNull(st, "OWN_COLL")) f->Collation = Text(st, "F_COLL");
         }
         f->Identity = !IsNull(st, "GEN");
         f->IdentityStart = Int(st, "GEN_START");

@@ -51,6 +51,7 @@ void TIbParser::ParseAlterColumn(TTblData* table) {
         TFldData def(Objs);
         def.Nullable = f.Nullable;
         ReadDataType(def, false);
+        const std::string placeholderCollation = f.IsComputed() ? f.Collation : std::string();
         if (def.IsComputed()) {
             if (def.DataType == dt::None) def.DataType = f.DataType;
             f.Source = def.Source;
@@ -59,6 +60,7 @@ void TIbParser::ParseAlterColumn(TTblData* table) {
             f.SourceColumn = def.SourceColumn;
         }
         if (def.DataType != dt::None) CopyType(def, f);
+        if (def.IsComputed() && f.Collation.empty()) f.Collation = placeholderCollation;
     } else if (IsKw("SET")) {
         if (!ReadAlterSet(f, false)) SyntaxError("Unknown ALTER TABLE <table-name> ALTER SET statement");
     } else if (IsKw("DROP")) {

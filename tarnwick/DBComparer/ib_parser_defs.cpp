@@ -7,6 +7,7 @@
 #include "tarnwick/engine/text_routines.h"
 
 #include <algorithm>
+#include <regex>
 
 namespace tarnwick::dbc {
 
@@ -134,6 +135,7 @@ void TIbParser::ReadArrayBounds(TFldData& def) {
 }
 
 void TIbParser::ReadDataType(TFldData& def, bool domain) {
+    bool blobSubType = false;  // the BLOB states its sub-type
     auto simple = [&](int code) {
         def.DataType = code;
         NextToken();
@@ -208,6 +210,7 @@ void TIbParser::ReadDataType(TFldData& def, bool domain) {
         for (bool more = true; more;) {
             more = false;
             if (IsKw("SUB_TYPE")) {
+                blobSubType = true;
                 NextToken();
                 if (IsWord("BINARY")) def.BlobSubType = 0;
                 else if (IsWord("TEXT")) def.BlobSubType = 1;
@@ -245,6 +248,8 @@ void TIbParser::ReadDataType(TFldData& def, bool domain) {
                           ? std::string()
                           : UpperCase(TokenText);
         NextToken();
+        // A BLOB with a character set and no sub-type is text (isql-fb -x writes a text blob so).
+        if (def.DataType == dt::Blob && !blobSubType) def.BlobSubType = 1;
     }
     if (IsWord("GENERATED") && !def.Identity) ReadGenerated(def);
     // isql-fb -x states a computed column's type before COMPUTED BY.
@@ -258,6 +263,12 @@ void TIbParser::ReadComputed(TFldData& def) {
     if (Expect(tk::LParen)) {
         pos_ = TokenStart;
         def.Source = ReadParenthesized();
+        // isql-fb -x first makes a computed column COMPUTED BY (CAST(NULL AS type) COLLATE c): the
+        // collation its expression gives it, which the later ALTER ... TYPE does not state.
+        static const std::regex placeholder(R"(^\(\s*CAST\s*\(\s*NULL\s+AS\s+[^()]*(?:\([^()]*\))?[^()]*\)\s+COLLATE\s+(\w+)\s*\)$)",
+                                            std::regex::icase);
+        std::smatch m;
+        if (std::regex_match(def.Source, m, placeholder)) def.Collation = UpperCase(m.str(1));
         def.SourceLine = TokenLine;
         def.SourceScript = ScriptName;
         def.SourceColumn = TokenColumn;

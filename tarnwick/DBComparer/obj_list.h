@@ -13,9 +13,15 @@ template <class T>
 class TObjList {
 public:
     // Files the object under its key; a key already held keeps the first
-    // object and returns nullptr (the new one is freed).
+    // object and returns nullptr (the new one is freed), but for unnamed constraints.
     T* Add(std::unique_ptr<T> obj) {
         std::string key = obj->GetKey();
+        // Unnamed constraints alike are each kept: a table may hold the same CHECK twice.
+        if constexpr (requires(T& o) { o.Occurrence; })
+            while (obj->Name.empty() && items_.count(key)) {
+                ++obj->Occurrence;
+                key = obj->GetKey();
+            }
         auto [it, added] = items_.try_emplace(std::move(key), std::move(obj));
         if (!added) {
             UnlinkDependencies(obj.get());

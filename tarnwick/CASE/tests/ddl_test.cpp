@@ -62,7 +62,11 @@ TEST(ModelDdl, IdentifiersAndTypes) {
         {"ROW", false, "\"ROW\""},       {"OFFSET", true, "\"OFFSET\""}, {"REGR_SXY", false, "\"REGR_SXY\""},
         {"SQLSTATE", false, "\"SQLSTATE\""}, {"ROWS_X", false, "ROWS_X"},
     };
-    for (const Case& c : cases) EXPECT_EQ(FormatModelIdentifier(c.name, c.upper), c.expected) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(FormatModelIdentifier(c.name, {c.upper, false}), c.expected) << c.name;
+    // Dialect 1 takes no quoted names: a word of the language stands bare.
+    EXPECT_EQ(FormatModelIdentifier("TYPE", {false, true}), "TYPE");
+    EXPECT_EQ(FormatModelIdentifier("KEY", {true, true}), "KEY");
+    EXPECT_EQ(FormatModelIdentifier("TYPE", {false, false}), "\"TYPE\"");
     EXPECT_EQ(FieldTypeText(11, 8, 0, 0, -2), "NUMERIC(15,2)");
     EXPECT_EQ(FieldTypeText(11, 8, 0, 18, -2), "NUMERIC(18,2)");
     EXPECT_EQ(FieldTypeText(12, 4, 0, 0, 0), "DECIMAL(9,0)");
@@ -183,7 +187,7 @@ TEST(ModelDdl, TableStatementsPassTheirHandler) {
     i.Fields = {"id"};
     t.Keys.Add().Fields = {"id"};
     t.Keys.Add().Fields = {"id"};  // a second primary key is ignored
-    t.SetUpperCaseNames(true);
+    t.SetNameStyle({true, false});
     int fired = 0;
     t.OnStatement = [&](TCaseTable&, std::string& s) {
         ++fired;
@@ -457,7 +461,7 @@ TEST(StoredSources, ChecksDefaultsAndCallsReadByTheServersLexis) {
     for (const auto& [text, want] : packaged) EXPECT_EQ(CallsName(text, "P.F"), want) << text;
 }
 
-TEST(ModelProducer, ProceduresUnderViewsOverViewsGetTheirBodiesBeforeThemWhenAllTheyNameExists) {
+TEST(ModelProducer, ProceduresUnderViewsOverViewsGetTheirBodiesBeforeThemWithTheViewsTheyRead) {
     TCaseEditor editor;
     TDocument& d = editor.Document();
     auto t = TCaseTable::CreateNew(d.Objects.get(), &d, "T", {});
@@ -471,7 +475,10 @@ TEST(ModelProducer, ProceduresUnderViewsOverViewsGetTheirBodiesBeforeThemWhenAll
     view("V1", "P_SOON");
     view("W1", "P_LATE");
     view("W2", "W1");
-    view("Z", "T");  // written after W2, and P_LATE's body reads it
+    view("Z", "Y");  // written after W2, and P_LATE's body reads it
+    view("Y", "T");
+    view("X1", "P_LOOP");
+    view("X2", "X1");  // P_LOOP's body reads it: it cannot come before itself
     auto proc = [&](const std::string& name, const std::string& from) {
         TCProcedure& p = d.Procedures.Add();
         p.Name = name;
@@ -481,8 +488,11 @@ TEST(ModelProducer, ProceduresUnderViewsOverViewsGetTheirBodiesBeforeThemWhenAll
     };
     proc("P_SOON", "T");
     proc("P_LATE", "Z");
+    proc("P_LOOP", "X2");
     ParserServices services;
     TCaseScriptProducer p(services);
+    std::vector<std::string> warnings;
+    p.OnWarning = [&](const std::string& w) { warnings.push_back(w); };
     p.SetDocument(&d);
     p.Produce();
     const std::string& s = p.ResultText;
@@ -491,7 +501,16 @@ TEST(ModelProducer, ProceduresUnderViewsOverViewsGetTheirBodiesBeforeThemWhenAll
     EXPECT_LT(soon, Find(s, "CREATE VIEW V2"));
     EXPECT_LT(soon, Find(s, "Primary keys"));
     EXPECT_EQ(s.find("ALTER PROCEDURE P_SOON", soon + 1), std::string::npos);
-    EXPECT_LT(Find(s, "Primary keys"), Find(s, "ALTER PROCEDURE P_LATE"));
+    const std::size_t late = Find(s, "ALTER PROCEDURE P_LATE");
+    EXPECT_LT(Find(s, "CREATE VIEW Y"), Find(s, "CREATE VIEW Z"));
+    EXPECT_LT(Find(s, "CREATE VIEW Z"), late);
+    EXPECT_LT(late, Find(s, "CREATE VIEW W2"));
+    EXPECT_EQ(s.find("ALTER PROCEDURE P_LATE", late + 1), std::string::npos);
+    // The loss Firebird makes of P_LOOP's body is named.
+    EXPECT_LT(Find(s, "Primary keys"), Find(s, "ALTER PROCEDURE P_LOOP"));
+    EXPECT_EQ(warnings, (std::vector<std::string>{"Procedure P_LOOP keeps no body: Firebird refuses it after view X2, "
+                                                  "which reads a view over the procedure, and the body reads X2, which "
+                                                  "cannot be made before that view"}));
 }
 
 TEST(ModelProducer, DomainChecksThatReadTablesAreAddedOnceTheTablesExist) {

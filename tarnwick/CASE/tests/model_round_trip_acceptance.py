@@ -17,13 +17,14 @@ functions, database triggers, grants, named and descending key indices, filters,
 generators, roles, user collations and view columns); reserved words as names; a
 WIN1251 database with Cyrillic names and texts (the script is UTF-8: isql-fb runs it with -ch UTF8);
 procedures whose parameters take the type of a view's column or a computed column; a dialect 1
-database; texts that end in a "--" comment and comments before a trigger's AS; names that begin with
+database (names that are words of the language standing bare); texts that end in a "--" comment and comments before a trigger's AS; names that begin with
 a digit, "_" or "$"; computed columns of a declared type; procedures typed by a view's column with a
 view that selects from them; views, procedures and triggers over a PSQL function (named, left out);
 an inactive index, a named NOT NULL, NO ACTION rules, a COLLATE equal to the domain's, and a
 lower-case index's description with upper-case names (options 1 + 2); grants of every kind (DDL
 rights, Unix groups, GRANTED BY) and objects of another owner than the database's (named; that
-script also replayed by tarnwick-run)."""
+script also replayed by tarnwick-run); selectable procedures under views over views whose bodies read
+later views (their views answer as the source's)."""
 import os
 import re
 import subprocess
@@ -228,6 +229,8 @@ CASES.append(("a WIN1251 database, Cyrillic names and TYPE OF COLUMN of views an
 DIALECT1 = """CREATE DOMAIN D_NUM AS NUMERIC(15,2);
 CREATE TABLE T1 (ID INTEGER NOT NULL PRIMARY KEY, AMT NUMERIC(15,2), BIG DECIMAL(18,4), TS TIMESTAMP, N D_NUM,
   NAME VARCHAR(20) DEFAULT "none", CALC COMPUTED BY (AMT * 2), CHECK (AMT >= 0));
+CREATE TABLE KINDS (ID INTEGER NOT NULL PRIMARY KEY, TYPE INTEGER, KEY VARCHAR(5), CONSTRAINT KIND_TYPE UNIQUE (TYPE));
+CREATE INDEX KINDS_KEY ON KINDS (KEY);
 CREATE VIEW Z_BASE (ID, NAME) AS SELECT ID, NAME FROM T1 WHERE NAME <> "x";
 CREATE VIEW A_TOP (ID, NAME) AS SELECT ID, NAME || " suffix" FROM Z_BASE WHERE NAME LIKE "a%";
 SET TERM ^ ;
@@ -240,7 +243,34 @@ END^
 SET TERM ; ^
 COMMIT;
 """
-CASES.append(("a dialect 1 database", DIALECT1, [], {"dialect": 1}))
+# Names that are words of the language (TYPE, KEY) stand bare: dialect 1 takes no quoted names.
+CASES.append(("a dialect 1 database", DIALECT1, [],
+              {"dialect": 1, "tarnwick_run": True,
+               "answers": ("INSERT INTO KINDS (ID, TYPE, KEY) VALUES (1, 2, 'k');\nCOMMIT;\n",
+                           ["SELECT ID, TYPE, KEY FROM KINDS;"])}))
+
+# Selectable procedures read by a view over a view, whose bodies read views that come later by name
+# (a Latin one and a Cyrillic one): each gets its body before the view over the view, and both views
+# answer as the source's.
+LATER_VIEWS = """CREATE TABLE ITEMS (ID INTEGER NOT NULL PRIMARY KEY, QTY INTEGER);
+CREATE VIEW ZV_ITEMS (ID, QTY) AS SELECT ID, QTY FROM ITEMS;
+CREATE VIEW "ЯЩИК" (ID, QTY) AS SELECT ID, QTY FROM ZV_ITEMS WHERE QTY > 15;
+SET TERM ^ ;
+CREATE PROCEDURE P_STOCK RETURNS (ID INTEGER, QTY INTEGER) AS
+BEGIN FOR SELECT ID, QTY FROM ZV_ITEMS INTO :ID, :QTY DO SUSPEND; END^
+CREATE PROCEDURE P_BOX RETURNS (ID INTEGER, QTY INTEGER) AS
+BEGIN FOR SELECT ID, QTY FROM "ЯЩИК" INTO :ID, :QTY DO SUSPEND; END^
+SET TERM ; ^
+CREATE VIEW A_STOCK (ID, QTY) AS SELECT ID, QTY FROM P_STOCK;
+CREATE VIEW B_STOCK (ID, QTY) AS SELECT ID, QTY FROM A_STOCK;
+CREATE VIEW A_BOX (ID, QTY) AS SELECT ID, QTY FROM P_BOX;
+CREATE VIEW B_BOX (ID, QTY) AS SELECT ID, QTY FROM A_BOX;
+COMMIT;
+"""
+CASES.append(("procedures under views over views reading later views", LATER_VIEWS, [],
+              {"charset": "UTF8", "tarnwick_run": True,
+               "answers": ("INSERT INTO ITEMS VALUES (1, 10);\nINSERT INTO ITEMS VALUES (2, 20);\nCOMMIT;\n",
+                           ["SELECT ID, QTY FROM B_STOCK ORDER BY ID;", "SELECT ID, QTY FROM B_BOX ORDER BY ID;"])}))
 
 # Texts that end in a "--" comment (what the script writes after them starts a new line), and
 # comments before a trigger's AS.
@@ -310,6 +340,7 @@ CREATE INDEX IX_F1 ON T COMPUTED BY (F1(ID));
 CREATE INDEX IX_PF ON T COMPUTED BY (PKG.PF(ID) + 1);
 CREATE VIEW V_F (Y) AS SELECT F1(ID) FROM T;
 CREATE VIEW V_ON_P (Y) AS SELECT Y FROM P_F;
+CREATE VIEW VPK (Y) AS SELECT PKG.PF(ID) FROM T;
 SET TERM ^ ;
 CREATE PROCEDURE P_ON_V RETURNS (Y INTEGER) AS BEGIN FOR SELECT Y FROM V_F INTO :Y DO SUSPEND; END^
 CREATE TRIGGER V_F_BI FOR V_F BEFORE INSERT AS BEGIN END^
@@ -319,6 +350,7 @@ COMMIT;
 CASES.append(("what uses a dropped function, inactive indices, named NOT NULL, NO ACTION, COLLATE", DEPENDENTS,
               [("F1", "function F1"), ("P_F", "P_F uses the function F1"), ("V_F", "V_F uses the function F1"),
                ("IX_F1", "IX_F1 uses the function F1"), ("PKG", "package PKG"), ("IX_PF", "IX_PF uses the package PKG"),
+               ("VPK", "VPK uses the package PKG;"),
                ("V_ON_P", "V_ON_P uses the procedure P_F"), ("P_ON_V", "P_ON_V uses the view V_F"),
                ("V_F_BI", "trigger V_F_BI of V_F"), ("ID_NN", "NOT NULL constraint ID_NN"),
                ("ID INTEGER NOT NULL", "of column T.ID")],
@@ -420,10 +452,14 @@ def round_trip(runner, model_from_db, folder, title, schema, lost, options=None)
     flags = options.pop("flags", 0)
     tarnwick_run = options.pop("tarnwick_run", False)
     then_as = options.pop("then_as", None)
+    # Rows given to the source and to each replayed database, and queries that must answer alike there.
+    answers = options.pop("answers", None)
     src = os.path.join(folder, "src.fdb")
     create_database(src, **options)
     utf8 = ["-ch", "UTF8"]
     isql(src, schema, extra=utf8)
+    if answers:
+        isql(src, answers[0], extra=utf8)
     if then_as:
         p = run(["isql-fb", "-q", "-user", then_as[0], *utf8, src], input=then_as[1])
         check(title + ": " + then_as[0] + " makes his objects", p.returncode == 0 and not p.stderr.strip(), p.stderr)
@@ -456,6 +492,14 @@ def round_trip(runner, model_from_db, folder, title, schema, lost, options=None)
     unnamed = [s for s in differ if not any(name in s for name, _ in lost)]
     check(title + ": isql-fb -x: the fresh database equals the source" + (" but for what was named" if lost else ""),
           not unnamed, "\n".join("- " + s if s in a else "+ " + s for s in unnamed))
+    def answer_alike(db, by):
+        if not answers:
+            return
+        isql(db, answers[0], extra=utf8)
+        for q in answers[1]:
+            want, got = isql(src, q, extra=utf8), isql(db, q, extra=utf8)
+            check(title + ": " + by + "'s database answers " + q + " as the source", want == got, (want, got))
+    answer_alike(fresh, "isql-fb")
     if tarnwick_run:
         again = os.path.join(folder, "again.fdb")
         create_database(again, **options)
@@ -465,6 +509,7 @@ def round_trip(runner, model_from_db, folder, title, schema, lost, options=None)
         c = [trigger_events(s) for s in statements(isql(again, "", extra=utf8 + ["-x"]))]
         check(title + ": isql-fb -x: tarnwick-run's database equals isql-fb's", c == b,
               "\n".join(sorted(set(b) ^ set(c))))
+        answer_alike(again, "tarnwick-run")
 
 
 def main():

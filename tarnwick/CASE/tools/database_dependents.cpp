@@ -24,7 +24,8 @@ void LeaveOutDependents(const fbapi::Transaction& tr, TDocument& doc, const std:
                                "AND RDB$PACKAGE_NAME IS NULL UNION ALL SELECT RDB$PACKAGE_NAME, 'package ' FROM RDB$PACKAGES "
                                "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0", false);
         q.execute(tr);
-        while (q.fetch()) out[Trim(q.getText(0))] = q.getText(1);
+        // The UNION pads 'package ' to the length of 'function '.
+        while (q.fetch()) out[Trim(q.getText(0))] = Trim(q.getText(1)) + " ";
     }
     for (auto& p : doc.Procedures.items)
         if (!p->Generate) out[p->Name] = "procedure ";

@@ -19,8 +19,6 @@ struct Query {
     bool null(int c) { return st.isNull(c); }
 };
 
-std::string Name(const std::string& name) { return FormatModelIdentifier(name, false); }
-
 void AddStatement(std::string& to, const std::string& statement) {
     if (!to.empty()) to += "\r\n";
     to += statement;
@@ -28,7 +26,9 @@ void AddStatement(std::string& to, const std::string& statement) {
 
 }  // namespace
 
-void ReadDatabaseExtras(const fbapi::Transaction& tr, TDocument& doc, const std::function<void(const std::string&)>& warn) {
+void ReadDatabaseExtras(const fbapi::Transaction& tr, TDocument& doc, NameStyle names,
+                        const std::function<void(const std::string&)>& warn) {
+    auto Name = [&](const std::string& name) { return FormatModelIdentifier(name, names); };
     auto Warn = [&](const std::string& text) {
         if (warn) warn(text);
     };

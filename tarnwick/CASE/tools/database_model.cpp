@@ -94,6 +94,7 @@ public:
         // A model of a database shows which fields are keys (primary-key and foreign-key icons).
         doc_.TableOptions |= 0x30;
         ReadCharsets();
+        ReadDialect();
         ReadDomains();
         ReadRelations();
         ReadKeysAndIndices();
@@ -102,7 +103,7 @@ public:
         ReadExceptionsAndGenerators();
         ReadProcedures();
         LinkForeignKeys();
-        ReadDatabaseExtras(tr_, doc_, warn_);
+        ReadDatabaseExtras(tr_, doc_, names_, warn_);
         LeaveOutDependents(tr_, doc_, warn_);
     }
 
@@ -169,6 +170,14 @@ private:
         if (d.next()) dbCharset_ = d.num(0);
     }
 
+    // Dialect 1 takes no quoted names: the model's head says its dialect, and its names are written so.
+    void ReadDialect() {
+        Rows d(tr_, "SELECT MON$SQL_DIALECT FROM MON$DATABASE");
+        names_.dialect1 = d.next() && d.num(0) == 1;
+        if (names_.dialect1)
+            doc_.ScriptHeader = doc_.ScriptHeader.empty() ? "SET SQL DIALECT 1;" : "SET SQL DIALECT 1;\r\n\r\n" + doc_.ScriptHeader;
+    }
+
     void ReadDomains() {
         Rows r(tr_, "SELECT F.RDB$FIELD_NAME, " + kFieldCols +
                         " FROM RDB$FIELDS F WHERE F.RDB$FIELD_NAME NOT STARTING 'RDB$' AND "
@@ -223,9 +232,9 @@ private:
                             "ORDER BY RDB$FIELD_POSITION",
                        {rel.name});
                 while (c.next()) columns.push_back(c.text(0));
-                std::string body = "CREATE VIEW " + FormatModelIdentifier(rel.name, false) + " (";
+                std::string body = "CREATE VIEW " + FormatModelIdentifier(rel.name, names_) + " (";
                 for (std::size_t i = 0; i < columns.size(); ++i)
-                    body += (i ? ", " : "") + FormatModelIdentifier(columns[i], false);
+                    body += (i ? ", " : "") + FormatModelIdentifier(columns[i], names_);
                 body += ")\r\nAS\r\n" + Trim(rel.source);
                 auto v = TCaseView::CreateNew(doc_.Objects.get(), &doc_, rel.name, body, rect);
                 v->Generate = true;
@@ -261,6 +270,7 @@ private:
             if (!f.null(c + kComputed)) {
                 fld.ComputedBy = Unparen(f.raw(c + kComputed));
                 fld.CharacterSet = CharsetOf(f, c + kCharset, ti);
+                fld.Collation = CollationOf(f, c + kCharset, c + kCollation, ti);
             } else {
                 // A column of a domain takes the domain's type, so the domain's warning stands for it.
                 if (source.rfind("RDB$", 0) == 0) CheckType(f, c, ti, "column " + t.Name + "." + fld.Name);
@@ -358,7 +368,7 @@ private:
             if (x.Expression.empty()) x.Fields = Segments(x.Name);
             // A model index has no state: an inactive one is made inactive after the script.
             if (i.num(6) == 1) {
-                const std::string statement = "ALTER INDEX " + FormatModelIdentifier(x.Name, false) + " INACTIVE;";
+                const std::string statement = "ALTER INDEX " + FormatModelIdentifier(x.Name, names_) + " INACTIVE;";
                 doc_.ScriptFooter = doc_.ScriptFooter.empty() ? statement : doc_.ScriptFooter + "\r\n" + statement;
             }
         }
@@ -376,7 +386,7 @@ private:
             TCCheck& c = it->second->Checks.Add();
             const std::string name = r.text(0);
             // The script writes a check's name as the model holds it.
-            c.Name = name.rfind("INTEG_", 0) == 0 ? std::string() : FormatModelIdentifier(name, false);
+            c.Name = name.rfind("INTEG_", 0) == 0 ? std::string() : FormatModelIdentifier(name, names_);
             c.Expression = Unparen(After(r.raw(2), "CHECK"));
         }
     }
@@ -437,7 +447,7 @@ private:
         for (auto& [name, description] : names) {
             TCGenerator& x = doc_.Generators.Add();
             // The script writes a generator's name as the model holds it.
-            x.Name = FormatModelIdentifier(name, false);
+            x.Name = FormatModelIdentifier(name, names_);
             x.Description = description;
             // A generator's name is an identifier here, quoted as the model quotes it.
             Rows v(tr_, "SELECT GEN_ID(" + x.Name + ", 0) FROM RDB$DATABASE");
@@ -469,11 +479,11 @@ private:
                 const std::string charset = CharsetOf(p, 2 + kCharset, t);
                 if (!charset.empty()) type += " CHARACTER SET " + charset;
                 if (!p.null(kParamSource + 5))
-                    type = "TYPE OF COLUMN " + FormatModelIdentifier(p.text(kParamSource + 5), false) + "." +
-                           FormatModelIdentifier(p.text(kParamSource + 6), false);
+                    type = "TYPE OF COLUMN " + FormatModelIdentifier(p.text(kParamSource + 5), names_) + "." +
+                           FormatModelIdentifier(p.text(kParamSource + 6), names_);
                 else if (src.rfind("RDB$", 0) != 0)
-                    type = (p.num(kParamSource + 1) == 1 ? "TYPE OF " : "") + FormatModelIdentifier(src, false);
-                std::string decl = FormatModelIdentifier(p.text(0), false) + " " + type;
+                    type = (p.num(kParamSource + 1) == 1 ? "TYPE OF " : "") + FormatModelIdentifier(src, names_);
+                std::string decl = FormatModelIdentifier(p.text(0), names_) + " " + type;
                 if (p.num(kParamSource + 2) != 0) decl += " NOT NULL";
                 // A parameter's own COLLATE; else a text type's collation where it is not the default.
                 std::string collation;
@@ -506,7 +516,7 @@ private:
                         Warn(name + " indexes the array column " + a + "; it is not generated");
                     }
                 }
-            proc.Source = "CREATE PROCEDURE " + FormatModelIdentifier(name, false) +
+            proc.Source = "CREATE PROCEDURE " + FormatModelIdentifier(name, names_) +
                           (ins.empty() ? "" : " (\r\n    " + ins + ")") +
                           (outs.empty() ? "" : "\r\nRETURNS (\r\n    " + outs + ")") + "\r\nAS\r\n" + Trim(source);
         }
@@ -553,6 +563,7 @@ private:
     std::map<long long, Charset> charsets_;
     std::map<std::pair<long long, long long>, std::string> collations_;  // (character set, collation id)
     long long dbCharset_ = 0;
+    NameStyle names_;
     std::map<std::string, TLinkableObject*> byName_;
     std::map<std::string, TCaseTable*> tables_;
     std::vector<std::string> arrays_;  // upper-case names of the array columns

@@ -6,6 +6,7 @@
 // global temporary tables, database triggers, key index names ...) is named in a warning;
 // procedures that need it are kept but not generated.
 #include "fbapi/transaction.h"
+#include "tarnwick/CASE/db_objects.h"
 
 #include <functional>
 #include <string>
@@ -23,7 +24,8 @@ int ModelTriggerType(long long rdbTriggerType);
 // What lies beside the model's objects (ReadDatabaseModel calls it): user collations, changed
 // default collations and roles go into the script header, the database's description into the
 // footer; functions, packages, grants, owners and generator starts and steps are named in warnings.
-void ReadDatabaseExtras(const fbapi::Transaction& tr, TDocument& doc, const std::function<void(const std::string&)>& warn);
+void ReadDatabaseExtras(const fbapi::Transaction& tr, TDocument& doc, NameStyle names,
+                        const std::function<void(const std::string&)>& warn);
 
 // Each grant given to another (ReadDatabaseExtras calls it) named in a warning, as GRANT writes it:
 // rights on tables, views, procedures, functions, packages, generators and exceptions, DDL rights

@@ -153,11 +153,11 @@ TEST(ComparerOldServers, ServerVersionShapesTheTexts) {
         {st_Firebird_30,
          {"ALTER DATABASE SET DEFAULT CHARACTER SET NONE;", "cannot be dropped", "ALTER DOMAIN D_CHK DROP CONSTRAINT;",
           "ALTER DOMAIN D_CHK ADD CHECK (VALUE > 1);", "ALTER DOMAIN D_DEF SET DEFAULT 2;",
-          "ALTER DOMAIN D_NN SET NOT NULL;", "ALTER DOMAIN D_NUM TYPE NUMERIC(9,2);",
+          "ALTER DOMAIN D_NN SET NOT NULL;", "ALTER DOMAIN D_NUM TYPE NUMERIC(9,2);", "ALTER DOMAIN D_TS TYPE TIMESTAMP;",
           "ALTER TABLE F ALTER COLUMN S TYPE INTEGER;", "ALTER TABLE F ALTER COLUMN DF SET DEFAULT 7;",
           "COMMENT ON TABLE \"Q'T\" IS\n'it''s';"},
          {"RDB$", "Rdb$", "IBC"},
-         {"Domain D_NUM: DataType conversion NUMERIC(7,1) -> NUMERIC(9,2)"}},
+         {"Domain D_NUM: DataType conversion NUMERIC(7,1) -> NUMERIC(9,2)", "Domain D_TS: DataType conversion DATE -> TIMESTAMP"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE("server version " + std::to_string(row.version));
@@ -166,7 +166,7 @@ TEST(ComparerOldServers, ServerVersionShapesTheTexts) {
         ReadScript(kTarget, target);
         const Script s = Compare(master, target, row.version);
         Expect(s.text, row.inOrder, row.absent);
-        // Firebird 3 writes no system table: only its ALTER DOMAIN ... TYPE is noted.
+        // Firebird 3 writes no system table: only its ALTER DOMAIN ... TYPE changes are noted.
         if (row.version == st_Firebird_30) {
             EXPECT_EQ(std::count(s.notes.begin(), s.notes.end(), '\n'), row.notes.size()) << s.notes;
         }
