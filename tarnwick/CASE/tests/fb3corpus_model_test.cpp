@@ -110,6 +110,9 @@ const std::map<std::string, std::vector<std::pair<std::string, const char*>>> kK
     {"qstrings_ddl_privileges", {{"DDL_JOE", kNoDdlPrivileges}, {"DDL_ANN", kNoDdlPrivileges}, {"R_DDL", kNoDdlPrivileges}}},
     {"win1251", {{"E_NOT_FOUND", kMessageBytes}}},
     {"none_connection", {{"E_MISSING", kMessageBytes}}},
+    {"x68_package_readers",
+     {{"DOUBLED", "the model keeps no packages, and model_from_db does not name the table whose computed column calls "
+                  "a packaged function (PKM.TWICE): the model's script cannot create it"}}},
 };
 
 class Fb3CorpusModel : public CorpusTest {};

@@ -21,6 +21,7 @@ to a file, replayed whole by isql-fb and by tarnwick-run, isql-fb -x and the row
 - uvac_CompareTables between connections of WIN1251 and UTF8, both ways: the script applied by
   tarnwick-run, compared again, nothing left to write."""
 import os
+import re
 import sys
 import tempfile
 
@@ -537,9 +538,9 @@ def routines_only(runner, folder):
                    "AlterProceduresOnly;Domains=NONE;Tables=NONE;Views=NONE;Triggers=NONE;Generators=NONE;"
                    "Exceptions=NONE;Roles=NONE;Procedures=ALL;UDFs=ALL", "UTF8")
         text = open(script, encoding="utf-8").read()
-        check("AlterProceduresOnly: no CREATE of a collation, package or package body",
-              not any(w in text for w in ("CREATE COLLATION", "CREATE PACKAGE", "CREATE FUNCTION", "CREATE PROCEDURE")),
-              text[:1500])
+        check("AlterProceduresOnly: no CREATE of a collation, package or routine; the package body replaced",
+              not re.search(r"(?m)^CREATE (COLLATION|PACKAGE|FUNCTION|PROCEDURE)", text)
+              and "RECREATE PACKAGE BODY PK2" in text, text[:3000])
         ea.isql(db, ROUTINES_CHANGED, "UTF8")
         check(f"AlterProceduresOnly: the routines changed before {tool} runs the script",
               ea.isql(db, ROUTINES_QUERY, "UTF8").stdout.split() == ["2", "2", "3", "2"], "")
