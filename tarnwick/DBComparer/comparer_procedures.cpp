@@ -27,7 +27,8 @@ bool UsesNothing(const TDbObj& p) {
 
 std::string TDBComparer::EmptyProcedureText(const TPrcData& p, bool create) {
     if (create || p.Objs != &T()) return RunEmptyProcedureText(p, create, p.EmptyBodyDDL(create));
-    return RunEmptyProcedureText(p, create, p.EmptyBodyDDL(create, [this](const TFldData& f) { return LooseTypeText(f); }));
+    const TParamTypeText loose = [this](const TFldData& f) { return LooseTypeText(f); };
+    return RunEmptyProcedureText(p, create, p.EmptyBodyDDL(create, loose));
 }
 
 bool TDBComparer::TypedByGoingView(const TPrcData& p) {

@@ -39,7 +39,8 @@ void TDBComparer::Grants() {
             if (Gone(d->RefObject) || Rebuilt(d->RefObject)) return true;
         // PSQL functions and packages are not linked to their grants: found by name, as the object
         // granted on and as the grantee (a package made again has lost what was granted to it).
-        for (const auto& [kind, name] : {std::pair{g.GrantObjectKind, &g.GrantObject}, std::pair{g.GranteeKind, &g.Grantee}}) {
+        for (const auto& [kind, name] :
+             {std::pair{g.GrantObjectKind, &g.GrantObject}, std::pair{g.GranteeKind, &g.Grantee}}) {
             const TDbObj* routine = nullptr;
             if (kind == gk::Function) routine = g.Objs->FindPsqlFunction(*name);
             if (kind == gk::Package) routine = g.Objs->FindPackage(*name);

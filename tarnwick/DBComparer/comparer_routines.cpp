@@ -18,11 +18,9 @@ std::string DropComment(const TDbObj& o, const char* kind) { return "/* Drop: " 
 
 std::string TDBComparer::FunctionText(const TFncData& f, bool create, bool empty) {
     // An emptied target function lets go of the views that go while it is empty.
-    std::string text = (empty && !create && f.Objs == &T() ? f.Header([this](const TFldData& p) {
-                            return LooseTypeText(p);
-                        })
-                                                          : f.Header()) +
-                       (empty ? std::string(kEmptyFunctionBody) : f.Source);
+    const TParamTypeText loose = [this](const TFldData& p) { return LooseTypeText(p); };
+    const bool emptied = empty && !create && f.Objs == &T();
+    std::string text = f.Header(emptied ? loose : TParamTypeText()) + (empty ? std::string(kEmptyFunctionBody) : f.Source);
     if (!create) text.replace(0, 6, "ALTER");
     return text;
 }

@@ -123,7 +123,7 @@ bool TDBComparer::ViewWaits(const TViwData& v, std::set<const TDbObj*>& seen) co
         if (!NotMadeYet(r)) continue;
         const TDbObj* view = ViewOf(r);
         // A view it reads is made first, when that one waits for nothing.
-        if (!view || afterViews_.count(view) || ViewWaits(static_cast<const TViwData&>(*view), seen)) return true;
+        if (!view || ViewWaits(static_cast<const TViwData&>(*view), seen)) return true;
     }
     return false;
 }
