@@ -166,6 +166,8 @@ void TDBComparer::Prepare() {
     described_.clear();
     viewsCreated_.clear();
     viewDropOrder_.clear();
+    afterViews_.clear();
+    afterViewsMade_.clear();
     emptiedTriggers_.clear();
     atFunction_.clear();
     triggersEmptied_.clear();
@@ -344,7 +346,7 @@ void TDBComparer::RunPhases() {
         } catch (const std::exception& e) {
             Error(e.what());
         }
-        CreateRoutinesAfterViews();
+        CreateAfterViews();
         DescribeKeptViews();
     }
     if (Has(coTable)) AddComputed(true);
@@ -352,7 +354,10 @@ void TDBComparer::RunPhases() {
         CreateIndices();
         AlterIndices();
     }
-    if (Has(coView)) CreateViews(false, true);
+    if (Has(coView)) {
+        CreateViews(false, true);
+        CreateAfterViews(true);
+    }
     if (Has(coGenerator)) CreateGenerators();
     if (Has(coException)) CreateExceptions();
     if (HasConstraints()) CreateConstraints(223);
@@ -360,6 +365,7 @@ void TDBComparer::RunPhases() {
     if (Has(coProcedure)) AlterProcedures();
     AlterRoutines();
     if (Has(coIndex)) IndicesOnRoutines();
+    ReportNotMade();
     if (HasConstraints()) CreateConstraints(32);
     if (Has(coTrigger)) {
         CreateTriggers();

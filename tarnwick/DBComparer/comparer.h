@@ -198,11 +198,23 @@ private:
     void EmptyRoutines();
     void DropRoutines();
     void CreateRoutines();
+    // A new routine typed by a view column is held back while a view it is typed by is still to be
+    // made (afterViews_); what reads it (views, computed columns) waits for it in turn.
+    std::vector<const TDbObj*> TypingViews(const TDbObj& o);  // master views its TYPE OF COLUMNs name
     bool TypedByView(const TDbObj& o);
-    void CreateRoutinesAfterViews();
+    bool TypingViewsStand(const TDbObj& o);
+    // r is made later in the run: a held routine, a computed column still to add, a view still to create.
+    bool NotMadeYet(const TDbObj* r) const;
+    bool ViewWaits(const TViwData& v, std::set<const TDbObj*>& seen) const;
+    bool CreateRoutinesAfterViews();  // those whose typing views stand; true when it made one
+    // Held routines, computed columns over views and routines, and the views over them, in turns
+    // until none is left that can be made.
+    void CreateAfterViews(bool afterIndices = false);
+    void ReportNotMade();  // what no phase could make is an error, never left silent
+    std::set<const TDbObj*> afterViewsMade_;
     void AlterRoutines();
     // CREATE FUNCTION (or ALTER) with the function's body or an empty one.
-    std::string FunctionText(const TFncData& f, bool create, bool empty) const;
+    std::string FunctionText(const TFncData& f, bool create, bool empty);
 
     // Domain checks that read tables (comparer_domain_checks.cpp): a master check that reads what the
     // script makes waits until that exists (a new domain is made without it, its columns valid); a
@@ -238,6 +250,10 @@ private:
     void CreateTables();
     void AlterTables();
     void DropFieldsAndTables();
+    // The target-only tables whose checks read the table or its columns.
+    std::vector<const TDbObj*> CheckedBy(const TTblData& table);
+    // A named check of a table that goes which reads another object that goes: dropped before anything.
+    bool CheckReadsOtherGoing(const TCtrData& c);
     void CreateProcedures();
     void DropDomains();
     void CreateViews(bool afterProcedures = false, bool afterIndices = false);
@@ -319,7 +335,11 @@ private:
     // depends on it.
     std::string MasterNames();
     bool LiteralsTakeConnectionCharset(const TFldData& f);
-    std::string EmptyProcedureText(const TPrcData& p, bool create) const;
+    // A target routine's emptied header names no column of a view the script drops (Firebird refuses
+    // the view's drop while a parameter is typed by it): such a parameter takes that column's type.
+    std::string EmptyProcedureText(const TPrcData& p, bool create);
+    std::string LooseTypeText(const TFldData& param);
+    bool TypedByGoingView(const TPrcData& p);  // a parameter (or result) names a column of a view that goes
     // An MS SQL table function the run creates whole (no empty body first, no body restored).
     bool CreatedWhole(const TPrcData& p) const;
 

@@ -18,7 +18,11 @@ void TDBComparer::DropChangedConstraints() {
     for (int pass = 0; pass < 3; ++pass)
         for (const auto& [k, c] : T().Constraints) {
             const int p = FkKind(*c) ? 0 : c->CtrKind() == TCtrData::Check ? 1 : 2;
-            if (p != pass || !Gone(c.get()) || (!FkKind(*c) && Gone(T().FindTable(c->TableName)))) continue;
+            // A key or check of a table that goes goes with it, but for a check that reads another
+            // object that goes: that one may go first.
+            if (p != pass || !Gone(c.get()) ||
+                (!FkKind(*c) && Gone(T().FindTable(c->TableName)) && !CheckReadsOtherGoing(*c)))
+                continue;
             const std::string name = !c->Name.empty() ? c->Name : c->AltName;
             const std::string text = RunDropConstraintText(*c);
             if (text.empty() && c->CtrKind() == TCtrData::PrimaryKey && Firebird() && SysTableForms()) {
@@ -37,6 +41,17 @@ void TDBComparer::DropChangedConstraints() {
                 SQLExec->AddConnect();
             Add(DropLine(*c, act::Drop) + text, ot::TableConstraint, act::Drop, name);
         }
+}
+
+bool TDBComparer::CheckReadsOtherGoing(const TCtrData& c) {
+    if (c.CtrKind() != TCtrData::Check || (c.Name.empty() && c.AltName.empty())) return false;
+    const TDbObj* table = T().FindTable(c.TableName);
+    for (const auto& d : c.DependsOn) {
+        const TDbObj* r = d->RefObject;
+        const TDbObj* owner = r->ObjectKind == ok::Field ? static_cast<const TFldData*>(r)->Parent : r;
+        if (owner != table && (Gone(r) || Gone(owner))) return true;
+    }
+    return false;
 }
 
 void TDBComparer::CreateConstraints(int kindsMask) {

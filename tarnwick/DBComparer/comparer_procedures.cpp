@@ -2,6 +2,7 @@
 // empty body (others may call them before their own bodies can be written) and every body is
 // restored or written once what it uses exists.
 #include "tarnwick/DBComparer/comparer.h"
+#include "tarnwick/DBComparer/psql_function.h"
 #include "tarnwick/DBComparer/dump.h"
 #include "tarnwick/DBComparer/other_modules.h"
 #include "tarnwick/DBComparer/other_servers.h"
@@ -24,8 +25,34 @@ bool UsesNothing(const TDbObj& p) {
 }
 }  // namespace
 
-std::string TDBComparer::EmptyProcedureText(const TPrcData& p, bool create) const {
-    return RunEmptyProcedureText(p, create, p.EmptyBodyDDL(create));
+std::string TDBComparer::EmptyProcedureText(const TPrcData& p, bool create) {
+    if (create || p.Objs != &T()) return RunEmptyProcedureText(p, create, p.EmptyBodyDDL(create));
+    const TParamTypeText loose = [this](const TFldData& f) { return LooseTypeText(f); };
+    return RunEmptyProcedureText(p, create, p.EmptyBodyDDL(create, loose));
+}
+
+bool TDBComparer::TypedByGoingView(const TPrcData& p) {
+    for (const TFieldList* l : {&p.InputParams, &p.OutputParams})
+        for (const auto& f : l->Items())
+            if (LooseTypeText(*f) != f->TypeText()) return true;
+    const auto* fn = p.ObjectKind == ok::PsqlFunction ? static_cast<const TFncData*>(&p) : nullptr;
+    return fn && fn->ReturnValue && LooseTypeText(*fn->ReturnValue) != fn->ReturnValue->TypeText();
+}
+
+std::string TDBComparer::LooseTypeText(const TFldData& f) {
+    const TViwData* v = f.TypeOfTable.empty() ? nullptr : T().FindView(f.TypeOfTable);
+    if (!v || !Gone(v)) return f.TypeText();
+    // The column's own type, else (a script's view) that of the column it selects.
+    const TFldData* c = v->Fields.Find(f.DomainName);
+    for (int hops = 0; c && hops < 64; ++hops) {
+        if (c->DataType == dt::Domain && c->TypeOfTable.empty()) return Underlying(*c, T()).TypeText();
+        if (c->DataType != dt::None && c->DataType != dt::Domain) return c->TypeText();
+        const TFldData* next = nullptr;
+        for (const auto& d : c->DependsOn)
+            if (d->RefObject->ObjectKind == ok::Field) next = static_cast<const TFldData*>(d->RefObject);
+        c = next;
+    }
+    return f.TypeText();
 }
 
 void TDBComparer::EmptyProcedures() {
@@ -34,7 +61,7 @@ void TDBComparer::EmptyProcedures() {
         if (Emptied(p.get()) && !underViews_.count(p.get()) && !atFunction_.count(p.get()) &&
             !emptyForColumn_.count(p.get())) {
             // The heading is for target-only procedures; one that uses nothing is simply dropped.
-            if (Gone(p.get()) && Firebird() && UsesNothing(*p)) continue;
+            if (Gone(p.get()) && Firebird() && UsesNothing(*p) && !TypedByGoingView(*p)) continue;
             if (Gone(p.get())) banner();
             DropComputedUsers(p.get());
             if (const auto c = clearedFor_.find(p.get()); c != clearedFor_.end()) {

@@ -37,11 +37,16 @@ void TDBComparer::Grants() {
     auto goneWith = [this](const TGntData& g) {
         for (const auto& d : g.DependsOn)
             if (Gone(d->RefObject) || Rebuilt(d->RefObject)) return true;
-        // PSQL functions and packages are not linked to their grants: found by name.
-        const TDbObj* routine = nullptr;
-        if (g.GrantObjectKind == gk::Function) routine = g.Objs->FindPsqlFunction(g.GrantObject);
-        if (g.GrantObjectKind == gk::Package) routine = g.Objs->FindPackage(g.GrantObject);
-        return routine && (Gone(routine) || Rebuilt(routine));
+        // PSQL functions and packages are not linked to their grants: found by name, as the object
+        // granted on and as the grantee (a package made again has lost what was granted to it).
+        for (const auto& [kind, name] :
+             {std::pair{g.GrantObjectKind, &g.GrantObject}, std::pair{g.GranteeKind, &g.Grantee}}) {
+            const TDbObj* routine = nullptr;
+            if (kind == gk::Function) routine = g.Objs->FindPsqlFunction(*name);
+            if (kind == gk::Package) routine = g.Objs->FindPackage(*name);
+            if (routine && (Gone(routine) || Rebuilt(routine))) return true;
+        }
+        return false;
     };
     auto wanted = [this](const TGntData& g) {
         // The category is the compare set's member: an undetermined grant (coGrant) always goes.

@@ -16,8 +16,11 @@ std::string DropComment(const TDbObj& o, const char* kind) { return "/* Drop: " 
 
 }  // namespace
 
-std::string TDBComparer::FunctionText(const TFncData& f, bool create, bool empty) const {
-    std::string text = f.Header() + (empty ? std::string(kEmptyFunctionBody) : f.Source);
+std::string TDBComparer::FunctionText(const TFncData& f, bool create, bool empty) {
+    // An emptied target function lets go of the views that go while it is empty.
+    const TParamTypeText loose = [this](const TFldData& p) { return LooseTypeText(p); };
+    const bool emptied = empty && !create && f.Objs == &T();
+    std::string text = f.Header(emptied ? loose : TParamTypeText()) + (empty ? std::string(kEmptyFunctionBody) : f.Source);
     if (!create) text.replace(0, 6, "ALTER");
     return text;
 }
@@ -63,7 +66,7 @@ void TDBComparer::EmptyRoutines() {
         return false;
     };
     for (const auto& [k, f] : T().PsqlFunctions)
-        if (Gone(f.get()) && usesGoing(*f)) {
+        if (Gone(f.get()) && (usesGoing(*f) || TypedByGoingView(*f))) {
             banner();
             Add(FunctionText(*f, false, true), ot::Function, act::EmptyBeforeDrop, f->Name, StmtKind::Procedure);
         }

@@ -449,6 +449,20 @@ bool TDBComparer::ComputedToAdd(const TFldData& mf) const {
 
 void TDBComparer::AddComputed(bool afterViews) {
     std::vector<std::pair<std::string, const TFldData*>> underMasterNames;  // as where the master script ran
+    // A column over a view or routine not made yet waits for a later turn (CreateAfterViews).
+    std::function<bool(const TFldData&)> waits = [&](const TFldData& f) {
+        if (!afterViews || !Has(coView)) return false;
+        for (const auto& d : f.DependsOn) {
+            const TDbObj* r = d->RefObject;
+            const auto* used = r->ObjectKind == ok::Field ? static_cast<const TFldData*>(r) : nullptr;
+            if (used && used != &f && used->Parent && used->Parent->ObjectKind == ok::Table) {
+                if (ComputedToAdd(*used) && !computedAdded_.count(used) && waits(*used)) return true;
+            } else if (NotMadeYet(r)) {
+                return true;
+            }
+        }
+        return false;
+    };
     // What a column reads comes first: the generators it calls and the new computed columns it reads.
     std::function<void(const TFldData&)> add = [&](const TFldData& mf) {
         if (!computedAdded_.insert(&mf).second) return;
@@ -468,7 +482,7 @@ void TDBComparer::AddComputed(bool afterViews) {
     };
     for (const auto& [k, mt] : M().Tables)
         for (const auto& mf : mt->Fields.Items())
-            if (ComputedToAdd(*mf) && AfterViews(*mf) == afterViews) add(*mf);
+            if (ComputedToAdd(*mf) && AfterViews(*mf) == afterViews && !waits(*mf)) add(*mf);
     if (underMasterNames.empty()) return;
     // A script states no type for a computed column: the server derives it, its string literals
     // taking the connection's character set. Those columns are added under the master script's
@@ -517,16 +531,38 @@ void TDBComparer::DropFieldsAndTables() {
         }
     }
     Banner banner(*this, "/* Drop tables... */");
+    std::set<const TDbObj*> tablesDropped;
+    std::function<void(const TTblData&)> dropTable = [&](const TTblData& tt) {
+        if (!tablesDropped.insert(&tt).second) return;
+        // A table that goes too and whose check reads this one goes first (a check without a
+        // name was not dropped before).
+        for (const TDbObj* u : CheckedBy(tt))
+            if (u != &tt) dropTable(static_cast<const TTblData&>(*u));
+        // The tables go on a fresh attachment: the old one may still hold them in use.
+        if (!banner.Written() && Firebird()) SQLExec->AddConnect();
+        banner();
+        // Computed columns of tables that go later and read this one go before it.
+        DropComputedUsers(&tt);
+        for (const auto& f : tt.Fields.Items()) DropComputedUsers(f.get());
+        AddKindText(RunDropText(tt), tt, ot::Table, act::Drop);
+    };
     for (const auto& [k, tt] : T().Tables)
-        if (!tt->Counterpart) {
-            // The tables go on a fresh attachment: the old one may still hold them in use.
-            if (!banner.Written() && Firebird()) SQLExec->AddConnect();
-            banner();
-            // Computed columns of tables that go later and read this one go before it.
-            DropComputedUsers(tt.get());
-            for (const auto& f : tt->Fields.Items()) DropComputedUsers(f.get());
-            AddKindText(RunDropText(*tt), *tt, ot::Table, act::Drop);
+        if (!tt->Counterpart) dropTable(*tt);
+}
+
+std::vector<const TDbObj*> TDBComparer::CheckedBy(const TTblData& table) {
+    std::vector<const TDbObj*> tables;
+    auto add = [&](const TDbObj& used) {
+        for (const auto& d : used.UsedBy) {
+            const TDbObj* u = d->RefObject;
+            if (u->ObjectKind != ok::Check || static_cast<const TCtrData*>(u)->CtrKind() != TCtrData::Check) continue;
+            const TTblData* t = T().FindTable(static_cast<const TCtrData*>(u)->TableName);
+            if (t && !t->Counterpart) tables.push_back(t);
         }
+    };
+    add(table);
+    for (const auto& f : table.Fields.Items()) add(*f);
+    return tables;
 }
 
 void TDBComparer::FieldPositions() {

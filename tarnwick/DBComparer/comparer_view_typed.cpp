@@ -13,16 +13,15 @@ namespace tarnwick::dbc {
 
 namespace {
 
-bool IsView(const TDbObj* r) {
+const TDbObj* ViewOf(const TDbObj* r) {
     if (r && r->ObjectKind == ok::Field) r = static_cast<const TFldData*>(r)->Parent;
-    return r && r->ObjectKind == ok::View;
+    return r && r->ObjectKind == ok::View ? r : nullptr;
 }
 
-bool ParamsTypedByView(const TFieldList& l) {
+void AddTypingViews(const TFieldList& l, std::vector<const TDbObj*>& views) {
     for (const auto& f : l.Items())
         for (const auto& d : f->DependsOn)
-            if (IsView(d->RefObject)) return true;
-    return false;
+            if (const TDbObj* v = ViewOf(d->RefObject)) views.push_back(v);
 }
 
 // The relations a package header names in TYPE OF COLUMN (quoted names as written), read past
@@ -62,50 +61,122 @@ std::vector<std::string> TypeOfRelations(std::string_view text) {
 
 }  // namespace
 
-bool TDBComparer::TypedByView(const TDbObj& o) {
-    if (!Has(coView)) return false;
+std::vector<const TDbObj*> TDBComparer::TypingViews(const TDbObj& o) {
+    std::vector<const TDbObj*> views;
     switch (o.ObjectKind) {
         case ok::Procedure: {
             const auto& p = static_cast<const TPrcData&>(o);
-            return ParamsTypedByView(p.InputParams) || ParamsTypedByView(p.OutputParams);
+            AddTypingViews(p.InputParams, views);
+            AddTypingViews(p.OutputParams, views);
+            break;
         }
         case ok::PsqlFunction: {
             const auto& f = static_cast<const TFncData&>(o);
-            if (ParamsTypedByView(f.InputParams)) return true;
+            AddTypingViews(f.InputParams, views);
             if (f.ReturnValue)
                 for (const auto& d : f.ReturnValue->DependsOn)
-                    if (IsView(d->RefObject)) return true;
-            return false;
+                    if (const TDbObj* v = ViewOf(d->RefObject)) views.push_back(v);
+            break;
         }
         case ok::Package:
             for (const std::string& n : TypeOfRelations(static_cast<const TFbPkgData&>(o).Header))
-                if (IsView(M().FindRelation(n))) return true;
-            return false;
-        default: return false;
+                if (const TDbObj* v = ViewOf(M().FindRelation(n))) views.push_back(v);
+            break;
+        default: break;
     }
+    return views;
 }
 
-void TDBComparer::CreateRoutinesAfterViews() {
-    if (afterViews_.empty()) return;
-    Comment("/* Create routines typed by view columns... */");
+bool TDBComparer::TypedByView(const TDbObj& o) {
+    if (!Has(coView)) return false;
+    // A view that stays types it already: it is made with the other new routines.
+    for (const TDbObj* v : TypingViews(o))
+        if (ToCreate(v)) return true;
+    return false;
+}
+
+bool TDBComparer::TypingViewsStand(const TDbObj& o) {
+    for (const TDbObj* v : TypingViews(o))
+        if (ToCreate(v) && !viewsCreated_.count(v)) return false;
+    return true;
+}
+
+bool TDBComparer::NotMadeYet(const TDbObj* r) const {
+    if (r && r->ObjectKind == ok::Field) {
+        const auto* f = static_cast<const TFldData*>(r);
+        if (f->Parent && f->Parent->ObjectKind == ok::Table)
+            return ComputedToAdd(*f) && !computedAdded_.count(f);
+        r = f->Parent;
+    }
+    if (!r) return false;
+    if (afterViews_.count(r)) return !afterViewsMade_.count(r);
+    return r->ObjectKind == ok::View && ToCreate(r) && !viewsCreated_.count(r);
+}
+
+bool TDBComparer::ViewWaits(const TViwData& v, std::set<const TDbObj*>& seen) const {
+    if (!seen.insert(&v).second) return false;
+    std::vector<const TDbObj*> used;
+    for (const auto& d : v.DependsOn) used.push_back(d->RefObject);
+    for (const auto& f : v.Fields.Items())
+        for (const auto& d : f->DependsOn) used.push_back(d->RefObject);
+    for (const TDbObj* r : used) {
+        if (!NotMadeYet(r)) continue;
+        const TDbObj* view = ViewOf(r);
+        // A view it reads is made first, when that one waits for nothing.
+        if (!view || ViewWaits(static_cast<const TViwData&>(*view), seen)) return true;
+    }
+    return false;
+}
+
+bool TDBComparer::CreateRoutinesAfterViews() {
+    std::size_t made = 0;
+    auto ready = [&](const TDbObj& o) {
+        if (!afterViews_.count(&o) || afterViewsMade_.count(&o) || !TypingViewsStand(o)) return false;
+        if (afterViewsMade_.empty()) Comment("/* Create routines typed by view columns... */");
+        afterViewsMade_.insert(&o);
+        ++made;
+        return true;
+    };
     for (const auto& [k, p] : M().Procedures) {
-        if (!afterViews_.count(p.get())) continue;
+        if (!ready(*p)) continue;
         AddKindText(EmptyProcedureText(*p, true), *p, ot::Procedure, act::CreateEmpty, StmtKind::Procedure);
         Describe(p.get());
         DescribeNewFields(p->InputParams);
         DescribeNewFields(p->OutputParams);
     }
     for (const auto& [k, f] : M().PsqlFunctions) {
-        if (!afterViews_.count(f.get())) continue;
+        if (!ready(*f)) continue;
         Add(FunctionText(*f, true, true), ot::Function, act::CreateEmpty, f->Name, StmtKind::Procedure);
         Describe(f.get());
         DescribeNewFields(f->InputParams);
     }
     for (const auto& [k, p] : M().Packages) {
-        if (!afterViews_.count(p.get())) continue;
+        if (!ready(*p)) continue;
         Add(p->HeaderDDL(), ot::Package, act::Create, p->Name, StmtKind::Package);
         Describe(p.get());
     }
+    return made != 0;
+}
+
+void TDBComparer::CreateAfterViews(bool afterIndices) {
+    // Each step may let the others on: a routine typed by a view just made, the computed columns and
+    // views that read it, the routines typed by those views ...
+    for (bool more = true; more;) {
+        const std::size_t before = viewsCreated_.size() + computedAdded_.size();
+        more = CreateRoutinesAfterViews();
+        if (Has(coTable)) AddComputed(true);
+        CreateViews(false, afterIndices);
+        more = more || viewsCreated_.size() + computedAdded_.size() != before;
+    }
+}
+
+void TDBComparer::ReportNotMade() {
+    for (const auto& [k, v] : M().Views)
+        if (Has(coView) && ToCreate(v.get()) && !viewsCreated_.count(v.get()))
+            Error("View " + v->Name + " is not created: what it reads is not made before it");
+    for (const TDbObj* o : afterViews_)
+        if (!afterViewsMade_.count(o))
+            Error(std::string(o->KindName()) + " " + o->Name + " is not created: a view it is typed by is not made");
 }
 
 }  // namespace tarnwick::dbc

@@ -103,10 +103,16 @@ void TDBComparer::CreateViews(bool afterProcedures, bool afterIndices) {
         Describe(v);
         DescribeNewFields(v->Fields);
     };
-    for (const auto& [k, v] : M().Views)
-        if (ToCreate(v.get()) && (afterProcedures ? AfterProcedures(v.get())
-                                                  : !AfterProcedures(v.get()) && AfterIndices(v.get()) == afterIndices))
-            create(v.get());
+    // Each pass makes what it may: the view phase after the indices also what the first left, the
+    // one after the procedure bodies all that is left; none makes a view before what it reads.
+    for (const auto& [k, v] : M().Views) {
+        if (!ToCreate(v.get()) || viewsCreated_.count(v.get())) continue;
+        const bool now = afterProcedures ? true
+                         : afterIndices  ? !AfterProcedures(v.get())
+                                         : !AfterProcedures(v.get()) && !AfterIndices(v.get());
+        std::set<const TDbObj*> seen;
+        if (now && !ViewWaits(*v, seen)) create(v.get());
+    }
 }
 
 }  // namespace tarnwick::dbc

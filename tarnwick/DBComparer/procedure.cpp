@@ -14,11 +14,11 @@ bool StartsWithAs(const std::string& source) {
             source[i + 2] == '-');
 }
 
-std::string ParameterList(const TFieldList& l) {
+std::string ParameterList(const TFieldList& l, const TParamTypeText& typeText) {
     std::string r = "(";
     for (std::size_t i = 0; i < l.Count(); ++i) {
         const TFldData& f = *l.Items()[i];
-        r += (i ? ",\n    " : "\n    ") + f.QuoteName(f.Name) + " " + f.TypeText();
+        r += (i ? ",\n    " : "\n    ") + f.QuoteName(f.Name) + " " + (typeText ? typeText(f) : f.TypeText());
         // Firebird's order: NOT NULL, COLLATE, then the default.
         if (!f.Nullable) r += " NOT NULL";
         if (!f.Collation.empty()) r += " COLLATE " + f.Collation;
@@ -30,22 +30,24 @@ std::string ParameterList(const TFieldList& l) {
     return r + ")";
 }
 
-std::string TPrcData::GetDDL() const {
+std::string TPrcData::HeaderText(const TParamTypeText& typeText) const {
     std::string r = "CREATE PROCEDURE " + GetQuotedName();
-    if (InputParams.Count() > 0) r += " " + ParameterList(InputParams);
-    if (OutputParams.Count() > 0) r += "\nRETURNS " + ParameterList(OutputParams);
-    // The body is stored without the AS that opens it.
-    const bool hasAs = StartsWithAs(Source);
-    return r + (hasAs ? "\n" : "\nAS\n") + Source;
+    if (InputParams.Count() > 0) r += " " + ParameterList(InputParams, typeText);
+    if (OutputParams.Count() > 0) r += "\nRETURNS " + ParameterList(OutputParams, typeText);
+    return r;
 }
 
-std::string TPrcData::EmptyBodyDDL(bool create) const {
-    std::string text = GetDDL();
-    text = TrimRight(text.substr(0, text.size() - Source.size()));
-    if (text.ends_with("AS")) text.resize(text.size() - 2);
+std::string TPrcData::GetDDL() const {
+    // The body is stored without the AS that opens it.
+    const bool hasAs = StartsWithAs(Source);
+    return HeaderText() + (hasAs ? "\n" : "\nAS\n") + Source;
+}
+
+std::string TPrcData::EmptyBodyDDL(bool create, const TParamTypeText& typeText) const {
+    std::string text = TrimRight(HeaderText(typeText));
     text.replace(0, 6, create ? "CREATE" : "ALTER");
     // A procedure that returns rows stays selectable while empty.
-    return TrimRight(text) + (OutputParams.Count() > 0 ? "\nAS\nBEGIN\n  SUSPEND;\nEND" : "\nAS\nBEGIN\n  EXIT;\nEND");
+    return text + (OutputParams.Count() > 0 ? "\nAS\nBEGIN\n  SUSPEND;\nEND" : "\nAS\nBEGIN\n  EXIT;\nEND");
 }
 
 }  // namespace tarnwick::dbc

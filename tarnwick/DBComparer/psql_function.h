@@ -17,7 +17,7 @@ public:
     bool Deterministic = false;
 
     // The header without the body: "CREATE FUNCTION N (...)\nRETURNS T\n[DETERMINISTIC\n]AS\n".
-    std::string Header() const;
+    std::string Header(const TParamTypeText& typeText = {}) const;
     std::string GetDDL() const override { return Header() + Source; }
     const char* KindName() const override { return "FUNCTION"; }
 };

@@ -159,5 +159,31 @@ TEST(ComparerRoundTrip, GrantsOnDroppedRoutinesGoWithThem) {
     });
 }
 
+TEST(ComparerRoundTrip, GrantsToRoutinesMadeAgainComeBack) {
+    // A view the routines read is made again: the package is dropped and made again with it, the
+    // procedure and the function emptied and restored; each keeps (or gets back) what it was granted.
+    const std::string t2 = "CREATE TABLE T2 (ID INTEGER)";
+    auto side = [&](const char* where) {
+        return std::vector<std::string>{
+            kTable, t2, std::string("CREATE VIEW V1 AS SELECT ID FROM T WHERE ") + where,
+            "CREATE PACKAGE PK1 AS BEGIN FUNCTION N RETURNS BIGINT; END",
+            "CREATE PACKAGE BODY PK1 AS BEGIN FUNCTION N RETURNS BIGINT AS BEGIN "
+            "RETURN (SELECT COUNT(*) FROM V1) + (SELECT COUNT(*) FROM T2); END END",
+            "CREATE PROCEDURE P1 RETURNS (N BIGINT) AS BEGIN "
+            "SELECT COUNT(*) FROM V1 INTO :N; N = N + (SELECT COUNT(*) FROM T2); SUSPEND; END",
+            "CREATE FUNCTION F1 RETURNS BIGINT AS BEGIN RETURN (SELECT COUNT(*) FROM V1) + (SELECT COUNT(*) FROM T2); END",
+            "GRANT SELECT ON T2 TO PACKAGE PK1", "GRANT SELECT ON V1 TO PACKAGE PK1",
+            "GRANT SELECT ON T2 TO PROCEDURE P1", "GRANT SELECT ON T2 TO FUNCTION F1",
+            "GRANT EXECUTE ON PACKAGE PK1 TO JOE", "INSERT INTO T2 VALUES (1)"};
+    };
+    RunCases({
+        {"a package, a procedure and a function reading a view made again",
+         side("ID > 0"),
+         side("ID > 1"),
+         {{"T2", 1}},
+         {"DROP VIEW V1", "CREATE VIEW V1", "GRANT SELECT ON T2 TO PACKAGE PK1"}},
+    });
+}
+
 }  // namespace
 }  // namespace tarnwick::dbc

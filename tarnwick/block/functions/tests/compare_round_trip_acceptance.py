@@ -125,6 +125,7 @@ PAIRS = {
     "collation change": ("CREATE DOMAIN D AS VARCHAR(20) COLLATE UNICODE_CI;\n", "CREATE DOMAIN D AS VARCHAR(20);\n", {
         "charset": "UTF8", "errors": ["Domain D: collation"], "differ": ["CREATE DOMAIN D "]}),
     "employee against an empty database": (EMPLOYEE_SQL, "", {}),
+    "an empty database against employee": ("", EMPLOYEE_SQL, {}),
     "employee against its next release": (EMPLOYEE_SQL + NEXT_RELEASE, EMPLOYEE_SQL, {"rows": EMPLOYEE_ROWS}),
 }
 
@@ -309,7 +310,7 @@ def main():
         with concurrent.futures.ThreadPoolExecutor(4) as pool:
             results = pool.map(lambda j: round_trip(folder, dbs, j[0], j[1], masters[j[1]], pairs[j[1]]),
                                # The employee pairs, the longest, first.
-                               sorted(enumerate(pairs), key=lambda j: EMPLOYEE_SQL not in pairs[j[1]][0]))
+                               sorted(enumerate(pairs), key=lambda j: EMPLOYEE_SQL not in pairs[j[1]][0] + pairs[j[1]][1]))
             for result in results:
                 for label, ok, detail in result:
                     checks.check(label, ok, detail)
