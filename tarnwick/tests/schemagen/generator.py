@@ -11,7 +11,7 @@ USERS = ["ANN", "BOB"]
 
 
 class Gen:
-    def __init__(self, seed, size=None, features=None):
+    def __init__(self, seed, size=None, features=None, avoid=(), conn=None):
         self.seed = seed
         self.r = random.Random(seed)
         r = self.r
@@ -20,6 +20,9 @@ class Gen:
         # A NONE database's texts are written by an 8-bit client: its columns count bytes.
         self.build_charset = self.db_charset if self.db_charset != "NONE" else "WIN1251"
         self.conn_charset = r.choice(["UTF8", "WIN1251", "NONE", ""])
+        if conn is not None:
+            self.conn_charset = conn
+        self.avoid = set(avoid)  # features left out (a fixed seed steering clear of a known fault)
         self.features = features  # None: every kind
         self.size = size or r.randint(6, 30)
         self.names = NamePool(r, self.dialect)
@@ -30,7 +33,7 @@ class Gen:
         self.owner_made = False
 
     def ok(self, feature):
-        return self.features is None or feature in self.features
+        return (self.features is None or feature in self.features) and feature not in self.avoid
 
     # Pieces.
     def desc(self, what):
@@ -103,7 +106,8 @@ class Gen:
             if vals and "IDENTITY" not in decl:
                 decl += " DEFAULT " + vals[-1]
         if r.random() < 0.2 and not notnull:
-            decl += " CONSTRAINT %s NOT NULL" % self.names.take("NN") if r.random() < 0.5 else " NOT NULL"
+            decl += " CONSTRAINT %s NOT NULL" % self.names.take("NN") if r.random() < 0.5 and self.ok(
+                "named_not_null") else " NOT NULL"
             notnull = True
             t = Type(t.sql, t.kind, [v for v in t.values if v != "NULL"] or ["0"], t.size)
         if t.kind not in ("blob_text", "blob_bin", "bool") and r.random() < 0.2:
@@ -164,7 +168,7 @@ class Gen:
                 else:
                     expr, kind, typ = r.choice(["ID + 1", "ID * 1.5", "ID / 2"]), "int", \
                         r.choice(["", "", "INTEGER ", "BIGINT " if self.dialect == 3 else "", "NUMERIC(18,2) "])
-                if self.dialect == 1 and typ.startswith("BIGINT"):
+                if (self.dialect == 1 and typ.startswith("BIGINT")) or not self.ok("typed_computed"):
                     typ = ""
                 decl = "%s %sCOMPUTED BY (%s)" % (cname, typ, expr)
                 c = {"name": cname, "type": Type("", kind, []), "key": key_of(cname), "decl": decl, "deps": deps,
@@ -647,5 +651,5 @@ class Gen:
         return self.s
 
 
-def generate(seed, size=None, features=None):
-    return Gen(seed, size, features).make()
+def generate(seed, size=None, features=None, avoid=(), conn=None):
+    return Gen(seed, size, features, avoid, conn).make()

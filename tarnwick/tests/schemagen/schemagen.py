@@ -1,10 +1,11 @@
 #!/usr/bin/python3
 """Random Firebird 3 schemas through every round trip of the schema tools.
 
-  schemagen.py seeds TARNWICK_RUN MODEL_FROM_DB SEED[/SIZE][:PIPELINE,...] ...  a fixed list (or @FILE of them)
+  schemagen.py seeds TARNWICK_RUN MODEL_FROM_DB "SEED [size=N] [conn=SET] [avoid=F,..] [pipelines=P,..]" ...
+                                                                          a fixed list (or @FILE of such lines)
   schemagen.py fuzz TARNWICK_RUN MODEL_FROM_DB SECONDS [JOBS] [FOUND_DIR] fresh seeds, failures shrunk
   schemagen.py case TARNWICK_RUN MODEL_FROM_DB FILE PIPELINE               one pipeline on a case file
-  schemagen.py show SEED[/SIZE]                                                 the schema of a seed
+  schemagen.py show SEED [size=N] ...                                              the schema of a seed
 
 A failure prints its seed, the pipeline and the first difference; fuzz shrinks it to the fewest
 objects and clauses that still fail the same step and writes that schema into FOUND_DIR."""
@@ -25,10 +26,10 @@ from shrink import shrink, signature  # noqa: E402
 from tools import Failure, Runner  # noqa: E402
 
 
-def make_pair(seed, size=None):
+def make_pair(seed, size=None, avoid=(), conn=None):
     """The schema of a seed and its randomly changed copy: objects added by the same generator, then
     objects and clauses taken away, a column widened and descriptions changed."""
-    g = Gen(seed, size)
+    g = Gen(seed, size, None, avoid, conn)
     base = g.make()
     orig = copy.copy(base)
     orig.objects = list(base.objects)
@@ -85,11 +86,10 @@ def seeds_command(runner, specs):
         with open(specs[0][1:]) as f:
             specs = [l.split("#")[0].strip() for l in f if l.split("#")[0].strip()]
     for spec in specs:
-        seed, _, pipes = spec.partition(":")
-        seed, _, size = seed.partition("/")
-        pair = make_pair(int(seed), int(size) if size else None)
+        seed, opts = parse_spec(spec)
+        pair = make_pair(seed, opts.get("size"), opts.get("avoid", ()), opts.get("conn"))
         case = case_of(pair)
-        for p in (pipes.split(",") if pipes else list(PIPELINES)):
+        for p in opts.get("pipelines", list(PIPELINES)):
             f = run_one(runner, case, p, seed)
             if f:
                 report(seed, p, f)
@@ -98,6 +98,23 @@ def seeds_command(runner, specs):
                 print("ok   seed %s pipeline %s" % (seed, p), flush=True)
     print("FAILED: %d" % failed if failed else "all passed")
     return 1 if failed else 0
+
+
+def parse_spec(spec):
+    """SEED [size=N] [conn=UTF8|WIN1251|NONE|none] [avoid=F1,F2] [pipelines=P1,P2]."""
+    words = spec.split()
+    opts = {}
+    for w in words[1:]:
+        k, _, v = w.partition("=")
+        if k == "size":
+            opts[k] = int(v)
+        elif k == "conn":
+            opts[k] = "" if v == "none" else v
+        elif k in ("avoid", "pipelines"):
+            opts[k] = v.split(",")
+        else:
+            raise SystemExit("unknown option " + w)
+    return int(words[0]), opts
 
 
 def write_found(found, seed, pipeline, f, pair, sig):
@@ -114,9 +131,14 @@ def write_found(found, seed, pipeline, f, pair, sig):
     return os.path.join(found, name + ".sql")
 
 
+# Features whose faults every other seed shows: half the seeds leave them out, so what stands behind
+# them is seen too.
+COMMON_FAULTS = ["typed_computed", "named_not_null"]
+
+
 def fuzz_seed(runner, seed, found, known):
     """Every pipeline on a seed; each new failure shrunk and written. Lines to print."""
-    pair = make_pair(seed)
+    pair = make_pair(seed, avoid=COMMON_FAULTS if seed % 2 else ())
     case = case_of(pair)
     out = []
     for p in PIPELINES:
@@ -169,8 +191,8 @@ def fuzz_command(runner, seconds, jobs, found):
 
 def main(argv):
     if len(argv) >= 2 and argv[1] == "show":
-        seed, _, size = argv[2].partition("/")
-        pair = make_pair(int(seed), int(size) if size else None)
+        seed, opts = parse_spec(" ".join(argv[2:]))
+        pair = make_pair(seed, opts.get("size"), opts.get("avoid", ()), opts.get("conn"))
         sys.stdout.write(pair[0].render())
         return 0
     if len(argv) < 4:

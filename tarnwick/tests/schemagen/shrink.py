@@ -25,7 +25,7 @@ def without_keys(pair, keys):
     return a, b
 
 
-def shrink(pair, fails, budget=900):
+def shrink(pair, fails, budget=600):
     """pair: (schema, changed schema or None); fails(pair) -> bool. Returns the smallest pair found."""
     start = time.time()
     changed = True
