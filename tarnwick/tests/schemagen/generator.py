@@ -179,7 +179,7 @@ class Gen:
             c = r.choice(cols)
             parts.append(Part("CONSTRAINT %s CHECK (%s IS NOT NULL OR ID > 0)" % (self.names.take("CK"), c["name"]),
                               deps={c["key"]} if c["key"] else set()))
-        if self.ok("checks") and r.random() < 0.2:
+        if self.ok("checks") and r.random() < 0.2 and self.ok("twin_checks"):
             for _ in range(2):  # two alike, unnamed
                 parts.append(Part("CHECK (ID >= 0 OR ID < 0)"))
         head = "CREATE GLOBAL TEMPORARY TABLE" if gtt else "CREATE TABLE"

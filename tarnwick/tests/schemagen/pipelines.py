@@ -271,11 +271,13 @@ def recreate(runner, case, folder, rnd):
         return
     v = rnd.choice(views)
     out = os.path.join(folder, "recreate.sql")
-    name = v if re.fullmatch(r"[A-Z][A-Z0-9_$]*", v) else '"%s"' % v.replace('"', '""')
+    name = v  # the stored name: the extractor matches it as it is
     before_ddl, before = ddl(src), answers(src, case)
     runner.block(folder, connection("M", src, "UTF8") +
                  "  R = uvac_GetViewRecreateScript(M, '%s', '', NULL);\n  uvac_SaveToFile('%s', R, 0);\n" % (
                      name.replace("'", "''"), out))
+    if "CREATE VIEW" not in open(out, encoding="utf-8", errors="replace").read().upper():
+        raise Failure("recreate script of %s makes the view" % v, "no CREATE VIEW in the script")
     err = runner.script(out, "db_name=%s;user_name=SYSDBA;lc_ctype=UTF8;sql_dialect=%d" % (src, case.dialect))
     if err:
         raise Failure("recreate script of %s run by tarnwick-run" % v, err[:1500])

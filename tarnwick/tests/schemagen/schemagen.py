@@ -133,15 +133,18 @@ def write_found(found, seed, pipeline, f, pair, sig):
 
 # Features whose faults every other seed shows: half the seeds leave them out, so what stands behind
 # them is seen too.
-COMMON_FAULTS = ["typed_computed", "named_not_null"]
+COMMON_FAULTS = ["typed_computed", "named_not_null", "twin_checks"]
 
 
-def fuzz_seed(runner, seed, found, known):
-    """Every pipeline on a seed; each new failure shrunk and written. Lines to print."""
+def fuzz_seed(runner, seed, found, known, end):
+    """Every pipeline on a seed until the run's end; each new failure shrunk (within the time left)
+    and written. Lines to print."""
     pair = make_pair(seed, avoid=COMMON_FAULTS if seed % 2 else ())
     case = case_of(pair)
     out = []
     for p in PIPELINES:
+        if time.time() >= end:
+            break
         f = run_one(runner, case, p, seed)
         if not f:
             continue
@@ -152,11 +155,16 @@ def fuzz_seed(runner, seed, found, known):
             continue
         known.add(sig)
 
+        last = {}
+
         def fails(cand):
             g = run_one(runner, case_of(cand), p, seed)
-            return g is not None and p.split("-")[0] + "|" + signature(g) == sig
-        small = shrink(pair, fails)
-        g = run_one(runner, case_of(small), p, seed) or f
+            same = g is not None and p.split("-")[0] + "|" + signature(g) == sig
+            if same:
+                last[id(cand[0])] = g
+            return same
+        small = shrink(pair, fails, max(0, min(600, end - time.time())))
+        g = last.get(id(small[0]), f)
         path = write_found(found, seed, p, g, small, sig)
         out.append("seed %s %s: shrunk to %d objects: %s" % (seed, p, len(small[0].objects), path))
         print(out[-1], flush=True)
@@ -180,7 +188,7 @@ def fuzz_command(runner, seconds, jobs, found):
         while time.time() < end:
             seed = rnd.randint(1000, 10 ** 9)
             print("seed %d" % seed, flush=True)
-            lines += fuzz_seed(runner, seed, found, known)
+            lines += fuzz_seed(runner, seed, found, known, end)
         return lines
     with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
         for lines in pool.map(lambda _: worker(), range(jobs)):

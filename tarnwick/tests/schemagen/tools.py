@@ -5,6 +5,10 @@ import os
 import re
 import shutil
 import subprocess
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "testdata"))
+from isql_checks import isql_statements  # noqa: E402
 
 ENV = dict(os.environ, ISC_USER="SYSDBA", ISC_PASSWORD="masterkey")
 ISQL = "/usr/bin/isql-fb"
@@ -69,21 +73,11 @@ def extract(db, charset=None):
 def statements(ddl, drop=()):
     """The statements of an isql-fb -x text as a multiset, comments gone, blanks folded; a
     dialect 1 default between double quotes read as the literal it is."""
-    ddl = re.sub(r"/\*.*?\*/", " ", ddl, flags=re.S)
-    out, term = [], ";"
-    for part in re.split(r"^(SET TERM .*)$", ddl, flags=re.M):
-        m = re.match(r"SET TERM (\S+) (\S+)", part)
-        if m:
-            term = m.group(1)
-            continue
-        for s in part.split(term):
-            s = " ".join(s.split())
-            if not s or s.upper().startswith(("SET SQL DIALECT", "COMMIT WORK", "SET AUTODDL", "GRANT CREATE DATABASE")):
-                continue
-            s = re.sub(r'DEFAULT "((?:[^"]|"")*)"', lambda m: "DEFAULT '%s'" % m.group(1).replace('""', '"')
-                       .replace("'", "''"), s)
-            if any(s.upper().startswith(d) for d in drop):
-                continue
+    out = []
+    for s in isql_statements(ddl):
+        s = re.sub(r'DEFAULT "((?:[^"]|"")*)"', lambda m: "DEFAULT '%s'" % m.group(1).replace('""', '"')
+                   .replace("'", "''"), s)
+        if not any(s.upper().startswith(d) for d in drop):
             out.append(s)
     return collections.Counter(out)
 
