@@ -97,6 +97,7 @@ DECLARE T VARCHAR(63) CHARACTER SET UTF8;
 DECLARE C VARCHAR(63) CHARACTER SET UTF8;
 DECLARE BIN SMALLINT;
 DECLARE SEL VARCHAR(8000) CHARACTER SET UTF8;
+DECLARE Q VARCHAR(1) = '%s';
 BEGIN
   FOR SELECT TRIM(R.RDB$RELATION_NAME) FROM RDB$RELATIONS R
       WHERE COALESCE(R.RDB$SYSTEM_FLAG, 0) = 0 AND R.RDB$VIEW_BLR IS NULL AND R.RDB$RELATION_TYPE = 0
@@ -109,11 +110,11 @@ BEGIN
         WHERE RF.RDB$RELATION_NAME = :T AND F.RDB$COMPUTED_BLR IS NULL AND F.RDB$DIMENSIONS IS NULL
         %s
         ORDER BY RF.RDB$FIELD_POSITION INTO :C, :BIN DO
-      SEL = SEL || IIF(SEL = '', '', ' || ''|'' || ') || 'COALESCE(CAST(' || IIF(BIN = 1, 'HASH(', '') || '"' ||
-            REPLACE(C, '"', '""') || '"' || IIF(BIN = 1, ')', '') || ' AS VARCHAR(8000)), ''<null>'')';
+      SEL = SEL || IIF(SEL = '', '', ' || ''|'' || ') || 'COALESCE(CAST(' || IIF(BIN = 1, 'HASH(', '') || Q ||
+            REPLACE(C, '"', '""') || Q || IIF(BIN = 1, ')', '') || ' AS VARCHAR(8000)), ''<null>'')';
     IF (SEL <> '') THEN
-      FOR EXECUTE STATEMENT 'SELECT ''' || REPLACE(T, '''', '''''') || ': '' || ' || SEL || ' FROM "' ||
-          REPLACE(T, '"', '""') || '" ORDER BY 1' INTO :L DO SUSPEND;
+      FOR EXECUTE STATEMENT 'SELECT ''' || REPLACE(T, '''', '''''') || ': '' || ' || SEL || ' FROM ' || Q ||
+          REPLACE(T, '"', '""') || Q || ' ORDER BY 1' INTO :L DO SUSPEND;
   END
 END^
 """
@@ -127,15 +128,15 @@ def rows(db, charset, dialect, columns=None):
         cond = "AND TRIM(RF.RDB$RELATION_NAME) || '.' || TRIM(RF.RDB$FIELD_NAME) IN (%s)" % ", ".join(
             "'%s'" % ("%s.%s" % (t, c)).replace("'", "''") for t, cs in columns.items() for c in cs) if any(
             columns.values()) else "AND 1 = 0"
-    sql = "SET LIST ON;\nSET BLOB ALL;\n" + (ROWS_SQL % ("NONE" if charset == "NONE" else "UTF8", cond))
-    if dialect == 1:
-        sql = sql.replace('\'"\'', "''").replace("'\"'", "''")
+    # Dialect 1 has no quoted names (the generator gives it none).
+    sql = "SET LIST ON;\nSET BLOB ALL;\n" + (ROWS_SQL % ("NONE" if charset == "NONE" else "UTF8",
+                                                        '"' if dialect == 3 else "", cond))
     p = run([ISQL, "-q", "-user", "SYSDBA", "-ch", charset or "NONE", db], input=sql.encode("utf-8"))
     err = isql_errors(text_of(p.stderr))
     if err:
         raise Failure("reading rows", err[:1000])
     out = [l for l in text_of(p.stdout).splitlines() if l.strip()]
-    return sorted(re.sub(r"^L\s+[0-9a-f]+:[0-9a-f]+\s*$", "", l) for l in out)
+    return sorted(l for l in out if not re.match(r"^L\s+[0-9a-f]+:[0-9a-f]+\s*$", l))
 
 
 def column_sets(db):
