@@ -139,7 +139,9 @@ COMMON_FAULTS = ["typed_computed", "named_not_null", "twin_checks"]
 def fuzz_seed(runner, seed, found, known, end):
     """Every pipeline on a seed until the run's end; each new failure shrunk (within the time left)
     and written. Lines to print."""
-    pair = make_pair(seed, avoid=COMMON_FAULTS if seed % 2 else ())
+    # Every other seed also reads over a UTF8 or WIN1251 connection, where 8-bit texts keep.
+    pair = make_pair(seed, avoid=COMMON_FAULTS if seed % 2 else (),
+                     conn=random.Random(seed).choice(["UTF8", "WIN1251"]) if seed % 2 else None)
     case = case_of(pair)
     out = []
     for p in PIPELINES:
