@@ -132,8 +132,10 @@ class Gen:
         for _ in range(r.randint(1, 5)):
             cols.append(self.column(name, pool, key_of))
         parts = [Part(c["decl"], c["key"], c["deps"], removable=c["key"] is not None) for c in cols]
+        # Foreign keys need the primary key: they read its key.
+        pk_key = "PKC:" + name.raw
         if not pk_inline:
-            parts.append(Part("CONSTRAINT %s PRIMARY KEY (ID)" % self.names.take("PK"), removable=True))
+            parts.append(Part("CONSTRAINT %s PRIMARY KEY (ID)" % self.names.take("PK"), pk_key, removable=True))
         # Foreign keys to earlier tables, by every rule.
         if not gtt and self.ok("fk"):
             for p in [t for t in self.tables if not t["gtt"]]:
@@ -142,7 +144,8 @@ class Gen:
                     rule = r.choice(["", " ON DELETE CASCADE", " ON DELETE SET NULL", " ON DELETE NO ACTION",
                                      " ON UPDATE CASCADE ON DELETE SET DEFAULT"])
                     c = {"name": fname, "type": Type("INTEGER", "int", ["NULL"]), "key": key_of(fname),
-                         "decl": "%s INTEGER REFERENCES %s%s" % (fname, p["name"], rule), "deps": {p["key"]},
+                         "decl": "%s INTEGER REFERENCES %s%s" % (fname, p["name"], rule),
+                         "deps": {p["key"], "PKC:" + p["name"].raw},
                          "computed": False, "notnull": False, "ref": p}
                     cols.append(c)
                     parts.append(Part(c["decl"], c["key"], c["deps"]))
