@@ -160,7 +160,9 @@ def compare_round(runner, case, folder, master, target, kind, step, itself=False
     runner.block(folder, pre + connection("T", target, "UTF8") + "  uvac_CompareMetadata(%s, T, '%s', '', '');\n" % (
         arg, out))
     first = open(out, encoding="utf-8", errors="replace").read()
-    if itself and not head_only(first):
+    # isql-fb -x (3.0) writes no INACTIVE: its script master holds every index active (a known limit).
+    limit = kind == "script" and case.inactive_index
+    if itself and not head_only(first) and not limit:
         raise Failure(step + ": against itself, the head only", body_of(first))
     apply_script(runner, case, target, out, dialect, step)
     pre, arg = master_arg()
