@@ -1,6 +1,7 @@
 """Shared pieces of acceptance scripts that judge by isql-fb: the acceptance checker (printing each
 result and counting failures), isql-fb on a database, and a new empty database."""
 import os
+import re
 import subprocess
 import sys
 
@@ -25,3 +26,21 @@ def create_db(path):
                        capture_output=True, env=ENV)
     if p.returncode != 0:
         raise SystemExit(p.stderr)
+
+
+def isql_statements(ddl):
+    """The statements of an `isql-fb -x` output, comments dropped and blanks folded, in order; each cut
+    at the terminator that SET TERM gives at that point; none of the machine's own."""
+    ddl = re.sub(r"/\*.*?\*/", " ", ddl, flags=re.S)
+    out, term = [], ";"
+    for part in re.split(r"^(SET TERM .*)$", ddl, flags=re.M):
+        m = re.match(r"SET TERM (\S+) (\S+)", part)
+        if m:
+            term = m.group(1)
+            continue
+        for s in part.split(term):
+            s = " ".join(s.split())
+            # GRANT CREATE DATABASE lives in the security database the whole machine shares.
+            if s and not s.upper().startswith(("SET SQL DIALECT", "COMMIT WORK", "SET AUTODDL", "GRANT CREATE DATABASE")):
+                out.append(s)
+    return out

@@ -32,7 +32,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "testdata"))
-from isql_checks import ENV, Checks, isql  # noqa: E402
+from isql_checks import ENV, Checks, isql, isql_statements  # noqa: E402
 
 checks = Checks()
 check = checks.check
@@ -420,21 +420,8 @@ def create_database(path, dialect=3, charset=""):
 
 
 def statements(ddl):
-    """The statements of an `isql-fb -x` output, comments dropped and blanks folded, sorted; each cut
-    at the terminator that SET TERM gives at that point; none of the machine's own."""
-    ddl = re.sub(r"/\*.*?\*/", " ", ddl, flags=re.S)
-    out, term = [], ";"
-    for part in re.split(r"^(SET TERM .*)$", ddl, flags=re.M):
-        m = re.match(r"SET TERM (\S+) (\S+)", part)
-        if m:
-            term = m.group(1)
-            continue
-        for s in part.split(term):
-            s = " ".join(s.split())
-            # GRANT CREATE DATABASE lives in the security database the whole machine shares.
-            if s and not s.upper().startswith(("SET SQL DIALECT", "COMMIT WORK", "SET AUTODDL", "GRANT CREATE DATABASE")):
-                out.append(s)
-    return sorted(out)
+    """The statements of an `isql-fb -x` output (comments dropped, blanks folded), sorted."""
+    return sorted(isql_statements(ddl))
 
 
 def run(cmd, **kw):

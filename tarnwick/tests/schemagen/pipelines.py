@@ -1,0 +1,334 @@
+"""The round trips a schema goes through, each a function (runner, case, folder, rnd) that raises
+Failure at the first difference. A case is a schema's script in the corpus form (SET SQL DIALECT,
+SET NAMES, CREATE DATABASE '%DB%', the objects) with the connection set the pipelines use."""
+import os
+import re
+
+from tools import (Failure, build, column_sets, connection, copy, extract, first_difference, isql_errors, isql_file,
+                   names, rows, run, statements, text_of)
+
+
+class Case:
+    """A schema script and what the pipelines need to know of it (read from its head)."""
+
+    def __init__(self, script, conn_charset=None):
+        self.script = script
+        m = re.search(r"^SET SQL DIALECT (\d);", script, re.M)
+        self.dialect = int(m.group(1)) if m else 3
+        m = re.search(r"^SET NAMES (\w+);", script, re.M)
+        self.build_charset = m.group(1) if m else "NONE"
+        m = re.search(r"DEFAULT CHARACTER SET (\w+)", script)
+        self.db_charset = m.group(1) if m else "NONE"
+        m = re.search(r"connection (\w+|without NAMES)\.", script)
+        self.conn_charset = conn_charset if conn_charset is not None else (
+            "" if not m or m.group(1).startswith("without") else m.group(1))
+        self.changed = None  # the changed copy's script, for the comparison with a changed copy
+        self.inactive_index = re.search(r"^ALTER INDEX .* INACTIVE;", script, re.M) is not None
+
+    def head(self, dialect=None, owner="SYSDBA"):
+        """The statements up to CREATE DATABASE: an empty database of the same kind."""
+        h = self.script[:self.script.index(";", self.script.index("CREATE DATABASE")) + 1] + "\n"
+        if dialect and dialect != self.dialect:
+            h = h.replace("SET SQL DIALECT %d;" % self.dialect, "SET SQL DIALECT %d;" % dialect)
+        return h.replace("USER 'SYSDBA'", "USER '%s'" % owner)
+
+    def rows_charset(self):
+        return "NONE" if self.db_charset == "NONE" else "UTF8"
+
+
+def make(case, folder, name, full=True, dialect=None, owner="SYSDBA"):
+    path = os.path.join(folder, name + ".fdb")
+    errors = build(folder, case.script if full else case.head(dialect, owner), path, case.build_charset, name)
+    if errors:
+        raise Failure("building " + name + " (a generator fault when it is the schema)", errors[:1500])
+    return path
+
+
+def ddl(db):
+    return statements(text_of(extract(db)))
+
+
+def same_ddl(step, a, b, drop=(), la="source", lb="copy"):
+    d = first_difference(statements(text_of(extract(a)), drop), statements(text_of(extract(b)), drop), la, lb)
+    if d:
+        raise Failure(step, d)
+
+
+def same_rows(step, a, b, case, columns=None):
+    ra, rb = rows(a, case.rows_charset(), case.dialect, columns), rows(b, case.rows_charset(), case.dialect, columns)
+    if ra != rb:
+        only_a = [l for l in ra if l not in rb][:2]
+        only_b = [l for l in rb if l not in ra][:2]
+        raise Failure(step, "rows differ: %s / %s" % ([l[:300] for l in only_a], [l[:300] for l in only_b]))
+
+
+# Extraction.
+DEFAULT_OPTIONS = "ExtractDescriptions;UseComment;ExtractPrivileges;SetGenerators;DataTables=ALL"
+OPTION_FLAGS = ["ExtractDescriptions", "UseComment", "ExtractPrivileges", "SetGenerators", "DataTables=ALL",
+                "DescriptionsAsUpdate", "GenerateCreate", "ExtractBLOBs", "DontUseSetTerm"]
+
+
+def random_options(rnd):
+    return ";".join(f for f in OPTION_FLAGS if rnd.random() < 0.5)
+
+
+def extraction(runner, case, folder, rnd, options=DEFAULT_OPTIONS):
+    src = make(case, folder, "source")
+    out = os.path.join(folder, "extracted.sql")
+    runner.block(folder, connection("M", src, case.conn_charset) +
+                 "  uvac_ExtractMetadata(M, '%s', '%s', '');\n" % (out, options))
+    drop = []
+    if "ExtractPrivileges" not in options:
+        drop.append("GRANT")
+    if "ExtractDescriptions" not in options:
+        drop.append("COMMENT ON")
+    tools = ["tarnwick-run"] + ([] if "ExtractBLOBs" in options or "DontUseSetTerm" in options else ["isql-fb"])
+    script = open(out, "rb").read()
+    for tool in tools:
+        replay = os.path.join(folder, "replay_%s.fdb" % tool)
+        text = script
+        if "GenerateCreate" in options:
+            text = text.replace(src.encode(), replay.encode())
+        else:
+            make(case, folder, "replay_" + tool, full=False)
+        file = os.path.join(folder, "replay_%s.sql" % tool)
+        with open(file, "wb") as f:
+            f.write(text)
+        if tool == "tarnwick-run":
+            params = "" if "GenerateCreate" in options else \
+                "db_name=%s;user_name=SYSDBA;sql_dialect=%d%s" % (
+                    replay, case.dialect, ";lc_ctype=" + case.conn_charset if case.conn_charset else "")
+            err = runner.script(file, params)
+        else:
+            err = isql_file(file, None if "GenerateCreate" in options else replay, case.conn_charset or None)
+        if err:
+            raise Failure("extraction [%s] replayed by %s" % (options, tool), err[:1500])
+        same_ddl("extraction [%s] replayed by %s: isql-fb -x" % (options, tool), src, replay, drop)
+        if "DataTables=ALL" in options:
+            same_rows("extraction [%s] replayed by %s" % (options, tool), src, replay, case)
+
+
+def extraction_random(runner, case, folder, rnd):
+    extraction(runner, case, folder, rnd, random_options(rnd))
+
+
+# Comparison.
+def apply_script(runner, case, target, script_path, dialect, step):
+    """The comparison's script run whole by tarnwick-run on the target and by isql-fb on a copy;
+    both must end without a failed statement and make the same database."""
+    twin = copy(target, target[:-4] + "_isql.fdb")
+    err = runner.script(script_path, "db_name=%s;user_name=SYSDBA;lc_ctype=UTF8;sql_dialect=%d" % (target, dialect))
+    if err:
+        raise Failure(step + ": tarnwick-run applies the script", err[:1500])
+    text = open(script_path, encoding="utf-8", errors="replace").read()
+    text = text.replace("CONNECT '%s'" % target, "CONNECT '%s'" % twin)
+    text = re.sub(r"(^|\n)RECONNECT;", "\\1COMMIT;\nCONNECT '%s' USER 'SYSDBA';" % twin, text)
+    # isql-fb knows no DESCRIBE: descriptions are left to tarnwick-run.
+    text = re.sub(r"(^|\n)DESCRIBE [^\n]*(\n[^\n]*?)*?;(?=\n)", "\\1", text)
+    isql_path = script_path[:-4] + "_isql.sql"
+    with open(isql_path, "w", encoding="utf-8") as f:
+        f.write(text)
+    connects = "\nCONNECT '%s'" % twin in text
+    p = run(["/usr/bin/isql-fb", "-q", "-b", "-user", "SYSDBA", "-ch", "UTF8", "-i", isql_path] +
+            ([] if connects else [twin]), stdin=-3)
+    err = isql_errors(text_of(p.stdout + p.stderr))
+    if p.returncode or err:
+        raise Failure(step + ": isql-fb applies the script", err[:1500])
+    same_ddl(step + ": tarnwick-run and isql-fb make the same database", target, twin, ("COMMENT ON",), la="tarnwick-run",
+             lb="isql-fb")
+
+
+def head_only(script):
+    tail = script.split("SET AUTODDL ON;", 1)[1] if "SET AUTODDL ON;" in script else script
+    return tail.strip() == ""
+
+
+def compare_round(runner, case, folder, master, target, kind, step, itself=False, expect=None):
+    """master: a database (kind 'db') or its isql-fb -x script (kind 'script'); target a database.
+    expect: the database the target must read as afterwards (the master database)."""
+    def master_arg():
+        if kind == "db":
+            return connection("M", master, "UTF8"), "M"
+        path = os.path.join(folder, "master_x.sql")
+        with open(path, "wb") as f:
+            f.write(extract(master, case.db_charset if case.db_charset != "NONE" else None))
+        return "", "'%s'" % path
+
+    dialect = target_dialect(target)
+    pre, arg = master_arg()
+    out = os.path.join(folder, "compare1.sql")
+    runner.block(folder, pre + connection("T", target, "UTF8") + "  uvac_CompareMetadata(%s, T, '%s', '', '');\n" % (
+        arg, out))
+    first = open(out, encoding="utf-8", errors="replace").read()
+    # isql-fb -x (3.0) writes no INACTIVE: its script master holds every index active (a known limit).
+    limit = kind == "script" and case.inactive_index
+    if itself and not head_only(first) and not limit:
+        raise Failure(step + ": against itself, the head only", body_of(first))
+    apply_script(runner, case, target, out, dialect, step)
+    pre, arg = master_arg()
+    out2 = os.path.join(folder, "compare2.sql")
+    runner.block(folder, pre + connection("T", target, "UTF8") + "  uvac_CompareMetadata(%s, T, '%s', '', '');\n" % (
+        arg, out2))
+    second = open(out2, encoding="utf-8", errors="replace").read()
+    if not head_only(second):
+        raise Failure(step + ": a second comparison writes the head only", body_of(second))
+    if expect and target_dialect(expect) == dialect:
+        same_ddl(step + ": isql-fb -x of the target reads as the master's", expect, target, la="master", lb="target")
+    # The rows of the tables and columns both sides hold are as they were.
+    masters = column_sets(expect) if expect else {}
+    kept = {t: cs & masters.get(t, set()) for t, cs in column_sets(copy_before(folder)).items() if t in masters}
+    if any(kept.values()):
+        same_rows(step + ": rows of kept tables kept", copy_before(folder), target, case, kept)
+
+
+def copy_before(folder):
+    return os.path.join(folder, "target_before.fdb")
+
+
+def body_of(script):
+    tail = script.split("SET AUTODDL ON;", 1)[1] if "SET AUTODDL ON;" in script else script
+    return tail.strip()[:1500]
+
+
+def target_dialect(db):
+    p = run(["/usr/bin/isql-fb", "-q", "-user", "SYSDBA", db], input=b"SET LIST ON;\nSELECT MON$SQL_DIALECT AS D FROM "
+            b"MON$DATABASE;\n")
+    m = re.search(r"D\s+(\d)", text_of(p.stdout))
+    return int(m.group(1)) if m else 3
+
+
+def compare_pipeline(sides, kind, cross=False):
+    def pipeline(runner, case, folder, rnd):
+        dialect = None
+        owner = "SYSDBA"
+        if cross:
+            dialect = rnd.choice([1, 3])
+            owner = rnd.choice(["SYSDBA", "ANN"])
+        step = "comparison %s, %s master%s" % (sides, "database" if kind == "db" else "isql-fb -x script",
+                                               " (target dialect %s, owner %s)" % (dialect, owner) if cross else "")
+        src = make(case, folder, "master")
+        if sides == "empty target":
+            target = make(case, folder, "target", full=False, dialect=dialect, owner=owner)
+            copy(target, copy_before(folder))
+            compare_round(runner, case, folder, src, target, kind, step, expect=src)
+        elif sides == "empty master":
+            empty = make(case, folder, "empty", full=False, dialect=dialect, owner=owner)
+            copy(src, copy_before(folder))
+            compare_round(runner, case, folder, empty, src, kind, step, expect=empty)
+        elif sides == "itself":
+            target = copy(src, os.path.join(folder, "target.fdb"))
+            copy(target, copy_before(folder))
+            compare_round(runner, case, folder, src, target, kind, step, itself=True, expect=src)
+    return pipeline
+
+
+def changed_pipeline(kind):
+    """The schema against a randomly changed copy, both ways: the copy is the schema with objects and
+    clauses taken away and others added (regenerated), built into a database of its own."""
+    def pipeline(runner, case, folder, rnd):
+        if case.changed is None:
+            return
+        other = Case(case.changed, case.conn_charset)
+        for way in ("master changed", "target changed"):
+            m_case, t_case = (other, case) if way == "master changed" else (case, other)
+            master = make(m_case, folder, "master")
+            target = make(t_case, folder, "target")
+            copy(target, copy_before(folder))
+            compare_round(runner, case, folder, master, target, kind,
+                          "comparison with a changed copy (%s), %s master" % (way, kind), expect=master)
+            for f in os.listdir(folder):
+                if f.endswith(".fdb"):
+                    os.remove(os.path.join(folder, f))
+    return pipeline
+
+
+# Models.
+def model(runner, case, folder, rnd):
+    src = make(case, folder, "source")
+    path = os.path.join(folder, "source.model")
+    p = run([runner.model_from_db, "--keep-going", src, path])
+    if p.returncode != 0 or not os.path.exists(path):
+        raise Failure("model_from_db", text_of(p.stdout + p.stderr)[-1500:])
+    lost_text = text_of(p.stderr)
+    script = os.path.join(folder, "model.sql")
+    runner.block(folder, "  uvac_CreateModelScript('%s', '%s', 1);\n" % (path, script))
+    fresh = make(case, folder, "fresh", full=False)
+    err = isql_file(script, fresh, "UTF8")
+    if err:
+        raise Failure("model script replayed by isql-fb", err[:1500])
+    lost = {n for n in names(src) if re.search(r"\b%s\b" % re.escape(n), lost_text)}
+    a, b = ddl(src), ddl(fresh)
+    differ = [s for s in set(a) ^ set(b) if not any(n in s for n in lost) and not s.startswith(("GRANT", "COMMENT ON"))
+              and "GENERATOR" not in s and "SEQUENCE" not in s]
+    if differ:
+        raise Failure("model replayed: isql-fb -x equal but for what model_from_db named",
+                      "\n".join(("only in source: " if s in a else "only in model: ") + s[:500] for s in sorted(differ)[:4]))
+
+
+# The view recreate script.
+def recreate(runner, case, folder, rnd):
+    src = make(case, folder, "live")
+    views = [n for n in view_names(src)]
+    if not views:
+        return
+    v = rnd.choice(views)
+    out = os.path.join(folder, "recreate.sql")
+    name = v  # the stored name: the extractor matches it as it is
+    before_ddl, before = ddl(src), answers(src, case)
+    runner.block(folder, connection("M", src, "UTF8") +
+                 "  R = uvac_GetViewRecreateScript(M, '%s', '', NULL);\n  uvac_SaveToFile('%s', R, 0);\n" % (
+                     name.replace("'", "''"), out))
+    if "CREATE VIEW" not in open(out, encoding="utf-8", errors="replace").read().upper():
+        raise Failure("recreate script of %s makes the view" % v, "no CREATE VIEW in the script")
+    err = runner.script(out, "db_name=%s;user_name=SYSDBA;lc_ctype=UTF8;sql_dialect=%d" % (src, case.dialect))
+    if err:
+        raise Failure("recreate script of %s run by tarnwick-run" % v, err[:1500])
+    d = first_difference(before_ddl, ddl(src), "before", "after")
+    if d:
+        raise Failure("recreate script of %s: isql-fb -x unchanged" % v, d)
+    after = answers(src, case)
+    if after != before:
+        diff = [k for k in before if before[k] != after.get(k)]
+        raise Failure("recreate script of %s: every view and procedure answers as before" % v, diff[:3])
+
+
+def view_names(db):
+    p = run(["/usr/bin/isql-fb", "-q", "-user", "SYSDBA", "-ch", "UTF8", db],
+            input=b"SET LIST ON;\nSELECT TRIM(RDB$RELATION_NAME) AS N FROM RDB$RELATIONS WHERE RDB$VIEW_BLR IS NOT NULL "
+                  b"AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1;\n")
+    return [l[2:].strip() for l in text_of(p.stdout).splitlines() if l.startswith("N ")]
+
+
+def answers(db, case):
+    """What each view answers (its row count) and whether each routine is valid."""
+    out = {}
+    for v in view_names(db):
+        q = 'SET LIST ON;\nSELECT COUNT(*) AS C FROM "%s";\n' % v.replace('"', '""')
+        if case.dialect == 1:
+            q = "SET LIST ON;\nSELECT COUNT(*) AS C FROM %s;\n" % v
+        p = run(["/usr/bin/isql-fb", "-q", "-user", "SYSDBA", "-ch", "UTF8", db], input=q.encode("utf-8"))
+        out["view " + v] = text_of(p.stdout + p.stderr).strip()
+    p = run(["/usr/bin/isql-fb", "-q", "-user", "SYSDBA", "-ch", "UTF8", db],
+            input=b"SET LIST ON;\nSELECT TRIM(RDB$PROCEDURE_NAME) || ' ' || COALESCE(RDB$VALID_BLR, 1) AS N FROM "
+                  b"RDB$PROCEDURES ORDER BY 1;\nSELECT TRIM(RDB$TRIGGER_NAME) || ' ' || COALESCE(RDB$VALID_BLR, 1) AS N "
+                  b"FROM RDB$TRIGGERS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1;\n")
+    out["modules"] = text_of(p.stdout).strip()
+    return out
+
+
+PIPELINES = {
+    "extract": extraction,
+    "extract-options": extraction_random,
+    "compare-empty-db": compare_pipeline("empty target", "db"),
+    "compare-empty-script": compare_pipeline("empty target", "script"),
+    "compare-emptymaster-db": compare_pipeline("empty master", "db"),
+    "compare-emptymaster-script": compare_pipeline("empty master", "script"),
+    "compare-itself-db": compare_pipeline("itself", "db"),
+    "compare-itself-script": compare_pipeline("itself", "script"),
+    "compare-cross-db": compare_pipeline("empty target", "db", cross=True),
+    "compare-cross-script": compare_pipeline("empty target", "script", cross=True),
+    "compare-changed-db": changed_pipeline("db"),
+    "compare-changed-script": changed_pipeline("script"),
+    "model": model,
+    "recreate": recreate,
+}
