@@ -8,6 +8,7 @@
 #include "tarnwick/DBComparer/other_run_texts.h"
 #include "tarnwick/DBComparer/other_servers.h"
 #include "tarnwick/DBComparer/reserved_words.h"
+#include "tarnwick/DBComparer/script_reader.h"
 #include "tarnwick/DBComparer/target_server.h"
 #include "tarnwick/engine/text_routines.h"
 
@@ -181,6 +182,7 @@ void TDBComparer::Prepare() {
     checksFirstWritten_.clear();
     ConversionLog.Clear();
     SystemTableNotes.Clear();
+    SettleScriptCharsets(M(), T());
     MatchObjects();
     // A master column default exists when the target has it; the run writes the others once.
     for (const auto& [k, c] : M().Constraints)
@@ -230,7 +232,7 @@ void TDBComparer::WriteScriptHeader() {
         return WriteOtherScriptHeader(*SQLExec, T().DatabaseType, SQLExec->ConnectionOptions, T().Other.Options,
                                       M().Other.Options);
     const TIBServerOptions& ib = T().IBServerOptions;
-    const std::string summary = ib.GetDatabaseSummary();
+    const std::string summary = T().SourceKind == 2 ? ib.GetScriptSummary() : ib.GetDatabaseSummary();
     if (!Trim(summary).empty()) Comment(summary + "\n");
     std::string notCompared;
     static constexpr std::pair<TCmpObjType, const char*> kKinds[] = {

@@ -295,6 +295,8 @@ private:
     void CreateRoles();
     void Descriptions();
     void DescribeDatabase();
+    void DescribePackageRoutines(const TFbPkgData& m);
+    void DescribeListlessView(TViwData& m);
     // The description of a master object just created or changed, written in that object's phase.
     bool Describe(const TDbObj* m);  // true when it wrote one
     // Objects that stay (unchanged or changed in place) have their changed descriptions written in

@@ -74,6 +74,7 @@ void TDBComparer::Descriptions() {
         for (const auto& [k, o] : m.Views) {
             one(o.get());
             fields(o->Fields, o.get());
+            if (o->Fields.Count() == 0) DescribeListlessView(*o);
         }
     if (Has(coProcedure))
         for (const auto& [k, o] : m.Procedures) {
@@ -94,6 +95,51 @@ void TDBComparer::Descriptions() {
     if (Has(coRole))
         for (const auto& [k, o] : m.Roles)
             if (o->RoleKind == 0) one(o.get());
+    if (Has(coPackage))
+        for (const auto& [k, o] : m.Packages) DescribePackageRoutines(*o);
+}
+
+// A script's view that names no columns has their descriptions by name: compared with the target
+// view's columns.
+void TDBComparer::DescribeListlessView(TViwData& m) {
+    const auto* t = static_cast<const TViwData*>(m.Counterpart);
+    const bool recreated = !t || Gone(t) || Rebuilt(t);
+    auto add = [&](const std::string& column, const std::string& text) {
+        TFldData f(&M());
+        f.Name = column;
+        f.Parent = &m;
+        f.ParentName = m.Name;
+        f.Description = text;
+        SQLExec->AddDescription(f);
+    };
+    for (const auto& [column, text] : m.ColumnDescriptions) {
+        const TFldData* tf = recreated ? nullptr : t->Fields.Find(column);
+        if (recreated || (tf && tf->Description != text)) add(column, text);
+    }
+    if (recreated) return;
+    for (const auto& f : t->Fields.Items())
+        if (!f->Description.empty() && !m.ColumnDescriptions.contains(f->Name)) add(f->Name, {});
+}
+
+void TDBComparer::DescribePackageRoutines(const TFbPkgData& m) {
+    const auto* t = static_cast<const TFbPkgData*>(m.Counterpart);
+    const bool recreated = !t || Gone(t) || Rebuilt(t);
+    auto add = [&](const TPkgRoutineKey& key, const std::string& text) {
+        Add(m.RoutineCommentText(key, text), ot::Package, act::Describe, m.Name, StmtKind::Description);
+    };
+    for (const auto& [key, text] : m.RoutineDescriptions) {
+        if (recreated) {
+            add(key, text);
+            continue;
+        }
+        const auto it = t->RoutineDescriptions.find(key);
+        if (it == t->RoutineDescriptions.end() || it->second != text) add(key, text);
+    }
+    if (recreated) return;
+    // A description the master lacks is taken away where the master's header still has its routine.
+    const std::set<TPkgRoutineKey> declared = DeclaredRoutines(m.Header);
+    for (const auto& [key, text] : t->RoutineDescriptions)
+        if (!m.RoutineDescriptions.contains(key) && declared.contains(key)) add(key, {});
 }
 
 }  // namespace tarnwick::dbc

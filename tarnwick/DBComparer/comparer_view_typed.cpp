@@ -27,30 +27,7 @@ void AddTypingViews(const TFieldList& l, std::vector<const TDbObj*>& views) {
 // The relations a package header names in TYPE OF COLUMN (quoted names as written), read past
 // comments and literals.
 std::vector<std::string> TypeOfRelations(std::string_view text) {
-    struct Token {
-        std::string text;   // a name (upper-cased unless quoted), else empty
-        bool bare = false;  // an unquoted word, which may be a keyword
-    };
-    std::vector<Token> tokens;
-    for (std::size_t at = SkipBlanksAndComments(text, 0); at < text.size(); at = SkipBlanksAndComments(text, at)) {
-        const SqlLexeme kind = SqlLexemeAt(text, at);
-        if (kind == SqlLexeme::QuotedName) {
-            const std::size_t end = SkipSqlLexeme(text, at).end;
-            tokens.push_back({DequoteString(text.substr(at, end - at), '"')});
-            at = end;
-        } else if (kind != SqlLexeme::Other) {
-            at = SkipSqlLexeme(text, at).end;
-            tokens.push_back({});
-        } else if (IsSqlNameChar(text[at])) {
-            std::size_t end = at;
-            while (end < text.size() && IsSqlNameChar(text[end])) ++end;
-            tokens.push_back({UpperCase(text.substr(at, end - at)), true});
-            at = end;
-        } else {
-            tokens.push_back({});
-            ++at;
-        }
-    }
+    const std::vector<THeaderToken> tokens = HeaderTokens(text);
     auto word = [&tokens](std::size_t i, const char* w) { return tokens[i].bare && tokens[i].text == w; };
     std::vector<std::string> names;
     for (std::size_t i = 2; i + 1 < tokens.size(); ++i)

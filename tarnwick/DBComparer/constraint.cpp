@@ -12,6 +12,7 @@ const char* RuleWord(int rule) {
         case 2: return "CASCADE";
         case 3: return "SET DEFAULT";
         case 4: return "SET NULL";
+        case 5: return "NO ACTION";
         default: return nullptr;
     }
 }

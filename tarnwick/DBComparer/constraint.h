@@ -23,7 +23,9 @@ public:
     std::vector<std::string> Columns;
     std::string RefTable;
     std::vector<std::string> RefColumns;
-    int UpdateRule = 0;  // 0 not set (NO ACTION), 1 RESTRICT, 2 CASCADE, 3 SET DEFAULT, 4 SET NULL
+    // 0 not set (the server's RESTRICT), 1 RESTRICT, 2 CASCADE, 3 SET DEFAULT, 4 SET NULL, 5 NO ACTION
+    // stated (Firebird keeps it apart from an unset rule)
+    int UpdateRule = 0;
     int DeleteRule = 0;
     std::string IndexName;  // USING INDEX
     std::string SourceAsWritten;  // a check as the database stores it ("check(a > 0)"), when known

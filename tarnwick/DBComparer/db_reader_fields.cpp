@@ -301,6 +301,23 @@ void TIBDBExtract::ExtractPackages() {
                      ObjectRead(p->Name);
                      Objs().Packages.Add(std::move(p));
                  });
+    // The descriptions of the packaged routines and of their parameters (a function's result has none).
+    auto describe = [&](bool function, const std::string& sql) {
+        Conn().Query(sql, {}, [&](const fbapi::Statement& st) {
+            if (TFbPkgData* p = Objs().FindPackage(Text(st, "PKG")))
+                p->RoutineDescriptions[{function, Text(st, "R"), Text(st, "P")}] = Text(st, "DESCR");
+        });
+    };
+    describe(false, "select trim(rdb$package_name) PKG, trim(rdb$procedure_name) R, '' P, rdb$description DESCR "
+                    "from rdb$procedures where rdb$package_name is not null and rdb$description is not null "
+                    "union all select trim(rdb$package_name), trim(rdb$procedure_name), trim(rdb$parameter_name), "
+                    "rdb$description from rdb$procedure_parameters "
+                    "where rdb$package_name is not null and rdb$description is not null");
+    describe(true, "select trim(rdb$package_name) PKG, trim(rdb$function_name) R, '' P, rdb$description DESCR "
+                   "from rdb$functions where rdb$package_name is not null and rdb$description is not null "
+                   "union all select trim(rdb$package_name), trim(rdb$function_name), trim(rdb$argument_name), "
+                   "rdb$description from rdb$function_arguments where rdb$package_name is not null "
+                   "and rdb$argument_name is not null and rdb$description is not null");
 }
 
 }  // namespace tarnwick::dbc

@@ -34,6 +34,7 @@ int RuleOf(const std::string& rule) {
     if (rule == "CASCADE") return 2;
     if (rule == "SET DEFAULT") return 3;
     if (rule == "SET NULL") return 4;
+    if (rule == "NO ACTION") return 5;
     return 0;
 }
 

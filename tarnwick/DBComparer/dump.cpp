@@ -8,19 +8,14 @@
 
 namespace tarnwick::dbc {
 
-namespace {
-
-// The character set of an introducer ("_UTF8") that r ends with, or "".
-std::string IntroducerAtEnd(const std::string& r) {
+std::string IntroducerAtEnd(std::string_view r) {
     std::size_t at = r.size();
     auto part = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$'; };
     while (at > 0 && part(r[at - 1])) --at;
     if (at == r.size() || r[at] != '_' || r.size() - at < 2) return {};
     if (at > 0 && (r[at - 1] == '"' || r[at - 1] == '.')) return {};
-    return UpperCase(r.substr(at + 1));
+    return UpperCase(std::string(r.substr(at + 1)));
 }
-
-}  // namespace
 
 std::string NormalizeSpace(const std::string& text) {
     std::string r;

@@ -33,14 +33,19 @@ void TIbParser::ParseScript(std::string_view text, const std::string& scriptName
     Load(text);
     ProgressTotal = 1 + static_cast<int>(std::count(text.begin(), text.end(), '\n'));
     if (OnProgressUpdate) OnProgressUpdate(0, ProgressTotal);
-    // Without a real CREATE DATABASE or SET NAMES before it, isql-fb's comment tells the character set.
-    if (ServerOptions.DBCharSet().empty()) ServerOptions.SetDBCharSet(CommentedDatabaseCharset(text));
+    // isql-fb -x states its database only in a comment.
+    if (const std::optional<CommentedDatabase> db = CommentedDatabaseOf(text); db && !dbCharsetKnown_) {
+        ServerOptions.SetDBCharSet(db->charset.empty() ? "NONE" : db->charset);
+        if (db->pageSize) ServerOptions.DatabaseOptions.PageSize = db->pageSize;
+        dbCharsetKnown_ = true;
+    }
     Log("Parse Script: " + scriptName);
     ParseStatements();
     if (Objs) {
         Objs->ConnectionOptions = ConnectionOptions;
         const TIBDatabaseOptions db = Objs->IBServerOptions.DatabaseOptions;
         Objs->IBServerOptions = ServerOptions;
+        Objs->DBCharSetUnknown = !dbCharsetKnown_;
         if (ServerOptions.DatabaseOptions.PageSize == 0) Objs->IBServerOptions.DatabaseOptions = db;
     }
 }
@@ -153,6 +158,11 @@ void TIbParser::ParseDataStatement(StmtKind kind, std::uint8_t action, const cha
 
 void TIbParser::ParseConnect(bool create) {
     if (!Expect(tk::String)) return;
+    // A database made without a default character set has NONE.
+    if (create) {
+        ServerOptions.SetDBCharSet("NONE");
+        dbCharsetKnown_ = true;
+    }
     ConnectionOptions.DatabaseName = TokenText;
     Log("Database connect: " + TokenText);
     for (;;) {
@@ -251,9 +261,11 @@ void TIbParser::ParseSet() {
         NextToken();
     } else if (IsKw("NAMES")) {
         NextExpect(tk::Ident);
-        ServerOptions.SetDBCharSet(TokenText);
+        Names = UpperCase(TokenText);
+        // It stands in for the database's set only while no database is stated.
+        if (!dbCharsetKnown_) ServerOptions.SetDBCharSet(Names);
         NextToken();
-        Report(StmtKind::SetNames, ServerOptions.DBCharSet(), act::Set, ot::None);
+        Report(StmtKind::SetNames, Names, act::Set, ot::None);
         Expect(tk::Terminator);
         NextToken();
     } else if (IsKw("STATISTICS")) {
@@ -377,6 +389,18 @@ void TIbParser::ParseComment() {
         onName = false;
         return TokenText;
     };
+    // A packaged routine PK.R, or its parameter PK.R.P: its package and key, read on from the
+    // last name when a "." follows it.
+    std::string packageName;
+    TPkgRoutineKey routine;
+    TViwData* listless = nullptr;  // a view whose columns its SELECT names
+    auto packaged = [&](bool function, const std::string& first, const std::string& second) {
+        if (CharFollows() != '.') return;
+        packageName = first.empty() ? second : first;
+        NextExpect(tk::Dot);
+        const std::string last = name();
+        routine = first.empty() ? TPkgRoutineKey{function, last, {}} : TPkgRoutineKey{function, second, last};
+    };
     // Firebird 3 names a parameter COMMENT ON PROCEDURE PARAMETER p.x.
     const bool procedure = IsKw("PROCEDURE");
     if (procedure) {
@@ -389,10 +413,13 @@ void TIbParser::ParseComment() {
         NextExpect(tk::Dot);
         objName = name();
         type = column ? ot::Field : ot::Parameter;
-        if (Objs) {
+        if (!column) packaged(false, owner, objName);
+        if (Objs && packageName.empty()) {
             if (!column) obj = Objs->FindProcedureParameter(owner, objName);
             else if (TFldData* f = Objs->FindTableField(owner, objName)) obj = f;
             else obj = Objs->FindViewField(owner, objName);
+            if (TViwData* v = column && !obj ? Objs->FindView(owner) : nullptr; v && !v->ColumnListGiven)
+                listless = v;
         }
     } else if (IsKw("EXTERNAL")) {
         NextExpect(K("FUNCTION"));
@@ -412,7 +439,8 @@ void TIbParser::ParseComment() {
     } else if (!procedure && (IsKw("FUNCTION") || IsWord("FUNCTION") || IsWord("PACKAGE"))) {
         const bool package = IsWord("PACKAGE");
         NextToken();
-        if (IsKw("PARAMETER")) {
+        const bool parameter = IsKw("PARAMETER");
+        if (parameter) {
             owner = name();
             NextExpect(tk::Dot);
         } else {
@@ -420,7 +448,9 @@ void TIbParser::ParseComment() {
         }
         objName = name();
         type = package ? ot::Package : ot::Function;
-        if (Objs && package) obj = Objs->FindPackage(objName);
+        if (!package) packaged(true, owner, objName);
+        if (!packageName.empty()) {
+        } else if (Objs && package) obj = Objs->FindPackage(objName);
         else if (TFncData* f = Objs ? Objs->FindPsqlFunction(owner.empty() ? objName : owner) : nullptr)
             obj = owner.empty() ? static_cast<TDbObj*>(f) : f->InputParams.Find(objName);
     } else {
@@ -432,10 +462,11 @@ void TIbParser::ParseComment() {
             SyntaxError("Unknown Comment-statement");
         } else {
             objName = name();
+            if (prc) packaged(false, {}, objName);
             const std::string& n = objName;
             type = dom ? ot::Domain : exc ? ot::Exception : gen ? ot::Generator : idx ? ot::Index
                  : prc ? ot::Procedure : role ? ot::Role : tbl ? ot::Table : trg ? ot::Trigger : ot::View;
-            if (Objs) {
+            if (Objs && packageName.empty()) {
                 if (dom) obj = Objs->FindDomain(n);
                 else if (exc) obj = Objs->FindException(n);
                 else if (gen) obj = Objs->FindGenerator(n);
@@ -449,7 +480,7 @@ void TIbParser::ParseComment() {
         }
     }
     // Firebird 3 names an external function COMMENT ON FUNCTION as well.
-    if (!obj && (type == ot::None || type == ot::Function) && owner.empty() && Objs)
+    if (!obj && (type == ot::None || type == ot::Function) && owner.empty() && packageName.empty() && Objs)
         if (TUdfData* f = Objs->FindExternalFunction(objName)) {
             obj = f;
             type = ot::Function;
@@ -461,6 +492,12 @@ void TIbParser::ParseComment() {
     else if (!IsKw("NULL")) SyntaxError("Invalid comment text");
     NextToken();
     if (obj) obj->Description = text;
+    if (listless && text.empty()) listless->ColumnDescriptions.erase(objName);
+    else if (listless) listless->ColumnDescriptions[objName] = text;
+    if (TFbPkgData* p = Objs && !packageName.empty() ? Objs->FindPackage(packageName) : nullptr) {
+        if (text.empty()) p->RoutineDescriptions.erase(routine);
+        else p->RoutineDescriptions[routine] = text;
+    }
     if (type == ot::Database && Objs) Objs->DatabaseDescription = text;
     // Reported like DESCRIBE, so a script run through the collector keeps its comments.
     Report(StmtKind::Description, objName, act::Describe, type, owner, true, text);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <regex>
+#include <set>
 
 namespace tarnwick::dbc {
 
@@ -140,8 +141,9 @@ void TIbParser::ReadDataType(TFldData& def, bool domain) {
         def.DataType = code;
         NextToken();
     };
-    // TYPE is a keyword of some servers only (Firebird 3 takes it as a name).
-    if (Token != tk::String && IsWord("TYPE")) {
+    // TYPE is a keyword of some servers only (Firebird 3 takes it as a name): TYPE OF, or a domain
+    // named TYPE.
+    if (Token != tk::String && IsWord("TYPE") && WordFollows("OF")) {
         NextExpect(K("OF"));
         NextToken();
         def.TypeOf = true;
@@ -158,7 +160,7 @@ void TIbParser::ReadDataType(TFldData& def, bool domain) {
             ReadDataType(def, domain);
             return;
         }
-    } else if ((Token == tk::Ident || Token == tk::String) && !AtGenerated()) {
+    } else if (((Token == tk::Ident || Token == tk::String) && !AtGenerated()) || AtDomainWord()) {
         def.DataType = dt::Domain;
         def.DomainName = TokenText;
         NextToken();
@@ -244,7 +246,9 @@ void TIbParser::ReadDataType(TFldData& def, bool domain) {
     if (IsKw("CHARACTER")) {
         NextExpect(K("SET"));
         NextExpect(tk::Ident);
-        def.CharSet = SameText(TokenText, ServerOptions.DBCharSet().empty() ? "NONE" : ServerOptions.DBCharSet())
+        // The database's own set reads as none; an unknown one is settled against the other side.
+        def.CharSet = dbCharsetKnown_ &&
+                              SameText(TokenText, ServerOptions.DBCharSet().empty() ? "NONE" : ServerOptions.DBCharSet())
                           ? std::string()
                           : UpperCase(TokenText);
         NextToken();
@@ -255,6 +259,21 @@ void TIbParser::ReadDataType(TFldData& def, bool domain) {
     // isql-fb -x states a computed column's type before COMPUTED BY.
     if (IsKw("COMPUTED") && def.DataType != dt::None) ReadComputed(def);
     ReadColumnOptions(def, domain, nullptr);
+}
+
+// A word the server does not reserve (KEY, ASC, SIZE, SUB_TYPE ...) names a domain where a type
+// goes, unless it starts a type itself, or COMPUTED [BY] (expression).
+bool TIbParser::AtDomainWord() {
+    static const std::set<std::string, std::less<>> kTypeWords = {
+        "BIGINT",  "BLOB", "BOOLEAN",  "CHAR",     "CHARACTER", "CSTRING",  "DATE",     "DEC",  "DECIMAL",
+        "DOUBLE",  "FLOAT", "INT",     "INTEGER",  "NATIONAL",  "NCHAR",    "NUMERIC",  "REAL", "SMALLINT",
+        "TIME",    "TIMESTAMP", "VARCHAR"};
+    if (Token < tk::FirstKeyword || Token == IBIntroducerCode()) return false;
+    const std::string word = UpperCase(TokenText);
+    if (IBReservedWord(word, Version) || kTypeWords.contains(word)) return false;
+    if (word == "COMPUTED" && (WordFollows("BY") || CharFollows() == '(')) return false;
+    if (word == "GENERATED" && (WordFollows("ALWAYS") || WordFollows("BY"))) return false;
+    return AtName();
 }
 
 void TIbParser::ReadComputed(TFldData& def) {
@@ -337,6 +356,7 @@ void TIbParser::ParseForeignKey(TCtrData& ctr) {
         if (IsKw("NO")) {
             NextToken();
             if (!IsKw("ACTION") && !IsWord("ACTION")) SyntaxError("Must be: ACTION");
+            rule = 5;
         } else if (IsKw("CASCADE") || IsWord("CASCADE")) {
             rule = 2;
         } else if (IsKw("SET")) {
@@ -426,6 +446,11 @@ void TIbParser::ParseCreateTable(bool globalTemporary) {
     // A table left out takes the constraints declared inside it along.
     std::vector<std::unique_ptr<TCtrData>> constraints;
     constraints.swap(collected_);
+    // The server makes the columns of a primary key declared here NOT NULL (also of a domain that is).
+    for (const auto& c : constraints)
+        if (c->CtrKind() == TCtrData::PrimaryKey)
+            for (const std::string& column : c->Columns)
+                if (TFldData* f = table->Fields.Find(column)) f->Nullable = false;
     if (!IgnoreUVA(table->Name) && Objs) {
         if (!Define(Objs->Tables, std::move(table), ot::Table)) SyntaxError("Table defined twice: " + tableName_);
         for (auto& c : constraints) AddConstraint(std::move(c));

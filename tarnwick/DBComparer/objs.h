@@ -45,6 +45,9 @@ public:
     TDatabaseType DatabaseType = TDatabaseType::dbInterBase;
     std::uint8_t Side = 0;        // 1 master, 2 target
     std::uint8_t SourceKind = 0;  // 1 read from a database, 2 from scripts
+    // Scripts that state no database (no CREATE DATABASE, nor isql-fb's commented one): the
+    // database's character set is not known, only SET NAMES (how the bytes read) stands in for it.
+    bool DBCharSetUnknown = false;
     // Set while a script's creating texts are made: defaults and checks then read as the master
     // stores them, not in the form the comparison uses.
     bool AsWritten = false;

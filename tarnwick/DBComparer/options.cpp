@@ -63,6 +63,15 @@ std::string TIBServerOptions::GetDatabaseSummary() const {
     return r.empty() ? r : "/*" + r.substr(2) + "*/";
 }
 
+std::string TIBServerOptions::GetScriptSummary() const {
+    const TIBDatabaseOptions& d = DatabaseOptions;
+    std::string r = "/* Target script: SQLDialect: " + std::to_string(SQLDialect) + ".";
+    if (d.ODSMajor > 0) r += " Read as ODS " + std::to_string(d.ODSMajor) + "." + std::to_string(d.ODSMinor) + ".";
+    if (d.PageSize > 0) r += " Page size: " + std::to_string(d.PageSize) + ".";
+    if (!charSet_.empty()) r += " Character set: " + charSet_ + ".";
+    return r + " */";
+}
+
 std::string GetServerInfo(const TConnectionOptions& conn, const TIBServerOptions& ib) {
     const TIBDatabaseOptions& d = ib.DatabaseOptions;
     if (d.ServerVersion.empty()) return {};

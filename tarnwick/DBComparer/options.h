@@ -77,6 +77,8 @@ public:
     // The database in a comment for a script's head: server version, dialect, ODS, forced writes,
     // sweep interval, page size, cache and read-only; empty when nothing is known.
     std::string GetDatabaseSummary() const;
+    // The same of a script: what its statements say (no server, cache or sweep of its own).
+    std::string GetScriptSummary() const;
     // A script's head: "SET NAMES <character set>" (none for an unset or NONE one), "SET SQL
     // DIALECT 3" (dialect 3 only) and the CONNECT of the connection options (none without a
     // database name; a password is written as asterisks, never in the clear).

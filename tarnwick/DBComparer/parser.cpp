@@ -321,6 +321,37 @@ bool TCustomParser::IsWord(std::string_view word) const {
     return (Token == tk::Ident || Token >= tk::FirstKeyword) && SameText(TokenText, word);
 }
 
+namespace {
+
+std::size_t PastSpace(const std::string& text, std::size_t at) {
+    for (;;) {
+        while (at < text.size() && IsBlankChar(static_cast<unsigned char>(text[at]))) ++at;
+        if (text.compare(at, 2, "--") == 0) {
+            at = text.find('\n', at);
+            if (at == std::string::npos) return text.size();
+        } else if (text.compare(at, 2, "/*") == 0) {
+            at = text.find("*/", at + 2);
+            if (at == std::string::npos) return text.size();
+            at += 2;
+        } else {
+            return at;
+        }
+    }
+}
+
+}  // namespace
+
+bool TCustomParser::WordFollows(std::string_view word) const {
+    const std::size_t at = PastSpace(text_, pos_);
+    return at + word.size() <= text_.size() && SameText(std::string_view(text_).substr(at, word.size()), word) &&
+           (at + word.size() == text_.size() || !IsSqlNameChar(text_[at + word.size()]));
+}
+
+char TCustomParser::CharFollows() const {
+    const std::size_t at = PastSpace(text_, pos_);
+    return at < text_.size() ? text_[at] : '\0';
+}
+
 bool TCustomParser::MustBeWord(std::string_view word) {
     if (IsWord(word)) return true;
     SyntaxError("Must be: " + UpperCase(word));

@@ -54,6 +54,10 @@ public:
     // At a name: an identifier, or a keyword the server version does not reserve, then made one.
     bool AtName();
     bool MustBeWord(std::string_view word);
+    // What follows the current token, past blanks and comments, without reading it: the word
+    // (unquoted, any case), or the character.
+    bool WordFollows(std::string_view word) const;
+    char CharFollows() const;
     void SkipUntil(std::initializer_list<int> codes);
     // Text of the source from offset to the current token, trimmed.
     std::string StatementText(std::size_t from) const;

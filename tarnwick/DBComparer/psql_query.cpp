@@ -179,8 +179,9 @@ void Grammar::FromItem() {
         return;
     }
     BodyName name = Name();
-    if (IsCode(tk::Dot) && Peek().word && Peek(2).code == tk::LParen) {
-        // A packaged selectable procedure: rows of no relation of the schema.
+    if (IsCode(tk::Dot) && Peek().word) {
+        // A packaged selectable procedure, with its arguments or without them (Firebird has no
+        // schemas: a qualified name in FROM is always one): rows of no relation of the schema.
         Since(6, "A packaged procedure");
         Emit(&TBodyUses::Package, name);
         Next();

@@ -2,9 +2,12 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <vector>
 
+#include "tarnwick/DBComparer/dump.h"
+#include "tarnwick/engine/firebird_lexis.h"
 #include "tarnwick/engine/text_routines.h"
 
 namespace tarnwick::dbc {
@@ -146,7 +149,7 @@ int LineAt(std::string_view text, std::size_t at) {
 
 }  // namespace
 
-std::string CommentedDatabaseCharset(std::string_view text) {
+std::optional<CommentedDatabase> CommentedDatabaseOf(std::string_view text) {
     for (std::size_t at = text.find("/*"); at != std::string_view::npos; at = text.find("/*", at)) {
         const std::size_t end = text.find("*/", at + 2);
         if (end == std::string_view::npos) break;
@@ -157,20 +160,27 @@ std::string CommentedDatabaseCharset(std::string_view text) {
         words = UpperCase(words);
         at = end + 2;
         if (!words.starts_with("CREATE DATABASE ")) continue;
-        const std::string key = " DEFAULT CHARACTER SET ";
-        const std::size_t p = words.find(key);
-        if (p == std::string::npos) return {};
-        const std::string rest = words.substr(p + key.size());
-        return rest.substr(0, rest.find_first_of(" ;"));
+        CommentedDatabase db;
+        auto after = [&words](const std::string& key) {
+            const std::size_t p = words.find(key);
+            if (p == std::string::npos) return std::string();
+            const std::string rest = words.substr(p + key.size());
+            return rest.substr(0, rest.find_first_of(" ;"));
+        };
+        db.charset = after(" DEFAULT CHARACTER SET ");
+        const std::string size = after(" PAGE_SIZE ");
+        if (!size.empty() && size.size() <= 5 && size.find_first_not_of("0123456789") == std::string::npos)
+            db.pageSize = std::stoi(size);
+        return db;
     }
-    return {};
+    return std::nullopt;
 }
 
 NamedCharset ScriptCharsetOf(std::string_view text) {
     if (std::string n = SetNames(text); !n.empty()) return {n, false};
     // Without SET NAMES the client is NONE: its 8-bit bytes are the database's character set.
     std::string n = CreatedDatabaseCharset(text);
-    if (n.empty()) n = CommentedDatabaseCharset(text);
+    if (n.empty()) n = CommentedDatabaseOf(text).value_or(CommentedDatabase{}).charset;
     return {n, !n.empty()};
 }
 
@@ -197,16 +207,22 @@ std::string ScriptToUtf8(std::string_view text, const std::string& charset, bool
     if (!from) throw std::runtime_error("the character set " + charset + " is unknown");
     const std::string cs = UpperCase(charset);
     if (from->empty()) {
-        // Bytes as they stand; a script that names UTF-8 must be UTF-8.
-        if (cs == "UTF8" || cs == "UTF-8" || cs == "UNICODE_FSS")
-            for (std::size_t i = 0; i < text.size();) {
-                if (static_cast<unsigned char>(text[i]) < 0x80) { ++i; continue; }
-                const std::size_t n = Utf8Length(text, i);
-                if (n == 0)
-                    throw std::runtime_error("line " + std::to_string(LineAt(text, i)) + " holds bytes that are not " +
-                                             cs + " text");
-                i += n;
-            }
+        // Bytes as they stand. Firebird 3 keeps names and sources in UTF-8: a script of a NONE (or
+        // unnamed) client holds them so too, and other bytes are in a set the script does not name
+        // (isql-fb -x -ch of a NONE database): never compared as bytes.
+        const bool utf8 = cs == "UTF8" || cs == "UTF-8" || cs == "UNICODE_FSS";
+        for (std::size_t i = 0; i < text.size();) {
+            if (static_cast<unsigned char>(text[i]) < 0x80) { ++i; continue; }
+            const std::size_t n = Utf8Length(text, i);
+            if (n == 0 && utf8)
+                throw std::runtime_error("line " + std::to_string(LineAt(text, i)) + " holds bytes that are not " +
+                                         cs + " text");
+            if (n == 0 && cs != "OCTETS" && cs != "BINARY")
+                throw std::runtime_error("line " + std::to_string(LineAt(text, i)) +
+                                         " holds bytes that are not UTF-8 text: name the character set they are "
+                                         "written in (ScriptCharset)");
+            i += n ? n : 1;
+        }
         return std::string(text);
     }
     Iconv conv("UTF-8", *from);
@@ -246,6 +262,40 @@ std::optional<std::string> Utf8ToCharset(std::string_view utf8, const std::strin
     if (to->empty()) return std::string(utf8);
     Iconv conv(*to, "UTF-8");
     return conv.Convert(utf8);
+}
+
+std::string IntroducedAsFileBytes(std::string_view text, const std::string& clientCharset) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const SqlLexeme kind = SqlLexemeAt(text, i);
+        if (kind == SqlLexeme::Other) {
+            std::size_t end = i + 1;
+            if (IsSqlNameChar(text[i]))
+                while (end < text.size() && IsSqlNameChar(text[end])) ++end;
+            out += text.substr(i, end - i);
+            i = end;
+            continue;
+        }
+        const SqlLexemeEnd lexeme = SkipSqlLexeme(text, i);
+        const std::string_view literal = text.substr(i, lexeme.end - i);
+        i = lexeme.end;
+        std::size_t kept = out.size();
+        while (kept > 0 && IsBlankChar(static_cast<unsigned char>(out[kept - 1]))) --kept;
+        const std::string set = (kind == SqlLexeme::String || kind == SqlLexeme::QString) && lexeme.closed
+                                    ? IntroducerAtEnd(std::string_view(out).substr(0, kept))
+                                    : std::string();
+        const bool eightBit = std::any_of(literal.begin(), literal.end(),
+                                          [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+        if (set.empty() || set == "UTF8" || set == "UNICODE_FSS" || !eightBit) {
+            out += literal;
+            continue;
+        }
+        const std::string value = SqlLiteralValue(literal);
+        const std::optional<std::string> bytes = clientCharset.empty() ? value : Utf8ToCharset(value, clientCharset);
+        out += bytes ? HexStringLiteral(*bytes) : std::string(literal);
+    }
+    return out;
 }
 
 }  // namespace tarnwick::dbc

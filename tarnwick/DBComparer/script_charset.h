@@ -16,8 +16,13 @@ struct NamedCharset {
 };
 NamedCharset ScriptCharsetOf(std::string_view text);
 // isql-fb -x states the database only in a comment:
-// "/* CREATE DATABASE 'x.fdb' PAGE_SIZE 8192 DEFAULT CHARACTER SET UTF8; */". Its character set, or "".
-std::string CommentedDatabaseCharset(std::string_view text);
+// "/* CREATE DATABASE 'x.fdb' PAGE_SIZE 8192 DEFAULT CHARACTER SET UTF8; */". Its character set
+// ("" when it names none) and page size (0), or nothing without such a comment.
+struct CommentedDatabase {
+    std::string charset;
+    int pageSize = 0;
+};
+std::optional<CommentedDatabase> CommentedDatabaseOf(std::string_view text);
 
 // A Firebird character set name as iconv knows it; "" for those whose bytes are taken as they
 // stand (NONE, OCTETS, ASCII, UTF8, UNICODE_FSS), nothing for a name not known.
@@ -28,6 +33,11 @@ std::optional<std::string> IconvName(const std::string& firebirdCharset);
 // client): then a run of 8-bit bytes that is valid UTF-8 stays as it is. Throws std::runtime_error naming the line of a byte not valid in
 // the character set.
 std::string ScriptToUtf8(std::string_view text, const std::string& charset, bool keepUtf8Runs);
+
+// The script's text (UTF-8, read from bytes of clientCharset, "" when taken as they stood) with
+// every 8-bit literal introduced by another set than UTF-8 (_WIN1251 'ы') as the X'...' of the
+// file's bytes: the server keeps those bytes, read in the introduced set, not the characters.
+std::string IntroducedAsFileBytes(std::string_view utf8, const std::string& clientCharset);
 
 // UTF-8 text in the bytes of that character set (as a client of it sends it); nothing when a
 // character has no code there.

@@ -72,9 +72,10 @@ void GroupColumnGrants(TObjs& objs) {
 // script's COLLATE naming that default reads as none too.
 void DropDefaultCollations(TObjs& objs) {
     objs.ForEachObject([&objs](TDbObj* o) {
-        if (o->ObjectKind != ok::Field) return;
+        if (!o || o->ObjectKind != ok::Field) return;
         auto* f = static_cast<TFldData*>(o);
-        if (f->Collation.empty()) return;
+        // Of the database's set while that is not known: settled later.
+        if (f->Collation.empty() || (f->CharSet.empty() && objs.DBCharSetUnknown)) return;
         const std::string set = UpperCase(f->CharSet.empty() ? objs.IBServerOptions.DBCharSet() : f->CharSet);
         const auto it = objs.CharsetDefaultCollations.find(set);
         if (UpperCase(f->Collation) == (it == objs.CharsetDefaultCollations.end() ? set : UpperCase(it->second)))
@@ -83,6 +84,26 @@ void DropDefaultCollations(TObjs& objs) {
 }
 
 }  // namespace
+
+void SettleScriptCharsets(TObjs& master, TObjs& target) {
+    const auto unknown = [](const TObjs& o) { return o.SourceKind == 2 && o.DBCharSetUnknown; };
+    const bool both = unknown(master) && unknown(target);
+    for (TObjs* script : {&master, &target}) {
+        if (!unknown(*script)) continue;
+        // Two such scripts keep what SET NAMES says (the comparer writes its own scripts so).
+        const TObjs& other = script == &master ? target : master;
+        if (!both) script->IBServerOptions.SetDBCharSet(other.IBServerOptions.DBCharSet());
+        script->DBCharSetUnknown = false;
+        const std::string& set = script->IBServerOptions.DBCharSet();
+        const std::string own = set.empty() ? "NONE" : set;
+        script->ForEachObject([&own](TDbObj* o) {
+            if (!o || o->ObjectKind != ok::Field) return;
+            auto* f = static_cast<TFldData*>(o);
+            if (SameText(f->CharSet, own)) f->CharSet.clear();
+        });
+        DropDefaultCollations(*script);
+    }
+}
 
 bool TIBScriptExtract::ExtractDatabase() {
     Messages.Clear();
@@ -152,7 +173,7 @@ bool TIBScriptExtract::ExtractTexts(const std::vector<std::pair<std::string, std
             continue;
         }
         parser.ClientCharset = IconvName(named.name).value_or("").empty() ? "" : named.name;
-        parser.ParseScript(utf8, name);
+        parser.ParseScript(IntroducedAsFileBytes(utf8, parser.ClientCharset), name);
     }
     Messages.AddFrom(&parser.Messages);
     if (!Messages.HasErrors()) {

@@ -34,6 +34,10 @@ public:
     bool ExtractTexts(const std::vector<std::pair<std::string, std::string>>& scripts);
 };
 
+// A script side that states no database takes the other side's character set as its database's
+// (SET NAMES says only how its bytes read); a column's set that is that one then reads as none.
+void SettleScriptCharsets(TObjs& master, TObjs& target);
+
 // The existing files a name or mask names, sorted.
 std::vector<std::string> ExpandMask(const std::string& mask);
 

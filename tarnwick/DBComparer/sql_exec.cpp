@@ -535,7 +535,8 @@ void TIBSQLExec::LoadScript(const std::string& text) {
     parser.ParseScript(text, ScriptFileName);
     ConnectionOptions = parser.ConnectionOptions;
     IBServerOptions.SQLDialect = parser.ServerOptions.SQLDialect;
-    IBServerOptions.SetDBCharSet(parser.ServerOptions.DBCharSet());
+    // The script's connection takes its SET NAMES, else the set of the database it makes.
+    IBServerOptions.SetDBCharSet(parser.Names.empty() ? parser.ServerOptions.DBCharSet() : parser.Names);
     Messages.AddFrom(&parser.Messages);
     for (const TMsgData& m : parser.Messages.Items())
         if (m.Kind == TMsgManager::kError && OnErrorMessage) OnErrorMessage(TMsgManager::Format(m));

@@ -1,6 +1,8 @@
 #pragma once
 // A view: its columns and its SELECT (Source, the text after AS).
+#include <map>
 #include <memory>
+#include <string>
 
 #include "tarnwick/DBComparer/fields_owner.h"
 
@@ -14,6 +16,8 @@ public:
     ~TViwData() override { Fields.Clear(); }
     TFieldList Fields;
     bool ColumnListGiven = false;  // the statement named its columns
+    // A script's COMMENT ON COLUMN of a view that names no columns: the description by column name.
+    std::map<std::string, std::string> ColumnDescriptions;
     // Oracle's object views, MS SQL's WITH options, MySQL's ALGORITHM ... (other_modules.h).
     std::shared_ptr<const TOtherViewOptions> OtherOptions;
 

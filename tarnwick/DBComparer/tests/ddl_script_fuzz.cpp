@@ -14,6 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     s.Objs.IBServerOptions.IBCompareOptions.IgnoreUVAObjects = size % 2 == 0;
     TIBScriptExtract reader;
     reader.DBStructure = &s;
+    // Bytes that are not UTF-8 read in a named single-byte set, else as the script names them.
+    if (size % 3 == 0) reader.CharacterSet = "WIN1251";
     reader.ExtractTexts({{"fuzz.sql", text}});
     DumpStructure(s.Objs);
     for (const auto& [k, t] : s.Objs.Tables) t->GetDDL();

@@ -160,7 +160,7 @@ void Fb3Corpus::RoundTrip(Sides sides, MasterMode mode, const ScriptMaster& scri
     }
     auto readMaster = [&](TDBStructure& s) {
         if (mode == MasterMode::Database) ReadDatabase(ParamsOf(master), s);
-        else ReadScript(scriptText, s);
+        else ReadScript(scriptText, s, script.charset);
     };
     const std::string rowsBefore = Rows(ParamsOf(target), schema_->selfWritten);
     TDBStructure ms, ts;

@@ -203,6 +203,7 @@ struct Recorder : TBodyUses {
     void Variable(const BodyName& n) override { out += "V:" + n.Text + " "; }
     void CommonTable(const BodyName& n) override { out += "W:" + n.Text + " "; }
     void Subroutine(const BodyName& n) override { out += "S:" + n.Text + " "; }
+    void Package(const BodyName& n) override { out += "K:" + n.Text + " "; }
 };
 
 TEST(BodyGrammar, HandsOverWhatTheBodyNamesRelationsFirst) {
@@ -218,6 +219,11 @@ TEST(BodyGrammar, HandsOverWhatTheBodyNamesRelationsFirst) {
         {P, "BEGIN MERGE INTO T USING T2 S ON T.ID = S.ID WHEN MATCHED THEN UPDATE SET X = S.X; END",
          "{ R:T/ R:T2/S C:T.ID C:S.ID C:T.X C:S.X } "},
         {P, "BEGIN SELECT ID FROM T PLAN (T INDEX (T_IX)) INTO :I; END", "{ { R:T/ C:.ID I:T_IX } } "},
+        // A packaged procedure, with its arguments or without them: the package, and rows of no relation.
+        {V, "SELECT S.ID, T.X FROM PK.Q AS S JOIN T ON T.ID = S.ID CROSS JOIN PK.R(1) WHERE EXISTS (SELECT 1 FROM PK.Q)",
+         "{ { K:PK R:/S R:T/ C:T.ID C:S.ID K:PK R:/ C:S.ID C:T.X { { K:PK R:/ } } } } "},
+        {Tr, "AS BEGIN SELECT FIRST 1 ID FROM PK.Q INTO :I; FOR SELECT ID FROM PK.Q INTO :I DO EXIT; END",
+         "{ { K:PK R:/ C:.ID } } { { K:PK R:/ C:.ID } } "},
         // A WITH query is no table; each term of a UNION has its own scope; a sub-routine is local.
         {V, "WITH C AS (SELECT ID FROM T) SELECT ID FROM C UNION SELECT ID FROM U",
          "{ W:C { { R:T/ C:.ID } } { R:C/ C:.ID } { R:U/ C:.ID } } "},

@@ -49,9 +49,12 @@ inline void ReadDatabase(const fbapi::AttachParams& params, TDBStructure& s) {
 
 inline void ReadDatabase(fbapi::TempDatabase& db, TDBStructure& s) { ReadDatabase(db.params(), s); }
 
-inline void ReadScript(const std::string& text, TDBStructure& s) {
+// charset: the set the script's bytes are in when the script does not say (isql-fb -x -ch of a
+// NONE database), else "".
+inline void ReadScript(const std::string& text, TDBStructure& s, const std::string& charset = {}) {
     TIBScriptExtract reader;
     reader.DBStructure = &s;
+    reader.CharacterSet = charset;
     ASSERT_TRUE(reader.ExtractTexts({{"master.sql", text}}))
         << (reader.Messages.Count() ? TMsgManager::Format(reader.Messages.Items()[0]) : "") << "\n" << text;
 }

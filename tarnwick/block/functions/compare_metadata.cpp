@@ -7,6 +7,7 @@
 #include "aside/aside_file.h"
 #include "tarnwick/DBComparer/comparer.h"
 #include "tarnwick/DBComparer/db_reader.h"
+#include "tarnwick/DBComparer/script_charset.h"
 #include "tarnwick/DBComparer/script_reader.h"
 #include "tarnwick/DBComparer/target_server.h"
 #include "tarnwick/block/data/block_data.h"
@@ -84,12 +85,13 @@ Side Resolve(CallContext& c, std::size_t arg, const char* label) {
 
 // Reads a side completely or ends the call with its first message.
 void Extract(const Side& side, TDBStructure& structure, TIBServerOptions& server,
-             const std::function<void(const std::string&)>& log) {
+             const std::function<void(const std::string&)>& log, const std::string& scriptCharset) {
     TMsgManager messages;
     bool ok = false;
     if (!side.file.empty()) {
         TIBScriptExtract reader;
         reader.ScriptFiles = {side.file};
+        reader.CharacterSet = scriptCharset;
         reader.DBStructure = &structure;
         reader.ServerVersion = server.SQLServerVersion;
         ok = reader.ExtractDatabase();
@@ -129,8 +131,22 @@ void WriteScript(const std::string& fileName, const std::string& text) {
     }
 }
 
+// ScriptCharset=NAME: the character set the script sides are written in, whatever they name (an
+// isql-fb -x -ch script of a NONE database names none).
+std::string ScriptCharsetOption(const std::string& text) {
+    TMyStringList list;
+    list.SetOptionsText(text);
+    std::string charset;
+    for (std::size_t i = 0; i < list.Count(); ++i)
+        if (SameText(Trim(TMyStringList::NameOf(list[i])), "ScriptCharset"))
+            charset = UpperCase(Trim(TMyStringList::ValueOf(list[i])));
+    if (!charset.empty() && !IconvName(charset)) Fail("ScriptCharset: the character set " + charset + " is unknown");
+    return charset;
+}
+
 void uvac_CompareMetadata(CallContext& c) {
     const std::string scriptFile = TextOrEmpty(c.arg(2));
+    const std::string scriptCharset = ScriptCharsetOption(TextOrEmpty(c.arg(3)));
     TDBComparer cmp;
     cmp.IBServerOptions.IBCompareOptions.UpdateDescriptionMode = TUpdateDescriptionMode::udDescribe;
     cmp.Options.FldCharsetCompare = true;
@@ -145,11 +161,11 @@ void uvac_CompareMetadata(CallContext& c) {
     const Side master = Resolve(c, 0, "Master database");
     const Side target = Resolve(c, 1, "Target database");
     TDBStructure masterStructure, targetStructure;
-    Extract(target, targetStructure, cmp.IBServerOptions, log);
+    Extract(target, targetStructure, cmp.IBServerOptions, log, scriptCharset);
     // One server for reading a master script and for writing: the target database's (one of ODS 12
     // is Firebird 3 whatever is named).
     if (target.file.empty()) cmp.IBServerOptions.SQLServerVersion = TargetServer(targetStructure.Objs);
-    Extract(master, masterStructure, cmp.IBServerOptions, log);
+    Extract(master, masterStructure, cmp.IBServerOptions, log, scriptCharset);
     if (!target.file.empty()) targetStructure.Objs.ConnectionOptions.DatabaseName.clear();
 
     TIBSQLExec exec;

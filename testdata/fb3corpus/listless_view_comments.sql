@@ -1,0 +1,17 @@
+-- Descriptions of the columns of views that name no columns (their SELECT does), beside a view
+-- that names them: a hand-written master keeps them all.
+SET SQL DIALECT 3;
+SET NAMES UTF8;
+CREATE DATABASE '%DB%' USER 'SYSDBA' DEFAULT CHARACTER SET UTF8;
+
+CREATE TABLE LV_BASE (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20), "Price" NUMERIC(9,2));
+INSERT INTO LV_BASE VALUES (1, 'one', 2.5);
+CREATE VIEW LV_ALIASED AS SELECT B.ID AS KEY_ID, B.NAME || '!' AS LOUD FROM LV_BASE B;
+CREATE VIEW LV_LISTED (ID, N) AS SELECT ID, NAME FROM LV_BASE;
+CREATE VIEW LV_PLAIN AS SELECT ID, NAME, "Price" FROM LV_BASE;
+COMMENT ON VIEW LV_PLAIN IS 'a view that names no columns';
+COMMENT ON COLUMN LV_PLAIN.ID IS 'the key';
+COMMENT ON COLUMN LV_PLAIN."Price" IS 'a quoted column';
+COMMENT ON COLUMN LV_ALIASED.LOUD IS 'an expression named by its alias';
+COMMENT ON COLUMN LV_LISTED.N IS 'a listed column';
+COMMIT;
