@@ -36,10 +36,6 @@ constexpr const char* kNoneSources =
     "the database isql-fb builds of the WIN1251 script reads \"?\" where the script, and the target the comparison "
     "makes of it, hold the letters";
 
-// Schemas with views that select from a package procedure without arguments (FROM PK.Q), which the
-// comparer cannot read yet: every check but Extract fails for it.
-const std::set<std::string> kPackageProcedureInFrom = {"x68_package_readers", "x68_package_namesake"};
-
 // Cases (schema, check) that fail for a fault outside the quoting and catalogue reading this
 // corpus checks, each with that fault. Checks: Extract, EmptyTarget/Itself/EmptyMaster + DatabaseMaster/ScriptMaster.
 const std::map<std::pair<std::string, std::string>, const char*> kKnownFaults = {
@@ -90,9 +86,6 @@ class Fb3Corpus : public CorpusTest {
 protected:
     // The fault that makes the table skip this case, or null.
     const char* Known(const std::string& check) const {
-        if (kPackageProcedureInFrom.contains(GetParam()) && check != "Extract")
-            return "the comparer cannot read a view selecting from a package procedure without arguments (FROM PK.Q: "
-                   "\"Text after the end of the body\", \"Missing: ON\")";
         const auto it = kKnownFaults.find({GetParam(), check});
         return it == kKnownFaults.end() ? nullptr : it->second;
     }
