@@ -78,8 +78,8 @@ TpFIBExtract::UnderViews TpFIBExtract::AddDependentViews() {
         bool added = false;
         for (const auto& [procedure, view] : procedureReads) {
             if (under.procedures.count(procedure) || IndexOfExact(views, view) < 0) continue;
-            const bool overViews = std::any_of(viewReads.begin(), viewReads.end(), [&](const auto& r) {
-                return r.second == procedure && readByView(r.first);
+            const bool overViews = std::any_of(viewReads.begin(), viewReads.end(), [&, &name = procedure](const auto& r) {
+                return r.second == name && readByView(r.first);
             });
             if (!overViews) continue;
             under.procedures.insert(procedure);
