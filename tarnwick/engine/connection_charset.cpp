@@ -30,14 +30,28 @@ std::string NameOf(int id) {
     return name && *name ? std::string(name) : "#" + std::to_string(id);
 }
 
+// A name without its "_" and "-": the server takes WIN_1251, UTF-8 and ISO_8859_1 for its sets too.
+std::string Folded(std::string_view name) {
+    std::string out;
+    for (const char c : UpperCase(Trim(name)))
+        if (c != '_' && c != '-') out += c;
+    return out;
+}
+
 }  // namespace
 
 int CharsetId(std::string_view firebirdName) {
-    const std::string n = UpperCase(Trim(firebirdName));
-    if (n == "UTF-8") return kCharsetUtf8;
+    const std::string n = Folded(firebirdName);
+    static const struct {
+        const char* alias;
+        int id;
+    } aliases[] = {{"UTFFSS", kCharsetUnicodeFss}, {"SQLTEXT", kCharsetUnicodeFss}, {"BINARY", kCharsetOctets},
+                   {"USASCII", 2}, {"ASCII7", 2}, {"LATIN1", 21}, {"LATIN2", 22}};
+    for (const auto& a : aliases)
+        if (n == a.alias) return a.id;
     for (int id = 0; id <= kHighestCharsetId; ++id) {
         const char* name = fbapi::charsetName(id);
-        if (name && *name && n == name) return id;
+        if (name && *name && n == Folded(name)) return id;
     }
     return -1;
 }

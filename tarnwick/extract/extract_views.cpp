@@ -91,8 +91,8 @@ TpFIBExtract::UnderViews TpFIBExtract::AddDependentViews() {
             bool added = false;
             for (const auto& [routine, view] : reads) {
                 if (found.count(routine) || IndexOfExact(views, view) < 0) continue;
-                const bool overViews = std::any_of(readers.begin(), readers.end(), [&](const auto& r) {
-                    return r.second == routine && readByView(r.first);
+                const bool overViews = std::any_of(readers.begin(), readers.end(), [&, &name = routine](const auto& r) {
+                    return r.second == name && readByView(r.first);
                 });
                 if (!overViews) continue;
                 found.insert(routine);

@@ -42,7 +42,7 @@ std::string BlockConnection::FormatName(const std::string& name) const {
 }
 
 ConnectionCharset BlockConnection::Charset() const {
-    if (!IsFirebird() || !db_) return ConnectionCharset();
+    if (!IsFirebird() || !db_ || !db_->Connected()) return ConnectionCharset();
     return ConnectionCharset(db_->Handle().params().lcCtype);
 }
 

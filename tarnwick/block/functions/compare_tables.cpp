@@ -53,8 +53,15 @@ std::vector<std::string> TableList(std::string text) {
 // runs over (a CP1251 script over a WIN1251 connection). A name that already reads as UTF-8 stays.
 void NamesToUtf8(CallContext& c, std::vector<std::string>& names) {
     const ConnectionCharset set = data::DataOf(c.block).TextCharset();
-    for (std::string& name : names)
-        if (!IsUtf8(name)) name = set.ToUtf8(name);
+    for (std::string& name : names) {
+        if (IsUtf8(name)) continue;
+        try {
+            name = set.ToUtf8(name);
+        } catch (const CharsetError&) {
+            // no set reads it (a CP1251 block of a script without a connection): the comparer
+            // takes such a name as each connection's own bytes
+        }
+    }
 }
 
 // A bare item is the word alone; a value item is Name=Value with the name in any case and the

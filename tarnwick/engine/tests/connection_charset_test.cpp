@@ -69,6 +69,8 @@ TEST(ConnectionCharset, NamesAndIds) {
     EXPECT_EQ(CharsetId("win1251"), kCharsetWin1251);
     EXPECT_EQ(CharsetId("UTF-8"), kCharsetUtf8);
     EXPECT_EQ(CharsetId("NONE"), kCharsetNone);
+    EXPECT_EQ(CharsetId("WIN_1251"), kCharsetWin1251);
+    EXPECT_EQ(CharsetId("iso-8859-1"), 21);
     EXPECT_EQ(CharsetId("nonsense"), -1);
     EXPECT_FALSE(ConnectionCharset("").HasSet());
     EXPECT_FALSE(ConnectionCharset(" none ").HasSet());
