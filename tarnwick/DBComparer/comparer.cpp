@@ -1,5 +1,6 @@
 #include "tarnwick/DBComparer/comparer.h"
 
+#include "tarnwick/DBComparer/dialect_texts.h"
 #include "tarnwick/DBComparer/dump.h"
 #include "tarnwick/DBComparer/master_conversion.h"
 #include "tarnwick/DBComparer/other_align.h"
@@ -173,6 +174,7 @@ void TDBComparer::Prepare() {
     createdEmpty_.clear();
     generatorsMade_.clear();
     computedAdded_.clear();
+    typeNotHeld_.clear();
     rebuilt_.clear();
     checksFirst_.clear();
     checksLater_.clear();
@@ -180,6 +182,9 @@ void TDBComparer::Prepare() {
     ConversionLog.Clear();
     SystemTableNotes.Clear();
     MatchObjects();
+    dialectKept_.clear();
+    if (M().DatabaseType == TDatabaseType::dbInterBase && T().DatabaseType == TDatabaseType::dbInterBase)
+        dialectKept_ = MasterTextsForTargetDialect(M(), T().IBServerOptions.SQLDialect);
     // A master column default exists when the target has it; the run writes the others once.
     for (const auto& [k, c] : M().Constraints)
         if (c->CtrKind() == TCtrData::Default) c->Exists = c->Counterpart != nullptr;
@@ -189,6 +194,8 @@ void TDBComparer::Compare() {
     if (!CanCompare) return;
     if (!DBStructureTarget) return NotAssigned("DBStructureTarget");
     if (!DBStructureMaster) return NotAssigned("DBStructureMaster");
+    // Both sides quote names for the one server the script is written for, grant keys too.
+    for (TObjs* o : {&M(), &T()}) o->IBServerOptions.SQLServerVersion = IBServerOptions.SQLServerVersion;
     Prepare();
     Fire(OnBeforeCompare);
     if (!SQLExec) {
@@ -207,7 +214,6 @@ void TDBComparer::Compare() {
     SQLExec->ConnectionOptions.Password.clear();
     for (TObjs* o : {&M(), &T()}) {
         o->IBServerOptions.IBCompareOptions = IBServerOptions.IBCompareOptions;
-        o->IBServerOptions.SQLServerVersion = IBServerOptions.SQLServerVersion;
         o->CompareObjects = CompareObjects;
         o->DatabaseType = T().DatabaseType;  // Firebird from every reader here
     }
@@ -215,6 +221,9 @@ void TDBComparer::Compare() {
     Log("Comparing databases...");
     Plan();
     WriteScriptHeader();
+    for (const std::string& caption : dialectKept_)
+        NotSupported(caption + ": a quoted name SQL dialect " + std::to_string(T().IBServerOptions.SQLDialect) +
+                     " cannot hold");
     CharsetPhase();
     RunPhases();
     // The containers keep no pointers into the other side once the run is over.

@@ -67,10 +67,10 @@ std::string TCtrData::GetDDL() const {
 std::string TCtrData::GetKey() const {
     if (!Name.empty()) return Name;
     if (!Objs) return GetDDL();
-    const int dialect = Objs->IBServerOptions.SQLDialect;
-    Objs->IBServerOptions.SQLDialect = 1;
+    const bool bare = Objs->BareNames;
+    Objs->BareNames = true;
     std::string key = GetDDL();
-    Objs->IBServerOptions.SQLDialect = dialect;
+    Objs->BareNames = bare;
     return key;
 }
 

@@ -53,6 +53,7 @@ void TIbParser::ParseAlterColumn(TTblData* table) {
         ReadDataType(def, false);
         if (def.IsComputed()) {
             if (def.DataType == dt::None) def.DataType = f.DataType;
+            else f.TypeStated = true;
             f.Source = def.Source;
             f.SourceLine = def.SourceLine;
             f.SourceScript = def.SourceScript;
