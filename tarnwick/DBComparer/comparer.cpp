@@ -1,5 +1,6 @@
 #include "tarnwick/DBComparer/comparer.h"
 
+#include "tarnwick/DBComparer/dialect_texts.h"
 #include "tarnwick/DBComparer/dump.h"
 #include "tarnwick/DBComparer/master_conversion.h"
 #include "tarnwick/DBComparer/other_align.h"
@@ -176,6 +177,7 @@ void TDBComparer::Prepare() {
     createdEmpty_.clear();
     generatorsMade_.clear();
     computedAdded_.clear();
+    typeNotHeld_.clear();
     rebuilt_.clear();
     checksFirst_.clear();
     checksLater_.clear();
@@ -184,6 +186,9 @@ void TDBComparer::Prepare() {
     SystemTableNotes.Clear();
     SettleScriptCharsets(M(), T());
     MatchObjects();
+    dialectKept_.clear();
+    if (M().DatabaseType == TDatabaseType::dbInterBase && T().DatabaseType == TDatabaseType::dbInterBase)
+        dialectKept_ = MasterTextsForTargetDialect(M(), T().IBServerOptions.SQLDialect);
     // A master column default exists when the target has it; the run writes the others once.
     for (const auto& [k, c] : M().Constraints)
         if (c->CtrKind() == TCtrData::Default) c->Exists = c->Counterpart != nullptr;
@@ -193,6 +198,8 @@ void TDBComparer::Compare() {
     if (!CanCompare) return;
     if (!DBStructureTarget) return NotAssigned("DBStructureTarget");
     if (!DBStructureMaster) return NotAssigned("DBStructureMaster");
+    // Both sides quote names for the one server the script is written for, grant keys too.
+    for (TObjs* o : {&M(), &T()}) o->IBServerOptions.SQLServerVersion = IBServerOptions.SQLServerVersion;
     Prepare();
     Fire(OnBeforeCompare);
     if (!SQLExec) {
@@ -211,7 +218,6 @@ void TDBComparer::Compare() {
     SQLExec->ConnectionOptions.Password.clear();
     for (TObjs* o : {&M(), &T()}) {
         o->IBServerOptions.IBCompareOptions = IBServerOptions.IBCompareOptions;
-        o->IBServerOptions.SQLServerVersion = IBServerOptions.SQLServerVersion;
         o->CompareObjects = CompareObjects;
         o->DatabaseType = T().DatabaseType;  // Firebird from every reader here
     }
@@ -219,6 +225,9 @@ void TDBComparer::Compare() {
     Log("Comparing databases...");
     Plan();
     WriteScriptHeader();
+    for (const std::string& caption : dialectKept_)
+        NotSupported(caption + ": a quoted name SQL dialect " + std::to_string(T().IBServerOptions.SQLDialect) +
+                     " cannot hold");
     CharsetPhase();
     RunPhases();
     // The containers keep no pointers into the other side once the run is over.

@@ -139,6 +139,9 @@ private:
     std::string DropLine(const TDbObj& obj, std::uint8_t action);
 
     void Prepare();
+    // The master's objects whose texts the target's dialect cannot read (dialect_texts.h): each named
+    // as not supported once the head is written.
+    std::vector<std::string> dialectKept_;
     void MatchObjects();
     void WriteScriptHeader();
     void CharsetPhase();
@@ -336,6 +339,9 @@ private:
     // The master script's connection character set, and whether a computed column's derived type
     // depends on it.
     std::string MasterNames();
+    // False for a type the target's SQL dialect lacks (dialect 1: BIGINT, dialect 3's DATE, TIME).
+    bool TargetHoldsType(const TFldData& f);
+    std::set<const TFldData*> typeNotHeld_;  // master columns so left out: they get no POSITION
     bool LiteralsTakeConnectionCharset(const TFldData& f);
     // A target routine's emptied header names no column of a view the script drops (Firebird refuses
     // the view's drop while a parameter is typed by it): such a parameter takes that column's type.

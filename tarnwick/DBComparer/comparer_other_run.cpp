@@ -90,7 +90,8 @@ std::vector<std::string> TDBComparer::OrderAfterAlter(const TTblData& mt) const 
             if (!mf->IsComputed()) order.push_back(mf->Name);
     }
     for (const auto& mf : mt.Fields.Items())
-        if (mf->IsComputed() && (created || !mf->Counterpart || dropField_.count(mf->Counterpart)))
+        if (mf->IsComputed() && (created || !mf->Counterpart || dropField_.count(mf->Counterpart)) &&
+            !typeNotHeld_.count(mf.get()))
             order.push_back(mf->Name);
     return order;
 }

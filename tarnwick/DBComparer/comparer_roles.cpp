@@ -60,7 +60,7 @@ void TDBComparer::Grants() {
         return UpperCase(by) == user ? std::string() : by;
     };
     for (const auto& [k, g] : T().Grants) {
-        if (g->Counterpart || goneWith(*g) || !wanted(*g) || !ComparedWith(*g, M())) continue;
+        if (g->Counterpart || goneWith(*g) || !wanted(*g) || !Compared(*g)) continue;
         if (const std::string note = UngrantableNote(*g, true); !note.empty()) NotSupported(note);
         const std::string text = Firebird() ? g->FirebirdText({}) : GrantableText(*g);
         if (text.empty()) continue;
@@ -81,7 +81,7 @@ void TDBComparer::Grants() {
     Banner banner(*this, "/* Create(Add) Crant */");
     for (const auto& [k, g] : M().Grants) {
         if ((g->Counterpart && !goneWith(*static_cast<TGntData*>(g->Counterpart))) || !wanted(*g) ||
-            !ComparedWith(*g, T()))
+            !Compared(*g))
             continue;
         if (const std::string note = UngrantableNote(*g, false); !note.empty()) NotSupported(note);
         if (const std::string text = Firebird() ? g->FirebirdText(grantedBy(*g)) : GrantableText(*g); !text.empty()) {

@@ -77,11 +77,12 @@ int TextLength(const TFldData& f) {
 
 // A computed column is made anew when its expression changes, or its declared type where both sides
 // state one (a script may leave the type to the server).
-bool ComputedChanged(const TFldData& m, const TFldData& t) {
+// A type the target's dialect cannot hold (typeHeld false) is the target's own to derive.
+bool ComputedChanged(const TFldData& m, const TFldData& t, bool typeHeld) {
     if (NormalizeSpace(m.GetDDL()) != NormalizeSpace(t.GetDDL())) return true;
     // isql-fb -x writes no collation of a computed column: only a master that holds one is compared by it.
     if (!m.Collation.empty() && m.Collation != t.Collation) return true;
-    return m.DataType != dt::None && t.DataType != dt::None && m.TypeText() != t.TypeText();
+    return typeHeld && m.DataType != dt::None && t.DataType != dt::None && m.TypeText() != t.TypeText();
 }
 
 // A computed column with the type the master's server gave it: the script's own connection
@@ -203,7 +204,7 @@ void TDBComparer::PlanTables() {
                 continue;
             }
             if (mf->IsComputed() || tf->IsComputed()) {
-                if (ComputedChanged(*mf, *tf) && dropField_.insert(tf.get()).second)
+                if (ComputedChanged(*mf, *tf, TargetHoldsType(*mf)) && dropField_.insert(tf.get()).second)
                     DropDependents(tf.get());
                 continue;
             }
@@ -472,7 +473,19 @@ void TDBComparer::AddComputed(bool afterViews) {
                 const auto& used = static_cast<const TFldData&>(*d->RefObject);
                 if (ComputedToAdd(used) && AfterViews(used) == afterViews) add(used);
             }
-        const std::string text = RunAddColumnText(static_cast<const TTblData&>(*mf.Parent), mf, ComputedText(mf));
+        std::string definition = ComputedText(mf);
+        if (!TargetHoldsType(mf)) {
+            // A type the script states is the master's choice; one the master's server derived is
+            // left to the target's, as its dialect derives it.
+            if (M().SourceKind == 2 && mf.TypeStated) {
+                NotSupported("Computed column " + mf.Parent->Name + "." + mf.Name + " " + mf.TypeText() +
+                             " in SQL dialect " + std::to_string(T().IBServerOptions.SQLDialect));
+                typeNotHeld_.insert(&mf);
+                return;
+            }
+            definition = mf.GetDDL();
+        }
+        const std::string text = RunAddColumnText(static_cast<const TTblData&>(*mf.Parent), mf, definition);
         if (LiteralsTakeConnectionCharset(mf)) {
             underMasterNames.push_back({text, &mf});
             return;
@@ -498,6 +511,11 @@ void TDBComparer::AddComputed(bool afterViews) {
 std::string TDBComparer::MasterNames() {
     const std::string& cs = M().IBServerOptions.DBCharSet();
     return cs.empty() ? "NONE" : cs;
+}
+
+bool TDBComparer::TargetHoldsType(const TFldData& f) {
+    if (T().DatabaseType != TDatabaseType::dbInterBase || T().IBServerOptions.SQLDialect != 1) return true;
+    return f.DataType != dt::BigInt && f.DataType != dt::Date && f.DataType != dt::Time;
 }
 
 bool TDBComparer::LiteralsTakeConnectionCharset(const TFldData& f) {
@@ -576,9 +594,12 @@ void TDBComparer::FieldPositions() {
     }
     for (const auto& [k, mt] : M().Tables) {
         std::vector<std::string> wanted;
+        std::vector<const TFldData*> fields;  // those the target has or gets
         bool reordered = false;  // computed columns come in two phases, each in the order they read each other
         for (const auto& mf : mt->Fields.Items()) {
+            if (typeNotHeld_.count(mf.get())) continue;
             wanted.push_back(mf->Name);
+            fields.push_back(mf.get());
             reordered = reordered || (ComputedToAdd(*mf) && mf.get() != mt->Fields.Items().back().get());
         }
         if (!reordered && OrderAfterAlter(*mt) == wanted) continue;
@@ -588,7 +609,7 @@ void TDBComparer::FieldPositions() {
             Add(rows ? "UPDATE RDB$RELATION_FIELDS SET RDB$FIELD_POSITION = " + std::to_string(i + 1) +
                            "\n WHERE RDB$RELATION_NAME = " + QuoteLiteral(mt->Name) +
                            " AND RDB$FIELD_NAME = " + QuoteLiteral(wanted[i])
-                     : ColumnRef(*mt, *mt->Fields.Items()[i]) + " POSITION " + std::to_string(i + 1),
+                     : ColumnRef(*mt, *fields[i]) + " POSITION " + std::to_string(i + 1),
                 ot::Field, act::Alter, wanted[i]);
     }
 }

@@ -71,10 +71,10 @@ std::string TCtrData::GetKey() const {
     if (!Objs) {
         key = GetDDL();
     } else {
-        const int dialect = Objs->IBServerOptions.SQLDialect;
-        Objs->IBServerOptions.SQLDialect = 1;
+        const bool bare = Objs->BareNames;
+        Objs->BareNames = true;
         key = GetDDL();
-        Objs->IBServerOptions.SQLDialect = dialect;
+        Objs->BareNames = bare;
     }
     return Occurrence ? key + "\n#" + std::to_string(Occurrence) : key;
 }

@@ -57,8 +57,8 @@ void TDbObj::SetExists(bool value) {
 
 std::string TDbObj::QuoteName(const std::string& text) const {
     if (!Objs) return text;
-    return QuoteObjectName(text, GetDatabaseType(), Objs->IBServerOptions.SQLServerVersion,
-                           Objs->IBServerOptions.SQLDialect);
+    const TIBServerOptions& by = Objs->NameOptions();
+    return QuoteObjectName(text, GetDatabaseType(), by.SQLServerVersion, Objs->BareNames ? 1 : by.SQLDialect);
 }
 
 const char* TDbObj::KindName() const {

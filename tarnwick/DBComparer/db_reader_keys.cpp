@@ -253,7 +253,8 @@ void TIBDBExtract::ExtractGrants() {
         cur->Category = ut == 13 ? 11 : ut == 8 ? 12 : 13;
         if (objType == 0 && ut == 8) {
             const auto owner = owners.find(o);
-            cur->OwnerGrant = owner != owners.end() && owner->second == u;
+            // Granted by the owner to itself: what CREATE gave it (a grant by another stays one).
+            cur->OwnerGrant = owner != owners.end() && owner->second == u && (grantor.empty() || grantor == u);
         }
     });
     flush();

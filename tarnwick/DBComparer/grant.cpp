@@ -182,8 +182,6 @@ void SettleGrantors(TObjs& objs) {
     objs.Grants.Rekey();
 }
 
-bool ComparedWith(const TGntData& grant, const TObjs& otherSide) {
-    return !grant.OwnerGrant || otherSide.SourceKind != 2;
-}
+bool Compared(const TGntData& grant) { return !grant.OwnerGrant; }
 
 }  // namespace tarnwick::dbc

@@ -48,7 +48,7 @@ public:
     int Line = 0;
     std::vector<std::string> Columns;  // a column privilege's columns
     std::vector<std::string> NamedPrivileges;  // Oracle system and MS SQL database privileges ("CREATE TABLE")
-    bool OwnerGrant = false;  // what the server gave a table's or view's owner with it, no GRANT of its own
+    bool OwnerGrant = false;  // what the server gave a table's or view's owner by itself, no GRANT of its own
 
     // A grant of the same object, grantee and option with one privilege on the columns.
     std::unique_ptr<TGntData> ColumnGrant(int privilege, std::vector<std::string> columns) const;
@@ -75,8 +75,9 @@ std::string DefaultGrantor(const TObjs& objs);
 // Once the sides know each other: grants that name no grantor and grants that name who grants
 // unnamed are one grant, filed under their key.
 void SettleGrantors(TObjs& objs);
-// A script states no owner's privileges: against one they are not compared.
-bool ComparedWith(const TGntData& grant, const TObjs& otherSide);
+// The rights the server gives an owner by itself are made again with the object by whoever makes
+// it: never compared, on either side (the owners of the two sides may differ).
+bool Compared(const TGntData& grant);
 
 static_assert(coGrant == 10 && coRoleGrant == 11 && coUserGrant == 12 && coObjGrant == 13,
               "a grant's category is its compare set member");

@@ -54,6 +54,7 @@ void TIbParser::ParseAlterColumn(TTblData* table) {
         const std::string placeholderCollation = f.IsComputed() ? f.Collation : std::string();
         if (def.IsComputed()) {
             if (def.DataType == dt::None) def.DataType = f.DataType;
+            else f.TypeStated = true;
             f.Source = def.Source;
             f.SourceLine = def.SourceLine;
             f.SourceScript = def.SourceScript;

@@ -257,7 +257,12 @@ void TIbParser::ReadDataType(TFldData& def, bool domain) {
     }
     if (IsWord("GENERATED") && !def.Identity) ReadGenerated(def);
     // isql-fb -x states a computed column's type before COMPUTED BY.
-    if (IsKw("COMPUTED") && def.DataType != dt::None) ReadComputed(def);
+    if (IsKw("COMPUTED") && def.DataType != dt::None) {
+        ReadComputed(def);
+        std::string expression = UpperCase(def.Source);
+        std::erase_if(expression, [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; });
+        def.TypeStated = expression != "(NULL)";
+    }
     ReadColumnOptions(def, domain, nullptr);
 }
 

@@ -129,6 +129,13 @@ public:
     // them are taken out, so neither side of a comparison holds them.
     void RemoveUVAObjects();
 
+    // Names are quoted as the comparison's target needs them (its dialect and server), so both sides
+    // write one name alike; outside a comparison as this side's own.
+    const TIBServerOptions& NameOptions() const {
+        return Side == 1 && OtherObjs && OtherObjs->Side == 2 ? OtherObjs->IBServerOptions : IBServerOptions;
+    }
+    // Set while a key is made of a text: names then stand bare, as dialect 1 writes them.
+    bool BareNames = false;
     TObjs* GetTargetObjs() { return Side == 2 ? this : OtherObjs && OtherObjs->Side == 2 ? OtherObjs : nullptr; }
     int GetTargetODSMajor() const;
 

@@ -165,6 +165,7 @@ void uvac_CompareMetadata(CallContext& c) {
     // One server for reading a master script and for writing: the target database's (one of ODS 12
     // is Firebird 3 whatever is named).
     if (target.file.empty()) cmp.IBServerOptions.SQLServerVersion = TargetServer(targetStructure.Objs);
+    targetStructure.Objs.IBServerOptions.SQLServerVersion = cmp.IBServerOptions.SQLServerVersion;
     Extract(master, masterStructure, cmp.IBServerOptions, log, scriptCharset);
     if (!target.file.empty()) targetStructure.Objs.ConnectionOptions.DatabaseName.clear();
 

@@ -87,6 +87,7 @@ EMPLOYEE_ROWS = ["SELECT EMP_NO || '|' || FIRST_NAME || '|' || LAST_NAME || '|' 
                  "SELECT GEN_ID(EMP_NO_GEN, 0) FROM RDB$DATABASE"]
 
 # name: (master DDL, target DDL, options). Options: charset (both databases' default character set),
+# options (the call's Options text),
 # dml (run on the target after its DDL), rows (SELECTs whose answers the target keeps), errors (texts
 # each of which one block error of every comparison holds; no other block error may come), differ (texts
 # of the statements that may stay different, because the comparer says it cannot change them).
@@ -124,6 +125,11 @@ PAIRS = {
     "functions and packages": (ROUTINES, ROUTINES, {}),
     "collation change": ("CREATE DOMAIN D AS VARCHAR(20) COLLATE UNICODE_CI;\n", "CREATE DOMAIN D AS VARCHAR(20);\n", {
         "charset": "UTF8", "errors": ["Domain D: collation"], "differ": ["CREATE DOMAIN D "]}),
+    "ServerVersion=FB25 named, ODS 12 databases": (
+        'CREATE TABLE "ROW" (ID INTEGER, "OFFSET" INTEGER);\nCREATE ROLE R;\nGRANT ALL ON "ROW" TO PUBLIC;\n'
+        'GRANT UPDATE ("OFFSET") ON "ROW" TO ROLE R;\n',
+        'CREATE TABLE "ROW" (ID INTEGER);\nGRANT ALL ON "ROW" TO PUBLIC;\n',
+        {"options": "ServerVersion=FB25", "dml": 'INSERT INTO "ROW" (ID) VALUES (1);', "rows": ['SELECT ID FROM "ROW"']}),
     "employee against an empty database": (EMPLOYEE_SQL, "", {}),
     "an empty database against employee": ("", EMPLOYEE_SQL, {}),
     "employee against its next release": (EMPLOYEE_SQL + NEXT_RELEASE, EMPLOYEE_SQL, {"rows": EMPLOYEE_ROWS}),
@@ -195,7 +201,7 @@ def block_outputs(output):
     return blocks
 
 
-def compare(folder, runs, name):
+def compare(folder, runs, name, options=""):
     """Blocks comparing each (master: a database or a script file, target, script file), all in one run
     of tarnwick-run; [(ok, (the last block error or "(none)", the errors the host heard, whether the
     block's statement succeeded))], the output. The comparer's errors reach the host as errors of the
@@ -207,7 +213,7 @@ def compare(folder, runs, name):
             connect, master = master_side(master)
             body = connection("T", target) + connect
             f.write("EXECUTE UVABLOCK AS\nDECLARE M VARIANT;\nDECLARE T VARIANT;\nDECLARE E VARIANT;\nBEGIN\n" +
-                    body + compare_call(master, "T", out) + "  E = uvac_err_Message();\n"
+                    body + compare_call(master, "T", out, options) + "  E = uvac_err_Message();\n"
                     "  IF (E IS NULL) THEN E = '(none)';\n  uvac_Progress('last error %d: ' || E);\nEND;\n" % i)
     r = run([path])
     output = r.stdout + r.stderr
@@ -264,7 +270,8 @@ def round_trip(folder, dbs, number, name, built_master, pair):
                      "first": os.path.join(folder, "first-%s.sql" % tag),
                      "again": os.path.join(folder, "again-%s.sql" % tag)})
     checks = []
-    results, output = compare(folder, [(r["master"], r["target"], r["first"]) for r in runs], "first-%d" % number)
+    results, output = compare(folder, [(r["master"], r["target"], r["first"]) for r in runs], "first-%d" % number,
+                              opts.get("options", ""))
     for r, (ok, errors) in zip(runs, results):
         label, first = r["label"], r["first"]
         checks.append((label + ": compared", ok, output[-2000:]))
@@ -282,7 +289,8 @@ def round_trip(folder, dbs, number, name, built_master, pair):
         checks.append((label + ": target reads as the master", not d, (d, first_text[-4000:])))
         now = [query(r["target"], q) for q in opts.get("rows", [])]
         checks.append((label + ": chosen rows kept", now == r["rows"], (r["rows"], now)))
-    results, output = compare(folder, [(r["master"], r["target"], r["again"]) for r in runs], "again-%d" % number)
+    results, output = compare(folder, [(r["master"], r["target"], r["again"]) for r in runs], "again-%d" % number,
+                              opts.get("options", ""))
     for r, (ok, errors) in zip(runs, results):
         label = r["label"]
         text = open(r["again"], encoding="utf-8", errors="replace").read() if ok else output[-2000:]
