@@ -53,8 +53,11 @@ void TIbParser::ParseAlterColumn(TTblData* table) {
         ReadDataType(def, false);
         const std::string placeholderCollation = f.IsComputed() ? f.Collation : std::string();
         if (def.IsComputed()) {
+            // isql-fb -x restates the type it wrote before its COMPUTED BY (NULL) placeholder.
+            std::string before = UpperCase(f.Source);
+            std::erase_if(before, [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; });
             if (def.DataType == dt::None) def.DataType = f.DataType;
-            else f.TypeStated = true;
+            else if (before != "(NULL)") f.TypeStated = true;
             f.Source = def.Source;
             f.SourceLine = def.SourceLine;
             f.SourceScript = def.SourceScript;
