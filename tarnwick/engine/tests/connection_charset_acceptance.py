@@ -209,7 +209,9 @@ def main():
                         check("{}: {} replays".format(k, tool), "error:" not in log, log)
                     else:
                         r = run(ISQL + ["-ch", "NONE", "-i", name])
-                        check("{}: {} replays".format(k, tool), r.returncode == 0 and not r.stderr, r.stderr.decode("utf-8", "replace"))
+                        # isql-fb says "Rolling back work." when it leaves a script that used CONNECT: the work is committed.
+                        said = [l for l in r.stderr.decode("utf-8", "replace").splitlines() if l.strip() != "Rolling back work."]
+                        check("{}: {} replays".format(k, tool), r.returncode == 0 and not any(said), "\n".join(said))
                     got, err = rows(replay, "Товары")
                     want = ROWS if tool == "tarnwick-run" else [(a, b, "", d, e) for a, b, c, d, e in ROWS]
                     check("{}: {} rows".format(k, tool), got == want, (got, err))

@@ -167,7 +167,10 @@ class Changes {
 public:
     Changes(const Table& t, const Schema& schema, int seed) : t_(t), schema_(schema), dialect_(schema.dialect), seed_(seed) {}
 
-    void Apply(fbapi::Database& master, fbapi::Database& target) const {
+    // False when the table's own rules (a check, a foreign key, a column's length) refuse the
+    // made-up rows: such a table is left out, since no change of the test's could be compared.
+    bool Apply(fbapi::Database& master, fbapi::Database& target) const {
+        refused_ = false;
         Run(target, UpdateFirst(seed_ + 7));
         Run(master, Insert(seed_, seed_, false));
         Run(master, Insert(seed_ + 1, seed_ + 1, false));
@@ -176,7 +179,9 @@ public:
         Run(target, Insert(seed_ + 3, seed_ + 4, false));
         Run(master, Insert(seed_ + 5, seed_ + 5, true));
         Run(target, Insert(seed_ + 5, seed_ + 6, false));
+        return !refused_;
     }
+    bool Updates() const { return !UpdateFirst(seed_ + 7).empty(); }
 
 private:
     std::string Value(const Column& c, int n, bool nulls) const {
@@ -208,13 +213,19 @@ private:
         if (set.empty()) return "";
         return "UPDATE " + Quoted(t_.name, dialect_) + " SET " + set + " ORDER BY " + order + " ROWS 1";
     }
-    static void Run(fbapi::Database& db, const std::string& sql) {
-        if (sql.empty()) return;
+    void Run(fbapi::Database& db, const std::string& sql) const {
+        if (sql.empty() || refused_) return;
         fbapi::Transaction tr(db);
         try {
             tr.executeImmediate(sql);
         } catch (const std::exception& e) {
-            ADD_FAILURE() << "the test's change failed: " << sql << "\n" << e.what();
+            const std::string why = e.what();
+            for (const char* rule : {"violates CHECK constraint", "violation of FOREIGN KEY", "string right truncation"})
+                if (why.find(rule) != std::string::npos) {
+                    refused_ = true;
+                    return;
+                }
+            ADD_FAILURE() << "the test's change failed: " << sql << "\n" << why;
             return;
         }
         tr.commit();
@@ -223,6 +234,7 @@ private:
     const Table& t_;
     const Schema& schema_;
     int dialect_;
+    mutable bool refused_ = false;
     int seed_;
 };
 
@@ -306,16 +318,19 @@ protected:
 
     // One direction: master changed against target, compared, the script run, compared again.
     void Pass(const Table& t, const std::string& master, const std::string& target, int seed) {
+        bool updates = true;
         {
             fbapi::Database m = fbapi::Database::attach(ParamsOf(master, "UTF8"));
             fbapi::Database tg = fbapi::Database::attach(ParamsOf(target, "UTF8"));
-            Changes(t, *schema_, seed).Apply(m, tg);
+            const Changes changes(t, *schema_, seed);
+            if (!changes.Apply(m, tg)) return;
+            updates = changes.Updates();
         }
         if (HasFailure()) return;
         std::vector<int> counts;
         const std::string script = Compare(master, target, t.name, &counts);
         EXPECT_GE(counts[0], 2) << "inserts";
-        EXPECT_GE(counts[1], 1) << "updates";
+        EXPECT_GE(counts[1], updates ? 1 : 0) << "updates";
         EXPECT_EQ(counts[2], 1) << "deletes";
         const std::string errors = Apply(script);
         ASSERT_EQ(errors, "") << script;
