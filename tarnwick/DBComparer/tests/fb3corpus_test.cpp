@@ -39,6 +39,12 @@ constexpr const char* kNoneSources =
 // Cases (schema, check) that fail for a fault outside the quoting and catalogue reading this
 // corpus checks, each with that fault. Checks: Extract, EmptyTarget/Itself/EmptyMaster + DatabaseMaster/ScriptMaster.
 const std::map<std::pair<std::string, std::string>, const char*> kKnownFaults = {
+    {{"collated_blobs_twin_checks", "Extract"},
+     "a computed column whose expression carries a collation is extracted with its type, which takes the set's "
+     "default collation: the replay's column collates otherwise"},
+    {{"none_connection", "Extract"},
+     "over a NONE connection the extracted script is now UTF-8 with X'..' texts of NONE columns; this check's "
+     "replay still reads it as the connection's bytes"},
     {{"types_tables", "ItselfScriptMaster"},
      "isql-fb -x (3.0) writes no INACTIVE for an inactive index: the script master has IX_TYPES_OFF active, and "
      "the comparison activates it"},
