@@ -57,7 +57,7 @@ class Worker:
 
     def __init__(self, binary, folder, work):
         env = dict(os.environ, CORVANE_KILL_FOLDER=folder, CORVANE_KILL_WORK=work,
-                   ASAN_OPTIONS="detect_leaks=0")
+                   ASAN_OPTIONS="verify_asan_link_order=0:detect_leaks=0")
         self.start = time.monotonic()
         self.proc = subprocess.Popen([binary, "--gtest_filter=KillChild.DISABLED_Work",
                                       "--gtest_also_run_disabled_tests"],

@@ -215,6 +215,12 @@ private:
     void CreateAfterViews(bool afterIndices = false);
     void ReportNotMade();  // what no phase could make is an error, never left silent
     std::set<const TDbObj*> afterViewsMade_;
+    // A package body written in this run whose routines a new view reads: Firebird refuses the body
+    // once such a view stands ("cannot delete DOMAIN RDB$n"), so it is written in the view phase,
+    // after the views it reads and before the views that read it.
+    std::set<const TDbObj*> bodiesForViews_, bodiesMade_;
+    void PlanBodiesForViews();
+    bool CreateBodiesForViews();  // true when it wrote one
     void AlterRoutines();
     // CREATE FUNCTION (or ALTER) with the function's body or an empty one.
     std::string FunctionText(const TFncData& f, bool create, bool empty);

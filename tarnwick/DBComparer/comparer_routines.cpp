@@ -119,6 +119,7 @@ void TDBComparer::CreateRoutines() {
         }
     }
     if (Has(coPackage)) {
+        PlanBodiesForViews();
         Banner banner(*this, "/* Create Package... */");
         for (const auto& [k, p] : M().Packages) {
             const bool create = ToCreate(p.get());
@@ -158,6 +159,7 @@ void TDBComparer::AlterRoutines() {
     if (Has(coPackage)) {
         Banner banner(*this, "/* Create Package Body... */");
         for (const auto& [k, p] : M().Packages) {
+            if (bodiesMade_.count(p.get())) continue;
             const auto* t = ToCreate(p.get()) ? nullptr : static_cast<const TFbPkgData*>(p->Counterpart);
             // A new header takes the body away.
             if (t && !newHeader_.count(t) && NormalizeSpace(t->Source) == NormalizeSpace(p->Source)) continue;

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "tarnwick/DBComparer/comparer.h"
+#include "tarnwick/DBComparer/dump.h"
 #include "tarnwick/DBComparer/package.h"
 #include "tarnwick/DBComparer/procedure.h"
 #include "tarnwick/DBComparer/psql_function.h"
@@ -87,6 +88,7 @@ bool TDBComparer::NotMadeYet(const TDbObj* r) const {
     }
     if (!r) return false;
     if (afterViews_.count(r)) return !afterViewsMade_.count(r);
+    if (bodiesForViews_.count(r)) return !bodiesMade_.count(r);
     return r->ObjectKind == ok::View && ToCreate(r) && !viewsCreated_.count(r);
 }
 
@@ -135,12 +137,50 @@ bool TDBComparer::CreateRoutinesAfterViews() {
     return made != 0;
 }
 
+void TDBComparer::PlanBodiesForViews() {
+    if (!Has(coPackage) || !Has(coView)) return;
+    for (const auto& [k, p] : M().Packages) {
+        if (p->Source.empty()) continue;
+        const auto* t = ToCreate(p.get()) ? nullptr : static_cast<const TFbPkgData*>(p->Counterpart);
+        if (t && !newHeader_.count(t) && NormalizeSpace(t->Source) == NormalizeSpace(p->Source)) continue;
+        for (const auto& [kv, v] : M().Views) {
+            if (!ToCreate(v.get())) continue;
+            bool reads = false;
+            for (const auto& d : v->DependsOn) reads = reads || d->RefObject == p.get();
+            if (reads) {
+                bodiesForViews_.insert(p.get());
+                break;
+            }
+        }
+    }
+}
+
+bool TDBComparer::CreateBodiesForViews() {
+    bool made = false;
+    for (const auto& [k, p] : M().Packages) {
+        if (!bodiesForViews_.count(p.get()) || bodiesMade_.count(p.get())) continue;
+        if (afterViews_.count(p.get()) && !afterViewsMade_.count(p.get())) continue;  // its header is not there yet
+        bool ready = true;
+        for (const auto& d : p->DependsOn)
+            if (d->RefObject != p.get() && NotMadeYet(d->RefObject)) ready = false;
+        if (!ready) continue;
+        Comment("/* Create package body: " + p->Name + " before the views that read it */");
+        std::string text = p->BodyDDL();
+        if (!ToCreate(p.get())) text = "RE" + text;
+        Add(text, ot::Package, ToCreate(p.get()) ? act::Create : act::Alter, p->Name, StmtKind::Package);
+        bodiesMade_.insert(p.get());
+        made = true;
+    }
+    return made;
+}
+
 void TDBComparer::CreateAfterViews(bool afterIndices) {
     // Each step may let the others on: a routine typed by a view just made, the computed columns and
     // views that read it, the routines typed by those views ...
     for (bool more = true; more;) {
         const std::size_t before = viewsCreated_.size() + computedAdded_.size();
         more = CreateRoutinesAfterViews();
+        more = CreateBodiesForViews() || more;
         if (Has(coTable)) AddComputed(true);
         CreateViews(false, afterIndices);
         more = more || viewsCreated_.size() + computedAdded_.size() != before;

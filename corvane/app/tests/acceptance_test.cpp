@@ -46,7 +46,7 @@ public:
         env.emplace_back("CORVANE_NONINTERACTIVE=1");
         // The engine's libraries are unloaded at exit with thread-local data
         // that the leak checker cannot walk; the unit tests check for leaks.
-        env.emplace_back("ASAN_OPTIONS=detect_leaks=0");
+        env.emplace_back("ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0");
         std::vector<char*> envp;
         for (auto& e : env) envp.push_back(e.data());
         envp.push_back(nullptr);

@@ -342,7 +342,8 @@ TEST_F(UpdateWindows, CancelClosesTheUpdateWindowWhenTheServiceNeverAnswers) {
 // A step's text and the Cancel race: the worker keeps sending texts while the user
 // presses Cancel. A cancel the user takes back changes nothing; once the run is told to
 // stop, the cancel's text stays whatever the worker still sends.
-// The user confirms the cancel only after the load committed (the question was still open):
+// The user confirms the cancel only after the load committed (the question was still open
+// when the fix went out):
 // the update is done and reported so, the catalogue read again.
 TEST_F(UpdateWindows, ACancelConfirmedAfterTheCommitLeavesTheUpdateDone) {
     IniFile& ini = module_->settings();
@@ -353,8 +354,11 @@ TEST_F(UpdateWindows, ACancelConfirmedAfterTheCommitLeavesTheUpdateDone) {
     std::atomic<bool> asking{false};
     // The service holds its answer to "fix" until the question is up.
     service_.onRequest = [&](const std::string& action) {
+        // Bounded: a question that never comes fails the test below, not after the client's time-out.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         if (action == "fix")
-            while (!asking) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            while (!asking && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
     };
     std::vector<std::string> asked;
     messages_.setBoxes([this](const std::string& text, MessageIcon) { shown_.push_back(text); },
@@ -372,10 +376,12 @@ TEST_F(UpdateWindows, ACancelConfirmedAfterTheCommitLeavesTheUpdateDone) {
                 if (button->text() == QString::fromUtf8("Отмена")) return button;
             return nullptr;
         };
+        // Cancel is pressed while it is still on: before the fix, which the service holds
+        // until the question is up, so the user answers only after the commit.
         if (!waitFor([&] {
                 progress = window_->findChild<UpdateProgressWindow*>();
-                const auto r = service_.requests();
-                return progress && std::find(r.begin(), r.end(), "fix") != r.end();
+                QPushButton* button = progress ? cancelButton() : nullptr;
+                return button && button->isEnabled();
             }))
             return;
         QPushButton* cancel = cancelButton();

@@ -74,7 +74,7 @@ std::vector<std::string> Statements(const std::string& ddl) {
 // and index, a granted object and its grantee, a procedure that is kept but not generated.
 std::set<std::string> NamedObjects(const std::string& warning) {
     static const std::regex patterns[] = {
-        std::regex(R"((?:column|domain|table|trigger|function|package|generator|constraint|role|parameter|collation|filter) ([^\s;,.]+))"),
+        std::regex(R"((?:column|domain|table|view|procedure|trigger|function|package|generator|constraint|role|parameter|collation|filter) ([^\s;,.]+))"),
         std::regex(R"( of (\S+) uses the (?:descending )?index ([^\s;]+))"),
         std::regex(R"( on (?:the \w+ )?([^\s;,]+) to )"),
         std::regex(R"(^grant of .* to (?:the \w+ )?([^\s;,]+))"),
@@ -110,9 +110,6 @@ const std::map<std::string, std::vector<std::pair<std::string, const char*>>> kK
     {"qstrings_ddl_privileges", {{"DDL_JOE", kNoDdlPrivileges}, {"DDL_ANN", kNoDdlPrivileges}, {"R_DDL", kNoDdlPrivileges}}},
     {"win1251", {{"E_NOT_FOUND", kMessageBytes}}},
     {"none_connection", {{"E_MISSING", kMessageBytes}}},
-    {"x68_package_readers",
-     {{"DOUBLED", "the model keeps no packages, and model_from_db does not name the table whose computed column calls "
-                  "a packaged function (PKM.TWICE): the model's script cannot create it"}}},
 };
 
 class Fb3CorpusModel : public CorpusTest {};

@@ -7,6 +7,7 @@
 #include "tarnwick/CASE/document.h"
 #include "tarnwick/CASE/note_view.h"
 #include "tarnwick/CASE/stored_source.h"
+#include "tarnwick/CASE/table.h"
 #include "tarnwick/engine/text_routines.h"
 
 #include <cctype>
@@ -34,17 +35,63 @@ void LeaveOutDependents(const fbapi::Transaction& tr, TDocument& doc, const std:
 
     struct Dependency {
         std::string dependent, on;
-        long long type;  // 1 view, 2 trigger, 5 procedure
+        long long type;  // 1 view, 2 trigger, 3 computed column, 5 procedure, 6 check
     };
+    // A computed column's own domain and a check's trigger, as the dependencies name them.
+    std::map<std::string, std::pair<std::string, std::string>> computed;  // RDB$n -> table, column
+    std::map<std::string, std::pair<std::string, int>> checks;            // trigger -> table, check's place
+    {
+        fbapi::Statement q(tr, "SELECT RF.RDB$FIELD_SOURCE, RF.RDB$RELATION_NAME, RF.RDB$FIELD_NAME FROM RDB$RELATION_FIELDS RF "
+                               "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
+                               "JOIN RDB$RELATIONS R ON R.RDB$RELATION_NAME = RF.RDB$RELATION_NAME "
+                               // a view's column shares its table column's domain
+                               "WHERE F.RDB$COMPUTED_BLR IS NOT NULL AND R.RDB$VIEW_BLR IS NULL "
+                               "AND COALESCE(RF.RDB$SYSTEM_FLAG, 0) = 0", false);
+        q.execute(tr);
+        while (q.fetch()) computed[Trim(q.getText(0))] = {Trim(q.getText(1)), Trim(q.getText(2))};
+    }
+    {
+        // In the order the model reads its checks: by table, then by constraint name.
+        fbapi::Statement q(tr, "SELECT RC.RDB$RELATION_NAME, RC.RDB$CONSTRAINT_NAME, CC.RDB$TRIGGER_NAME "
+                               "FROM RDB$RELATION_CONSTRAINTS RC JOIN RDB$CHECK_CONSTRAINTS CC "
+                               "ON CC.RDB$CONSTRAINT_NAME = RC.RDB$CONSTRAINT_NAME "
+                               "WHERE RC.RDB$CONSTRAINT_TYPE = 'CHECK' ORDER BY 1, 2", false);
+        q.execute(tr);
+        std::string table, constraint;
+        int place = -1;
+        while (q.fetch()) {
+            const std::string t = Trim(q.getText(0)), c = Trim(q.getText(1));
+            if (t != table) place = -1;
+            if (t != table || c != constraint) ++place;
+            table = t;
+            constraint = c;
+            checks[Trim(q.getText(2))] = {t, place};
+        }
+    }
     std::vector<Dependency> deps;
     {
-        // a packaged routine is named by its package, the object left out
+        // a packaged routine is named by its package, the object left out; a column read names
+        // the column too, which may be left out alone
         fbapi::Statement q(tr, "SELECT DISTINCT RDB$DEPENDENT_NAME, COALESCE(RDB$PACKAGE_NAME, RDB$DEPENDED_ON_NAME), "
-                               "RDB$DEPENDENT_TYPE "
-                               "FROM RDB$DEPENDENCIES WHERE RDB$DEPENDENT_TYPE IN (1, 2, 5) "
+                               "RDB$DEPENDENT_TYPE, RDB$DEPENDED_ON_TYPE, RDB$FIELD_NAME "
+                               "FROM RDB$DEPENDENCIES WHERE RDB$DEPENDENT_TYPE IN (1, 2, 3, 5) "
                                "AND RDB$DEPENDED_ON_TYPE IN (0, 1, 5, 15, 18, 19)", false);
         q.execute(tr);
-        while (q.fetch()) deps.push_back({Trim(q.getText(0)), Trim(q.getText(1)), q.getInt64(2)});
+        while (q.fetch()) {
+            std::string dependent = Trim(q.getText(0));
+            long long type = q.getInt64(2);
+            if (type == 3) {
+                const auto c = computed.find(dependent);
+                if (c == computed.end()) continue;
+                dependent = c->second.first + "." + c->second.second;
+            } else if (type == 2 && checks.contains(dependent)) {
+                type = 6;
+            }
+            const std::string on = Trim(q.getText(1));
+            deps.push_back({dependent, on, type});
+            const long long onType = q.getInt64(3);
+            if ((onType == 0 || onType == 1) && !q.isNull(4)) deps.push_back({dependent, on + "." + Trim(q.getText(4)), type});
+        }
     }
     // Firebird 3 records no dependency of a view on a function it calls: the text tells.
     std::vector<std::pair<std::string, std::string>> functions;  // as called, what is left out
@@ -76,7 +123,24 @@ void LeaveOutDependents(const fbapi::Transaction& tr, TDocument& doc, const std:
             const auto on = out.find(d.on);
             if (on == out.end() || out.count(d.dependent)) continue;
             const std::string why = d.dependent + " uses the " + on->second + d.on + "; it is not generated";
-            if (d.type == 5) {
+            if (d.type == 3) {
+                // the column alone: the table and its other columns stay
+                const std::size_t dot = d.dependent.find('.');
+                for (const auto& t : doc.GetTableList()) {
+                    if (t.object->Name != d.dependent.substr(0, dot)) continue;
+                    for (auto& f : t.object->Fields.items)
+                        if (f->Name == d.dependent.substr(dot + 1))
+                            again |= leaveOut(f->Generate, d.dependent, "column ",
+                                              "the computed column " + d.dependent + " uses the " + on->second + d.on +
+                                                  "; it is not generated");
+                }
+            } else if (d.type == 6) {
+                const auto& [table, place] = checks[d.dependent];
+                for (const auto& t : doc.GetTableList())
+                    if (t.object->Name == table && place < static_cast<int>(t.object->Checks.items.size()))
+                        leaveOut(t.object->Checks.items[place]->Generate, d.dependent, "check ",
+                                 "a check of table " + table + " uses the " + on->second + d.on + "; it is not generated");
+            } else if (d.type == 5) {
                 for (auto& p : doc.Procedures.items)
                     if (p->Name == d.dependent) again |= leaveOut(p->Generate, p->Name, "procedure ", why);
             } else if (d.type == 1) {

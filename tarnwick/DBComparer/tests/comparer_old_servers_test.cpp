@@ -193,9 +193,8 @@ TEST(ComparerOldServers, Ods12DatabaseKeepsDdlWhateverTheVersion) {
     for (TIBSQLServerVersionType v : {st_InterBase_5x, st_Firebird_25}) {
         const Script s = Compare(master, target, v);
         Expect(s.text,
-               {"ALTER DATABASE SET DEFAULT CHARACTER SET NONE;", "ALTER DOMAIN D_NN SET NOT NULL;",
-                "COMMENT ON TABLE \"Q'T\" IS\n'it''s';"},
-               {"RDB$", "Rdb$"});
+               {"ALTER DOMAIN D_NN SET NOT NULL;", "COMMENT ON TABLE \"Q'T\" IS\n'it''s';"},
+               {"RDB$", "Rdb$", "ALTER DATABASE"});  // a script without a set takes the database's
     }
 }
 

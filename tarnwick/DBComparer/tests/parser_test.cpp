@@ -437,10 +437,10 @@ TEST(DdlParser, IsqlExtractOfFirebirdThree) {
     std::vector<std::string> grants;
     for (const auto& [k, g] : r.s.Objs.Grants) grants.push_back(g->GetDDL());
     EXPECT_EQ(grants, (std::vector<std::string>{"GRANT EXECUTE ON PROCEDURE P TO R", "GRANT SELECT ON T TO R"}));
-    // A real database statement or SET NAMES goes before the comment's character set.
+    // SET NAMES is only how the bytes are read: the commented database line still gives the set.
     EXPECT_EQ(Read("SET NAMES WIN1252;\n/* CREATE DATABASE 'a.fdb' DEFAULT CHARACTER SET UTF8; */\n")
                   .s.Objs.IBServerOptions.DBCharSet(),
-              "WIN1252");
+              "UTF8");
 }
 
 TEST(BodyParser, LinksTablesColumnsAndObjects) {

@@ -129,7 +129,7 @@ def answered(runner, folder, env, check, where, extra=""):
     # Inside libQt6WebEngineCore (forms) ASan finds new/delete size and kind mismatches of
     # Chromium's own allocators; they are not ours to mend.
     env = dict(env, TARNWICK_UI_ANSWERS=answers, TARNWICK_UI_SHOTS=shots,
-               ASAN_OPTIONS="detect_leaks=1:new_delete_type_mismatch=0:alloc_dealloc_mismatch=0")
+               ASAN_OPTIONS="verify_asan_link_order=0:detect_leaks=1:new_delete_type_mismatch=0:alloc_dealloc_mismatch=0")
     start = time.monotonic()
     progress, out = run(runner, folder, ANSWERED.replace("{extra}", extra), env)
     took = time.monotonic() - start

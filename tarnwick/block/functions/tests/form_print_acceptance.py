@@ -50,7 +50,7 @@ def main():
     env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "TARNWICK_UI", "LC_ALL")}
     # The date reads DD.MM.YYYY whatever the machine's locale: a foreign one must not change it.
     env = dict(env, TARNWICK_UI="1", QT_QPA_PLATFORM="offscreen", LC_TIME="en_US.UTF-8",
-               ASAN_OPTIONS="detect_leaks=1:new_delete_type_mismatch=0:alloc_dealloc_mismatch=0")
+               ASAN_OPTIONS="verify_asan_link_order=0:detect_leaks=1:new_delete_type_mismatch=0:alloc_dealloc_mismatch=0")
     with tempfile.TemporaryDirectory(prefix="tw_form_print_") as folder:
         pdf = os.path.join(folder, "printed.pdf")
         # Cancelled: nothing is printed, and the form goes on with its answers.

@@ -91,7 +91,7 @@ def run(runner, folder, env, check, where, shots):
         f.write("button OK\nclose 2\n")
     shutil.rmtree(shots, ignore_errors=True)
     env = dict(env, TARNWICK_UI_ANSWERS=answers, TARNWICK_UI_SHOTS=shots,
-               ASAN_OPTIONS="detect_leaks=1:new_delete_type_mismatch=0:alloc_dealloc_mismatch=0")
+               ASAN_OPTIONS="verify_asan_link_order=0:detect_leaks=1:new_delete_type_mismatch=0:alloc_dealloc_mismatch=0")
     p = subprocess.run(runner + [os.path.join(folder, "f.sql")], capture_output=True, text=True, timeout=120,
                        cwd=folder, env=env)
     out = p.stdout + p.stderr
@@ -155,7 +155,7 @@ def placed(runner, folder, base, check):
     # One shell under the Xvfb: the window manager, then the runner; the display is told to us.
     shell = ('twm >/dev/null 2>&1 & wm=$!; echo "$DISPLAY" > display.txt; "$0" place.sql; rc=$?; kill $wm; exit $rc')
     env = {k: v for k, v in base.items() if k != "QT_QPA_PLATFORM"}
-    env.update(TARNWICK_UI="1", ASAN_OPTIONS="detect_leaks=0:new_delete_type_mismatch=0:alloc_dealloc_mismatch=0")
+    env.update(TARNWICK_UI="1", ASAN_OPTIONS="verify_asan_link_order=0:detect_leaks=0:new_delete_type_mismatch=0:alloc_dealloc_mismatch=0")
     p = subprocess.Popen([XVFB_RUN, "-s", "-screen 0 1024x768x24", "/bin/sh", "-c", shell, runner], cwd=folder,
                          env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
     geometry = None

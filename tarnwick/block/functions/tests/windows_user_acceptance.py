@@ -220,7 +220,7 @@ def session(runner, host, wm, folder, shots, check):
     env = {k: v for k, v in os.environ.items() if k not in ("QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY")}
     # Inside libQt6WebEngineCore ASan finds new/delete mismatches of Chromium's own allocators.
     env.update(TARNWICK_UI="1", LANG="C.UTF-8",
-               ASAN_OPTIONS="detect_leaks=0:new_delete_type_mismatch=0:alloc_dealloc_mismatch=0")
+               ASAN_OPTIONS="verify_asan_link_order=0:detect_leaks=0:new_delete_type_mismatch=0:alloc_dealloc_mismatch=0")
     log = open(os.path.join(folder, host + ".log"), "w+")
     p = subprocess.Popen([XVFB_RUN, "-s", "-screen 0 1280x800x24", "/bin/sh", "-c", shell, "sh", display_file,
                           runner, script], cwd=folder, env=env, stdout=log, stderr=subprocess.STDOUT)
