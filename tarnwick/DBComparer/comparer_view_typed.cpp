@@ -1,5 +1,6 @@
 // Routines typed by view columns. A new procedure, function or package header with a parameter
 // TYPE OF COLUMN of a view cannot be made before the view: its stub is written once the views are.
+#include <cctype>
 #include <string_view>
 
 #include "tarnwick/DBComparer/comparer.h"
@@ -35,6 +36,34 @@ std::vector<std::string> TypeOfRelations(std::string_view text) {
         if (word(i - 2, "TYPE") && word(i - 1, "OF") && word(i, "COLUMN") && !tokens[i + 1].text.empty())
             names.push_back(tokens[i + 1].text);
     return names;
+}
+
+// Whether a SELECT names one of the package's procedures (PK.Q, "PK"."Q"): Firebird refuses the
+// body under a view over one of its procedures, not under one that calls its functions.
+bool ReadsPackageProcedure(const std::string& select, const TFbPkgData& p) {
+    const std::string text = UpperCase(select), header = UpperCase(p.Header), name = UpperCase(p.Name);
+    const auto part = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$' || (c & 0x80); };
+    const auto skip = [&text](std::size_t i) {
+        while (i < text.size() && (std::isspace(static_cast<unsigned char>(text[i])) || text[i] == '"')) ++i;
+        return i;
+    };
+    for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1)) {
+        if (at > 0 && part(text[at - 1])) continue;
+        std::size_t i = skip(at + name.size());
+        if (i >= text.size() || text[i] != '.') continue;
+        i = skip(i + 1);
+        std::size_t end = i;
+        while (end < text.size() && part(text[end])) ++end;
+        const std::string routine = text.substr(i, end - i);
+        if (routine.empty()) continue;
+        for (std::size_t h = header.find(routine); h != std::string::npos; h = header.find(routine, h + 1)) {
+            if (h + routine.size() < header.size() && part(header[h + routine.size()])) continue;
+            std::size_t b = h;
+            while (b > 0 && (std::isspace(static_cast<unsigned char>(header[b - 1])) || header[b - 1] == '"')) --b;
+            if (b >= 9 && header.compare(b - 9, 9, "PROCEDURE") == 0) return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace
@@ -147,6 +176,7 @@ void TDBComparer::PlanBodiesForViews() {
             if (!ToCreate(v.get())) continue;
             bool reads = false;
             for (const auto& d : v->DependsOn) reads = reads || d->RefObject == p.get();
+            reads = reads && ReadsPackageProcedure(v->Source, *p);
             if (reads) {
                 bodiesForViews_.insert(p.get());
                 break;
@@ -184,6 +214,16 @@ void TDBComparer::CreateAfterViews(bool afterIndices) {
         if (Has(coTable)) AddComputed(true);
         CreateViews(false, afterIndices);
         more = more || viewsCreated_.size() + computedAdded_.size() != before;
+        // A body that still waits reads a view that waits for it (a package function over a view
+        // that calls the package): the views go first, the body with the other bodies, as before.
+        if (!more && afterIndices)
+            for (auto it = bodiesForViews_.begin(); it != bodiesForViews_.end();)
+                if (!bodiesMade_.count(*it)) {
+                    it = bodiesForViews_.erase(it);
+                    more = true;
+                } else {
+                    ++it;
+                }
     }
 }
 

@@ -100,7 +100,10 @@ void TpFIBExtract::ExtractTables() {
     sql += (caps_ & 0x100) ? "FS.RDB$FIELD_PRECISION,\r\n" : "cast(null as integer),\r\n";
     sql += hasRelationType_ ? "r.RDB$RELATION_TYPE,\r\n" : "cast(null as varchar(64)),\r\n";
     // Firebird 3 identity columns.
-    sql += "f.rdb$identity_type,\r\nf.rdb$generator_name,\r\nidg.rdb$initial_value\r\n"
+    sql += "f.rdb$identity_type,\r\nf.rdb$generator_name,\r\nidg.rdb$initial_value,\r\n"
+           // the collation a computed column takes from its expression
+           "(select c2.rdb$collation_name from rdb$collations c2 where c2.rdb$character_set_id = "
+           "fs.rdb$character_set_id and c2.rdb$collation_id = fs.rdb$collation_id)\r\n"
            "from rdb$relations r\r\n"
            "left join rdb$relation_fields f on f.rdb$relation_name = r.rdb$relation_name\r\n"
            "left join rdb$fields fs on fs.rdb$field_name = f.rdb$field_source\r\n"
@@ -188,16 +191,23 @@ void TpFIBExtract::ExtractTables() {
             std::string& d = fi.definition;
             // A computed column keeps its declared type: the expression's own may differ (P + 1 over a
             // NUMERIC gives a NUMERIC where the column says BIGINT).
+            // But a type would take the set's default collation where the expression carries its own
+            // (S || '-' over a collated S): such a type is left to the expression.
+            const bool collatedExpression = computed && !domainBased && !q.IsNull(29) &&
+                                            Trim(q.Str(29)) != Trim(q.Str(19));
             if (domainBased) d = Quote(domain);
-            else d = typeText;
+            else if (!collatedExpression) d = typeText;
             if (!domainBased && !q.IsNull(12)) {
                 d += " \x01";
                 p.boundsFor.push_back(domain);
             }
-            if (!domainBased && ownCharset) d += " CHARACTER SET " + cs;
+            if (!domainBased && ownCharset && !collatedExpression) d += " CHARACTER SET " + cs;
             if (deferred) {
                 pendingComputed_.push_back({table, key, "ALTER TABLE " + Quote(table) + " ALTER " + Quote(column) +
-                                                            " TYPE " + Trim(d) + " COMPUTED BY " + EndLine(q.Raw(16)) + ";"});
+                                                            (d.empty() ? "" : " TYPE " + Trim(d)) + " COMPUTED BY " +
+                                                            EndLine(q.Raw(16)) + ";"});
+                // the placeholder needs a type all the same
+                if (d.empty()) d = typeText + (ownCharset ? " CHARACTER SET " + cs : "");
                 d += " COMPUTED BY (NULL)";
             } else if (computed && !domainBased) {
                 if (Has(eopCreateComputedFieldsSeparately))

@@ -39,12 +39,6 @@ constexpr const char* kNoneSources =
 // Cases (schema, check) that fail for a fault outside the quoting and catalogue reading this
 // corpus checks, each with that fault. Checks: Extract, EmptyTarget/Itself/EmptyMaster + DatabaseMaster/ScriptMaster.
 const std::map<std::pair<std::string, std::string>, const char*> kKnownFaults = {
-    {{"collated_blobs_twin_checks", "Extract"},
-     "a computed column whose expression carries a collation is extracted with its type, which takes the set's "
-     "default collation: the replay's column collates otherwise"},
-    {{"none_connection", "Extract"},
-     "over a NONE connection the extracted script is now UTF-8 with X'..' texts of NONE columns; this check's "
-     "replay still reads it as the connection's bytes"},
     {{"types_tables", "ItselfScriptMaster"},
      "isql-fb -x (3.0) writes no INACTIVE for an inactive index: the script master has IX_TYPES_OFF active, and "
      "the comparison activates it"},
@@ -127,7 +121,9 @@ TEST_P(Fb3Corpus, Extract) {
         WriteFile(script, text);
     }
     const std::string replay = Build("replay.fdb", false);
-    const std::string errors = Isql(folder_, "INPUT '" + script.string() + "';\n", schema_->charset, replay);
+    // Over a NONE connection the script is UTF-8, a NONE column's texts in X'..' literals.
+    const std::string errors = Isql(folder_, "INPUT '" + script.string() + "';\n",
+                                    schema_->charset == "NONE" ? "UTF8" : schema_->charset, replay);
     ASSERT_EQ(errors, "") << ReadFile(script);
     EXPECT_EQ(IsqlExtract(replay), IsqlExtract(source));
     EXPECT_EQ(Rows(ParamsOf(replay), schema_->selfWritten), Rows(ParamsOf(source), schema_->selfWritten));

@@ -57,6 +57,12 @@ TEST(ComparerRoundTrip, PsqlFunctionsPackagesAndDdlTriggers) {
          // header and body as isql-fb and tarnwick-run read them: under SET TERM, ended by its terminator
          {"/* Create Package... */", "SET TERM ^ ;\n\nCREATE PACKAGE PK\nAS\nBEGIN", "END^\n", "SET TERM ; ^",
           "CREATE VIEW V", "SET TERM ^ ;\n\nCREATE PACKAGE BODY PK", "PROCEDURE KIDS", "END^\n", "SET TERM ; ^"}},
+        {"a new package whose procedure a new view selects from: the body before the view",
+         {kTable, kPackage, kPackageBody, "CREATE VIEW V AS SELECT ID FROM PK.KIDS(1)"},
+         {kTable},
+         {},
+         {"CREATE PACKAGE PK", "/* Create package body: PK before the views that read it */",
+          "CREATE PACKAGE BODY PK", "CREATE VIEW V"}},
         {"a package whose body differs",
          {kTable, kPackage, kPackageBody},
          {kTable, kPackage,

@@ -26,14 +26,9 @@ using namespace dbc::testing;
 // yet, each with the reason.
 const std::map<std::pair<std::string, std::string>, const char*> kKnownFaults = {
     {{"collations", "WIN1251"}, "its rows hold letters WIN1251 lacks: no WIN1251 connection reads them"},
-    {{"collated_blobs_twin_checks", "UTF8"}, "a computed column whose expression carries a collation is written with its type, which takes the set's default collation: the replay's column collates otherwise (the extractor must leave such a type to the expression)"},
-    {{"collated_blobs_twin_checks", "WIN1251"}, "a computed column whose expression carries a collation is written with its type, which takes the set's default collation: the replay's column collates otherwise (the extractor must leave such a type to the expression)"},
+    {{"collated_blobs_twin_checks", "WIN1251"}, "its rows hold letters WIN1251 lacks (É): no WIN1251 connection reads them"},
     {{"views_over_view_typed_routines", "UTF8"}, "the extractor writes a procedure's body after a view over it that another routine is typed by: Firebird refuses it (\"cannot delete DOMAIN RDB$n\"); isql-fb -x of this schema does not replay either"},
     {{"views_over_view_typed_routines", "WIN1251"}, "the extractor writes a procedure's body after a view over it that another routine is typed by: Firebird refuses it (\"cannot delete DOMAIN RDB$n\"); isql-fb -x of this schema does not replay either"},
-    {{"none_connection", "UTF8"},
-     "a CHARACTER SET NONE column holds WIN1251 bytes, which a UTF8 connection passes as they are: the script writes "
-     "them into its UTF-8 text as they are (\"Malformed string\" on replay), where an X'..' literal would keep "
-     "them"},
 };
 
 class Fb3CorpusReplay : public CorpusTest {

@@ -5,6 +5,8 @@
                                                                           a fixed list (or @FILE of such lines)
   schemagen.py fuzz TARNWICK_RUN MODEL_FROM_DB SECONDS [JOBS] [FOUND_DIR] fresh seeds, failures shrunk
   schemagen.py case TARNWICK_RUN MODEL_FROM_DB FILE PIPELINE               one pipeline on a case file
+  schemagen.py found TARNWICK_RUN MODEL_FROM_DB DIR                         every case file of DIR through its
+                                                                          "-- Pipeline:" (but a "-- Known fault:")
   schemagen.py show SEED [size=N] ...                                              the schema of a seed
 
 A failure prints its seed, the pipeline and the first difference; fuzz shrinks it to the fewest
@@ -133,7 +135,7 @@ def write_found(found, seed, pipeline, f, pair, sig):
 
 # Features whose faults every other seed shows: half the seeds leave them out, so what stands behind
 # them is seen too.
-COMMON_FAULTS = ["typed_computed", "named_not_null", "twin_checks"]
+COMMON_FAULTS = ["named_not_null"]
 
 
 def fuzz_seed(runner, seed, found, known, end):
@@ -199,6 +201,40 @@ def fuzz_command(runner, seconds, jobs, found):
     return 1 if results else 0
 
 
+def found_command(runner, folder):
+    """Each case file found by the fuzzer, through the pipeline it names; a file that says
+    "-- Known fault:" is named and not run."""
+    def header(text, mark):
+        for line in text.splitlines():
+            if line.startswith(mark):
+                return line[len(mark):].strip()
+        return None
+
+    jobs = []
+    for name in sorted(os.listdir(folder)):
+        if not name.endswith(".sql") or name.endswith(".changed.sql"):
+            continue
+        text = open(os.path.join(folder, name), encoding="utf-8").read()
+        known = header(text, "-- Known fault:")
+        if known:
+            print("known fault, %s not run: %s" % (name, known), flush=True)
+            continue
+        case = Case(text)
+        changed = os.path.join(folder, name[:-4] + ".changed.sql")
+        if os.path.exists(changed):
+            case.changed = open(changed, encoding="utf-8").read()
+        jobs.append((name, header(text, "-- Pipeline:").split()[0], case))
+    failed = 0
+    with concurrent.futures.ThreadPoolExecutor(2) as pool:
+        for (name, pipeline, _), f in zip(jobs, pool.map(lambda j: run_one(runner, j[2], j[1], j[0]), jobs)):
+            if f:
+                report(name, pipeline, f)
+                failed += 1
+            else:
+                print("ok %s %s" % (name, pipeline), flush=True)
+    return 1 if failed else 0
+
+
 def main(argv):
     if len(argv) >= 2 and argv[1] == "show":
         seed, opts = parse_spec(" ".join(argv[2:]))
@@ -215,6 +251,8 @@ def main(argv):
         found = argv[6] if len(argv) > 6 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..",
                                                           "testdata", "schemagen-found")
         return fuzz_command(runner, float(argv[4]), int(argv[5]) if len(argv) > 5 else 4, found)
+    if argv[1] == "found":
+        return found_command(runner, argv[4])
     if argv[1] == "case":
         text = open(argv[4], encoding="utf-8").read()
         case = Case(text)
