@@ -214,8 +214,8 @@ void TDBComparer::CreateAfterViews(bool afterIndices) {
         if (Has(coTable)) AddComputed(true);
         CreateViews(false, afterIndices);
         more = more || viewsCreated_.size() + computedAdded_.size() != before;
-        // A body that still waits reads a view that waits for it (a package function over a view
-        // that calls the package): the views go first, the body with the other bodies, as before.
+        // A body that still waits reads a view that waits for it (only a script master can say so:
+        // Firebird refuses such a body): the views go first, the body with the other bodies.
         if (!more && afterIndices)
             for (auto it = bodiesForViews_.begin(); it != bodiesForViews_.end();)
                 if (!bodiesMade_.count(*it)) {
