@@ -125,7 +125,7 @@ TEST_P(Fb3Corpus, Extract) {
     const std::string errors = Isql(folder_, "INPUT '" + script.string() + "';\n",
                                     schema_->charset == "NONE" ? "UTF8" : schema_->charset, replay);
     ASSERT_EQ(errors, "") << ReadFile(script);
-    EXPECT_EQ(IsqlExtract(replay), IsqlExtract(source));
+    EXPECT_EQ(IsqlExtract(replay), BuiltDdl(source));
     EXPECT_EQ(Rows(ParamsOf(replay), schema_->selfWritten), Rows(ParamsOf(source), schema_->selfWritten));
 }
 
@@ -137,7 +137,7 @@ void Fb3Corpus::RoundTrip(Sides sides, MasterMode mode, const ScriptMaster& scri
     if (!sameDdl) std::cout << "the target is not compared with the master database: " << differs->second << "\n";
     const std::string master = Build("master.fdb", sides != Sides::EmptyMaster);
     const std::string target = Build("target.fdb", sides != Sides::EmptyTarget);
-    const std::string masterDdl = IsqlExtract(master);
+    const std::string masterDdl = BuiltDdl(master);
     const std::string expectedDdl =
         schema_->dialect == 1 && sides == Sides::EmptyTarget ? AsWritten(masterDdl) : masterDdl;
     std::string scriptText = masterDdl;
@@ -166,7 +166,8 @@ void Fb3Corpus::RoundTrip(Sides sides, MasterMode mode, const ScriptMaster& scri
     if (itself && sameDdl) {
         EXPECT_EQ(Body(r), "") << r.script;
     }
-    if (!ApplyScriptFile(target, r.script, schema_->dialect)) return;
+    std::string targetDdl;
+    if (!ApplyScriptFile(target, r.script, schema_->dialect, &targetDdl)) return;
     TDBStructure ms2, ts2;
     readMaster(ms2);
     ReadDatabase(ParamsOf(target), ts2);
@@ -174,7 +175,7 @@ void Fb3Corpus::RoundTrip(Sides sides, MasterMode mode, const ScriptMaster& scri
     const Result again = testing::Compare(ms2, ts2);
     EXPECT_EQ(Body(again), "") << "first:\n" << r.script << "\nsecond:\n" << again.script;
     if (sameDdl) {
-        EXPECT_EQ(Collapsed(IsqlExtract(target)), Collapsed(expectedDdl)) << r.script;
+        EXPECT_EQ(Collapsed(targetDdl), Collapsed(expectedDdl)) << r.script;
     }
     if (itself) {
         EXPECT_EQ(Rows(ParamsOf(target), schema_->selfWritten), rowsBefore);

@@ -54,7 +54,7 @@ void Fb3CorpusReplay::Replay(const std::string& connection) {
         x.ExtractToStrings(lines);
         for (const auto& l : lines) script += l + "\n";
     }
-    const std::string sourceDdl = IsqlExtract(source);
+    const std::string sourceDdl = BuiltDdl(source);
     const std::string sourceRows = Rows(ParamsOf(source), schema_->selfWritten, true);
     for (const std::string tool : {"isql-fb", "tarnwick-run"}) {
         SCOPED_TRACE(tool);
