@@ -46,10 +46,6 @@ const std::map<std::pair<std::string, std::string>, const char*> kKnownFaults = 
      "isql-fb -x (3.0) writes a body ending in a \"--\" comment as \"END -- done ^\": its terminator is part of the "
      "comment, and the script it writes does not read"},
     {{"line_comments", "ItselfScriptMaster"}, "isql-fb -x (3.0) puts terminators into \"--\" comments (as above)"},
-    {{"views_over_view_typed_routines", "Extract"},
-     "the metadata extractor writes NAMES_FROM's body after FROM_PROCEDURE, the view over it that NAMES_AGAIN is "
-     "typed by, and Firebird refuses that ALTER PROCEDURE (\"cannot delete DOMAIN RDB$n\"); isql-fb -x of this "
-     "schema does not replay either (its function headers come before the views they are typed by)"},
 };
 
 // Cases whose script must still run whole and leave nothing to a second comparison, but whose

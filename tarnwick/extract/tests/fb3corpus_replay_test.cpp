@@ -27,8 +27,6 @@ using namespace dbc::testing;
 const std::map<std::pair<std::string, std::string>, const char*> kKnownFaults = {
     {{"collations", "WIN1251"}, "its rows hold letters WIN1251 lacks: no WIN1251 connection reads them"},
     {{"collated_blobs_twin_checks", "WIN1251"}, "its rows hold letters WIN1251 lacks (É): no WIN1251 connection reads them"},
-    {{"views_over_view_typed_routines", "UTF8"}, "the extractor writes a procedure's body after a view over it that another routine is typed by: Firebird refuses it (\"cannot delete DOMAIN RDB$n\"); isql-fb -x of this schema does not replay either"},
-    {{"views_over_view_typed_routines", "WIN1251"}, "the extractor writes a procedure's body after a view over it that another routine is typed by: Firebird refuses it (\"cannot delete DOMAIN RDB$n\"); isql-fb -x of this schema does not replay either"},
 };
 
 class Fb3CorpusReplay : public CorpusTest {
