@@ -124,6 +124,14 @@ std::string ConnectionCharset::ToUtf8(std::string_view text, int columnCharset) 
     return RecodeCharset(text, SetOf(columnCharset), kCharsetUtf8);
 }
 
+std::string ConnectionCharset::ToUtf8OrAsIs(std::string_view text, int columnCharset) const {
+    try {
+        return ToUtf8(text, columnCharset);
+    } catch (const CharsetError&) {
+        return std::string(text);
+    }
+}
+
 std::string ConnectionCharset::FromUtf8(std::string_view utf8, int columnCharset) const {
     return RecodeCharset(utf8, kCharsetUtf8, SetOf(columnCharset));
 }

@@ -60,6 +60,9 @@ public:
     std::string ToUtf8(std::string_view text, int columnCharset = -1) const;
     // A UTF-8 text as the connection takes it.
     std::string FromUtf8(std::string_view utf8, int columnCharset = -1) const;
+    // The same for a reader that must not fail (the host's callbacks): a text that is no text of
+    // its set passes as it stands.
+    std::string ToUtf8OrAsIs(std::string_view text, int columnCharset = -1) const;
     // A text this connection sent, as the other connection takes it for a column of that set there.
     std::string To(const ConnectionCharset& other, std::string_view text, int columnCharset = -1,
                    int otherColumnCharset = -1) const;

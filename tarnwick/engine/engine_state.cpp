@@ -14,8 +14,12 @@
 namespace tarnwick {
 
 namespace {
-// Passwords never reach the host in the clear, whatever the statement.
-std::string Masked(const std::string& text) { return MaskPasswords(text); }
+// The host takes UTF-8: a text of the connection (a statement, a block's message) is taken from
+// its set, and passwords never reach the host in the clear, whatever the statement.
+std::string Masked(const std::string& text) {
+    const Engine& e = Engine::Instance();
+    return MaskPasswords(e.executor ? e.executor->TextCharset().ToUtf8OrAsIs(text) : text);
+}
 }  // namespace
 
 void THackClass::BeforeExecuteStatement(TScriptStatement& statement) {
@@ -37,7 +41,7 @@ void THackClass::ScriptError(EScriptError& error) {
     ++errorCount;
     Engine& e = Engine::Instance();
     if (!e.onError) return;
-    std::int32_t r = e.onError(Masked(error.statementText).c_str(), error.what());
+    std::int32_t r = e.onError(Masked(error.statementText).c_str(), Masked(error.what()).c_str());
     if (!e.executor) return;
     if (r == 1) e.executor->Abort();
     else if (r == 2) e.executor->IgnoreError = true;
@@ -46,7 +50,7 @@ void THackClass::ScriptError(EScriptError& error) {
 void THackClass::ScriptProgress(const std::string& message) {
     Engine& e = Engine::Instance();
     // A block's own progress text may carry a connection text: its password never leaves in the clear.
-    if (e.onProgress) e.onProgress(MaskPasswords(message).c_str());
+    if (e.onProgress) e.onProgress(Masked(message).c_str());
 }
 
 std::string UnquoteConnectValue(const std::string& value) {

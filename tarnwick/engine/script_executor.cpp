@@ -334,4 +334,13 @@ void TpFIBScript::ExecuteStatement(int index) {
     handler(*this, statement);
 }
 
+tarnwick::ConnectionCharset TpFIBScript::TextCharset() const {
+    if (!database_ || !database_->Connected()) return {};
+    try {
+        return tarnwick::ConnectionCharset::Of(database_->Handle());
+    } catch (const CharsetError&) {
+        return {};  // a set the server took under a name we do not know: its texts read as UTF-8
+    }
+}
+
 }  // namespace tarnwick

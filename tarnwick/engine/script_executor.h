@@ -4,6 +4,7 @@
 // database through one transaction of its own. Statement handlers (see
 // statement_handlers.h) use the services below: transaction start, error
 // reporting, statement texts, pattern matching, the after-statement event.
+#include "tarnwick/engine/connection_charset.h"
 #include "tarnwick/engine/engine_database.h"
 #include "tarnwick/engine/keyword_list.h"
 #include "tarnwick/engine/option_lists.h"
@@ -140,6 +141,8 @@ public:
     void ExecuteStatement(int index);
     // Closes the database unless UseCurrentConnect is set.
     void CloseConnection();
+    // The set the open connection sends and takes texts in (UTF-8 while none is open).
+    tarnwick::ConnectionCharset TextCharset() const;
 
     // Per-family state, created on first use.
     template <class T>

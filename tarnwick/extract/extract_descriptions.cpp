@@ -429,7 +429,11 @@ void TpFIBExtract::ExtractPrivileges() {
                        "(select x.rdb$owner_name from rdb$packages x where x.rdb$package_name = p.rdb$relation_name\r\n"
                        "and p.rdb$object_type = 18),\r\n"
                        "(select x.rdb$owner_name from rdb$roles x where x.rdb$role_name = p.rdb$relation_name\r\n"
-                       "and p.rdb$object_type = 13), '')\r\n"
+                       "and p.rdb$object_type = 13),\r\n"
+                       "(select x.rdb$owner_name from rdb$generators x where x.rdb$generator_name = p.rdb$relation_name\r\n"
+                       "and p.rdb$object_type = 14),\r\n"
+                       "(select x.rdb$owner_name from rdb$exceptions x where x.rdb$exception_name = p.rdb$relation_name\r\n"
+                       "and p.rdb$object_type = 7), '')\r\n"
                        "from rdb$user_privileges p\r\n"
                        "where (rdb$user <> 'SYSDBA')\r\n"
                        "order by rdb$user_type desc, rdb$user, rdb$object_type, rdb$relation_name, rdb$grant_option, rdb$grantor");
@@ -443,8 +447,10 @@ void TpFIBExtract::ExtractPrivileges() {
             const bool adminRole = objectType == 13 && relation == "RDB$ADMIN" && q.Str(2) == "M";
             if (systemObjects.count(relation) && !adminRole) continue;
             // What the server grants by itself (an owner's rights on what it owns, the database owner's on
-            // system objects) is made again with the objects.
-            if (q.Str(1).empty() || q.Str(1) == user) continue;
+            // system objects) is made again with the objects. A grant its grantee made to itself on what
+            // another owns (GRANTED BY its grantee) is a grant of its own.
+            const std::string owner = q.Str(8);
+            if (q.Str(1).empty() || (q.Str(1) == user && (owner.empty() || owner == user))) continue;
             bool selected = true;
             if (Has(eopCheckPrivilegesObjects)) {
                 const bool granteeOk = Has(eopDontCheckPrivilegeUser) || grantee(userType, user);

@@ -5,6 +5,14 @@
 // recreate script drops the views over such a procedure before it switches the body off. A package
 // whose procedure such views read is handled alike: its body is made among the views, and the
 // recreate script drops the views over it before it drops the body.
+//
+// The same domains reach further: a view column over a procedure's output has the procedure's own
+// parameter domain until the procedure gets its real head, and a routine typed by that column
+// (TYPE OF COLUMN) takes that domain too. The real head drops the domain: Firebird 3 refuses that
+// once a view reads it through the typed routine, and the typed routine would be left with a dropped
+// domain. So a typed routine's real head always follows the real head of the routine it is typed
+// through: among the views (a routine there brings the other with it) and in the bodies after the
+// triggers (ExtractRoutineBodies), packages (whose headers and bodies re-create their domains) alike.
 #include "tarnwick/extract/extractor.h"
 
 #include "tarnwick/engine/text_routines.h"
@@ -13,6 +21,7 @@
 #include <iterator>
 #include <limits>
 #include <map>
+#include <optional>
 #include <set>
 
 namespace tarnwick {
@@ -103,6 +112,28 @@ std::vector<TpFIBExtract::ViewStep> TpFIBExtract::ViewsAndEarlyBodies(
         for (const auto& r : direct) e.firstReader = std::min(e.firstReader, position[r]);
         early.emplace(routine, std::move(e));
     }
+    // (typed, first) among the routines that may come here: a routine among the views typed by a view
+    // column over first's output brings first's real head here too, before its own.
+    auto asRoutine = [](const RoutineRef& r) { return Routine(r.first == rkPackage, r.second); };
+    auto mayComeHere = [&](const RoutineRef& r) {
+        return r.first == rkPackage ? hasBody(r.second) : r.first == rkProcedure && procSources_.count(r.second) > 0;
+    };
+    std::vector<std::pair<Routine, Routine>> typedPairs;
+    for (const auto& [typed, first] : typedThrough_)
+        if (typed != first && mayComeHere(typed) && mayComeHere(first))
+            typedPairs.emplace_back(asRoutine(typed), asRoutine(first));
+    for (bool grown = !early.empty(); grown;) {
+        grown = false;
+        for (const auto& [typed, first] : typedPairs) {
+            if (!early.count(typed) || early.count(first)) continue;
+            Early e;
+            if (const auto it = readers.find(first); it != readers.end())
+                for (const auto& r : it->second) e.firstReader = std::min(e.firstReader, position[r]);
+            e.firstReader = std::min(e.firstReader, early.at(typed).firstReader);
+            early.emplace(first, std::move(e));
+            grown = true;
+        }
+    }
     if (early.empty()) {
         CommitRead();
         return plain;
@@ -154,9 +185,25 @@ std::vector<TpFIBExtract::ViewStep> TpFIBExtract::ViewsAndEarlyBodies(
             ++it;
             continue;
         }
-        keepLate(it->first, it->second.lateReason);
+        // One brought here only by a routine typed through it has no views over views to explain.
+        if (!it->second.before.empty()) keepLate(it->first, it->second.lateReason);
         it = early.erase(it);
     }
+    // A routine typed through another whose real head stays after the triggers stays there too, after it.
+    auto settle = [&] {
+        for (bool dropped = true; dropped;) {
+            dropped = false;
+            for (const auto& [typed, first] : typedPairs) {
+                if (!early.count(typed) || early.count(first)) continue;
+                if (!early.at(typed).before.empty())
+                    keepLate(typed, "it is typed by a view column over " + Quote(first.second) +
+                                        ", whose real head stays after the triggers");
+                early.erase(typed);
+                dropped = true;
+            }
+        }
+    };
+    settle();
 
     // The views keep their order but for the views that wait for a body; a body goes just before
     // its first reader when what it reads is written by then. A body that reads what must wait for
@@ -181,6 +228,13 @@ std::vector<TpFIBExtract::ViewStep> TpFIBExtract::ViewsAndEarlyBodies(
         }
         for (std::size_t i = 0; i < views.size(); ++i)
             for (const auto& r : viewReads[views[i]]) nodes[i].needs.push_back(position[r]);
+        for (const auto& [typed, first] : typedPairs) {
+            const auto t = std::find(routines.begin() + static_cast<std::ptrdiff_t>(views.size()), routines.end(), typed);
+            const auto f = std::find(routines.begin() + static_cast<std::ptrdiff_t>(views.size()), routines.end(), first);
+            if (t != routines.end() && f != routines.end())
+                nodes[static_cast<std::size_t>(t - routines.begin())].needs.push_back(
+                    static_cast<std::size_t>(f - routines.begin()));
+        }
         const std::vector<std::size_t> order = RankedOrder(nodes);
         if (order.size() == nodes.size()) {
             std::vector<ViewStep> ordered;
@@ -191,10 +245,12 @@ std::vector<TpFIBExtract::ViewStep> TpFIBExtract::ViewsAndEarlyBodies(
         for (const std::size_t i : order) done[i] = true;
         bool dropped = false;
         for (std::size_t i = views.size(); i < nodes.size(); ++i) {
-            if (done[i] || !early.erase(routines[i])) continue;
-            keepLate(routines[i], "it reads views that wait for it");
+            if (done[i] || !early.count(routines[i])) continue;
+            if (!early.at(routines[i]).before.empty()) keepLate(routines[i], "it reads views that wait for it");
+            early.erase(routines[i]);
             dropped = true;
         }
+        settle();
         if (!dropped) break;
     }
     return plain;
@@ -310,6 +366,106 @@ void TpFIBExtract::DropViewsOverProcedures(const std::vector<std::string>& views
         Write("DROP VIEW " + Quote(steps[i].name) + ";" + kCRLF + kCRLF);
     }
     WritePsqlTexts(stubs);
+}
+
+std::vector<std::pair<TpFIBExtract::RoutineRef, TpFIBExtract::RoutineRef>> TpFIBExtract::ReadTypedThroughViews() {
+    std::vector<std::pair<RoutineRef, RoutineRef>> pairs;
+    if (!systemTablesReadOnly_) return pairs;
+    // Where each view column comes from: (relation or procedure, its kind, package, its column).
+    struct Source {
+        std::string name, package, field;
+        std::int64_t type = 0;   // 0 table, 1 view, 2 procedure
+    };
+    std::map<std::pair<std::string, std::string>, Source> sources;
+    {
+        Query q(*this, "select rf.rdb$relation_name, rf.rdb$field_name, vr.rdb$relation_name, vr.rdb$context_type,\r\n"
+                       "vr.rdb$package_name, rf.rdb$base_field\r\n"
+                       "from rdb$relation_fields rf\r\n"
+                       "join rdb$view_relations vr on (vr.rdb$view_name = rf.rdb$relation_name) and "
+                       "(vr.rdb$view_context = rf.rdb$view_context)\r\n"
+                       "where rf.rdb$base_field is not null");
+        while (q.Next()) sources[{q.Str(0), q.Str(1)}] = Source{q.Str(2), q.Str(4), q.Str(5), q.Int(3)};
+    }
+    // The routine whose output parameter a view column is, through views over views.
+    auto origin = [&](std::string view, std::string column) -> std::optional<RoutineRef> {
+        for (std::size_t depth = 0; depth <= sources.size(); ++depth) {
+            const auto it = sources.find({view, column});
+            if (it == sources.end()) return std::nullopt;
+            const Source& s = it->second;
+            if (s.type == 2) return s.package.empty() ? RoutineRef(rkProcedure, s.name) : RoutineRef(rkPackage, s.package);
+            if (s.type != 1) return std::nullopt;
+            view = s.name;
+            column = s.field;
+        }
+        return std::nullopt;
+    };
+    Query q(*this, "select rdb$procedure_name, rdb$package_name, rdb$relation_name, rdb$field_name, 0\r\n"
+                   "from rdb$procedure_parameters where rdb$relation_name is not null\r\n"
+                   "union all\r\n"
+                   "select rdb$function_name, rdb$package_name, rdb$relation_name, rdb$field_name, 1\r\n"
+                   "from rdb$function_arguments where rdb$relation_name is not null");
+    while (q.Next()) {
+        const auto first = origin(q.Str(2), q.Str(3));
+        if (!first) continue;
+        const RoutineRef typed = q.IsNull(1) ? RoutineRef(q.Int(4) == 1 ? rkFunction : rkProcedure, q.Str(0))
+                                             : RoutineRef(rkPackage, q.Str(1));
+        const std::pair<RoutineRef, RoutineRef> pair(typed, *first);
+        if (typed != *first && std::find(pairs.begin(), pairs.end(), pair) == pairs.end()) pairs.push_back(pair);
+    }
+    return pairs;
+}
+
+bool TpFIBExtract::RoutinePending(const RoutineRef& r) const {
+    switch (r.first) {
+        case rkProcedure: return procSources_.count(r.second) > 0;
+        case rkFunction: {
+            const auto it = functionSources_.find(r.second);
+            return it != functionSources_.end() && it->second.external.empty();
+        }
+        default: {
+            const auto it = packageSources_.find(r.second);
+            return it != packageSources_.end() && (!it->second.body.empty() || !it->second.stubHead.empty());
+        }
+    }
+}
+
+void TpFIBExtract::ExtractRoutineBodies() {
+    // Procedures, functions, then packages, as each list orders them; a routine typed through another
+    // moves after it.
+    std::vector<RoutineRef> steps;
+    for (const auto& name : lists_[ekProcedure])
+        if (procSources_.count(name) && std::find(steps.begin(), steps.end(), RoutineRef(rkProcedure, name)) == steps.end())
+            steps.emplace_back(rkProcedure, name);
+    for (const auto& name : lists_[ekUDF])
+        if (functionSources_.count(name) && std::find(steps.begin(), steps.end(), RoutineRef(rkFunction, name)) == steps.end())
+            steps.emplace_back(rkFunction, name);
+    for (const auto& [name, s] : packageSources_) steps.emplace_back(rkPackage, name);
+    std::vector<Ranked> nodes;
+    for (std::size_t i = 0; i < steps.size(); ++i) nodes.push_back({i, {}});
+    for (const auto& [typed, first] : typedThrough_) {
+        const auto t = std::find(steps.begin(), steps.end(), typed);
+        const auto f = std::find(steps.begin(), steps.end(), first);
+        if (t != steps.end() && f != steps.end() && t != f)
+            nodes[static_cast<std::size_t>(t - steps.begin())].needs.push_back(static_cast<std::size_t>(f - steps.begin()));
+    }
+    std::vector<std::size_t> order = RankedOrder(nodes);
+    // A loop (which no database the server made holds) keeps the list's order for the rest.
+    std::vector<bool> done(steps.size(), false);
+    for (const std::size_t i : order) done[i] = true;
+    for (std::size_t i = 0; i < steps.size(); ++i)
+        if (!done[i]) order.push_back(i);
+    // Runs of one kind, each written as its own section.
+    for (std::size_t at = 0; at < order.size();) {
+        const int kind = steps[order[at]].first;
+        std::vector<std::string> names;
+        for (; at < order.size() && steps[order[at]].first == kind; ++at) names.push_back(steps[order[at]].second);
+        if (kind == rkProcedure) ExtractProcedureBodies(&names);
+        else if (kind == rkFunction) ExtractFunctionBodies(&names);
+        else ExtractPackageBodies(&names);
+    }
+    procSources_.clear();
+    functionSources_.clear();
+    packageSources_.clear();
 }
 
 }  // namespace tarnwick

@@ -190,10 +190,17 @@ std::string TpFIBExtract::ProcedureBodyStatement(const ObjectSource& s) const {
            kCRLF + kCRLF;
 }
 
-void TpFIBExtract::ExtractProcedureBodies() {
-    auto& procs = lists_[ekProcedure];
+void TpFIBExtract::ExtractProcedureBodies(const std::vector<std::string>* names) {
+    std::vector<std::string> procs = names ? *names : lists_[ekProcedure];
     // The list also names packages: nothing to write without a procedure found.
     if (Has(eopCreateProcsOnly) || procs.empty() || procSources_.empty()) return;
+    if (!names) {
+        // A procedure typed by a view column over another's output after that one's real head.
+        std::vector<std::pair<std::string, std::string>> pairs;
+        for (const auto& [typed, first] : typedThrough_)
+            if (typed.first == rkProcedure && first.first == rkProcedure) pairs.emplace_back(typed.second, first.second);
+        OrderByDependencies(procs, pairs);
+    }
     if (Has(eopIncludeComments) && !Has(eopBodyOnly)) Write(SectionComment("Stored Procedures"));
     if (!Has(eopDontUseSetTerm)) Write(std::string(kCRLF) + "SET TERM ^ ;" + kCRLF + kCRLF);
     for (const auto& name : procs) {
@@ -208,8 +215,9 @@ void TpFIBExtract::ExtractProcedureBodies() {
                                   "they stand; its body cannot come before them, for " + note->second + "."));
             Write(ProcedureBodyStatement(s));
         }
+        procSources_.erase(it);
     }
-    procSources_.clear();
+    if (!names) procSources_.clear();
     if (!Has(eopDontUseSetTerm)) Write(std::string(kCRLF) + "SET TERM ; ^" + kCRLF);
 }
 

@@ -67,6 +67,9 @@ void TpFIBExtract::ReadRecreateDependents(RecreateDependents& d) {
                                     static_cast<int>(q.Int(9, -1)));
         const int t = static_cast<int>(q.Int(3));
         if ((t == 14 || t == 37) && !q.IsNull(10) && q.Str(10) != charset_) type += " CHARACTER SET " + q.Str(10);
+        // The column stays, and Firebird 3 keeps its collation through ALTER ... TYPE: one taking its
+        // collation from a collated expression (S || '-' over S COLLATE UNICODE_CI) keeps it, and the TYPE
+        // keeps a declared type, which ALTER ... COMPUTED BY without one would reset to the expression's.
         const std::string head = "ALTER TABLE " + Quote(q.Str(0)) + " ALTER " + Quote(q.Str(1)) + " TYPE " + type;
         d.computedOff.push_back(head + " COMPUTED BY (NULL);");
         d.computedOn.push_back(head + " COMPUTED BY " + EndLine(q.Raw(2)) + ";");

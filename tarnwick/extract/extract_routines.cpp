@@ -10,6 +10,8 @@
 #include "tarnwick/engine/text_routines.h"
 #include "tarnwick/extract/type_of_column.h"
 
+#include <algorithm>
+
 namespace tarnwick {
 
 namespace {
@@ -119,21 +121,22 @@ void TpFIBExtract::ExtractFunctionStubs() {
     Fire(OnAfterExtractObjects, ekFunction, "");
 }
 
-void TpFIBExtract::ExtractFunctionBodies() {
+void TpFIBExtract::ExtractFunctionBodies(const std::vector<std::string>* names) {
     if (Has(eopCreateProcsOnly)) {
         functionSources_.clear();
         return;
     }
     std::vector<std::string> texts;
-    for (const auto& name : lists_[ekUDF]) {
+    for (const auto& name : names ? *names : lists_[ekUDF]) {
         const auto it = functionSources_.find(name);
         if (it == functionSources_.end() || !it->second.external.empty()) continue;
         const ObjectSource& s = it->second;
         const std::string text = s.head + "AS" + kCRLF + s.body;
         if (FilePerObject) WriteObjectFile(Trim((UseCreateOrAlter ? "CREATE OR ALTER " : "CREATE ") + text), name, false, "udf");
         else texts.push_back(Trim((UseCreateOrAlter ? "CREATE OR ALTER " : "ALTER ") + text));
+        functionSources_.erase(it);
     }
-    functionSources_.clear();
+    if (!names) functionSources_.clear();
     WriteModuleSection("Stored Functions", texts);
 }
 
@@ -212,9 +215,17 @@ void TpFIBExtract::ExtractPackageHeaders() {
 void TpFIBExtract::WriteLatePackageHeaders() {
     if (FilePerObject || AlterProceduresOnly) return;
     std::vector<std::string> texts;
-    for (const auto& [name, s] : packageSources_)
-        if (!s.stubHead.empty())
-            texts.push_back(AlteredPackageHeader(name, s.head));
+    for (auto& [name, s] : packageSources_) {
+        if (s.stubHead.empty()) continue;
+        // A header typed by a view column over a routine whose real head is still to come waits for it,
+        // with its body (ExtractPackageBodies).
+        const bool waits = std::any_of(typedThrough_.begin(), typedThrough_.end(), [&, &n = name](const auto& p) {
+            return p.first == RoutineRef(rkPackage, n) && p.second != p.first && RoutinePending(p.second);
+        });
+        if (waits) continue;
+        texts.push_back(AlteredPackageHeader(name, s.head));
+        s.stubHead.clear();
+    }
     WriteModuleSection("Packages", texts);
 }
 
@@ -233,13 +244,26 @@ std::string TpFIBExtract::PackageBodyStatement(const std::string& name, const Ob
            Quote(name) + " AS" + kCRLF + Trim(s.body);
 }
 
-void TpFIBExtract::ExtractPackageBodies() {
+void TpFIBExtract::ExtractPackageBodies(const std::vector<std::string>* names) {
+    std::vector<std::string> all;
+    if (!names)
+        for (const auto& [name, s] : packageSources_) all.push_back(name);
     std::vector<std::string> texts;
-    for (const auto& [name, s] : packageSources_) {
-        if (s.body.empty()) continue;
+    for (const auto& name : names ? *names : all) {
+        const auto it = packageSources_.find(name);
+        if (it == packageSources_.end()) continue;
+        const ObjectSource& s = it->second;
+        // A real header that waited for the real heads of other routines (WriteLatePackageHeaders).
+        if (!FilePerObject && !AlterProceduresOnly && !s.stubHead.empty())
+            texts.push_back(AlteredPackageHeader(name, s.head));
+        if (s.body.empty()) {
+            packageSources_.erase(it);
+            continue;
+        }
         const std::string text = PackageBodyStatement(name, s);
         if (FilePerObject) {
             WriteObjectFile(std::string(kCRLF) + EndLine(text) + Terminator() + kCRLF, name, true, "pkg");
+            packageSources_.erase(it);
             continue;
         }
         const auto note = latePackageNotes_.find(name);
@@ -249,8 +273,9 @@ void TpFIBExtract::ExtractPackageBodies() {
                                           "its body while they stand; its body cannot come before them, for " +
                                           note->second + ".") +
                                   text);
+        packageSources_.erase(it);
     }
-    packageSources_.clear();
+    if (!names) packageSources_.clear();
     WriteModuleSection("Package Bodies", texts);
 }
 

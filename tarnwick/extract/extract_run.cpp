@@ -224,12 +224,14 @@ void TpFIBExtract::Run() {
     lateGenerators_.clear();
     earlyIndices_.clear();
     lateBodyNotes_.clear();
+    latePackageNotes_.clear();
     {
         Query q(*this, "SELECT RDB$RELATION_NAME FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'RDB$ROLES'");
         hasRoles_ = q.Next();
     }
     for (int kind : {ekDomain, ekTable, ekView, ekTrigger, ekProcedure, ekGenerator, ekException, ekUDF, ekRole, ekData})
         if (extractAll_[kind]) FillSelection(kind);
+    typedThrough_ = ReadTypedThroughViews();
     CommitRead();
 
     if (Has(eopRecreateScript)) {
@@ -263,9 +265,7 @@ void TpFIBExtract::Run() {
     WriteLateGenerators();
     WriteLateDomainChecks();
     for (int kind : {ekCheck, ekUnique, ekPrimaryKey, ekForeignKey, ekIndex, ekTrigger}) ExtractKind(kind);
-    ExtractProcedureBodies();
-    ExtractFunctionBodies();
-    ExtractPackageBodies();
+    ExtractRoutineBodies();
     // Built while a routine was still a stub, such an index would hold its stub's NULLs.
     WriteLateIndices();
     ExtractKind(ekRole);

@@ -6,6 +6,7 @@
 #include "tarnwick/engine/text_routines.h"
 
 #include <algorithm>
+#include <map>
 
 namespace tarnwick {
 
@@ -117,6 +118,16 @@ void TpFIBExtract::ExtractTables() {
         std::string table, column, generator;
     };
     std::vector<Identity> identities;
+    // NOT NULL constraints named by their author (CONSTRAINT NN NOT NULL): by table and column.
+    std::map<std::string, std::string> namedNotNull;
+    {
+        Query q(*this, "select rc.rdb$relation_name, cc.rdb$trigger_name, rc.rdb$constraint_name\r\n"
+                       "from rdb$relation_constraints rc\r\n"
+                       "join rdb$check_constraints cc on cc.rdb$constraint_name = rc.rdb$constraint_name\r\n"
+                       "where rc.rdb$constraint_type = 'NOT NULL'");
+        while (q.Next())
+            if (!IsSystemGeneratedName(q.Str(2))) namedNotNull[ComputedKey(q.Str(0), q.Str(1))] = q.Str(2);
+    }
     struct Pending {
         std::string head, commitWord;
         std::vector<FieldInfo> fields;
@@ -223,7 +234,11 @@ void TpFIBExtract::ExtractTables() {
             }
             if (!q.IsNull(5)) d += " " + EndLine(q.Str(5));
             else if (Has(eopUseDomainDefault) && !domainBased && !q.IsNull(20)) d += " " + EndLine(q.Str(20));
-            if (q.Int(4) == 1) d += " NOT NULL";
+            if (q.Int(4) == 1) {
+                const auto named = namedNotNull.find(key);
+                if (named != namedNotNull.end()) d += " CONSTRAINT " + Quote(named->second);
+                d += " NOT NULL";
+            }
             const std::string co = q.Str(14);
             if (!co.empty() && co != q.Str(19)) d += " COLLATE " + co;
             if (domainBased && DecodeDomains) d += " " + domainComment;

@@ -22,6 +22,23 @@ const char* const kDdlEvents[48] = {
     "ALTER PACKAGE", "DROP PACKAGE", "CREATE PACKAGE BODY", "DROP PACKAGE BODY", "CREATE MAPPING", "ALTER MAPPING",
     "DROP MAPPING"};
 
+// A table or view trigger's phase and events in the order its author wrote them (AFTER DELETE OR INSERT):
+// RDB$TRIGGER_TYPE keeps that order, two bits an event; database triggers as the engine names them.
+std::string RelationTriggerTypeText(std::int64_t type) {
+    if (type < 1 || type > 127) return GetTriggerTypeText(type);
+    const std::int64_t slots = (type + 1) / 2;
+    static const char* const names[4] = {nullptr, "INSERT", "UPDATE", "DELETE"};
+    std::string text = (type % 2 != 0) ? "BEFORE " : "AFTER ";
+    bool first = true;
+    for (int g = 0; g < 3; ++g) {
+        const char* name = names[(slots >> (2 * g)) & 3];
+        if (!name) continue;
+        text += std::string(first ? "" : " OR ") + name;
+        first = false;
+    }
+    return text;
+}
+
 std::string DdlTriggerTypeText(std::uint64_t type) {
     std::string text = (type & 1) ? "AFTER " : "BEFORE ";
     const std::uint64_t events = type & ~std::uint64_t{1} & ~(std::uint64_t{7} << 13);
@@ -52,7 +69,7 @@ std::string TpFIBExtract::TriggerText(Query& q, const std::string& prefix, const
     if (!Has(eopBodyOnly)) {
         text += prefix + Quote(name);
         if (!table.empty()) text += " FOR " + Quote(table);
-        text += std::string(kCRLF) + kTriggerStates[q.Int(5) == 1 ? 1 : 0] + " " + GetTriggerTypeText(q.Int(4)) +
+        text += std::string(kCRLF) + kTriggerStates[q.Int(5) == 1 ? 1 : 0] + " " + RelationTriggerTypeText(q.Int(4)) +
                 " POSITION " + std::to_string(q.Int(3)) + kCRLF;
     }
     if (alterForm) text = std::string(kCRLF) + kCRLF + prefix + Quote(name) + kCRLF;

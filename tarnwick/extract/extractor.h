@@ -268,17 +268,31 @@ private:
     // held: procedures whose switched-off bodies the recreate script writes later, among the drops.
     void ExtractProcedureStubs(const std::set<std::string>& held = {});
     std::string SwitchedOffProcedure(const ObjectSource& s) const;   // ALTER with the body switched off
-    void ExtractProcedureBodies();
+    // The real bodies of the procedures named (all of the procedure list when null), in that order.
+    void ExtractProcedureBodies(const std::vector<std::string>* names = nullptr);
     std::string ProcedureBodyStatement(const ObjectSource& s) const;   // ALTER with the real body
     // Statements with PSQL bodies, between SET TERM unless the options say otherwise.
     void WriteModuleSection(const std::string& title, const std::vector<std::string>& texts);
     void ReadFunctions();
     void ExtractFunctionStubs();
-    void ExtractFunctionBodies();
+    void ExtractFunctionBodies(const std::vector<std::string>* names = nullptr);
     void ReadPackages();
     void ExtractPackageHeaders();
     void WriteLatePackageHeaders();
-    void ExtractPackageBodies();
+    // The package bodies named (all when null), each after its real header when that still waits.
+    void ExtractPackageBodies(const std::vector<std::string>* names = nullptr);
+    // Routines by kind and name: a standalone procedure, a PSQL function or a package.
+    enum RoutineKind : int { rkProcedure = 0, rkFunction, rkPackage };
+    using RoutineRef = std::pair<int, std::string>;
+    // (typed, first): routine typed (TYPE OF COLUMN) by a view column that comes from first's output
+    // parameter. Until first gets its real head that column has first's own parameter domain, which the
+    // real head drops: typed's real head must come after it (extract_early_bodies.cpp).
+    std::vector<std::pair<RoutineRef, RoutineRef>> ReadTypedThroughViews();
+    // Whether a routine's real head or body is still to be written.
+    bool RoutinePending(const RoutineRef& r) const;
+    // The real bodies of procedures, functions and packages after the triggers, each after the
+    // routines whose real heads it must follow.
+    void ExtractRoutineBodies();
     std::string PackageBodyStatement(const std::string& name, const ObjectSource& s) const;
     // ALTER PACKAGE (CREATE OR ALTER with UseCreateOrAlter) to the header text given.
     std::string AlteredPackageHeader(const std::string& name, const std::string& header) const;
@@ -396,6 +410,7 @@ private:
     std::string lateDomainChecks_;              // ALTER DOMAIN ... ADD CHECK of DomainsWithLateChecks
     std::map<std::string, ObjectSource> tableSources_, procSources_, viewSources_, functionSources_, packageSources_;
     bool recreateMode_ = false;
+    std::vector<std::pair<RoutineRef, RoutineRef>> typedThrough_;
     std::set<std::string> earlyIndices_;   // indices written among the views, before a body
     // Procedures under views over views whose bodies stay after the triggers: why, for the script.
     std::map<std::string, std::string> lateBodyNotes_, latePackageNotes_;

@@ -162,7 +162,7 @@ TEST_P(Fb3CorpusModel, ScriptGivesTheSourceBackButWhatIsNamed) {
     if (warnings.empty() && !kKnownFaults.contains(GetParam())) {
         EXPECT_EQ(errors, "") << ran.output;
     }
-    const std::vector<std::string> a = Statements(IsqlExtract(source)), b = Statements(IsqlExtract(fresh));
+    const std::vector<std::string> a = Statements(BuiltDdl(source)), b = Statements(IsqlExtract(fresh));
     std::vector<std::string> differ;
     std::set_symmetric_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(differ));
     std::string unnamed;

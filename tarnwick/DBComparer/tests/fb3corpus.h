@@ -5,7 +5,12 @@
 
 #include <stdlib.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <filesystem>
 #include <fstream>
@@ -139,13 +144,38 @@ protected:
     }
     void TearDown() override { std::filesystem::remove_all(folder_); }
 
-    // A new database from the whole schema (full) or its head only.
+    // A new database from the whole schema (full) or its head only. isql-fb builds each once for
+    // all checks of a run: the database and its isql-fb -x are kept in TEST_CACHE_DIR (when set),
+    // named by what built them, and each check gets a copy.
     std::string Build(const std::string& file, bool full) {
-        const std::string path = (folder_ / file).string();
-        const std::string text = Replace(full ? schema_->script : schema_->Head(), "%DB%", path);
-        const std::string errors = Isql(folder_, text, schema_->charset);
+        const std::filesystem::path path = folder_ / file;
+        const std::string text = full ? schema_->script : schema_->Head();
+        const std::filesystem::path cached = CachePath(text);
+        if (!cached.empty() && std::filesystem::exists(cached)) {
+            std::filesystem::copy_file(cached, path);
+            built_[path.string()] = cached;
+            return path.string();
+        }
+        const std::string errors = Isql(folder_, Replace(text, "%DB%", path.string()), schema_->charset);
         EXPECT_EQ(errors, "") << "isql-fb could not build " << file;
-        return path;
+        if (errors.empty() && !cached.empty()) {
+            Keep(path, cached);
+            built_[path.string()] = cached;
+        }
+        return path.string();
+    }
+    // isql-fb -x of a database Build made and nothing changed since.
+    std::string BuiltDdl(const std::string& path) {
+        const auto it = built_.find(path);
+        if (it == built_.end()) return IsqlExtract(path);
+        std::filesystem::path ddl = it->second;
+        ddl.replace_extension(".ddl");
+        if (std::filesystem::exists(ddl)) return ReadFile(ddl);
+        const std::string text = IsqlExtract(path);
+        const std::filesystem::path own = folder_ / "built.ddl";
+        WriteFile(own, text);
+        Keep(own, ddl);
+        return text;
     }
     fbapi::AttachParams ParamsOf(const std::string& path, const std::string& charset = "") const {
         return Params(path, charset.empty() ? schema_->charset : charset, schema_->dialect);
@@ -153,6 +183,27 @@ protected:
 
     std::unique_ptr<Schema> schema_;
     std::filesystem::path folder_;
+
+private:
+    // Where a database built of this text is kept, or "" when nothing is kept.
+    std::filesystem::path CachePath(const std::string& text) const {
+        const char* dir = std::getenv("TEST_CACHE_DIR");
+        if (!dir || !*dir) return {};
+        std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
+        for (const unsigned char c : text + "\n" + schema_->charset) hash = (hash ^ c) * 1099511628211ull;
+        char name[32];
+        std::snprintf(name, sizeof name, "%016llx", static_cast<unsigned long long>(hash));
+        return std::filesystem::path(dir) / "fb3corpus" / (schema_->name + "-" + name + ".fdb");
+    }
+    // A copy under its cache name, made whole before it is seen there (checks run side by side).
+    void Keep(const std::filesystem::path& file, const std::filesystem::path& cached) const {
+        std::filesystem::create_directories(cached.parent_path());
+        const std::filesystem::path part = cached.string() + "." + std::to_string(getpid()) + ".part";
+        std::filesystem::copy_file(file, part, std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::rename(part, cached);
+    }
+
+    std::map<std::string, std::filesystem::path> built_;
 };
 
 inline std::string SchemaTestName(const ::testing::TestParamInfo<std::string>& i) { return i.param; }

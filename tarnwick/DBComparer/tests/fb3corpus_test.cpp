@@ -46,10 +46,6 @@ const std::map<std::pair<std::string, std::string>, const char*> kKnownFaults = 
      "isql-fb -x (3.0) writes a body ending in a \"--\" comment as \"END -- done ^\": its terminator is part of the "
      "comment, and the script it writes does not read"},
     {{"line_comments", "ItselfScriptMaster"}, "isql-fb -x (3.0) puts terminators into \"--\" comments (as above)"},
-    {{"views_over_view_typed_routines", "Extract"},
-     "the metadata extractor writes NAMES_FROM's body after FROM_PROCEDURE, the view over it that NAMES_AGAIN is "
-     "typed by, and Firebird refuses that ALTER PROCEDURE (\"cannot delete DOMAIN RDB$n\"); isql-fb -x of this "
-     "schema does not replay either (its function headers come before the views they are typed by)"},
 };
 
 // Cases whose script must still run whole and leave nothing to a second comparison, but whose
@@ -125,7 +121,7 @@ TEST_P(Fb3Corpus, Extract) {
     const std::string errors = Isql(folder_, "INPUT '" + script.string() + "';\n",
                                     schema_->charset == "NONE" ? "UTF8" : schema_->charset, replay);
     ASSERT_EQ(errors, "") << ReadFile(script);
-    EXPECT_EQ(IsqlExtract(replay), IsqlExtract(source));
+    EXPECT_EQ(IsqlExtract(replay), BuiltDdl(source));
     EXPECT_EQ(Rows(ParamsOf(replay), schema_->selfWritten), Rows(ParamsOf(source), schema_->selfWritten));
 }
 
@@ -137,7 +133,7 @@ void Fb3Corpus::RoundTrip(Sides sides, MasterMode mode, const ScriptMaster& scri
     if (!sameDdl) std::cout << "the target is not compared with the master database: " << differs->second << "\n";
     const std::string master = Build("master.fdb", sides != Sides::EmptyMaster);
     const std::string target = Build("target.fdb", sides != Sides::EmptyTarget);
-    const std::string masterDdl = IsqlExtract(master);
+    const std::string masterDdl = BuiltDdl(master);
     const std::string expectedDdl =
         schema_->dialect == 1 && sides == Sides::EmptyTarget ? AsWritten(masterDdl) : masterDdl;
     std::string scriptText = masterDdl;
@@ -166,7 +162,8 @@ void Fb3Corpus::RoundTrip(Sides sides, MasterMode mode, const ScriptMaster& scri
     if (itself && sameDdl) {
         EXPECT_EQ(Body(r), "") << r.script;
     }
-    if (!ApplyScriptFile(target, r.script, schema_->dialect)) return;
+    std::string targetDdl;
+    if (!ApplyScriptFile(target, r.script, schema_->dialect, &targetDdl)) return;
     TDBStructure ms2, ts2;
     readMaster(ms2);
     ReadDatabase(ParamsOf(target), ts2);
@@ -174,7 +171,7 @@ void Fb3Corpus::RoundTrip(Sides sides, MasterMode mode, const ScriptMaster& scri
     const Result again = testing::Compare(ms2, ts2);
     EXPECT_EQ(Body(again), "") << "first:\n" << r.script << "\nsecond:\n" << again.script;
     if (sameDdl) {
-        EXPECT_EQ(Collapsed(IsqlExtract(target)), Collapsed(expectedDdl)) << r.script;
+        EXPECT_EQ(Collapsed(targetDdl), Collapsed(expectedDdl)) << r.script;
     }
     if (itself) {
         EXPECT_EQ(Rows(ParamsOf(target), schema_->selfWritten), rowsBefore);

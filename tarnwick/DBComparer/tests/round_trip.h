@@ -22,13 +22,6 @@
 
 namespace tarnwick::dbc::testing {
 
-// isql-fb -x of a database file no attachment holds open (the embedded engine lets one process at
-// a time open a file), its file named 'DB' in the commented CREATE DATABASE line.
-inline std::string IsqlExtract(const std::string& path) {
-    std::string text = RunCommand("/usr/bin/isql-fb -x -user SYSDBA '" + path + "' 2>&1");
-    return std::regex_replace(text, std::regex("/\\* CREATE DATABASE '[^']*'"), "/* CREATE DATABASE 'DB'");
-}
-
 // The same of a test database: its own attachment is closed meanwhile.
 inline std::string IsqlExtract(fbapi::TempDatabase& db) {
     db.db().detach();
@@ -114,7 +107,9 @@ inline std::string Body(const Result& r) {
 // the target taken before (each RECONNECT read as COMMIT and a CONNECT to the copy). Both runs
 // must end without a failed statement and leave the two databases alike (isql-fb -x); false, with
 // the failure added, otherwise. No attachment may hold the target meanwhile.
-inline bool ApplyScriptFile(const std::string& target, const std::string& script, int dialect = 3) {
+// targetDdl, when given, receives isql-fb -x of the target as the script left it.
+inline bool ApplyScriptFile(const std::string& target, const std::string& script, int dialect = 3,
+                            std::string* targetDdl = nullptr) {
     namespace fs = std::filesystem;
     const fs::path t(target), folder = t.parent_path();
     const std::string copy = (folder / (t.stem().string() + "_isql.fdb")).string();
@@ -143,6 +138,7 @@ inline bool ApplyScriptFile(const std::string& target, const std::string& script
     }
     const std::string byTarnwick = IsqlExtract(target), byIsql = IsqlExtract(copy);
     fs::remove(copy);
+    if (targetDdl) *targetDdl = byTarnwick;
     EXPECT_EQ(Collapsed(byIsql), Collapsed(byTarnwick)) << "isql-fb and tarnwick-run made different databases of:\n"
                                                         << script;
     return Collapsed(byIsql) == Collapsed(byTarnwick);

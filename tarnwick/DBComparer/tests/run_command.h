@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <string>
 
@@ -62,6 +63,13 @@ inline std::string IsqlErrors(const std::string& output) {
             line.find("SQL warning code") == std::string::npos)
             errors += line + "\n";
     return errors;
+}
+
+// isql-fb -x of a database file no attachment holds open (the embedded engine lets one process at
+// a time open a file), its file named 'DB' in the commented CREATE DATABASE line.
+inline std::string IsqlExtract(const std::string& path) {
+    std::string text = RunCommand("/usr/bin/isql-fb -x -user SYSDBA '" + path + "' 2>&1");
+    return std::regex_replace(text, std::regex("/\\* CREATE DATABASE '[^']*'"), "/* CREATE DATABASE 'DB'");
 }
 
 }  // namespace tarnwick::dbc::testing

@@ -8,6 +8,7 @@
 #include "tarnwick/block/runtime/value_firebird.h"
 #include "tarnwick/engine/db_helpers.h"
 #include "tarnwick/engine/engine_database.h"
+#include "tarnwick/engine/text_routines.h"
 
 #include <optional>
 
@@ -83,9 +84,11 @@ public:
         return eof_ || statement_->isNull(i);
     }
     Value FieldValue(int i) override {
-        column(i);
+        const fbapi::Column& c = column(i);
         if (eof_ && fetched_ == 0) return Value();
-        return ColumnValueOf(*statement_, i);
+        Value v = ColumnValueOf(*statement_, i);
+        if (v.type() != ValueType::Text || !c.isText()) return v;
+        return Value::text(Recode(v.asText(), c.charset, ValueCharset(i), c.alias.empty() ? c.name : c.alias));
     }
     int ParamCount() const override { return statement_ ? static_cast<int>(statement_->params().size()) : 0; }
     std::string ParamName(int i) const override {
@@ -94,6 +97,16 @@ public:
     }
     void SetParamValue(int i, const Value& v) override {
         if (!statement_) Prepare();
+        if (v.type() == ValueType::Text && i >= 0 && static_cast<std::size_t>(i) < statement_->params().size()) {
+            const fbapi::Column& p = statement_->params()[static_cast<std::size_t>(i)];
+            // Bytes that are no UTF-8 over a connection without a set (a script's in another set)
+            // go as they stand, as the connection sends its statements.
+            if (p.isText() && (Charset().HasSet() || IsUtf8(v.asText()))) {
+                const int set = p.charset == kCharsetNone || p.charset == kCharsetOctets ? p.charset : -1;
+                statement_->set(i, ToFirebird(Value::text(Recode(v.asText(), set, p.charset, ParamName(i)))));
+                return;
+            }
+        }
         statement_->set(i, ToFirebird(v));
     }
     FieldDef FieldDefinition(int i) const override { return FieldDefOf(column(i)); }
@@ -104,6 +117,26 @@ public:
     int FieldCharset(int i) const override { return column(i).isText() ? column(i).charset : kCharsetOctets; }
 
 private:
+    const ConnectionCharset& Charset() const {
+        if (!set_) {
+            try {
+                set_ = ConnectionCharset(TextCharset());
+            } catch (const CharsetError&) {
+                set_ = ConnectionCharset();  // a set we do not know: its texts pass unchanged
+            }
+        }
+        return *set_;
+    }
+    // A text of one column's set (-1: the connection's own) in another's, through the connection's rule.
+    std::string Recode(const std::string& text, int from, int to, const std::string& name) const {
+        try {
+            const int a = Charset().SetOf(from), b = Charset().SetOf(to);
+            return a == b ? text : RecodeCharset(text, a, b);
+        } catch (const CharsetError& e) {
+            throw BlockError(BlockError::Kind::Conversion, (name.empty() ? std::string("A value") : name) + ": " + e.what());
+        }
+    }
+
     const fbapi::Column& column(int i) const {
         if (!statement_ || i < 0 || i >= FieldCount())
             throw BlockError(BlockError::Kind::Argument, "Field index out of range: " + std::to_string(i));
@@ -114,6 +147,7 @@ private:
     ScriptDatabase& db_;
     ScriptTransaction& tr_;
     std::optional<fbapi::Statement> statement_;
+    mutable std::optional<ConnectionCharset> set_;
     bool open_ = false;
     bool eof_ = true;
     int fetched_ = 0;

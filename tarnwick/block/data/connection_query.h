@@ -60,13 +60,16 @@ public:
     // Without regard to case; -1 when none.
     int FieldIndex(std::string_view name) const;
     virtual bool IsNull(int i) = 0;
-    // NULL for NULL; a text blob as its text; exact numbers exact.
+    // NULL for NULL; a text blob as its text; exact numbers exact. Texts are in the connection's
+    // own set (ValueCharset): over one without a set, a column's text is taken from the column's
+    // set into UTF-8, as the connection's other texts come.
     virtual Value FieldValue(int i) = 0;
     // Raises when no field has that name.
     Value FieldValueByName(std::string_view name);
 
     virtual int ParamCount() const = 0;
     virtual std::string ParamName(int i) const = 0;
+    // A text is taken from the connection's own set into the parameter's (as FieldValue, back).
     virtual void SetParamValue(int i, const Value& v) = 0;
 
     // The dataset field a column fills, and the SQL type text of the column ("" when the layer has none).
@@ -83,6 +86,12 @@ public:
     // columns of no text); -1 where the layer does not say (the connection's set decides,
     // tarnwick/engine/connection_charset.h).
     virtual int FieldCharset(int) const { return -1; }
+    // The set FieldValue's texts are in, for the calls of ConnectionCharset: the connection's own
+    // (-1), or the column's when that is NONE or OCTETS, whose bytes pass unchanged.
+    int ValueCharset(int i) const {
+        const int c = FieldCharset(i);
+        return c == kCharsetNone || c == kCharsetOctets ? c : -1;
+    }
 
 protected:
     std::string sql_;

@@ -15,7 +15,7 @@ void BlockDataset::FillFrom(ConnectionQuery& query, bool firstRowFetched) {
         fields.push_back(query.FieldDefinition(i));
         if (query.Kind() != ctODBC) ColumnTypes.push_back(query.ColumnTypeText(i));
         ColumnRequired.push_back(query.FieldRequired(i));
-        ColumnCharsets.push_back(query.FieldCharset(i));
+        ColumnCharsets.push_back(query.ValueCharset(i));
     }
     Table.defineFields(std::move(fields));
     Table.open();

@@ -22,7 +22,7 @@ public:
     MemTable Table;
     std::vector<std::string> ColumnTypes;
     std::vector<bool> ColumnRequired;   // NOT NULL columns, as the query described them
-    std::vector<int> ColumnCharsets;    // the set each column's texts came in (ConnectionQuery::FieldCharset)
+    std::vector<int> ColumnCharsets;    // the set each column's texts are in (ConnectionQuery::ValueCharset)
     std::string TextCharset;   // the lc_ctype its texts came in
 
     // Replaces structure and rows with the query's. The query is open; when it already stands on

@@ -94,7 +94,7 @@ void buildAndSave(CallContext& c, data::ConnectionQuery& q, const std::string& f
         for (std::size_t d = 0; d < dims.size(); ++d) {
             k.push_back(memberOf(q.FieldValue(dimFields[d]), dims[d].wrapTo));
             if (k.back().kind == cube::MemberValue::Kind::Text)
-                k.back().text = utf8(k.back().text, q.FieldCharset(dimFields[d]));
+                k.back().text = utf8(k.back().text, q.ValueCharset(dimFields[d]));
         }
         std::vector<std::optional<double>> v;
         for (int f : measureFields) {

@@ -86,7 +86,9 @@ Value ColumnValue(ConnectionQuery& source, const ConnectionCharset& from, int i,
     if (source.Kind() == data::ctODBC && v.type() == ValueType::Boolean) return Value::int32(v.asBoolean() ? 1 : 0);
     if (v.type() != ValueType::Text) return v;
     try {
-        return Value::text(from.To(to, v.asText(), source.FieldCharset(i), column.charset));
+        // The destination's own set: binding takes it on into the column's.
+        const int own = column.charset == kCharsetNone || column.charset == kCharsetOctets ? column.charset : -1;
+        return Value::text(from.To(to, v.asText(), source.ValueCharset(i), own));
     } catch (const CharsetError& e) {
         throw CharsetError("Column " + column.name + ": " + e.what());
     }

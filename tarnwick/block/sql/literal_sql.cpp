@@ -3,6 +3,7 @@
 #include "tarnwick/block/runtime/convert.h"
 #include "tarnwick/block/runtime/datetime.h"
 #include "tarnwick/engine/firebird_lexis.h"
+#include "tarnwick/engine/text_routines.h"
 
 #include <algorithm>
 #include <array>
@@ -104,12 +105,21 @@ std::size_t NullIsNull(std::string_view sql, std::size_t at, bool& negated) {
 // The end of the string, q-literal, quoted name or comment that starts at `at`; `at` when none starts there.
 std::size_t SkippedEnd(std::string_view sql, std::size_t at) { return SkipSqlLexeme(sql, at).end; }
 
+// Whether a text names the block's set: only 8-bit UTF-8 needs it, and bytes that are no UTF-8
+// (a NONE column's, a script's in another set) go as they stand, as the connection sends them.
+bool SaysSet(const std::string& text, const std::string& textSet) {
+    if (textSet.empty() || !IsUtf8(text)) return false;
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80) return true;
+    return false;
+}
+
 // Texts up to this many bytes are cast to VARCHAR: the longest a UTF-8 VARCHAR may be.
 constexpr std::size_t kLongestVarChar = 8191;
 
 }  // namespace
 
-std::string MarkType(const Value& v, const TVar* var) {
+std::string MarkType(const Value& v, const TVar* var, const std::string& textSet) {
     const int type = var ? var->DeclaredType : dt::Variant;
     switch (v.type()) {
         case ValueType::Null: return DeclaredSqlType(var);
@@ -121,13 +131,16 @@ std::string MarkType(const Value& v, const TVar* var) {
         case ValueType::DateTime: return type == dt::Date ? "DATE" : type == dt::Time ? "TIME" : "TIMESTAMP";
         case ValueType::Text: {
             const std::size_t bytes = v.asText().size();
-            return bytes > kLongestVarChar ? std::string() : "VARCHAR(" + std::to_string(bytes ? bytes : 1) + ")";
+            if (bytes > kLongestVarChar) return {};
+            return "VARCHAR(" + std::to_string(bytes ? bytes : 1) + ")" +
+                   (SaysSet(v.asText(), textSet) ? " CHARACTER SET " + textSet : "");
         }
         default: return {};
     }
 }
 
-std::string TypedMarksSql(std::string_view sql, const std::vector<Value>& values, const std::vector<const TVar*>& vars) {
+std::string TypedMarksSql(std::string_view sql, const std::vector<Value>& values, const std::vector<const TVar*>& vars,
+                          const std::string& textSet) {
     std::string out;
     std::size_t next = 0;
     std::size_t i = 0;
@@ -136,7 +149,7 @@ std::string TypedMarksSql(std::string_view sql, const std::vector<Value>& values
         if (end == i) {
             end = i + 1;
             if (sql[i] == '?' && next < values.size()) {
-                const std::string type = MarkType(values[next], next < vars.size() ? vars[next] : nullptr);
+                const std::string type = MarkType(values[next], next < vars.size() ? vars[next] : nullptr, textSet);
                 ++next;
                 out += type.empty() ? std::string("?") : "(CAST(? AS " + type + "))";
                 i = end;
@@ -149,7 +162,7 @@ std::string TypedMarksSql(std::string_view sql, const std::vector<Value>& values
     return out;
 }
 
-std::string SqlLiteral(const Value& v, const TVar* var) {
+std::string SqlLiteral(const Value& v, const TVar* var, const std::string& textSet) {
     const int type = var ? var->DeclaredType : dt::Variant;
     switch (v.type()) {
         case ValueType::Null: return TypedNull(var);
@@ -163,11 +176,13 @@ std::string SqlLiteral(const Value& v, const TVar* var) {
             if (type == dt::Time) return "CAST(" + Quoted(datetime::formatTime(v.asDateTime())) + " AS TIME)";
             return "CAST(" + Quoted(datetime::formatDate(v.asDateTime()) + " " + datetime::formatTime(v.asDateTime())) +
                    " AS TIMESTAMP)";
+        case ValueType::Text: return (SaysSet(v.asText(), textSet) ? "_" + textSet + " " : "") + Quoted(v.asText());
         default: return Quoted(toText(v));
     }
 }
 
-std::string LiteralSql(std::string_view sql, const std::vector<Value>& values, const std::vector<const TVar*>& vars) {
+std::string LiteralSql(std::string_view sql, const std::vector<Value>& values, const std::vector<const TVar*>& vars,
+                       const std::string& textSet) {
     std::string out;
     std::size_t next = 0;
     std::size_t i = 0;
@@ -177,7 +192,7 @@ std::string LiteralSql(std::string_view sql, const std::vector<Value>& values, c
         if (end != i) {
             // a string, quoted name or comment: as it stands
         } else if (end = i + 1; ch == '?' && next < values.size()) {
-            out += SqlLiteral(values[next], next < vars.size() ? vars[next] : nullptr);
+            out += SqlLiteral(values[next], next < vars.size() ? vars[next] : nullptr, textSet);
             ++next;
             i = end;
             continue;

@@ -93,7 +93,9 @@ std::unique_ptr<data::ConnectionQuery> OpenQuery(TUVABlock& block, data::BlockCo
                                                  const std::vector<const TVar*>& vars, bool literals) {
     std::unique_ptr<data::ConnectionQuery> q = c.NewQuery();
     q->SetParamCheck(false);  // the block's own marks are "?" already
-    const std::string typed = c.IsFirebird() && !values.empty() ? TypedMarksSql(sql, values, vars) : sql;
+    // Over a Firebird connection without a set the block's texts are UTF-8 (connection_charset.h).
+    const std::string textSet = c.IsFirebird() && !c.Charset().HasSet() ? "UTF8" : "";
+    const std::string typed = c.IsFirebird() && !values.empty() ? TypedMarksSql(sql, values, vars, textSet) : sql;
     block.LastStatementText = sql;
     try {
         q->SetSql(typed);
@@ -102,7 +104,7 @@ std::unique_ptr<data::ConnectionQuery> OpenQuery(TUVABlock& block, data::BlockCo
             q->SetParamValue(i, values[static_cast<std::size_t>(i)]);
     } catch (const std::exception&) {
         if (!literals || values.empty()) throw;
-        q->SetSql(LiteralSql(sql, values, vars));
+        q->SetSql(LiteralSql(sql, values, vars, textSet));
         q->Prepare();
     }
     q->Open();

@@ -93,6 +93,12 @@ std::string StringValue(const OutputSettings& s, const fbapi::Column& c, const f
     return text;
 }
 
+// A string column's value in UTF-8, as the file holds every text.
+std::string StringText(const OutputSettings& s, const ConnectionCharset& set, const fbapi::Column& c,
+                       const fbapi::Statement& row, int f) {
+    return set.ToUtf8(StringValue(s, c, row, f), c.charset);
+}
+
 int ColumnWidth(const fbapi::Column& c, const OutputSettings& s, int previous) {
     switch (c.sqlType) {
         case SQL_TEXT: case SQL_VARYING: return c.size + (s.quoteChar ? 2 : 0);
@@ -115,10 +121,11 @@ void Pad(const ConnectionText& measure, std::string& text, std::size_t width, bo
     else text.append(width - n, ' ');
 }
 
-std::string TextCell(const OutputSettings& s, const fbapi::Column& c, const fbapi::Statement& row, int f) {
+std::string TextCell(const OutputSettings& s, const ConnectionCharset& set, const fbapi::Column& c,
+                     const fbapi::Statement& row, int f) {
     if (row.isNull(f)) return s.nulls ? "<null>" : std::string();
     if (IsString(c) || IsOctets(c)) {
-        std::string text = StringValue(s, c, row, f);
+        std::string text = IsString(c) ? StringText(s, set, c, row, f) : StringValue(s, c, row, f);
         if (!s.quoteChar) return text;
         std::string quoted(1, s.quoteChar);
         for (char ch : text) {
@@ -147,12 +154,12 @@ std::string WriteBlobToSideFile(OutputState& out, const fbapi::Statement& row, i
     return WriteValueToSideFile(out, row.getBytes(f));
 }
 
-std::string StatementCell(TpFIBScript&, OutputState& out, const fbapi::Column& c, const fbapi::Statement& row,
-                          int f) {
+std::string StatementCell(const ConnectionCharset& set, OutputState& out, const fbapi::Column& c,
+                          const fbapi::Statement& row, int f) {
     const OutputSettings& s = out.settings;
     if (row.isNull(f)) return "NULL";
     if (IsOctets(c)) return "x'" + Hex(StringValue(s, c, row, f)) + "'";
-    if (IsString(c)) return SqlStringLiteral(StringValue(s, c, row, f), false, false);
+    if (IsString(c)) return SqlStringLiteral(StringText(s, set, c, row, f), false, false);
     if (c.sqlType == SQL_BOOLEAN) return row.getBool(f) ? "TRUE" : "FALSE";
     if (IsNumeric(c)) return NumberText(c, row, f);
     if (c.sqlType == SQL_TYPE_DATE || c.sqlType == SQL_TYPE_TIME || c.sqlType == SQL_TIMESTAMP)
@@ -208,13 +215,14 @@ void WriteTextRow(TpFIBScript& script, OutputState& out, const fbapi::Statement&
     const OutputSettings& s = out.settings;
     const auto& cols = row.columns();
     std::string line;
+    const ConnectionCharset set = script.TextCharset();
     if (!out.columnsBuilt) {
         out.columnsBuilt = true;
-        out.text = ConnectionText::Of(script.Transaction.Handle());
+        out.text = ConnectionText();  // the file's texts are UTF-8
         int previous = 0;
         for (std::size_t i = 0; i < cols.size(); ++i) {
             if (cols[i].sqlType == SQL_BLOB) continue;
-            OutputColumn oc{static_cast<int>(i), DisplayName(cols[i]), 0};
+            OutputColumn oc{static_cast<int>(i), set.ToUtf8(DisplayName(cols[i])), 0};
             previous = ColumnWidth(cols[i], s, previous);
             oc.width = std::max(previous, static_cast<int>(out.text.Length(oc.name)));
             out.columns.push_back(oc);
@@ -236,7 +244,7 @@ void WriteTextRow(TpFIBScript& script, OutputState& out, const fbapi::Statement&
     for (std::size_t i = 0; i < out.columns.size(); ++i) {
         const OutputColumn& oc = out.columns[i];
         const fbapi::Column& c = cols[static_cast<std::size_t>(oc.field)];
-        std::string text = TextCell(s, c, row, oc.field);
+        std::string text = TextCell(s, set, c, row, oc.field);
         if (s.delimiter) {
             if (i > 0) line += s.delimiter;
         } else {
@@ -255,13 +263,14 @@ void WriteStatementRow(TpFIBScript& script, OutputState& out, const fbapi::State
     const auto& cols = row.columns();
     ScriptDatabase* db = script.Database();
     int dialect = db && db->Connected() ? db->ConnectionDialect() : 0;
+    const ConnectionCharset set = script.TextCharset();
     if (!out.tableNameBuilt) {
         out.tableNameBuilt = true;
-        out.tableName = s.targetName;
+        out.tableName = set.ToUtf8(s.targetName);
         if (out.tableName.empty())
             for (const auto& c : cols)
                 if (!Trim(c.relation).empty()) {
-                    out.tableName = FormatIdentifier(Trim(c.relation), dialect, &script.Keywords);
+                    out.tableName = FormatIdentifier(set.ToUtf8(Trim(c.relation)), dialect, &script.Keywords);
                     break;
                 }
     }
@@ -274,7 +283,7 @@ void WriteStatementRow(TpFIBScript& script, OutputState& out, const fbapi::State
             bool first = true;
             for (std::size_t i = 0; i < cols.size(); ++i) {
                 if (out.computed[i]) continue;
-                out.head += (first ? "" : ", ") + FormatIdentifier(DisplayName(cols[i]), dialect, &script.Keywords);
+                out.head += (first ? "" : ", ") + FormatIdentifier(set.ToUtf8(DisplayName(cols[i])), dialect, &script.Keywords);
                 first = false;
             }
             out.head += ") VALUES (";
@@ -285,7 +294,7 @@ void WriteStatementRow(TpFIBScript& script, OutputState& out, const fbapi::State
     bool first = true;
     for (std::size_t i = 0; i < cols.size(); ++i) {
         if (out.computed[i]) continue;
-        line += (first ? "" : ", ") + StatementCell(script, out, cols[i], row, static_cast<int>(i));
+        line += (first ? "" : ", ") + StatementCell(set, out, cols[i], row, static_cast<int>(i));
         first = false;
     }
     line += ");\r\n";

@@ -12,12 +12,15 @@ to a file, replayed whole by isql-fb and by tarnwick-run, isql-fb -x and the row
 - selectable procedures under views over views: a procedure's real body comes before the views that read
   it, and after the views it reads itself;
 - the view recreate script of a view that a PSQL function, a package, a database trigger, a DDL
-  trigger, a computed column, an expression index and a domain check read, and of a view read by
-  procedures under views over views;
-- grants of a database another user owns: GRANTED BY where isql-fb -x writes it;
+  trigger, computed columns (one taking its collation from its expression, one typed), an expression
+  index and a domain check read, and of a view read by procedures under views over views;
+- grants of a database another user owns: GRANTED BY where isql-fb -x writes it (a grant GRANTED BY
+  its own grantee too);
+- routines typed by view columns over other routines' outputs (procedures, functions, packages, with
+  and without views over views): each real head after the real head of the routine it is typed through;
 - AlterProceduresOnly over routines alone applied to the database it came from; uvac_GetObjectScript of a
-  package; a database of collations alone, RDB$ADMIN granted to a user, VCSFiles with the database's
-  description;
+  package; a database of collations alone, RDB$ADMIN granted to a user, a trigger's events in the order
+  written, VCSFiles with the database's description;
 - uvac_CompareTables between connections of WIN1251 and UTF8, both ways: the script applied by
   tarnwick-run, compared again, nothing left to write."""
 import os
@@ -270,6 +273,94 @@ def under_views(runner, folder):
           and "it uses index PK_KT, made after the views" in text[note:note + 300], text[note - 200:note + 400])
 
 
+# Routines typed (TYPE OF COLUMN) by columns of views over other routines' outputs. Until a routine has its
+# real head such a column has the routine's own parameter domain, which the real head drops: Firebird 3
+# refuses that while a view reads the column through another routine ("cannot delete DOMAIN RDB$n"), and
+# a routine typed by it would keep a dropped domain. TYPED_LEVELS (the views over views) puts them among the
+# views; without it they all come after the triggers.
+TYPED_THROUGH = """CREATE TABLE ITEMS (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20));
+INSERT INTO ITEMS VALUES (1, 'one');
+INSERT INTO ITEMS VALUES (2, 'two');
+CREATE VIEW ITEM_NAMES AS SELECT ID, NAME FROM ITEMS;
+SET TERM ^ ;
+CREATE PROCEDURE NAMES_FROM (K TYPE OF COLUMN ITEM_NAMES.ID)
+RETURNS (ID TYPE OF COLUMN ITEM_NAMES.ID, NAME TYPE OF COLUMN ITEM_NAMES.NAME)
+AS BEGIN FOR SELECT ID, NAME FROM ITEM_NAMES WHERE ID >= :K INTO :ID, :NAME DO SUSPEND; END^
+CREATE PACKAGE ITEM_PK AS BEGIN
+  PROCEDURE NAMES_UNDER (K TYPE OF COLUMN ITEM_NAMES.ID) RETURNS (NAME TYPE OF COLUMN ITEM_NAMES.NAME);
+END^
+CREATE PACKAGE BODY ITEM_PK AS BEGIN
+  PROCEDURE NAMES_UNDER (K TYPE OF COLUMN ITEM_NAMES.ID) RETURNS (NAME TYPE OF COLUMN ITEM_NAMES.NAME)
+  AS BEGIN FOR SELECT NAME FROM ITEM_NAMES WHERE ID < :K INTO :NAME DO SUSPEND; END
+END^
+SET TERM ; ^
+CREATE VIEW FROM_PACKAGE AS SELECT NAME FROM ITEM_PK.NAMES_UNDER(10);
+CREATE VIEW FROM_PROCEDURE AS SELECT ID, NAME FROM NAMES_FROM(0);
+SET TERM ^ ;
+CREATE PROCEDURE NAMES_AGAIN (K TYPE OF COLUMN FROM_PROCEDURE.ID) RETURNS (NAME TYPE OF COLUMN FROM_PROCEDURE.NAME)
+AS BEGIN FOR SELECT NAME FROM FROM_PROCEDURE WHERE ID >= :K INTO :NAME DO SUSPEND; END^
+CREATE PROCEDURE A_FROM_PACKAGE (K INTEGER) RETURNS (NAME TYPE OF COLUMN FROM_PACKAGE.NAME)
+AS BEGIN FOR SELECT NAME FROM FROM_PACKAGE INTO :NAME DO SUSPEND; END^
+CREATE FUNCTION A_F (K TYPE OF COLUMN FROM_PROCEDURE.ID) RETURNS TYPE OF COLUMN FROM_PROCEDURE.NAME
+AS BEGIN RETURN (SELECT NAME FROM FROM_PROCEDURE WHERE ID = :K); END^
+CREATE PACKAGE A_PK2 AS BEGIN
+  PROCEDURE N2 (K TYPE OF COLUMN FROM_PROCEDURE.ID) RETURNS (NAME TYPE OF COLUMN FROM_PROCEDURE.NAME);
+END^
+CREATE PACKAGE BODY A_PK2 AS BEGIN
+  PROCEDURE N2 (K TYPE OF COLUMN FROM_PROCEDURE.ID) RETURNS (NAME TYPE OF COLUMN FROM_PROCEDURE.NAME)
+  AS BEGIN FOR SELECT NAME FROM FROM_PROCEDURE WHERE ID >= :K INTO :NAME DO SUSPEND; END
+END^
+SET TERM ; ^
+CREATE VIEW SECOND_LEVEL AS SELECT NAME FROM NAMES_AGAIN(1);
+CREATE VIEW OVER_A AS SELECT NAME FROM A_FROM_PACKAGE(1);
+CREATE VIEW OVER_PK2 AS SELECT NAME FROM A_PK2.N2(1);
+CREATE VIEW USES_F AS SELECT A_F(ID) AS N FROM ITEMS;
+"""
+TYPED_LEVELS = """CREATE VIEW THIRD_LEVEL AS SELECT NAME FROM SECOND_LEVEL;
+CREATE VIEW OVER_OVER_A AS SELECT NAME FROM OVER_A;
+CREATE VIEW OVER_OVER_PK2 AS SELECT NAME FROM OVER_PK2;
+"""
+TYPED_CHECK = ("SET HEADING OFF;\nSELECT (SELECT COUNT(*) FROM SECOND_LEVEL), (SELECT COUNT(*) FROM OVER_A), "
+               "(SELECT COUNT(*) FROM OVER_PK2), (SELECT MAX(N) FROM USES_F) FROM RDB$DATABASE;\n")
+
+
+def typed_through_views(runner, folder):
+    """Routines typed by view columns over other routines (procedures, a function, packages), with and without
+    views over views over them, with the default options and without SET TERM: each script replays whole
+    by both tools into the source's schema, and the routines answer."""
+    for name, schema in (("typed", TYPED_THROUGH), ("typed_levels", TYPED_THROUGH + TYPED_LEVELS)):
+        src = os.path.join(folder, name + ".fdb")
+        ea.create_db(src, "UTF8")
+        ea.isql(src, schema + "COMMIT;\n", "UTF8")
+        for options in ("UseComment;DataTables=ALL", "UseComment;DataTables=ALL;DontUseSetTerm"):
+            tag = name + ("_noterm" if "DontUseSetTerm" in options else "")
+            script = os.path.join(folder, tag + ".sql")
+            ea.extract(runner, folder, src, "UTF8", script, options, "UTF8")
+            text = open(script, encoding="utf-8").read()
+            at = {w: text.find(w) for w in ("ALTER PROCEDURE NAMES_FROM", "ALTER PROCEDURE NAMES_AGAIN",
+                                            "CREATE PACKAGE BODY ITEM_PK", "ALTER PROCEDURE A_FROM_PACKAGE",
+                                            "ALTER FUNCTION A_F", "ALTER PACKAGE A_PK2", "CREATE PACKAGE BODY A_PK2")}
+            check(f"{tag}: each real head after the one it is typed through",
+                  min(at.values()) >= 0 and at["ALTER PROCEDURE NAMES_FROM"] < at["ALTER PROCEDURE NAMES_AGAIN"]
+                  and at["CREATE PACKAGE BODY ITEM_PK"] < at["ALTER PROCEDURE A_FROM_PACKAGE"]
+                  and at["ALTER PROCEDURE NAMES_FROM"] < min(at["ALTER FUNCTION A_F"], at["ALTER PACKAGE A_PK2"])
+                  and at["ALTER PACKAGE A_PK2"] < at["CREATE PACKAGE BODY A_PK2"], at)
+            if name == "typed_levels":
+                check(f"{tag}: the real heads among the views, before the views over views",
+                      at["ALTER PROCEDURE NAMES_AGAIN"] < text.find("CREATE VIEW THIRD_LEVEL")
+                      and at["CREATE PACKAGE BODY A_PK2"] < text.find("CREATE VIEW OVER_OVER_PK2"), at)
+            tools = ("tarnwick-run",) if "DontUseSetTerm" in options else ("isql-fb", "tarnwick-run")
+            for tool in tools:
+                copy = os.path.join(folder, f"{tag}_{tool}.fdb")
+                ea.create_db(copy, "UTF8")
+                problems = apply(runner, tool, copy, script, "UTF8")
+                check(f"{tag}: {tool} replays the script without an error", not problems, problems)
+                ea.same_database(f"{tag} by {tool}", src, copy, "UTF8", with_lobs=True)
+                values = ea.isql(copy, TYPED_CHECK, "UTF8").stdout.split()
+                check(f"{tag} by {tool}: the routines answer through the views", values == ["2", "2", "2", "two"],
+                      values)
+
+
 RECREATE_DB = """CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20));
 CREATE VIEW V1 (ID, NAME) AS SELECT ID, NAME FROM T WHERE ID > 0;
 CREATE TABLE T2 (ID INTEGER NOT NULL PRIMARY KEY, CNT COMPUTED BY ((SELECT COUNT(*) FROM V1)));
@@ -287,13 +378,17 @@ CREATE DOMAIN D_ID INTEGER CHECK (VALUE IS NULL OR VALUE IN (SELECT ID FROM V1))
 CREATE TABLE T3 (X D_ID);
 CREATE TABLE T4 (ID INTEGER);
 CREATE DESCENDING INDEX T_SUB ON T4 COMPUTED BY ((SELECT COUNT(*) FROM V1));
+CREATE TABLE T8 (S VARCHAR(10) COLLATE UNICODE_CI, SC COMPUTED BY (S || (SELECT COUNT(*) FROM V1)),
+  SD VARCHAR(40) COMPUTED BY (S || (SELECT COUNT(*) FROM V1)));
 INSERT INTO T VALUES (1, 'one');
 INSERT INTO T2 (ID) VALUES (1);
 INSERT INTO T4 VALUES (1);
+INSERT INTO T8 (S) VALUES ('a');
 COMMIT;
 """
-RECREATE_CHECK = ("SET HEADING OFF;\nSELECT F_COUNT(1), PK.N(1), (SELECT CNT FROM T2), (SELECT N FROM P_V1('one')) "
-                  "FROM RDB$DATABASE;\n")
+# T8.SC takes UNICODE_CI from its expression, and keeps it when the script alters it; T8.SD keeps its declared type.
+RECREATE_CHECK = ("SET HEADING OFF;\nSELECT F_COUNT(1), PK.N(1), (SELECT CNT FROM T2), (SELECT N FROM P_V1('one')), "
+                  "(SELECT COUNT(*) FROM T8 WHERE SC = 'A1') FROM RDB$DATABASE;\n")
 # P reads V1 and views over views read P; P4 reads W2 and is read the same way; X1 reads V1 and P. Their
 # readers (a function, a procedure, triggers, a computed column), comments and grants.
 RECREATE_UNDER_VIEWS = """CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20));
@@ -369,7 +464,7 @@ RECREATE_PACKAGE_UNDER_VIEWS_CHECK = ("SET HEADING OFF;\nSELECT (SELECT COUNT(*)
                                       "(SELECT COUNT(*) FROM X2), PK.N(), (SELECT CNT FROM T6) FROM RDB$DATABASE;\n")
 RECREATE_CASES = [
     ("a view read by a function, a package, triggers, a computed column, an index and a domain", RECREATE_DB,
-     "UseComment", RECREATE_CHECK, ["1", "1", "1", "1"]),
+     "UseComment", RECREATE_CHECK, ["1", "1", "1", "1", "1"]),
     ("a view read by procedures under views over views", RECREATE_UNDER_VIEWS,
      "UseComment;ExtractDescriptions;ExtractPrivileges", RECREATE_UNDER_VIEWS_CHECK, ["3", "3", "3", "3", "3"]),
     ("a view read by packages under views over views", RECREATE_PACKAGE_UNDER_VIEWS,
@@ -478,7 +573,8 @@ def grantors(runner, folder):
         raise SystemExit(p.stderr)
     for user, sql in (("ANN", "CREATE TABLE GT (ID INTEGER, NAME VARCHAR(10));\n"
                               "GRANT SELECT ON GT TO JOE WITH GRANT OPTION;\nGRANT INSERT ON GT TO PAT;\n"),
-                      ("SYSDBA", "GRANT UPDATE ON GT TO PAT;\n"),
+                      ("SYSDBA", "GRANT UPDATE ON GT TO PAT;\n"
+                                 "GRANT DELETE ON GT TO JOE WITH GRANT OPTION GRANTED BY JOE;\n"),
                       ("JOE", "GRANT SELECT ON GT TO PAT;\n")):
         p = ea.subprocess.run(["isql-fb", "-q", "-user", user, src], input=sql, text=True, capture_output=True,
                               env=ea.ENV)
@@ -491,7 +587,8 @@ def grantors(runner, folder):
     # isql-fb -x names a user grantee's kind; the extractor leaves it to the default.
     ddl = ea.isql(src, "", "UTF8", extra=["-x"]).stdout.splitlines()
     theirs = sorted(" ".join(line.replace(" TO USER ", " TO ").split()) for line in ddl if line.startswith("GRANT "))
-    check("grantors: GRANTED BY where isql-fb -x writes it", ours == theirs and len(ours) == 4,
+    check("grantors: GRANTED BY where isql-fb -x writes it, also a grant GRANTED BY its grantee",
+          ours == theirs and len(ours) == 5 and "GRANT DELETE ON GT TO JOE WITH GRANT OPTION GRANTED BY JOE;" in ours,
           "\n".join(ours + ["-- isql-fb -x:"] + theirs))
 
 
@@ -567,7 +664,8 @@ def routines_only(runner, folder):
 
 def whole_database_odds(runner, folder):
     """A database whose only objects are collations gets them; the system role RDB$ADMIN granted to a user is
-    written as isql-fb -x writes it; with VCSFiles the database's description has its file."""
+    written as isql-fb -x writes it; a trigger's events keep their order; with VCSFiles the database's
+    description has its file."""
     src = os.path.join(folder, "odds.fdb")
     ea.create_db(src, "UTF8")
     ea.isql(src, "CREATE COLLATION X68_ONLY FOR UTF8 FROM UNICODE CASE INSENSITIVE;\nGRANT RDB$ADMIN TO ANN;\n"
@@ -576,6 +674,16 @@ def whole_database_odds(runner, folder):
     ea.extract(runner, folder, src, "UTF8", script, "ExtractDescriptions;UseComment;ExtractPrivileges", "UTF8")
     text = open(script, encoding="utf-8").read()
     check("a database of collations alone: they are written", "CREATE COLLATION X68_ONLY" in text, text[:1500])
+    # A trigger's events in the order written (isql-fb -x keeps it).
+    ea.isql(src, "CREATE TABLE TT (ID INTEGER);\nSET TERM ^ ;\n"
+                 "CREATE TRIGGER TT_DI FOR TT AFTER DELETE OR INSERT AS BEGIN END^\n"
+                 "CREATE TRIGGER TT_UID FOR TT BEFORE UPDATE OR INSERT OR DELETE AS BEGIN END^\nSET TERM ; ^\nCOMMIT;\n",
+            "UTF8")
+    script = os.path.join(folder, "odds.sql")
+    ea.extract(runner, folder, src, "UTF8", script, "ExtractDescriptions;UseComment;ExtractPrivileges", "UTF8")
+    text = open(script, encoding="utf-8").read()
+    check("a trigger's events in the order written", "AFTER DELETE OR INSERT POSITION" in text
+          and "BEFORE UPDATE OR INSERT OR DELETE POSITION" in text, text[-3000:])
     check("GRANT RDB$ADMIN TO ANN is written", "GRANT RDB$ADMIN TO ANN;" in text, text[-1500:])
     replays(runner, folder, src, script, "odds")
     out = os.path.join(folder, "odds_vcs")
@@ -592,6 +700,7 @@ def main():
         routines(runner, folder)
         dialect1(runner, folder)
         under_views(runner, folder)
+        typed_through_views(runner, folder)
         recreate(runner, folder)
         routines_only(runner, folder)
         whole_database_odds(runner, folder)

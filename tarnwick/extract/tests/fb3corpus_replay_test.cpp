@@ -27,8 +27,6 @@ using namespace dbc::testing;
 const std::map<std::pair<std::string, std::string>, const char*> kKnownFaults = {
     {{"collations", "WIN1251"}, "its rows hold letters WIN1251 lacks: no WIN1251 connection reads them"},
     {{"collated_blobs_twin_checks", "WIN1251"}, "its rows hold letters WIN1251 lacks (É): no WIN1251 connection reads them"},
-    {{"views_over_view_typed_routines", "UTF8"}, "the extractor writes a procedure's body after a view over it that another routine is typed by: Firebird refuses it (\"cannot delete DOMAIN RDB$n\"); isql-fb -x of this schema does not replay either"},
-    {{"views_over_view_typed_routines", "WIN1251"}, "the extractor writes a procedure's body after a view over it that another routine is typed by: Firebird refuses it (\"cannot delete DOMAIN RDB$n\"); isql-fb -x of this schema does not replay either"},
 };
 
 class Fb3CorpusReplay : public CorpusTest {
@@ -54,7 +52,7 @@ void Fb3CorpusReplay::Replay(const std::string& connection) {
         x.ExtractToStrings(lines);
         for (const auto& l : lines) script += l + "\n";
     }
-    const std::string sourceDdl = IsqlExtract(source);
+    const std::string sourceDdl = BuiltDdl(source);
     const std::string sourceRows = Rows(ParamsOf(source), schema_->selfWritten, true);
     for (const std::string tool : {"isql-fb", "tarnwick-run"}) {
         SCOPED_TRACE(tool);

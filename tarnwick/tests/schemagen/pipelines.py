@@ -54,8 +54,8 @@ def same_ddl(step, a, b, drop=(), la="source", lb="copy"):
         raise Failure(step, d)
 
 
-def same_rows(step, a, b, case, columns=None):
-    ra, rb = rows(a, case.rows_charset(), case.dialect, columns), rows(b, case.rows_charset(), case.dialect, columns)
+def same_rows(step, a, b, case, columns=None, blobs=True):
+    ra, rb = (rows(db, case.rows_charset(), case.dialect, columns, blobs) for db in (a, b))
     if ra != rb:
         only_a = [l for l in ra if l not in rb][:2]
         only_b = [l for l in rb if l not in ra][:2]
@@ -83,6 +83,9 @@ def extraction(runner, case, folder, rnd, options=DEFAULT_OPTIONS):
     if "ExtractDescriptions" not in options:
         drop.append("COMMENT ON")
     tools = ["tarnwick-run"] + ([] if "ExtractBLOBs" in options or "DontUseSetTerm" in options else ["isql-fb"])
+    # A script extracted over a connection without a set (NONE, no NAMES) is UTF-8: it is replayed over UTF8
+    # (over NONE, Firebird 3 stores every 8-bit character of a source or description it is sent as "?").
+    replay_charset = case.conn_charset if case.conn_charset not in ("", "NONE") else "UTF8"
     script = open(out, "rb").read()
     for tool in tools:
         replay = os.path.join(folder, "replay_%s.fdb" % tool)
@@ -96,16 +99,17 @@ def extraction(runner, case, folder, rnd, options=DEFAULT_OPTIONS):
             f.write(text)
         if tool == "tarnwick-run":
             params = "" if "GenerateCreate" in options else \
-                "db_name=%s;user_name=SYSDBA;sql_dialect=%d%s" % (
-                    replay, case.dialect, ";lc_ctype=" + case.conn_charset if case.conn_charset else "")
+                "db_name=%s;user_name=SYSDBA;sql_dialect=%d;lc_ctype=%s" % (replay, case.dialect, replay_charset)
             err = runner.script(file, params)
         else:
-            err = isql_file(file, None if "GenerateCreate" in options else replay, case.conn_charset or None)
+            err = isql_file(file, None if "GenerateCreate" in options else replay, replay_charset)
         if err:
             raise Failure("extraction [%s] replayed by %s" % (options, tool), err[:1500])
         same_ddl("extraction [%s] replayed by %s: isql-fb -x" % (options, tool), src, replay, drop)
         if "DataTables=ALL" in options:
-            same_rows("extraction [%s] replayed by %s" % (options, tool), src, replay, case)
+            # Without ExtractBLOBs the INSERTs leave blob columns out.
+            same_rows("extraction [%s] replayed by %s" % (options, tool), src, replay, case,
+                      blobs="ExtractBLOBs" in options)
 
 
 def extraction_random(runner, case, folder, rnd):

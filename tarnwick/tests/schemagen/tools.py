@@ -32,13 +32,16 @@ def run(cmd, **kw):
 
 
 def text_of(data):
-    return data.decode("utf-8", errors="replace")
+    """A tool's output as text: UTF-8, any other byte as \\xNN. Bytes of no set (rows of a NONE database,
+    8-bit texts) stay apart from each other, and a failure's text can be written in any set."""
+    return data.decode("utf-8", errors="backslashreplace")
 
 
 def isql_errors(out):
-    """isql-fb's output without the warnings dialect 1 gives for DATE."""
+    """isql-fb's output without the warnings dialect 1 gives for DATE, and without the "Rolling back work."
+    it says when a script that CONNECTs ends (the transaction that CONNECT opened, whatever it did)."""
     lines = [l for l in out.splitlines() if l.strip() and "warning code = 301" not in l and
-             "DATE data type is now called" not in l]
+             "DATE data type is now called" not in l and l.strip() != "Rolling back work."]
     return "\n".join(lines)
 
 
@@ -58,8 +61,11 @@ def build(folder, script, path, charset, name="build"):
     in the bytes of its SET NAMES."""
     text = script.replace("%DB%", path)
     file = os.path.join(folder, name + ".sql")
+    # A head comment (a found case's error) may quote what the set lacks: only there it becomes "?".
+    data = b"".join(l.encode(codec(charset), errors="replace" if l.startswith("--") else "strict")
+                    for l in text.splitlines(True))
     with open(file, "wb") as f:
-        f.write(text.encode(codec(charset)))
+        f.write(data)
     return isql_file(file, charset=charset)
 
 
@@ -120,14 +126,16 @@ END^
 """
 
 
-def rows(db, charset, dialect, columns=None):
-    """Every table's rows as sorted lines 'TABLE: a|b|...' (blobs as text; no computed or array
-    columns). columns: {table: set of columns} to read only those."""
+def rows(db, charset, dialect, columns=None, blobs=True):
+    """Every table's rows as sorted lines 'TABLE: a|b|...' (blobs as text, or left out without blobs; no
+    computed or array columns). columns: {table: set of columns} to read only those."""
     cond = ""
     if columns is not None:
         cond = "AND TRIM(RF.RDB$RELATION_NAME) || '.' || TRIM(RF.RDB$FIELD_NAME) IN (%s)" % ", ".join(
             "'%s'" % ("%s.%s" % (t, c)).replace("'", "''") for t, cs in columns.items() for c in cs) if any(
             columns.values()) else "AND 1 = 0"
+    if not blobs:
+        cond += " AND F.RDB$FIELD_TYPE <> 261"
     # Dialect 1 has no quoted names (the generator gives it none).
     sql = "SET LIST ON;\nSET BLOB ALL;\n" + (ROWS_SQL % ("NONE" if charset == "NONE" else "UTF8",
                                                         '"' if dialect == 3 else "", cond))

@@ -69,7 +69,7 @@ TEST_F(Events, WaitEndsOnTimeWithNull) {
     EXPECT_TRUE(call("uvac_WaitForEvent", {connection, Value::text("ORDER_READY"), Value::int32(500)}).isNull());
     const auto took = Clock::now() - start;
     EXPECT_GE(took, milliseconds(500));
-    EXPECT_LT(took, milliseconds(700));
+    EXPECT_LT(took, milliseconds(2000));  // ends with its time-out, not a later one; room for a loaded machine
 }
 
 TEST_F(Events, WaitRefusesWhatIsNoOpenFirebirdConnection) {

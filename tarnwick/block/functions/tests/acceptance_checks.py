@@ -26,7 +26,9 @@ def run_script(runner, folder, name, text):
     path = os.path.join(folder, name)
     with open(path, "w") as f:
         f.write(text)
-    p = subprocess.run([runner, path], capture_output=True, text=True, timeout=120, cwd=folder)
+    # A guard against a hang only: a script reading hundreds of MiB under the sanitizers on a loaded
+    # machine takes minutes.
+    p = subprocess.run([runner, path], capture_output=True, text=True, timeout=900, cwd=folder)
     out = p.stdout + p.stderr
     return [l[10:] for l in out.splitlines() if l.startswith("progress: ")], out
 

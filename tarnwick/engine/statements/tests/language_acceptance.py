@@ -274,8 +274,8 @@ OUTPUT;
     check("INSERTEX over WIN1251 cuts a long text to the column's five letters",
           names == [long_name[:5], "ёж"] and not errors, (names, errors))
     with open(os.path.join(folder, "w.txt"), "rb") as f:
-        lines = f.read().decode("cp1251").split("\r\n")
-    check("OUTPUT's fixed-width columns over WIN1251 are five letters and a blank wide",
+        lines = f.read().decode("utf-8").split("\r\n")
+    check("OUTPUT's fixed-width columns over WIN1251 are UTF-8, five letters and a blank wide",
           lines[:2] == ["%11d %s " % (1, long_name[:5]), "%11d %-5s " % (2, "ёж")], lines)
 
 
