@@ -1,5 +1,6 @@
 #include "tarnwick/DBComparer/comparer.h"
 
+#include "tarnwick/DBComparer/dialect_holds.h"
 #include "tarnwick/DBComparer/dialect_texts.h"
 #include "tarnwick/DBComparer/dump.h"
 #include "tarnwick/DBComparer/master_conversion.h"
@@ -187,8 +188,18 @@ void TDBComparer::Prepare() {
     SettleScriptCharsets(M(), T());
     MatchObjects();
     dialectKept_.clear();
-    if (M().DatabaseType == TDatabaseType::dbInterBase && T().DatabaseType == TDatabaseType::dbInterBase)
-        dialectKept_ = MasterTextsForTargetDialect(M(), T().IBServerOptions.SQLDialect);
+    if (M().DatabaseType == TDatabaseType::dbInterBase && T().DatabaseType == TDatabaseType::dbInterBase) {
+        const std::vector<TDbObj*> unread = MasterTextsForTargetDialect(M(), T().IBServerOptions.SQLDialect);
+        if (T().IBServerOptions.SQLDialect == 1 && M().IBServerOptions.SQLDialect != 1) {
+            // What the target cannot hold is left as it is there, each named once the head is written.
+            dialectKept_ = LeaveWhatDialect1CannotHold(M(), unread, CompareObjects);
+            MatchObjects();
+        } else {
+            for (const TDbObj* o : unread)
+                dialectKept_.push_back(o->GetCaption() + ": a quoted name SQL dialect " +
+                                       std::to_string(T().IBServerOptions.SQLDialect) + " cannot hold");
+        }
+    }
     // A master column default exists when the target has it; the run writes the others once.
     for (const auto& [k, c] : M().Constraints)
         if (c->CtrKind() == TCtrData::Default) c->Exists = c->Counterpart != nullptr;
@@ -225,9 +236,7 @@ void TDBComparer::Compare() {
     Log("Comparing databases...");
     Plan();
     WriteScriptHeader();
-    for (const std::string& caption : dialectKept_)
-        NotSupported(caption + ": a quoted name SQL dialect " + std::to_string(T().IBServerOptions.SQLDialect) +
-                     " cannot hold");
+    for (const std::string& note : dialectKept_) NotSupported(note);
     CharsetPhase();
     RunPhases();
     // The containers keep no pointers into the other side once the run is over.

@@ -139,8 +139,8 @@ private:
     std::string DropLine(const TDbObj& obj, std::uint8_t action);
 
     void Prepare();
-    // The master's objects whose texts the target's dialect cannot read (dialect_texts.h): each named
-    // as not supported once the head is written.
+    // What the target's dialect cannot hold of the master (dialect_texts.h, dialect_holds.h): each
+    // named as not supported once the head is written.
     std::vector<std::string> dialectKept_;
     void MatchObjects();
     void WriteScriptHeader();
@@ -345,7 +345,8 @@ private:
     // The master script's connection character set, and whether a computed column's derived type
     // depends on it.
     std::string MasterNames();
-    // False for a type the target's SQL dialect lacks (dialect 1: BIGINT, dialect 3's DATE, TIME).
+    // False for a type the target's SQL dialect lacks (dialect 1: BIGINT, dialect 3's DATE, TIME, an
+    // exact numeric kept in a BIGINT).
     bool TargetHoldsType(const TFldData& f);
     std::set<const TFldData*> typeNotHeld_;  // master columns so left out: they get no POSITION
     bool LiteralsTakeConnectionCharset(const TFldData& f);

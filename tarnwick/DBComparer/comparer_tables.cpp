@@ -3,6 +3,7 @@
 // change is a "not supported" comment and one error, and the script goes on.
 #include "tarnwick/DBComparer/column_alter_other.h"
 #include "tarnwick/DBComparer/comparer.h"
+#include "tarnwick/DBComparer/dialect_holds.h"
 #include "tarnwick/DBComparer/dump.h"
 #include "tarnwick/DBComparer/other_run_texts.h"
 #include "tarnwick/DBComparer/other_servers.h"
@@ -515,7 +516,7 @@ std::string TDBComparer::MasterNames() {
 
 bool TDBComparer::TargetHoldsType(const TFldData& f) {
     if (T().DatabaseType != TDatabaseType::dbInterBase || T().IBServerOptions.SQLDialect != 1) return true;
-    return f.DataType != dt::BigInt && f.DataType != dt::Date && f.DataType != dt::Time;
+    return Dialect1HoldsType(f);
 }
 
 bool TDBComparer::LiteralsTakeConnectionCharset(const TFldData& f) {

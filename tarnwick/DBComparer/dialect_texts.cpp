@@ -20,16 +20,14 @@ std::string QuotedContent(std::string_view lexeme) {
     return r;
 }
 
-// A name dialect 1 can write bare: a capital letter, then capitals, digits, "_" and "$", and no
-// word Firebird 3 reserves.
+}  // namespace
+
 bool BareInDialect1(const std::string& name) {
     if (name.empty() || name[0] < 'A' || name[0] > 'Z') return false;
     for (char c : name)
         if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$')) return false;
     return !IsFirebird3Reserved(name);
 }
-
-}  // namespace
 
 std::optional<std::string> TextForDialect(std::string_view text, int from, int to) {
     const bool toLiterals = from == 1 && to == 3, toNames = from == 3 && to == 1;
@@ -72,14 +70,14 @@ bool Convert(std::string& text, int from, int to) {
 
 }  // namespace
 
-std::vector<std::string> MasterTextsForTargetDialect(TObjs& master, int targetDialect) {
+std::vector<TDbObj*> MasterTextsForTargetDialect(TObjs& master, int targetDialect) {
     const int from = master.IBServerOptions.SQLDialect;
-    std::vector<std::string> kept;
+    std::vector<TDbObj*> kept;
     if (from == targetDialect || (from != 1 && from != 3) || (targetDialect != 1 && targetDialect != 3)) return kept;
     auto texts = [&](TDbObj& o, std::initializer_list<std::string*> list) {
         bool ok = true;
         for (std::string* t : list) ok = Convert(*t, from, targetDialect) && ok;
-        if (!ok) kept.push_back(o.GetCaption());
+        if (!ok) kept.push_back(&o);
     };
     for (const auto& [k, v] : master.Views) texts(*v, {&v->Source});
     for (const auto& [k, p] : master.Procedures) texts(*p, {&p->Source});

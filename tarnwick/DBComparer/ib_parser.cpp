@@ -372,7 +372,9 @@ void TIbParser::ParseDescribe() {
     const std::string text = TokenText;
     if (obj) obj->Description = text;
     NextToken();
-    Report(StmtKind::Description, objName, act::Describe, type, owner, true, obj ? text : std::string());
+    // The text goes with the statement also for an object the script does not make (a loaded
+    // script run on a database that has it).
+    Report(StmtKind::Description, objName, act::Describe, type, owner, true, text);
 }
 
 void TIbParser::ParseComment() {

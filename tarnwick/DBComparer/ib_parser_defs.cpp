@@ -518,6 +518,9 @@ void TIbParser::ParseAlterTable() {
     }
     if (!computedAlter.empty() && Token == tk::Terminator)
         Report(StmtKind::Statement, computedAlter, act::Alter, ot::Field, name);
+    else if (Token == tk::Terminator)
+        // The parts above are reported without text: the statement itself, whole, once.
+        Report(StmtKind::Statement, name, act::Alter, ot::Table);
     Expect(tk::Terminator);
     NextToken();
 }

@@ -82,7 +82,10 @@ void TIBSQLExec::DeleteStatement(std::size_t index) {
 }
 
 std::string TIBSQLExec::QuoteName(const std::string& name) const {
-    return QuoteObjectName(name, TDatabaseType::dbInterBase, IBServerOptions.SQLServerVersion, 3);
+    // As the attachment the statement runs on reads names: dialect 1 has no quoted ones.
+    int dialect = IBServerOptions.SQLDialect;
+    if (DBCConnection && DBCConnection->Connected()) dialect = DBCConnection->Database().sqlDialect();
+    return QuoteObjectName(name, TDatabaseType::dbInterBase, IBServerOptions.SQLServerVersion, dialect);
 }
 
 void TIBSQLExec::ErrorMessage(const std::string& text) {

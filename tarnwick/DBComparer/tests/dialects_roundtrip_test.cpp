@@ -1,9 +1,12 @@
 // Two sides of different SQL dialects (round_trip.h, both master modes): names are quoted as the
 // target needs them and compared as names, a dialect 1 master's "..." strings in bodies reach a
-// dialect 3 target as literals, and a type dialect 1 lacks is left to it where the server derived it.
+// dialect 3 target as literals, a type dialect 1 lacks is left to it where the server derived it, and
+// what a dialect 1 target cannot hold of a dialect 3 master is named as not supported, never written.
 #include "tarnwick/DBComparer/tests/round_trip.h"
 
+#include <algorithm>
 #include <deque>
+#include <filesystem>
 
 #include "tarnwick/DBComparer/dialect_texts.h"
 
@@ -144,6 +147,265 @@ TEST(DialectsRoundTrip, StatedBigintOfAComputedColumnIsNotSupportedOnDialect1) {
             ASSERT_TRUE(ApplyScript(t, r));
         } else {
             EXPECT_EQ(Body(r), "") << r.script;
+        }
+    }
+}
+
+// A dialect 3 master against a dialect 1 target (both master modes): what the target cannot hold
+// (BIGINT, TIME, dialect 3's DATE, a NUMERIC kept in a BIGINT, CURRENT_DATE, quoted names) and what
+// uses it is named as not supported and never written (a column the target has stays as it is
+// there, and what reads it is made); the rest is made, the script applies whole
+// by tarnwick-run and by isql-fb -b, and a second comparison names the same and writes nothing.
+struct Dialect1Run {
+    Result result;
+    std::vector<std::string> notes;
+};
+
+Dialect1Run CompareNoting(TDBStructure& ms, TDBStructure& ts, TUpdateDescriptionMode descriptions) {
+    Dialect1Run run;
+    run.result = Compare(ms, ts, st_Firebird_30, [&run, descriptions](TDBComparer& cmp) {
+        cmp.IBServerOptions.IBCompareOptions.UpdateDescriptionMode = descriptions;
+        cmp.OnErrorMessage = [&run](const std::string& e) { run.notes.push_back(e); };
+    });
+    return run;
+}
+
+// How the script reaches the target: as a file by tarnwick-run and by isql-fb -b (ApplyScript), by
+// tarnwick-run alone (the DESCRIBE form is no isql-fb statement), or by the comparer's own executor.
+enum class Apply { Both, TarnwickRun, Executor };
+
+bool ApplyBy(Apply how, fbapi::TempDatabase& t, const Result& r) {
+    if (how == Apply::Both) return ApplyScript(t, r);
+    t.db().detach();
+    bool ok = true;
+    if (how == Apply::TarnwickRun) {
+        const std::filesystem::path file = std::filesystem::path(t.folder()) / "script.sql";
+        WriteFile(file, r.script);
+        const Ran run = Command(std::string(TARNWICK_RUN) + " -c 'db_name=" + t.path() +
+                                ";user_name=SYSDBA;lc_ctype=UTF8;sql_dialect=1' '" + file.string() + "'");
+        ok = run.code == 0;
+        EXPECT_TRUE(ok) << run.output << "\nscript:\n" << r.script;
+    } else {
+        TIBSQLExec x;
+        x.LoadScript(r.script);
+        TDBCConnection conn(t.params());
+        x.DBCConnection = &conn;
+        ok = x.Execute();
+        for (const auto& m : x.Messages.Items()) ADD_FAILURE() << m.Text << "\nscript:\n" << r.script;
+    }
+    t.db() = t.attach();
+    return ok;
+}
+
+void Dialect1TargetRoundTrip(MasterMode mode, const std::vector<std::string>& master,
+                             const std::vector<std::string>& target, const std::vector<std::string>& notes,
+                             const std::vector<std::string>& written, const std::vector<std::string>& absent,
+                             TUpdateDescriptionMode descriptions = TUpdateDescriptionMode::udComment,
+                             Apply how = Apply::Both) {
+    fbapi::TempDatabase m, t(Dialect1());
+    for (const auto& s : master) m.execute(s);
+    for (const auto& s : target) t.execute(s);
+    const std::string masterDdl = IsqlExtract(m);
+    auto read = [&](TDBStructure& ms, TDBStructure& ts) {
+        if (mode == MasterMode::Database) ReadDatabase(m, ms);
+        else ReadScript(masterDdl, ms);
+        ReadDatabase(t, ts);
+    };
+    TDBStructure ms, ts;
+    read(ms, ts);
+    const Dialect1Run first = CompareNoting(ms, ts, descriptions);
+    const std::string& script = first.result.script;
+    for (const std::string& n : notes) {
+        EXPECT_NE(std::find(first.notes.begin(), first.notes.end(), n + ": not supported by DDL, left as it is"),
+                  first.notes.end())
+            << n << "\n" << script;
+        EXPECT_NE(script.find("/* " + n + ": not supported by DDL, left as it is */"), std::string::npos) << n;
+    }
+    for (const std::string& w : written) EXPECT_NE(script.find(w), std::string::npos) << w << "\n" << script;
+    // What is left out is only named, in the notes' comments.
+    const std::string body = Body(first.result);
+    for (const std::string& a : absent) EXPECT_EQ(body.find(a), std::string::npos) << a << "\n" << script;
+    if (!ApplyBy(how, t, first.result)) return;
+    TDBStructure ms2, ts2;
+    read(ms2, ts2);
+    const Dialect1Run again = CompareNoting(ms2, ts2, descriptions);
+    EXPECT_EQ(Body(again.result), "") << "first:\n" << script << "\nsecond:\n" << again.result.script;
+    EXPECT_EQ(again.notes, first.notes) << "first:\n" << script << "\nsecond:\n" << again.result.script;
+    EXPECT_EQ(Count(t, "T"), 1);
+}
+
+TEST(DialectsRoundTrip, WhatADialect1TargetCannotHoldIsNamedNeverWritten) {
+    const std::vector<std::string> master = {
+        "CREATE DOMAIN D_BIG AS BIGINT",
+        "CREATE DOMAIN D_OK AS INTEGER",
+        "CREATE DOMAIN D_DAY AS TIMESTAMP DEFAULT CURRENT_DATE",
+        "CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, B BIGINT, D DATE, TM TIME, N NUMERIC(18,2), "
+        "N9 NUMERIC(9,2), TS TIMESTAMP, DB D_BIG, DOK D_OK, C COMPUTED BY (ID + 1), CD COMPUTED BY (CURRENT_DATE), "
+        "\"Low\" INTEGER, \"KEY\" INTEGER, OK1 VARCHAR(10), DD D_DAY)",
+        "CREATE INDEX IX_T_B ON T (B)",
+        "CREATE INDEX IX_T_OK ON T (OK1)",
+        "CREATE TABLE \"lower\" (ID INTEGER)",
+        "CREATE TABLE T2 (B BIGINT, TM TIME)",
+        "CREATE TABLE C1 (ID INTEGER NOT NULL PRIMARY KEY, TB BIGINT NOT NULL UNIQUE)",
+        "CREATE TABLE C2 (ID INTEGER, R BIGINT REFERENCES C1 (TB))",
+        "CREATE VIEW V_OK AS SELECT ID, OK1, \"KEY\" FROM T",
+        "CREATE VIEW V_B AS SELECT ID, B FROM T",
+        "CREATE VIEW V_LOW AS SELECT ID, \"Low\" FROM T",
+        "CREATE VIEW V_LOWER AS SELECT ID FROM \"lower\"",
+        "CREATE VIEW V_OVER AS SELECT ID FROM V_B",
+        "CREATE VIEW V_TM AS SELECT ID, TM FROM T",
+        "CREATE PROCEDURE P_TM RETURNS (R INTEGER) AS BEGIN SELECT COUNT(*) FROM T WHERE TM IS NULL INTO :R; SUSPEND; END",
+        "CREATE TRIGGER TR_TM FOR T BEFORE UPDATE AS BEGIN NEW.TM = NULL; END",
+        "ALTER TABLE T ADD CONSTRAINT CK_TM CHECK (TM IS NOT NULL OR ID > 0)",
+        "CREATE PROCEDURE P_BIG (A BIGINT) AS BEGIN END",
+        "CREATE PROCEDURE P_NUM (A NUMERIC(15,2)) AS BEGIN END",
+        "CREATE PROCEDURE P_OK (A INTEGER) RETURNS (R INTEGER) AS BEGIN R = A; SUSPEND; END",
+        "CREATE PROCEDURE P_CALL AS BEGIN EXECUTE PROCEDURE P_BIG(1); END",
+        "CREATE PROCEDURE P_DATE RETURNS (R TIMESTAMP) AS BEGIN R = CURRENT_DATE; SUSPEND; END",
+        "CREATE PROCEDURE P_VAR AS DECLARE V BIGINT; BEGIN V = 1; END",
+        "CREATE FUNCTION F_BIG (A INTEGER) RETURNS BIGINT AS BEGIN RETURN A; END",
+        "CREATE FUNCTION F_OK (A INTEGER) RETURNS INTEGER AS BEGIN RETURN A + 1; END",
+        "CREATE TRIGGER TR_LOW FOR T BEFORE INSERT AS BEGIN NEW.\"Low\" = 1; END",
+        "CREATE TRIGGER TR_OK FOR T BEFORE UPDATE AS BEGIN NEW.OK1 = 'x'; END",
+        "CREATE GENERATOR \"g_low\"",
+        "CREATE EXCEPTION \"E low\" 'x'",
+        "CREATE EXCEPTION E_OK 'y'",
+        "GRANT EXECUTE ON PROCEDURE P_BIG TO PUBLIC",
+        "GRANT SELECT ON V_OK TO PUBLIC",
+        "GRANT UPDATE (TM, OK1) ON T TO PUBLIC",
+        "COMMENT ON TABLE T IS 't'",
+        "COMMENT ON COLUMN T.\"KEY\" IS 'k'",
+        "COMMENT ON COLUMN T.B IS 'b'",
+        "COMMENT ON PROCEDURE P_BIG IS 'p'",
+        "INSERT INTO T (ID, OK1) VALUES (1, 'a')",
+    };
+    const std::vector<std::string> target = {"CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, B INTEGER, D DATE)",
+                                             "INSERT INTO T (ID) VALUES (1)"};
+    const std::vector<std::string> notes = {
+        "Domain D_BIG BIGINT in SQL dialect 1",
+        "Domain D_DAY: CURRENT_DATE in SQL dialect 1",
+        "Column T.B BIGINT in SQL dialect 1",
+        "Column T.D DATE in SQL dialect 1",
+        "Column T.TM TIME in SQL dialect 1",
+        "Column T.N NUMERIC(18,2) in SQL dialect 1",
+        "Column T.DB: uses Domain D_BIG, which SQL dialect 1 cannot hold",
+        "Computed column T.CD: CURRENT_DATE in SQL dialect 1",
+        "Column T.\"Low\": a name SQL dialect 1 cannot hold",
+        "Table \"lower\": a name SQL dialect 1 cannot hold",
+        "Table T2: no column SQL dialect 1 can hold",
+        "Column C1.TB BIGINT in SQL dialect 1",
+        "Constraint UNIQUE (TB) on C1: uses Column C1.TB, which SQL dialect 1 cannot hold",
+        "Constraint FOREIGN KEY (R) REFERENCES C1 (TB) on C2: uses Column C1.TB, which SQL dialect 1 cannot hold",
+        "View V_LOW: a quoted name SQL dialect 1 cannot hold",
+        "View V_LOWER: a quoted name SQL dialect 1 cannot hold",
+        "Procedure P_BIG: parameter A BIGINT in SQL dialect 1",
+        "Procedure P_NUM: parameter A NUMERIC(15,2) in SQL dialect 1",
+        "Procedure P_CALL: uses Procedure P_BIG, which SQL dialect 1 cannot hold",
+        "Procedure P_DATE: CURRENT_DATE in SQL dialect 1",
+        "Procedure P_VAR: BIGINT in SQL dialect 1",
+        "Function F_BIG: result BIGINT in SQL dialect 1",
+        "View V_TM: uses Column T.TM, which SQL dialect 1 cannot hold",
+        "Procedure P_TM: uses Column T.TM, which SQL dialect 1 cannot hold",
+        "Trigger TR_TM: uses Column T.TM, which SQL dialect 1 cannot hold",
+        "Constraint CK_TM: uses Column T.TM, which SQL dialect 1 cannot hold",
+        "Trigger TR_LOW: a quoted name SQL dialect 1 cannot hold",
+        "Generator \"g_low\": a name SQL dialect 1 cannot hold",
+        "Exception \"E low\": a name SQL dialect 1 cannot hold",
+        "Grant EXECUTE on P_BIG to PUBLIC: uses Procedure P_BIG, which SQL dialect 1 cannot hold",
+        "Grant UPDATE on T to PUBLIC: uses Column T.TM, which SQL dialect 1 cannot hold",
+    };
+    const std::vector<std::string> written = {
+        "ALTER TABLE T ADD N9 NUMERIC(9,2)", "ALTER TABLE T ADD DOK D_OK", "ALTER TABLE T ADD KEY INTEGER",
+        "ALTER TABLE T ADD C COMPUTED BY (ID + 1)", "CREATE INDEX IX_T_OK", "CREATE TABLE C1", "CREATE TABLE C2",
+        "CREATE VIEW V_OK", "CREATE VIEW V_B", "CREATE VIEW V_OVER", "CREATE INDEX IX_T_B", "CREATE PROCEDURE P_OK", "CREATE FUNCTION F_OK", "CREATE TRIGGER TR_OK",
+        "CREATE EXCEPTION E_OK", "GRANT SELECT ON V_OK TO PUBLIC", "COMMENT ON COLUMN T.KEY IS", "COMMENT ON COLUMN T.B IS"};
+    const std::vector<std::string> absent = {
+        "BIGINT", "CURRENT_DATE", "Low", "lower", "g_low", "E low", "D_BIG", "D_DAY", " TM ", "ADD D ",
+        "NUMERIC(18", "NUMERIC(15", "P_BIG", "P_NUM", "P_CALL", "P_DATE",
+        "P_VAR", "F_BIG", "T2", "V_TM", "P_TM", "TR_TM", "CK_TM", "REFERENCES", "\""};
+    for (const MasterMode mode : {MasterMode::Database, MasterMode::IsqlScript}) {
+        SCOPED_TRACE(mode == MasterMode::Database ? "database master" : "script master");
+        Dialect1TargetRoundTrip(mode, master, target, notes, written, absent);
+    }
+}
+
+// What the dialect 1 target has where the master's form cannot be held stays as the target has it,
+// named where the script would have changed it; what the target can take is still changed.
+TEST(DialectsRoundTrip, WhatADialect1TargetHasStaysWhereTheMasterCannotBeHeld) {
+    const std::vector<std::string> master = {
+        "CREATE DOMAIN D_BIG AS BIGINT",
+        "CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, B BIGINT, D DATE, N NUMERIC(15,2), DB D_BIG, OK2 INTEGER)",
+        "CREATE VIEW V_D AS SELECT ID, CURRENT_DATE AS CD FROM T",
+        "CREATE VIEW V_B AS SELECT ID, B, OK2 FROM T",
+        "CREATE PROCEDURE P_BIG (A BIGINT) RETURNS (R BIGINT) AS BEGIN R = A * 2; SUSPEND; END",
+        "CREATE PROCEDURE P_OK RETURNS (R INTEGER) AS BEGIN R = 2; SUSPEND; END",
+        "CREATE FUNCTION F_BIG (A INTEGER) RETURNS BIGINT AS BEGIN RETURN A; END",
+        "CREATE TRIGGER TR_X FOR T BEFORE INSERT AS BEGIN NEW.B = CAST(1 AS BIGINT); END",
+        "CREATE EXCEPTION E_X 'new text'",
+        "INSERT INTO T (ID) VALUES (1)",
+    };
+    const std::vector<std::string> target = {
+        "CREATE DOMAIN D_BIG AS INTEGER",
+        "CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, B INTEGER, D DATE, N NUMERIC(15,2), DB D_BIG)",
+        "CREATE VIEW V_D AS SELECT ID FROM T",
+        "CREATE VIEW V_B AS SELECT ID, B FROM T",
+        "CREATE PROCEDURE P_BIG (A INTEGER) RETURNS (R INTEGER) AS BEGIN R = A; SUSPEND; END",
+        "CREATE PROCEDURE P_OK RETURNS (R INTEGER) AS BEGIN R = 1; SUSPEND; END",
+        "CREATE FUNCTION F_BIG (A INTEGER) RETURNS INTEGER AS BEGIN RETURN A + 1; END",
+        "CREATE TRIGGER TR_X FOR T BEFORE INSERT AS BEGIN NEW.B = 1; END",
+        "CREATE EXCEPTION E_X 'old text'",
+        "INSERT INTO T (ID) VALUES (1)",
+    };
+    const std::vector<std::string> notes = {
+        "Domain D_BIG BIGINT in SQL dialect 1",
+        "Column T.B BIGINT in SQL dialect 1",
+        "Column T.D DATE in SQL dialect 1",
+        "View V_D: CURRENT_DATE in SQL dialect 1",
+        "Procedure P_BIG: parameter A BIGINT in SQL dialect 1",
+        "Function F_BIG: result BIGINT in SQL dialect 1",
+        "Trigger TR_X: BIGINT in SQL dialect 1",
+    };
+    const std::vector<std::string> written = {"ALTER TABLE T ADD OK2 INTEGER", "CREATE VIEW V_B", "R = 2",
+                                              "ALTER EXCEPTION E_X 'new text'"};
+    const std::vector<std::string> absent = {"BIGINT", "CURRENT_DATE", "ALTER COLUMN", "ALTER DOMAIN", "NUMERIC",
+                                             "CREATE VIEW V_D", "P_BIG", "F_BIG", "TR_X"};
+    for (const MasterMode mode : {MasterMode::Database, MasterMode::IsqlScript}) {
+        SCOPED_TRACE(mode == MasterMode::Database ? "database master" : "script master");
+        Dialect1TargetRoundTrip(mode, master, target, notes, written, absent);
+    }
+}
+
+// Descriptions on a dialect 1 target quote as dialect 1 does, in either form the comparer writes.
+TEST(DialectsRoundTrip, DescriptionsOnADialect1TargetNameAsItNeeds) {
+    const std::vector<std::string> master = {
+        "CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, \"KEY\" INTEGER, \"LENGTH\" INTEGER)",
+        "CREATE VIEW \"POSITION\" AS SELECT ID, \"KEY\" FROM T",
+        "CREATE PROCEDURE P (\"KEY\" INTEGER) AS BEGIN END",
+        "COMMENT ON TABLE T IS 't'", "COMMENT ON COLUMN T.\"KEY\" IS 'k'", "COMMENT ON COLUMN T.\"LENGTH\" IS 'l'",
+        "COMMENT ON VIEW \"POSITION\" IS 'v'", "COMMENT ON COLUMN \"POSITION\".\"KEY\" IS 'vk'",
+        "COMMENT ON PARAMETER P.\"KEY\" IS 'pk'", "INSERT INTO T (ID) VALUES (1)"};
+    const std::vector<std::string> target = {"CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, KEY INTEGER)",
+                                             "INSERT INTO T (ID) VALUES (1)"};
+    const std::vector<std::string> notes = {"View \"POSITION\": a name SQL dialect 1 cannot hold"};
+    struct Way {
+        const char* what;
+        TUpdateDescriptionMode form;
+        Apply how;
+        std::vector<std::string> written;
+    };
+    const Way ways[] = {
+        {"COMMENT ON", TUpdateDescriptionMode::udComment, Apply::Both,
+         {"COMMENT ON COLUMN T.KEY IS", "COMMENT ON COLUMN T.LENGTH IS", "COMMENT ON PARAMETER P.KEY IS"}},
+        {"DESCRIBE by tarnwick-run", TUpdateDescriptionMode::udDescribe, Apply::TarnwickRun,
+         {"DESCRIBE FIELD KEY TABLE T", "DESCRIBE FIELD LENGTH TABLE T", "DESCRIBE PARAMETER KEY PROCEDURE P"}},
+        {"DESCRIBE by the comparer's executor", TUpdateDescriptionMode::udDescribe, Apply::Executor,
+         {"DESCRIBE FIELD KEY TABLE T", "DESCRIBE FIELD LENGTH TABLE T", "DESCRIBE PARAMETER KEY PROCEDURE P"}},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.what);
+        for (const MasterMode mode : {MasterMode::Database, MasterMode::IsqlScript}) {
+            SCOPED_TRACE(mode == MasterMode::Database ? "database master" : "script master");
+            Dialect1TargetRoundTrip(mode, master, target, notes, way.written, {"\""}, way.form, way.how);
         }
     }
 }

@@ -161,6 +161,41 @@ TEST(Collector, ExecuteOnTheComparerConnection) {
     EXPECT_EQ(x.GetScriptText().find("CREATE TABLE"), std::string::npos);
 }
 
+// A DESCRIBE run on a dialect 1 attachment names as dialect 1 does: bare, no quotes it lacks. A
+// loaded ALTER TABLE ... ADD runs whole.
+TEST(Collector, DescribeOnADialect1DatabaseNamesBare) {
+    fbapi::TempDatabaseOptions o;
+    o.sqlDialect = 1;
+    o.charset = "";
+    o.lcCtype = "NONE";
+    fbapi::TempDatabase db(o);
+    db.execute("CREATE TABLE T (ID INTEGER, KEY INTEGER)");
+    db.execute("CREATE PROCEDURE P (KEY INTEGER) AS BEGIN END");
+    TIBSQLExec x;
+    x.LoadScript("SET SQL DIALECT 1;\nALTER TABLE T ADD LENGTH INTEGER;\nDESCRIBE FIELD LENGTH TABLE T 'l';\n"
+                 "DESCRIBE FIELD KEY TABLE T 'k';\nDESCRIBE PARAMETER KEY PROCEDURE P 'p';\nDESCRIBE TABLE T 't';\n");
+    ASSERT_FALSE(x.Messages.HasErrors());
+    TDBCConnection conn(db.params());
+    x.DBCConnection = &conn;
+    EXPECT_TRUE(x.Execute());
+    for (const auto& m : x.Messages.Items()) ADD_FAILURE() << m.Text;
+    conn.Disconnect();
+    fbapi::Transaction tr(db.db());
+    // Dialect 1 reads "..." as a string: the texts are cast for the reading.
+    fbapi::Statement st(tr, "SELECT (SELECT CAST(RDB$DESCRIPTION AS VARCHAR(10)) FROM RDB$RELATION_FIELDS WHERE "
+                            "RDB$RELATION_NAME = 'T' AND RDB$FIELD_NAME = 'LENGTH'), (SELECT CAST(RDB$DESCRIPTION AS "
+                            "VARCHAR(10)) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = 'T' AND RDB$FIELD_NAME = "
+                            "'KEY'), (SELECT CAST(RDB$DESCRIPTION AS VARCHAR(10)) FROM RDB$PROCEDURE_PARAMETERS WHERE "
+                            "RDB$PROCEDURE_NAME = 'P' AND RDB$PARAMETER_NAME = 'KEY'), CAST(RDB$DESCRIPTION AS "
+                            "VARCHAR(10)) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'T'");
+    st.execute(tr);
+    ASSERT_TRUE(st.fetch());
+    EXPECT_EQ(st.getText(0), "l");
+    EXPECT_EQ(st.getText(1), "k");
+    EXPECT_EQ(st.getText(2), "p");
+    EXPECT_EQ(st.getText(3), "t");
+}
+
 // The descriptions of a PSQL function, its parameters and a package, whatever the description
 // mode: written and run as COMMENT ON (the script language has no DESCRIBE for them).
 TEST(Collector, RoutineDescriptionsRunAsCommentOn) {
