@@ -5,7 +5,7 @@ import os
 import re
 
 from tools import (Failure, build, column_sets, connection, copy, extract, first_difference, isql_errors, isql_file,
-                   names, rows, run, statements, text_of)
+                   names, rows, run, statements, tables_needing_blobs, text_of)
 
 
 class Case:
@@ -75,8 +75,18 @@ def random_options(rnd):
 def extraction(runner, case, folder, rnd, options=DEFAULT_OPTIONS):
     src = make(case, folder, "source")
     out = os.path.join(folder, "extracted.sql")
+    row_columns = None
+    if "DataTables=ALL" in options and "ExtractBLOBs" not in options:
+        # Without ExtractBLOBs a NOT NULL blob column cannot be filled (the INSERTs leave blobs out, by
+        # design): such tables are left out of the data by name, which also tries the list's quoting.
+        held = tables_needing_blobs(src)
+        if held:
+            row_columns = {t: cs for t, cs in column_sets(src).items() if t not in held}
+            listed = ", ".join(t if re.fullmatch(r"[A-Z][A-Z0-9_$]*", t) else '"%s"' % t for t in sorted(row_columns))
+            options = options.replace("DataTables=ALL", "DataTables=" + (listed or "NONE"))
+    out_rows = "DataTables=ALL" in options or row_columns is not None
     runner.block(folder, connection("M", src, case.conn_charset) +
-                 "  uvac_ExtractMetadata(M, '%s', '%s', '');\n" % (out, options))
+                 "  uvac_ExtractMetadata(M, '%s', '%s', '');\n" % (out, options.replace("'", "''")))
     drop = []
     if "ExtractPrivileges" not in options:
         drop.append("GRANT")
@@ -106,9 +116,9 @@ def extraction(runner, case, folder, rnd, options=DEFAULT_OPTIONS):
         if err:
             raise Failure("extraction [%s] replayed by %s" % (options, tool), err[:1500])
         same_ddl("extraction [%s] replayed by %s: isql-fb -x" % (options, tool), src, replay, drop)
-        if "DataTables=ALL" in options:
+        if out_rows:
             # Without ExtractBLOBs the INSERTs leave blob columns out.
-            same_rows("extraction [%s] replayed by %s" % (options, tool), src, replay, case,
+            same_rows("extraction [%s] replayed by %s" % (options, tool), src, replay, case, columns=row_columns,
                       blobs="ExtractBLOBs" in options)
 
 

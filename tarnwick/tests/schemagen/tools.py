@@ -161,6 +161,17 @@ def column_sets(db):
     return out
 
 
+def tables_needing_blobs(db):
+    """Tables with a NOT NULL blob or array column: without ExtractBLOBs their INSERTs cannot be written."""
+    sql = ("SET LIST ON;\nSELECT DISTINCT TRIM(RF.RDB$RELATION_NAME) AS N FROM RDB$RELATION_FIELDS RF "
+           "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
+           "WHERE COALESCE(RF.RDB$SYSTEM_FLAG, 0) = 0 AND F.RDB$COMPUTED_BLR IS NULL "
+           "AND (F.RDB$FIELD_TYPE = 261 OR F.RDB$DIMENSIONS IS NOT NULL) "
+           "AND (RF.RDB$NULL_FLAG = 1 OR F.RDB$NULL_FLAG = 1);\n")
+    p = run([ISQL, "-q", "-user", "SYSDBA", "-ch", "UTF8", db], input=sql.encode())
+    return {l[2:].strip() for l in text_of(p.stdout).splitlines() if l.startswith("N ")}
+
+
 def names(db):
     """The user objects' names (relations, routines, triggers, indices, generators ...)."""
     sql = "SET LIST ON;\n" + "".join(
