@@ -104,6 +104,20 @@ std::optional<std::string> CodePage::convert(std::string_view utf8) {
     return out;
 }
 
+bool CodePage::holds(std::string_view utf8) {
+    if (!asciiCompatible_) return convertSlow(utf8).has_value();
+    for (std::size_t i = 0; i < utf8.size();) {
+        if (static_cast<unsigned char>(utf8[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        std::uint32_t cp = 0;
+        if (!DecodeUtf8(utf8, i, cp) || (cp < twoByte_.size() ? !twoByte_[cp] : !bytes_.count(cp)))
+            return convertSlow(utf8).has_value();
+    }
+    return true;
+}
+
 std::optional<std::string> CodePage::convertSlow(std::string_view utf8) {
     auto cd = static_cast<iconv_t>(cd_);
     ::iconv(cd, nullptr, nullptr, nullptr, nullptr);

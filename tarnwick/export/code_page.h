@@ -20,6 +20,8 @@ public:
     const std::string& name() const noexcept { return name_; }
     // Nothing when the text holds a character the code page lacks (or is no valid UTF-8).
     std::optional<std::string> convert(std::string_view utf8);
+    // Whether convert gives a text, without making it.
+    bool holds(std::string_view utf8);
     // As convert; a missing character raises "Field F, row N: the character ... has no code in CPxxxx".
     std::string convertValue(std::string_view utf8, const std::string& field, std::int64_t row);
 

@@ -104,19 +104,19 @@ std::string UpperLetters(const std::string& utf8) {
 
 ReadAheadRows::ReadAheadRows(RowSource& inner, std::size_t limit) : inner_(inner) {
     std::vector<ExportValue> row;
-    while (rows_.size() < limit && inner_.next(row)) {
-        rows_.push_back(row);
+    while (held_.rows() < limit && inner_.next(row)) {
+        held_.append(row);
         recNos_.push_back(inner_.recNo());
     }
 }
 
 bool ReadAheadRows::next(std::vector<ExportValue>& row) {
-    if (at_ < rows_.size()) {
-        row = std::move(rows_[at_]);
+    if (at_ < held_.rows()) {
+        held_.take(at_, row);
         ++at_;
         return true;
     }
-    at_ = rows_.size() + 1;
+    at_ = held_.rows() + 1;
     return inner_.next(row);
 }
 
@@ -125,24 +125,25 @@ std::string ReadAheadRows::ChooseCodePage(FileFormat format, bool dos, const std
     for (const Page& p : kPages)
         if (Usable(p, format, dos)) pages.push_back(std::make_unique<CodePage>(p.name));
     std::vector<bool> holds(pages.size(), true);
-    const auto take = [&](const std::string& text, const std::string& field, std::int64_t row) {
-        bool any = false, alone = false;
+    // A page that failed a text is not asked again: most rows are then tried against one page.
+    const auto take = [&](std::string_view text, const std::string& field, std::int64_t row) {
+        bool any = false;
         for (std::size_t k = 0; k < pages.size(); ++k) {
-            const bool fits = pages[k]->convert(text).has_value();
-            alone = alone || fits;
-            holds[k] = holds[k] && fits;
+            if (holds[k]) holds[k] = pages[k]->holds(text);
             any = any || holds[k];
         }
-        if (!any)
-            throw ExportError("Field " + field + ", row " + std::to_string(row) + ": no 8-bit code page holds the text " +
-                              (alone ? "together with the texts before it" : "\"" + text + "\""));
+        if (any) return;
+        bool alone = false;
+        for (std::size_t k = 0; k < pages.size() && !alone; ++k) alone = pages[k]->holds(text);
+        throw ExportError("Field " + field + ", row " + std::to_string(row) + ": no 8-bit code page holds the text " +
+                          (alone ? "together with the texts before it" : "\"" + std::string(text) + "\""));
     };
     const auto& fields = inner_.fields();
     for (std::size_t f = 0; f < fields.size(); ++f)
         if (fields[f].visible) take(fields[f].displayName(), fields[f].displayName(), 0);
-    for (std::size_t r = 0; r < rows_.size(); ++r)
-        for (std::size_t f = 0; f < rows_[r].size() && f < texts.size(); ++f)
-            if (texts[f] && rows_[r][f].kind == ExportValue::Kind::Text) take(rows_[r][f].text, fields[f].name, recNos_[r]);
+    for (std::size_t r = 0; r < held_.rows(); ++r)
+        for (std::size_t f = 0; f < held_.width(r) && f < texts.size(); ++f)
+            if (texts[f] && held_.isText(r, f)) take(held_.text(r, f), fields[f].name, recNos_[r]);
     for (std::size_t k = 0; k < pages.size(); ++k)
         if (holds[k]) return pages[k]->name();
     return pages.front()->name();

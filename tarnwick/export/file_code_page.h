@@ -3,6 +3,7 @@
 // format says (the spreadsheet's CODEPAGE record, the dBASE language byte): the connection's own
 // single-byte set where the format can name it; else CP1251 when every text fits it, else the
 // first other Windows (or, for DOS files, DOS) code page that holds every text.
+#include "tarnwick/export/held_rows.h"
 #include "tarnwick/export/row_source.h"
 
 #include <cstddef>
@@ -32,7 +33,7 @@ public:
     ReadAheadRows(RowSource& inner, std::size_t limit);
     const std::vector<ExportField>& fields() const override { return inner_.fields(); }
     bool next(std::vector<ExportValue>& row) override;
-    std::int64_t recNo() const override { return at_ <= rows_.size() && at_ > 0 ? recNos_[at_ - 1] : inner_.recNo(); }
+    std::int64_t recNo() const override { return at_ <= recNos_.size() && at_ > 0 ? recNos_[at_ - 1] : inner_.recNo(); }
 
     // The first code page of the format's candidates (CP1251 first) that holds the field names and
     // every text of the rows read ahead in the fields that `texts` marks. Raises, naming field and
@@ -41,7 +42,7 @@ public:
 
 private:
     RowSource& inner_;
-    std::vector<std::vector<ExportValue>> rows_;
+    HeldRows held_;
     std::vector<std::int64_t> recNos_;
     std::size_t at_ = 0;
 };

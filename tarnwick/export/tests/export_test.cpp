@@ -535,5 +535,43 @@ TEST_F(ExportTest, OptionsTypesAndStop) {
     EXPECT_EQ(read(path("s.csv")), "ID;NAME\r\n1;Ann\r\n2;Ann\r\n");
 }
 
+// Rows read ahead come back value for value, every kind at its edges, whatever the row's width.
+TEST(ReadAheadRowsTest, GivesBackEveryValueAsRead) {
+    using V = ExportValue;
+    std::vector<std::vector<V>> rows = {
+        {V::null(), V::ofBool(true), V::ofInt(std::numeric_limits<std::int64_t>::min()), V::ofExact(-123456789012345, -4),
+         V::ofReal(-0.1), V::ofText(""), V::ofDateTime({1, 1, 1}, {0, 0, 0, 0})},
+        {V::ofBool(false), V::ofInt(std::numeric_limits<std::int64_t>::max()), V::ofExact(5, -18),
+         V::ofReal(std::numeric_limits<double>::infinity()), V::ofText(std::string("a\0b", 3) + "Привет"),
+         V::ofDateTime({9999, 12, 31}, {23, 59, 59, 9999}), V::null()},
+        {V::ofText(std::string(5000, 'x'))},  // a row shorter than the others
+    };
+    for (int i = 0; i < 3000; ++i) rows.push_back({V::ofInt(i), V::ofText(std::to_string(i))});  // past a block
+    std::vector<ExportField> fields(7);
+    VectorRowSource source(fields, rows);
+    ReadAheadRows ahead(source, 2000);
+    std::vector<V> got;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        ASSERT_TRUE(ahead.next(got)) << r;
+        EXPECT_EQ(ahead.recNo(), static_cast<std::int64_t>(r + 1));
+        ASSERT_EQ(got.size(), rows[r].size()) << r;
+        for (std::size_t f = 0; f < got.size(); ++f) {
+            const V& a = rows[r][f];
+            const V& b = got[f];
+            ASSERT_EQ(a.kind, b.kind) << r << "/" << f;
+            switch (a.kind) {
+                case V::Kind::Null: break;
+                case V::Kind::Boolean: EXPECT_EQ(a.boolean, b.boolean); break;
+                case V::Kind::Integer: EXPECT_EQ(a.integer, b.integer); break;
+                case V::Kind::Exact: EXPECT_EQ(a.integer, b.integer); EXPECT_EQ(a.scale, b.scale); break;
+                case V::Kind::Real: EXPECT_EQ(a.real, b.real); break;
+                case V::Kind::Text: EXPECT_EQ(a.text, b.text) << r << "/" << f; break;
+                case V::Kind::DateTime: EXPECT_EQ(a.date, b.date); EXPECT_EQ(a.time, b.time); break;
+            }
+        }
+    }
+    EXPECT_FALSE(ahead.next(got));
+}
+
 }  // namespace
 }  // namespace tarnwick::exporting
