@@ -203,6 +203,14 @@ void Grammar::Primary() {
         default: break;
     }
     if (!t.word) Error("Invalid factor in expression (" + Shown() + ")");
+    if (Peek().code == tk::Dot && Peek(2).word && Peek(3).code == tk::LParen) {
+        // PKG.FN(...) or "Pkg".FN(...): a packaged function.
+        Since(6, "A packaged function");
+        Emit(&TBodyUses::Package, At());
+        for (int i = 0; i < 4; ++i) Next();  // PKG . FN (
+        Arguments();
+        return;
+    }
     if (t.quoted) {
         if (Peek().code == tk::LParen) {  // a quoted name is never a built-in form
             Emit(&TBodyUses::Function, At());
@@ -216,14 +224,6 @@ void Grammar::Primary() {
     }
     const std::string& w = t.text;
     const bool call = Peek().code == tk::LParen;
-    if (Peek().code == tk::Dot && Peek(2).word && Peek(3).code == tk::LParen) {
-        // PKG.FN(...): a packaged function.
-        Since(6, "A packaged function");
-        Emit(&TBodyUses::Package, At());
-        for (int i = 0; i < 4; ++i) Next();  // PKG . FN (
-        Arguments();
-        return;
-    }
     if (w == "CASE") {
         Since(2, "CASE");
         return Case();

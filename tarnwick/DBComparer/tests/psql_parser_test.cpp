@@ -224,6 +224,8 @@ TEST(BodyGrammar, HandsOverWhatTheBodyNamesRelationsFirst) {
          "{ { K:PK R:/S R:T/ C:T.ID C:S.ID K:PK R:/ C:S.ID C:T.X { { K:PK R:/ } } } } "},
         {Tr, "AS BEGIN SELECT FIRST 1 ID FROM PK.Q INTO :I; FOR SELECT ID FROM PK.Q INTO :I DO EXIT; END",
          "{ { K:PK R:/ C:.ID } } { { K:PK R:/ C:.ID } } "},
+        // A packaged function, its package's name quoted or not.
+        {E, "(ID IS NOT NULL OR \"Pk\".F(ID) IS NOT NULL OR PK.G(1) > 0)", "C:.ID K:Pk C:.ID K:PK "},
         // A WITH query is no table; each term of a UNION has its own scope; a sub-routine is local.
         {V, "WITH C AS (SELECT ID FROM T) SELECT ID FROM C UNION SELECT ID FROM U",
          "{ W:C { { R:T/ C:.ID } } { R:C/ C:.ID } { R:U/ C:.ID } } "},

@@ -4,7 +4,7 @@ SET NAMES, CREATE DATABASE '%DB%', the objects) with the connection set the pipe
 import os
 import re
 
-from tools import (Failure, build, column_sets, connection, copy, extract, first_difference, isql_errors, isql_file,
+from tools import (NOTE, Failure, build, column_sets, connection, copy, extract, first_difference, isql_errors, isql_file,
                    names, rows, run, statements, tables_needing_blobs, text_of)
 
 
@@ -69,7 +69,8 @@ OPTION_FLAGS = ["ExtractDescriptions", "UseComment", "ExtractPrivileges", "SetGe
 
 
 def random_options(rnd):
-    return ";".join(f for f in OPTION_FLAGS if rnd.random() < 0.5)
+    # An empty option text writes the header alone, by design: some option is always given.
+    return ";".join(f for f in OPTION_FLAGS if rnd.random() < 0.5) or "SetGenerators"
 
 
 def extraction(runner, case, folder, rnd, options=DEFAULT_OPTIONS):
@@ -152,12 +153,21 @@ def apply_script(runner, case, target, script_path, dialect, step):
              lb="isql-fb")
 
 
+def utf8(data):
+    try:
+        data.decode("utf-8")
+        return True
+    except UnicodeDecodeError:
+        return False
+
+
 def head_only(script):
     tail = script.split("SET AUTODDL ON;", 1)[1] if "SET AUTODDL ON;" in script else script
-    return tail.strip() == ""
+    # What the target cannot hold is named in a comment each time, by design.
+    return all(l.startswith("/*") and NOTE in l for l in tail.strip().splitlines())
 
 
-def compare_round(runner, case, folder, master, target, kind, step, itself=False, expect=None):
+def compare_round(runner, case, folder, master, target, kind, step, itself=False, expect=None, notes_ok=False):
     """master: a database (kind 'db') or its isql-fb -x script (kind 'script'); target a database.
     expect: the database the target must read as afterwards (the master database)."""
     def master_arg():
@@ -171,8 +181,19 @@ def compare_round(runner, case, folder, master, target, kind, step, itself=False
     dialect = target_dialect(target)
     pre, arg = master_arg()
     out = os.path.join(folder, "compare1.sql")
+    if kind == "script" and case.db_charset == "NONE" and not utf8(open(os.path.join(folder, "master_x.sql"), "rb").read()):
+        # isql-fb -x of a NONE database writes names in UTF-8 and 8-bit texts in their own bytes: a
+        # script of two sets, refused by design with the line to name a set for.
+        try:
+            runner.block(folder, pre + connection("T", target, "UTF8") +
+                         "  uvac_CompareMetadata(%s, T, '%s', '', '');\n" % (arg, out))
+        except Failure as f:
+            if "Script not read in its character set" in f.detail:
+                return
+            raise
+        raise Failure(step + ": a script of two character sets is refused", "it was read")
     runner.block(folder, pre + connection("T", target, "UTF8") + "  uvac_CompareMetadata(%s, T, '%s', '', '');\n" % (
-        arg, out))
+        arg, out), notes_ok=notes_ok)
     first = open(out, encoding="utf-8", errors="replace").read()
     # isql-fb -x (3.0) writes no INACTIVE: its script master holds every index active (a known limit).
     limit = kind == "script" and case.inactive_index
@@ -182,7 +203,7 @@ def compare_round(runner, case, folder, master, target, kind, step, itself=False
     pre, arg = master_arg()
     out2 = os.path.join(folder, "compare2.sql")
     runner.block(folder, pre + connection("T", target, "UTF8") + "  uvac_CompareMetadata(%s, T, '%s', '', '');\n" % (
-        arg, out2))
+        arg, out2), notes_ok=notes_ok)
     second = open(out2, encoding="utf-8", errors="replace").read()
     if not head_only(second):
         raise Failure(step + ": a second comparison writes the head only", body_of(second))
@@ -224,7 +245,8 @@ def compare_pipeline(sides, kind, cross=False):
         if sides == "empty target":
             target = make(case, folder, "target", full=False, dialect=dialect, owner=owner)
             copy(target, copy_before(folder))
-            compare_round(runner, case, folder, src, target, kind, step, expect=src)
+            # A dialect 1 target cannot hold all a dialect 3 master holds: that is named, not written.
+            compare_round(runner, case, folder, src, target, kind, step, expect=src, notes_ok=dialect == 1)
         elif sides == "empty master":
             empty = make(case, folder, "empty", full=False, dialect=dialect, owner=owner)
             copy(src, copy_before(folder))

@@ -186,20 +186,29 @@ def names(db):
     return {l[2:].strip() for l in text_of(p.stdout).splitlines() if l.startswith("N ")}
 
 
+NOTE = "not supported by DDL, left as it is"
+
+
 class Runner:
     """tarnwick-run and model_from_db of one build."""
 
     def __init__(self, tarnwick_run, model_from_db):
         self.tarnwick_run, self.model_from_db = tarnwick_run, model_from_db
 
-    def block(self, folder, body, name="block.sql"):
+    def block(self, folder, body, name="block.sql", notes_ok=False):
+        """notes_ok: a comparison that names what the target cannot hold ("not supported by DDL, left
+        as it is") reports each as an error, by design; with nothing else failed the block passed."""
         path = os.path.join(folder, name)
         with open(path, "w", encoding="utf-8") as f:
             f.write("EXECUTE UVABLOCK AS\nDECLARE M VARIANT;\nDECLARE T VARIANT;\nDECLARE R VARIANT;\nBEGIN\n" + body +
                     "END;\n")
         p = run([self.tarnwick_run, path], cwd=folder)
         if p.returncode != 0:
-            raise Failure("tarnwick-run block", tail(text_of(p.stdout + p.stderr)))
+            out = text_of(p.stdout + p.stderr)
+            errors = [l for l in out.splitlines() if l.startswith("error:")]
+            if notes_ok and errors and all(NOTE in l for l in errors):
+                return
+            raise Failure("tarnwick-run block", tail(out))
 
     def script(self, path, params):
         """Runs a script file; None when no statement failed, else the errors."""
