@@ -59,8 +59,13 @@ class Schema:
         return "\n".join(lines) + "\n\n"
 
     def render(self):
-        out, in_term = [self.head()], False
+        out, in_term, rows = [self.head()], False, False
         for o in self.objects:
+            # DDL after rows of its transaction finds their tables in use (a changed copy adds objects
+            # after the rows).
+            if rows and o.kind != "row":
+                out.append("COMMIT%s\n" % ("^" if in_term else ";"))
+            rows = o.kind == "row"
             if o.term and not in_term:
                 out.append("SET TERM ^ ;\n")
                 in_term = True
