@@ -60,14 +60,14 @@ void Run(void*) {
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     auto serve = handle ? reinterpret_cast<Serve>(dlsym(handle, "tarnwick_ui_serve")) : nullptr;
     auto quit = handle ? reinterpret_cast<QuitApplication>(dlsym(handle, "tarnwick_ui_quit")) : nullptr;
-    if (!serve || !quit) {
-        Started(nullptr, 0);
-        return;
-    }
     {
         std::lock_guard lock(lent.m);
         lent.handle = handle;
         lent.quit = quit;
+    }
+    if (!serve || !quit) {
+        Started(nullptr, 0);
+        return;
     }
     serve(Started, nullptr);
 }
@@ -99,7 +99,9 @@ bool OpenOnLentMainThread(const std::string& path, void*& handle) {
     if (lend(Run, Quit, nullptr) != 0) return false;
     std::unique_lock lock(lent.m);
     lent.changed.wait(lock, [&] { return lent.state != LentThread::State::Asked; });
-    handle = lent.state == LentThread::State::Running ? lent.handle : nullptr;
+    // When the application did not start there (no display, or a Qt host's runs), the plugin's
+    // entry says what can be shown.
+    handle = lent.handle;
     return true;
 }
 

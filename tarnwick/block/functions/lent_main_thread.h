@@ -8,7 +8,7 @@ namespace tarnwick::block::ui {
 
 // Opens the plugin at path on the host's lent main thread and starts its application there. False
 // when the host lends no thread (the caller opens the plugin itself); else true, with the plugin's
-// handle, or nullptr when no window can be shown.
+// handle (nullptr when it could not be loaded).
 bool OpenOnLentMainThread(const std::string& path, void*& handle);
 
 }  // namespace tarnwick::block::ui
