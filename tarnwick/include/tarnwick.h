@@ -54,6 +54,15 @@ TARNWICK_API void ExecScriptFile2(const char* fileName, ScriptErrorCallback onEr
                                   AfterStatementCallback afterStatement,
                                   ScriptMessageCallback onProgress);
 
+/* Defined by a host, optionally: one without a Qt application that runs its scripts on another
+ * thread lends main()'s thread to the block windows, where Qt wants its application. The library
+ * looks the function up in the process the first time a script shows a window (export it from the
+ * executable: -Wl,--export-dynamic-symbol=tarnwick_lend_main_thread). It returns 0 when main()'s
+ * thread will call run(context), nonzero to refuse (the windows then get a thread of their own);
+ * run returns after quit(context), which the host calls from any thread once it runs no more
+ * scripts. A Qt host needs none of this: its application's thread shows the windows. */
+int32_t tarnwick_lend_main_thread(void (*run)(void* context), void (*quit)(void* context), void* context);
+
 #ifdef __cplusplus
 }
 #endif

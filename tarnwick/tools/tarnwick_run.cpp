@@ -1,6 +1,7 @@
 // tarnwick-run: loads libtarnwick.so with dlopen, connects when asked, runs a
 // script file or text and prints every callback on stderr, one line each.
-// Exit status 0 only when no statement failed.
+// Exit status 0 only when no statement failed. The script runs on a thread of
+// its own: main()'s thread is lent to the block windows (tarnwick.h).
 #include "tarnwick.h"
 
 #include "fbapi/engine_exit.h"
@@ -9,10 +10,13 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -95,7 +99,59 @@ int Usage() {
     return 2;
 }
 
+// main()'s thread, lent to the block windows while the script runs: it runs what the library asks
+// of it (Qt's application) until the script has ended.
+class MainThread {
+public:
+    int32_t Lend(void (*run)(void*), void (*quit)(void*), void* context) {
+        std::lock_guard lock(m_);
+        if (run_ || scriptEnded_) return 1;
+        run_ = run;
+        quit_ = quit;
+        context_ = context;
+        changed_.notify_all();
+        return 0;
+    }
+
+    // On main()'s thread.
+    void Serve() {
+        std::unique_lock lock(m_);
+        changed_.wait(lock, [this] { return run_ || scriptEnded_; });
+        if (run_) {
+            lock.unlock();
+            run_(context_);
+            lock.lock();
+        }
+        changed_.wait(lock, [this] { return scriptEnded_; });
+    }
+
+    void ScriptEnded() {
+        void (*quit)(void*) = nullptr;
+        {
+            std::lock_guard lock(m_);
+            scriptEnded_ = true;
+            quit = quit_;
+            changed_.notify_all();
+        }
+        if (quit) quit(context_);
+    }
+
+private:
+    std::mutex m_;
+    std::condition_variable changed_;
+    void (*run_)(void*) = nullptr;
+    void (*quit_)(void*) = nullptr;
+    void* context_ = nullptr;
+    bool scriptEnded_ = false;
+};
+
+MainThread mainThread;
+
 }  // namespace
+
+extern "C" int32_t tarnwick_lend_main_thread(void (*run)(void*), void (*quit)(void*), void* context) {
+    return mainThread.Lend(run, quit, context);
+}
 
 #if defined(__SANITIZE_ADDRESS__)
 // Sanitized test builds: the client's threads started before the library was
@@ -150,13 +206,22 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tarnwick-run: %s lacks the script functions\n", libPath.c_str());
         return 2;
     }
-    if (haveParams) {
-        int32_t rc = lib.connect(params.c_str(), OnMessage);
-        std::fprintf(stderr, "connect: %d\n", rc);
-        if (rc != 0) return 1;
-    }
-    if (haveText) lib.execText(text.c_str(), OnError, OnBefore, OnAfter, OnProgress);
-    else lib.execFile(file.c_str(), OnError, OnBefore, OnAfter, OnProgress);
-    if (haveParams) std::fprintf(stderr, "disconnect: %d\n", lib.disconnect());
-    return failures == 0 ? 0 : 1;
+    int result = 0;
+    std::thread script([&] {
+        result = [&] {
+            if (haveParams) {
+                int32_t rc = lib.connect(params.c_str(), OnMessage);
+                std::fprintf(stderr, "connect: %d\n", rc);
+                if (rc != 0) return 1;
+            }
+            if (haveText) lib.execText(text.c_str(), OnError, OnBefore, OnAfter, OnProgress);
+            else lib.execFile(file.c_str(), OnError, OnBefore, OnAfter, OnProgress);
+            if (haveParams) std::fprintf(stderr, "disconnect: %d\n", lib.disconnect());
+            return failures == 0 ? 0 : 1;
+        }();
+        mainThread.ScriptEnded();
+    });
+    mainThread.Serve();
+    script.join();
+    return result;
 }

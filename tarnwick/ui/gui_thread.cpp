@@ -120,6 +120,38 @@ void WakeOnWindowEvents(QApplication& app) {
     poll->start(20);
 }
 
+// The browser's sandbox refuses to start as root.
+void AllowBrowserAsRoot() {
+    if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+}
+
+// The plugin's own application on the calling thread, made once a process: started is called once
+// it can take work, and it runs until it quits.
+void RunApplication(const std::string& platform, const std::function<void()>& started) {
+    AllowBrowserAsRoot();
+    // Qt keeps argc and argv for the application's life.
+    static std::string p;
+    static char name[] = "tarnwick", flag[] = "-platform";
+    static char* argv[] = {name, flag, nullptr, nullptr};
+    static int argc = 1;
+    p = platform;
+    argv[2] = p.data();
+    argc = p.empty() ? 1 : 3;
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    RegisterFormScheme();
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    WakeOnWindowEvents(app);
+    // Qt's own dialogs (printing, input) speak the forms' language; a host's application keeps its own.
+    QTranslator translator;
+    if (translator.load(QLocale(QLocale::Russian), QStringLiteral("qtbase"), QStringLiteral("_"),
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&translator);
+    started();
+    app.exec();
+}
+
 }  // namespace
 
 Automation::Automation() {
@@ -190,14 +222,28 @@ Gui* Gui::Start() {
 
 void Gui::Run(const std::function<void()>& fn) {
     QCoreApplication* app = QCoreApplication::instance();
+    if (!app) return;  // the host ended the application it lent its thread to
     if (QThread::currentThread() == app->thread()) fn();
     else QMetaObject::invokeMethod(app, fn, Qt::BlockingQueuedConnection);
 }
 
+void Gui::Serve(const std::function<void(bool running)>& started) {
+    std::string platform;
+    if (QCoreApplication::instance() || !ChoosePlatform(platform)) {
+        started(false);
+        return;
+    }
+    // Start() then finds this application, as a Qt host's.
+    RunApplication(platform, [&] { started(true); });
+}
+
+void Gui::Quit() {
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+}
+
 Gui::Gui(const std::string& platform) {
-    // The browser's sandbox refuses to start as root.
-    if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    AllowBrowserAsRoot();
     if (QCoreApplication::instance()) {
         Run([this] {
             // Qt WebEngine, loaded after the host made its application, wants the OpenGL context
@@ -208,31 +254,17 @@ Gui::Gui(const std::string& platform) {
         });
         return;
     }
+    // No host lent its main thread: the application gets a thread of ours.
     std::mutex m;
     std::condition_variable ready;
     bool started = false;
     std::thread([this, platform, &m, &ready, &started] {
-        static std::string p = platform;
-        static int argc = p.empty() ? 1 : 3;
-        static char name[] = "tarnwick", flag[] = "-platform";
-        static char* argv[] = {name, flag, p.data(), nullptr};
-        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-        RegisterFormScheme();
-        QApplication app(argc, argv);
-        QApplication::setQuitOnLastWindowClosed(false);
-        WakeOnWindowEvents(app);
-        // Qt's own dialogs (printing, input) speak the forms' language; a host's application keeps its own.
-        QTranslator translator;
-        if (translator.load(QLocale(QLocale::Russian), QStringLiteral("qtbase"), QStringLiteral("_"),
-                            QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-            QCoreApplication::installTranslator(&translator);
-        automation_ = std::make_unique<Automation>();
-        {
+        RunApplication(platform, [&] {
+            automation_ = std::make_unique<Automation>();
             std::lock_guard lock(m);
             started = true;
-        }
-        ready.notify_all();
-        app.exec();
+            ready.notify_all();  // under the lock: the waiter's condition goes once it wakes
+        });
     }).detach();
     std::unique_lock lock(m);
     ready.wait(lock, [&] { return started; });

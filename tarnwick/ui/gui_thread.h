@@ -1,7 +1,8 @@
 #pragma once
-// The plugin's GUI thread: that of a Qt application already running in the process, else one of
-// the plugin's own that starts a QApplication once (after probing for a display: Qt ends the
-// process when it cannot reach one). And the automation that answers windows for tests.
+// The plugin's GUI thread: that of a Qt application already running in the process (a Qt host's,
+// or the plugin's own on a main thread the host lends), else one of the plugin's own that starts a
+// QApplication once (after probing for a display: Qt ends the process when it cannot reach one).
+// And the automation that answers windows for tests.
 #include <QString>
 #include <QStringList>
 
@@ -38,7 +39,13 @@ class Gui {
 public:
     // nullptr when no window can be shown.
     static Gui* Start();
-    // Runs fn on the GUI thread and waits for it.
+    // On a thread the host lends (its main()'s): makes the plugin's application there, tells
+    // started whether it runs (not when no window can be shown or Qt already runs) and runs it
+    // until Quit.
+    static void Serve(const std::function<void(bool running)>& started);
+    // Any thread: ends the application Serve runs.
+    static void Quit();
+    // Runs fn on the GUI thread and waits for it; nothing once the served application has ended.
     void Run(const std::function<void()>& fn);
     Automation& automation() { return *automation_; }
 

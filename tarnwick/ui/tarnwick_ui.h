@@ -1,8 +1,8 @@
 /* The optional window plugin of libtarnwick (libtarnwick-ui.so): message boxes, input dialogs and
  * HTML user forms shown with Qt (forms with Qt WebEngine). libtarnwick loads it with dlopen, so the
  * library itself never links Qt; every text is UTF-8. The plugin shows its windows on the GUI
- * thread of a Qt application already running in the process, else on a thread of its own, and each
- * call returns when its work there is done. */
+ * thread of a Qt application already running in the process (or of its own on a main thread the
+ * host lends), else on a thread of its own, and each call returns when its work there is done. */
 #ifndef TARNWICK_UI_H
 #define TARNWICK_UI_H
 
@@ -55,6 +55,14 @@ typedef struct TarnwickUi {
 
 /* The plugin's entry: its functions, or NULL when no window can be shown (no display reachable). */
 const TarnwickUi* tarnwick_ui_open(void);
+
+/* For a host that lends main()'s thread (tarnwick_lend_main_thread in tarnwick.h), where Qt wants
+ * its application: libtarnwick opens the plugin on that thread and calls tarnwick_ui_serve there,
+ * which makes the plugin's application, calls started(context, 1) once it runs and runs it until
+ * tarnwick_ui_quit (any thread); started(context, 0) and an immediate return when no window can be
+ * shown or Qt already runs. tarnwick_ui_open, on any thread, then shows the windows there. */
+void tarnwick_ui_serve(void (*started)(void* context, int running), void* context);
+void tarnwick_ui_quit(void);
 
 #ifdef __cplusplus
 }

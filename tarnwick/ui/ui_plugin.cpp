@@ -240,3 +240,10 @@ const TarnwickUi kUi = {TARNWICK_UI_VERSION, Message,          Input,         Fr
 extern "C" __attribute__((visibility("default"))) const TarnwickUi* tarnwick_ui_open(void) {
     return Gui::Start() ? &kUi : nullptr;
 }
+
+extern "C" __attribute__((visibility("default"))) void tarnwick_ui_serve(void (*started)(void* context, int running),
+                                                                      void* context) {
+    Gui::Serve([&](bool running) { started(context, running ? 1 : 0); });
+}
+
+extern "C" __attribute__((visibility("default"))) void tarnwick_ui_quit(void) { Gui::Quit(); }

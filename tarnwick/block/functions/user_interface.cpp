@@ -1,5 +1,6 @@
 #include "tarnwick/block/functions/user_interface.h"
 
+#include "tarnwick/block/functions/lent_main_thread.h"
 #include "tarnwick/block/interpreter/block.h"
 #include "tarnwick/ui/tarnwick_ui.h"
 
@@ -34,7 +35,8 @@ const TarnwickUi* Plugin() {
         Dl_info info{};
         if (!dladdr(reinterpret_cast<void*>(&EscapeAnswer), &info) || !info.dli_fname) return nullptr;
         const std::string path = (std::filesystem::path(info.dli_fname).parent_path() / "libtarnwick-ui.so").string();
-        void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+        void* handle = nullptr;
+        if (!OpenOnLentMainThread(path, handle)) handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
         if (!handle) return nullptr;
         auto open = reinterpret_cast<const TarnwickUi* (*)()>(dlsym(handle, "tarnwick_ui_open"));
         const TarnwickUi* ui = open ? open() : nullptr;

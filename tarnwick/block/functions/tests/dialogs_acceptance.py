@@ -11,7 +11,10 @@
   attributes are read by id and by name and written as properties, page script runs and a failing
   one is ignored; a PNG of each window is kept (the form's shows the page); a handler block gets
   each link with its form, on the block's thread, and can end a modal form; a window left
-  unanswered is dismissed after 10 s with a report;
+  unanswered is dismissed after 10 s with a report; Qt's application runs on main()'s thread,
+  which tarnwick-run lends while its script runs on another;
+- the same windows in a host without Qt that lends no thread (the plugin's own GUI thread);
+- a script without windows starts no Qt, even with TARNWICK_UI=1 and no display;
 - libtarnwick.so itself links no Qt library (ldd)."""
 import os
 import shutil
@@ -187,6 +190,23 @@ def main():
         check("an unanswered window is dismissed after 10 s with Escape's answer",
               "late: 2" in progress and 10 <= took < RUN_BOUND, (took, progress))
         check("and reported", "was not answered in 10 s" in out, out[-2000:])
+        check("offscreen: Qt's application runs on main()'s thread", "not created in the main() thread" not in out,
+              out[-2000:])
+
+        # A host that lends no thread: the plugin's own GUI thread serves the windows.
+        plain = os.path.join(os.path.dirname(runner), "tarnwick-plain-host")
+        answered([plain], folder, dict(base, TARNWICK_UI="1", QT_QPA_PLATFORM="offscreen"), check, "own thread")
+
+        # The loader names every library it loads: a script without windows loads neither the
+        # plugin nor Qt.
+        p = subprocess.run([runner, "-e", "EXECUTE UVABLOCK AS BEGIN uvac_Progress('no window'); END;"],
+                           capture_output=True, text=True, timeout=RUN_BOUND, cwd=folder,
+                           env=dict(base, TARNWICK_UI="1", LD_DEBUG="files"))
+        loaded = [l for l in p.stderr.splitlines() if "calling init:" in l]
+        check("a script without windows starts no Qt",
+              p.returncode == 0 and "progress: no window" in p.stderr
+              and any("libtarnwick.so" in l for l in loaded)
+              and not any("libtarnwick-ui" in l or "libQt6" in l for l in loaded), (p.returncode, loaded[-20:]))
 
         check("Xvfb is there", shutil.which("Xvfb") is not None)
         if shutil.which("Xvfb"):

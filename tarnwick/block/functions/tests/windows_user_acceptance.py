@@ -9,7 +9,8 @@ windows on the host's GUI thread, the script on a worker thread):
 - a modal form with a handler block: a click into its field and typing, then a click on its link
   runs the handler, which reads the typed value and ends the show with 5;
 - a modeless form with a handler block: a click on its link runs the handler while the block waits;
-- a modeless form closed by Alt+F4 (openbox; under twm, which has no such key, by the block).
+- a modeless form closed by Alt+F4 (openbox; under twm, which has no such key, by the block);
+- Qt's application on main()'s thread in both hosts: Qt warns of no other.
 A window that answers only after HANG seconds counts as hung: a user waits about a second, and the
 fault this guards against left windows unanswered for a minute. The pictures are kept in the build
 folder (windows-<host>/NN-title.png)."""
@@ -295,6 +296,8 @@ def session(runner, host, wm, folder, shots, check):
           progress == ["shown", "dlg: 6", "input: true Mary Ann", "debug", "modal: 5 #save 42", "modeless: ?id=7",
                        "end"], (progress, out[-3000:]))
     check(host + ": no window was left to the automation", "not answered" not in out, out[-2000:])
+    check(host + ": Qt's application runs on main()'s thread", "not created in the main() thread" not in out,
+          out[-2000:])
 
 
 def main():

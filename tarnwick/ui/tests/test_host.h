@@ -1,0 +1,43 @@
+#pragma once
+// What the test hosts of libtarnwick share: the library loaded from beside the program, and
+// callbacks that print the progress and errors as tarnwick-run does and count the failures.
+#include "tarnwick.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <string>
+
+namespace test_host {
+
+inline std::atomic<int> failures{0};
+
+inline int32_t OnError(const char*, const char* message) {
+    ++failures;
+    std::fprintf(stderr, "error: %s\n", message);
+    return 0;
+}
+inline int32_t OnBefore(const char*, const char*) { return 0; }
+inline int32_t OnAfter(const char*, int32_t succeeded) {
+    if (!succeeded) ++failures;
+    return 0;
+}
+inline void OnProgress(const char* message) { std::fprintf(stderr, "progress: %s\n", message); }
+
+// ExecScriptFile2 of the libtarnwick.so beside the program; nullptr once the reason is printed.
+inline decltype(&::ExecScriptFile2) LoadExec(const char* host) {
+    char buf[4096];
+    const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    std::string path = n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
+    path = path.substr(0, path.rfind('/') + 1) + "libtarnwick.so";
+    void* lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!lib) {
+        std::fprintf(stderr, "%s: %s\n", host, dlerror());
+        return nullptr;
+    }
+    return reinterpret_cast<decltype(&::ExecScriptFile2)>(dlsym(lib, "ExecScriptFile2"));
+}
+
+}  // namespace test_host
