@@ -18,6 +18,9 @@
 
 namespace tarnwick::dbc {
 
+// The views that use o directly: the object itself or one of its columns or parameters.
+std::vector<TDbObj*> ViewUsers(const TDbObj& o);
+
 class TDBComparer {
 public:
     TDBComparer() = default;

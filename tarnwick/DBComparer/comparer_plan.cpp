@@ -161,6 +161,12 @@ void TDBComparer::Plan() {
                     // A computed column over this view: the views reading that column go first.
                     else if (dropField_.count(f) && f->IsComputed()) users(f);
                 }
+                // A procedure reading this view that waits for the views over it before it is
+                // emptied: those views go first, then its body, then this view.
+                else if (d->RefObject->ObjectKind == ok::Procedure && underViews_.count(d->RefObject) &&
+                         Emptied(d->RefObject))
+                    for (const TDbObj* u : ViewUsers(*d->RefObject))
+                        if (Gone(u)) visit(u);
         };
         users(v);
         for (const auto& f : static_cast<const TViwData*>(v)->Fields.Items()) users(f.get());

@@ -9,8 +9,6 @@
 
 namespace tarnwick::dbc {
 
-namespace {
-
 // The views that use o directly: the object itself or one of its columns or parameters.
 std::vector<TDbObj*> ViewUsers(const TDbObj& o) {
     std::vector<TDbObj*> views;
@@ -33,7 +31,6 @@ std::vector<TDbObj*> ViewUsers(const TDbObj& o) {
     return views;
 }
 
-}  // namespace
 
 void TDBComparer::PlanProceduresUnderViews() {
     if (!Has(coProcedure) || !Has(coView) || T().DatabaseType != TDatabaseType::dbInterBase) return;

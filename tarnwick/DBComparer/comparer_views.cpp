@@ -4,6 +4,8 @@
 #include "tarnwick/DBComparer/other_modules.h"
 #include "tarnwick/DBComparer/other_run_texts.h"
 
+#include <set>
+
 namespace tarnwick::dbc {
 
 namespace {
@@ -34,9 +36,28 @@ std::string AlterViewFor(const TObjs& master, const TDbObj& targetView) {
 
 }  // namespace
 
+namespace {
+
+// Whether o's body reads the view or one of its columns.
+bool Reads(const TDbObj& o, const TDbObj& view) {
+    for (const auto& d : o.DependsOn) {
+        const TDbObj* r = d->RefObject;
+        if (r && r->ObjectKind == ok::Field) r = static_cast<const TFldData*>(r)->Parent;
+        if (r == &view) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 void TDBComparer::DropViews() {
     Banner banner(*this, "/* Drop View... */");
     Banner altered(*this, "/* Alter View (Drop, Create)... */");
+    std::set<const TDbObj*> emptied;
+    const auto empty = [&](const TPrcData& p) {
+        emptied.insert(&p);
+        AddKindText(EmptyProcedureText(p, false), p, ot::Procedure, act::EmptyBody, StmtKind::Procedure);
+    };
     for (const TDbObj* v : viewDropOrder_) {
         if (!v->Counterpart) {
             banner();
@@ -51,12 +72,14 @@ void TDBComparer::DropViews() {
         }
         if (const std::string why = ViewDropForFunction(v); !why.empty()) Comment("/* " + why + " */");
         DropComputedUsers(v);
+        // Such a procedure whose body reads this view is emptied now: the views over it are gone.
+        for (const auto& [k, p] : T().Procedures)
+            if (Emptied(p.get()) && underViews_.count(p.get()) && !emptied.count(p.get()) && Reads(*p, *v)) empty(*p);
         AddKindText(RunDropText(*v), *v, ot::View, act::Drop);
     }
     // A procedure under views over views is emptied only once they are gone: Firebird refuses it before.
     for (const auto& [k, p] : T().Procedures)
-        if (Emptied(p.get()) && underViews_.count(p.get()))
-            AddKindText(EmptyProcedureText(*p, false), *p, ot::Procedure, act::EmptyBody, StmtKind::Procedure);
+        if (Emptied(p.get()) && underViews_.count(p.get()) && !emptied.count(p.get())) empty(*p);
 }
 
 bool TDBComparer::AfterIndices(const TDbObj* masterView) const {

@@ -174,6 +174,8 @@ void TIBDBExtract::ExtractRoles() {
 }
 
 void TIBDBExtract::ExtractGrants() {
+    // A user's own rights on a generator, exception, function or package are what making it gave:
+    // left out. A DDL privilege (object types 21-32) a user granted itself is a grant of its own.
     const std::string s = "select trim(prv.rdb$user) U, trim(prv.rdb$privilege) P, prv.rdb$grant_option G, "
                           "trim(prv.rdb$relation_name) O, trim(prv.rdb$field_name) F, prv.rdb$user_type UT, "
                           "prv.rdb$object_type OT, trim(prv.rdb$grantor) GR ";
@@ -186,7 +188,8 @@ void TIBDBExtract::ExtractGrants() {
         "where prv.rdb$object_type = 5 and prv.rdb$privilege = 'X' and prc.rdb$owner_name <> prv.rdb$user "
         "and prc.rdb$package_name is null union " + s +
         "from rdb$user_privileges prv where prv.rdb$object_type not in (0, 1, 2, 5, 13) "
-        "and prv.rdb$grantor is not null and prv.rdb$grantor <> prv.rdb$user "
+        "and prv.rdb$grantor is not null "
+        "and (prv.rdb$grantor <> prv.rdb$user or prv.rdb$object_type between 21 and 32) "
         "order by 7, 1, 4, 8, 5, 2";
     // The database's owner: a grant by it is what a grant naming no grantor stands for.
     Conn().Query("select trim(rdb$owner_name) U from rdb$relations where rdb$relation_name = 'RDB$DATABASE'", {},

@@ -292,7 +292,8 @@ def model(runner, case, folder, rnd):
     err = isql_file(script, fresh, "UTF8")
     if err:
         raise Failure("model script replayed by isql-fb", err[:1500])
-    lost = {n for n in names(src) if re.search(r"\b%s\b" % re.escape(n), lost_text)}
+    # A name may begin or end with "$" or a blank, where \b finds no edge.
+    lost = {n for n in names(src) if re.search(r"(?<![\w$])%s(?![\w$])" % re.escape(n), lost_text)}
     a, b = ddl(src), ddl(fresh)
     differ = [s for s in set(a) ^ set(b) if not any(n in s for n in lost) and not s.startswith(("GRANT", "COMMENT ON"))
               and "GENERATOR" not in s and "SEQUENCE" not in s]
