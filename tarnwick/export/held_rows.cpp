@@ -1,6 +1,7 @@
 #include "tarnwick/export/held_rows.h"
 #include "tarnwick/export/export_error.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -45,9 +46,13 @@ void HeldRows::append(std::vector<ExportValue>& row) {
             case Kind::Text:
                 if (v.text.size() > std::numeric_limits<std::uint32_t>::max())
                     throw ExportError("A text of " + std::to_string(v.text.size()) + " bytes is past the 4 GiB an export holds");
-                h.a = static_cast<std::int64_t>(texts_.size());
+                if (texts_.empty() || texts_.back().capacity() - texts_.back().size() < v.text.size()) {
+                    texts_.emplace_back();
+                    texts_.back().reserve(std::max(kTextBlock, v.text.size()));
+                }
+                h.a = static_cast<std::int64_t>(((texts_.size() - 1) << 32) | texts_.back().size());
                 h.b = static_cast<std::uint32_t>(v.text.size());
-                texts_ += v.text;
+                texts_.back() += v.text;
                 break;
             case Kind::DateTime:
                 h.a = PackDate(v.date);
@@ -77,7 +82,7 @@ void HeldRows::take(std::size_t r, std::vector<ExportValue>& row) {
                 v.scale = h.scale;
                 break;
             case Kind::Real: std::memcpy(&v.real, &h.a, sizeof v.real); break;
-            case Kind::Text: v.text.assign(texts_, static_cast<std::size_t>(h.a), h.b); break;
+            case Kind::Text: v.text.assign(textOf(h)); break;
             case Kind::DateTime: {
                 v.date = UnpackDate(h.a);
                 std::uint32_t t = h.b;
@@ -93,7 +98,12 @@ void HeldRows::take(std::size_t r, std::vector<ExportValue>& row) {
     }
     // Blocks wholly given out are let go as the rows are written.
     for (std::size_t b = first / kBlock; b < (first + count) / kBlock; ++b) std::vector<Held>().swap(blocks_[b]);
-    if (r + 1 == rows()) std::string().swap(texts_);
+    if (r + 1 == rows()) std::vector<std::string>().swap(texts_);
+}
+
+std::string_view HeldRows::textOf(const Held& h) const {
+    const auto a = static_cast<std::uint64_t>(h.a);
+    return std::string_view(texts_[a >> 32]).substr(a & 0xFFFFFFFFu, h.b);
 }
 
 bool HeldRows::isText(std::size_t r, std::size_t field) const {
@@ -102,8 +112,7 @@ bool HeldRows::isText(std::size_t r, std::size_t field) const {
 
 std::string_view HeldRows::text(std::size_t r, std::size_t field) const {
     if (!isText(r, field)) return {};
-    const Held& h = at(starts_[r] + field);
-    return std::string_view(texts_).substr(static_cast<std::size_t>(h.a), h.b);
+    return textOf(at(starts_[r] + field));
 }
 
 }  // namespace tarnwick::exporting

@@ -26,7 +26,7 @@ public:
 
 private:
     struct Held {
-        std::int64_t a = 0;   // integer, exact units, real's bits, text offset, packed date
+        std::int64_t a = 0;   // integer, exact units, real's bits, text block and offset, packed date
         std::uint32_t b = 0;  // text length, time of day in 1/10000 s
         std::uint8_t kind = 0;
         std::int8_t scale = 0;
@@ -34,11 +34,14 @@ private:
     };
     static constexpr std::size_t kBlock = 4096;
     const Held& at(std::size_t i) const { return blocks_[i / kBlock][i % kBlock]; }
+    std::string_view textOf(const Held& h) const;
 
     std::vector<std::vector<Held>> blocks_;
     std::size_t count_ = 0;
     std::vector<std::size_t> starts_{0};  // where each row begins, and one past the last
-    std::string texts_;
+    // Texts in blocks that never move: a growing buffer copied itself again and again.
+    static constexpr std::size_t kTextBlock = 256 * 1024;
+    std::vector<std::string> texts_;
 };
 
 }  // namespace tarnwick::exporting
