@@ -145,7 +145,10 @@ public:
     std::string Message;
     void Write(RecordWriter& w) const override;
     bool ReadValue(RecordReader& r, const Record& rec) override;
-    std::string GetCreateDDL() const;
+    // charSet: the document's 8-bit set its messages were made in (TDocument::CharSet); a message
+    // that set holds is written in its bytes, as the server keeps a message in the client's bytes.
+    // 0, the default of every document, names none.
+    std::string GetCreateDDL(int charSet = 0) const;
 };
 
 class TCGenerator : public TCCollectionItem {

@@ -1,6 +1,9 @@
 // How the model's database objects read in Firebird DDL.
 #include "tarnwick/CASE/db_objects.h"
+#include "tarnwick/CASE/model_stream.h"
 
+#include "fbapi/statement.h"
+#include "tarnwick/engine/connection_charset.h"
 #include "tarnwick/engine/firebird_words.h"
 #include "tarnwick/engine/format_identifier.h"
 #include "tarnwick/engine/text_routines.h"
@@ -15,6 +18,22 @@ constexpr const char* kCRLF = "\r\n";
 
 bool PlainUpper(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$'; }
 bool PlainAny(unsigned char c) { return PlainUpper(c) || (c >= 'a' && c <= 'z'); }
+
+bool IsAscii(const std::string& text) {
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
+std::string HexBytes(const std::string& bytes) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char c : bytes) {
+        out += digits[static_cast<unsigned char>(c) >> 4];
+        out += digits[static_cast<unsigned char>(c) & 15];
+    }
+    return out;
+}
 
 std::string JoinNames(const std::vector<std::string>& names, NameStyle style) {
     std::string out;
@@ -204,8 +223,19 @@ std::string TCTrigger::GetCreateDDL() const {
     return t + Body;
 }
 
-std::string TCException::GetCreateDDL() const {
-    return "CREATE EXCEPTION " + GetFormattedName() + " " + QuoteLiteral(Message);
+std::string TCException::GetCreateDDL(int charSet) const {
+    const std::string head = "CREATE EXCEPTION " + GetFormattedName() + " ";
+    const int set = charSet ? FirebirdCharsetOfModel(charSet) : -1;
+    if (set > 0 && !IsAscii(Message)) {
+        try {
+            // A script is UTF-8: a hexadecimal literal keeps the 8-bit bytes whatever its connection.
+            return head + "_" + fbapi::charsetName(set) + " x'" + HexBytes(RecodeCharset(Message, kCharsetUtf8, set)) +
+                   "'";
+        } catch (const CharsetError&) {
+            // a character the set lacks: the text as it stands
+        }
+    }
+    return head + QuoteLiteral(Message);
 }
 
 }  // namespace tarnwick::model

@@ -263,6 +263,27 @@ const char* CodePageOf(int charSet) {
 
 }  // namespace
 
+namespace {
+
+// LOGFONT character sets of the Windows code pages Firebird has a set for (ids of RDB$CHARACTER_SETS).
+constexpr struct {
+    int charSet, firebird;
+} kWindowsSets[] = {{238, 51}, {204, 52}, {0, 53}, {161, 54}, {162, 55}, {177, 58}, {178, 59}, {186, 60}, {163, 65}};
+
+}  // namespace
+
+int FirebirdCharsetOfModel(int charSet) {
+    for (const auto& s : kWindowsSets)
+        if (s.charSet == charSet) return s.firebird;
+    return -1;
+}
+
+int ModelCharSetOf(int firebirdCharset) {
+    for (const auto& s : kWindowsSets)
+        if (s.firebird == firebirdCharset) return s.charSet;
+    return 0;
+}
+
 std::string DecodeModelText(std::string_view bytes, int charSet) {
     if (IsUtf8(bytes)) return std::string(bytes);
     iconv_t cd = iconv_open("UTF-8", CodePageOf(charSet));

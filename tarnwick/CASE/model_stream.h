@@ -123,5 +123,9 @@ private:
 // Texts of older files in a Windows code page: decoded with iconv from the code page of the
 // LOGFONT character set (204 CP1251, 0 CP1252 ...). Valid UTF-8 passes unchanged.
 std::string DecodeModelText(std::string_view bytes, int charSet);
+// The Firebird set of a Windows code page's LOGFONT character set (204 WIN1251, 238 WIN1250 ...),
+// -1 for one without; and back, 0 for a set that is no Windows code page.
+int FirebirdCharsetOfModel(int charSet);
+int ModelCharSetOf(int firebirdCharset);
 
 }  // namespace tarnwick::model

@@ -213,7 +213,7 @@ void TCaseScriptProducer::Exceptions() {
     for (auto& e : document_->Exceptions.items) {
         if (!e->Generate) continue;
         e->Names = Names();
-        WriteText(ApplyHook(e->GetCreateDDL() + ";") + kTwo);
+        WriteText(ApplyHook(e->GetCreateDDL(document_->CharSet) + ";") + kTwo);
         Describe({"DESCRIBE EXCEPTION ", "UPDATE RDB$EXCEPTIONS", "WHERE (RDB$EXCEPTION_NAME = "},
                  e->GetFormattedName(), e->Description);
     }

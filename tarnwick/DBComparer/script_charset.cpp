@@ -1,12 +1,12 @@
 #include "tarnwick/DBComparer/script_charset.h"
 
-#include <iconv.h>
-
 #include <algorithm>
 #include <stdexcept>
 #include <vector>
 
 #include "tarnwick/DBComparer/dump.h"
+#include "tarnwick/engine/charset_names.h"
+#include "tarnwick/engine/connection_charset.h"
 #include "tarnwick/engine/firebird_lexis.h"
 #include "tarnwick/engine/text_routines.h"
 
@@ -114,33 +114,6 @@ bool ValidUtf8(std::string_view text) {
     return true;
 }
 
-class Iconv {
-public:
-    Iconv(const std::string& to, const std::string& from) : cd_(iconv_open(to.c_str(), from.c_str())) {
-        if (cd_ == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("the character set " + from + " is unknown");
-    }
-    ~Iconv() { iconv_close(cd_); }
-    Iconv(const Iconv&) = delete;
-    Iconv& operator=(const Iconv&) = delete;
-    // Nothing when the bytes hold a character the conversion cannot take.
-    std::optional<std::string> Convert(std::string_view in) {
-        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-        std::string out(in.size() * 4 + 16, '\0');
-        char* src = const_cast<char*>(in.data());
-        std::size_t srcLeft = in.size();
-        char* dst = out.data();
-        std::size_t dstLeft = out.size();
-        if (iconv(cd_, &src, &srcLeft, &dst, &dstLeft) == static_cast<std::size_t>(-1) ||
-            iconv(cd_, nullptr, nullptr, &dst, &dstLeft) == static_cast<std::size_t>(-1))
-            return std::nullopt;
-        out.resize(out.size() - dstLeft);
-        return out;
-    }
-
-private:
-    iconv_t cd_;
-};
-
 int LineAt(std::string_view text, std::size_t at) {
     int line = 1;
     for (std::size_t i = 0; i < at && i < text.size(); ++i) line += text[i] == '\n';
@@ -184,29 +157,21 @@ NamedCharset ScriptCharsetOf(std::string_view text) {
     return {n, !n.empty()};
 }
 
-std::optional<std::string> IconvName(const std::string& firebirdCharset) {
+std::optional<int> ScriptRecodeSet(const std::string& firebirdCharset) {
     const std::string cs = UpperCase(firebirdCharset);
-    if (cs.empty() || cs == "NONE" || cs == "OCTETS" || cs == "BINARY" || cs == "ASCII" || cs == "UTF8" ||
-        cs == "UTF-8" || cs == "UNICODE_FSS" || cs == "SQL_TEXT")
-        return std::string();
-    if (cs.starts_with("WIN125") && cs.size() == 7) return "CP" + cs.substr(3);
-    if (cs.starts_with("DOS") && cs.size() == 6) return "CP" + cs.substr(3);
-    if (cs.starts_with("ISO8859_")) return "ISO-8859-" + cs.substr(8);
-    static const std::pair<const char*, const char*> kOthers[] = {
-        {"KOI8R", "KOI8-R"}, {"KOI8U", "KOI8-U"},   {"LATIN2", "ISO-8859-2"}, {"CYRL", "CP866"},
-        {"SJIS_0208", "SJIS"}, {"EUCJ_0208", "EUC-JP"}, {"BIG_5", "BIG5"}, {"GB_2312", "GB2312"},
-        {"GBK", "GBK"},       {"GB18030", "GB18030"}, {"KSC_5601", "EUC-KR"}, {"CP943C", "SJIS-OPEN"},
-        {"TIS620", "TIS-620"}};
-    for (const auto& [fb, ic] : kOthers)
-        if (cs == fb) return std::string(ic);
-    return std::nullopt;
+    if (cs.empty()) return 0;
+    const int id = CharsetId(cs);
+    if (id < 0) return std::nullopt;
+    const bool asTheyStand = id == kCharsetNone || id == kCharsetOctets || id == kCharsetAscii ||
+                             id == kCharsetUtf8 || id == kCharsetUnicodeFss;
+    return asTheyStand ? 0 : id;
 }
 
 std::string ScriptToUtf8(std::string_view text, const std::string& charset, bool keepUtf8Runs) {
-    const std::optional<std::string> from = IconvName(charset);
+    const std::optional<int> from = ScriptRecodeSet(charset);
     if (!from) throw std::runtime_error("the character set " + charset + " is unknown");
     const std::string cs = UpperCase(charset);
-    if (from->empty()) {
+    if (*from == 0) {
         // Bytes as they stand. Firebird 3 keeps names and sources in UTF-8: a script of a NONE (or
         // unnamed) client holds them so too, and other bytes are in a set the script does not name
         // (isql-fb -x -ch of a NONE database): never compared as bytes.
@@ -225,12 +190,19 @@ std::string ScriptToUtf8(std::string_view text, const std::string& charset, bool
         }
         return std::string(text);
     }
-    Iconv conv("UTF-8", *from);
+    const auto toUtf8 = [&](std::string_view bytes) -> std::optional<std::string> {
+        try {
+            return RecodeCharset(bytes, *from, kCharsetUtf8);
+        } catch (const CharsetError&) {
+            return std::nullopt;
+        }
+    };
     // A character set of several bytes a character may take ASCII bytes as the second: converted whole.
-    const bool singleByte = from->starts_with("CP") || from->starts_with("ISO-8859") || from->starts_with("KOI8") ||
-                            *from == "TIS-620";
+    const std::string iconvName = IconvCharsetName(cs);
+    const bool singleByte = iconvName.starts_with("CP") || iconvName.starts_with("ISO-8859") ||
+                            iconvName.starts_with("KOI8") || iconvName == "TIS-620";
     if (!singleByte) {
-        if (std::optional<std::string> u = conv.Convert(text)) return *u;
+        if (std::optional<std::string> u = toUtf8(text)) return *u;
         throw std::runtime_error("the text holds bytes that are not " + cs + " text");
     }
     std::string out;
@@ -245,7 +217,7 @@ std::string ScriptToUtf8(std::string_view text, const std::string& charset, bool
         const std::string_view run = text.substr(i, end - i);
         if (keepUtf8Runs && ValidUtf8(run)) {
             out += run;
-        } else if (std::optional<std::string> u = conv.Convert(run)) {
+        } else if (std::optional<std::string> u = toUtf8(run)) {
             out += *u;
         } else {
             throw std::runtime_error("line " + std::to_string(LineAt(text, i)) + " holds bytes that are not " + cs +
@@ -257,11 +229,14 @@ std::string ScriptToUtf8(std::string_view text, const std::string& charset, bool
 }
 
 std::optional<std::string> Utf8ToCharset(std::string_view utf8, const std::string& charset) {
-    const std::optional<std::string> to = IconvName(charset);
+    const std::optional<int> to = ScriptRecodeSet(charset);
     if (!to) return std::nullopt;
-    if (to->empty()) return std::string(utf8);
-    Iconv conv(*to, "UTF-8");
-    return conv.Convert(utf8);
+    if (*to == 0) return std::string(utf8);
+    try {
+        return RecodeCharset(utf8, kCharsetUtf8, *to);
+    } catch (const CharsetError&) {
+        return std::nullopt;
+    }
 }
 
 std::string IntroducedAsFileBytes(std::string_view text, const std::string& clientCharset) {

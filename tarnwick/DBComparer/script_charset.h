@@ -24,9 +24,10 @@ struct CommentedDatabase {
 };
 std::optional<CommentedDatabase> CommentedDatabaseOf(std::string_view text);
 
-// A Firebird character set name as iconv knows it; "" for those whose bytes are taken as they
-// stand (NONE, OCTETS, ASCII, UTF8, UNICODE_FSS), nothing for a name not known.
-std::optional<std::string> IconvName(const std::string& firebirdCharset);
+// The Firebird set a script's bytes are converted from (through the engine's module for text
+// between a set and UTF-8); 0 for the sets whose bytes are taken as they stand (NONE, OCTETS,
+// ASCII, UTF8, UNICODE_FSS), nothing for a name Firebird does not know.
+std::optional<int> ScriptRecodeSet(const std::string& firebirdCharset);
 
 // The text in UTF-8. A character set named only by the database may not be the one of every text
 // (isql-fb -x without -ch writes names in UTF-8, and Firebird 3 takes no other name from a NONE

@@ -172,7 +172,7 @@ bool TIBScriptExtract::ExtractTexts(const std::vector<std::pair<std::string, std
                            TMsgManager::kError);
             continue;
         }
-        parser.ClientCharset = IconvName(named.name).value_or("").empty() ? "" : named.name;
+        parser.ClientCharset = ScriptRecodeSet(named.name).value_or(0) == 0 ? "" : named.name;
         parser.ParseScript(IntroducedAsFileBytes(utf8, parser.ClientCharset), name);
     }
     Messages.AddFrom(&parser.Messages);

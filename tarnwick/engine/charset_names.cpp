@@ -16,7 +16,7 @@ std::string IconvCharsetName(std::string_view firebirdCharset) {
     } names[] = {{"KOI8R", "KOI8-R"},         {"KOI8U", "KOI8-U"},   {"TIS620", "TIS-620"},
                  {"SJIS_0208", "SHIFT_JIS"}, {"EUCJ_0208", "EUC-JP"}, {"KSC_5601", "CP949"},
                  {"BIG_5", "BIG5"},          {"GB_2312", "GB2312"},   {"GBK", "GBK"},
-                 {"CP943C", "CP932"},        {"GB18030", "GB18030"}};
+                 {"CP943C", "CP932"},        {"GB18030", "GB18030"}, {"CYRL", "CP866"}};
     for (const auto& name : names)
         if (n == name.firebird) return name.iconv;
     return n;

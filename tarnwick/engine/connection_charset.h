@@ -27,6 +27,7 @@ public:
 // Firebird character set ids of the sets every caller names.
 constexpr int kCharsetNone = 0;
 constexpr int kCharsetOctets = 1;
+constexpr int kCharsetAscii = 2;
 constexpr int kCharsetUnicodeFss = 3;
 constexpr int kCharsetUtf8 = 4;
 constexpr int kCharsetWin1251 = 52;

@@ -203,12 +203,13 @@ std::vector<TpFIBExtract::ViewStep> TpFIBExtract::ViewsAndEarlyBodies(
             }
         }
     };
-    settle();
 
     // The views keep their order but for the views that wait for a body; a body goes just before
     // its first reader when what it reads is written by then. A body that reads what must wait for
     // it (through other bodies) stays with the others after the triggers.
-    while (!early.empty()) {
+    for (;;) {
+        settle();
+        if (early.empty()) break;
         std::vector<ViewStep> steps;
         std::vector<Routine> routines;
         std::vector<Ranked> nodes;
@@ -250,7 +251,6 @@ std::vector<TpFIBExtract::ViewStep> TpFIBExtract::ViewsAndEarlyBodies(
             early.erase(routines[i]);
             dropped = true;
         }
-        settle();
         if (!dropped) break;
     }
     return plain;

@@ -138,7 +138,8 @@ TEST(DatabaseModel, TriggerTypesOfEveryEventOrderTakeTheModelsCode) {
     for (long long other : {0LL, 8192LL, 8193LL, 16385LL, -1LL}) EXPECT_EQ(ModelTriggerType(other), -1) << other;
 }
 
-// A message is kept in the bytes of the client that made it: the model holds it as UTF-8.
+// A message is kept in the bytes of the client that made it: the model holds it as UTF-8 and notes
+// the 8-bit set it was in.
 TEST(DatabaseModel, ExceptionMessagesOfAWindowsDatabaseTurnUtf8) {
     fbapi::TempDatabase db({.charset = "WIN1251", .lcCtype = "WIN1251"});
     db.execute("CREATE EXCEPTION E_CYR '\xC7\xE0\xEF\xE8\xF1\xFC'");  // "Запись" from a WIN1251 client
@@ -155,6 +156,17 @@ TEST(DatabaseModel, ExceptionMessagesOfAWindowsDatabaseTurnUtf8) {
     std::vector<std::string> messages;
     for (const auto& e : editor.Document().Exceptions.items) messages.push_back(e->Message);
     EXPECT_EQ(messages, (std::vector<std::string>{"Запись", "plain"}));
+    // The script, UTF-8 whatever replays it, stores the message in the client's bytes again.
+    const int set = editor.Document().CharSet;
+    EXPECT_EQ(set, 204);
+    EXPECT_EQ(editor.Document().Exceptions.items[0]->GetCreateDDL(set), "CREATE EXCEPTION E_CYR _WIN1251 x'C7E0EFE8F1FC'");
+    EXPECT_EQ(editor.Document().Exceptions.items[1]->GetCreateDDL(set), "CREATE EXCEPTION E_UTF 'plain'");
+    TCException e;
+    e.Name = "E";
+    e.Message = "Ἀθῆναι, it's";  // a text the set lacks stays as it is
+    EXPECT_EQ(e.GetCreateDDL(set), "CREATE EXCEPTION E 'Ἀθῆναι, it''s'");
+    e.Message = "Запись";  // a model that names no 8-bit set
+    EXPECT_EQ(e.GetCreateDDL(0), "CREATE EXCEPTION E 'Запись'");
 }
 
 // Stored sources are read by the server's own lexis: a q-literal may hold a quote, a parenthesis or

@@ -8,6 +8,7 @@
 #include "tarnwick/CASE/note_view.h"
 #include "tarnwick/CASE/stored_source.h"
 #include "tarnwick/CASE/table.h"
+#include "tarnwick/engine/connection_charset.h"
 #include "tarnwick/engine/text_routines.h"
 
 #include <array>
@@ -422,14 +423,20 @@ private:
         }
     }
 
-    // An exception's message is kept (CHARACTER SET NONE) in the bytes of the client that made it;
-    // what is not UTF-8 is taken as the database's Windows character set, else as CP1252.
+    // An exception's message is kept (CHARACTER SET NONE) in the bytes of the client that made it.
+    // What is not UTF-8 came from an 8-bit client: taken as the database's Windows set, else as
+    // WIN1251, and the model notes that set so its script stores the message in those bytes again.
     std::string MessageText(const std::string& bytes) {
-        static const std::map<std::string, int> kWindows = {{"WIN1250", 238}, {"WIN1251", 204}, {"WIN1252", 0},
-                                                             {"WIN1253", 161}, {"WIN1254", 162}, {"WIN1255", 177},
-                                                             {"WIN1256", 178}, {"WIN1257", 186}, {"WIN1258", 163}};
-        const auto it = kWindows.find(charsets_[dbCharset_].name);
-        return DecodeModelText(bytes, it == kWindows.end() ? 0 : it->second);
+        if (IsUtf8(bytes)) return bytes;
+        const int db = static_cast<int>(dbCharset_);
+        const int set = FirebirdCharsetOfModel(ModelCharSetOf(db)) == db ? db : kCharsetWin1251;
+        try {
+            std::string text = RecodeCharset(bytes, set, kCharsetUtf8);
+            doc_.CharSet = ModelCharSetOf(set);
+            return text;
+        } catch (const CharsetError&) {
+            return DecodeModelText(bytes, ModelCharSetOf(set));  // a byte the set lacks: U+FFFD
+        }
     }
 
     void ReadExceptionsAndGenerators() {

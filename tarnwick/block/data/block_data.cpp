@@ -1,5 +1,6 @@
 #include "tarnwick/block/data/block_data.h"
 
+#include "tarnwick/block/functions/block_text_set.h"
 #include "tarnwick/block/runtime/block_error.h"
 #include "tarnwick/block/utf8.h"
 
@@ -11,7 +12,15 @@ namespace {
 std::atomic<BlockDataResolver> resolver{nullptr};
 }
 
-void RegisterBlockDataResolver(BlockDataResolver r) { resolver.store(r); }
+void RegisterBlockDataResolver(BlockDataResolver r) {
+    resolver.store(r);
+    // The character functions of the run time read a block's texts in its script's set.
+    RegisterBlockTextSetResolver([](TUVABlock* block) {
+        const BlockDataResolver data = resolver.load();
+        BlockData* d = data ? data(block) : nullptr;
+        return d ? d->TextCharset().SetOf() : kCharsetUtf8;
+    });
+}
 
 BlockData& DataOf(TUVABlock* block) {
     BlockDataResolver r = resolver.load();

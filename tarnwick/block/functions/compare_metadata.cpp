@@ -140,7 +140,7 @@ std::string ScriptCharsetOption(const std::string& text) {
     for (std::size_t i = 0; i < list.Count(); ++i)
         if (SameText(Trim(TMyStringList::NameOf(list[i])), "ScriptCharset"))
             charset = UpperCase(Trim(TMyStringList::ValueOf(list[i])));
-    if (!charset.empty() && !IconvName(charset)) Fail("ScriptCharset: the character set " + charset + " is unknown");
+    if (!charset.empty() && !ScriptRecodeSet(charset)) Fail("ScriptCharset: the character set " + charset + " is unknown");
     return charset;
 }
 

@@ -103,8 +103,7 @@ void uvac_CopyFile(CallContext& c) {
 }
 
 // Characters in reverse order; bytes that form no character move as they are.
-void uvac_StringTurn(CallContext& c) {
-    const std::string s = toText(c.arg(0));
+std::string Turned(std::string_view s) {
     std::string out;
     out.reserve(s.size());
     std::size_t end = s.size();
@@ -114,10 +113,18 @@ void uvac_StringTurn(CallContext& c) {
         utf8::decode(s, pos);
     }
     for (auto it = starts.rbegin(); it != starts.rend(); ++it) {
-        out.append(s, *it, end - *it);
+        out.append(s.substr(*it, end - *it));
         end = *it;
     }
-    c.result = Value::text(std::move(out));
+    return out;
+}
+
+// The characters of the block's set (the bytes of an 8-bit one).
+void uvac_StringTurn(CallContext& c) {
+    const std::string s = toText(c.arg(0));
+    const BlockTextSet set(c.block);
+    std::string out;
+    c.result = Value::text(set.FromUtf8(Turned(set.ToUtf8(s)), out) ? out : Turned(s));
 }
 
 void uvac_GetEnvironmentVariable(CallContext& c) {

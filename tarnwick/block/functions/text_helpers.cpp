@@ -2,8 +2,7 @@
 
 #include "tarnwick/block/runtime/block_error.h"
 #include "tarnwick/block/utf8.h"
-
-#include <iconv.h>
+#include "tarnwick/engine/connection_charset.h"
 
 #include <array>
 #include <cstdint>
@@ -18,45 +17,58 @@ std::string_view trimControls(std::string_view text) {
 }
 
 namespace {
-// The code points of the bytes 128-255 of CP1251, learnt from iconv once. The one byte the code
-// page leaves free (0x98) stands for the control character of the same number.
+// The code points of the bytes 128-255 of CP1251. The one byte the code page leaves free (0x98)
+// stands for the control character of the same number.
 const std::array<char32_t, 128>& Cp1251High() {
     static const std::array<char32_t, 128> table = [] {
         std::array<char32_t, 128> t{};
-        iconv_t cd = iconv_open("UTF-32LE", "CP1251");
         for (int i = 0; i < 128; ++i) {
             t[i] = static_cast<char32_t>(128 + i);
-            if (cd == reinterpret_cast<iconv_t>(-1)) continue;
-            char in = static_cast<char>(128 + i);
-            unsigned char out[4] = {};
-            char* inPtr = &in;
-            char* outPtr = reinterpret_cast<char*>(out);
-            std::size_t inLeft = 1, outLeft = sizeof out;
-            iconv(cd, nullptr, nullptr, nullptr, nullptr);
-            if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != static_cast<std::size_t>(-1) && outLeft == 0)
-                t[i] = static_cast<char32_t>(out[0] | out[1] << 8 | out[2] << 16 | out[3] << 24);
+            try {
+                const std::string u = RecodeCharset(std::string(1, static_cast<char>(128 + i)), kCharsetWin1251, kCharsetUtf8);
+                std::size_t pos = 0;
+                t[i] = utf8::decode(u, pos);
+            } catch (const CharsetError&) {
+            }
         }
-        if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
         return t;
     }();
     return table;
 }
-}  // namespace
 
-std::string characterOf(std::int64_t code) {
-    const int byte = static_cast<int>(static_cast<std::uint64_t>(code) & 0xFF);
+std::string Cp1251Character(int byte) {
     return utf8::fromCodePoint(byte < 128 ? static_cast<char32_t>(byte) : Cp1251High()[byte - 128]);
 }
 
-int codeOfFirstCharacter(std::string_view text) {
-    if (text.empty()) return 0;
-    std::size_t pos = 0;
-    const char32_t cp = utf8::decode(text, pos);
+int Cp1251Code(char32_t cp) {
     if (cp < 128) return static_cast<int>(cp);
     const auto& high = Cp1251High();
     for (int i = 0; i < 128; ++i)
         if (high[i] == cp) return 128 + i;
     return '?';
+}
+}  // namespace
+
+std::string characterOf(std::int64_t code, const BlockTextSet& set) {
+    const int byte = static_cast<int>(static_cast<std::uint64_t>(code) & 0xFF);
+    if (set.IsUtf8() || byte < 128) return Cp1251Character(byte);
+    // A byte that is a character of the block's 8-bit set is that character.
+    const std::string b(1, static_cast<char>(byte));
+    if (set.ToUtf8(b) != b) return b;
+    std::string out;
+    return set.FromUtf8(Cp1251Character(byte), out) ? out : "?";
+}
+
+int codeOfFirstCharacter(std::string_view text, const BlockTextSet& set) {
+    if (text.empty()) return 0;
+    const std::string u = set.ToUtf8(text);
+    std::size_t pos = 0;
+    const char32_t cp = utf8::decode(u, pos);
+    if (!set.IsUtf8() && cp >= 128) {
+        std::string own;
+        if (set.FromUtf8(std::string_view(u).substr(0, pos), own) && own.size() == 1) return static_cast<unsigned char>(own[0]);
+    }
+    return Cp1251Code(cp);
 }
 
 std::string hexDigits(std::uint64_t v) {

@@ -97,9 +97,9 @@ def main():
             # Block variables
             check(k + ": a variable shows its text", "progress: shown <один|заметка|ёж>" in log, log)
             check(k + ": a variable equals the literal", "progress: equal" in log, log)
-            # Over WIN1251 the block's texts are the connection's bytes, which the case functions do not fold.
+            # Over WIN1251 the block's texts are the connection's bytes, read as its letters.
             check(k + ": functions take the text", "progress: length 4 7" in log and
-                  ("progress: upper <ОДИН>" in log or names == "WIN1251"), log)
+                  "progress: upper <ОДИН>" in log, log)
             check(k + ": a bound variable finds its row", "progress: found 1" in log, log)
             with open("{}/{}.v.txt".format(out, k), "rb") as f:
                 data = f.read()
