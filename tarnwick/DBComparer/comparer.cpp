@@ -183,6 +183,7 @@ void TDBComparer::Prepare() {
     checksFirst_.clear();
     checksLater_.clear();
     checksFirstWritten_.clear();
+    constraintsDropped_.clear();
     ConversionLog.Clear();
     SystemTableNotes.Clear();
     SettleScriptCharsets(M(), T());

@@ -163,8 +163,12 @@ private:
     void EmptyForColumnDrop(const TTblData& table, const TFldData& column);
     // The computed columns that read t (or a column of t) and go with it are dropped now, before t,
     // under the comment given (none when empty).
-    void DropComputedUsers(const TDbObj* t, const std::string& comment = {});
+    // goingWith: a table that goes; its own computed columns go with it.
+    void DropComputedUsers(const TDbObj* t, const std::string& comment = {}, const TDbObj* goingWith = nullptr);
     void DropComputedField(const TFldData* f, const std::string& comment);
+    // The checks that go and read a column dropped alone: Firebird refuses the column's drop while they stand.
+    void DropChecksReading(const TFldData& column);
+    std::set<const TDbObj*> constraintsDropped_;  // target constraints whose drop is written
     // A master computed column that reads a view or procedure the script creates: added once those exist.
     bool AfterViews(const TFldData& masterField) const;
     bool ComputedToAdd(const TFldData& masterField) const;  // a new or re-added computed column of a table

@@ -40,7 +40,21 @@ void TDBComparer::DropChangedConstraints() {
             if (Firebird() && (c->CtrKind() == TCtrData::PrimaryKey || c->CtrKind() == TCtrData::Unique))
                 SQLExec->AddConnect();
             Add(DropLine(*c, act::Drop) + text, ot::TableConstraint, act::Drop, name);
+            constraintsDropped_.insert(c.get());
         }
+}
+
+void TDBComparer::DropChecksReading(const TFldData& column) {
+    for (const auto& u : column.UsedBy) {
+        const auto* c = dynamic_cast<const TCtrData*>(u->RefObject);
+        if (!c || c->CtrKind() != TCtrData::Check || !Gone(c) || !constraintsDropped_.insert(c).second) continue;
+        const std::string text = RunDropConstraintText(*c);
+        if (text.empty()) {
+            NotSupported("Unnamed constraint " + NormalizeSpace(c->GetDDL()) + " cannot be dropped");
+            continue;
+        }
+        Add(DropLine(*c, act::Drop) + text, ot::TableConstraint, act::Drop, !c->Name.empty() ? c->Name : c->AltName);
+    }
 }
 
 bool TDBComparer::CheckReadsOtherGoing(const TCtrData& c) {
