@@ -216,7 +216,7 @@ private:
     bool CreateRoutinesAfterViews();  // those whose typing views stand; true when it made one
     // Held routines, computed columns over views and routines, and the views over them, in turns
     // until none is left that can be made.
-    void CreateAfterViews(bool afterIndices = false);
+    void CreateAfterViews(bool afterIndices = false, bool afterProcedures = false);
     void ReportNotMade();  // what no phase could make is an error, never left silent
     std::set<const TDbObj*> afterViewsMade_;
     // A package body written in this run whose routines a new view reads: Firebird refuses the body
@@ -234,7 +234,7 @@ private:
     // target check that reads what the script drops or changes goes before that.
     bool CheckWaits(const TDmnData& master);
     void DropChecksFirst();
-    void AddWaitingChecks();
+    void AddWaitingChecks();  // those whose views stand; called again once the last views are made
     std::set<const TDbObj*> checksFirst_;         // target domains whose checks go first
     std::vector<const TDmnData*> checksLater_;    // master domains whose checks come late
     std::set<const TDbObj*> checksFirstWritten_;  // of checksFirst_, those dropped by the script
@@ -299,6 +299,9 @@ private:
     void CreateCollations();
     void DropCollations();
     void CreateConstraints(int kindsMask);
+    // A check that reads what is made later (a view over a procedure's body) waits for the checks' late turn.
+    bool TableCheckWaits(const TCtrData& c);
+    std::set<const TDbObj*> constraintsMade_, checksWaited_;
     void AlterProcedures();
     void CreateTriggers();
     void AlterTriggers();

@@ -86,7 +86,8 @@ void TDBComparer::CreateConstraints(int kindsMask) {
         {coCheck, 8 | 64, "/* Create Check... */", false},
         {coCheck, 32, "/* Create Default... */", false},
     };
-    std::set<const TDbObj*> written;
+    std::set<const TDbObj*>& written = constraintsMade_;
+    bool wrote = false;
     for (const Group& g : kGroups) {
         if (!Has(g.gate) || !(g.kinds & kindsMask) || (g.msSqlOnly && T().DatabaseType != TDatabaseType::dbMSSQL))
             continue;
@@ -96,7 +97,7 @@ void TDBComparer::CreateConstraints(int kindsMask) {
             // A default written with its added column (MS SQL) is present already.
             if (!((1 << kind) & g.kinds & kindsMask) || !ToCreate(c.get()) ||
                 (kind == TCtrData::Default && !c->Counterpart && c->Exists) ||
-                written.count(c.get()) ||
+                written.count(c.get()) || (kind == TCtrData::Check && TableCheckWaits(*c)) ||
                 InMySQLTableText(c->TableName, kind == TCtrData::PrimaryKey || kind == TCtrData::Unique))
                 continue;
             if (first) {
@@ -105,13 +106,23 @@ void TDBComparer::CreateConstraints(int kindsMask) {
                 if (kind == TCtrData::ForeignKey) SQLExec->AddConnect();
             }
             first = false;
+            wrote = true;
             written.insert(c.get());
             StoredTexts stored(M());
             Add(c->GetDDL(), ot::TableConstraint, act::Create, c->Name);
             if (kind == TCtrData::Default) c->Exists = true;
         }
     }
-    if (!written.empty()) Comment("");
+    if (wrote) Comment("");
+}
+
+bool TDBComparer::TableCheckWaits(const TCtrData& c) {
+    for (const auto& d : c.DependsOn)
+        if (NotMadeYet(d->RefObject)) {
+            checksWaited_.insert(&c);
+            return true;
+        }
+    return false;
 }
 
 }  // namespace tarnwick::dbc

@@ -204,7 +204,7 @@ bool TDBComparer::CreateBodiesForViews() {
     return made;
 }
 
-void TDBComparer::CreateAfterViews(bool afterIndices) {
+void TDBComparer::CreateAfterViews(bool afterIndices, bool afterProcedures) {
     // Each step may let the others on: a routine typed by a view just made, the computed columns and
     // views that read it, the routines typed by those views ...
     for (bool more = true; more;) {
@@ -212,7 +212,7 @@ void TDBComparer::CreateAfterViews(bool afterIndices) {
         more = CreateRoutinesAfterViews();
         more = CreateBodiesForViews() || more;
         if (Has(coTable)) AddComputed(true);
-        CreateViews(false, afterIndices);
+        CreateViews(afterProcedures, afterIndices);
         more = more || viewsCreated_.size() + computedAdded_.size() != before;
         // A body that still waits reads a view that waits for it (only a script master can say so:
         // Firebird refuses such a body): the views go first, the body with the other bodies.
@@ -231,6 +231,13 @@ void TDBComparer::ReportNotMade() {
     for (const auto& [k, v] : M().Views)
         if (Has(coView) && ToCreate(v.get()) && !viewsCreated_.count(v.get()))
             Error("View " + v->Name + " is not created: what it reads is not made before it");
+    for (const TDmnData* d : checksLater_)
+        if (!constraintsMade_.count(d))
+            Error("Check of domain " + d->Name + " is not created: what it reads is not made before it");
+    for (const TDbObj* c : checksWaited_)
+        if (!constraintsMade_.count(c))
+            Error("Check " + (c->Name.empty() ? NormalizeSpace(c->GetDDL()) : c->Name) +
+                  " is not created: what it reads is not made before it");
     for (const TDbObj* o : afterViews_)
         if (!afterViewsMade_.count(o))
             Error(std::string(o->KindName()) + " " + o->Name + " is not created: a view it is typed by is not made");
