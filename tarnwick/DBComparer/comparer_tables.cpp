@@ -392,6 +392,20 @@ void TDBComparer::AlterColumn(const TTblData& table, const TFldData& m, const TF
         Add(m.DefaultSource.empty() ? head + " DROP DEFAULT" : head + " SET" + m.DefaultClause(), ot::Field,
             act::Alter, m.Name);
     }
+    if (!m.Nullable && !t.Nullable && m.NotNullName != t.NotNullName) {
+        // No DDL names the NOT NULL of a column that stands: a named one can only give way to the server's.
+        if (m.NotNullName.empty()) {
+            Comment("/* Alter Field (Null / Not Null)... */");
+            sysFieldHeading_ = true;
+            Add("ALTER TABLE " + table.GetQuotedName() + " DROP CONSTRAINT " + t.QuoteName(t.NotNullName), ot::Field,
+                act::Alter, m.Name);
+            Add(head + " SET NOT NULL", ot::Field, act::Alter, m.Name);
+        } else {
+            NotSupported("Column " + q + ": NOT NULL constraint " +
+                         (t.NotNullName.empty() ? std::string("without a name") : t.NotNullName) + " -> " +
+                         m.NotNullName);
+        }
+    }
     if (m.Nullable != t.Nullable) {
         Comment("/* Alter Field (Null / Not Null)... */");
         sysFieldHeading_ = true;
