@@ -225,6 +225,9 @@ private:
     std::set<const TDbObj*> bodiesForViews_, bodiesMade_;
     void PlanBodiesForViews();
     bool CreateBodiesForViews();  // true when it wrote one
+    // A master package whose body the run writes: new, changed, or taken away by a new header.
+    bool PackageBodyChanges(const TFbPkgData& m) const;
+    void WritePackageBody(const TFbPkgData& m);  // CREATE or RECREATE, once
     void AlterRoutines();
     // CREATE FUNCTION (or ALTER) with the function's body or an empty one.
     std::string FunctionText(const TFncData& f, bool create, bool empty);
