@@ -183,6 +183,9 @@ void TDBComparer::Prepare() {
     checksFirst_.clear();
     checksLater_.clear();
     checksFirstWritten_.clear();
+    constraintsDropped_.clear();
+    constraintsMade_.clear();
+    checksWaited_.clear();
     ConversionLog.Clear();
     SystemTableNotes.Clear();
     SettleScriptCharsets(M(), T());
@@ -384,6 +387,8 @@ void TDBComparer::RunPhases() {
     if (Has(coDomain)) AddWaitingChecks();
     if (Has(coProcedure)) AlterProcedures();
     AlterRoutines();
+    if (HasConstraints()) CreateConstraints(8);
+    if (Has(coDomain)) AddWaitingChecks();
     if (Has(coIndex)) IndicesOnRoutines();
     ReportNotMade();
     if (HasConstraints()) CreateConstraints(32);

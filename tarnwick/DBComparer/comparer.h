@@ -166,8 +166,12 @@ private:
     void EmptyForColumnDrop(const TTblData& table, const TFldData& column);
     // The computed columns that read t (or a column of t) and go with it are dropped now, before t,
     // under the comment given (none when empty).
-    void DropComputedUsers(const TDbObj* t, const std::string& comment = {});
+    // goingWith: a table that goes; its own computed columns go with it.
+    void DropComputedUsers(const TDbObj* t, const std::string& comment = {}, const TDbObj* goingWith = nullptr);
     void DropComputedField(const TFldData* f, const std::string& comment);
+    // The checks that go and read a column dropped alone: Firebird refuses the column's drop while they stand.
+    void DropChecksReading(const TFldData& column);
+    std::set<const TDbObj*> constraintsDropped_;  // target constraints whose drop is written
     // A master computed column that reads a view or procedure the script creates: added once those exist.
     bool AfterViews(const TFldData& masterField) const;
     bool ComputedToAdd(const TFldData& masterField) const;  // a new or re-added computed column of a table
@@ -215,7 +219,7 @@ private:
     bool CreateRoutinesAfterViews();  // those whose typing views stand; true when it made one
     // Held routines, computed columns over views and routines, and the views over them, in turns
     // until none is left that can be made.
-    void CreateAfterViews(bool afterIndices = false);
+    void CreateAfterViews(bool afterIndices = false, bool afterProcedures = false);
     void ReportNotMade();  // what no phase could make is an error, never left silent
     std::set<const TDbObj*> afterViewsMade_;
     // A package body written in this run whose routines a new view reads: Firebird refuses the body
@@ -224,6 +228,9 @@ private:
     std::set<const TDbObj*> bodiesForViews_, bodiesMade_;
     void PlanBodiesForViews();
     bool CreateBodiesForViews();  // true when it wrote one
+    // A master package whose body the run writes: new, changed, or taken away by a new header.
+    bool PackageBodyChanges(const TFbPkgData& m) const;
+    void WritePackageBody(const TFbPkgData& m);  // CREATE or RECREATE, once
     void AlterRoutines();
     // CREATE FUNCTION (or ALTER) with the function's body or an empty one.
     std::string FunctionText(const TFncData& f, bool create, bool empty);
@@ -233,7 +240,7 @@ private:
     // target check that reads what the script drops or changes goes before that.
     bool CheckWaits(const TDmnData& master);
     void DropChecksFirst();
-    void AddWaitingChecks();
+    void AddWaitingChecks();  // those whose views stand; called again once the last views are made
     std::set<const TDbObj*> checksFirst_;         // target domains whose checks go first
     std::vector<const TDmnData*> checksLater_;    // master domains whose checks come late
     std::set<const TDbObj*> checksFirstWritten_;  // of checksFirst_, those dropped by the script
@@ -298,6 +305,9 @@ private:
     void CreateCollations();
     void DropCollations();
     void CreateConstraints(int kindsMask);
+    // A check that reads what is made later (a view over a procedure's body) waits for the checks' late turn.
+    bool TableCheckWaits(const TCtrData& c);
+    std::set<const TDbObj*> constraintsMade_, checksWaited_;
     void AlterProcedures();
     void CreateTriggers();
     void AlterTriggers();

@@ -40,7 +40,21 @@ void TDBComparer::DropChangedConstraints() {
             if (Firebird() && (c->CtrKind() == TCtrData::PrimaryKey || c->CtrKind() == TCtrData::Unique))
                 SQLExec->AddConnect();
             Add(DropLine(*c, act::Drop) + text, ot::TableConstraint, act::Drop, name);
+            constraintsDropped_.insert(c.get());
         }
+}
+
+void TDBComparer::DropChecksReading(const TFldData& column) {
+    for (const auto& u : column.UsedBy) {
+        const auto* c = dynamic_cast<const TCtrData*>(u->RefObject);
+        if (!c || c->CtrKind() != TCtrData::Check || !Gone(c) || !constraintsDropped_.insert(c).second) continue;
+        const std::string text = RunDropConstraintText(*c);
+        if (text.empty()) {
+            NotSupported("Unnamed constraint " + NormalizeSpace(c->GetDDL()) + " cannot be dropped");
+            continue;
+        }
+        Add(DropLine(*c, act::Drop) + text, ot::TableConstraint, act::Drop, !c->Name.empty() ? c->Name : c->AltName);
+    }
 }
 
 bool TDBComparer::CheckReadsOtherGoing(const TCtrData& c) {
@@ -72,7 +86,8 @@ void TDBComparer::CreateConstraints(int kindsMask) {
         {coCheck, 8 | 64, "/* Create Check... */", false},
         {coCheck, 32, "/* Create Default... */", false},
     };
-    std::set<const TDbObj*> written;
+    std::set<const TDbObj*>& written = constraintsMade_;
+    bool wrote = false;
     for (const Group& g : kGroups) {
         if (!Has(g.gate) || !(g.kinds & kindsMask) || (g.msSqlOnly && T().DatabaseType != TDatabaseType::dbMSSQL))
             continue;
@@ -82,7 +97,7 @@ void TDBComparer::CreateConstraints(int kindsMask) {
             // A default written with its added column (MS SQL) is present already.
             if (!((1 << kind) & g.kinds & kindsMask) || !ToCreate(c.get()) ||
                 (kind == TCtrData::Default && !c->Counterpart && c->Exists) ||
-                written.count(c.get()) ||
+                written.count(c.get()) || (kind == TCtrData::Check && TableCheckWaits(*c)) ||
                 InMySQLTableText(c->TableName, kind == TCtrData::PrimaryKey || kind == TCtrData::Unique))
                 continue;
             if (first) {
@@ -91,13 +106,23 @@ void TDBComparer::CreateConstraints(int kindsMask) {
                 if (kind == TCtrData::ForeignKey) SQLExec->AddConnect();
             }
             first = false;
+            wrote = true;
             written.insert(c.get());
             StoredTexts stored(M());
             Add(c->GetDDL(), ot::TableConstraint, act::Create, c->Name);
             if (kind == TCtrData::Default) c->Exists = true;
         }
     }
-    if (!written.empty()) Comment("");
+    if (wrote) Comment("");
+}
+
+bool TDBComparer::TableCheckWaits(const TCtrData& c) {
+    for (const auto& d : c.DependsOn)
+        if (NotMadeYet(d->RefObject)) {
+            checksWaited_.insert(&c);
+            return true;
+        }
+    return false;
 }
 
 }  // namespace tarnwick::dbc

@@ -39,6 +39,10 @@ void TDBComparer::DropChecksFirst() {
 void TDBComparer::AddWaitingChecks() {
     StoredTexts stored(M());
     for (const TDmnData* d : checksLater_) {
+        // One over a view made after the procedure bodies waits for the checks' late turn.
+        bool waits = false;
+        for (const auto& dep : d->DependsOn) waits = waits || NotMadeYet(dep->RefObject);
+        if (waits || !constraintsMade_.insert(d).second) continue;
         const std::string q = d->GetQuotedName();
         Comment("/* Alter Domain: " + q + " - Check(...) */");
         Add("ALTER DOMAIN " + q + " ADD" + d->CheckClause(), ot::Domain, act::Alter, d->Name);

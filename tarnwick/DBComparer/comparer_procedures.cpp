@@ -174,7 +174,8 @@ void TDBComparer::AlterProcedures() {
             if (T().DatabaseType != TDatabaseType::dbInterBase) text = RunAlterProcedureText(*p);
             AddKindText(text, *p, ot::Procedure, act::RestoreBody, StmtKind::Procedure);
         }
-        if (underViews && (!underViews_.empty() || !bodyFirst_.empty())) CreateViews(true);
+        // The views over those bodies, then what waits for them (routines typed by their columns).
+        if (underViews && (!underViews_.empty() || !bodyFirst_.empty())) CreateAfterViews(true, true);
     }
     // Descriptions of the procedures that stay, and of their parameters, changed or not.
     for (const auto& [k, p] : M().Procedures)

@@ -159,10 +159,9 @@ void TDBComparer::AlterRoutines() {
     if (Has(coPackage)) {
         Banner banner(*this, "/* Create Package Body... */");
         for (const auto& [k, p] : M().Packages) {
-            if (bodiesMade_.count(p.get())) continue;
-            const auto* t = ToCreate(p.get()) ? nullptr : static_cast<const TFbPkgData*>(p->Counterpart);
             // A new header takes the body away.
-            if (t && !newHeader_.count(t) && NormalizeSpace(t->Source) == NormalizeSpace(p->Source)) continue;
+            if (bodiesMade_.count(p.get()) || !PackageBodyChanges(*p)) continue;
+            const auto* t = ToCreate(p.get()) ? nullptr : static_cast<const TFbPkgData*>(p->Counterpart);
             if (p->Source.empty()) {
                 if (!t || newHeader_.count(t)) continue;
                 banner();
@@ -170,9 +169,7 @@ void TDBComparer::AlterRoutines() {
                 continue;
             }
             banner();
-            std::string text = p->BodyDDL();
-            if (t) text = "RE" + text;
-            Add(text, ot::Package, t ? act::Alter : act::Create, p->Name, StmtKind::Package);
+            WritePackageBody(*p);
         }
         DescribeKept(M().Packages);
     }

@@ -392,6 +392,20 @@ void TDBComparer::AlterColumn(const TTblData& table, const TFldData& m, const TF
         Add(m.DefaultSource.empty() ? head + " DROP DEFAULT" : head + " SET" + m.DefaultClause(), ot::Field,
             act::Alter, m.Name);
     }
+    if (!m.Nullable && !t.Nullable && m.NotNullName != t.NotNullName) {
+        // No DDL names the NOT NULL of a column that stands: a named one can only give way to the server's.
+        if (m.NotNullName.empty()) {
+            Comment("/* Alter Field (Null / Not Null)... */");
+            sysFieldHeading_ = true;
+            Add("ALTER TABLE " + table.GetQuotedName() + " DROP CONSTRAINT " + t.QuoteName(t.NotNullName), ot::Field,
+                act::Alter, m.Name);
+            Add(head + " SET NOT NULL", ot::Field, act::Alter, m.Name);
+        } else {
+            NotSupported("Column " + q + ": NOT NULL constraint " +
+                         (t.NotNullName.empty() ? std::string("without a name") : t.NotNullName) + " -> " +
+                         m.NotNullName);
+        }
+    }
     if (m.Nullable != t.Nullable) {
         Comment("/* Alter Field (Null / Not Null)... */");
         sysFieldHeading_ = true;
@@ -560,10 +574,12 @@ void TDBComparer::DropFieldsAndTables() {
         // The tables go on a fresh attachment: the old one may still hold them in use.
         if (!banner.Written() && Firebird()) SQLExec->AddConnect();
         banner();
-        // Computed columns of tables that go later and read this one go before it.
-        DropComputedUsers(&tt);
-        for (const auto& f : tt.Fields.Items()) DropComputedUsers(f.get());
+        // Computed columns of tables that go later and read this one go before it; its own go with it.
+        DropComputedUsers(&tt, {}, &tt);
+        for (const auto& f : tt.Fields.Items()) DropComputedUsers(f.get(), {}, &tt);
         AddKindText(RunDropText(tt), tt, ot::Table, act::Drop);
+        // Its columns went with it: a table dropped later over them drops none again.
+        for (const auto& f : tt.Fields.Items()) fieldDropWritten_.insert(f.get());
     };
     for (const auto& [k, tt] : T().Tables)
         if (!tt->Counterpart) dropTable(*tt);
@@ -623,17 +639,19 @@ void TDBComparer::DropComputedField(const TFldData* f, const std::string& commen
     // Computed columns over this one go first.
     DropComputedUsers(f, comment);
     if (!comment.empty()) Comment(comment.starts_with("/*") ? comment : "/* " + comment + " */");
+    DropChecksReading(*f);
     AddKindText(RunDropColumnText(static_cast<const TTblData&>(*f->Parent), *f), *f, ot::Field, act::Drop);
 }
 
-void TDBComparer::DropComputedUsers(const TDbObj* t, const std::string& comment) {
+void TDBComparer::DropComputedUsers(const TDbObj* t, const std::string& comment, const TDbObj* goingWith) {
     std::vector<const TDbObj*> users;
     for (const auto& d : t->UsedBy) users.push_back(d->RefObject);
     if (const auto* v = dynamic_cast<const TViwData*>(t))
         for (const auto& f : v->Fields.Items())
             for (const auto& d : f->UsedBy) users.push_back(d->RefObject);
     for (const TDbObj* u : users)
-        if (u->ObjectKind == ok::Field) DropComputedField(static_cast<const TFldData*>(u), comment);
+        if (u->ObjectKind == ok::Field && static_cast<const TFldData*>(u)->Parent != goingWith)
+            DropComputedField(static_cast<const TFldData*>(u), comment);
 }
 
 }  // namespace tarnwick::dbc

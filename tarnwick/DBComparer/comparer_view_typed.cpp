@@ -1,6 +1,5 @@
 // Routines typed by view columns. A new procedure, function or package header with a parameter
 // TYPE OF COLUMN of a view cannot be made before the view: its stub is written once the views are.
-#include <cctype>
 #include <string_view>
 
 #include "tarnwick/DBComparer/comparer.h"
@@ -39,30 +38,15 @@ std::vector<std::string> TypeOfRelations(std::string_view text) {
 }
 
 // Whether a SELECT names one of the package's procedures (PK.Q, "PK"."Q"): Firebird refuses the
-// body under a view over one of its procedures, not under one that calls its functions.
+// body under a view over one of its procedures, not under one that calls its functions. Names in
+// comments and literals are no reading.
 bool ReadsPackageProcedure(const std::string& select, const TFbPkgData& p) {
-    const std::string text = UpperCase(select), header = UpperCase(p.Header), name = UpperCase(p.Name);
-    const auto part = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$' || (c & 0x80); };
-    const auto skip = [&text](std::size_t i) {
-        while (i < text.size() && (std::isspace(static_cast<unsigned char>(text[i])) || text[i] == '"')) ++i;
-        return i;
-    };
-    for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1)) {
-        if (at > 0 && part(text[at - 1])) continue;
-        std::size_t i = skip(at + name.size());
-        if (i >= text.size() || text[i] != '.') continue;
-        i = skip(i + 1);
-        std::size_t end = i;
-        while (end < text.size() && part(text[end])) ++end;
-        const std::string routine = text.substr(i, end - i);
-        if (routine.empty()) continue;
-        for (std::size_t h = header.find(routine); h != std::string::npos; h = header.find(routine, h + 1)) {
-            if (h + routine.size() < header.size() && part(header[h + routine.size()])) continue;
-            std::size_t b = h;
-            while (b > 0 && (std::isspace(static_cast<unsigned char>(header[b - 1])) || header[b - 1] == '"')) --b;
-            if (b >= 9 && header.compare(b - 9, 9, "PROCEDURE") == 0) return true;
-        }
-    }
+    const std::set<TPkgRoutineKey> declared = DeclaredRoutines(p.Header);
+    const std::vector<THeaderToken> t = HeaderTokens(select);
+    for (std::size_t i = 0; i + 2 < t.size(); ++i)
+        if (!t[i].text.empty() && t[i].text == p.Name && t[i + 1].symbol == '.' && !t[i + 2].text.empty() &&
+            declared.count({false, t[i + 2].text, {}}))
+            return true;
     return false;
 }
 
@@ -169,9 +153,7 @@ bool TDBComparer::CreateRoutinesAfterViews() {
 void TDBComparer::PlanBodiesForViews() {
     if (!Has(coPackage) || !Has(coView)) return;
     for (const auto& [k, p] : M().Packages) {
-        if (p->Source.empty()) continue;
-        const auto* t = ToCreate(p.get()) ? nullptr : static_cast<const TFbPkgData*>(p->Counterpart);
-        if (t && !newHeader_.count(t) && NormalizeSpace(t->Source) == NormalizeSpace(p->Source)) continue;
+        if (p->Source.empty() || !PackageBodyChanges(*p)) continue;
         for (const auto& [kv, v] : M().Views) {
             if (!ToCreate(v.get())) continue;
             bool reads = false;
@@ -185,6 +167,17 @@ void TDBComparer::PlanBodiesForViews() {
     }
 }
 
+bool TDBComparer::PackageBodyChanges(const TFbPkgData& m) const {
+    const auto* t = ToCreate(&m) ? nullptr : static_cast<const TFbPkgData*>(m.Counterpart);
+    return !t || newHeader_.count(t) || NormalizeSpace(t->Source) != NormalizeSpace(m.Source);
+}
+
+void TDBComparer::WritePackageBody(const TFbPkgData& m) {
+    const bool create = ToCreate(&m);
+    Add((create ? "" : "RE") + m.BodyDDL(), ot::Package, create ? act::Create : act::Alter, m.Name, StmtKind::Package);
+    bodiesMade_.insert(&m);
+}
+
 bool TDBComparer::CreateBodiesForViews() {
     bool made = false;
     for (const auto& [k, p] : M().Packages) {
@@ -195,16 +188,13 @@ bool TDBComparer::CreateBodiesForViews() {
             if (d->RefObject != p.get() && NotMadeYet(d->RefObject)) ready = false;
         if (!ready) continue;
         Comment("/* Create package body: " + p->Name + " before the views that read it */");
-        std::string text = p->BodyDDL();
-        if (!ToCreate(p.get())) text = "RE" + text;
-        Add(text, ot::Package, ToCreate(p.get()) ? act::Create : act::Alter, p->Name, StmtKind::Package);
-        bodiesMade_.insert(p.get());
+        WritePackageBody(*p);
         made = true;
     }
     return made;
 }
 
-void TDBComparer::CreateAfterViews(bool afterIndices) {
+void TDBComparer::CreateAfterViews(bool afterIndices, bool afterProcedures) {
     // Each step may let the others on: a routine typed by a view just made, the computed columns and
     // views that read it, the routines typed by those views ...
     for (bool more = true; more;) {
@@ -212,18 +202,20 @@ void TDBComparer::CreateAfterViews(bool afterIndices) {
         more = CreateRoutinesAfterViews();
         more = CreateBodiesForViews() || more;
         if (Has(coTable)) AddComputed(true);
-        CreateViews(false, afterIndices);
+        CreateViews(afterProcedures, afterIndices);
         more = more || viewsCreated_.size() + computedAdded_.size() != before;
         // A body that still waits reads a view that waits for it (only a script master can say so:
         // Firebird refuses such a body): the views go first, the body with the other bodies.
-        if (!more && afterIndices)
-            for (auto it = bodiesForViews_.begin(); it != bodiesForViews_.end();)
+        if (!more && afterIndices) {
+            for (auto it = bodiesForViews_.begin(); it != bodiesForViews_.end();) {
                 if (!bodiesMade_.count(*it)) {
                     it = bodiesForViews_.erase(it);
                     more = true;
                 } else {
                     ++it;
                 }
+            }
+        }
     }
 }
 
@@ -231,6 +223,13 @@ void TDBComparer::ReportNotMade() {
     for (const auto& [k, v] : M().Views)
         if (Has(coView) && ToCreate(v.get()) && !viewsCreated_.count(v.get()))
             Error("View " + v->Name + " is not created: what it reads is not made before it");
+    for (const TDmnData* d : checksLater_)
+        if (!constraintsMade_.count(d))
+            Error("Check of domain " + d->Name + " is not created: what it reads is not made before it");
+    for (const TDbObj* c : checksWaited_)
+        if (!constraintsMade_.count(c))
+            Error("Check " + (c->Name.empty() ? NormalizeSpace(c->GetDDL()) : c->Name) +
+                  " is not created: what it reads is not made before it");
     for (const TDbObj* o : afterViews_)
         if (!afterViewsMade_.count(o))
             Error(std::string(o->KindName()) + " " + o->Name + " is not created: a view it is typed by is not made");

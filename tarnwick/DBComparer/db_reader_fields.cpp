@@ -137,6 +137,15 @@ void TIBDBExtract::ExtractTables() {
 }
 
 void TIBDBExtract::ExtractColumns() {
+    // NOT NULL constraints their author named (the server names the others INTEG_n): by table and column.
+    std::map<std::pair<std::string, std::string>, std::string> namedNotNull;
+    Conn().Query("select trim(rc.rdb$relation_name) REL, trim(cc.rdb$trigger_name) COL, trim(rc.rdb$constraint_name) NAME "
+                 "from rdb$relation_constraints rc join rdb$check_constraints cc "
+                 "on cc.rdb$constraint_name = rc.rdb$constraint_name where rc.rdb$constraint_type = 'NOT NULL'",
+                 {}, [&](const fbapi::Statement& st) {
+                     const std::string name = Text(st, "NAME");
+                     if (!name.starts_with("INTEG_")) namedNotNull[{Text(st, "REL"), Text(st, "COL")}] = name;
+                 });
     std::string sql = std::string("select trim(rf.rdb$relation_name) REL, trim(rf.rdb$field_name) NAME, "
                                   "trim(rf.rdb$field_source) SRC, rf.rdb$field_position POS, "
                                   "rf.rdb$null_flag NOTNULL, rf.rdb$default_source DEF, rf.rdb$description DESCR, "
@@ -179,6 +188,8 @@ void TIBDBExtract::ExtractColumns() {
         f->DefaultAsWritten = StoredClause(Text(st, "DEF"), "DEFAULT");
         f->Nullable = Int(st, "NOTNULL") == 0;
         if (IsImplicitDomain(source) && Int(st, "F_NULL") != 0) f->Nullable = false;
+        if (const auto nn = namedNotNull.find({relName, f->Name}); nn != namedNotNull.end() && !f->Nullable)
+            f->NotNullName = nn->second;
         f->Description = Text(st, "DESCR");
         TFieldList& list = table ? table->Fields : view->Fields;
         f->Position = static_cast<int>(list.Count());

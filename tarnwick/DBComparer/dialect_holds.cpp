@@ -121,6 +121,7 @@ void CopyField(const TFldData& from, TFldData& to) {
     to.CharSet = from.CharSet;
     to.Collation = from.Collation;
     to.Nullable = from.Nullable;
+    to.NotNullName = from.NotNullName;
     to.DefaultSource = from.DefaultSource;
     to.DefaultAsWritten = from.DefaultAsWritten;
     to.ArrayBounds = from.ArrayBounds;

@@ -37,6 +37,7 @@ public:
     std::string CharSet;         // empty when it is the database default
     std::string Collation;       // empty when it is the character set's default
     bool Nullable = true;
+    std::string NotNullName;     // CONSTRAINT name NOT NULL as its author named it; empty for the server's
     std::string DefaultSource;   // the default value as written, without DEFAULT and comments
     // The whole clause as the database stores it ("default 1 -- one", a parameter's "= 1"), written
     // in place of the compared form so the target keeps the master's text; empty when not known.

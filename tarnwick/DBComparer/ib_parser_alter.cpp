@@ -106,6 +106,7 @@ bool TIbParser::ReadAlterDrop(TFldData& f) {
     if (!IsKw("NOT")) return false;
     NextExpect(K("NULL"));
     f.Nullable = true;
+    f.NotNullName.clear();
     return true;
 }
 

@@ -145,6 +145,13 @@ void TIbParser::ParseNamedConstraint(TFldData* column, const std::string& tableN
     NextExpect(tk::Ident);
     ctr->Name = TokenText;
     NextToken();
+    if (column && IsKw("NOT")) {
+        NextExpect(K("NULL"));
+        column->Nullable = false;
+        column->NotNullName = ctr->Name;
+        NextToken();
+        return;
+    }
     ParseConstraint(std::move(ctr), column, tableName, logAs);
 }
 

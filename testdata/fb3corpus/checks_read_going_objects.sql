@@ -1,6 +1,8 @@
 -- Checks that read other tables, a view, a PSQL function and a procedure, and two tables whose
 -- checks read each other. An empty master takes it all away: each such check goes before what
--- it reads, whatever the order of the tables' names.
+-- it reads, whatever the order of the tables' names. Checks over computed columns: of their own
+-- table (the table goes whole), and over columns that read a table that goes first, also two
+-- tables whose computed columns read each other: each such check goes before its column.
 SET SQL DIALECT 3;
 SET NAMES UTF8;
 CREATE DATABASE '%DB%' USER 'SYSDBA' DEFAULT CHARACTER SET UTF8;
@@ -37,3 +39,15 @@ CREATE TABLE C_RIGHT (ID INTEGER NOT NULL PRIMARY KEY, CONSTRAINT C_RIGHT_IN_LEF
 ALTER TABLE C_LEFT ADD CONSTRAINT C_LEFT_OR_RIGHT CHECK (ID > 0 OR EXISTS (SELECT 1 FROM C_RIGHT));
 INSERT INTO C_LEFT VALUES (1);
 INSERT INTO C_RIGHT VALUES (1);
+
+CREATE TABLE D_SEGMENT (ID INTEGER NOT NULL, HALF COMPUTED BY (ID * 1.5), CHECK (HALF IS NOT NULL OR ID > 0));
+INSERT INTO D_SEGMENT VALUES (1);
+CREATE TABLE E_OVER_LIMITS (ID INTEGER NOT NULL, TOP_AMOUNT COMPUTED BY ((SELECT MAX(TOP_AMOUNT) FROM A_LIMITS)),
+  CONSTRAINT E_OVER_LIMITS_TOP CHECK (TOP_AMOUNT IS NULL OR ID > 0));
+CREATE TABLE F_FIRST (ID INTEGER NOT NULL);
+CREATE TABLE G_SECOND (ID INTEGER NOT NULL, LAST_FIRST COMPUTED BY ((SELECT MAX(ID) FROM F_FIRST)),
+  CONSTRAINT G_SECOND_LAST CHECK (LAST_FIRST IS NULL OR ID > 0));
+ALTER TABLE F_FIRST ADD LAST_SECOND COMPUTED BY ((SELECT MAX(ID) FROM G_SECOND));
+ALTER TABLE F_FIRST ADD CONSTRAINT F_FIRST_LAST CHECK (LAST_SECOND IS NULL OR ID > 0);
+INSERT INTO F_FIRST VALUES (1);
+INSERT INTO G_SECOND VALUES (2);

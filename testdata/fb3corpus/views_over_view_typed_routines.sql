@@ -1,6 +1,8 @@
 -- Routines typed by view columns and views over those routines, over two levels: each view is
 -- made after the routines it reads, each routine after the views it is typed by. An empty master
--- drops the views while the routines typed by them go too.
+-- drops the views while the routines typed by them go too. A view over a view over a procedure is
+-- made once the procedure's body is written: the routine typed by it, and the table and domain
+-- checks that read it, come after it.
 SET SQL DIALECT 3;
 SET NAMES UTF8;
 CREATE DATABASE '%DB%' USER 'SYSDBA' DEFAULT CHARACTER SET UTF8;
@@ -50,3 +52,25 @@ BEGIN
 END^
 SET TERM ; ^
 CREATE VIEW SECOND_LEVEL AS SELECT NAME FROM NAMES_AGAIN(1);
+
+SET TERM ^ ;
+CREATE PROCEDURE ITEM_ROWS RETURNS (ID INTEGER, NAME VARCHAR(20))
+AS
+BEGIN
+  FOR SELECT ID, NAME FROM ITEMS INTO :ID, :NAME DO SUSPEND;
+END^
+SET TERM ; ^
+CREATE VIEW OVER_ROWS AS SELECT ID, NAME FROM ITEM_ROWS;
+CREATE VIEW OVER_OVER_ROWS AS SELECT ID FROM OVER_ROWS;
+SET TERM ^ ;
+CREATE PROCEDURE TYPED_OVER_OVER (K TYPE OF COLUMN OVER_OVER_ROWS.ID) RETURNS (ID INTEGER)
+AS
+BEGIN
+  ID = K;
+  SUSPEND;
+END^
+SET TERM ; ^
+CREATE DOMAIN ROW_REF AS INTEGER CHECK (VALUE IS NULL OR VALUE > 0 OR EXISTS (SELECT 1 FROM OVER_OVER_ROWS));
+CREATE TABLE ROW_NOTES (ID INTEGER NOT NULL, REF ROW_REF,
+  CONSTRAINT ROW_NOTES_SEEN CHECK (ID > 0 OR EXISTS (SELECT 1 FROM OVER_OVER_ROWS)));
+INSERT INTO ROW_NOTES VALUES (1, 2);

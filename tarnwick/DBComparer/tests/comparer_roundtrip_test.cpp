@@ -47,6 +47,27 @@ TEST(ComparerRoundTrip, ComputedColumnsOverWhatTheScriptDropsOrChanges) {
     });
 }
 
+TEST(ComparerRoundTrip, NamedNotNullKeepsItsName) {
+    RunCases({
+        {"a new table's named NOT NULL, also on a domain column",
+         {"CREATE DOMAIN D5 AS INTEGER",
+          "CREATE TABLE T4 (ID INTEGER NOT NULL, C2 BIGINT CONSTRAINT NN5 NOT NULL, C3 D5 CONSTRAINT NN6 NOT NULL)"},
+         {},
+         {},
+         {"C2 BIGINT CONSTRAINT NN5 NOT NULL", "C3 D5 CONSTRAINT NN6 NOT NULL"}},
+        {"a named NOT NULL of an added column",
+         {kTable, "ALTER TABLE T ADD C BIGINT CONSTRAINT NN5 NOT NULL"},
+         {kTable},
+         {},
+         {"ADD C BIGINT CONSTRAINT NN5 NOT NULL"}},
+        {"a named NOT NULL gives way to the server's",
+         {"CREATE TABLE T (ID INTEGER NOT NULL, C BIGINT NOT NULL)", "INSERT INTO T VALUES (1, 2)"},
+         {"CREATE TABLE T (ID INTEGER NOT NULL, C BIGINT CONSTRAINT NN5 NOT NULL)", "INSERT INTO T VALUES (1, 2)"},
+         {{"T", 1}},
+         {"DROP CONSTRAINT NN5", "ALTER COLUMN C SET NOT NULL"}},
+    });
+}
+
 TEST(ComparerRoundTrip, DependenciesTheBodiesHide) {
     const std::string plan = " WHERE N > 0 PLAN (T INDEX (IX_N))";
     const std::vector<std::string> planUsers = {

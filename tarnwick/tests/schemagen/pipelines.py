@@ -258,6 +258,11 @@ def compare_pipeline(sides, kind, cross=False):
     return pipeline
 
 
+# A column the changed copy lengthens. Firebird shortens no string (the comparer names that as not
+# supported): the copy as a target keeps the column's first length, so either way only lengthens.
+LENGTHENED = re.compile(r"VARCHAR\(\d+\) /\* lengthened from (VARCHAR\(\d+\)) \*/")
+
+
 def changed_pipeline(kind):
     """The schema against a randomly changed copy, both ways: the copy is the schema with objects and
     clauses taken away and others added (regenerated), built into a database of its own."""
@@ -265,8 +270,9 @@ def changed_pipeline(kind):
         if case.changed is None:
             return
         other = Case(case.changed, case.conn_charset)
+        other_as_target = Case(LENGTHENED.sub(r"\1", case.changed), case.conn_charset)
         for way in ("master changed", "target changed"):
-            m_case, t_case = (other, case) if way == "master changed" else (case, other)
+            m_case, t_case = (other, case) if way == "master changed" else (case, other_as_target)
             master = make(m_case, folder, "master")
             target = make(t_case, folder, "target")
             copy(target, copy_before(folder))

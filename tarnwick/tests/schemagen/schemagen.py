@@ -30,7 +30,8 @@ from tools import Failure, Runner  # noqa: E402
 
 def make_pair(seed, size=None, avoid=(), conn=None):
     """The schema of a seed and its randomly changed copy: objects added by the same generator, then
-    objects and clauses taken away, a column widened and descriptions changed."""
+    objects and clauses taken away, a column lengthened (marked, see pipelines.LENGTHENED) and descriptions
+    changed."""
     g = Gen(seed, size, None, avoid, conn)
     base = g.make()
     orig = copy.copy(base)
@@ -52,7 +53,7 @@ def make_pair(seed, size=None, avoid=(), conn=None):
             o.parts = [copy.copy(p) for p in o.parts]
             for p in o.parts:
                 if "VARCHAR(10)" in p.text and " COMPUTED " not in p.text:
-                    p.text = p.text.replace("VARCHAR(10)", "VARCHAR(60)", 1)
+                    p.text = p.text.replace("VARCHAR(10)", "VARCHAR(60) /* lengthened from VARCHAR(10) */", 1)
                     break
     return orig, changed
 
