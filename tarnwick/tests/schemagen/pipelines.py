@@ -1,6 +1,7 @@
 """The round trips a schema goes through, each a function (runner, case, folder, rnd) that raises
 Failure at the first difference. A case is a schema's script in the corpus form (SET SQL DIALECT,
 SET NAMES, CREATE DATABASE '%DB%', the objects) with the connection set the pipelines use."""
+import collections
 import os
 import re
 
@@ -48,8 +49,13 @@ def ddl(db):
     return statements(text_of(extract(db)))
 
 
-def same_ddl(step, a, b, drop=(), la="source", lb="copy"):
-    d = first_difference(statements(text_of(extract(a)), drop), statements(text_of(extract(b)), drop), la, lb)
+def same_ddl(step, a, b, drop=(), la="source", lb="copy", grantor=None):
+    """grantor: a user whose grants b shows as GRANTED BY it where a, owned by it, shows none."""
+    sb = statements(text_of(extract(b)), drop)
+    if grantor:
+        sb = sum((collections.Counter({x.replace(" GRANTED BY %s" % grantor, ""): n}) for x, n in sb.items()),
+                 collections.Counter())
+    d = first_difference(statements(text_of(extract(a)), drop), sb, la, lb)
     if d:
         raise Failure(step, d)
 
@@ -167,7 +173,8 @@ def head_only(script):
     return all(l.startswith("/*") and NOTE in l for l in tail.strip().splitlines())
 
 
-def compare_round(runner, case, folder, master, target, kind, step, itself=False, expect=None, notes_ok=False):
+def compare_round(runner, case, folder, master, target, kind, step, itself=False, expect=None, notes_ok=False,
+                  owner="SYSDBA"):
     """master: a database (kind 'db') or its isql-fb -x script (kind 'script'); target a database.
     expect: the database the target must read as afterwards (the master database)."""
     def master_arg():
@@ -208,7 +215,10 @@ def compare_round(runner, case, folder, master, target, kind, step, itself=False
     if not head_only(second):
         raise Failure(step + ": a second comparison writes the head only", body_of(second))
     if expect and target_dialect(expect) == dialect:
-        same_ddl(step + ": isql-fb -x of the target reads as the master's", expect, target, la="master", lb="target")
+        # A DDL right the master's owner granted is granted by that user in a target another user owns
+        # (isql-fb -x names a grantor other than the database's owner).
+        same_ddl(step + ": isql-fb -x of the target reads as the master's", expect, target, la="master", lb="target",
+                 grantor="SYSDBA" if owner != "SYSDBA" and kind == "db" else None)
     # The rows of the tables and columns both sides hold are as they were.
     masters = column_sets(expect) if expect else {}
     kept = {t: cs & masters.get(t, set()) for t, cs in column_sets(copy_before(folder)).items() if t in masters}
@@ -246,7 +256,8 @@ def compare_pipeline(sides, kind, cross=False):
             target = make(case, folder, "target", full=False, dialect=dialect, owner=owner)
             copy(target, copy_before(folder))
             # A dialect 1 target cannot hold all a dialect 3 master holds: that is named, not written.
-            compare_round(runner, case, folder, src, target, kind, step, expect=src, notes_ok=dialect == 1)
+            compare_round(runner, case, folder, src, target, kind, step, expect=src, notes_ok=dialect == 1,
+                          owner=owner)
         elif sides == "empty master":
             empty = make(case, folder, "empty", full=False, dialect=dialect, owner=owner)
             copy(src, copy_before(folder))
