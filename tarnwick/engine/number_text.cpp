@@ -58,10 +58,25 @@ std::string general(double v, int precision) {
 
 namespace {
 
+// 10^0 .. 10^22, each exact in a double.
+constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
 // |v| with `decimals` digits after the point, a half rounded away from zero as people round money
 // (the binary value decides: 2.675 is a little below the half and rounds down).
 std::string roundedMagnitude(double v, int decimals) {
     char buf[400];
+    // Off an exact half the correctly rounded digits are the answer, and far cheaper to print. The
+    // half is told exactly: |v| * 10^(decimals+1) is p + err exactly (fma), a half when that sum is
+    // an integer ending in 5.
+    if (decimals >= 0 && decimals <= 21) {
+        const double a = std::fabs(v), scale = kPowersOfTen[decimals + 1], p = a * scale;
+        const double err = std::fma(a, scale, -p);
+        if (std::trunc(err) != err || std::fmod(std::fmod(p, 10) + std::fmod(err, 10) + 20, 10) != 5) {
+            const auto fast = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::fixed, decimals);
+            return std::string(buf, fast.ptr);
+        }
+    }
     auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::fixed, decimals + 20);
     std::string s(buf, res.ptr);
     const std::size_t point = s.find('.');
