@@ -475,8 +475,26 @@ void Leaving::Spread() {
                 more = true;
             }
         }
-        // A column privilege names its columns, which no dependency links.
+        // A column privilege names its columns, and a grant its routine, trigger or view grantee,
+        // which no dependency links.
+        const auto named = [this](const std::string& name, int kind) -> TDbObj* {
+            switch (kind) {
+                case gk::Table: return m_.FindTable(name);
+                case gk::View: return m_.FindView(name);
+                case gk::Trigger: return m_.FindTrigger(name);
+                case gk::Procedure: return m_.FindProcedure(name);
+                case gk::Function: return m_.FindPsqlFunction(name);
+                case gk::Package: return m_.FindPackage(name);
+                default: return nullptr;
+            }
+        };
         for (const auto& [k, g] : m_.Grants) {
+            if (Marked(g.get())) continue;
+            for (TDbObj* o : {named(g->GrantObject, g->GrantObjectKind), named(g->Grantee, g->GranteeKind)})
+                if (o && !o->Counterpart && Marked(o)) {
+                    Mark(g.get(), ": names " + Caption(*o) + ", which SQL dialect 1 cannot hold");
+                    break;
+                }
             if (Marked(g.get())) continue;
             for (const std::string& c : g->Columns) {
                 TFldData* f = m_.FindTableField(g->GrantObject, c);

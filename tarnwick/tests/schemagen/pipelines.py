@@ -49,13 +49,16 @@ def ddl(db):
     return statements(text_of(extract(db)))
 
 
-def same_ddl(step, a, b, drop=(), la="source", lb="copy", grantor=None):
-    """grantor: a user whose grants b shows as GRANTED BY it where a, owned by it, shows none."""
-    sb = statements(text_of(extract(b)), drop)
-    if grantor:
-        sb = sum((collections.Counter({x.replace(" GRANTED BY %s" % grantor, ""): n}) for x, n in sb.items()),
-                 collections.Counter())
-    d = first_difference(statements(text_of(extract(a)), drop), sb, la, lb)
+def same_ddl(step, a, b, drop=(), la="source", lb="copy", owners=None):
+    """owners: (a's owner, b's owner) when they differ: isql-fb -x names a grantor only when it is not
+    the database's owner, so each side's GRANTED BY the other's owner is read as unnamed."""
+    def read(db, grantor):
+        st = statements(text_of(extract(db)), drop)
+        if not grantor:
+            return st
+        return sum((collections.Counter({x.replace(" GRANTED BY %s" % grantor, ""): n}) for x, n in st.items()),
+                   collections.Counter())
+    d = first_difference(read(a, owners and owners[1]), read(b, owners and owners[0]), la, lb)
     if d:
         raise Failure(step, d)
 
@@ -215,10 +218,9 @@ def compare_round(runner, case, folder, master, target, kind, step, itself=False
     if not head_only(second):
         raise Failure(step + ": a second comparison writes the head only", body_of(second))
     if expect and target_dialect(expect) == dialect:
-        # A DDL right the master's owner granted is granted by that user in a target another user owns
-        # (isql-fb -x names a grantor other than the database's owner).
+        # A right granted by one side's owner keeps its grantor on the other side, another user's database.
         same_ddl(step + ": isql-fb -x of the target reads as the master's", expect, target, la="master", lb="target",
-                 grantor="SYSDBA" if owner != "SYSDBA" and kind == "db" else None)
+                 owners=("SYSDBA", owner) if owner != "SYSDBA" else None)
     # The rows of the tables and columns both sides hold are as they were.
     masters = column_sets(expect) if expect else {}
     kept = {t: cs & masters.get(t, set()) for t, cs in column_sets(copy_before(folder)).items() if t in masters}
