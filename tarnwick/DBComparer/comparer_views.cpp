@@ -10,19 +10,22 @@ namespace tarnwick::dbc {
 
 namespace {
 
+// Whether o's body reads the view or one of its columns.
+bool Reads(const TDbObj& o, const TDbObj& view) {
+    for (const auto& d : o.DependsOn) {
+        const TDbObj* r = d->RefObject;
+        if (r && r->ObjectKind == ok::Field) r = static_cast<const TFldData*>(r)->Parent;
+        if (r == &view) return true;
+    }
+    return false;
+}
+
 // A changed view that a new view (else a new procedure) of the master reads is made again for it:
 // "W for view: V" ("W for procedure: P"); empty for any other view.
 std::string AlterViewFor(const TObjs& master, const TDbObj& targetView) {
     const auto* w = static_cast<const TViwData*>(targetView.Counterpart);
     if (!w || SameView(*w, static_cast<const TViwData&>(targetView))) return {};
-    auto reads = [w](const TDbObj& o) {
-        for (const auto& d : o.DependsOn) {
-            const TDbObj* r = d->RefObject;
-            if (r && r->ObjectKind == ok::Field) r = static_cast<const TFldData*>(r)->Parent;
-            if (r == w) return true;
-        }
-        return false;
-    };
+    auto reads = [w](const TDbObj& o) { return Reads(o, *w); };
     for (const auto& [k, v] : master.Views) {
         if (v->Counterpart) continue;
         bool uses = reads(*v);
@@ -32,20 +35,6 @@ std::string AlterViewFor(const TObjs& master, const TDbObj& targetView) {
     for (const auto& [k, p] : master.Procedures)
         if (!p->Counterpart && reads(*p)) return w->Name + " for procedure: " + p->Name;
     return {};
-}
-
-}  // namespace
-
-namespace {
-
-// Whether o's body reads the view or one of its columns.
-bool Reads(const TDbObj& o, const TDbObj& view) {
-    for (const auto& d : o.DependsOn) {
-        const TDbObj* r = d->RefObject;
-        if (r && r->ObjectKind == ok::Field) r = static_cast<const TFldData*>(r)->Parent;
-        if (r == &view) return true;
-    }
-    return false;
 }
 
 }  // namespace

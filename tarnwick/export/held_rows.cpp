@@ -26,8 +26,8 @@ fbapi::Date UnpackDate(std::int64_t v) {
 
 }  // namespace
 
-void HeldRows::append(std::vector<ExportValue>& row) {
-    for (ExportValue& v : row) {
+void HeldRows::append(const std::vector<ExportValue>& row) {
+    for (const ExportValue& v : row) {
         if (count_ % kBlock == 0) {
             blocks_.emplace_back();
             blocks_.back().reserve(kBlock);

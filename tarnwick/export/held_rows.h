@@ -14,8 +14,8 @@ namespace tarnwick::exporting {
 
 class HeldRows {
 public:
-    // Takes the row's values (its texts are moved from).
-    void append(std::vector<ExportValue>& row);
+    // Keeps a copy of the row's values.
+    void append(const std::vector<ExportValue>& row);
     std::size_t rows() const noexcept { return starts_.size() - 1; }
     std::size_t width(std::size_t r) const { return starts_[r + 1] - starts_[r]; }
     // The row's values again; rows are taken in order, and what was taken is let go.
