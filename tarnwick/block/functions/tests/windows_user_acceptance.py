@@ -206,6 +206,22 @@ def png(width, height, raw):
             chunk(b"IDAT", zlib.compress(raw, 6)) + chunk(b"IEND", b""))
 
 
+def stacks(runner, script):
+    """Every thread's stack of the runner still running script, for a report of a hang."""
+    found = subprocess.run(["pgrep", "-f", script], capture_output=True, text=True).stdout.split()
+    text = ""
+    for pid in found:
+        try:
+            if os.path.basename(os.readlink("/proc/%s/exe" % pid)) != os.path.basename(runner):
+                continue
+        except OSError:
+            continue
+        gdb = subprocess.run(["gdb", "-batch", "-nx", "-p", pid, "-ex", "thread apply all bt 40"],
+                             capture_output=True, text=True, timeout=300)
+        text += "\n".join(l for l in gdb.stdout.splitlines() if l.startswith(("#", "Thread")))
+    return text or "no process of %s found" % runner
+
+
 def session(runner, host, wm, folder, shots, check):
     """One run of the script on its own Xvfb with the window manager; every window answered."""
     done = os.path.join(folder, host + ".done")
@@ -236,6 +252,8 @@ def session(runner, host, wm, folder, shots, check):
             win = screen.wait_window(title, APPEAR, alive)
             check("%s: the window \"%s\" shows" % (host, title), win is not None)
             if not win:
+                if alive():
+                    print("     the runner's threads, the window not shown:\n" + stacks(runner, script)[-20000:])
                 return False
             check("%s: \"%s\" is painted, not black" % (host, title), screen.wait_painted(win, name, painted_bound))
             act(win)
@@ -286,6 +304,7 @@ def session(runner, host, wm, folder, shots, check):
         try:
             p.wait(timeout=300)
         except subprocess.TimeoutExpired:
+            print("     the runner's threads, the run not ended:\n" + stacks(runner, script)[-20000:])
             p.kill()
             p.wait()
     log.seek(0)
