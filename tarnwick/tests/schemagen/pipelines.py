@@ -6,7 +6,8 @@ import os
 import re
 
 from tools import (NOTE, Failure, build, column_sets, connection, copy, extract, first_difference, isql_errors, isql_file,
-                   names, rows, run, statements, tables_needing_blobs, text_of)
+                   names, rows, run, statements, tables_needing_blobs, tables_reading,
+                   text_of)
 
 
 class Case:
@@ -90,6 +91,13 @@ def extraction(runner, case, folder, rnd, options=DEFAULT_OPTIONS):
         # Without ExtractBLOBs a NOT NULL blob column cannot be filled (the INSERTs leave blobs out, by
         # design): such tables are left out of the data by name, which also tries the list's quoting.
         held = tables_needing_blobs(src)
+        # A table whose keys or checks read a left-out table cannot take its rows either.
+        reading = tables_reading(src)
+        while True:
+            more = {a for a, b in reading if b in held and a not in held}
+            if not more:
+                break
+            held |= more
         if held:
             row_columns = {t: cs for t, cs in column_sets(src).items() if t not in held}
             listed = ", ".join(t if re.fullmatch(r"[A-Z][A-Z0-9_$]*", t) else '"%s"' % t for t in sorted(row_columns))

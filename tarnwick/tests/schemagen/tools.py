@@ -172,6 +172,25 @@ def tables_needing_blobs(db):
     return {l[2:].strip() for l in text_of(p.stdout).splitlines() if l.startswith("N ")}
 
 
+def tables_reading(db):
+    """(table, table it reads) pairs: a foreign key's target, a table a check reads."""
+    sql = ("SET LIST ON;\nSELECT TRIM(C.RDB$RELATION_NAME) AS A, TRIM(P.RDB$RELATION_NAME) AS B "
+           "FROM RDB$RELATION_CONSTRAINTS C JOIN RDB$REF_CONSTRAINTS R ON R.RDB$CONSTRAINT_NAME = C.RDB$CONSTRAINT_NAME "
+           "JOIN RDB$RELATION_CONSTRAINTS P ON P.RDB$CONSTRAINT_NAME = R.RDB$CONST_NAME_UQ;\n"
+           "SELECT DISTINCT TRIM(T.RDB$RELATION_NAME) AS A, TRIM(D.RDB$DEPENDED_ON_NAME) AS B "
+           "FROM RDB$CHECK_CONSTRAINTS CC JOIN RDB$TRIGGERS T ON T.RDB$TRIGGER_NAME = CC.RDB$TRIGGER_NAME "
+           "JOIN RDB$DEPENDENCIES D ON D.RDB$DEPENDENT_NAME = T.RDB$TRIGGER_NAME AND D.RDB$DEPENDED_ON_TYPE = 0;\n")
+    p = run([ISQL, "-q", "-user", "SYSDBA", "-ch", "UTF8", db], input=sql.encode())
+    pairs, a = [], None
+    for line in text_of(p.stdout).splitlines():
+        if line.startswith("A "):
+            a = line[2:].strip()
+        elif line.startswith("B ") and a is not None:
+            pairs.append((a, line[2:].strip()))
+            a = None
+    return pairs
+
+
 def names(db):
     """The user objects' names (relations, routines, triggers, indices, generators ...)."""
     sql = "SET LIST ON;\n" + "".join(
