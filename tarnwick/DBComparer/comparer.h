@@ -290,6 +290,10 @@ private:
     void CreateUsedGenerators(const TDbObj& user);
     std::set<const TDbObj*> generatorsMade_;
     void CreateExceptions();
+    // A new exception is made before a package body written ahead of the views that raises it.
+    void CreateException(const TDbObj& masterException);
+    void CreateUsedExceptions(const TDbObj& user);
+    std::set<const TDbObj*> exceptionsMade_;
     // User collations and character-set defaults (comparer_collations.cpp): new and changed ones
     // before the domains, target-only ones once nothing that stays collates by them.
     bool CollationsCompared();

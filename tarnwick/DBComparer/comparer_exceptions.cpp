@@ -14,14 +14,24 @@ void TDBComparer::DropExceptions() {
         }
 }
 
+void TDBComparer::CreateException(const TDbObj& e) {
+    if (!ToCreate(&e) || !Has(coException) || !exceptionsMade_.insert(&e).second) return;
+    AddKindText(RunCreateText(e), e, ot::Exception, act::Create);
+    Describe(&e);
+}
+
+void TDBComparer::CreateUsedExceptions(const TDbObj& user) {
+    for (const auto& d : user.DependsOn)
+        if (d->RefObject->ObjectKind == ok::Exception) CreateException(*d->RefObject);
+}
+
 void TDBComparer::CreateExceptions() {
     {
         Banner banner(*this, "/* Create Exception... */");
         for (const auto& [k, e] : M().Exceptions)
-            if (ToCreate(e.get())) {
+            if (ToCreate(e.get()) && !exceptionsMade_.count(e.get())) {
                 banner();
-                AddKindText(RunCreateText(*e), *e, ot::Exception, act::Create);
-                Describe(e.get());
+                CreateException(*e);
             }
     }
     Banner banner(*this, "/* Alter Exception... */");

@@ -187,6 +187,9 @@ bool TDBComparer::CreateBodiesForViews() {
         for (const auto& d : p->DependsOn)
             if (d->RefObject != p.get() && NotMadeYet(d->RefObject)) ready = false;
         if (!ready) continue;
+        // The generators and exceptions it reads come later in the script.
+        CreateUsedGenerators(*p);
+        CreateUsedExceptions(*p);
         Comment("/* Create package body: " + p->Name + " before the views that read it */");
         WritePackageBody(*p);
         made = true;
