@@ -131,7 +131,9 @@ class Gen:
         pk_inline = cols[0]["decl"].endswith("PRIMARY KEY")
         for _ in range(r.randint(1, 5)):
             cols.append(self.column(name, pool, key_of))
-        parts = [Part(c["decl"], c["key"], c["deps"], removable=c["key"] is not None) for c in cols]
+        parts = [Part(c["decl"], c["key"], c["deps"], removable=c["key"] is not None,
+                      copy_keeps=c["notnull"] and " DEFAULT " not in c["decl"] and " IDENTITY" not in c["decl"])
+                 for c in cols]
         # Foreign keys need the primary key: they read its key.
         pk_key = "PKC:" + name.raw
         if not pk_inline:

@@ -6,8 +6,11 @@ it, so every subset the shrinker keeps is still a valid schema."""
 class Part:
     """A clause of an object (a column, a body statement, a constraint): its own key, what it reads."""
 
-    def __init__(self, text, key=None, deps=(), removable=True):
+    def __init__(self, text, key=None, deps=(), removable=True, copy_keeps=False):
         self.text, self.key, self.deps, self.removable = text, key, set(deps), removable
+        # A changed copy keeps it: a NOT NULL column without a default cannot come back to a table
+        # with rows (Firebird refuses to add it), whatever writes the DDL.
+        self.copy_keeps = copy_keeps
 
 
 class Obj:

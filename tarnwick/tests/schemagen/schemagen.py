@@ -28,6 +28,13 @@ from shrink import shrink, signature  # noqa: E402
 from tools import Failure, Runner  # noqa: E402
 
 
+def takes_kept_column(schema, smaller):
+    """Whether smaller lacks a column the copy must keep while its table stays."""
+    tables = {o.key for o in smaller.objects}
+    kept = {p.key for o in smaller.objects for p in o.parts}
+    return any(p.copy_keeps and p.key not in kept and o.key in tables for o in schema.objects for p in o.parts)
+
+
 def make_pair(seed, size=None, avoid=(), conn=None):
     """The schema of a seed and its randomly changed copy: objects added by the same generator, then
     objects and clauses taken away, a column lengthened (marked, see pipelines.LENGTHENED) and descriptions
@@ -44,7 +51,9 @@ def make_pair(seed, size=None, avoid=(), conn=None):
     for _ in range(r.randint(1, 4)):
         o = r.choice(changed.objects)
         keys = [o.key] + [p.key for p in o.parts if p.key and p.removable]
-        changed = changed.without(r.choice(keys))
+        smaller = changed.without(r.choice(keys))
+        if not takes_kept_column(changed, smaller):
+            changed = smaller
     for o in changed.objects:
         if o.kind == "description" and r.random() < 0.3:
             text = o.text().replace(" IS '", " IS 'changed ")
