@@ -122,6 +122,11 @@ def extraction(runner, case, folder, rnd, options=DEFAULT_OPTIONS):
             text = text.replace(src.encode(), replay.encode())
         else:
             make(case, folder, "replay_" + tool, full=False)
+        tool_drop = drop
+        if tool == "isql-fb" and describes(options):
+            # isql-fb knows no DESCRIBE: the descriptions are tarnwick-run's to replay.
+            text = re.sub(rb"(^|\n)DESCRIBE [^\n]*(\r?\n[^\n]*?)*?;(?=\r?\n|$)", b"\\1", text)
+            tool_drop = drop + ["COMMENT ON"]
         file = os.path.join(folder, "replay_%s.sql" % tool)
         with open(file, "wb") as f:
             f.write(text)
@@ -133,11 +138,16 @@ def extraction(runner, case, folder, rnd, options=DEFAULT_OPTIONS):
             err = isql_file(file, None if "GenerateCreate" in options else replay, replay_charset)
         if err:
             raise Failure("extraction [%s] replayed by %s" % (options, tool), err[:1500])
-        same_ddl("extraction [%s] replayed by %s: isql-fb -x" % (options, tool), src, replay, drop)
+        same_ddl("extraction [%s] replayed by %s: isql-fb -x" % (options, tool), src, replay, tool_drop)
         if out_rows:
             # Without ExtractBLOBs the INSERTs leave blob columns out.
             same_rows("extraction [%s] replayed by %s" % (options, tool), src, replay, case, columns=row_columns,
                       blobs="ExtractBLOBs" in options)
+
+
+def describes(options):
+    """Whether the extraction writes its descriptions as DESCRIBE statements."""
+    return "ExtractDescriptions" in options and "UseComment" not in options and "DescriptionsAsUpdate" not in options
 
 
 def extraction_random(runner, case, folder, rnd):
@@ -306,6 +316,17 @@ def changed_pipeline(kind):
 
 
 # Models.
+EVENTS = re.compile(r"\b(BEFORE|AFTER) ((?:INSERT|UPDATE|DELETE)(?: OR (?:INSERT|UPDATE|DELETE))+)")
+
+
+def events_sorted(statement):
+    """A model knows a trigger's events, not the order they were written in (its type codes are
+    INSERT, UPDATE, DELETE in that order): the events in that order."""
+    order = ["INSERT", "UPDATE", "DELETE"]
+    return EVENTS.sub(lambda m: m.group(1) + " " + " OR ".join(sorted(m.group(2).split(" OR "), key=order.index)),
+                      statement, count=1)
+
+
 def model(runner, case, folder, rnd):
     src = make(case, folder, "source")
     path = os.path.join(folder, "source.model")
@@ -321,8 +342,8 @@ def model(runner, case, folder, rnd):
         raise Failure("model script replayed by isql-fb", err[:1500])
     # A name may begin or end with "$" or a blank, where \b finds no edge.
     lost = {n for n in names(src) if re.search(r"(?<![\w$])%s(?![\w$])" % re.escape(n), lost_text)}
-    a, b = ddl(src), ddl(fresh)
-    differ = [s for s in set(a) ^ set(b) if not any(n in s for n in lost) and not s.startswith(("GRANT", "COMMENT ON"))
+    a, b = ({events_sorted(s) for s in ddl(db)} for db in (src, fresh))
+    differ = [s for s in a ^ b if not any(n in s for n in lost) and not s.startswith(("GRANT", "COMMENT ON"))
               and "GENERATOR" not in s and "SEQUENCE" not in s]
     if differ:
         raise Failure("model replayed: isql-fb -x equal but for what model_from_db named",
