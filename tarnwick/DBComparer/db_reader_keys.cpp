@@ -174,8 +174,19 @@ void TIBDBExtract::ExtractRoles() {
 }
 
 void TIBDBExtract::ExtractGrants() {
-    // A user's own rights on a generator, exception, function or package are what making it gave:
-    // left out. A DDL privilege (object types 21-32) a user granted itself is a grant of its own.
+    // A user's own rights on a generator, exception, function or package it owns are what making it
+    // gave: left out. Such a right granted to a user that does not own the object, and a DDL privilege
+    // (object types 21-32) a user granted itself, are grants of their own.
+    const std::string notOwner =
+        caps_.HasPackages
+            ? " or prv.rdb$user <> coalesce(case prv.rdb$object_type "
+              "when 7 then (select rdb$owner_name from rdb$exceptions where rdb$exception_name = prv.rdb$relation_name) "
+              "when 14 then (select rdb$owner_name from rdb$generators where rdb$generator_name = prv.rdb$relation_name) "
+              "when 15 then (select first 1 rdb$owner_name from rdb$functions "
+              "where rdb$function_name = prv.rdb$relation_name and rdb$package_name is null) "
+              "when 18 then (select rdb$owner_name from rdb$packages where rdb$package_name = prv.rdb$relation_name) "
+              "end, prv.rdb$user)"
+            : "";
     const std::string s = "select trim(prv.rdb$user) U, trim(prv.rdb$privilege) P, prv.rdb$grant_option G, "
                           "trim(prv.rdb$relation_name) O, trim(prv.rdb$field_name) F, prv.rdb$user_type UT, "
                           "prv.rdb$object_type OT, trim(prv.rdb$grantor) GR ";
@@ -189,7 +200,7 @@ void TIBDBExtract::ExtractGrants() {
         "and prc.rdb$package_name is null union " + s +
         "from rdb$user_privileges prv where prv.rdb$object_type not in (0, 1, 2, 5, 13) "
         "and prv.rdb$grantor is not null "
-        "and (prv.rdb$grantor <> prv.rdb$user or prv.rdb$object_type between 21 and 32) "
+        "and (prv.rdb$grantor <> prv.rdb$user or prv.rdb$object_type between 21 and 32" + notOwner + ") "
         "order by 7, 1, 4, 8, 5, 2";
     // The database's owner: a grant by it is what a grant naming no grantor stands for.
     Conn().Query("select trim(rdb$owner_name) U from rdb$relations where rdb$relation_name = 'RDB$DATABASE'", {},
