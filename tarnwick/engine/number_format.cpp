@@ -29,11 +29,7 @@ std::vector<std::string_view> sections(std::string_view pattern) {
     return out;
 }
 
-struct Layout {
-    int intPlaces = 0, minInt = 0, fracPlaces = 0, minFrac = 0;
-    bool thousands = false, exponent = false, expPlus = false;
-    int expDigits = 0;
-};
+using Layout = NumberMask::Section;
 
 Layout readLayout(std::string_view s) {
     Layout l;
@@ -159,25 +155,64 @@ std::string render(std::string_view s, const Layout& l, const Digits& d, bool mi
 
 }  // namespace
 
-std::string formatFloat(std::string_view pattern, double value) {
-    if (pattern.empty() || !std::isfinite(value)) return numtext::general(value);
-    const auto parts = sections(pattern);
-    std::string_view section = parts[0];
+NumberMask::NumberMask(std::string_view pattern) : pattern_(pattern) {
+    if (pattern.empty()) return;
+    for (const std::string_view part : sections(pattern)) {
+        Section s = readLayout(part);
+        s.text = part;
+        sections_.push_back(std::move(s));
+    }
+    plain_ = sections_.size() == 1 && pattern.find_first_not_of("0#.") == std::string_view::npos &&
+             pattern.find('.') == pattern.rfind('.');
+}
+
+void NumberMask::appendPlain(std::string& out, double value) const {
+    // The digits as digitsOf makes them, laid out as render lays them for such a pattern.
+    const Section& l = sections_[0];
+    const std::string s = numtext::fixed(std::fabs(value), l.fracPlaces);
+    const std::size_t point = s.find('.');
+    std::string_view integer(s.data(), point == std::string::npos ? s.size() : point);
+    std::string_view fraction = point == std::string::npos ? std::string_view() : std::string_view(s).substr(point + 1);
+    if (integer == "0") integer = {};
+    const bool zero = integer.find_first_not_of('0') == std::string_view::npos &&
+                      fraction.find_first_not_of('0') == std::string_view::npos;
+    while (static_cast<int>(fraction.size()) > l.minFrac && !fraction.empty() && fraction.back() == '0')
+        fraction.remove_suffix(1);
+    if (value < 0 && !zero) out += '-';
+    if (static_cast<int>(integer.size()) < l.minInt) out.append(static_cast<std::size_t>(l.minInt) - integer.size(), '0');
+    out += integer;
+    if (!fraction.empty()) {
+        out += '.';
+        out += fraction;
+    }
+}
+
+void NumberMask::append(std::string& out, double value) const {
+    if (sections_.empty() || !std::isfinite(value)) {
+        out += numtext::general(value);
+        return;
+    }
+    if (plain_) return appendPlain(out, value);
+    const Section* section = &sections_[0];
     bool minus = value < 0;
-    if (value < 0 && parts.size() > 1 && !parts[1].empty()) {
-        section = parts[1];
+    if (value < 0 && sections_.size() > 1 && !sections_[1].text.empty()) {
+        section = &sections_[1];
         minus = false;
     }
-    Layout layout = readLayout(section);
-    Digits digits = digitsOf(value, layout);
-    if (digits.zero && parts.size() > 2 && !parts[2].empty()) {
-        section = parts[2];
-        layout = readLayout(section);
-        digits = digitsOf(0, layout);
+    Digits digits = digitsOf(value, *section);
+    if (digits.zero && sections_.size() > 2 && !sections_[2].text.empty()) {
+        section = &sections_[2];
+        digits = digitsOf(0, *section);
         minus = false;
     }
     if (digits.zero) minus = false;
-    return render(section, layout, digits, minus);
+    out += render(section->text, *section, digits, minus);
+}
+
+std::string formatFloat(std::string_view pattern, double value) {
+    std::string out;
+    NumberMask(pattern).append(out, value);
+    return out;
 }
 
 }  // namespace tarnwick

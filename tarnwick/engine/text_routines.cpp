@@ -30,11 +30,13 @@ std::string TrimLeft(std::string_view text) {
     return std::string(text.substr(b));
 }
 
-std::string TrimRight(std::string_view text) {
+std::string_view TrimRightView(std::string_view text) {
     std::size_t e = text.size();
     while (e > 0 && IsBlankChar(static_cast<unsigned char>(text[e - 1]))) --e;
-    return std::string(text.substr(0, e));
+    return text.substr(0, e);
 }
+
+std::string TrimRight(std::string_view text) { return std::string(TrimRightView(text)); }
 
 std::string Trim(std::string_view text) { return TrimLeft(TrimRight(text)); }
 

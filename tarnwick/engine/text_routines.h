@@ -15,6 +15,8 @@ bool SameText(std::string_view a, std::string_view b);
 std::string Trim(std::string_view text);       // codes 0..32 at both ends
 std::string TrimLeft(std::string_view text);
 std::string TrimRight(std::string_view text);
+// The same as a view into text.
+std::string_view TrimRightView(std::string_view text);
 inline bool IsBlankChar(unsigned char c) { return c <= 32; }
 
 // Number of code points of a UTF-8 text.

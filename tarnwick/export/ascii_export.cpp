@@ -43,11 +43,11 @@ std::string Quoted(std::string_view s) {
     return out;
 }
 
-// The value's text: a text value of a string field as it stands, else valueText's, kept in `made`.
+// The value's text: a text value of a string field as it stands, else what valueText makes in `made`.
 template <class ValueText>
 std::string_view CellText(const ExportField& f, const ExportValue& v, std::string& made, ValueText&& valueText) {
     if (f.kind == FieldKind::String && v.kind == ExportValue::Kind::Text) return v.text;
-    made = valueText();
+    valueText(made);
     return made;
 }
 
@@ -161,7 +161,7 @@ void AsciiExport::runTxt(RowSource& source) {
         for (std::size_t i = 0; i < n; ++i) {
             const auto p = static_cast<std::size_t>(exported_[i]);
             if (fields[p].kind == FieldKind::String && row_[p].kind == ExportValue::Kind::Text) texts[i].assign(row_[p].text);
-            else texts[i] = valueText(fields[p], row_[p], outputCaptions_[i]);
+            else valueText(fields[p], row_[p], outputCaptions_[i], texts[i]);
         }
     };
     const auto writeRow = [&](const std::vector<std::string>& texts, bool first) {
@@ -248,7 +248,7 @@ void AsciiExport::runCsv(RowSource& source) {
         for (std::size_t i = 0; i < n; ++i) {
             const auto p = static_cast<std::size_t>(exported_[i]);
             const std::string_view text =
-                CellText(fields[p], row_[p], made, [&] { return valueText(fields[p], row_[p], fields[p].name); });
+                CellText(fields[p], row_[p], made, [&](std::string& out) { valueText(fields[p], row_[p], fields[p].name, out); });
             const bool quote = (quoteStrings && fields[p].kind == FieldKind::String && !row_[p].isNull()) ||
                                NeedsCsvQuotes(text, csvComma);
             if (quote) AppendQuoted(line, text);
@@ -282,7 +282,7 @@ void AsciiExport::runDif(RowSource& source) {
         for (std::size_t i = 0; i < n; ++i) {
             const auto p = static_cast<std::size_t>(exported_[i]);
             const ExportField& f = fields[p];
-            const std::string_view value = CellText(f, row_[p], made, [&] { return valueText(f, row_[p], f.name); });
+            const std::string_view value = CellText(f, row_[p], made, [&](std::string& out) { valueText(f, row_[p], f.name, out); });
             if (f.isNumber() && !row_[p].isNull() && AppendDifNumber(text, value)) continue;
             text += "1,0\r\n";
             AppendQuoted(text, value);
@@ -325,7 +325,7 @@ void AsciiExport::runSylk(RowSource& source) {
             if (row_[p].isNull()) continue;  // an empty cell
             text += prefixes[i];
             text += y;
-            AppendSylkString(text, CellText(fields[p], row_[p], made, [&] { return valueText(fields[p], row_[p], fields[p].name); }));
+            AppendSylkString(text, CellText(fields[p], row_[p], made, [&](std::string& out) { valueText(fields[p], row_[p], fields[p].name, out); }));
             text += "\r\n";
         }
         out.write(text);

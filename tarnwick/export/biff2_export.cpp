@@ -72,11 +72,16 @@ void Biff2Export::run(RowSource& source) {
     if (n > kMaxColumns)
         throw ExportError("The spreadsheet holds at most 256 columns; the dataset has " + std::to_string(n));
     CodePage cp(codePage);
-    const auto text8 = [&](const std::string& utf8, const std::string& field, std::int64_t row) {
-        std::string b = cp.convertValue(utf8, field, row);
+    // A text in the code page, into b; what it held is replaced.
+    const auto text8Into = [&](std::string_view utf8, const std::string& field, std::int64_t row, std::string& b) {
+        cp.convertValue(utf8, field, row, b);
         if (b.size() > 255)
             throw ExportError("Field " + field + ", row " + std::to_string(row) +
                               ": a spreadsheet text holds at most 255 bytes, the value has " + std::to_string(b.size()));
+    };
+    const auto text8 = [&](const std::string& utf8, const std::string& field, std::int64_t row) {
+        std::string b;
+        text8Into(utf8, field, row, b);
         return b;
     };
     if (onBeginExport) onBeginExport();
@@ -179,6 +184,7 @@ void Biff2Export::run(RowSource& source) {
         row = 1;
     }
     bool stopped = false;
+    std::string plain, bytes;
     while (source.next(row_)) {
         if (row >= kMaxRows)
             throw ExportError(omitCaptions ? "The spreadsheet holds at most 65535 rows; the dataset has more"
@@ -198,7 +204,14 @@ void Biff2Export::run(RowSource& source) {
                         f.kind == FieldKind::Bcd) && v.kind != ExportValue::Kind::Text) {
                 number(row, i, fieldXf[i], NumberOf(v));
             } else {
-                label(row, i, 1, text8(TrimRight(PlainText(f, v)), f.name, recNo));
+                std::string_view text = v.text;
+                if (v.kind != ExportValue::Kind::Text) {
+                    plain.clear();
+                    AppendPlainText(plain, f, v);
+                    text = plain;
+                }
+                text8Into(TrimRightView(text), f.name, recNo, bytes);
+                label(row, i, 1, bytes);
             }
         }
         ++row;

@@ -4,6 +4,9 @@
 #include <cerrno>
 #include <cstdint>
 #include <iconv.h>
+#include <map>
+#include <memory>
+#include <mutex>
 
 namespace tarnwick::exporting {
 
@@ -32,57 +35,75 @@ bool DecodeUtf8(std::string_view s, std::size_t& i, std::uint32_t& cp) {
 
 }  // namespace
 
-CodePage::CodePage(const std::string& name) : name_(name) {
+namespace {
+
+// The table of each encoding named so far, kept for the process: learning one opens two
+// converters and asks 256 questions.
+const CodePage::Table& TableOf(const std::string& name) {
+    static std::mutex mutex;
+    static std::map<std::string, std::unique_ptr<const CodePage::Table>> tables;
+    std::lock_guard lock(mutex);
+    if (const auto it = tables.find(name); it != tables.end()) return *it->second;
     iconv_t cd = ::iconv_open(name.c_str(), "UTF-8");
     if (cd == reinterpret_cast<iconv_t>(-1)) throw ExportError("Unknown encoding: " + name);
-    cd_ = cd;
+    ::iconv_close(cd);
+    auto table = std::make_unique<CodePage::Table>();
     // Learn the page's bytes from the reverse conversion, when it is an 8-bit page that keeps ASCII.
     iconv_t back = ::iconv_open("UTF-8", name.c_str());
-    if (back == reinterpret_cast<iconv_t>(-1)) return;
-    bool ascii = true;
-    for (int b = 0; b < 256; ++b) {
-        char in = static_cast<char>(b);
-        char out[8];
-        char* ip = &in;
-        char* op = out;
-        std::size_t inLeft = 1, outLeft = sizeof out;
-        ::iconv(back, nullptr, nullptr, nullptr, nullptr);
-        if (::iconv(back, &ip, &inLeft, &op, &outLeft) == static_cast<std::size_t>(-1) || inLeft != 0) {
-            if (b < 0x80) ascii = false;
-            continue;
+    if (back != reinterpret_cast<iconv_t>(-1)) {
+        bool ascii = true;
+        for (int b = 0; b < 256; ++b) {
+            char in = static_cast<char>(b);
+            char out[8];
+            char* ip = &in;
+            char* op = out;
+            std::size_t inLeft = 1, outLeft = sizeof out;
+            ::iconv(back, nullptr, nullptr, nullptr, nullptr);
+            if (::iconv(back, &ip, &inLeft, &op, &outLeft) == static_cast<std::size_t>(-1) || inLeft != 0) {
+                if (b < 0x80) ascii = false;
+                continue;
+            }
+            const std::string_view u(out, sizeof out - outLeft);
+            std::uint32_t cp = 0;
+            std::size_t i = 0;
+            if (!DecodeUtf8(u, i, cp) || i != u.size()) {
+                if (b < 0x80) ascii = false;
+                continue;
+            }
+            if (b < 0x80 && cp != static_cast<std::uint32_t>(b)) ascii = false;
+            if (b < 0x80) continue;
+            if (cp < table->twoByte.size()) {
+                if (!table->twoByte[cp]) table->twoByte[cp] = static_cast<char>(b);  // the first byte wins, as in the map
+            } else {
+                table->bytes.emplace(cp, static_cast<char>(b));
+            }
         }
-        const std::string_view u(out, sizeof out - outLeft);
-        std::uint32_t cp = 0;
-        std::size_t i = 0;
-        if (!DecodeUtf8(u, i, cp) || i != u.size()) {
-            if (b < 0x80) ascii = false;
-            continue;
-        }
-        if (b < 0x80 && cp != static_cast<std::uint32_t>(b)) ascii = false;
-        if (b < 0x80) continue;
-        if (cp < twoByte_.size()) {
-            if (!twoByte_[cp]) twoByte_[cp] = static_cast<char>(b);  // the first byte wins, as in the map
-        } else {
-            bytes_.emplace(cp, static_cast<char>(b));
-        }
+        ::iconv_close(back);
+        if (ascii) table->asciiCompatible = true;
+        else *table = CodePage::Table();
     }
-    ::iconv_close(back);
-    asciiCompatible_ = ascii;
-    if (!ascii) {
-        bytes_.clear();
-        twoByte_.fill(0);
-    }
+    return *tables.emplace(name, std::move(table)).first->second;
 }
 
-CodePage::~CodePage() { ::iconv_close(static_cast<iconv_t>(cd_)); }
+}  // namespace
 
-std::optional<std::string> CodePage::convert(std::string_view utf8) {
-    if (!asciiCompatible_) return convertSlow(utf8);
+CodePage::CodePage(const std::string& name) : name_(name), table_(&TableOf(name)) {}
+
+CodePage::~CodePage() {
+    if (cd_) ::iconv_close(static_cast<iconv_t>(cd_));
+}
+
+bool CodePage::convert(std::string_view utf8, std::string& out) {
+    const Table& t = *table_;
+    const auto slow = [&] {
+        auto r = convertSlow(utf8);
+        if (r) out = *std::move(r);
+        return r.has_value();
+    };
+    if (!t.asciiCompatible) return slow();
     std::size_t i = 0;
     while (i < utf8.size() && static_cast<unsigned char>(utf8[i]) < 0x80) ++i;
-    std::string out(utf8.substr(0, i));
-    if (i == utf8.size()) return out;
-    out.reserve(utf8.size());
+    out.assign(utf8.substr(0, i));
     while (i < utf8.size()) {
         const auto c = static_cast<unsigned char>(utf8[i]);
         if (c < 0x80) {
@@ -91,34 +112,46 @@ std::optional<std::string> CodePage::convert(std::string_view utf8) {
             continue;
         }
         std::uint32_t cp = 0;
-        if (!DecodeUtf8(utf8, i, cp)) return convertSlow(utf8);  // iconv decides what the table lacks
-        if (cp < twoByte_.size()) {
-            if (!twoByte_[cp]) return convertSlow(utf8);
-            out += twoByte_[cp];
+        if (!DecodeUtf8(utf8, i, cp)) return slow();  // iconv decides what the table lacks
+        if (cp < t.twoByte.size()) {
+            if (!t.twoByte[cp]) return slow();
+            out += t.twoByte[cp];
             continue;
         }
-        const auto it = bytes_.find(cp);
-        if (it == bytes_.end()) return convertSlow(utf8);
+        const auto it = t.bytes.find(cp);
+        if (it == t.bytes.end()) return slow();
         out += it->second;
     }
+    return true;
+}
+
+std::optional<std::string> CodePage::convert(std::string_view utf8) {
+    std::string out;
+    if (!convert(utf8, out)) return std::nullopt;
     return out;
 }
 
 bool CodePage::holds(std::string_view utf8) {
-    if (!asciiCompatible_) return convertSlow(utf8).has_value();
+    const Table& t = *table_;
+    if (!t.asciiCompatible) return convertSlow(utf8).has_value();
     for (std::size_t i = 0; i < utf8.size();) {
         if (static_cast<unsigned char>(utf8[i]) < 0x80) {
             ++i;
             continue;
         }
         std::uint32_t cp = 0;
-        if (!DecodeUtf8(utf8, i, cp) || (cp < twoByte_.size() ? !twoByte_[cp] : !bytes_.count(cp)))
+        if (!DecodeUtf8(utf8, i, cp) || (cp < t.twoByte.size() ? !t.twoByte[cp] : !t.bytes.count(cp)))
             return convertSlow(utf8).has_value();
     }
     return true;
 }
 
 std::optional<std::string> CodePage::convertSlow(std::string_view utf8) {
+    if (!cd_) {
+        iconv_t opened = ::iconv_open(name_.c_str(), "UTF-8");
+        if (opened == reinterpret_cast<iconv_t>(-1)) throw ExportError("Unknown encoding: " + name_);
+        cd_ = opened;
+    }
     auto cd = static_cast<iconv_t>(cd_);
     ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
     std::string out(utf8.size() * 4 + 16, '\0');
@@ -133,7 +166,13 @@ std::optional<std::string> CodePage::convertSlow(std::string_view utf8) {
 }
 
 std::string CodePage::convertValue(std::string_view utf8, const std::string& field, std::int64_t row) {
-    if (auto r = convert(utf8)) return *std::move(r);
+    std::string out;
+    convertValue(utf8, field, row, out);
+    return out;
+}
+
+void CodePage::convertValue(std::string_view utf8, const std::string& field, std::int64_t row, std::string& out) {
+    if (convert(utf8, out)) return;
     // Name the first character that fails.
     std::size_t i = 0;
     while (i < utf8.size()) {

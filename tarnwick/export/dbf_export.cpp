@@ -8,6 +8,7 @@
 #include "tarnwick/engine/text_routines.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <set>
 
@@ -20,9 +21,14 @@ void RightAlign(std::string& s, std::size_t width) {
 }
 
 // A number with `decimals` places at most, trailing zeros dropped ("12.5"); exact decimals stay
-// exact. `mask` is "0." and `decimals` times "#".
-std::string NumberText(const ExportValue& v, int decimals, const std::string& mask) {
-    if (v.kind == ExportValue::Kind::Integer) return std::to_string(v.integer);
+// exact. `mask` is "0." and `decimals` times "#". Into out, what it held replaced.
+void NumberText(std::string& out, const ExportValue& v, int decimals, const NumberMask& mask) {
+    out.clear();
+    if (v.kind == ExportValue::Kind::Integer) {
+        char b[24];
+        out.append(b, std::to_chars(b, b + sizeof b, v.integer).ptr);
+        return;
+    }
     if (v.kind == ExportValue::Kind::Exact) {
         std::int64_t units = v.integer;
         int scale = v.scale;
@@ -33,14 +39,15 @@ std::string NumberText(const ExportValue& v, int decimals, const std::string& ma
             else if (rest <= -5) --units;
             --scale;
         }
-        std::string t = ExactText(units, scale);
-        if (t.find('.') != std::string::npos) {
-            while (t.back() == '0') t.pop_back();
-            if (t.back() == '.') t.pop_back();
+        AppendExactText(out, units, scale);
+        if (out.find('.') != std::string::npos) {
+            while (out.back() == '0') out.pop_back();
+            if (out.back() == '.') out.pop_back();
         }
-        return t == "-0" ? "0" : t;
+        if (out == "-0") out = "0";
+        return;
     }
-    return formatFloat(mask, NumberOf(v));
+    mask.append(out, NumberOf(v));
 }
 
 // The width of a float or exact decimal field: what the column's values need (sign and point
@@ -121,9 +128,9 @@ void DbfExport::run(RowSource& source) {
     }
     DbfFile table(fileName, defs, mark);
     const auto& made = table.fields();
-    std::vector<std::string> masks;  // the number mask of each field
-    for (const DbfField& d : made) masks.push_back("0." + std::string(static_cast<std::size_t>(std::max(d.decimals, 0)), '#'));
-    std::string text;
+    std::vector<NumberMask> masks;  // the number mask of each field
+    for (const DbfField& d : made) masks.emplace_back("0." + std::string(static_cast<std::size_t>(std::max(d.decimals, 0)), '#'));
+    std::string text, plain;
     const std::string timeMask = formats.timeFormat, dateTimeMask = formats.dateTimeFormat;
     const auto tooWide = [&](const ExportField& f, std::int64_t row, const std::string& text, const DbfField& d) {
         std::string m = "Field ";
@@ -174,7 +181,7 @@ void DbfExport::run(RowSource& source) {
                     else table.writeBlank(i);
                     continue;
                 case 'N':
-                    text = NumberText(v, d.decimals, masks[i]);
+                    NumberText(text, v, d.decimals, masks[i]);
                     if (text.size() > width) throw tooWide(f, recNo, text, d);
                     RightAlign(text, width);
                     break;
@@ -183,12 +190,11 @@ void DbfExport::run(RowSource& source) {
                     const std::string& mask = f.kind == FieldKind::Time       ? timeMask
                                               : f.kind == FieldKind::DateTime ? dateTimeMask
                                                                               : kNoMask;
-                    std::string made;
-                    std::string_view utf8;
-                    if (f.isDateTime() && v.kind == ExportValue::Kind::DateTime) utf8 = made = DateTimeText(f.kind, mask, v.date, v.time);
-                    else if (v.kind == ExportValue::Kind::Text) utf8 = v.text;
-                    else utf8 = made = PlainText(f, v);
-                    text = cp.convertValue(utf8, f.name, recNo);
+                    plain.clear();
+                    if (f.isDateTime() && v.kind == ExportValue::Kind::DateTime) AppendDateTimeText(plain, f.kind, mask, v.date, v.time);
+                    else if (v.kind != ExportValue::Kind::Text) AppendPlainText(plain, f, v);
+                    const std::string_view utf8 = v.kind == ExportValue::Kind::Text ? std::string_view(v.text) : plain;
+                    cp.convertValue(utf8, f.name, recNo, text);
                     if (text.size() > width) throw tooWide(f, recNo, "\"" + std::string(utf8) + "\"", d);
                 }
             }

@@ -8,6 +8,7 @@
 #include "tarnwick/engine/text_routines.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
 
 namespace tarnwick::exporting {
@@ -69,28 +70,60 @@ std::size_t Utf8Length(std::string_view s) {
     return n;
 }
 
-std::string ExactText(std::int64_t units, int scale) {
+void AppendExactText(std::string& out, std::int64_t units, int scale) {
     const bool minus = units < 0;
     const std::uint64_t u = minus ? 0 - static_cast<std::uint64_t>(units) : static_cast<std::uint64_t>(units);
-    std::string digits = std::to_string(u);
+    char b[24];
+    const auto n = static_cast<std::size_t>(std::to_chars(b, b + sizeof b, u).ptr - b);
+    const std::string_view digits(b, n);
     const auto places = static_cast<std::size_t>(std::max(scale, 0));
-    if (places > 0 && digits.size() <= places) digits = std::string(places + 1 - digits.size(), '0') + digits;
-    std::string out;
-    out.reserve(digits.size() + 2);
     if (minus) out += '-';
-    out.append(digits, 0, digits.size() - places);
-    if (places > 0) {
-        out += '.';
-        out.append(digits, digits.size() - places, places);
+    if (places == 0) {
+        out += digits;
+        return;
     }
+    if (n <= places) {
+        out += "0.";
+        out.append(places - n, '0');
+        out += digits;
+        return;
+    }
+    out += digits.substr(0, n - places);
+    out += '.';
+    out += digits.substr(n - places);
+}
+
+std::string ExactText(std::int64_t units, int scale) {
+    std::string out;
+    AppendExactText(out, units, scale);
     return out;
 }
+
+namespace {
+
+// 10^0 .. 10^22, each exact in a double.
+constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The double nearest the decimal that ExactText writes. When the units and the power of ten are
+// both exact in a double, their quotient is that double: IEEE division rounds correctly.
+double ExactNumber(std::int64_t units, int scale) {
+    constexpr std::int64_t kExact = std::int64_t{1} << 53;
+    if (units >= -kExact && units <= kExact && scale <= 22)
+        return scale <= 0 ? static_cast<double>(units) : static_cast<double>(units) / kPowersOfTen[scale];
+    const std::string text = ExactText(units, scale);
+    double d = 0;
+    std::from_chars(text.data(), text.data() + text.size(), d);
+    return d;
+}
+
+}  // namespace
 
 double NumberOf(const ExportValue& v) {
     switch (v.kind) {
         case ExportValue::Kind::Boolean: return v.boolean ? 1 : 0;
         case ExportValue::Kind::Integer: return static_cast<double>(v.integer);
-        case ExportValue::Kind::Exact: return std::strtod(ExactText(v.integer, v.scale).c_str(), nullptr);
+        case ExportValue::Kind::Exact: return ExactNumber(v.integer, v.scale);
         case ExportValue::Kind::Real: return v.real;
         case ExportValue::Kind::Text: return numtext::parseDouble(v.text).value_or(0);
         case ExportValue::Kind::DateTime: return SerialOf(v.date, v.time);
@@ -124,8 +157,12 @@ char* Digits(char* p, int v, int width) {
 
 }  // namespace
 
-std::string DateTimeText(FieldKind kind, const std::string& mask, const fbapi::Date& d, const fbapi::Time& t) {
-    if (!mask.empty()) return FormatDateTime(mask, d, t);
+void AppendDateTimeText(std::string& out, FieldKind kind, const std::string& mask, const fbapi::Date& d,
+                        const fbapi::Time& t) {
+    if (!mask.empty()) {
+        out += FormatDateTime(mask, d, t);
+        return;
+    }
     char b[64];
     char* p = b;
     const bool midnight = t.hour == 0 && t.minute == 0 && t.second == 0 && t.fraction == 0;
@@ -144,21 +181,37 @@ std::string DateTimeText(FieldKind kind, const std::string& mask, const fbapi::D
         *p++ = ':';
         p = Digits(p, t.second, 2);
     }
-    return std::string(b, p);
+    out.append(b, p);
+}
+
+std::string DateTimeText(FieldKind kind, const std::string& mask, const fbapi::Date& d, const fbapi::Time& t) {
+    std::string out;
+    AppendDateTimeText(out, kind, mask, d, t);
+    return out;
+}
+
+void AppendPlainText(std::string& out, const ExportField& f, const ExportValue& v) {
+    switch (v.kind) {
+        case ExportValue::Kind::Null: return;
+        case ExportValue::Kind::Boolean: out += v.boolean ? "True" : "False"; return;
+        case ExportValue::Kind::Integer: {
+            char b[24];
+            out.append(b, std::to_chars(b, b + sizeof b, v.integer).ptr);
+            return;
+        }
+        case ExportValue::Kind::Exact: AppendExactText(out, v.integer, v.scale); return;
+        case ExportValue::Kind::Real: out += numtext::general(v.real); return;
+        case ExportValue::Kind::Text: out += v.text; return;
+        case ExportValue::Kind::DateTime:
+            AppendDateTimeText(out, f.isDateTime() ? f.kind : FieldKind::DateTime, {}, v.date, v.time);
+            return;
+    }
 }
 
 std::string PlainText(const ExportField& f, const ExportValue& v) {
-    switch (v.kind) {
-        case ExportValue::Kind::Null: return {};
-        case ExportValue::Kind::Boolean: return v.boolean ? "True" : "False";
-        case ExportValue::Kind::Integer: return std::to_string(v.integer);
-        case ExportValue::Kind::Exact: return ExactText(v.integer, v.scale);
-        case ExportValue::Kind::Real: return numtext::general(v.real);
-        case ExportValue::Kind::Text: return v.text;
-        case ExportValue::Kind::DateTime:
-            return DateTimeText(f.isDateTime() ? f.kind : FieldKind::DateTime, {}, v.date, v.time);
-    }
-    return {};
+    std::string out;
+    AppendPlainText(out, f, v);
+    return out;
 }
 
 bool Export::isExported(const ExportField& f) const {
@@ -208,33 +261,46 @@ std::optional<std::string> Export::userFormat(const std::string& name) const {
     return std::nullopt;
 }
 
-std::string Export::valueText(const ExportField& f, const ExportValue& v, const std::string& key) const {
-    if (v.isNull()) return {};
+const NumberMask& Export::mask(const std::string& pattern) const {
+    for (const NumberMask& m : masks_)
+        if (m.pattern() == pattern) return m;
+    return masks_.emplace_back(pattern);
+}
+
+void Export::valueText(const ExportField& f, const ExportValue& v, const std::string& key, std::string& out) const {
+    out.clear();
+    if (v.isNull()) return;
     const std::optional<std::string> user = userFormats.empty() ? std::nullopt : userFormat(key);
     switch (f.kind) {
         case FieldKind::SmallInt:
         case FieldKind::Integer:
             if (!user && v.kind == ExportValue::Kind::Integer && formats.integerFormat == "0")
-                return std::to_string(v.integer);
-            return formatFloat(user ? *user : formats.integerFormat, NumberOf(v));
+                return AppendPlainText(out, f, v);
+            return mask(user ? *user : formats.integerFormat).append(out, NumberOf(v));
         case FieldKind::Float:
             if (v.kind == ExportValue::Kind::Real || v.kind == ExportValue::Kind::Integer)
-                return formatFloat(user ? *user : formats.floatFormat, NumberOf(v));
+                return mask(user ? *user : formats.floatFormat).append(out, NumberOf(v));
             break;
         case FieldKind::Date:
         case FieldKind::Time:
         case FieldKind::DateTime:
             if (v.kind == ExportValue::Kind::DateTime) {
-                const std::string& mask = user ? *user
-                                          : f.kind == FieldKind::Date ? formats.dateFormat
-                                          : f.kind == FieldKind::Time ? formats.timeFormat
-                                                                      : formats.dateTimeFormat;
-                return DateTimeText(f.kind, mask, v.date, v.time);
+                const std::string& m = user ? *user
+                                       : f.kind == FieldKind::Date ? formats.dateFormat
+                                       : f.kind == FieldKind::Time ? formats.timeFormat
+                                                                   : formats.dateTimeFormat;
+                return AppendDateTimeText(out, f.kind, m, v.date, v.time);
             }
             break;
         default: break;
     }
-    return PlainText(f, v);
+    AppendPlainText(out, f, v);
+}
+
+std::string Export::valueText(const ExportField& f, const ExportValue& v, const std::string& key) const {
+    std::string out;
+    valueText(f, v, key, out);
+    return out;
 }
 
 }  // namespace tarnwick::exporting

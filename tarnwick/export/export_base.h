@@ -4,6 +4,7 @@
 // request, the exported-field rule and the checks at the start of a run. Value texts never
 // depend on the process locale: "." is the decimal separator, dates read yyyy-mm-dd, times hh:nn:ss.
 #include "tarnwick/export/row_source.h"
+#include "tarnwick/engine/number_format.h"
 
 #include <cstdint>
 #include <functional>
@@ -69,18 +70,28 @@ protected:
     // The value's text: NULL empty; numbers by the field's user format (looked up by `key`) or
     // the default formats; exact numbers and 64-bit integers exact; dates and times by masks.
     std::string valueText(const ExportField& f, const ExportValue& v, const std::string& key) const;
+    // The same into out, what it held replaced: a writer keeps one buffer for every value.
+    void valueText(const ExportField& f, const ExportValue& v, const std::string& key, std::string& out) const;
+    // The pattern read once a run.
+    const NumberMask& mask(const std::string& pattern) const;
+
+private:
+    mutable std::vector<NumberMask> masks_;
 };
 
 // The plain text of a value: no mask, exact numbers exact, a date-time in the general form.
 std::string PlainText(const ExportField& f, const ExportValue& v);
+void AppendPlainText(std::string& out, const ExportField& f, const ExportValue& v);
 // An exact decimal as text: "-12.3400".
 std::string ExactText(std::int64_t units, int scale);
+void AppendExactText(std::string& out, std::int64_t units, int scale);
 // The number a value holds (0 for a text that is no number).
 double NumberOf(const ExportValue& v);
 // Days since 1899-12-30, the fraction of the day being the time.
 double SerialOf(const fbapi::Date& d, const fbapi::Time& t);
 // A date-time by a mask; an empty mask gives the field kind's general form.
 std::string DateTimeText(FieldKind kind, const std::string& mask, const fbapi::Date& d, const fbapi::Time& t);
+void AppendDateTimeText(std::string& out, FieldKind kind, const std::string& mask, const fbapi::Date& d, const fbapi::Time& t);
 // Characters (code points) of a UTF-8 text.
 std::size_t Utf8Length(std::string_view s);
 // "&", "<", ">" and the double quote as entities; with `controls` also tab, line feed and carriage

@@ -112,7 +112,7 @@ ReadAheadRows::ReadAheadRows(RowSource& inner, std::size_t limit) : inner_(inner
 
 bool ReadAheadRows::next(std::vector<ExportValue>& row) {
     if (at_ < held_.rows()) {
-        held_.take(at_, row);
+        held_.take(row);
         ++at_;
         return true;
     }
@@ -141,9 +141,9 @@ std::string ReadAheadRows::ChooseCodePage(FileFormat format, bool dos, const std
     const auto& fields = inner_.fields();
     for (std::size_t f = 0; f < fields.size(); ++f)
         if (fields[f].visible) take(fields[f].displayName(), fields[f].displayName(), 0);
-    for (std::size_t r = 0; r < held_.rows(); ++r)
-        for (std::size_t f = 0; f < held_.width(r) && f < texts.size(); ++f)
-            if (texts[f] && held_.isText(r, f)) take(held_.text(r, f), fields[f].name, recNos_[r]);
+    held_.forEachText([&](std::size_t r, std::size_t f, std::string_view text) {
+        if (f < texts.size() && texts[f]) take(text, fields[f].name, recNos_[r]);
+    });
     for (std::size_t k = 0; k < pages.size(); ++k)
         if (holds[k]) return pages[k]->name();
     return pages.front()->name();

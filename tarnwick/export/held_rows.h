@@ -1,12 +1,15 @@
 #pragma once
-// Rows kept in memory between reading and writing, packed: 16 bytes a value and one buffer for
-// every text. An export that reads all its rows before writing the first (to choose a code page)
-// spent most of its time on the memory of full values (96 bytes each, a text allocated apiece).
+// Rows kept in memory between reading and writing, packed one after the other in large blocks:
+// a byte for the kind, numbers in as few bytes as they need, texts inline. An export that reads
+// all its rows before writing the first (to choose a code page) spent most of its time on fresh
+// memory: full values took 96 bytes each, a text allocated apiece; 16 bytes a value still
+// faulted in a page for every 256 values.
+#include "tarnwick/export/bulk_memory.h"
 #include "tarnwick/export/row_source.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -16,32 +19,24 @@ class HeldRows {
 public:
     // Keeps a copy of the row's values.
     void append(const std::vector<ExportValue>& row);
-    std::size_t rows() const noexcept { return starts_.size() - 1; }
-    std::size_t width(std::size_t r) const { return starts_[r + 1] - starts_[r]; }
-    // The row's values again; rows are taken in order, and what was taken is let go.
-    void take(std::size_t r, std::vector<ExportValue>& row);
-    // The text of a value (empty for other kinds).
-    bool isText(std::size_t r, std::size_t field) const;
-    std::string_view text(std::size_t r, std::size_t field) const;
+    std::size_t rows() const noexcept { return rows_; }
+    // The next row not yet taken, its values again; what was taken is let go. False after the last.
+    bool take(std::vector<ExportValue>& row);
+    // Every text value of the rows not yet taken, in order: its row (0 the first held), field and text.
+    void forEachText(const std::function<void(std::size_t row, std::size_t field, std::string_view text)>& f) const;
 
 private:
-    struct Held {
-        std::int64_t a = 0;   // integer, exact units, real's bits, text block and offset, packed date
-        std::uint32_t b = 0;  // text length, time of day in 1/10000 s
-        std::uint8_t kind = 0;
-        std::int8_t scale = 0;
-        bool boolean = false;
+    struct Block {
+        BulkMemory memory;
+        std::size_t used = 0;
     };
-    static constexpr std::size_t kBlock = 4096;
-    const Held& at(std::size_t i) const { return blocks_[i / kBlock][i % kBlock]; }
-    std::string_view textOf(const Held& h) const;
+    static constexpr std::size_t kBlock = 2 * BulkMemory::kHugePage;
 
-    std::vector<std::vector<Held>> blocks_;
-    std::size_t count_ = 0;
-    std::vector<std::size_t> starts_{0};  // where each row begins, and one past the last
-    // Texts in blocks that never move: a growing buffer copied itself again and again.
-    static constexpr std::size_t kTextBlock = 256 * 1024;
-    std::vector<std::string> texts_;
+    std::vector<Block> blocks_;
+    std::size_t rows_ = 0;
+    std::size_t taken_ = 0;     // rows given back
+    std::size_t readBlock_ = 0;  // where the next row to take starts
+    std::size_t readAt_ = 0;
 };
 
 }  // namespace tarnwick::exporting

@@ -188,7 +188,12 @@ void HtmlExport::run(RowSource& source) {
                 if (v.text.empty()) t += "&nbsp";
                 else AppendCellText(t, v.text);
             } else {
-                cell = f.kind == FieldKind::Date || f.kind == FieldKind::Time ? PlainText(f, v) : valueText(f, v, f.name);
+                if (f.kind == FieldKind::Date || f.kind == FieldKind::Time) {
+                    cell.clear();
+                    AppendPlainText(cell, f, v);
+                } else {
+                    valueText(f, v, f.name, cell);
+                }
                 if (cell.empty()) t += "&nbsp";
                 else AppendCellText(t, cell);
             }

@@ -93,17 +93,26 @@ void XmlDatapacket::saveToFile(RowSource* source, const std::string& fileName) {
                 t += " size=\"-1\"/>\r\n";
             } else if (f.isNumber() || f.kind == FieldKind::Boolean) {
                 t += " value=\"";
-                AppendEscapedMarkup(t, PlainText(f, v), true);
+                // A number's or a boolean's text holds nothing to escape; a text in such a field may.
+                if (v.kind == ExportValue::Kind::Text) AppendEscapedMarkup(t, v.text, true);
+                else AppendPlainText(t, f, v);
                 t += "\"/>\r\n";
             } else {
                 // The value's bytes: a blob's or a text's own, else its plain text; converted with an encoding.
                 std::string_view text;
                 if (f.kind == FieldKind::Blob || (v.kind == ExportValue::Kind::Text && !cp)) text = v.text;
                 else {
-                    if (v.kind != ExportValue::Kind::Text) plain = PlainText(f, v);
+                    if (v.kind != ExportValue::Kind::Text) {
+                        plain.clear();
+                        AppendPlainText(plain, f, v);
+                    }
                     const std::string& utf8 = v.kind == ExportValue::Kind::Text ? v.text : plain;
-                    if (cp) text = converted = cp->convertValue(utf8, f.name, recNo);
-                    else text = utf8;
+                    if (cp) {
+                        cp->convertValue(utf8, f.name, recNo, converted);
+                        text = converted;
+                    } else {
+                        text = utf8;
+                    }
                 }
                 const bool asText = !cp ? false
                                     : f.kind == FieldKind::String ? (options & xmloStringFieldsAsText) != 0

@@ -5,6 +5,7 @@
 #include "tarnwick/block/runtime/block_error.h"
 #include "tarnwick/block/runtime/convert.h"
 #include "tarnwick/block/runtime/datetime.h"
+#include "tarnwick/block/runtime/value_firebird.h"
 #include "tarnwick/export/export_error.h"
 #include "tarnwick/export/export_file.h"
 
@@ -48,6 +49,14 @@ ex::ExportField ExportFieldOf(const FieldDef& d, const std::string& typeText) {
     return f;
 }
 
+void FillDateTime(ex::ExportValue& e, double dateTime) {
+    const datetime::Date d = datetime::decodeDate(dateTime);
+    const datetime::Time t = datetime::decodeTime(dateTime);
+    e.kind = ex::ExportValue::Kind::DateTime;
+    e.date = {d.year, d.month, d.day};
+    e.time = {t.hour, t.minute, t.second, t.millisecond * 10};
+}
+
 // Fills e in place: a text keeps the buffer of the row before.
 void FillExportValue(ex::ExportValue& e, const Value& v) {
     using K = ex::ExportValue::Kind;
@@ -63,21 +72,15 @@ void FillExportValue(ex::ExportValue& e, const Value& v) {
             return;
         case ValueType::Double: e.kind = K::Real; e.real = v.asDouble(); return;
         case ValueType::Text: e.kind = K::Text; e.text.assign(v.asText()); return;
-        case ValueType::DateTime: {
-            const datetime::Date d = datetime::decodeDate(v.asDateTime());
-            const datetime::Time t = datetime::decodeTime(v.asDateTime());
-            e.kind = K::DateTime;
-            e.date = {d.year, d.month, d.day};
-            e.time = {t.hour, t.minute, t.second, t.millisecond * 10};
-            return;
-        }
+        case ValueType::DateTime: FillDateTime(e, v.asDateTime()); return;
         default: e.kind = K::Text; e.text = toText(v); return;
     }
 }
 
 // Fills e from a Firebird column of the current row without the block value between: the kinds
-// whose block value holds them unchanged. False for the rest (FLOAT, times, blobs, arrays), which
-// take the block's conversion so their values stay as the block gives them.
+// whose block value holds them unchanged, and times by the block's own arithmetic (a double of
+// days, then whole milliseconds). False for the rest (FLOAT, blobs, arrays), which take the
+// block's conversion so their values stay as the block gives them.
 bool FillFromFirebird(ex::ExportValue& e, const fbapi::Statement& st, int c, fbapi::FieldType type) {
     using K = ex::ExportValue::Kind;
     using T = fbapi::FieldType;
@@ -89,6 +92,8 @@ bool FillFromFirebird(ex::ExportValue& e, const fbapi::Statement& st, int c, fba
         case T::BigInt:
         case T::Double:
         case T::Date:
+        case T::Time:
+        case T::Timestamp:
         case T::Boolean: break;
         default: return false;
     }
@@ -114,6 +119,8 @@ bool FillFromFirebird(ex::ExportValue& e, const fbapi::Statement& st, int c, fba
             e.date = st.getDate(c);
             e.time = {0, 0, 0, 0};
             break;
+        case T::Time: FillDateTime(e, datetime::checked(DateTimeOf(st.getTime(c)))); break;
+        case T::Timestamp: FillDateTime(e, datetime::checked(DateTimeOf(st.getTimestamp(c)))); break;
         default: e.kind = K::Boolean; e.boolean = st.getBool(c); break;
     }
     return true;

@@ -41,6 +41,10 @@ fbapi::Timestamp timestampOf(double dateTime) {
 
 }  // namespace
 
+double DateTimeOf(const fbapi::Time& t) { return timeOf(t); }
+
+double DateTimeOf(const fbapi::Timestamp& ts) { return datetime::combine(dayOf(ts.date), timeOf(ts.time)); }
+
 Value FromFirebird(const fbapi::Value& v) {
     using K = fbapi::Value::Kind;
     switch (v.kind()) {
@@ -55,11 +59,8 @@ Value FromFirebird(const fbapi::Value& v) {
     case K::Text:
     case K::Bytes: return Value::text(v.bytesRef());
     case K::Date: return Value::dateTime(dayOf(v.asDate()));
-    case K::Time: return Value::dateTime(timeOf(v.asTime()));
-    case K::Timestamp: {
-        const fbapi::Timestamp ts = v.asTimestamp();
-        return Value::dateTime(datetime::combine(dayOf(ts.date), timeOf(ts.time)));
-    }
+    case K::Time: return Value::dateTime(DateTimeOf(v.asTime()));
+    case K::Timestamp: return Value::dateTime(DateTimeOf(v.asTimestamp()));
     case K::Array: {
         ArrayValue a;
         for (const fbapi::Value& e : v.asArray().elements) a.items.push_back(FromFirebird(e));

@@ -9,6 +9,10 @@ namespace tarnwick::block {
 // Integers of scale 0 become Int32 or Int64, scaled ones Decimal; DATE, TIME and TIMESTAMP become
 // date-times (a TIME has date part 0); byte strings become texts of those bytes; arrays array values.
 Value FromFirebird(const fbapi::Value& v);
+// The date-time FromFirebird makes of a TIME (date part 0) and of a TIMESTAMP, for a reader of many
+// rows that skips the value between.
+double DateTimeOf(const fbapi::Time& t);
+double DateTimeOf(const fbapi::Timestamp& ts);
 // Date-times become timestamps; arrays have no form as a parameter (BlockError Conversion).
 fbapi::Value ToFirebird(const Value& v);
 

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -535,6 +536,25 @@ TEST_F(ExportTest, OptionsTypesAndStop) {
     EXPECT_EQ(read(path("s.csv")), "ID;NAME\r\n1;Ann\r\n2;Ann\r\n");
 }
 
+// A spreadsheet's number of an exact decimal is the double its text reads as, also past the
+// quotient that is exact (units beyond 2^53, more than 22 places) and for a negative scale.
+TEST(ExportNumbers, AnExactDecimalIsTheNumberItsTextReads) {
+    constexpr std::int64_t kTwo53 = std::int64_t{1} << 53;
+    const struct {
+        std::int64_t units;
+        int scale;
+    } cases[] = {
+        {0, 4},           {123456789, 4},          {-5, 4},  {1, 22},      {-1, 23},
+        {kTwo53, 4},      {kTwo53 + 1, 4},         {-kTwo53 - 1, 2}, {7, 0},  {7, -4},
+        {std::numeric_limits<std::int64_t>::max(), 18}, {std::numeric_limits<std::int64_t>::min(), 4},
+        {9007199254740993, 0}, {123456789012345678, 9}, {-33333333, 8}, {2675, 3},
+    };
+    for (const auto& c : cases) {
+        const std::string text = ExactText(c.units, c.scale);
+        EXPECT_EQ(NumberOf(ExportValue::ofExact(c.units, c.scale)), std::strtod(text.c_str(), nullptr)) << text;
+    }
+}
+
 // Rows read ahead come back value for value, every kind at its edges, whatever the row's width.
 TEST(ReadAheadRowsTest, GivesBackEveryValueAsRead) {
     using V = ExportValue;
@@ -546,7 +566,9 @@ TEST(ReadAheadRowsTest, GivesBackEveryValueAsRead) {
          V::ofDateTime({9999, 12, 31}, {23, 59, 59, 9999}), V::null()},
         {V::ofText(std::string(5000, 'x'))},  // a row shorter than the others
     };
-    for (int i = 0; i < 3000; ++i) rows.push_back({V::ofInt(i), V::ofText(std::to_string(i))});  // past a block
+    for (int i = 0; i < 3000; ++i) rows.push_back({V::ofInt(i), V::ofText(std::to_string(i))});
+    rows[7] = {V::ofText(std::string(5 << 20, 'y')), V::ofInt(7)};  // longer than a block of held rows
+    for (int i = 8; i < 1600; ++i) rows[i][1] = V::ofText(std::string(4000, static_cast<char>('a' + i % 26)));  // over blocks
     std::vector<ExportField> fields(7);
     VectorRowSource source(fields, rows);
     ReadAheadRows ahead(source, 2000);

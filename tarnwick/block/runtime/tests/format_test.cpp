@@ -2,6 +2,7 @@
 #include "tarnwick/block/functions/format_text.h"
 #include "tarnwick/block/runtime/block_error.h"
 #include "tarnwick/block/runtime/convert.h"
+#include "tarnwick/engine/number_format.h"
 
 namespace tarnwick::block::testing {
 namespace {
@@ -87,6 +88,22 @@ TEST(FormatFloat, Patterns) {
     };
     for (const auto& c : cases) EXPECT_EQ(formatFloat(c.pattern, c.value), c.expected) << c.pattern;
     EXPECT_EQ(toText(call("uvac_FormatFloat", {"0.000", Value::text("2.5")})), "2.500");
+}
+
+// A pattern of placeholders and a point takes a shorter way; an empty quoted text sends the same
+// pattern the general way, which must give the same text.
+TEST(FormatFloat, PlainPatternsAsTheGeneralWay) {
+    const char* const patterns[] = {"0", "#", "0.00", "#0.00", "00.00", "#.##", "0.####", "000.0#", ".", "#.", "0.0000000000000000000"};
+    const double values[] = {0, -0.0, 0.5, -0.5, 1.5, 2.5, -2.5, 0.125, -0.125, 2.675, 1234.5, -1234.5, 0.004, -0.004,
+                             -0.005, 99.995, 1e15 / 3, -1e15 / 3, 17517938036359.15625, 9007199254740993.0, 1e21, 1e-7,
+                             123456789012.345, 1.0 / 3, -2.0 / 3, 4.35, 0.045};
+    for (const char* p : patterns)
+        for (const double v : values) {
+            std::string plain, general;
+            NumberMask(p).append(plain, v);
+            NumberMask(std::string(p) + "''").append(general, v);
+            EXPECT_EQ(plain, general) << p << " " << v;
+        }
     EXPECT_THROW(call("uvac_FormatFloat", {"0", null()}), BlockError);
 }
 
