@@ -35,6 +35,9 @@ namespace {
 constexpr const char* kScheme = "tarnwick-form";
 constexpr const char* kLinkPrefix = "tarnwick-link:";
 constexpr const char* kNavigateErrorPrefix = "tarnwick-navigate-error:";
+// A guard against a page that never answers, not a measure: the browser's first start on a busy
+// machine takes tens of seconds, and a guard hit reads as an empty answer.
+constexpr int kPageWaitMs = 120000;
 
 // A frame that could not be loaded shows the browser's error page, whose data names the address.
 // Runs in every frame.
@@ -200,7 +203,7 @@ void FormWindow::SetHtml(const QString& html) {
     QEventLoop loop;
     QObject::connect(page(), &QWebEnginePage::loadFinished, &loop, [&loop] { loop.quit(); });
     page()->load(QUrl(QString::fromLatin1("%1:/%2").arg(QLatin1String(kScheme)).arg(id_)));
-    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+    QTimer::singleShot(kPageWaitMs, &loop, &QEventLoop::quit);
     const QPointer<FormWindow> self(this);
     loading_ = true;
     {
@@ -326,7 +329,7 @@ T Await(FormWindow* form, const std::function<void(std::function<void(const T&)>
         if (state->loop) state->loop->quit();
     });
     if (!state->done) {
-        QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+        QTimer::singleShot(kPageWaitMs, &loop, &QEventLoop::quit);
         const NestedLoop nested(form);
         loop.exec();
     }
