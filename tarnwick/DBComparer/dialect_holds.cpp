@@ -383,6 +383,8 @@ void Leaving::Seed(const std::vector<TDbObj*>& unread) {
         Name(t.get());
         for (const auto& f : t->Fields.Items()) {
             Name(f.get());
+            if (!f->NotNullName.empty() && !BareInDialect1(f->NotNullName))
+                Mark(f.get(), ": NOT NULL constraint " + Q3(f->NotNullName) + ", a name SQL dialect 1 cannot hold");
             // A computed column's type the master's server derived is the target's to derive.
             if (!f->IsComputed() || f->TypeStated) Type(f.get(), "");
             Texts(f.get(), {&f->Source, &f->DefaultSource});
