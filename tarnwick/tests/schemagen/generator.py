@@ -132,7 +132,7 @@ class Gen:
         for _ in range(r.randint(1, 5)):
             cols.append(self.column(name, pool, key_of))
         parts = [Part(c["decl"], c["key"], c["deps"], removable=c["key"] is not None,
-                      copy_keeps=c["notnull"] and " DEFAULT " not in c["decl"] and " IDENTITY" not in c["decl"])
+                      copy_keeps=" IDENTITY" in c["decl"] or c["notnull"] and " DEFAULT " not in c["decl"])
                  for c in cols]
         # Foreign keys need the primary key: they read its key.
         pk_key = "PKC:" + name.raw
