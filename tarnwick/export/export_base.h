@@ -7,6 +7,7 @@
 #include "tarnwick/engine/number_format.h"
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -76,7 +77,7 @@ protected:
     const NumberMask& mask(const std::string& pattern) const;
 
 private:
-    mutable std::vector<NumberMask> masks_;
+    mutable std::deque<NumberMask> masks_;  // a deque: the references mask() gave stay good
 };
 
 // The plain text of a value: no mask, exact numbers exact, a date-time in the general form.

@@ -125,7 +125,7 @@ def extraction(runner, case, folder, rnd, options=DEFAULT_OPTIONS):
         tool_drop = drop
         if tool == "isql-fb" and describes(options):
             # isql-fb knows no DESCRIBE: the descriptions are tarnwick-run's to replay.
-            text = re.sub(rb"(^|\n)DESCRIBE [^\n]*(\r?\n[^\n]*?)*?;(?=\r?\n|$)", b"\\1", text)
+            text = without_describe(text)
             tool_drop = drop + ["COMMENT ON"]
         file = os.path.join(folder, "replay_%s.sql" % tool)
         with open(file, "wb") as f:
@@ -143,6 +143,16 @@ def extraction(runner, case, folder, rnd, options=DEFAULT_OPTIONS):
             # Without ExtractBLOBs the INSERTs leave blob columns out.
             same_rows("extraction [%s] replayed by %s" % (options, tool), src, replay, case, columns=row_columns,
                       blobs="ExtractBLOBs" in options)
+
+
+DESCRIBE_STATEMENT = r"(^|\n)DESCRIBE [^\n]*(\r?\n[^\n]*?)*?;(?=\r?\n|$)"
+
+
+def without_describe(text):
+    """A script (text or bytes) without its DESCRIBE statements, which isql-fb does not know."""
+    if isinstance(text, bytes):
+        return re.sub(DESCRIBE_STATEMENT.encode(), b"\\1", text)
+    return re.sub(DESCRIBE_STATEMENT, "\\1", text)
 
 
 def describes(options):
@@ -166,7 +176,7 @@ def apply_script(runner, case, target, script_path, dialect, step):
     text = text.replace("CONNECT '%s'" % target, "CONNECT '%s'" % twin)
     text = re.sub(r"(^|\n)RECONNECT;", "\\1COMMIT;\nCONNECT '%s' USER 'SYSDBA';" % twin, text)
     # isql-fb knows no DESCRIBE: descriptions are left to tarnwick-run.
-    text = re.sub(r"(^|\n)DESCRIBE [^\n]*(\n[^\n]*?)*?;(?=\n)", "\\1", text)
+    text = without_describe(text)
     isql_path = script_path[:-4] + "_isql.sql"
     with open(isql_path, "w", encoding="utf-8") as f:
         f.write(text)
