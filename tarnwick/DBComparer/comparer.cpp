@@ -323,6 +323,7 @@ void TDBComparer::RunPhases() {
             CreateDefaults(*SQLExec, Pointers(M().Other.*list), Pointers(T().Other.*list));
             AlterDefaults(*SQLExec, Pointers(M().Other.*list), Pointers(T().Other.*list));
         }
+    if (Has(coTrigger)) DropEventTriggers();
     if (HasConstraints()) DropChangedConstraints();
     CreateCollations();
     if (Has(coDomain)) {

@@ -258,6 +258,7 @@ private:
     void CreateDomains();
     void DeclareFunctions();
     void EmptyProcedures();
+    void DropEventTriggers();
     void DropTriggers();
     void DropIndices();
     void DropViews();

@@ -6,11 +6,30 @@
 
 namespace tarnwick::dbc {
 
+namespace {
+// A database or DDL trigger fires on the script's own statements and commits.
+bool FiresOnEvents(const TTrgData& tr) { return !tr.DBEvent.empty() || !tr.DdlEvent.empty(); }
+}  // namespace
+
+void TDBComparer::DropEventTriggers() {
+    Banner banner(*this, "/* Drop Trigger... */");
+    // Before any body is emptied or dropped: a going DDL trigger that calls a routine would fire
+    // on every later drop and fail it ("unimplemented package").
+    for (const auto& [k, tr] : T().Triggers)
+        if (Gone(tr.get()) && FiresOnEvents(*tr)) {
+            banner();
+            AddKindText(RunDropText(*tr), *tr, ot::Trigger, act::Drop);
+        }
+    // A DDL trigger fires on its own drop: the routines and views it ran stay in use in this
+    // attachment ("object ... is in use" at their drop) until it ends.
+    if (banner.Written() && Firebird()) SQLExec->AddConnect();
+}
+
 void TDBComparer::DropTriggers() {
     Banner banner(*this, "/* Drop Trigger... */");
     for (const auto& [k, tr] : T().Triggers)
         // Also when its table goes: the trigger may hold what is dropped before the table.
-        if (Gone(tr.get())) {
+        if (Gone(tr.get()) && !FiresOnEvents(*tr)) {
             banner();
             AddKindText(RunDropText(*tr), *tr, ot::Trigger, act::Drop);
         }

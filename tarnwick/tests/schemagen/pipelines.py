@@ -50,15 +50,32 @@ def ddl(db):
     return statements(text_of(extract(db)))
 
 
-def same_ddl(step, a, b, drop=(), la="source", lb="copy", owners=None):
+def single_grants(st):
+    """Each GRANT of a privilege list as one statement a privilege, each once: what one grantor
+    granted twice is one right."""
+    out = collections.Counter()
+    for x, n in st.items():
+        m = re.match(r"GRANT (.+?) ON (.*)$", x)
+        if not m or not re.fullmatch(r"(?:[A-Z]+(?: \([^)]*\))?)(?:, [A-Z]+(?: \([^)]*\))?)*", m.group(1)):
+            out[x] += n
+            continue
+        for p in re.findall(r"[A-Z]+(?: \([^)]*\))?", m.group(1)):
+            out["GRANT %s ON %s" % (p, m.group(2))] = 1
+    return out
+
+
+def same_ddl(step, a, b, drop=(), la="source", lb="copy", owners=None, one_grantor=False):
     """owners: (a's owner, b's owner) when they differ: isql-fb -x names a grantor only when it is not
-    the database's owner, so each side's GRANTED BY the other's owner is read as unnamed."""
+    the database's owner, so each side's GRANTED BY the other's owner is read as unnamed.
+    one_grantor: the two owners' grants are one (a script master's grants that name no grantor are
+    the target owner's), so a right both granted is one right."""
     def read(db, grantor):
         st = statements(text_of(extract(db)), drop)
         if not grantor:
             return st
-        return sum((collections.Counter({x.replace(" GRANTED BY %s" % grantor, ""): n}) for x, n in st.items()),
-                   collections.Counter())
+        st = sum((collections.Counter({x.replace(" GRANTED BY %s" % grantor, ""): n}) for x, n in st.items()),
+                 collections.Counter())
+        return single_grants(st) if one_grantor else st
     d = first_difference(read(a, owners and owners[1]), read(b, owners and owners[0]), la, lb)
     if d:
         raise Failure(step, d)
@@ -247,8 +264,9 @@ def compare_round(runner, case, folder, master, target, kind, step, itself=False
         raise Failure(step + ": a second comparison writes the head only", body_of(second))
     if expect and target_dialect(expect) == dialect:
         # A right granted by one side's owner keeps its grantor on the other side, another user's database.
+        # A script master tells no owner: its grants that name no grantor are the target owner's.
         same_ddl(step + ": isql-fb -x of the target reads as the master's", expect, target, la="master", lb="target",
-                 owners=("SYSDBA", owner) if owner != "SYSDBA" else None)
+                 owners=("SYSDBA", owner) if owner != "SYSDBA" else None, one_grantor=kind == "script")
     # The rows of the tables and columns both sides hold are as they were.
     masters = column_sets(expect) if expect else {}
     kept = {t: cs & masters.get(t, set()) for t, cs in column_sets(copy_before(folder)).items() if t in masters}

@@ -15,6 +15,7 @@ import concurrent.futures
 import copy
 import os
 import random
+import re
 import shutil
 import sys
 import tempfile
@@ -211,6 +212,13 @@ def fuzz_command(runner, seconds, jobs, found):
     return 1 if results else 0
 
 
+def random_key(name, text):
+    """The key of a kept case's random choices (target dialect, owner, options): the seed that found
+    it, so that the case runs as it failed; a hand-made case without one takes its file name."""
+    m = re.search(r"^-- Found by schemagen \(seed (\d+)\)", text, re.M)
+    return m.group(1) if m else name
+
+
 def found_command(runner, folder):
     """Each case file found by the fuzzer, through the pipeline it names; a file that says
     "-- Known fault:" is named and not run."""
@@ -233,10 +241,10 @@ def found_command(runner, folder):
         changed = os.path.join(folder, name[:-4] + ".changed.sql")
         if os.path.exists(changed):
             case.changed = open(changed, encoding="utf-8").read()
-        jobs.append((name, header(text, "-- Pipeline:").split()[0], case))
+        jobs.append((name, header(text, "-- Pipeline:").split()[0], case, random_key(name, text)))
     failed = 0
     with concurrent.futures.ThreadPoolExecutor(2) as pool:
-        for (name, pipeline, _), f in zip(jobs, pool.map(lambda j: run_one(runner, j[2], j[1], j[0]), jobs)):
+        for (name, pipeline, _, _), f in zip(jobs, pool.map(lambda j: run_one(runner, j[2], j[1], j[3]), jobs)):
             if f:
                 report(name, pipeline, f)
                 failed += 1
@@ -269,7 +277,7 @@ def main(argv):
         changed = argv[4][:-4] + ".changed.sql"
         if os.path.exists(changed):
             case.changed = open(changed, encoding="utf-8").read()
-        f = run_one(runner, case, argv[5], os.path.basename(argv[4]))
+        f = run_one(runner, case, argv[5], random_key(os.path.basename(argv[4]), text))
         if f:
             report(os.path.basename(argv[4]), argv[5], f)
             return 1

@@ -149,14 +149,15 @@ def rows(db, charset, dialect, columns=None, blobs=True):
 
 def column_sets(db):
     """{table: {column}} of the stored, non-computed columns of every table."""
-    sql = ("SET LIST ON;\nSELECT TRIM(RF.RDB$RELATION_NAME) || '.' || TRIM(RF.RDB$FIELD_NAME) AS N FROM "
+    # Names may hold dots and blanks: split on a character no generated name holds.
+    sql = ("SET LIST ON;\nSELECT TRIM(RF.RDB$RELATION_NAME) || ASCII_CHAR(1) || TRIM(RF.RDB$FIELD_NAME) AS N FROM "
            "RDB$RELATION_FIELDS RF JOIN RDB$RELATIONS R ON R.RDB$RELATION_NAME = RF.RDB$RELATION_NAME "
            "WHERE COALESCE(R.RDB$SYSTEM_FLAG, 0) = 0 AND R.RDB$VIEW_BLR IS NULL;\n")
     p = run([ISQL, "-q", "-user", "SYSDBA", "-ch", "UTF8", db], input=sql.encode())
     out = collections.defaultdict(set)
     for l in text_of(p.stdout).splitlines():
         if l.startswith("N "):
-            t, _, c = l[2:].strip().partition(".")
+            t, _, c = l[2:].strip().partition("\x01")
             out[t].add(c)
     return out
 
