@@ -352,11 +352,22 @@ private:
                     "WHERE COALESCE(I.RDB$SYSTEM_FLAG, 0) = 0 "
                     "AND NOT EXISTS (SELECT 1 FROM RDB$RELATION_CONSTRAINTS C WHERE C.RDB$INDEX_NAME = I.RDB$INDEX_NAME) "
                     "ORDER BY 2, 1");
+        // An inactive index keeps no dependencies: its expression's text tells what it calls.
+        std::vector<std::pair<std::string, std::string>> functions;  // as called, what a warning names
+        {
+            Rows f(tr_, "SELECT RDB$FUNCTION_NAME, RDB$PACKAGE_NAME FROM RDB$FUNCTIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0");
+            while (f.next())
+                functions.emplace_back(f.text(1).empty() ? f.text(0) : f.text(1) + "." + f.text(0),
+                                       f.text(1).empty() ? "function " + f.text(0) : "package " + f.text(1));
+        }
         while (i.next()) {
             auto it = tables_.find(i.text(1));
             if (it == tables_.end()) continue;
             // the model has no PSQL functions or packages, so an expression calling one cannot be made
-            if (const std::string calls = i.text(7); !calls.empty()) {
+            std::string calls = i.text(7);
+            for (std::size_t k = 0; calls.empty() && k < functions.size(); ++k)
+                if (CallsName(i.raw(4), functions[k].first)) calls = functions[k].second;
+            if (!calls.empty()) {
                 Warn(i.text(0) + " uses the " + calls + "; it is not generated");
                 continue;
             }
