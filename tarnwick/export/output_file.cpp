@@ -3,7 +3,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -106,10 +105,6 @@ void OutputFile::patch(std::int64_t offset, std::string_view bytes) {
 void OutputFile::append(ScratchFile& scratch) {
     scratch.flush();
     flush();
-    for (const ScratchFile::Block& b : scratch.blocks_) {
-        WriteAll(fd_, b.memory.data(), b.used, target_);
-        written_ += static_cast<std::int64_t>(b.used);
-    }
     // Copied by the kernel where it can (no pass through this process); else read and written.
     loff_t from = 0;
     for (;;) {
@@ -153,9 +148,10 @@ void OutputFile::commit() {
     }
 }
 
-ScratchFile::ScratchFile(const std::string& besideTarget, std::size_t heldInMemory) : heldInMemory_(heldInMemory) {
+ScratchFile::ScratchFile(const std::string& besideTarget) {
     fd_ = UnnamedTemporary(besideTarget);
     if (fd_ < 0) ThrowFileError("Cannot create file", besideTarget);
+    buffer_.reserve(kBuffer);
 }
 
 ScratchFile::~ScratchFile() {
@@ -163,27 +159,11 @@ ScratchFile::~ScratchFile() {
 }
 
 void ScratchFile::flush() {
-    if (buffer_.empty()) return;
     WriteAll(fd_, buffer_.data(), buffer_.size(), "temporary file");
     buffer_.clear();
 }
 
 void ScratchFile::write(std::string_view bytes) {
-    if (!spilled_ && held_ + bytes.size() <= heldInMemory_) {
-        constexpr std::size_t kBlock = 2 * BulkMemory::kHugePage;
-        held_ += bytes.size();
-        while (!bytes.empty()) {
-            if (blocks_.empty() || blocks_.back().used == blocks_.back().memory.size())
-                blocks_.push_back({BulkMemory(kBlock), 0});
-            Block& b = blocks_.back();
-            const std::size_t n = std::min(bytes.size(), b.memory.size() - b.used);
-            std::memcpy(b.memory.data() + b.used, bytes.data(), n);
-            b.used += n;
-            bytes.remove_prefix(n);
-        }
-        return;
-    }
-    spilled_ = true;
     if (buffer_.size() + bytes.size() > kBuffer) flush();
     if (bytes.size() > kBuffer) WriteAll(fd_, bytes.data(), bytes.size(), "temporary file");
     else buffer_.append(bytes);

@@ -4,14 +4,12 @@
 // only commit() puts it in place. Destroyed without commit (an error, a stop before the end), the
 // temporary is removed and an earlier file of the target's name stays as it was.
 #include "aside/aside_file.h"
-#include "tarnwick/export/bulk_memory.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace tarnwick::exporting {
 
@@ -47,16 +45,11 @@ private:
     std::int64_t written_ = 0;
 };
 
-// A body written before its head is known (a count that only the end gives), appended to the
-// output at the end. Its first bytes are held in memory (written once to the target instead of
-// twice through the page cache), the rest in an unnamed temporary beside the target, removed with
-// the object.
+// A body written before its head is known (a count that only the end gives): an unnamed
+// temporary beside the target, appended to the output at the end and removed with the object.
 class ScratchFile {
 public:
-    static constexpr std::size_t kHeldInMemory = std::size_t{256} << 20;
-
-    // heldInMemory: bytes held in memory before the rest goes to the temporary.
-    explicit ScratchFile(const std::string& besideTarget, std::size_t heldInMemory = kHeldInMemory);
+    explicit ScratchFile(const std::string& besideTarget);
     ~ScratchFile();
     ScratchFile(const ScratchFile&) = delete;
     ScratchFile& operator=(const ScratchFile&) = delete;
@@ -64,15 +57,7 @@ public:
 
 private:
     friend class OutputFile;
-    struct Block {
-        BulkMemory memory;
-        std::size_t used = 0;
-    };
     void flush();
-    std::vector<Block> blocks_;
-    std::size_t heldInMemory_;
-    std::size_t held_ = 0;
-    bool spilled_ = false;
     int fd_ = -1;
     std::string buffer_;
 };

@@ -8,7 +8,6 @@
 #include "tarnwick/export/export_file.h"
 #include "tarnwick/export/file_code_page.h"
 #include "tarnwick/export/html_export.h"
-#include "tarnwick/export/output_file.h"
 #include "tarnwick/export/xml_datapacket.h"
 
 #include <gtest/gtest.h>
@@ -432,24 +431,6 @@ TEST_F(ExportTest, LeftoversOfDeadWritersGoAndALiveOnesStay) {
     VectorRowSource rows = People(2);
     ExportDatasetToFile(rows, path("a.csv"), "CSV", "");
     EXPECT_EQ(files(), (std::vector<std::string>{"a.csv", live, "c.csv.tmp-x1-Ab12Cd", "d.tmp-12"}));
-}
-
-TEST_F(ExportTest, ABodyPartlyHeldInMemoryAndPartlyInATemporaryKeepsItsOrder) {
-    // Bounds cutting a write, at a write's end, none held, all held; a write larger than a block.
-    const std::string big(5 << 20, 'x');
-    for (const std::size_t held : {std::size_t{0}, std::size_t{4}, std::size_t{6}, std::size_t{20} << 20}) {
-        OutputFile out(path("body.txt"));
-        ScratchFile body(path("body.txt"), held);
-        for (const std::string_view part : {std::string_view("abc"), std::string_view("def"), std::string_view(big),
-                                            std::string_view("ghi")})
-            body.write(part);
-        out.write("head|");
-        out.append(body);
-        out.write("|end");
-        out.commit();
-        EXPECT_EQ(read(path("body.txt")), "head|abcdef" + big + "ghi|end") << held;
-        EXPECT_EQ(files(), std::vector<std::string>{"body.txt"}) << held;
-    }
 }
 
 TEST_F(ExportTest, XmlBase64LinesAndEscapedValues) {
