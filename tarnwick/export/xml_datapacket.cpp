@@ -6,11 +6,14 @@
 
 #include <openssl/evp.h>
 
+#include <charconv>
 #include <chrono>
 #include <ctime>
 #include <memory>
 
 namespace tarnwick::exporting {
+
+using namespace std::string_view_literals;
 
 namespace {
 
@@ -59,7 +62,7 @@ void XmlDatapacket::appendBase64Lines(std::string& out, std::string_view bytes) 
     for (std::size_t i = 0; i < bytes.size(); i += 57) {
         const std::size_t n = std::min<std::size_t>(57, bytes.size() - i);
         const int len = EVP_EncodeBlock(line, reinterpret_cast<const unsigned char*>(bytes.data() + i), static_cast<int>(n));
-        if (i) out += "\r\n";
+        if (i) out += "\r\n"sv;
         out.append(reinterpret_cast<const char*>(line), static_cast<std::size_t>(len));
     }
 }
@@ -90,13 +93,13 @@ void XmlDatapacket::saveToFile(RowSource* source, const std::string& fileName) {
             const ExportValue& v = row[i];
             t += heads[i];
             if (v.isNull()) {
-                t += " size=\"-1\"/>\r\n";
+                t += " size=\"-1\"/>\r\n"sv;
             } else if (f.isNumber() || f.kind == FieldKind::Boolean) {
-                t += " value=\"";
+                t += " value=\""sv;
                 // A number's or a boolean's text holds nothing to escape; a text in such a field may.
                 if (v.kind == ExportValue::Kind::Text) AppendEscapedMarkup(t, v.text, true);
                 else AppendPlainText(t, f, v);
-                t += "\"/>\r\n";
+                t += "\"/>\r\n"sv;
             } else {
                 // The value's bytes: a blob's or a text's own, else its plain text; converted with an encoding.
                 std::string_view text;
@@ -122,21 +125,22 @@ void XmlDatapacket::saveToFile(RowSource* source, const std::string& fileName) {
                 if (asText && PlainControlFree(text)) {
                     t += " value=\"";
                     AppendEscapedMarkup(t, text, true);
-                    t += "\"/>\r\n";
+                    t += "\"/>\r\n"sv;
                 } else {
-                    t += " size=\"";
-                    t += std::to_string(text.size());
-                    t += "\">\r\n";
+                    t += " size=\""sv;
+                    char digits[24];
+                    t.append(digits, std::to_chars(digits, digits + sizeof digits, text.size()).ptr);
+                    t += "\">\r\n"sv;
                     if (!text.empty()) {
-                        t += "<![CDATA[\r\n";
+                        t += "<![CDATA[\r\n"sv;
                         appendBase64Lines(t, text);
-                        t += "\r\n]]>\r\n";
+                        t += "\r\n]]>\r\n"sv;
                     }
-                    t += "</field>\r\n";
+                    t += "</field>\r\n"sv;
                 }
             }
         }
-        t += "</row>\r\n";
+        t += "</row>\r\n"sv;
         body.write(t);
         ++recordsSaved_;
     }
