@@ -418,7 +418,13 @@ void Leaving::Seed(const std::vector<TDbObj*>& unread) {
         Texts(t.get(), {&t->Source});
     }
     for (const auto& [k, e] : m_.Exceptions) Name(e.get());
-    for (const auto& [k, g] : m_.Generators) Name(g.get());
+    for (const auto& [k, g] : m_.Generators) {
+        Name(g.get());
+        // A dialect 1 client reads a number past 32 bits as a DOUBLE PRECISION, which START WITH
+        // refuses ("Token unknown"). One the target has keeps its start: starts are not compared.
+        if (!g->Counterpart && (g->InitialValue > 2147483647 || g->InitialValue < -2147483647))
+            Mark(g.get(), ": START WITH " + std::to_string(g->InitialValue) + " in SQL dialect 1");
+    }
     for (const auto& [k, r] : m_.Roles)
         if (r->RoleKind == 0) Name(r.get());
     for (const auto& [k, c] : m_.Collations) Name(c.get());

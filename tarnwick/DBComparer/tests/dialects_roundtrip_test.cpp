@@ -268,6 +268,8 @@ TEST(DialectsRoundTrip, WhatADialect1TargetCannotHoldIsNamedNeverWritten) {
         "CREATE TRIGGER TR_LOW FOR T BEFORE INSERT AS BEGIN NEW.\"Low\" = 1; END",
         "CREATE TRIGGER TR_OK FOR T BEFORE UPDATE AS BEGIN NEW.OK1 = 'x'; END",
         "CREATE GENERATOR \"g_low\"",
+        "CREATE SEQUENCE G_FAR START WITH 2147483648",
+        "CREATE SEQUENCE G_EDGE START WITH 2147483647",
         "CREATE EXCEPTION \"E low\" 'x'",
         "CREATE EXCEPTION E_OK 'y'",
         "GRANT EXECUTE ON PROCEDURE P_BIG TO PUBLIC",
@@ -310,6 +312,7 @@ TEST(DialectsRoundTrip, WhatADialect1TargetCannotHoldIsNamedNeverWritten) {
         "Constraint CK_TM: uses Column T.TM, which SQL dialect 1 cannot hold",
         "Trigger TR_LOW: a quoted name SQL dialect 1 cannot hold",
         "Generator \"g_low\": a name SQL dialect 1 cannot hold",
+        "Generator G_FAR: START WITH 2147483648 in SQL dialect 1",
         "Exception \"E low\": a name SQL dialect 1 cannot hold",
         "Grant EXECUTE on P_BIG to PUBLIC: uses Procedure P_BIG, which SQL dialect 1 cannot hold",
         "Grant UPDATE on T to PUBLIC: uses Column T.TM, which SQL dialect 1 cannot hold",
@@ -318,11 +321,11 @@ TEST(DialectsRoundTrip, WhatADialect1TargetCannotHoldIsNamedNeverWritten) {
         "ALTER TABLE T ADD N9 NUMERIC(9,2)", "ALTER TABLE T ADD DOK D_OK", "ALTER TABLE T ADD KEY INTEGER",
         "ALTER TABLE T ADD C COMPUTED BY (ID + 1)", "CREATE INDEX IX_T_OK", "CREATE TABLE C1", "CREATE TABLE C2",
         "CREATE VIEW V_OK", "CREATE VIEW V_B", "CREATE VIEW V_OVER", "CREATE INDEX IX_T_B", "CREATE PROCEDURE P_OK", "CREATE FUNCTION F_OK", "CREATE TRIGGER TR_OK",
-        "CREATE EXCEPTION E_OK", "GRANT SELECT ON V_OK TO PUBLIC", "COMMENT ON COLUMN T.KEY IS", "COMMENT ON COLUMN T.B IS"};
+        "CREATE EXCEPTION E_OK", "CREATE GENERATOR G_EDGE START WITH 2147483647", "GRANT SELECT ON V_OK TO PUBLIC", "COMMENT ON COLUMN T.KEY IS", "COMMENT ON COLUMN T.B IS"};
     const std::vector<std::string> absent = {
         "BIGINT", "CURRENT_DATE", "Low", "lower", "g_low", "E low", "D_BIG", "D_DAY", " TM ", "ADD D ",
         "NUMERIC(18", "NUMERIC(15", "P_BIG", "P_NUM", "P_CALL", "P_DATE",
-        "P_VAR", "F_BIG", "T2", "V_TM", "P_TM", "TR_TM", "CK_TM", "REFERENCES", "\""};
+        "P_VAR", "F_BIG", "G_FAR", "T2", "V_TM", "P_TM", "TR_TM", "CK_TM", "REFERENCES", "\""};
     for (const MasterMode mode : {MasterMode::Database, MasterMode::IsqlScript}) {
         SCOPED_TRACE(mode == MasterMode::Database ? "database master" : "script master");
         Dialect1TargetRoundTrip(mode, master, target, notes, written, absent);
