@@ -578,6 +578,14 @@ class Gen:
                     deps.add(col["key"])
             gname, gdeps = r.choice(grantees)
             deps |= gdeps
+            if kind == "TABLE":
+                # Firebird 3.0 stops with "bad ACL (293)" on a table that has both a grantee
+                # package and a column privilege (either made first): a schema it cannot hold.
+                to_package = gname.startswith("PACKAGE ")
+                if (to_package and o.get("column_granted")) or (cols and o.get("package_granted")):
+                    return
+                o["package_granted"] = o.get("package_granted") or to_package
+                o["column_granted"] = o.get("column_granted") or bool(cols)
             on = {"TABLE": "", "VIEW": "", "PROCEDURE": "PROCEDURE ", "FUNCTION": "FUNCTION ", "PACKAGE": "PACKAGE ",
                   "GENERATOR": "GENERATOR ", "EXCEPTION": "EXCEPTION "}[kind]
             opt = r.choice(["", "", " WITH GRANT OPTION"]) if gname.startswith(("USER", "ROLE")) else ""
