@@ -535,8 +535,11 @@ std::vector<std::string> Leaving::Run(const std::vector<TDbObj*>& unread) {
         if (!x->Counterpart || NormalizeSpace(x->GetDDL()) != NormalizeSpace(x->Counterpart->GetDDL()))
             notes.push_back(why_[x]);
     }
-    for (TDbObj* x : found_) {
-        if (!removed.count(x) || ownerGoes(x)) continue;
+    // Chosen before any goes: a table taken out frees its columns, which found_ may also list.
+    std::vector<TDbObj*> going;
+    for (TDbObj* x : found_)
+        if (removed.count(x) && !ownerGoes(x)) going.push_back(x);
+    for (TDbObj* x : going) {
         switch (x->ObjectKind) {
             case ok::Field: static_cast<TTblData*>(static_cast<TFldData*>(x)->Parent)->Fields.Remove(static_cast<TFldData*>(x)); break;
             case ok::Table: m_.Tables.Remove(static_cast<TTblData*>(x)); break;
