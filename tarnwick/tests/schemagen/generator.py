@@ -622,7 +622,7 @@ class Gen:
             targets.append(("TABLE %s" % t["name"], {t["key"]}))
             for c in t["cols"]:
                 if c["key"] and r.random() < 0.3:
-                    targets.append(("COLUMN %s.%s" % (t["name"], c["name"]), {c["key"]}))
+                    targets.append(("COLUMN %s.%s" % (t["name"], c["name"]), {t["key"], c["key"]}))
         for v in self.views:
             targets.append(("VIEW %s" % v["name"], {v["key"]}))
         for p in self.procs:
