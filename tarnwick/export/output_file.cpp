@@ -163,6 +163,10 @@ void ScratchFile::flush() {
     buffer_.clear();
 }
 
+void ScratchFile::written() {
+    if (buffer_.size() >= kBuffer) flush();
+}
+
 void ScratchFile::write(std::string_view bytes) {
     if (buffer_.size() + bytes.size() > kBuffer) flush();
     if (bytes.size() > kBuffer) WriteAll(fd_, bytes.data(), bytes.size(), "temporary file");

@@ -54,6 +54,9 @@ public:
     ScratchFile(const ScratchFile&) = delete;
     ScratchFile& operator=(const ScratchFile&) = delete;
     void write(std::string_view bytes);
+    // The end of the buffer, to append the next bytes to in place; written() then takes them.
+    std::string& pending() noexcept { return buffer_; }
+    void written();
 
 private:
     friend class OutputFile;

@@ -84,10 +84,12 @@ void XmlDatapacket::saveToFile(RowSource* source, const std::string& fileName) {
     for (const ExportField& f : fields) names.push_back(escape(enc(f.name, f.name, 0)));
     std::vector<std::string> heads;  // "<field name=\"N\""
     for (const std::string& n : names) heads.push_back("<field name=\"" + n + "\"");
-    std::string t, plain, converted;
+    std::string plain, converted;
     while (source->next(row)) {
         const std::int64_t recNo = source->recNo();
-        t.assign("<row>\r\n");
+        // Written in place at the end of the body's buffer.
+        std::string& t = body.pending();
+        t += "<row>\r\n"sv;
         for (std::size_t i = 0; i < fields.size(); ++i) {
             const ExportField& f = fields[i];
             const ExportValue& v = row[i];
@@ -141,7 +143,7 @@ void XmlDatapacket::saveToFile(RowSource* source, const std::string& fileName) {
             }
         }
         t += "</row>\r\n"sv;
-        body.write(t);
+        body.written();
         ++recordsSaved_;
     }
     const auto now = std::chrono::system_clock::now();
@@ -149,7 +151,7 @@ void XmlDatapacket::saveToFile(RowSource* source, const std::string& fileName) {
     std::tm tm{};
     ::localtime_r(&tt, &tm);
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-    t = "<?xml version=\"1.0\"\r\n";
+    std::string t = "<?xml version=\"1.0\"\r\n";
     if (!encoding.empty()) t += " encoding=\"" + escape(encoding) + "\"\r\n";
     t += " standalone=\"yes\"?>\r\n";
     t += "<datapacket version=\"2.000\"" + Attr("destination", {}) + Attr("day", std::to_string(tm.tm_mday)) +
