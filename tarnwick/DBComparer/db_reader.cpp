@@ -300,7 +300,10 @@ void TIBDBExtract::ExtractTriggers() {
         "select trim(t.rdb$trigger_name) NAME, trim(t.rdb$relation_name) REL, t.rdb$trigger_type TYP, "
         "t.rdb$trigger_sequence SEQ, t.rdb$trigger_inactive INACTIVE, t.rdb$trigger_source SRC, "
         "t.rdb$description DESCR from rdb$triggers t where coalesce(t.rdb$system_flag, 0) = 0 "
-        "and not exists (select 1 from rdb$check_constraints c where c.rdb$trigger_name = t.rdb$trigger_name) "
+        // a NOT NULL constraint names its column as its trigger: only a CHECK's own triggers are left out
+        "and not exists (select 1 from rdb$check_constraints c join rdb$relation_constraints rc on "
+        "rc.rdb$constraint_name = c.rdb$constraint_name where c.rdb$trigger_name = t.rdb$trigger_name "
+        "and rc.rdb$constraint_type = 'CHECK') "
         "order by t.rdb$trigger_name",
         {}, [&](const fbapi::Statement& st) {
             const std::string name = Text(st, "NAME");

@@ -141,10 +141,13 @@ void TpFIBExtract::FillSelection(int kind) {
                   tmp + uva + "ORDER BY RDB$RELATION_NAME";
             break;
         case ekTrigger:
+            // A CHECK's own triggers are left out; a NOT NULL constraint names its column there as
+            // its trigger, which must not hide a trigger of that name.
             sql = "SELECT T.RDB$TRIGGER_NAME FROM RDB$TRIGGERS T\r\n"
-                  "LEFT JOIN RDB$CHECK_CONSTRAINTS C ON C.RDB$TRIGGER_NAME = T.RDB$TRIGGER_NAME\r\n"
-                  "WHERE ((T.RDB$SYSTEM_FLAG IS NULL) OR (T.RDB$SYSTEM_FLAG = 0)) AND (C.RDB$TRIGGER_NAME IS NULL)\r\n"
-                  "\r\n";
+                  "WHERE ((T.RDB$SYSTEM_FLAG IS NULL) OR (T.RDB$SYSTEM_FLAG = 0)) AND NOT EXISTS (SELECT 1\r\n"
+                  "FROM RDB$CHECK_CONSTRAINTS C JOIN RDB$RELATION_CONSTRAINTS RC ON RC.RDB$CONSTRAINT_NAME = "
+                  "C.RDB$CONSTRAINT_NAME\r\n"
+                  "WHERE C.RDB$TRIGGER_NAME = T.RDB$TRIGGER_NAME AND RC.RDB$CONSTRAINT_TYPE = 'CHECK')\r\n";
             if (ExcludeUVA) sql += "AND (NOT (T.RDB$TRIGGER_NAME STARTING WITH 'UVA$'))\r\n";
             sql += "ORDER BY T.RDB$TRIGGER_NAME";
             break;

@@ -407,7 +407,10 @@ private:
         Rows r(tr_, "SELECT T.RDB$TRIGGER_NAME, T.RDB$RELATION_NAME, T.RDB$TRIGGER_TYPE, T.RDB$TRIGGER_SEQUENCE, "
                     "T.RDB$TRIGGER_INACTIVE, T.RDB$TRIGGER_SOURCE, T.RDB$DESCRIPTION FROM RDB$TRIGGERS T "
                     "WHERE COALESCE(T.RDB$SYSTEM_FLAG, 0) = 0 AND NOT EXISTS "
-                    "(SELECT 1 FROM RDB$CHECK_CONSTRAINTS C WHERE C.RDB$TRIGGER_NAME = T.RDB$TRIGGER_NAME) ORDER BY 1");
+                    // a NOT NULL constraint names its column as its trigger: only a CHECK's are left out
+                    "(SELECT 1 FROM RDB$CHECK_CONSTRAINTS C JOIN RDB$RELATION_CONSTRAINTS RC ON RC.RDB$CONSTRAINT_NAME "
+                    "= C.RDB$CONSTRAINT_NAME WHERE C.RDB$TRIGGER_NAME = T.RDB$TRIGGER_NAME "
+                    "AND RC.RDB$CONSTRAINT_TYPE = 'CHECK') ORDER BY 1");
         while (r.next()) {
             if (r.null(1)) {
                 Warn("trigger " + r.text(0) + " is a database or DDL trigger; the model has no place for it");
