@@ -350,8 +350,26 @@ void TCaseScriptProducer::Procedures(int pass) {
     Progress("Processing procedures...");
     SectionHead("Procedures", true);
     WriteText(ApplyHook("SET TERM ^ ;") + kTwo);
-    for (auto& p : document_->Procedures.items) {
+    std::vector<TCProcedure*> list;
+    for (auto& p : document_->Procedures.items) list.push_back(p.get());
+    std::map<const TCProcedure*, std::vector<const TCaseView*>> typing;
+    if (pass == 2) typing = OrderAfterTypingViews(list);
+    std::set<const TCaseView*> madeAgain;
+    for (TCProcedure* p : list) {
         if (!p->Generate || (pass == 2 && bodiesWritten_.count(UpperCase(p->Name)))) continue;
+        // Firebird keeps a view's columns as the connection first read them (a check, trigger or body
+        // may have, before the real head of the procedure under it): the view made again with its
+        // own text is read afresh, so the parameter takes its final type.
+        if (const auto it = typing.find(p); it != typing.end())
+            for (const TCaseView* v : it->second) {
+                static const std::regex create(R"(^\s*CREATE\s+(OR\s+ALTER\s+)?VIEW\b)", std::regex::icase);
+                std::string text = Trim(v->Body);
+                if (!std::regex_search(text, create) || !madeAgain.insert(v).second) continue;
+                text = std::regex_replace(text, create, "ALTER VIEW", std::regex_constants::format_first_only);
+                while (!text.empty() && (text.back() == ';' || static_cast<unsigned char>(text.back()) <= 32))
+                    text.pop_back();
+                WriteText(ApplyHook(EndLineComment(text) + "^") + kTwo);
+            }
         std::vector<std::string> reads;
         bool computed = false;
         const std::string t = ProcedureStatement(*p, pass, reads, computed);
@@ -370,6 +388,46 @@ void TCaseScriptProducer::Procedures(int pass) {
                                 p->GetFormattedName(), p->Description);
     }
     WriteText(ApplyHook("SET TERM ; ^") + kTwo);
+}
+
+std::map<const TCProcedure*, std::vector<const TCaseView*>> TCaseScriptProducer::OrderAfterTypingViews(
+    std::vector<TCProcedure*>& list) {
+    std::map<const TCProcedure*, std::vector<const TCaseView*>> typing;
+    std::map<const TCProcedure*, std::set<std::string>> firsts;   // upper-cased names of procedures under them
+    std::set<std::string> names;
+    for (const TCProcedure* p : list) names.insert(UpperCase(p->Name));
+    for (const TCProcedure* p : list) {
+        if (!p->Generate) continue;
+        ModuleParts parts = services_.SplitModuleSource(p->Source);
+        std::vector<std::string> reads;
+        bool computed = false;
+        StubParameters(parts.parameters, reads, computed);
+        StubParameters(parts.returns, reads, computed);
+        for (const std::string& r : reads)
+            for (const auto& v : document_->GetViewList()) {
+                if (!SameText(v.name, r) || !v.object->Generate) continue;
+                std::set<std::string> under;
+                for (const std::string& n : ReadThroughViews({v.name}))
+                    if (names.count(n) && n != UpperCase(p->Name)) under.insert(n);
+                if (under.empty()) continue;
+                typing[p].push_back(v.object);
+                firsts[p].insert(under.begin(), under.end());
+            }
+    }
+    // Each typed procedure moves past the last of its procedures; a loop (no database holds one) stops
+    // after as many moves as the list squared.
+    for (std::size_t i = 0, moves = 0; i < list.size() && moves <= list.size() * list.size(); ++i) {
+        const auto f = firsts.find(list[i]);
+        if (f == firsts.end()) continue;
+        const auto from = list.begin() + static_cast<std::ptrdiff_t>(i);
+        const auto last = std::find_if(list.rbegin(), std::make_reverse_iterator(from + 1),
+                                       [&](const TCProcedure* q) { return f->second.count(UpperCase(q->Name)) > 0; });
+        if (last == std::make_reverse_iterator(from + 1)) continue;
+        std::rotate(from, from + 1, last.base());
+        --i;
+        ++moves;
+    }
+    return typing;
 }
 
 // Firebird 3 refuses to alter a procedure once a view reads a view over it (the second view's

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -132,6 +133,9 @@ private:
     // The statement of a procedure's stub (pass 1) or its real body (pass 2), hook applied.
     std::string ProcedureStatement(TCProcedure& p, int pass, std::vector<std::string>& reads, bool& computed);
     void BodiesBeforeViewsOverViews(std::vector<OrderEntry>& order);
+    // Procedures typed by a view column over another procedure's output after that one, each with
+    // the views that type it.
+    std::map<const TCProcedure*, std::vector<const TCaseView*>> OrderAfterTypingViews(std::vector<TCProcedure*>& list);
     // `reads` gets the relations of the TYPE OF COLUMN references the stub cannot resolve itself;
     // `computed` is set by one that names a computed field of no type.
     std::string StubParameters(const std::string& parameters, std::vector<std::string>& reads, bool& computed);

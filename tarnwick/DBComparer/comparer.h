@@ -212,6 +212,7 @@ private:
     // made (afterViews_); what reads it (views, computed columns) waits for it in turn.
     std::vector<const TDbObj*> TypingViews(const TDbObj& o);  // master views its TYPE OF COLUMNs name
     bool TypedByView(const TDbObj& o);
+    std::set<const TDbObj*> ProceduresUnderTypingViews(const TDbObj& o);  // what its typing views read
     bool TypingViewsStand(const TDbObj& o);
     // r is made later in the run: a held routine, a computed column still to add, a view still to create.
     bool NotMadeYet(const TDbObj* r) const;

@@ -1,6 +1,10 @@
 // Procedures: bodies that hold up a drop are emptied first, new procedures are created with an
 // empty body (others may call them before their own bodies can be written) and every body is
 // restored or written once what it uses exists.
+#include <algorithm>
+#include <map>
+#include <set>
+
 #include "tarnwick/DBComparer/comparer.h"
 #include "tarnwick/DBComparer/psql_function.h"
 #include "tarnwick/DBComparer/dump.h"
@@ -146,13 +150,45 @@ void TDBComparer::CreateProcedures() {
 void TDBComparer::AlterProcedures() {
     // Procedures under views over views first, then those views, then the others (that may use them).
     Banner banner(*this, "/* Alter Procedure... */");
+    std::set<const TDbObj*> restored;   // since the last connect
     for (const bool underViews : {true, false}) {
+        std::vector<const TPrcData*> todo;
         for (const auto& [k, p] : M().Procedures) {
             const TDbObj* t = p->Counterpart;
             if (((t && underViews_.count(t)) || bodyFirst_.count(p.get())) != underViews) continue;
             if (t && !Emptied(t) && !newHeader_.count(t) && Same(p.get())) continue;
             if (CreatedWhole(*p)) continue;
+            todo.push_back(p.get());
+        }
+        // A procedure typed by a view column over another's output takes the type that one's real head
+        // gives: it follows, from a new attachment, since Firebird keeps the view's columns as the
+        // attachment first read them (a check or body may have read it before).
+        std::map<const TPrcData*, std::set<const TDbObj*>> firsts;
+        for (const TPrcData* p : todo) {
+            std::set<const TDbObj*> under = ProceduresUnderTypingViews(*p);
+            if (!under.empty()) firsts.emplace(p, std::move(under));
+        }
+        for (std::size_t i = 0, moves = 0; i < todo.size() && moves <= todo.size() * todo.size(); ++i) {
+            const auto f = firsts.find(todo[i]);
+            if (f == firsts.end()) continue;
+            const auto later = std::find_if(todo.begin() + static_cast<std::ptrdiff_t>(i) + 1, todo.end(),
+                                            [&](const TPrcData* q) { return f->second.count(q) > 0; });
+            if (later == todo.end()) continue;
+            std::rotate(todo.begin() + static_cast<std::ptrdiff_t>(i), todo.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                        later + 1);
+            --i;
+            ++moves;
+        }
+        for (const TPrcData* p : todo) {
+            const TDbObj* t = p->Counterpart;
             banner();
+            if (Firebird())
+                if (const auto f = firsts.find(p); f != firsts.end())
+                    if (std::any_of(f->second.begin(), f->second.end(), [&](const TDbObj* q) { return restored.count(q); })) {
+                        SQLExec->AddConnect();
+                        restored.clear();
+                    }
+            restored.insert(p);
             // A caller under views over views keeps its body past the new parameters of what it
             // calls (its views wait for it): it is emptied before its own text is written.
             if (Firebird() && t && underViews_.count(t))

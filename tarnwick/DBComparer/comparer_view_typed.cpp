@@ -78,6 +78,27 @@ std::vector<const TDbObj*> TDBComparer::TypingViews(const TDbObj& o) {
     return views;
 }
 
+std::set<const TDbObj*> TDBComparer::ProceduresUnderTypingViews(const TDbObj& o) {
+    std::set<const TDbObj*> procedures, seen;
+    std::vector<const TDbObj*> views = TypingViews(o);
+    while (!views.empty()) {
+        const TDbObj* v = views.back();
+        views.pop_back();
+        if (!seen.insert(v).second) continue;
+        std::vector<const TDbObj*> used;
+        for (const auto& d : v->DependsOn) used.push_back(d->RefObject);
+        for (const auto& f : static_cast<const TViwData&>(*v).Fields.Items())
+            for (const auto& d : f->DependsOn) used.push_back(d->RefObject);
+        for (const TDbObj* r : used) {
+            if (r && r->ObjectKind == ok::Field) r = static_cast<const TFldData*>(r)->Parent;
+            if (!r || r == &o) continue;
+            if (r->ObjectKind == ok::Procedure) procedures.insert(r);
+            else if (r->ObjectKind == ok::View) views.push_back(r);
+        }
+    }
+    return procedures;
+}
+
 bool TDBComparer::TypedByView(const TDbObj& o) {
     if (!Has(coView)) return false;
     // A view that stays types it already: it is made with the other new routines.

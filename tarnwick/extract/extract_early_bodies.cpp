@@ -370,6 +370,8 @@ void TpFIBExtract::DropViewsOverProcedures(const std::vector<std::string>& views
 
 std::vector<std::pair<TpFIBExtract::RoutineRef, TpFIBExtract::RoutineRef>> TpFIBExtract::ReadTypedThroughViews() {
     std::vector<std::pair<RoutineRef, RoutineRef>> pairs;
+    typedViews_.clear();
+    viewAgain_.clear();
     if (!systemTablesReadOnly_) return pairs;
     // Where each view column comes from: (relation or procedure, its kind, package, its column).
     struct Source {
@@ -409,10 +411,27 @@ std::vector<std::pair<TpFIBExtract::RoutineRef, TpFIBExtract::RoutineRef>> TpFIB
         if (!first) continue;
         const RoutineRef typed = q.IsNull(1) ? RoutineRef(q.Int(4) == 1 ? rkFunction : rkProcedure, q.Str(0))
                                              : RoutineRef(rkPackage, q.Str(1));
+        if (typed != *first) typedViews_.push_back({typed, q.Str(2), *first});
         const std::pair<RoutineRef, RoutineRef> pair(typed, *first);
         if (typed != *first && std::find(pairs.begin(), pairs.end(), pair) == pairs.end()) pairs.push_back(pair);
     }
     return pairs;
+}
+
+std::vector<std::string> TpFIBExtract::ViewsAgain(const RoutineRef& typed) {
+    // Firebird keeps a view's columns as the connection first read them: a body or check that read the
+    // view before first's real head leaves typed's parameter on a domain the ALTER PROCEDURE dropped.
+    // The view made again (same text) is read afresh.
+    std::vector<std::string> texts;
+    if (FilePerObject || recreateMode_ || Has(eopBodyOnly)) return texts;
+    for (const auto& t : typedViews_) {
+        if (t.typed != typed || RoutinePending(t.first)) continue;
+        const auto it = viewAgain_.find(t.view);
+        if (it == viewAgain_.end() || it->second.empty()) continue;
+        texts.push_back(it->second);
+        it->second.clear();   // once is enough: the connection reads it afresh from here on
+    }
+    return texts;
 }
 
 bool TpFIBExtract::RoutinePending(const RoutineRef& r) const {

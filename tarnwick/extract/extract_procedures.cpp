@@ -213,6 +213,8 @@ void TpFIBExtract::ExtractProcedureBodies(const std::vector<std::string>* names)
             if (const auto note = lateBodyNotes_.find(name); note != lateBodyNotes_.end())
                 Write(NoteComment(Quote(name) + ": views over views read it, and Firebird 3 refuses to alter it while "
                                   "they stand; its body cannot come before them, for " + note->second + "."));
+            for (const auto& again : ViewsAgain(RoutineRef(rkProcedure, name)))
+                Write(EndLine(again) + Terminator() + kCRLF + kCRLF + kCRLF);
             Write(ProcedureBodyStatement(s));
         }
         procSources_.erase(it);

@@ -133,7 +133,10 @@ void TpFIBExtract::ExtractFunctionBodies(const std::vector<std::string>* names) 
         const ObjectSource& s = it->second;
         const std::string text = s.head + "AS" + kCRLF + s.body;
         if (FilePerObject) WriteObjectFile(Trim((UseCreateOrAlter ? "CREATE OR ALTER " : "CREATE ") + text), name, false, "udf");
-        else texts.push_back(Trim((UseCreateOrAlter ? "CREATE OR ALTER " : "ALTER ") + text));
+        else {
+            for (auto& again : ViewsAgain(RoutineRef(rkFunction, name))) texts.push_back(std::move(again));
+            texts.push_back(Trim((UseCreateOrAlter ? "CREATE OR ALTER " : "ALTER ") + text));
+        }
         functionSources_.erase(it);
     }
     if (!names) functionSources_.clear();
@@ -254,8 +257,10 @@ void TpFIBExtract::ExtractPackageBodies(const std::vector<std::string>* names) {
         if (it == packageSources_.end()) continue;
         const ObjectSource& s = it->second;
         // A real header that waited for the real heads of other routines (WriteLatePackageHeaders).
-        if (!FilePerObject && !AlterProceduresOnly && !s.stubHead.empty())
+        if (!FilePerObject && !AlterProceduresOnly && !s.stubHead.empty()) {
+            for (auto& again : ViewsAgain(RoutineRef(rkPackage, name))) texts.push_back(std::move(again));
             texts.push_back(AlteredPackageHeader(name, s.head));
+        }
         if (s.body.empty()) {
             packageSources_.erase(it);
             continue;

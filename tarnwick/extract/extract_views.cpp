@@ -174,6 +174,8 @@ void TpFIBExtract::ExtractViews() {
             text += source;
             if (!Has(eopBodyOnly)) text += std::string(kCRLF) + ";" + kCRLF + kCRLF + kCRLF;
             viewSources_[name] = ObjectSource{true, {}, {}, text, false, {}};
+            if (std::any_of(typedViews_.begin(), typedViews_.end(), [&](const TypedView& t) { return t.view == name; }))
+                viewAgain_[name] = "ALTER VIEW " + Quote(name) + "(" + kCRLF + columns + ")" + kCRLF + "AS" + source;
             Fire(OnBeforeExtractMetaObject, ekView, name);
         };
         while (q.Next()) {

@@ -411,6 +411,15 @@ private:
     std::map<std::string, ObjectSource> tableSources_, procSources_, viewSources_, functionSources_, packageSources_;
     bool recreateMode_ = false;
     std::vector<std::pair<RoutineRef, RoutineRef>> typedThrough_;
+    // A routine typed by a column of a view over first's output, by view: (typed, view, first).
+    struct TypedView {
+        RoutineRef typed;
+        std::string view;
+        RoutineRef first;
+    };
+    std::vector<TypedView> typedViews_;
+    std::map<std::string, std::string> viewAgain_;   // ALTER VIEW of each such view, as written
+    std::vector<std::string> ViewsAgain(const RoutineRef& typed);
     std::set<std::string> earlyIndices_;   // indices written among the views, before a body
     // Procedures under views over views whose bodies stay after the triggers: why, for the script.
     std::map<std::string, std::string> lateBodyNotes_, latePackageNotes_;
