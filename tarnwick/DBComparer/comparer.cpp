@@ -171,6 +171,7 @@ void TDBComparer::Prepare() {
     viewDropOrder_.clear();
     afterViews_.clear();
     afterViewsMade_.clear();
+    restoredSinceConnect_.clear();
     emptiedTriggers_.clear();
     atFunction_.clear();
     triggersEmptied_.clear();

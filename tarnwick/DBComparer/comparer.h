@@ -227,6 +227,10 @@ private:
     // once such a view stands ("cannot delete DOMAIN RDB$n"), so it is written in the view phase,
     // after the views it reads and before the views that read it.
     std::set<const TDbObj*> bodiesForViews_, bodiesMade_;
+    // Procedure bodies restored since the script last connected: a routine typed by a view over one of
+    // them is written from a new attachment (ConnectForTypedRoutine).
+    std::set<const TDbObj*> restoredSinceConnect_;
+    void ConnectForTypedRoutine(const TDbObj& typed);
     void PlanBodiesForViews();
     bool CreateBodiesForViews();  // true when it wrote one
     // A master package whose body the run writes: new, changed, or taken away by a new header.

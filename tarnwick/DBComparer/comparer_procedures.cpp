@@ -147,10 +147,18 @@ void TDBComparer::CreateProcedures() {
     }
 }
 
+void TDBComparer::ConnectForTypedRoutine(const TDbObj& typed) {
+    if (!Firebird()) return;
+    const std::set<const TDbObj*> under = ProceduresUnderTypingViews(typed);
+    if (std::none_of(under.begin(), under.end(), [&](const TDbObj* q) { return restoredSinceConnect_.count(q) > 0; }))
+        return;
+    SQLExec->AddConnect();
+    restoredSinceConnect_.clear();
+}
+
 void TDBComparer::AlterProcedures() {
     // Procedures under views over views first, then those views, then the others (that may use them).
     Banner banner(*this, "/* Alter Procedure... */");
-    std::set<const TDbObj*> restored;   // since the last connect
     for (const bool underViews : {true, false}) {
         std::vector<const TPrcData*> todo;
         for (const auto& [k, p] : M().Procedures) {
@@ -182,13 +190,8 @@ void TDBComparer::AlterProcedures() {
         for (const TPrcData* p : todo) {
             const TDbObj* t = p->Counterpart;
             banner();
-            if (Firebird())
-                if (const auto f = firsts.find(p); f != firsts.end())
-                    if (std::any_of(f->second.begin(), f->second.end(), [&](const TDbObj* q) { return restored.count(q); })) {
-                        SQLExec->AddConnect();
-                        restored.clear();
-                    }
-            restored.insert(p);
+            if (firsts.count(p)) ConnectForTypedRoutine(*p);
+            restoredSinceConnect_.insert(p);
             // A caller under views over views keeps its body past the new parameters of what it
             // calls (its views wait for it): it is emptied before its own text is written.
             if (Firebird() && t && underViews_.count(t))

@@ -145,6 +145,7 @@ void TDBComparer::AlterRoutines() {
             const TDbObj* t = ToCreate(f.get()) ? nullptr : f->Counterpart;
             if (t && !Emptied(t) && !newHeader_.count(t) && Same(f.get())) continue;
             banner();
+            ConnectForTypedRoutine(*f);
             Comment(t && !Emptied(t) && !newHeader_.count(t) ? "/* Alter (" + f->Name + ") */"
                                                              : "/* Restore function body: " + f->Name + " */");
             Add(FunctionText(*f, false, false), ot::Function, act::RestoreBody, f->Name, StmtKind::Procedure);
