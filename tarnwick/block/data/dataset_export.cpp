@@ -8,6 +8,7 @@
 #include "tarnwick/block/runtime/value_firebird.h"
 #include "tarnwick/export/export_error.h"
 #include "tarnwick/export/export_file.h"
+#include "tarnwick/export/prefetch_rows.h"
 
 #include "fbapi/statement.h"
 
@@ -218,7 +219,9 @@ void Run(ex::RowSource& rows, const std::string& fileName, const std::string& ty
 void ExportQueryToFile(ConnectionQuery& query, const std::string& fileName, const std::string& type,
                        const std::string& options) {
     QueryRows rows(query);
-    Run(rows, fileName, type, options, query.TextCharset());
+    // The query's next rows are fetched while the file takes those before.
+    ex::PrefetchRows ahead(rows);
+    Run(ahead, fileName, type, options, query.TextCharset());
 }
 
 void ExportDatasetToFile(BlockDataset& dataset, const std::string& fileName, const std::string& type,
