@@ -1,5 +1,8 @@
 // Roles and grants: roles are created late and dropped last; a grant that went with a dropped
 // object is not revoked again.
+#include <algorithm>
+#include <memory>
+
 #include "tarnwick/DBComparer/comparer.h"
 #include "tarnwick/DBComparer/other_roles.h"
 #include "tarnwick/engine/text_routines.h"
@@ -48,6 +51,16 @@ void TDBComparer::Grants() {
         }
         return false;
     };
+    // A column the script drops takes its privileges with it (and one dropped and added again comes
+    // back without them): the columns of a column grant that the script drops.
+    auto droppedColumns = [this](const TGntData& g) {
+        std::vector<std::string> dropped;
+        const TTblData* t = g.Columns.empty() ? nullptr : g.Objs->FindTable(g.GrantObject);
+        if (t)
+            for (const std::string& c : g.Columns)
+                if (const TFldData* f = t->Fields.Find(c); f && dropField_.count(f)) dropped.push_back(c);
+        return dropped;
+    };
     auto wanted = [this](const TGntData& g) {
         // The category is the compare set's member: an undetermined grant (coGrant) always goes.
         return g.Category == coGrant || Has(static_cast<TCmpObjType>(g.Category));
@@ -61,8 +74,18 @@ void TDBComparer::Grants() {
     };
     for (const auto& [k, g] : T().Grants) {
         if (g->Counterpart || goneWith(*g) || !wanted(*g) || !Compared(*g)) continue;
-        if (const std::string note = UngrantableNote(*g, true); !note.empty()) NotSupported(note);
-        const std::string text = Firebird() ? g->FirebirdText({}) : GrantableText(*g);
+        // Only the columns that stay are revoked.
+        std::unique_ptr<TGntData> standing;
+        if (const std::vector<std::string> dropped = droppedColumns(*g); !dropped.empty()) {
+            std::vector<std::string> stay;
+            for (const std::string& c : g->Columns)
+                if (std::find(dropped.begin(), dropped.end(), c) == dropped.end()) stay.push_back(c);
+            if (stay.empty()) continue;
+            standing = g->ColumnGrant(g->Privileges, std::move(stay));
+        }
+        const TGntData& r = standing ? *standing : *g;
+        if (const std::string note = UngrantableNote(r, true); !note.empty()) NotSupported(note);
+        const std::string text = Firebird() ? r.FirebirdText({}) : GrantableText(r);
         if (text.empty()) continue;
         const std::size_t to = text.rfind(" TO ");
         std::string grantee = text.substr(to + 4);
@@ -73,16 +96,15 @@ void TDBComparer::Grants() {
         if (Firebird() && head.starts_with("ALL ON ") &&
             (g->GrantObjectKind == 1 || T().Views.Find(g->GrantObject)))
             head.replace(0, 3, "DELETE, INSERT, SELECT, UPDATE, REFERENCES");
-        if (Firebird()) Comment("/* DROP: -- " + g->GetDDL() + " */");
-        const std::string by = Firebird() ? grantedBy(*g) : std::string();
+        if (Firebird()) Comment("/* DROP: -- " + r.GetDDL() + " */");
+        const std::string by = Firebird() ? grantedBy(r) : std::string();
         Add("REVOKE " + head + " FROM " + grantee + (by.empty() ? "" : " GRANTED BY " + g->QuoteName(by)), ot::Grant,
             act::Drop, g->GrantObject);
     }
     Banner banner(*this, "/* Create(Add) Crant */");
     for (const auto& [k, g] : M().Grants) {
-        if ((g->Counterpart && !goneWith(*static_cast<TGntData*>(g->Counterpart))) || !wanted(*g) ||
-            !Compared(*g))
-            continue;
+        const auto* t = static_cast<const TGntData*>(g->Counterpart);
+        if ((t && !goneWith(*t) && droppedColumns(*t).empty()) || !wanted(*g) || !Compared(*g)) continue;
         if (const std::string note = UngrantableNote(*g, false); !note.empty()) NotSupported(note);
         if (const std::string text = Firebird() ? g->FirebirdText(grantedBy(*g)) : GrantableText(*g); !text.empty()) {
             banner();
