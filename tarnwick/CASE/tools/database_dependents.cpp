@@ -13,6 +13,7 @@
 #include <cctype>
 #include <map>
 #include <set>
+#include <tuple>
 #include <vector>
 
 namespace tarnwick::model {
@@ -36,6 +37,7 @@ void LeaveOutDependents(const fbapi::Transaction& tr, TDocument& doc, const std:
     struct Dependency {
         std::string dependent, on;
         long long type;  // 1 view, 2 trigger, 3 computed column, 5 procedure, 6 check
+        std::string table, column;  // a computed column's (names may hold dots)
     };
     // A computed column's own domain and a check's trigger, as the dependencies name them.
     std::map<std::string, std::pair<std::string, std::string>> computed;  // RDB$n -> table, column
@@ -78,19 +80,21 @@ void LeaveOutDependents(const fbapi::Transaction& tr, TDocument& doc, const std:
                                "AND RDB$DEPENDED_ON_TYPE IN (0, 1, 5, 15, 18, 19)", false);
         q.execute(tr);
         while (q.fetch()) {
-            std::string dependent = Trim(q.getText(0));
+            std::string dependent = Trim(q.getText(0)), table, column;
             long long type = q.getInt64(2);
             if (type == 3) {
                 const auto c = computed.find(dependent);
                 if (c == computed.end()) continue;
-                dependent = c->second.first + "." + c->second.second;
+                std::tie(table, column) = c->second;
+                dependent = table + "." + column;
             } else if (type == 2 && checks.contains(dependent)) {
                 type = 6;
             }
             const std::string on = Trim(q.getText(1));
-            deps.push_back({dependent, on, type});
+            deps.push_back({dependent, on, type, table, column});
             const long long onType = q.getInt64(3);
-            if ((onType == 0 || onType == 1) && !q.isNull(4)) deps.push_back({dependent, on + "." + Trim(q.getText(4)), type});
+            if ((onType == 0 || onType == 1) && !q.isNull(4))
+                deps.push_back({dependent, on + "." + Trim(q.getText(4)), type, table, column});
         }
     }
     // Firebird 3 records no dependency of a view on a function it calls: the text tells.
@@ -105,7 +109,7 @@ void LeaveOutDependents(const fbapi::Transaction& tr, TDocument& doc, const std:
     }
     auto textCalls = [&](const std::string& dependent, const std::string& text, long long type) {
         for (const auto& [call, on] : functions)
-            if (CallsName(text, call)) deps.push_back({dependent, on, type});
+            if (CallsName(text, call)) deps.push_back({dependent, on, type, {}, {}});
     };
     for (const auto& v : doc.GetViewList()) textCalls(v.object->Name, v.object->Body, 1);
     for (auto& p : doc.Procedures.items) textCalls(p->Name, p->Source, 5);
@@ -125,11 +129,10 @@ void LeaveOutDependents(const fbapi::Transaction& tr, TDocument& doc, const std:
             const std::string why = d.dependent + " uses the " + on->second + d.on + "; it is not generated";
             if (d.type == 3) {
                 // the column alone: the table and its other columns stay
-                const std::size_t dot = d.dependent.find('.');
                 for (const auto& t : doc.GetTableList()) {
-                    if (t.object->Name != d.dependent.substr(0, dot)) continue;
+                    if (t.object->Name != d.table) continue;
                     for (auto& f : t.object->Fields.items)
-                        if (f->Name == d.dependent.substr(dot + 1))
+                        if (f->Name == d.column)
                             again |= leaveOut(f->Generate, d.dependent, "column ",
                                               "the computed column " + d.dependent + " uses the " + on->second + d.on +
                                                   "; it is not generated");
