@@ -135,8 +135,18 @@ void TpFIBExtract::ExtractTriggers(int phase) {
             Fire(OnBeforeExtractMetaObject, ekTrigger, name);
         }
     }
-    // Section 2: triggers of updatable views.
-    if (!AlterTriggersOnly) {
+    // Section 2: triggers of updatable views. The view recreate script switched off those of the views
+    // it keeps that read a recreated one: their bodies come back as table triggers' do.
+    if (AlterTriggersOnly && Has(eopRecreateScript)) {
+        Query q(*this, sectionSql("and (r.rdb$view_blr is not null)"));
+        while (q.Next()) {
+            const std::string name = q.Str(0);
+            if (!Selected(ekTrigger, name)) continue;
+            Fire(OnAfterExtractMetaObject, ekTrigger, name);
+            emit(name, TriggerText(q, "ALTER TRIGGER ", q.Raw(1), true));
+            Fire(OnBeforeExtractMetaObject, ekTrigger, name);
+        }
+    } else if (!AlterTriggersOnly) {
         const std::string stub = std::string("AS") + kCRLF + "BEGIN" + kCRLF + "  POST_EVENT 'DUMMY_EVENT';" + kCRLF + "END";
         const char* condition = "and (r.rdb$view_blr is not null)";
         bool any = false;
