@@ -577,6 +577,10 @@ class Gen:
                     cols = " (%s)" % col["name"]
                     deps.add(col["key"])
             gname, gdeps = r.choice(grantees)
+            # A grant to the object's owner is one isql-fb -x leaves out while that user owns it, and a
+            # replay made by another user shows: no schema to compare across owners.
+            if o.get("owner") and gname == "USER " + o["owner"]:
+                return
             deps |= gdeps
             if kind == "TABLE":
                 # Firebird 3.0 stops with "bad ACL (293)" on a table that has both a grantee
@@ -607,7 +611,7 @@ class Gen:
                 "CREATE TABLE %s (ID INTEGER NOT NULL PRIMARY KEY, NOTE VARCHAR(20));\n"
                 "GRANT SELECT ON %s TO USER BOB;\nCOMMIT;\nCONNECT '%%DB%%' USER 'SYSDBA'" % (name, name))
         self.s.add(Obj(key, "owner", lambda ps: text))
-        self.tables.append({"name": name, "key": key, "gtt": False, "rows": [],
+        self.tables.append({"name": name, "key": key, "gtt": False, "rows": [], "owner": "ANN",
                             "cols": [{"name": bare("ID"), "type": Type("INTEGER", "int", ["1", "2"]), "key": None,
                                       "computed": False, "notnull": True},
                                      {"name": bare("NOTE"), "type": Type("VARCHAR(20)", "text", ["'ann''s'"]),
