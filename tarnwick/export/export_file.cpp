@@ -2,6 +2,7 @@
 #include "tarnwick/export/recoded_rows.h"
 #include "tarnwick/export/ascii_export.h"
 #include "tarnwick/export/biff2_export.h"
+#include "tarnwick/export/code_page.h"
 #include "tarnwick/export/dbf_export.h"
 #include "tarnwick/export/export_error.h"
 #include "tarnwick/export/file_code_page.h"
@@ -130,8 +131,30 @@ void ExportDatasetToFile(RowSource& rows, const std::string& fileName, const std
         std::vector<bool> texts;
         for (const ExportField& f : source.fields())
             texts.push_back(f.visible && (f.kind == FieldKind::String || (dbf && f.kind == FieldKind::Memo)));
+        const FileFormat format = dbf ? FileFormat::Dbf : FileFormat::Spreadsheet;
+        // Most files take the first page: their rows are written as they come, each text tried
+        // against it, and only a text it lacks sends the export back to the rows kept so far.
+        const std::string first = FirstCodePage(format, dos);
+        bool namesFit = true;
+        {
+            CodePage cp(first);
+            for (const ExportField& f : source.fields()) namesFit = namesFit && (!f.visible || cp.holds(f.displayName()));
+        }
+        if (namesFit) {
+            TryingRows trying(source, readAhead, first, texts);
+            *page = first;
+            try {
+                e->execute(&trying);
+                return;
+            } catch (const CodePageMissed&) {
+            }
+            ReadAheadRows ahead(std::move(trying));
+            *page = ahead.ChooseCodePage(format, dos, texts);
+            e->execute(&ahead);
+            return;
+        }
         ReadAheadRows ahead(source, readAhead);
-        *page = ahead.ChooseCodePage(dbf ? FileFormat::Dbf : FileFormat::Spreadsheet, dos, texts);
+        *page = ahead.ChooseCodePage(format, dos, texts);
         e->execute(&ahead);
         return;
     }

@@ -102,7 +102,35 @@ std::string UpperLetters(const std::string& utf8) {
     return out;
 }
 
-ReadAheadRows::ReadAheadRows(RowSource& inner, std::size_t limit) : inner_(inner) {
+std::string FirstCodePage(FileFormat format, bool dos) {
+    for (const Page& p : kPages)
+        if (Usable(p, format, dos)) return p.name;
+    return kPages[0].name;
+}
+
+TryingRows::TryingRows(RowSource& inner, std::size_t limit, const std::string& page, std::vector<bool> texts)
+    : inner_(inner), limit_(limit), page_(std::make_unique<CodePage>(page)), texts_(std::move(texts)) {}
+
+TryingRows::~TryingRows() = default;
+
+bool TryingRows::next(std::vector<ExportValue>& row) {
+    if (!inner_.next(row)) return false;
+    if (held_.rows() >= limit_) return true;
+    held_.append(row);
+    recNos_.push_back(inner_.recNo());
+    for (std::size_t f = 0; f < row.size() && f < texts_.size(); ++f)
+        if (texts_[f] && row[f].kind == ExportValue::Kind::Text && !page_->holds(row[f].text)) throw CodePageMissed{};
+    return true;
+}
+
+ReadAheadRows::ReadAheadRows(RowSource& inner, std::size_t limit) : inner_(inner) { readAhead(limit); }
+
+ReadAheadRows::ReadAheadRows(TryingRows&& tried)
+    : inner_(tried.inner_), held_(std::move(tried.held_)), recNos_(std::move(tried.recNos_)) {
+    readAhead(tried.limit_);
+}
+
+void ReadAheadRows::readAhead(std::size_t limit) {
     std::vector<ExportValue> row;
     while (held_.rows() < limit && inner_.next(row)) {
         held_.append(row);

@@ -8,10 +8,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace tarnwick::exporting {
+
+class CodePage;
 
 enum class FileFormat { Spreadsheet, Dbf };
 
@@ -26,11 +29,39 @@ std::uint8_t DbfLanguageByte(const std::string& name);
 // Upper case of the Latin, Greek and Cyrillic letters of a UTF-8 text (dBASE field names).
 std::string UpperLetters(const std::string& utf8);
 
+// The first candidate of a format: CP1251, or CP866 for a dBASE file for DOS.
+std::string FirstCodePage(FileFormat format, bool dos);
+
+// Rows passed on as they come while every text of the fields `texts` marks is tried against one
+// code page and each row is kept, up to a limit (past it the rows pass unkept and untried). A text
+// the page lacks raises CodePageMissed before its row is passed on: the export then starts again
+// on the kept rows, with a page chosen from them all.
+struct CodePageMissed {};
+class TryingRows final : public RowSource {
+public:
+    TryingRows(RowSource& inner, std::size_t limit, const std::string& page, std::vector<bool> texts);
+    ~TryingRows() override;
+    const std::vector<ExportField>& fields() const override { return inner_.fields(); }
+    bool next(std::vector<ExportValue>& row) override;
+    std::int64_t recNo() const override { return inner_.recNo(); }
+
+private:
+    friend class ReadAheadRows;
+    RowSource& inner_;
+    std::size_t limit_;
+    std::unique_ptr<CodePage> page_;
+    std::vector<bool> texts_;
+    HeldRows held_;
+    std::vector<std::int64_t> recNos_;
+};
+
 // Rows read ahead, up to a limit, so that a code page can be chosen before anything is written;
 // past the limit the rows come straight from the source.
 class ReadAheadRows final : public RowSource {
 public:
     ReadAheadRows(RowSource& inner, std::size_t limit);
+    // The rows a failed try kept, then more up to its limit.
+    explicit ReadAheadRows(TryingRows&& tried);
     const std::vector<ExportField>& fields() const override { return inner_.fields(); }
     bool next(std::vector<ExportValue>& row) override;
     std::int64_t recNo() const override { return at_ <= recNos_.size() && at_ > 0 ? recNos_[at_ - 1] : inner_.recNo(); }
@@ -41,6 +72,7 @@ public:
     std::string ChooseCodePage(FileFormat format, bool dos, const std::vector<bool>& texts) const;
 
 private:
+    void readAhead(std::size_t limit);
     RowSource& inner_;
     HeldRows held_;
     std::vector<std::int64_t> recNos_;

@@ -312,6 +312,31 @@ TEST_F(ExportTest, SpreadsheetAndDbfTakeTheCodePageThatHoldsTheTexts) {
         EXPECT_STREQ(x.what(), "Field NAME, row 2: no 8-bit code page holds the text together with the texts before it");
     }
     EXPECT_FALSE(fs::exists(path("m.xls")));
+
+    // The rows fit CP1251 until the last: the file is begun in CP1251 and made again from every
+    // row in the page that holds them all, none lost; an earlier file of the name is replaced.
+    const auto lateAccent = [] {
+        std::vector<std::vector<ExportValue>> v;
+        for (int i = 1; i <= 3000; ++i) v.push_back({ExportValue::ofInt(i), ExportValue::ofText("Ann " + std::to_string(i))});
+        v.push_back({ExportValue::ofInt(3001), ExportValue::ofText("café")});
+        return VectorRowSource({Field("ID", FieldKind::Integer), Field("NAME", FieldKind::String, 20)}, v);
+    };
+    for (const char* options : {"", "ConvertToDOS"}) {
+        SCOPED_TRACE(options);
+        auto rows = lateAccent();
+        ExportDatasetToFile(rows, path("late.xls"), "XLS", options, "UTF8");
+        EXPECT_EQ(codePageRecord(path("late.xls")), 1252);
+        const std::string x = read(path("late.xls"));
+        EXPECT_NE(x.find("\x04" "caf\xE9"), std::string::npos);
+        EXPECT_NE(x.find("\x05" "Ann 1"), std::string::npos);
+        rows = lateAccent();
+        ExportDatasetToFile(rows, path("late.dbf"), "DBF", options, "UTF8");
+        const std::string d = read(path("late.dbf"));
+        EXPECT_EQ(static_cast<unsigned char>(d[29]), std::string(options).empty() ? 0x03 : 0x02);
+        EXPECT_EQ(static_cast<unsigned char>(d[4]) | static_cast<unsigned char>(d[5]) << 8, 3001);  // the record count
+        EXPECT_NE(d.find(std::string(options).empty() ? "caf\xE9" : "caf\x82"), std::string::npos);
+        EXPECT_NE(d.find("Ann 1 "), std::string::npos);
+    }
 }
 
 TEST(ExportNames, UpperLettersOfLatinGreekAndCyrillicNamesAndBytesThatAreNoUtf8) {
