@@ -324,7 +324,9 @@ class Gen:
                 out.append(("%s TYPE OF COLUMN %s.%s" % (pn, t["name"], col["name"]), {t["key"], col["key"]}))
             elif self.domains and c < 0.6:
                 d = r.choice(self.domains)
-                out.append(("%s %s%s" % (pn, "TYPE OF " if r.random() < 0.5 else "", d["name"]), {d["key"]}))
+                # Callers pass NULL: a NOT NULL domain is taken by its type only.
+                type_of = r.random() < 0.5 or d["notnull"]
+                out.append(("%s %s%s" % (pn, "TYPE OF " if type_of else "", d["name"]), {d["key"]}))
             else:
                 out.append(("%s INTEGER%s" % (pn, r.choice(["", " = 0", " DEFAULT 1"])), set()))
         # Parameters with defaults come last.
