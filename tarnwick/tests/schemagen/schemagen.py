@@ -220,7 +220,7 @@ def random_key(name, text):
 
 
 def found_command(runner, folder):
-    """Each case file found by the fuzzer, through the pipeline it names; a file that says
+    """Each case file found by the fuzzer, through each pipeline it names; a file that says
     "-- Known fault:" is named and not run."""
     def header(text, mark):
         for line in text.splitlines():
@@ -241,7 +241,9 @@ def found_command(runner, folder):
         changed = os.path.join(folder, name[:-4] + ".changed.sql")
         if os.path.exists(changed):
             case.changed = open(changed, encoding="utf-8").read()
-        jobs.append((name, header(text, "-- Pipeline:").split()[0], case, random_key(name, text)))
+        # One schema may have failed in several pipelines: "-- Pipeline: extract, model".
+        for pipeline in header(text, "-- Pipeline:").replace(",", " ").split():
+            jobs.append((name, pipeline, case, random_key(name, text)))
     failed = 0
     with concurrent.futures.ThreadPoolExecutor(2) as pool:
         for (name, pipeline, _, _), f in zip(jobs, pool.map(lambda j: run_one(runner, j[2], j[1], j[3]), jobs)):
