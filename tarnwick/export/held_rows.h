@@ -1,9 +1,8 @@
 #pragma once
-// Rows kept in memory between reading and writing, packed one after the other in large blocks:
-// a byte for the kind, numbers in as few bytes as they need, texts inline. An export that reads
-// all its rows before writing the first (to choose a code page) spent most of its time on fresh
-// memory: full values took 96 bytes each, a text allocated apiece; 16 bytes a value still
-// faulted in a page for every 256 values.
+// Rows kept in memory, packed one after the other in large blocks: a byte for the kind, numbers
+// in as few bytes as they need, texts inline. An export that keeps all its rows (until the code
+// page is sure) spent most of its time on fresh memory: full values took 96 bytes each, a text
+// allocated apiece; 16 bytes a value still faulted in a page for every 256 values.
 #include "tarnwick/export/bulk_memory.h"
 #include "tarnwick/export/row_source.h"
 
