@@ -241,8 +241,9 @@ def found_command(runner, folder):
         changed = os.path.join(folder, name[:-4] + ".changed.sql")
         if os.path.exists(changed):
             case.changed = open(changed, encoding="utf-8").read()
-        # One schema may have failed in several pipelines: "-- Pipeline: extract, model".
-        for pipeline in header(text, "-- Pipeline:").replace(",", " ").split():
+        # One schema may have failed in several pipelines: "-- Pipeline: extract, model"; a remark
+        # in parentheses may follow.
+        for pipeline in header(text, "-- Pipeline:").split("(")[0].replace(",", " ").split():
             jobs.append((name, pipeline, case, random_key(name, text)))
     failed = 0
     with concurrent.futures.ThreadPoolExecutor(2) as pool:
