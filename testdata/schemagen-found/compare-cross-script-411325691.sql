@@ -1,3 +1,4 @@
+-- Shows: a dialect 3 script master against a dialect 1 target: the quoted name OPTION is named as not supported and left as it is (a designed refusal, counted as a pass).
 -- Found by schemagen (seed 411325691): tarnwick-run block
 -- Pipeline: compare-cross-script
 -- Error: error: OPTION: a quoted name SQL dialect 1 cannot hold: not supported by DDL, left as it is | in: uvac_CompareMetadata('/tmp/schemagen_a0164r65/master_x.sql', T, '/tmp/schemagen_a0164r65/compare1.sql'

@@ -1,3 +1,4 @@
+-- Shows: a going table whose computed column a going CHECK reads: the table takes its computed columns with it (the column was dropped alone before the CHECK, "Cannot delete column being used in an Integrity Constraint").
 -- Found by schemagen (seed 411325691): comparison empty master, database master: tarnwick-run applies the script
 -- Pipeline: compare-emptymaster-db
 -- Error: error: unsuccessful metadata update\n-ALTER TABLE SEGMENT failed\n-action cancelled by trigger (1) to preserve data integrity\n-Cannot delete column being used in an Integrity Constraint. | in: ALTER 

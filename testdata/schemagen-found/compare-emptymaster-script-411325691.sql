@@ -1,3 +1,4 @@
+-- Shows: the same as compare-emptymaster-db-411325691.sql with the master read from its isql-fb -x script.
 -- Found by schemagen (seed 411325691): comparison empty master, isql-fb -x script master: tarnwick-run applies the script
 -- Pipeline: compare-emptymaster-script
 -- Error: error: unsuccessful metadata update\n-ALTER TABLE SEGMENT failed\n-action cancelled by trigger (1) to preserve data integrity\n-Cannot delete column being used in an Integrity Constraint. | in: ALTER 

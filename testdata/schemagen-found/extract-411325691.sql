@@ -1,3 +1,4 @@
+-- Shows: an extraction without ExtractBLOBs leaves a text blob (8-bit text, NONE database over WIN1251) out of its INSERTs by design: the rows are compared without blobs (the harness compared them).
 -- Found by schemagen (seed 411325691): extraction [ExtractDescriptions;UseComment;ExtractPrivileges;SetGenerators;DataTables=ALL] replayed by tarnwick-run
 -- Pipeline: extract
 -- Error: rows differ: ['Запись1: 1|2024-02-29|������ ����� ������ ����� ������ ����� ������ ����� ������ ����� ������ ����� ������ ����� ������ ����� ������ ����� ������ ����� ������ ����� ������ ����� ������ 

@@ -1,3 +1,4 @@
+-- Shows: a binary blob of a dialect 1 database, extracted without ExtractBLOBs: left out of the INSERTs by design, and the rows are compared without it (the harness compared it).
 -- Found by schemagen (seed 705457121): extraction [ExtractDescriptions;UseComment;ExtractPrivileges;SetGenerators;DataTables=ALL] replayed by tarnwick-run
 -- Pipeline: extract
 -- Error: rows differ: ['T3: 1|0.01|1.797693134862316e+308|0.1000000000000000|31-DEC-9999 23:59:59.0000|4096'] / ['T3: 1|0.01|1.797693134862316e+308|0.1000000000000000|31-DEC-9999 23:59:59.0000|<null>']

@@ -1,3 +1,4 @@
+-- Shows: binary blobs beside computed columns in a dialect 1 UTF8 database, extracted without ExtractBLOBs: rows compared without blobs (the harness compared them).
 -- Found by schemagen (seed 924316220): extraction [ExtractDescriptions;UseComment;ExtractPrivileges;SetGenerators;DataTables=ALL] replayed by tarnwick-run
 -- Pipeline: extract
 -- Error: rows differ: ["STARTING: 1|32767|0|a|It's «quot", 'STARTING: 2|32767|4096|a|/* nor thi'] / ["STARTING: 1|32767|<null>|a|It's «quot", 'STARTING: 2|32767|<null>|a|/* nor thi']

@@ -1,3 +1,4 @@
+-- Shows: an 8-bit exception message of a dialect 1 WIN1251 database comes back from the model in the bytes its client wrote (it came back as the connection's letters).
 -- Found by schemagen (seed 705457121): model replayed: isql-fb -x equal but for what model_from_db named
 -- Pipeline: model
 -- Error: only in model: CREATE EXCEPTION E4 'Ђђ E4'
