@@ -140,20 +140,17 @@ void ExportDatasetToFile(RowSource& rows, const std::string& fileName, const std
             CodePage cp(first);
             for (const ExportField& f : source.fields()) namesFit = namesFit && (!f.visible || cp.holds(f.displayName()));
         }
+        std::optional<TryingRows> trying;
         if (namesFit) {
-            TryingRows trying(source, readAhead, first, texts);
+            trying.emplace(source, readAhead, first, texts);
             *page = first;
             try {
-                e->execute(&trying);
+                e->execute(&*trying);
                 return;
             } catch (const CodePageMissed&) {
             }
-            ReadAheadRows ahead(std::move(trying));
-            *page = ahead.ChooseCodePage(format, dos, texts);
-            e->execute(&ahead);
-            return;
         }
-        ReadAheadRows ahead(source, readAhead);
+        ReadAheadRows ahead = trying ? ReadAheadRows(std::move(*trying)) : ReadAheadRows(source, readAhead);
         *page = ahead.ChooseCodePage(format, dos, texts);
         e->execute(&ahead);
         return;
