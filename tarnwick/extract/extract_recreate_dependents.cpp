@@ -99,6 +99,23 @@ void TpFIBExtract::SwitchOffDdlTriggers(bool off) {
     while (q.Next()) Write((off ? DisabledTrigger(q) : TriggerText(q, "ALTER TRIGGER ", q.Raw(1), true)) + kCRLF + kCRLF);
 }
 
+void TpFIBExtract::ReconnectAfterEventTriggers() {
+    // A DDL trigger that fires on ALTER TRIGGER ran its old body on the script's own switching off,
+    // and the attachment keeps that body, with the views it reads, in use until it ends: the views
+    // can be dropped only from a new attachment. (Database triggers and DDL triggers on other events
+    // take their new bodies in the same attachment.)
+    const auto& triggers = lists_[ekTrigger];
+    if (triggers.empty() || !systemTablesReadOnly_) return;
+    bool any = false;
+    {
+        Query q(*this, "select count(*) from rdb$triggers where (bin_and(rdb$trigger_type, 24576) = 16384) and "
+                       "(bin_and(rdb$trigger_type, 2048) <> 0) and " + InFilter(triggers, "rdb$trigger_name"));
+        any = q.Next() && q.Int(0) > 0;
+    }
+    CommitRead();
+    if (any) Write(std::string("COMMIT WORK;") + kCRLF + kCRLF + "RECONNECT;" + kCRLF + kCRLF);
+}
+
 void TpFIBExtract::SwitchOffDependents(RecreateDependents& d, const std::set<std::string>& held) {
     const std::string five = "     ";
     if (!d.functions.empty()) {

@@ -284,6 +284,7 @@ void TpFIBExtract::WriteRecreateScript(const std::vector<std::pair<std::string, 
     if (!triggers.empty()) {
         Progress(104, "Deactivating dependent table triggers (ALTER TRIGGER with commented body)...");
         ExtractTriggers(1);
+        ReconnectAfterEventTriggers();
         Progress(104, five + std::to_string(triggers.size()) + " table triggers deactivated.");
     }
     procs = procList;

@@ -366,6 +366,7 @@ private:
     void ReadRecreateDependents(RecreateDependents& d);
     void ReadDependentIndex(const std::string& name, RecreateDependents& d);
     void SwitchOffDdlTriggers(bool off);
+    void ReconnectAfterEventTriggers();
     // held: packages whose bodies the recreate script drops later, among the drops of the views.
     void SwitchOffDependents(RecreateDependents& d, const std::set<std::string>& held);
     void RestoreDependents(RecreateDependents& d);

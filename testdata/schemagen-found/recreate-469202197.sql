@@ -1,5 +1,4 @@
--- Shows: a DDL trigger reading the view the recreate script makes again fires on the script's own DDL, so the view stays in use in that attachment and its DROP VIEW fails.
--- Known fault: the view recreate script does not reconnect after switching off a database or DDL trigger that reads the views it drops ("object VIEW V14 is in use"); to be mended as the comparer does (a new attachment after such triggers).
+-- Shows: a DDL trigger reading the view the recreate script makes again fires on the script's own ALTER TRIGGER, so the attachment keeps the view in use after the trigger is switched off: the script reconnects before DROP VIEW.
 -- Found by schemagen (seed 469202197): recreate script of V14 run by tarnwick-run
 -- Pipeline: recreate
 -- Error: error: unsuccessful metadata update\n-object VIEW "V14" is in use | in: DROP VIEW V14

@@ -82,6 +82,13 @@ def run_block(runner, folder, text):
 def apply(runner, tool, db, script, charset):
     """The script run into db by isql-fb or tarnwick-run; its errors."""
     if tool == "isql-fb":
+        # As README says: each RECONNECT read as a commit and a new attachment to the same database.
+        with open(script, "rb") as f:
+            text = f.read()
+        if b"\r\nRECONNECT;" in text:
+            script = script + ".isql"
+            with open(script, "wb") as f:
+                f.write(text.replace(b"\r\nRECONNECT;", b"\r\nCOMMIT;\r\nCONNECT '%s';" % db.encode()))
         p = ea.isql(db, "", charset, extra=["-i", script], allow_errors=True)
         return [p.stderr.strip()] if p.returncode != 0 or p.stderr.strip() else []
     code, out, errors = ea.replay_tarnwick(runner, db, script, charset)
@@ -373,6 +380,7 @@ CREATE PROCEDURE P_V1 (X TYPE OF COLUMN V1.NAME) RETURNS (N INTEGER) AS BEGIN
   SELECT COUNT(*) FROM V1 WHERE NAME = :X INTO :N; SUSPEND; END^
 CREATE TRIGGER TR_CONNECT ACTIVE ON CONNECT POSITION 0 AS DECLARE N INTEGER; BEGIN SELECT COUNT(*) FROM V1 INTO :N; END^
 CREATE TRIGGER TR_DDLV AFTER CREATE TABLE AS DECLARE N INTEGER; BEGIN SELECT COUNT(*) FROM V1 INTO :N; END^
+CREATE TRIGGER TR_DDLA BEFORE ALTER TRIGGER AS DECLARE N INTEGER; BEGIN SELECT COUNT(*) FROM V1 INTO :N; END^
 SET TERM ; ^
 CREATE DOMAIN D_ID INTEGER CHECK (VALUE IS NULL OR VALUE IN (SELECT ID FROM V1));
 CREATE TABLE T3 (X D_ID);
@@ -474,7 +482,8 @@ RECREATE_CASES = [
 
 def recreate(runner, folder):
     """The recreate script of V1, read by a function, a package (its header naming the view's columns), a
-    procedure with TYPE OF COLUMN parameters, a database trigger, a DDL trigger, a computed column, an
+    procedure with TYPE OF COLUMN parameters, a database trigger, DDL triggers (one firing on the script's
+    own switching off, so the script reconnects before the drops), a computed column, an
     expression index and a domain check; and of V1 read by procedures that views over views read (those
     views dropped before the bodies go, made again after they are back): applied by isql-fb and by
     tarnwick-run, the schema is as before and they all work."""
