@@ -168,9 +168,27 @@ std::vector<ListItem> CommaItems(const std::string& text) {
     return items;
 }
 
+// A block's texts are in the set of its script's connection (UTF-8 without one); the extractor
+// matches names, and sends its WHERE clauses, in the set of the connection it reads.
+class ToConnection {
+public:
+    ToConnection(CallContext& c, ScriptDatabase& db)
+        : from_(data::DataOf(c.block).TextCharset()), to_(ConnectionCharset::Of(db.Handle())) {}
+    std::string operator()(const std::string& text) const {
+        try {
+            return from_.To(to_, text);
+        } catch (const CharsetError&) {
+            return text;  // no text of the block's set, or one the connection cannot hold: as it stands
+        }
+    }
+
+private:
+    ConnectionCharset from_, to_;
+};
+
 // Object names arrive upper-cased, as the server folds names written without quotes; a name
 // in double quotes (a mixed-case or blank-holding name) is taken as written.
-void ReadList(ExtractOptions& o, TpFIBExtract& x, std::string_view key, int kind) {
+void ReadList(ExtractOptions& o, TpFIBExtract& x, std::string_view key, int kind, const ToConnection& names) {
     const auto v = o.Take(key, true);
     const std::string value = v ? Trim(*v) : std::string();
     if (value.empty()) {
@@ -179,7 +197,7 @@ void ReadList(ExtractOptions& o, TpFIBExtract& x, std::string_view key, int kind
     }
     for (const auto& item : CommaItems(value)) {
         if (item.quoted) {
-            x.AddObjectName(kind, item.text);
+            x.AddObjectName(kind, names(item.text));
             continue;
         }
         const std::string word = UpperCase(Trim(item.text));
@@ -192,7 +210,7 @@ void ReadList(ExtractOptions& o, TpFIBExtract& x, std::string_view key, int kind
             x.ClearObjectNames(kind);
             return;
         }
-        x.AddObjectName(kind, word);
+        x.AddObjectName(kind, names(word));
     }
 }
 
@@ -238,6 +256,7 @@ void uvac_ExtractMetadata(CallContext& c) {
     ScriptDatabase& db = DatabaseArg(c);
     const std::string scriptFile = TextArg(c, 1);
     const std::string optionsText = TextArg(c, 2);
+    const ToConnection names(c, db);
     TpFIBExtract x;
     Connect(x, db);
     x.SetFileName(scriptFile);
@@ -286,21 +305,21 @@ void uvac_ExtractMetadata(CallContext& c) {
         x.AlterTriggersOnly = o.Flag("AlterTriggersOnly");
         x.OmitHeader = o.Flag("DDLOnly");
         x.UseCreateOrAlter = o.Flag("UseCreateOrAlter");
-        ReadList(o, x, "Domains", ekDomain);
-        ReadList(o, x, "Tables", ekTable);
-        ReadList(o, x, "Views", ekView);
-        ReadList(o, x, "Triggers", ekTrigger);
-        ReadList(o, x, "Procedures", ekProcedure);
-        ReadList(o, x, "Generators", ekGenerator);
-        ReadList(o, x, "Exceptions", ekException);
-        ReadList(o, x, "UDFs", ekUDF);
-        ReadList(o, x, "Roles", ekRole);
-        ReadList(o, x, "DataTables", ekData);
+        ReadList(o, x, "Domains", ekDomain, names);
+        ReadList(o, x, "Tables", ekTable, names);
+        ReadList(o, x, "Views", ekView, names);
+        ReadList(o, x, "Triggers", ekTrigger, names);
+        ReadList(o, x, "Procedures", ekProcedure, names);
+        ReadList(o, x, "Generators", ekGenerator, names);
+        ReadList(o, x, "Exceptions", ekException, names);
+        ReadList(o, x, "UDFs", ekUDF, names);
+        ReadList(o, x, "Roles", ekRole, names);
+        ReadList(o, x, "DataTables", ekData, names);
         if (const auto where = o.Take("WhereVar"); where && !Trim(*where).empty()) {
             if (VarValue* var = c.block->FindValue(Trim(*where))) {
                 for (std::size_t i = 0; i < var->elementLength(); ++i) {
                     const Value v = var->getElementAt(static_cast<std::int64_t>(i));
-                    if (!v.isNull()) whereClauses.push_back(toText(v));
+                    if (!v.isNull()) whereClauses.push_back(names(toText(v)));
                 }
             }
         }
@@ -358,7 +377,7 @@ bool ObjectExists(ScriptDatabase& db, std::int64_t kind, const std::string& name
 void uvac_GetObjectScript(CallContext& c) {
     c.result = Value();
     ScriptDatabase& db = DatabaseArg(c);
-    const std::string objectName = TextArg(c, 1);
+    const std::string objectName = ToConnection(c, db)(TextArg(c, 1));
     const std::int64_t objectType = c.arg(2).isNull() ? 0 : toInt64(c.arg(2));
     const std::string optionsText = TextArg(c, 3);
     TpFIBExtract x;
@@ -432,7 +451,7 @@ void uvac_GetViewRecreateScript(CallContext& c) {
     TMyStringList items;
     items.SetOptionsText(names);
     for (const auto& item : items.Items())
-        if (!Trim(item).empty()) x.AddObjectName(ekView, Trim(item));
+        if (!Trim(item).empty()) x.AddObjectName(ekView, ToConnection(c, db)(Trim(item)));
     SetupKeywords(x);
     FormatterSwitch formatter;
     x.BodySwitch = &formatter;

@@ -424,6 +424,14 @@ TEST_F(ExportTest, DbfRefusesValuesItWouldCut) {
     } catch (const ExportError& x) {
         EXPECT_NE(std::string(x.what()).find("Field S, row 2"), std::string::npos) << x.what();
     }
+    // 8-bit bytes of a CHARACTER SET NONE column: the message shows them, and stays UTF-8 itself
+    try {
+        VectorRowSource none({Field("S", FieldKind::String, 5)}, {{ExportValue::ofText("a\xE0\xE1")}});
+        ExportDatasetToFile(none, path("t"), "XLS", "");
+        ADD_FAILURE();
+    } catch (const ExportError& x) {
+        EXPECT_STREQ(x.what(), "Field S, row 1: no 8-bit code page holds the text \"a\\xE0\\xE1\" (bytes that are no UTF-8)");
+    }
     EXPECT_TRUE(files().empty());
 }
 

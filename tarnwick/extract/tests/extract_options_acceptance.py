@@ -4,7 +4,9 @@
   extracts the same script as the upper-case lists, and that script holds exactly the listed
   objects; a name in double quotes keeps its case;
 - TrimStrings writes CHAR and VARCHAR values without their trailing blanks (without it they are
-  kept), and isql-fb replays both scripts into the values expected."""
+  kept), and isql-fb replays both scripts into the values expected;
+- Cyrillic names of a UTF-8 block find the objects of a WIN1251 connection: the lists, uvac_GetObjectScript
+  and uvac_GetViewRecreateScript."""
 import os
 import subprocess
 import sys
@@ -85,6 +87,36 @@ def extract(runner, folder, db, name, options):
         return script, f.read()
 
 
+def cyrillic_names(runner, folder):
+    """A UTF-8 block names the objects of a database it reads over WIN1251."""
+    db = os.path.join(folder, "cyr.fdb")
+    create_db(db)
+    isql(db, 'CREATE TABLE "Клиент" (ID INTEGER NOT NULL, "Имя" VARCHAR(10) CHARACTER SET WIN1251);\n'
+             'CREATE VIEW "Вид" AS SELECT ID FROM "Клиент";\n'
+             'INSERT INTO "Клиент" VALUES (1, \'Аня\');\nCOMMIT;\n', extra=["-ch", "UTF8"])
+    script = os.path.join(folder, "cyr.sql")
+    results = os.path.join(folder, "cyr_results.txt")
+    block = (f"EXECUTE UVABLOCK AS\nDECLARE S VARIANT;\nBEGIN\n"
+             f"  S = uvac_CreateConnection(2, 'DBName={db};user=SYSDBA;password=masterkey;NAMES=WIN1251');\n"
+             f"  uvac_ExtractMetadata(S, '{script}', 'DDLOnly;Tables=\"Клиент\";DataTables=\"Клиент\";Views=NONE;"
+             f"Procedures=NONE;Triggers=NONE', '');\n"
+             f"  uvac_SaveToFile('{results}', uvac_GetObjectScript(S, 'Клиент', 2, '') || '|' ||\n"
+             f"    uvac_GetViewRecreateScript(S, 'Вид', '', NULL), 0);\nEND;\n")
+    path = os.path.join(folder, "cyr_block.sql")
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(block)
+    p = subprocess.run([runner, path], capture_output=True, text=True, timeout=300, env=ENV)
+    check("the block over a WIN1251 connection runs", p.returncode == 0, (p.stdout + p.stderr)[-2000:])
+    text = open(script, encoding="cp1251").read() if os.path.exists(script) else ""
+    check("a Cyrillic name in Tables and DataTables selects the table and its rows",
+          'CREATE TABLE "Клиент"' in text and "INSERT INTO \"Клиент\" (ID, \"Имя\") VALUES (1, 'Аня');" in text, text)
+    got = open(results, encoding="cp1251").read() if os.path.exists(results) else ""
+    one, _, recreate = got.partition("|")
+    check("uvac_GetObjectScript finds a Cyrillic name", 'CREATE TABLE "Клиент"' in one, got)
+    check("uvac_GetViewRecreateScript finds a Cyrillic name", 'DROP VIEW "Вид";' in recreate
+          and 'CREATE VIEW "Вид"' in recreate, got)
+
+
 def rows(db):
     out = isql(db, "SET LIST ON;\nSELECT ID, '[' || C || ']' AS C, '[' || V || ']' AS V FROM T1 ORDER BY ID;\n")
     return [l.split(None, 1)[1] if len(l.split(None, 1)) > 1 else "" for l in out.splitlines() if l.strip()]
@@ -128,6 +160,7 @@ def main():
             isql(copy, "", extra=["-i", script])
             check(f"{name}: isql-fb replays the script into the values expected", rows(copy) == want,
                   f"{rows(copy)} / {want}")
+        cyrillic_names(runner, folder)
     return checks.finish()
 
 
