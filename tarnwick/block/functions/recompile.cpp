@@ -162,12 +162,19 @@ Sources ReadSources(BlockConnection& connection, ScriptDatabase& db, const std::
     return out;
 }
 
+// The name argument is a text of the block, in its script's set; the system tables are read in the
+// set of the connection recompiled on.
+std::string WantedName(CallContext& c, const BlockConnection& connection) {
+    if (c.arg(1).isNull()) return {};
+    return data::DataOf(c.block).TextCharset().To(connection.Charset(), toText(c.arg(1)));
+}
+
 void uvac_RecompileProcedure(CallContext& c) {
     c.result = Value::text("");
     BlockConnection* connection = RecompileConnection(c);
     if (!connection) return;
     ScriptDatabase& db = *connection->Database();
-    const std::string wanted = c.arg(1).isNull() ? std::string() : toText(c.arg(1));
+    const std::string wanted = WantedName(c, *connection);
     const bool one = !Trim(wanted).empty();
 
     // Packaged procedures are altered with their package, system ones never.
@@ -224,7 +231,7 @@ void uvac_RecompileTrigger(CallContext& c) {
     BlockConnection* connection = RecompileConnection(c);
     if (!connection) return;
     ScriptDatabase& db = *connection->Database();
-    const std::string wanted = c.arg(1).isNull() ? std::string() : toText(c.arg(1));
+    const std::string wanted = WantedName(c, *connection);
     const bool one = !Trim(wanted).empty();
 
     const Sources triggers = ReadSources(

@@ -7,7 +7,8 @@ sets and collations, with parameter descriptions:
 - a recompile that fails gives the bare message for one name, 78 "=" blocks for all;
 - each procedure's CREATE text with its body commented out by uvac_psql_CommentBody runs in
   isql-fb as an ALTER, and uvac_psql_UnCommentBody gives the source back;
-- uvac_psql_UsedObjects lists the tables and procedures that RDB$DEPENDENCIES holds for it."""
+- uvac_psql_UsedObjects lists the tables and procedures that RDB$DEPENDENCIES holds for it;
+- a UTF-8 block recompiles a procedure and a trigger of Cyrillic names over a WIN1251 connection."""
 import gzip
 import os
 import re
@@ -186,6 +187,23 @@ def main():
                   squeeze(progress.get(f"uncommented {name}", "")) == squeeze(text), progress.get(f"uncommented {name}"))
             used = sorted(x for x in progress.get(f"used {name}", "").split() if x.endswith((":2", ":3")))
             check(f"{name} uses what RDB$DEPENDENCIES holds", used == deps[name], f"{used} / {deps[name]}")
+        # A DDL trigger logs what is altered: the names reach the WIN1251 connection in its set.
+        cyr = os.path.join(folder, "cyr.fdb")
+        subprocess.run(["isql-fb", "-q"], input=f"CREATE DATABASE '{cyr}';\n", env=env, capture_output=True, text=True)
+        isql(cyr, "CREATE TABLE LOG_T (N VARCHAR(31) CHARACTER SET UTF8);\nSET TERM ^ ;\n"
+                  "CREATE PROCEDURE \"Проц\" AS BEGIN END^\n"
+                  "CREATE TRIGGER \"Триг\" FOR LOG_T BEFORE INSERT AS BEGIN END^\n"
+                  "CREATE TRIGGER LOGDDL AFTER ALTER PROCEDURE OR ALTER TRIGGER AS BEGIN\n"
+                  "  INSERT INTO LOG_T VALUES (RDB$GET_CONTEXT('DDL_TRIGGER', 'OBJECT_NAME')); END^\nSET TERM ; ^\nCOMMIT;\n")
+        with open(os.path.join(folder, "cyr.sql"), "w", encoding="utf-8") as f:
+            f.write("EXECUTE UVABLOCK AS\nDECLARE D VARIANT;\nBEGIN\n"
+                    f"  D = uvac_CreateConnection(2, 'DBName={cyr};user=SYSDBA;password=masterkey;NAMES=WIN1251');\n"
+                    "  uvac_RecompileProcedure(D, 'Проц');\n  uvac_RecompileTrigger(D, 'Триг');\nEND;\n")
+        run = subprocess.run([runner, os.path.join(folder, "cyr.sql")], env=env, capture_output=True, text=True,
+                             timeout=300)
+        logged = isql(cyr, "SET HEADING OFF;\nSELECT N FROM LOG_T ORDER BY N;\n").stdout.split()
+        check("Cyrillic names of a UTF-8 block recompile over a WIN1251 connection",
+              run.returncode == 0 and logged == ["Проц", "Триг"], (logged, run.stderr[-1500:]))
     print("%d failed" % failed)
     sys.exit(1 if failed else 0)
 
