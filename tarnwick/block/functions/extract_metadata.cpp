@@ -450,8 +450,9 @@ void uvac_GetViewRecreateScript(CallContext& c) {
         if (ch == ',') ch = ';';
     TMyStringList items;
     items.SetOptionsText(names);
+    const ToConnection toConnection(c, db);
     for (const auto& item : items.Items())
-        if (!Trim(item).empty()) x.AddObjectName(ekView, ToConnection(c, db)(Trim(item)));
+        if (!Trim(item).empty()) x.AddObjectName(ekView, toConnection(Trim(item)));
     SetupKeywords(x);
     FormatterSwitch formatter;
     x.BodySwitch = &formatter;
