@@ -44,8 +44,8 @@ DataUpdater::~DataUpdater() = default;
 bool DataUpdater::cancel() {
     std::lock_guard lock(state_.settleMutex);
     if (state_.settled) {
-        // The confirmation came after the commit (or the end): the run's own result stands.
-        host_.log("Отмена процесса обновления не выполнена: данные уже загружены", LogCancel);
+        // The confirmation came after the fix went out (or after the end): the run's own result stands.
+        if (state_.delivered) host_.log("Отмена процесса обновления не выполнена: данные уже загружены", LogCancel);
         return false;
     }
     // A second cancel stops the release of the session too: the run ends at once.
@@ -71,6 +71,7 @@ bool DataUpdater::settleUnlessCancelled() {
         std::lock_guard lock(state_.settleMutex);
         if (state_.cancelled) return false;
         state_.settled = true;
+        state_.delivered = true;
     }
     progress_.setCancelEnabled(false);
     return true;
@@ -102,6 +103,7 @@ void DataUpdater::loadServiceSettings() {
     {
         std::lock_guard lock(state_.settleMutex);
         state_.settled = false;
+        state_.delivered = false;
     }
     state_.cancelled = false;
     state_.releaseAborted = false;
@@ -302,16 +304,19 @@ bool DataUpdater::loadAndCommit(fbapi::Transaction& tr, const std::string& id) {
         }
         loader.applySuppliers(true);
     }
-    // The service counts the packages as delivered once it takes the fix: from here on the load is
-    // committed and a cancel is refused, or the next incremental update would lack them.
-    if (!settleUnlessCancelled()) {
-        host_.log("___Прекращено пользователем", LogCancel);
-        return false;
-    }
-    if (!state_.localMode && !protocol_->commitServerSession()) {
-        host_.log("ModTransaction.Rollback ID=" + id, LogStart);
-        tr.rollback();
-        state_.result = UpdateResult::Error;
+    // The service counts the packages as delivered once it takes the fix: the cancel stays possible
+    // through the connect and the log-on (busy waits included) and is refused from the fix on, or the
+    // next incremental update would lack the packages.
+    const auto settleBeforeCommit = [this] { return settleUnlessCancelled(); };
+    const bool accepted = state_.localMode ? settleBeforeCommit() : protocol_->commitServerSession(settleBeforeCommit);
+    if (!accepted) {
+        if (state_.cancelled) host_.log("___Прекращено пользователем", LogCancel);
+        if (tr.active()) {
+            host_.log("ModTransaction.Rollback ID=" + id, LogStart);
+            tr.rollback();
+        }
+        // A cancel keeps the user's result; a refused fix or a failed log-on is an error.
+        if (!state_.cancelled) state_.result = UpdateResult::Error;
         return false;
     }
     progress_.setStatusText("Фиксация данных...");

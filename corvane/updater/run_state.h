@@ -20,6 +20,8 @@ struct RunState {
     // nothing (the mutex keeps the user's confirmation and the commit apart).
     std::mutex settleMutex;
     bool settled = false;
+    // The fix went out (or the local load is being committed): a cancel is refused for that reason.
+    bool delivered = false;
     bool handleClosedByCancel = false;
     bool loggedOn = false;
     std::string user, password;

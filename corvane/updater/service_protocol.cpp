@@ -83,6 +83,7 @@ bool ServiceProtocol::logon() {
         host_.log(line, LogInfo);
         progress_.addTaskLine(line);
         std::string answer;
+        checkAuthSent_ = true;
         if (!client_.sendRequest(kCheckAuth, body, answer)) {
             host_.log("Ошибка при авторизации на сервере", LogError);
             host_.logLines(answer, LogInfo);
@@ -268,7 +269,8 @@ std::string unknownFailure(const std::string& failureText) {
 }  // namespace
 
 bool ServiceProtocol::withSession(const std::string& failureText, const std::function<bool()>& steps,
-                                  const std::string& hostOverride, bool ownLogon) {
+                                  const std::string& hostOverride, bool ownLogon, bool endAfterCancelledLogon) {
+    checkAuthSent_ = false;
     task("Подключение к серверу...");
     if (!client_.connect(kProductTitle, hostOverride)) {
         host_.log("Ошибка при подключению к серверу", LogError);
@@ -289,7 +291,7 @@ bool ServiceProtocol::withSession(const std::string& failureText, const std::fun
         ok = false;
     }
     // The session is released whatever happened (nothing is sent once fix ended it).
-    endSession(false);
+    endSession(false, endAfterCancelledLogon && state_.cancelled && checkAuthSent_);
     client_.close();
     return ok;
 }
@@ -323,8 +325,8 @@ bool ServiceProtocol::downloadPackages() {
     });
 }
 
-bool ServiceProtocol::endSession(bool fix) {
-    if (!state_.loggedOn) return true;
+bool ServiceProtocol::endSession(bool fix, bool evenIfNotLoggedOn) {
+    if (!state_.loggedOn && !evenIfNotLoggedOn) return true;
     const char* text = fix ? "Завершение сеанса (fix)..." : "Завершение сеанса (end)...";
     progress_.addTaskLine(text);
     host_.log(text, LogStart);
@@ -345,11 +347,15 @@ bool ServiceProtocol::endSession(bool fix) {
     return false;
 }
 
-bool ServiceProtocol::commitServerSession() {
-    return withSession("Ошибка при получение обновления с сервера: ", [this] {
-        task("Фиксация данных на сервере...");
-        return endSession(true);
-    });
+bool ServiceProtocol::commitServerSession(const std::function<bool()>& mayFix) {
+    return withSession(
+        "Ошибка при получение обновления с сервера: ",
+        [&] {
+            if (!mayFix()) return false;
+            task("Фиксация данных на сервере...");
+            return endSession(true);
+        },
+        {}, false, true);
 }
 
 bool ServiceProtocol::testConnection(const std::string& hostName, const std::string& user, const std::string& password,

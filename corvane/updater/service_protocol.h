@@ -22,8 +22,12 @@ public:
     bool initUpdate();
     bool downloadPackage(int index, std::string& fileName);
     bool downloadPackages();
-    bool endSession(bool fix);
-    bool commitServerSession();
+    // evenIfNotLoggedOn: the service may hold a session no log-on of ours reported
+    // (every check-auth starts one), and a cancel cut that log-on short.
+    bool endSession(bool fix, bool evenIfNotLoggedOn = false);
+    // Connects and logs on; mayFix() is asked right before the fix goes out (false: a cancel
+    // came first; the session is released with "end" and the result is false).
+    bool commitServerSession(const std::function<bool()>& mayFix);
 
     // The settings dialog's account test; message gets the last answer or the reason.
     bool testConnection(const std::string& hostName, const std::string& user, const std::string& password,
@@ -41,7 +45,8 @@ private:
     // Connects and logs on (unless the steps log on themselves), runs steps,
     // and always releases the session; an exception is logged after failureText.
     bool withSession(const std::string& failureText, const std::function<bool()>& steps,
-                     const std::string& hostOverride = {}, bool ownLogon = false);
+                     const std::string& hostOverride = {}, bool ownLogon = false,
+                     bool endAfterCancelledLogon = false);
     bool readCollTime(const std::string& answer, std::string* collTime);
     void task(const std::string& text);
 
@@ -50,6 +55,7 @@ private:
     ProgressSink& progress_;
     RunState& state_;
     std::string testTransportError_;
+    bool checkAuthSent_ = false;  // by the log-on of the current session
 };
 
 }  // namespace corvane::updater

@@ -286,8 +286,16 @@ TEST_F(UpdateFixture, ACancelAfterTheCommitLeavesTheResultAsTheRunEnded) {
     progress.onStatus = nullptr;
     host.set("KWService/DMode", "127.0.0.1:1");
     EXPECT_EQ(updater.run(UpdateKind::Full), UpdateResult::Error);
+    const auto refusals = [&] {
+        const auto lines = host.logLines();
+        return std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+            return line.find("данные уже загружены") != std::string::npos;
+        });
+    };
+    const auto before = refusals();
     EXPECT_FALSE(updater.cancel());
     EXPECT_EQ(updater.result(), UpdateResult::Error);
+    EXPECT_EQ(refusals(), before);  // nothing was loaded: the refusal would not be true
 }
 
 // The service counts the packages as delivered once it takes the fix: a cancel while the fix is
@@ -306,6 +314,64 @@ TEST_F(UpdateFixture, ACancelWhileTheFixIsUnderWayIsRefusedAndTheLoadCommitted) 
     EXPECT_EQ(service.requests().back(), "fix");
     EXPECT_TRUE(host.logHas("Отмена процесса обновления не выполнена: данные уже загружены"));
     EXPECT_FALSE(host.logHas("Запрос прерван"));
+}
+
+// The commit logs on again before its fix: a cancel during that log-on (the service busy and the
+// program waiting ten minutes to try again, or the service silent at the check-auth) ends the run
+// as cancelled at once, rolls the load back and releases the session with "end"; Cancel stays on
+// until the fix is about to go out.
+TEST_F(UpdateFixture, ACancelDuringTheCommitsLogOnRollsBackAndSendsOnlyEnd) {
+    for (const bool busy : {true, false}) {
+        SCOPED_TRACE(busy ? "busy" : "silent");
+        Gate held;  // outlives the service, whose handlers may still wait in it
+        FakeUpdateService svc;
+        svc.packages = service.packages;
+        host.set("KWService/DMode", svc.hostPort());
+        host.set("KWService/LogonSleepDuration", "600");
+        times.busyStepMs = 100;
+        times.releaseAfterCancelMs = 2000;
+        const auto itemsBefore = items();
+        TestProgress watched;
+        DataUpdater updater(link, host, watched, times);
+        std::promise<void> reached;
+        std::atomic<bool> cancelWasOn{false};
+        const auto reach = [&] {
+            cancelWasOn = watched.cancelEnabled.load();
+            reached.set_value();
+        };
+        int checkAuths = 0;
+        svc.onRequest = [&](const std::string& action) {
+            if (action != "checkauth" || ++checkAuths != 2) return;
+            if (busy) {
+                svc.busyAnswers = 1000;
+            } else {
+                reach();
+                held.wait();
+            }
+        };
+        watched.onTask = [&](const std::string& text) {
+            if (busy && text == "Ожидание 600 сек.") reach();
+        };
+        auto run = std::async(std::launch::async, [&] { return updater.run(UpdateKind::Full); });
+        ASSERT_EQ(reached.get_future().wait_for(std::chrono::minutes(2)), std::future_status::ready);
+        EXPECT_TRUE(cancelWasOn);
+        EXPECT_TRUE(updater.cancel());
+        // Without the cancel the run would wait ten minutes, or the service's answer forever.
+        const bool ended = run.wait_for(std::chrono::minutes(2)) == std::future_status::ready;
+        held.open();
+        ASSERT_TRUE(ended);
+        EXPECT_EQ(run.get(), UpdateResult::Cancelled);
+        EXPECT_EQ(items(), itemsBefore);
+        EXPECT_TRUE(inactiveIndexes().empty());
+        const auto requests = svc.requests();
+        EXPECT_EQ(std::count(requests.begin(), requests.end(), "fix"), 0);
+        ASSERT_GE(requests.size(), 2u);
+        EXPECT_EQ(requests[requests.size() - 2], "checkauth");
+        EXPECT_EQ(requests.back(), "end");
+        EXPECT_EQ(updater.result(), UpdateResult::Cancelled);
+        EXPECT_FALSE(host.logHas("данные уже загружены"));
+        EXPECT_TRUE(host.logHas("___Прекращено пользователем"));
+    }
 }
 
 TEST_F(UpdateFixture, CancelDuringTheDownloadEndsTheSession) {

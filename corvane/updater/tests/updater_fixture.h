@@ -12,10 +12,12 @@
 #include "fbapi/testing/temp_folder.h"
 #include "fbapi/transaction.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <stdexcept>
@@ -155,7 +157,7 @@ private:
     fbapi::Database db_;
 };
 
-// Collects what the progress display was told; onStatus may act on a status text.
+// Collects what the progress display was told; onStatus and onTask may act on a text.
 class TestProgress : public ProgressSink {
 public:
     void setStatusText(const std::string& text) override {
@@ -166,11 +168,16 @@ public:
         if (onStatus) onStatus(text);
     }
     void addTaskLine(const std::string& text) override {
-        std::lock_guard lock(mutex_);
-        tasks.push_back(text);
+        {
+            std::lock_guard lock(mutex_);
+            tasks.push_back(text);
+        }
+        if (onTask) onTask(text);
     }
-    std::function<void(const std::string&)> onStatus;
+    void setCancelEnabled(bool enabled) override { cancelEnabled = enabled; }
+    std::function<void(const std::string&)> onStatus, onTask;
     std::vector<std::string> statuses, tasks;
+    std::atomic<bool> cancelEnabled{true};
 
 private:
     std::mutex mutex_;
