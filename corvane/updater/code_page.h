@@ -23,6 +23,14 @@ bool convertFromUtf8(std::string_view text, const std::string& encoding, std::st
 // Latin letters in lower case, every other byte as it is (encoding and field names).
 std::string lowerAscii(std::string_view s);
 
+// True when bytes are well-formed UTF-8 (no overlong forms, surrogates or code points past U+10FFFF).
+bool isValidUtf8(std::string_view bytes);
+
+// The encoding of a service text that names none (no byte-order mark, no declaration): UTF-8
+// when its bytes are valid UTF-8, else the service's code page. Cyrillic windows-1251 text is
+// practically never valid UTF-8, so neither kind is misread.
+const char* undeclaredEncoding(std::string_view bytes);
+
 // True for the names of Unicode encodings (UTF-8, UTF-16 ...), and for "".
 bool isUnicodeEncodingName(std::string_view encoding);
 

@@ -38,12 +38,12 @@ std::string declaredEncoding(std::string_view bytes) {
     return std::string(decl.substr(i + 1, close - i - 1));
 }
 
-bool parseServiceXml(pugi::xml_document& doc, std::string_view bytes, std::string* error, const char* undeclared) {
+bool parseServiceXml(pugi::xml_document& doc, std::string_view bytes, std::string* error) {
     std::string converted;
     pugi::xml_encoding encoding = pugi::encoding_auto;
     if (!hasBom(bytes)) {
         std::string declared = declaredEncoding(bytes);
-        if (declared.empty() && undeclared) declared = undeclared;
+        if (declared.empty()) declared = undeclaredEncoding(bytes);
         if (!isUnicodeEncodingName(declared)) {
             converted = convertToUtf8(bytes, declared);
             bytes = converted;
@@ -60,7 +60,7 @@ bool parseServiceXml(pugi::xml_document& doc, std::string_view bytes, std::strin
 Package readPackage(std::string_view bytes) {
     pugi::xml_document doc;
     std::string error;
-    if (!parseServiceXml(doc, bytes, &error, kServiceCodePage)) throw Error("Ошибка разбора пакета: " + error);
+    if (!parseServiceXml(doc, bytes, &error)) throw Error("Ошибка разбора пакета: " + error);
     Package package;
     const pugi::xml_node root = doc.document_element();
     package.rootName = root.name();

@@ -50,11 +50,10 @@ bool packageFileChangesRows(const std::string& path);
 
 // Parses an XML text of the service into doc, its texts as UTF-8 (an 8-bit
 // declared encoding converted with iconv; a text that declares none, by a
-// byte-order mark or its declaration, is read in undeclared when given). False
-// for malformed XML, with the reason in error; raises updater::Error for an
-// encoding iconv does not know.
-bool parseServiceXml(pugi::xml_document& doc, std::string_view bytes, std::string* error = nullptr,
-                     const char* undeclared = nullptr);
+// byte-order mark or its declaration, is read as UTF-8 when it is valid UTF-8,
+// else in the service's code page). False for malformed XML, with the reason
+// in error; raises updater::Error for an encoding iconv does not know.
+bool parseServiceXml(pugi::xml_document& doc, std::string_view bytes, std::string* error = nullptr);
 
 // The encoding named by the XML declaration at the start of bytes ("" when none).
 std::string declaredEncoding(std::string_view bytes);

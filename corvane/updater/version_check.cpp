@@ -87,9 +87,9 @@ bool VersionCheck::query() {
 
 bool VersionCheck::readAnswerFile(const std::string& path, const std::array<int, 4>& current) {
     host_.log("Чтение файла " + path, LogStart);
-    // The answer is in the encoding it declares, else in the service's code page.
+    // The answer is in the encoding it declares, else UTF-8 when valid, else the service's code page.
     pugi::xml_document doc;
-    const bool parsed = parseServiceXml(doc, fileBytes(path), nullptr, kServiceCodePage);
+    const bool parsed = parseServiceXml(doc, fileBytes(path));
     const pugi::xml_node root = doc.document_element();
     if (!parsed || std::string_view(root.name()) != "version") {
         host_.log("Не верный формат файла " + path, LogError);

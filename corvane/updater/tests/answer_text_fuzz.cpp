@@ -1,6 +1,6 @@
 // libFuzzer target: any bytes as the service's answer headers and body (the session id, the
 // success word, named values, the update time, the text in its declared or the service's code
-// page, the version answer's XML) and as an account sent in that code page. Limits: none beyond
+// page, the version answer's XML in its declared encoding, else UTF-8 when valid, else that code page) and as an account sent in that code page. Limits: none beyond
 // libFuzzer's -max_len.
 #include "corvane/updater/answer_text.h"
 #include "corvane/updater/code_page.h"
@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (convertFromUtf8(decoded, kServiceCodePage, bytes, &bad)) (void)formEncode(bytes);
     try {
         pugi::xml_document doc;
-        (void)parseServiceXml(doc, text, nullptr, kServiceCodePage);
+        (void)parseServiceXml(doc, text);
     } catch (const Error&) {
         // An encoding iconv does not know is refused.
     }
