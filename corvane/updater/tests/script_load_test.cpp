@@ -1,6 +1,7 @@
 // The script-mode load (KWService/UseScript) against the load with bound values:
 // the same packages give the same database, texts with quotes stay texts, and a
 // failing statement is reported and rolls the whole load back.
+#include "corvane/updater/code_page.h"
 #include "corvane/updater/data_updater.h"
 
 #include "fake_update_service.h"
@@ -8,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdio>
 #include <filesystem>
 
 namespace corvane::updater::testing {
@@ -142,6 +145,54 @@ TEST_F(ScriptLoadFixture, AFailingStatementIsReportedAndRollsTheWholeLoadBack) {
     EXPECT_EQ(at[4], "2 Error statement in file " + errorFile);
     EXPECT_TRUE(host.logHas("2 Ошибка при обработке пакетов: "));
     EXPECT_FALSE(fs::exists(host.updatesFolder() + "pkg0.sq"));  // the SQL log is off
+}
+
+// What isql-fb prints for the statements, run on the database file.
+std::string isql(const std::string& dbFile, const std::string& sql) {
+    TempFolder tmp;
+    writeFile(tmp.file("q.sql"), sql + "\n");
+    const std::string command = "isql-fb -q -ch UTF8 -user SYSDBA '" + dbFile + "' -i '" + tmp.file("q.sql") + "' 2>&1";
+    std::string out;
+    FILE* p = ::popen(command.c_str(), "r");
+    if (!p) return out;
+    std::array<char, 4096> buf{};
+    for (std::size_t n = 0; (n = std::fread(buf.data(), 1, buf.size(), p)) > 0;) out.append(buf.data(), n);
+    ::pclose(p);
+    return out;
+}
+
+// The same Cyrillic package in every form the service may send it: UTF-8 without a declaration,
+// UTF-8 declared without an encoding, windows-1251 without and with a declaration, UTF-8 after a
+// byte-order mark. Each loads the same rows, in both load modes (judged by isql-fb).
+TEST_F(ScriptLoadFixture, EveryEncodingFormOfAPackageLoadsTheSameCyrillicRows) {
+    const std::string body =
+        "<p><s><r i=\"501\" l=\"Книжный двор «Ёж»\" a=\"\" b=\"\" c=\"\" o=\"\"/></s>"
+        "<i><r s=\"501\" a=\"Книга «Ёж»\" b=\"Толстой Л.Н.\" i=\"9001\"/></i></p>\n";
+    std::string cp1251;
+    ASSERT_TRUE(convertFromUtf8(body, kServiceCodePage, cp1251));
+    const std::string forms[] = {
+        body,
+        "<?xml version=\"1.0\"?>\n" + body,
+        cp1251,
+        "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n" + cp1251,
+        "\xEF\xBB\xBF" + body,
+    };
+    const std::string query =
+        "SELECT '[' || TITLE || '|' || AUTHOR || ']' FROM ITEMS;\n"
+        "SELECT '[' || NAME || ']' FROM SUPPLIERS WHERE ALT_ID = 501;";
+    for (const bool script : {false, true}) {
+        for (const auto& form : forms) {
+            TestHost host;
+            prepare(host, script);
+            service.packages = {form};
+            ASSERT_EQ(update(host, UpdateKind::Full), UpdateResult::Done) << script << form;
+            host.disconnectDatabase();
+            const std::string shown = isql(host.databaseFile(), query);
+            host.connectDatabase();
+            EXPECT_NE(shown.find("[Книга «Ёж»|Толстой Л.Н.]"), std::string::npos) << script << form << shown;
+            EXPECT_NE(shown.find("[Книжный двор «Ёж»]"), std::string::npos) << script << form << shown;
+        }
+    }
 }
 
 }  // namespace
