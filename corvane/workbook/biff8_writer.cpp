@@ -4,21 +4,48 @@
 
 #include <gsf/gsf-outfile-msole.h>
 #include <gsf/gsf-outfile.h>
-#include <gsf/gsf-output-stdio.h>
+#include <gsf/gsf-output-memory.h>
 #include <gsf/gsf-utils.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <memory>
+#include <string_view>
 #include <system_error>
+#include <utility>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace corvane::workbook {
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+
+// Writes bytes as the file at path; a failure names the system's reason and keeps its code.
+void writeFile(const std::string& path, std::string_view bytes) {
+    const auto fail = [&path](const char* what, int error) {
+        throw WorkbookError(what + path + "\": " + std::generic_category().message(error), WorkbookFailure::CannotOpen,
+                            error);
+    };
+    struct File {
+        int fd;
+        ~File() {
+            if (fd >= 0) ::close(fd);
+        }
+    } file{::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)};
+    if (file.fd < 0) fail("Невозможно создать файл \"", errno);
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(file.fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) fail("Ошибка записи файла \"", n < 0 ? errno : ENOSPC);
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    // A file system that reports the failure only at the close (NFS, a quota) still names it.
+    if (::close(std::exchange(file.fd, -1)) != 0 && errno != EINTR) fail("Ошибка записи файла \"", errno);
+}
 
 // A record's body never exceeds 8,224 bytes in BIFF8.
 constexpr std::size_t kMaxBody = 8224;
@@ -264,29 +291,23 @@ void Biff8Writer::save(const std::string& path) {
     const Bytes head = streamHead();
     Bytes tail;
     record(tail, 0x000A, {});
+    // The compound file is made in memory and written by us: a failure then carries the system's
+    // own code (a full disk), not the library's English text of it.
     gsf_init();
-    GError* err = nullptr;
-    GsfOutput* file = gsf_output_stdio_new(path.c_str(), &err);
-    if (!file) {
-        std::string reason = err ? err->message : "";
-        if (err) g_error_free(err);
-        // The system's own reason where gsf has a text of its own for it.
-        std::error_code ec;
-        if (std::filesystem::is_directory(path, ec)) reason = std::generic_category().message(EISDIR);
-        throw WorkbookError("Невозможно создать файл \"" + path + "\": " + reason);
-    }
-    GsfOutfile* ole = gsf_outfile_msole_new(file);
+    GsfOutput* memory = gsf_output_memory_new();
+    GsfOutfile* ole = gsf_outfile_msole_new(memory);
     GsfOutput* out = gsf_outfile_new_child(ole, "Workbook", FALSE);
-    const bool written = gsf_output_write(out, head.size(), head.data()) &&
-                         (cells_.empty() || gsf_output_write(out, cells_.size(), cells_.data())) &&
-                         gsf_output_write(out, tail.size(), tail.data());
-    // Closing the compound file closes its sink too.
-    bool closed = gsf_output_close(out) && gsf_output_close(GSF_OUTPUT(ole));
-    if (!gsf_output_is_closed(file)) closed = gsf_output_close(file) && closed;
+    const bool made = gsf_output_write(out, head.size(), head.data()) &&
+                      (cells_.empty() || gsf_output_write(out, cells_.size(), cells_.data())) &&
+                      gsf_output_write(out, tail.size(), tail.data()) && gsf_output_close(out) &&
+                      gsf_output_close(GSF_OUTPUT(ole));
     g_object_unref(out);
     g_object_unref(ole);
-    g_object_unref(file);
-    if (!written || !closed) throw WorkbookError("Ошибка записи файла \"" + path + "\"");
+    std::unique_ptr<GsfOutput, decltype(&g_object_unref)> memoryRef(memory, &g_object_unref);
+    if (!made) throw WorkbookError("Ошибка записи файла \"" + path + "\"");
+    const auto size = static_cast<std::size_t>(gsf_output_size(memory));
+    const auto* bytes = reinterpret_cast<const char*>(gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(memory)));
+    writeFile(path, std::string_view(bytes, size));
 }
 
 }  // namespace corvane::workbook

@@ -17,12 +17,16 @@ enum class WorkbookFailure {
 
 class WorkbookError : public std::runtime_error {
 public:
-    explicit WorkbookError(const std::string& reason, WorkbookFailure kind = WorkbookFailure::Damaged)
-        : std::runtime_error(reason), kind_(kind) {}
+    explicit WorkbookError(const std::string& reason, WorkbookFailure kind = WorkbookFailure::Damaged,
+                           int systemError = 0)
+        : std::runtime_error(reason), kind_(kind), systemError_(systemError) {}
     WorkbookFailure kind() const { return kind_; }
+    // The system's error code (errno) the reason ends with, 0 when there is none.
+    int systemError() const { return systemError_; }
 
 private:
     WorkbookFailure kind_;
+    int systemError_ = 0;
 };
 
 }  // namespace corvane::workbook

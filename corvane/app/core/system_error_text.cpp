@@ -37,4 +37,11 @@ std::string withRussianSystemReason(std::string_view text) {
     return std::string(text);
 }
 
+std::string withRussianSystemReason(std::string_view text, int error) {
+    const std::string english = std::generic_category().message(error);
+    if (error != 0 && text.ends_with(english))
+        return std::string(text.substr(0, text.size() - english.size())) + systemErrorText(error);
+    return withRussianSystemReason(text);
+}
+
 }  // namespace corvane

@@ -12,5 +12,7 @@ std::string systemErrorText(int error);
 // A text that ends with the C library's English reason (as std::error_code gives it) ends with
 // the Russian one instead; any other text is returned as it is.
 std::string withRussianSystemReason(std::string_view text);
+// The same for a text whose reason is known to be that of the errno value error (any value).
+std::string withRussianSystemReason(std::string_view text, int error);
 
 }  // namespace corvane

@@ -7,7 +7,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <fstream>
+#include <string_view>
+#include <utility>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace corvane {
 
@@ -15,26 +19,41 @@ namespace {
 
 constexpr long long kProgressRows = 2000;
 
+// The export's file, written straight to the system: the reason of a failed write (a full disk)
+// is the one the write itself got, not whatever a later close leaves in errno.
 class TextFile {
 public:
     explicit TextFile(const std::string& name) : name_(name) {
-        errno = 0;
-        out_.open(name, std::ios::binary | std::ios::trunc);
-        if (!out_) throw Error("Невозможно создать файл \"" + name + "\"" + Reason());
+        fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (fd_ < 0) throw Error("Невозможно создать файл \"" + name + "\"" + Reason(errno));
     }
-    std::ofstream& out() { return out_; }
+    ~TextFile() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    TextFile(const TextFile&) = delete;
+    TextFile& operator=(const TextFile&) = delete;
+
+    void write(std::string_view bytes) {
+        while (!bytes.empty()) {
+            const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) Failed(n < 0 ? errno : ENOSPC);
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+        }
+    }
     void close() {
-        errno = 0;
-        out_.close();
-        if (!out_) throw Error("Ошибка записи файла \"" + name_ + "\"" + Reason());
+        const int fd = std::exchange(fd_, -1);
+        // A file system that reports the failure only now (NFS, a full quota) still names it.
+        if (::close(fd) != 0 && errno != EINTR) Failed(errno);
     }
 
 private:
     // The system's reason, in Russian as the program's other messages.
-    static std::string Reason() { return errno != 0 ? ": " + systemErrorText(errno) : std::string(); }
+    static std::string Reason(int error) { return error != 0 ? ": " + systemErrorText(error) : std::string(); }
+    [[noreturn]] void Failed(int error) { throw Error("Ошибка записи файла \"" + name_ + "\"" + Reason(error)); }
 
     std::string name_;
-    std::ofstream out_;
+    int fd_ = -1;
 };
 
 constexpr const char* kBom = "\xEF\xBB\xBF";
@@ -120,11 +139,11 @@ void writeDelimited(const std::string& name, ExportSource& source, const std::fu
         }
         line += lineEnd;
         if (line.size() > 65536) {
-            file.out() << line;
+            file.write(line);
             line.clear();
         }
     });
-    file.out() << line;
+    file.write(line);
     file.close();
 }
 
@@ -149,12 +168,12 @@ void writeHtml(const std::string& name, const std::string& caption, ExportSource
         }
         out += "</tr>\n";
         if (out.size() > 65536) {
-            file.out() << out;
+            file.write(out);
             out.clear();
         }
     });
     out += "</tbody>\n</table>\n</body>\n</html>\n";
-    file.out() << out;
+    file.write(out);
     file.close();
 }
 
@@ -186,12 +205,12 @@ void writeRtf(const std::string& name, ExportSource& source, const std::function
         }
         out += "\\row\n";
         if (out.size() > 65536) {
-            file.out() << out;
+            file.write(out);
             out.clear();
         }
     });
     out += "\\pard\n}\n";
-    file.out() << out;
+    file.write(out);
     file.close();
 }
 
@@ -219,7 +238,7 @@ void writeXls(const std::string& name, const std::string& caption, ExportSource&
     try {
         book.save(name);
     } catch (const workbook::WorkbookError& e) {
-        throw Error(withRussianSystemReason(e.what()));
+        throw Error(withRussianSystemReason(e.what(), e.systemError()));
     }
 }
 

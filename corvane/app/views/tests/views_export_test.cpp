@@ -193,27 +193,42 @@ TEST_F(ExportTest, EveryFormatReadsBackAsTheGridsTexts) {
     expectSameCells(pythonRows("csv", file("lo/list.csv")), want, "rtf");
 }
 
-// A file that cannot be made is named with the system's reason, whatever the format.
-TEST_F(ExportTest, AFileThatCannotBeMadeIsNamedWithTheReason) {
-    struct OneRow : ExportSource {
-        bool given = false;
-        std::vector<std::string> titles() override { return {"A"}; }
+// A file that cannot be made, or not written (a link to /dev/full: the disk is full at the
+// first write), is named with the system's reason in Russian, whatever the format.
+TEST_F(ExportTest, AFileThatCannotBeMadeOrWrittenIsNamedWithTheReason) {
+    struct Rows : ExportSource {
+        explicit Rows(int count) : left(count) {}
+        int left;
+        std::vector<std::string> titles() override { return {"A", "Б"}; }
         bool next(std::vector<ExportCell>& cells) override {
-            if (given) return false;
-            given = true;
-            cells = {ExportCell{}};
+            if (left-- <= 0) return false;
+            cells = {ExportCell{}, ExportCell{.text = "строка с текстом в несколько слов"}};
             return true;
         }
     };
     const std::string folder = file("папка.out");
     std::filesystem::create_directories(folder);
-    for (int format : {efText, efCsv, efHtml, efRtf, efXls}) {
-        OneRow source;
-        try {
-            exportRows(format, folder, "Список", source);
-            ADD_FAILURE() << format;
-        } catch (const Error& e) {
-            EXPECT_EQ(std::string(e.what()), "Невозможно создать файл \"" + folder + "\": это каталог") << format;
+    const std::string full = file("полный.out");
+    std::filesystem::create_symlink("/dev/full", full);
+    const struct {
+        std::string name;
+        int rows;
+        std::string message;
+    } cases[] = {
+        {folder, 1, "Невозможно создать файл \"" + folder + "\": это каталог"},
+        {full, 1, "Ошибка записи файла \"" + full + "\": нет места на диске"},
+        // Enough rows that the text formats write before their end.
+        {full, 5000, "Ошибка записи файла \"" + full + "\": нет места на диске"},
+    };
+    for (const auto& c : cases) {
+        for (int format : {efText, efCsv, efHtml, efRtf, efXls}) {
+            Rows source(c.rows);
+            try {
+                exportRows(format, c.name, "Список", source);
+                ADD_FAILURE() << format << " " << c.name;
+            } catch (const Error& e) {
+                EXPECT_EQ(std::string(e.what()), c.message) << format << " " << c.rows;
+            }
         }
     }
 }
