@@ -22,14 +22,16 @@ TEST(VersionCheck, ComparesTheServiceVersionPartByPart) {
         {"1.2.3.4", "<version><major>1</major><minor>2</minor><patch>3</patch><revision>5</revision></version>", true,
          true, "1.2.3.5", ""},
         {"2.0.0.0", "<version><major>1</major><minor>5</minor></version>", true, false, "1.5.0.0", ""},
-        // Without a declaration the answer is in the service's code page (windows-1251) ...
+        // Without a declaration an answer that is no UTF-8 is in the service's code page (windows-1251) ...
         {"1.0.0.0",
          "<version><major>3</major><message>\xCD\xEE\xE2\xE0\xFF \xE2\xE5\xF0\xF1\xE8\xFF</message>"
          "<minor>x</minor></version>",
          true, true, "3.0.0.0", "Новая версия"},
-        // ... unless a byte-order mark says UTF-8.
+        // ... unless a byte-order mark says UTF-8, or its bytes are valid UTF-8.
         {"1.0.0.0", "\xEF\xBB\xBF<version><major>3</major><message>Новая версия</message></version>", true, true,
          "3.0.0.0", "Новая версия"},
+        {"1.0.0.0", "<?xml version=\"1.0\"?><version><major>3</major><message>Новая версия</message></version>", true,
+         true, "3.0.0.0", "Новая версия"},
         // The service writes its message in the encoding the declaration names.
         {"1.0.0.0",
          "<?xml version=\"1.0\" encoding=\"windows-1251\"?><version><major>2</major>"
