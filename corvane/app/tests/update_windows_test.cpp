@@ -32,6 +32,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -345,6 +346,56 @@ TEST_F(UpdateWindows, CancelClosesTheUpdateWindowWhenTheServiceNeverAnswers) {
 // The user confirms the cancel only after the load committed (the question was still open
 // when the fix went out):
 // the update is done and reported so, the catalogue read again.
+// After the load the program logs on again to send the fix. With the service busy at that log-on
+// the run waits a minute before its next try; Cancel is on during the wait, ends it at once and
+// the update ends as cancelled: no fix, the session released with "end", the catalogue as it was.
+TEST_F(UpdateWindows, CancelWhileTheCommitWaitsForABusyServiceEndsTheUpdateAsCancelled) {
+    IniFile& ini = module_->settings();
+    ini.write("KWService", "ServiceUser", service_.user);
+    ini.write("KWService", "ServicePassword", module_->cryptPassword(service_.password, true));
+    ini.writeInteger("KWService", "LogonAttemps", 2);
+    ini.writeInteger("KWService", "LogonSleepDuration", 60);
+    service_.packages = {"<p><s><r i=\"700\" l=\"Новый\" a=\"\" b=\"\" c=\"\" o=\"\"/></s>"
+                         "<i><r s=\"700\" a=\"Книга\" f=\"10\" i=\"1\"/></i></p>"};
+    std::atomic<int> checkAuths{0};
+    service_.onRequest = [&](const std::string& action) {
+        if (action == "checkauth" && ++checkAuths == 2) service_.busyAnswers = 1000;
+    };
+    std::vector<std::string> asked;
+    messages_.setBoxes([this](const std::string& text, MessageIcon) { shown_.push_back(text); },
+                       [&asked](const std::string& text) {
+                           asked.push_back(text);
+                           return true;
+                       });
+    bool cancelWasOn = false;
+    QTimer::singleShot(0, window_.get(), [&] {
+        UpdateProgressWindow* progress = nullptr;
+        // The busy answer of the commit's log-on has come: the run waits for its next try.
+        if (!waitFor([&] {
+                progress = window_->findChild<UpdateProgressWindow*>();
+                return progress && checkAuths == 2 && log().find("Ожидание 60 сек.") != std::string::npos;
+            }, 120000))
+            return;
+        waitFor([] { return false; }, 300);
+        for (QPushButton* button : progress->findChildren<QPushButton*>()) {
+            if (button->text() != QString::fromUtf8("Отмена")) continue;
+            cancelWasOn = button->isEnabled();
+            button->click();
+        }
+    });
+    EXPECT_EQ(updates_->runDataUpdate(2, false), updater::UpdateResult::Cancelled);
+    EXPECT_TRUE(cancelWasOn);
+    EXPECT_EQ(asked, std::vector<std::string>{"Отменить обновление данных?"});
+    // The wait was cut short: its second try never came.
+    EXPECT_EQ(checkAuths, 2);
+    const auto requests = service_.requests();
+    EXPECT_EQ(std::count(requests.begin(), requests.end(), "fix"), 0);
+    EXPECT_EQ(requests.back(), "end");
+    EXPECT_TRUE(ini.readString("KWService", "LastUpdateDate").empty());
+    EXPECT_EQ(log().find("данные уже загружены"), std::string::npos);
+    EXPECT_NE(log().find("___Прекращено пользователем"), std::string::npos);
+}
+
 TEST_F(UpdateWindows, ACancelConfirmedAfterTheCommitLeavesTheUpdateDone) {
     IniFile& ini = module_->settings();
     ini.write("KWService", "ServiceUser", service_.user);
