@@ -10,9 +10,12 @@
 #include <unistd.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -24,6 +27,7 @@ struct Lib {
     decltype(&::ExecScriptText) execText = Sym<decltype(&::ExecScriptText)>("ExecScriptText");
     decltype(&::ExecScriptText2) execText2 = Sym<decltype(&::ExecScriptText2)>("ExecScriptText2");
     decltype(&::ExecScriptFile) execFile = Sym<decltype(&::ExecScriptFile)>("ExecScriptFile");
+    decltype(&::AbortScript) abort = Sym<decltype(&::AbortScript)>("AbortScript");
     template <class F>
     F Sym(const char* name) {
         return handle ? reinterpret_cast<F>(dlsym(handle, name)) : nullptr;
@@ -134,6 +138,68 @@ TEST(Exports, MissingFileAndNullArguments) {
     EXPECT_EQ(seen, (std::vector<std::string>{"error Cannot open file: /nonexistent/script.sql | "}));
     L().execText(nullptr, nullptr, nullptr, nullptr);
     L().execText2("SELECT 1 FROM RDB$DATABASE;", nullptr, nullptr, nullptr, nullptr);
+}
+
+// Before any connection exists (none made, or the script's CONNECT failed) the host still gets
+// UTF-8: the script's texts are read in the set it names, as isql-fb reads them; a text that is no
+// text of that set passes as it stands.
+TEST(Exports, TextsBeforeAConnectionComeInTheScriptsSet) {
+    const std::string cp1251 = "\xcf\xf0\xe8\xe2\xe5\xf2";   // Привет
+    const std::string utf8 = "Привет";
+    struct Case {
+        const char* what;
+        std::string connect;   // a host Connect that fails first, or none
+        std::string script;
+        std::string seenText;
+    };
+    const std::string failing = "CONNECT '/nonexistent/dir/none.fdb' USER 'SYSDBA';\n";
+    const Case cases[] = {
+        {"SET NAMES WIN1251", "", "SET NAMES WIN1251;\n" + failing + "SELECT '" + cp1251 + "' FROM RDB$DATABASE;",
+         "SELECT '" + utf8 + "' FROM RDB$DATABASE"},
+        {"lc_ctype of the host's Connect", "db_name=/nonexistent/dir/none.fdb;user_name=SYSDBA;lc_ctype=WIN1251",
+         "SELECT '" + cp1251 + "' FROM RDB$DATABASE;", "SELECT '" + utf8 + "' FROM RDB$DATABASE"},
+        {"no set: UTF-8", "", failing + "SELECT '" + utf8 + "' FROM RDB$DATABASE;",
+         "SELECT '" + utf8 + "' FROM RDB$DATABASE"},
+        {"no text of UTF-8", "", failing + "SELECT '" + cp1251 + "' FROM RDB$DATABASE;",
+         "SELECT '" + cp1251 + "' FROM RDB$DATABASE"},
+    };
+    for (const Case& c : cases) {
+        seen.clear();
+        if (!c.connect.empty()) {
+            EXPECT_NE(L().connect(c.connect.c_str(), OnMessage), 0) << c.what;
+        }
+        L().execText(c.script.c_str(), OnError, OnBefore, OnAfter);
+        EXPECT_TRUE(Has("before " + c.seenText)) << c.what << ": " << ::testing::PrintToString(seen);
+        EXPECT_TRUE(Has("failed " + c.seenText)) << c.what << ": " << ::testing::PrintToString(seen);
+        L().disconnect();
+    }
+}
+
+// A host's own abort, from another thread: a block that loops without end stops and the call returns.
+TEST(Exports, AbortScriptFromAnotherThreadEndsALoopingBlock) {
+    ASSERT_TRUE(L().abort);
+    L().abort();   // without a run: nothing to stop, and the next run is not hit
+    seen.clear();
+    L().execText("SHELL exit 0;", OnError, nullptr, OnAfter);
+    EXPECT_TRUE(Has("ok SHELL exit 0")) << ::testing::PrintToString(seen);
+    seen.clear();
+    std::thread run([] {
+        L().execText("EXECUTE UVABLOCK AS DECLARE I INTEGER; BEGIN I = 0; WHILE (1 = 1) DO I = I + 1; END;\n"
+                     "SHELL exit 0;",
+                     OnError, OnBefore, OnAfter);
+    });
+    // Until the run has ended: an abort that came before the run began is not kept.
+    std::atomic<bool> ended{false};
+    std::thread stopper([&] {
+        while (!ended) {
+            L().abort();
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
+    run.join();
+    ended = true;
+    stopper.join();
+    EXPECT_FALSE(Has("before SHELL")) << ::testing::PrintToString(seen);
 }
 
 TEST(Exports, NullConnectParameters) {
