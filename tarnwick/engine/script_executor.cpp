@@ -123,6 +123,13 @@ void TpFIBScript::EndRun(bool escaped) {
                 AfterCommitWork();
             } catch (const fbapi::Error& e) {
                 ReportException(nullptr, e, "COMMIT");
+                // Left open by the failed commit: a connection the server ended cannot roll it
+                // back either, and that failure is the one just reported.
+                try {
+                    if (Transaction.Active()) Transaction.Rollback();
+                } catch (const fbapi::Error&) {
+                    Transaction.Forget();
+                }
             }
         } else {
             try {
@@ -136,7 +143,12 @@ void TpFIBScript::EndRun(bool escaped) {
     if (AfterScriptExecuted) AfterScriptExecuted(*this);
     if (RunState == 2) {
         RunState = 0;
-        if (!KeepConnection) CloseConnection();
+        // The disconnect that ends the run reports its failure as a statement of its own.
+        try {
+            if (!KeepConnection) CloseConnection();
+        } catch (const fbapi::Error& e) {
+            ReportException(nullptr, e, "DISCONNECT");
+        }
     }
     for (auto& [type, ext] : extensions_) ext->RunEnded(*this);
 }

@@ -6,6 +6,7 @@
 #include "fbapi/transaction.h"
 
 #include <dlfcn.h>
+#include <ibase.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <gtest/gtest.h>
@@ -238,7 +239,55 @@ TEST(Exports, HostThatNeverDisconnectsExitsCleanly) {
     std::filesystem::remove_all(folder);
 }
 
+// A host whose connection the client shuts down under the run (fb_shutdown, as on a signal
+// before): every error the run's end reports names the statement it belongs to.
+int ShutDownHost(const std::string& path) {
+    void* h = dlopen(TARNWICK_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    auto exec = reinterpret_cast<decltype(&::ExecScriptText)>(dlsym(h, "ExecScriptText"));
+    exec(("CREATE DATABASE '" + path + "' USER 'SYSDBA'; CREATE TABLE T (A INT);").c_str(), nullptr, nullptr,
+         nullptr);
+    static std::vector<std::string> errors;
+    auto onError = [](const char* text, const char* message) -> int32_t {
+        errors.push_back(std::string(text) + " | " + message);
+        return 0;
+    };
+    auto onAfter = [](const char* text, int32_t) -> int32_t {
+        if (std::string(text).rfind("INSERT", 0) != 0) return 0;
+        void* client = dlopen("libfbclient.so.2", RTLD_NOW | RTLD_NOLOAD);
+        auto shutdown = reinterpret_cast<int (*)(unsigned, int)>(dlsym(client, "fb_shutdown"));
+        shutdown(0, fb_shutrsn_app_stopped);
+        return 0;
+    };
+    exec(("CONNECT '" + path + "' USER 'SYSDBA'; SET AUTODDL OFF; INSERT INTO T VALUES (1);").c_str(), onError,
+         nullptr, onAfter);
+    bool commit = false;
+    for (const std::string& e : errors) {
+        std::fprintf(stderr, "%s\n", e.c_str());
+        if (e.rfind(" | ", 0) == 0) return 5;
+        commit = commit || e.rfind("COMMIT | ", 0) == 0;
+    }
+    return commit ? 0 : 6;
+}
+
+TEST(Exports, ErrorsOfTheRunsEndAfterAShutdownNameTheirStatement) {
+    char folder[] = "/tmp/tw_host_XXXXXX";
+    ASSERT_TRUE(mkdtemp(folder));
+    std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    pid_t child = fork();
+    if (child == 0) {   // a fresh process: the shutdown ends its engine
+        ::setenv("TW_SHUT_DOWN_HOST", (std::string(folder) + "/shut.fdb").c_str(), 1);
+        execl(self.c_str(), self.c_str(), static_cast<char*>(nullptr));
+        std::_Exit(4);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "5: an error without its statement; 6: no COMMIT error";
+    std::filesystem::remove_all(folder);
+}
+
 int main(int argc, char** argv) {
+    if (const char* path = std::getenv("TW_SHUT_DOWN_HOST")) std::exit(ShutDownHost(path));
     if (const char* path = std::getenv("TW_NEVER_DISCONNECTING_HOST"))
         std::exit(NeverDisconnectingHost(path));   // exit handlers run, as for any host
     testing::InitGoogleTest(&argc, argv);
