@@ -1,5 +1,6 @@
 #include "fbapi/client.h"
 
+#include "fbapi/attachment.h"
 #include "fbapi/error.h"
 
 #include <dlfcn.h>
@@ -46,14 +47,32 @@ std::string resolveClientLibraryName(const std::string& name) {
     return trimmed;
 }
 
+namespace {
+std::mutex& tablesMutex() {
+    static std::mutex m;
+    return m;
+}
+std::map<std::string, std::unique_ptr<ClientApi>>& tables() {
+    static std::map<std::string, std::unique_ptr<ClientApi>> t;
+    return t;
+}
+}  // namespace
+
 const ClientApi& clientApi(const std::string& libraryName) {
-    static std::mutex mutex;
-    static std::map<std::string, std::unique_ptr<ClientApi>> tables;
     const std::string file = resolveClientLibraryName(libraryName);
-    std::lock_guard lock(mutex);
-    auto& slot = tables[file];
-    if (!slot) slot = load(file);
+    std::lock_guard lock(tablesMutex());
+    auto& slot = tables()[file];
+    if (!slot) {
+        slot = load(file);
+        detail::applyShutdownSignals(*slot);
+    }
     return *slot;
+}
+
+void detail::forEachLoadedClient(void (*visit)(const ClientApi& api)) {
+    std::lock_guard lock(tablesMutex());
+    for (const auto& [file, api] : tables())
+        if (api) visit(*api);
 }
 
 }  // namespace fbapi

@@ -7,7 +7,10 @@ namespace fbapi {
 
 namespace detail {
 
+Attachment::Attachment() { registerAttachment(this); }
+
 Attachment::~Attachment() {
+    unregisterAttachment(this);
     if (handle && api) {
         ISC_STATUS_ARRAY status;
         // A destructor cannot raise; the server rolls back what is left open.

@@ -63,6 +63,8 @@ public:
     void Start();
     void Commit();
     void Rollback();
+    // Lets go of a transaction its ended connection can neither commit nor roll back.
+    void Forget() { tr_.reset(); }
     void ExecuteImmediate(const std::string& sql);
     fbapi::Transaction& Handle();
     // Swaps the running transactions of two objects on one database: a

@@ -14,11 +14,12 @@
 namespace tarnwick {
 
 namespace {
-// The host takes UTF-8: a text of the connection (a statement, a block's message) is taken from
-// its set, and passwords never reach the host in the clear, whatever the statement.
+// The host takes UTF-8: a text of the script (a statement, a block's message) is taken from the
+// set the script is written in, also before a connection exists, and passwords never reach the
+// host in the clear, whatever the statement.
 std::string Masked(const std::string& text) {
     const Engine& e = Engine::Instance();
-    return MaskPasswords(e.executor ? e.executor->TextCharset().ToUtf8OrAsIs(text) : text);
+    return MaskPasswords(e.executor ? e.executor->ScriptCharset().ToUtf8OrAsIs(text) : text);
 }
 }  // namespace
 

@@ -1,8 +1,10 @@
-// The six exported functions. Each runs to its end on the caller's thread,
-// refuses a call that overlaps another one, and lets no exception out.
+// The exported functions. Each runs to its end on the caller's thread,
+// refuses a call that overlaps another one, and lets no exception out;
+// AbortScript alone may come from anywhere, the run's own callbacks too.
 #include "tarnwick.h"
 #include "tarnwick/engine/engine_state.h"
 #include "tarnwick/engine/library_init.h"
+#include "tarnwick/engine/run_abort.h"
 
 #include "fbapi/error.h"
 
@@ -47,6 +49,7 @@ void RunScript(const char* source, bool isFile, ScriptErrorCallback onError,
         if (onError) onError("", kBusy);
         return;
     }
+    tarnwick::ClearRunAbort();
     Engine& e = Engine::Instance();
     std::string text = source ? source : "";
     std::string failure;
@@ -139,5 +142,7 @@ TARNWICK_API void ExecScriptFile2(const char* fileName, ScriptErrorCallback onEr
                                   ScriptMessageCallback onProgress) {
     RunScript(fileName, true, onError, beforeStatement, afterStatement, onProgress);
 }
+
+TARNWICK_API void AbortScript(void) { tarnwick::RequestRunAbort(); }
 
 }  // extern "C"

@@ -5,7 +5,10 @@
 #include "tarnwick/block/interpreter/execute_uvablock.h"
 #include "tarnwick/block/keywords.h"
 #include "tarnwick/block/sql/sql_statements.h"
+#include "tarnwick/engine/run_abort.h"
 #include "tarnwick/engine/statement_handlers.h"
+
+#include "fbapi/interrupt.h"
 
 #include <mutex>
 
@@ -29,6 +32,9 @@ void InitLibraryExtensions() {
         block::RegisterDatabaseCodeBodies();
         block::RegisterOutsideJobBodies();
         RegisterKeywordProvider(ServerKeywords);
+        // Ctrl+C or SIGTERM under a run: the client would shut every connection down and the
+        // script would go on against dead ones; the run is aborted and rolled back instead.
+        fbapi::handleShutdownSignals(&RequestRunAbort);
     });
 }
 

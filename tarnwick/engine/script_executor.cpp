@@ -2,6 +2,7 @@
 
 #include "tarnwick/engine/db_helpers.h"
 #include "tarnwick/engine/reg_expr.h"
+#include "tarnwick/engine/run_abort.h"
 #include "tarnwick/engine/statement_kinds.h"
 #include "tarnwick/engine/stream64.h"
 #include "tarnwick/engine/text_routines.h"
@@ -88,6 +89,11 @@ void TpFIBScript::RunScript() {
                                                     std::chrono::steady_clock::now() - t0).count());
     };
     RunState = 2;
+    RunStarted(*this);
+    struct Known {
+        TpFIBScript& s;
+        ~Known() { RunEnded(s); }
+    } known{*this};
     bool stopped = false;
     try {
         splitter_.Run(*this);
@@ -117,6 +123,13 @@ void TpFIBScript::EndRun(bool escaped) {
                 AfterCommitWork();
             } catch (const fbapi::Error& e) {
                 ReportException(nullptr, e, "COMMIT");
+                // Left open by the failed commit: a connection the server ended cannot roll it
+                // back either, and that failure is the one just reported.
+                try {
+                    if (Transaction.Active()) Transaction.Rollback();
+                } catch (const fbapi::Error&) {
+                    Transaction.Forget();
+                }
             }
         } else {
             try {
@@ -130,7 +143,12 @@ void TpFIBScript::EndRun(bool escaped) {
     if (AfterScriptExecuted) AfterScriptExecuted(*this);
     if (RunState == 2) {
         RunState = 0;
-        if (!KeepConnection) CloseConnection();
+        // The disconnect that ends the run reports its failure as a statement of its own.
+        try {
+            if (!KeepConnection) CloseConnection();
+        } catch (const fbapi::Error& e) {
+            ReportException(nullptr, e, "DISCONNECT");
+        }
     }
     for (auto& [type, ext] : extensions_) ext->RunEnded(*this);
 }
@@ -340,6 +358,19 @@ tarnwick::ConnectionCharset TpFIBScript::TextCharset() const {
         return tarnwick::ConnectionCharset::Of(database_->Handle());
     } catch (const CharsetError&) {
         return {};  // a set the server took under a name we do not know: its texts read as UTF-8
+    }
+}
+
+tarnwick::ConnectionCharset TpFIBScript::ScriptCharset() const {
+    if (database_ && database_->Connected()) return TextCharset();
+    std::string names = ConnectionCharset;
+    if (names.empty() && database_)
+        for (const std::string& param : database_->Params)
+            if (param.rfind("lc_ctype=", 0) == 0) names = Trim(param.substr(9));
+    try {
+        return tarnwick::ConnectionCharset(names);
+    } catch (const CharsetError&) {
+        return {};  // a set we do not know: its texts read as UTF-8
     }
 }
 

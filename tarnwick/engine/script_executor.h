@@ -13,6 +13,7 @@
 #include "tarnwick/engine/statement_handlers.h"
 #include "tarnwick/engine/statements.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -77,7 +78,8 @@ public:
     long LastErrorGDSCode = 0;           // of the last database error, for IFGDSCODE
     std::int32_t ErrorCount = 0;
     bool AutoDDL = true;
-    std::uint8_t RunState = 0;           // 2 while a run goes on
+    // 2 while a run goes on; set to 0 by an abort that may come from another thread (run_abort.h).
+    std::atomic<std::uint8_t> RunState{0};
     std::string BaseDir;
     bool Executing = true;
     bool IgnoreError = false;
@@ -143,6 +145,10 @@ public:
     void CloseConnection();
     // The set the open connection sends and takes texts in (UTF-8 while none is open).
     tarnwick::ConnectionCharset TextCharset() const;
+    // The set the script's own texts are in, as isql-fb reads them: the open connection's; before
+    // one (or after a CONNECT that failed) the SET NAMES the script gave, else the lc_ctype the
+    // connection is to be made with; UTF-8 without any.
+    tarnwick::ConnectionCharset ScriptCharset() const;
 
     // Per-family state, created on first use.
     template <class T>

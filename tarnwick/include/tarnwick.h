@@ -54,6 +54,15 @@ TARNWICK_API void ExecScriptFile2(const char* fileName, ScriptErrorCallback onEr
                                   AfterStatementCallback afterStatement,
                                   ScriptMessageCallback onProgress);
 
+/* Stops the script run in progress as an aborted one: the statement running on any of its
+ * connections is cancelled, the script and its blocks stop before their next statement, the
+ * transaction is rolled back and the Exec function returns. May be called from any thread
+ * (a host's signal watcher, never a signal handler itself) or from a callback; without a run in
+ * progress it does nothing. The library also does this when the process gets SIGINT or SIGTERM
+ * while a Firebird client is loaded, in place of the client's own shutting down of every
+ * connection. */
+TARNWICK_API void AbortScript(void);
+
 /* Defined by a host, optionally: one without a Qt application that runs its scripts on another
  * thread lends main()'s thread to the block windows, where Qt wants its application. The library
  * looks the function up in the process the first time a script shows a window (export it from the

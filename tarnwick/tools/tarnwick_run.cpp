@@ -1,15 +1,21 @@
 // tarnwick-run: loads libtarnwick.so with dlopen, connects when asked, runs a
 // script file or text and prints every callback on stderr, one line each.
 // Exit status 0 only when no statement failed. The script runs on a thread of
-// its own: main()'s thread is lent to the block windows (tarnwick.h).
+// its own: main()'s thread is lent to the block windows (tarnwick.h). SIGINT and
+// SIGTERM abort the run (rolled back) and end the program with 128 + the signal.
 #include "tarnwick.h"
 
 #include "fbapi/engine_exit.h"
 #include "fbapi/utf8_file_names.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +32,7 @@ struct Library {
     decltype(&::Disconnect) disconnect = nullptr;
     decltype(&::ExecScriptText2) execText = nullptr;
     decltype(&::ExecScriptFile2) execFile = nullptr;
+    decltype(&::AbortScript) abort = nullptr;
     ~Library() {
         if (handle) dlclose(handle);
     }
@@ -147,6 +154,69 @@ private:
 
 MainThread mainThread;
 
+// SIGINT and SIGTERM: the handler only writes the signal's number into a pipe; a thread of its own
+// reads it and asks the library to abort, again and again until the script thread has ended, so
+// that a run that was just starting is caught too. A second signal ends the program at once.
+int signalPipe[2] = {-1, -1};
+std::atomic<int> signalsSeen{0};  // lock-free: safe in a handler
+
+void OnSignal(int sig) {
+    const int saved = errno;
+    if (signalsSeen.fetch_add(1) > 0) _exit(128 + sig);
+    const unsigned char byte = static_cast<unsigned char>(sig);
+    [[maybe_unused]] ssize_t n = write(signalPipe[1], &byte, 1);
+    errno = saved;
+}
+
+class SignalWatch {
+public:
+    // Before any other thread starts: the client library, loaded later, keeps these handlers
+    // and calls them after its own.
+    bool Install() {
+        if (pipe2(signalPipe, O_CLOEXEC) != 0) return false;
+        struct sigaction sa {};
+        sa.sa_handler = OnSignal;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = SA_RESTART;
+        return sigaction(SIGINT, &sa, nullptr) == 0 && sigaction(SIGTERM, &sa, nullptr) == 0;
+    }
+
+    void Start(void (*abort)()) {
+        watcher_ = std::thread([this, abort] {
+            unsigned char byte = 0;
+            while (read(signalPipe[0], &byte, 1) < 0 && errno == EINTR) {
+            }
+            if (byte == 0) return;  // the script ended without a signal
+            signal_ = byte;
+            std::unique_lock lock(m_);
+            while (!ended_) {
+                if (abort) abort();
+                ended_changed_.wait_for(lock, std::chrono::milliseconds(100));
+            }
+        });
+    }
+
+    // After the script thread ended: the signal that stopped it, 0 without one.
+    int Stop() {
+        {
+            std::lock_guard lock(m_);
+            ended_ = true;
+            ended_changed_.notify_all();
+        }
+        const unsigned char zero = 0;
+        [[maybe_unused]] ssize_t n = write(signalPipe[1], &zero, 1);
+        if (watcher_.joinable()) watcher_.join();
+        return signal_;
+    }
+
+private:
+    std::thread watcher_;
+    std::mutex m_;
+    std::condition_variable ended_changed_;
+    bool ended_ = false;
+    std::atomic<int> signal_{0};
+};
+
 }  // namespace
 
 extern "C" int32_t tarnwick_lend_main_thread(void (*run)(void*), void (*quit)(void*), void* context) {
@@ -187,6 +257,11 @@ int main(int argc, char** argv) {
     // Flushed before the leak checker's exit handler, which ends the process without flushing.
     std::atexit([] { std::fflush(stderr); });
 
+    SignalWatch signals;
+    if (!signals.Install()) {
+        std::fprintf(stderr, "tarnwick-run: cannot set up the signal handlers\n");
+        return 2;
+    }
     Library lib;
     // On every way out of main, before the script library is closed.
     struct EngineEnd {
@@ -202,11 +277,13 @@ int main(int argc, char** argv) {
     lib.disconnect = reinterpret_cast<decltype(lib.disconnect)>(dlsym(lib.handle, "Disconnect"));
     lib.execText = reinterpret_cast<decltype(lib.execText)>(dlsym(lib.handle, "ExecScriptText2"));
     lib.execFile = reinterpret_cast<decltype(lib.execFile)>(dlsym(lib.handle, "ExecScriptFile2"));
+    lib.abort = reinterpret_cast<decltype(lib.abort)>(dlsym(lib.handle, "AbortScript"));
     if (!lib.connect || !lib.disconnect || !lib.execText || !lib.execFile) {
         std::fprintf(stderr, "tarnwick-run: %s lacks the script functions\n", libPath.c_str());
         return 2;
     }
     int result = 0;
+    signals.Start(lib.abort);
     std::thread script([&] {
         result = [&] {
             if (haveParams) {
@@ -223,5 +300,6 @@ int main(int argc, char** argv) {
     });
     mainThread.Serve();
     script.join();
+    if (int sig = signals.Stop()) return 128 + sig;
     return result;
 }

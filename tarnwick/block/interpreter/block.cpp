@@ -5,6 +5,7 @@
 #include "tarnwick/block/parse.h"
 #include "tarnwick/block/runtime/statement_eval.h"
 #include "tarnwick/block/stack_room.h"
+#include "tarnwick/engine/run_abort.h"
 
 #include <atomic>
 
@@ -135,7 +136,7 @@ void TUVABlock::Execute() {
         }
     } guard{state_};
     ++runningBlocks;
-    while (CurrentStatement && !stopped_) RunStatement(*CurrentStatement);
+    while (CurrentStatement && !stopped_ && !RunAbortRequested()) RunStatement(*CurrentStatement);
 }
 
 VarValue& TUVABlock::Value(const TVar& var) { return (*vars_)[static_cast<std::size_t>(var.ListIndex)]; }

@@ -181,7 +181,7 @@ TEST(Executor, EscapingFailureEndsTheRun) {
     h.script.ScriptText = "CREATE TABLE T (A INT); INSERT INTO T VALUES (1); DISPLAY 'x'; SELECT 1 FROM RDB$DATABASE;";
     EXPECT_THROW(h.script.ExecuteScript(), std::runtime_error);
     RegisterStatementHandler(kind::Display, previous);
-    EXPECT_EQ(h.script.RunState, 0);
+    EXPECT_EQ(h.script.RunState.load(), 0);
     EXPECT_EQ(h.Count("T"), 0);
 }
 
