@@ -464,9 +464,9 @@ void TCaseScriptProducer::BodiesBeforeViewsOverViews(std::vector<OrderEntry>& or
             const std::size_t k = todo.back();
             todo.pop_back();
             if (!needed.insert(k).second) continue;
-            std::set<std::string> self = over;
-            self.insert(name);
-            if (self.count(UpperCase(order[k].name)) || readsAny(k, self)) blocked = order[k].name;
+            // A view straight over the procedure may stand when its body is altered; one over such
+            // a view may not.
+            if (SameText(order[k].name, name) || readsAny(k, over)) blocked = order[k].name;
             for (const std::string& r : reads[k])
                 for (std::size_t j = first; j < order.size(); ++j)
                     if (SameText(order[j].name, r)) todo.push_back(j);
