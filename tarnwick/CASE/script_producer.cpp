@@ -707,7 +707,9 @@ void TCaseScriptProducer::ProduceTable(TCaseTable& table) {
     WriteText(t);
     Describe({"DESCRIBE TABLE ", "UPDATE RDB$RELATIONS", "WHERE (RDB$RELATION_NAME = "},
              table.GetFormattedName(), table.Description);
-    for (auto& f : table.Fields.items) DescribeField(f->GetFormattedName(), table.GetFormattedName(), f->Description);
+    // A column left out of the table has nothing to describe.
+    for (auto& f : table.Fields.items)
+        if (f->Generate) DescribeField(f->GetFormattedName(), table.GetFormattedName(), f->Description);
     // An index keeps the case of its name whatever the flags (its CREATE INDEX does too).
     for (auto& x : table.Indices.items)
         Describe({"", "UPDATE RDB$INDICES", "WHERE (RDB$INDEX_NAME = "}, FormatModelIdentifier(x->Name, {false, dialect1_}), x->Description);
