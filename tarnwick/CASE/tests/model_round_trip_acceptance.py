@@ -452,6 +452,21 @@ CASES.append(("a domain check and a described computed column over a dropped fun
                            ["SELECT ID, V FROM TD;", "SELECT ID FROM T2;"])}))
 
 
+# Descriptions of the indices of named keys: the model keeps none, and says so.
+KEY_INDEX_NOTES = """CREATE TABLE KP (ID INTEGER NOT NULL, U INTEGER, R INTEGER,
+  CONSTRAINT PK_KP PRIMARY KEY (ID), CONSTRAINT UQ_KP UNIQUE (U), CONSTRAINT FK_KP FOREIGN KEY (R) REFERENCES KP (ID));
+COMMENT ON INDEX PK_KP IS 'primary';
+COMMENT ON INDEX UQ_KP IS 'unique';
+COMMENT ON INDEX FK_KP IS 'foreign';
+COMMIT;
+"""
+CASES.append(("descriptions of the indices of named keys", KEY_INDEX_NOTES,
+              [("PK_KP", "index PK_KP of the PRIMARY KEY constraint PK_KP has a description"),
+               ("UQ_KP", "index UQ_KP of the UNIQUE constraint UQ_KP has a description"),
+               ("FK_KP", "index FK_KP of the FOREIGN KEY constraint FK_KP has a description")],
+              {"flags": 3, "charset": "UTF8"}))
+
+
 def create_database(path, dialect=3, charset=""):
     cs = f" DEFAULT CHARACTER SET {charset}" if charset else ""
     p = subprocess.run(["isql-fb", "-q", "-sqldialect", str(dialect)], capture_output=True, text=True, env=ENV,
