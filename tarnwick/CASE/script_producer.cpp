@@ -464,9 +464,9 @@ void TCaseScriptProducer::BodiesBeforeViewsOverViews(std::vector<OrderEntry>& or
             const std::size_t k = todo.back();
             todo.pop_back();
             if (!needed.insert(k).second) continue;
-            std::set<std::string> self = over;
-            self.insert(name);
-            if (self.count(UpperCase(order[k].name)) || readsAny(k, self)) blocked = order[k].name;
+            // A view straight over the procedure may stand when its body is altered; one over such
+            // a view may not.
+            if (SameText(order[k].name, name) || readsAny(k, over)) blocked = order[k].name;
             for (const std::string& r : reads[k])
                 for (std::size_t j = first; j < order.size(); ++j)
                     if (SameText(order[j].name, r)) todo.push_back(j);
@@ -707,7 +707,9 @@ void TCaseScriptProducer::ProduceTable(TCaseTable& table) {
     WriteText(t);
     Describe({"DESCRIBE TABLE ", "UPDATE RDB$RELATIONS", "WHERE (RDB$RELATION_NAME = "},
              table.GetFormattedName(), table.Description);
-    for (auto& f : table.Fields.items) DescribeField(f->GetFormattedName(), table.GetFormattedName(), f->Description);
+    // A column left out of the table has nothing to describe.
+    for (auto& f : table.Fields.items)
+        if (f->Generate) DescribeField(f->GetFormattedName(), table.GetFormattedName(), f->Description);
     // An index keeps the case of its name whatever the flags (its CREATE INDEX does too).
     for (auto& x : table.Indices.items)
         Describe({"", "UPDATE RDB$INDICES", "WHERE (RDB$INDEX_NAME = "}, FormatModelIdentifier(x->Name, {false, dialect1_}), x->Description);

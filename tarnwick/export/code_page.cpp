@@ -1,6 +1,8 @@
 #include "tarnwick/export/code_page.h"
 #include "tarnwick/export/export_error.h"
 
+#include "tarnwick/engine/text_routines.h"
+
 #include <cerrno>
 #include <cstdint>
 #include <iconv.h>
@@ -183,11 +185,27 @@ void CodePage::convertValue(std::string_view utf8, const std::string& field, std
         else if (c >= 0xC0) n = 2;
         n = std::min(n, utf8.size() - i);
         if (!convert(utf8.substr(i, n)))
-            throw ExportError("Field " + field + ", row " + std::to_string(row) + ": the character \"" +
-                              std::string(utf8.substr(i, n)) + "\" has no code in " + name_);
+            throw ExportError("Field " + field + ", row " + std::to_string(row) + ": the character " +
+                              ShownText(utf8.substr(i, n)) + " has no code in " + name_);
         i += n;
     }
     throw ExportError("Field " + field + ", row " + std::to_string(row) + ": the text cannot be written in " + name_);
+}
+
+std::string ShownText(std::string_view text) {
+    if (IsUtf8(text)) return "\"" + std::string(text) + "\"";
+    static const char* const hex = "0123456789ABCDEF";
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else {
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out + "\" (bytes that are no UTF-8)";
 }
 
 }  // namespace tarnwick::exporting

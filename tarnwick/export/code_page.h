@@ -47,4 +47,8 @@ private:
     void* cd_ = nullptr;  // iconv_t
 };
 
+// A text quoted in a message: bytes that are no UTF-8 (a CHARACTER SET NONE column's) as \xNN, so
+// the message itself stays readable text.
+std::string ShownText(std::string_view text);
+
 }  // namespace tarnwick::exporting

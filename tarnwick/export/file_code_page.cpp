@@ -10,24 +10,6 @@ namespace tarnwick::exporting {
 
 namespace {
 
-// A text quoted in a message: bytes that are no UTF-8 (a CHARACTER SET NONE column's) as \xNN, so
-// the message itself stays readable text.
-std::string Shown(std::string_view text) {
-    if (IsUtf8(text)) return "\"" + std::string(text) + "\"";
-    static const char* const hex = "0123456789ABCDEF";
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else {
-            out += "\\x";
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out + "\" (bytes that are no UTF-8)";
-}
-
 struct Page {
     const char* name;
     unsigned number;     // the spreadsheet's CODEPAGE value
@@ -182,7 +164,7 @@ std::string ReadAheadRows::ChooseCodePage(FileFormat format, bool dos, const std
         bool alone = false;
         for (std::size_t k = 0; k < pages.size() && !alone; ++k) alone = pages[k]->holds(text);
         throw ExportError("Field " + field + ", row " + std::to_string(row) + ": no 8-bit code page holds the text " +
-                          (alone ? "together with the texts before it" : Shown(text)));
+                          (alone ? "together with the texts before it" : ShownText(text)));
     };
     const auto& fields = inner_.fields();
     for (std::size_t f = 0; f < fields.size(); ++f)

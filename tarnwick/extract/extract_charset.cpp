@@ -1,7 +1,8 @@
 // The extractor's texts between the connection's character set and the script's: file names in
 // UTF-8, and row values of a connection without a set taken from each column's set into the
-// script's (UTF8), so that one script holds one set.
+// script's (UTF8), so that one script holds one set; a clause's literals in each column's set.
 #include "tarnwick/extract/extractor.h"
+#include "tarnwick/extract/clause_literals.h"
 #include "tarnwick/extract/object_file_name.h"
 
 namespace tarnwick {
@@ -27,6 +28,30 @@ std::optional<std::string> TpFIBExtract::ScriptText(std::string_view bytes, cons
     } catch (const CharsetError&) {
         return std::nullopt;
     }
+}
+
+std::unique_ptr<fbapi::Statement> TpFIBExtract::DataQuery(const std::string& select) {
+    if (!names_.HasSet()) {
+        const extract::ClauseLiterals split = extract::SplitClauseLiterals(select);
+        if (!split.literals.empty()) {
+            std::unique_ptr<fbapi::Statement> q;
+            try {
+                q = std::make_unique<fbapi::Statement>(ReadTransaction(), split.text, false);
+            } catch (const std::exception&) {
+                // a literal where no parameter may stand: the clause goes as it was written
+            }
+            if (q && q->params().size() == split.literals.size()) {
+                try {
+                    for (std::size_t i = 0; i < split.literals.size(); ++i)
+                        q->setText(static_cast<int>(i), names_.FromUtf8(split.literals[i], q->params()[i].charset));
+                    return q;
+                } catch (const CharsetError&) {
+                    // a literal its column's set cannot hold matches nothing there: as written
+                }
+            }
+        }
+    }
+    return std::make_unique<fbapi::Statement>(ReadTransaction(), select, false);
 }
 
 }  // namespace tarnwick

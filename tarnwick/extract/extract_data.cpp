@@ -115,7 +115,7 @@ void TpFIBExtract::ExtractTableData(const std::string& table) {
     };
     std::unique_ptr<fbapi::Statement> q;
     try {
-        q = std::make_unique<fbapi::Statement>(ReadTransaction(), select, false);
+        q = DataQuery(select);
         q->execute(ReadTransaction());
     } catch (const std::exception& e) {
         closeTableBlobs();

@@ -94,7 +94,11 @@ void TpFIBExtract::ExtractProcedureStubs(const std::set<std::string>& held) {
     const bool allHeld = recreateMode_ && std::all_of(procs.begin(), procs.end(), [&](const std::string& p) {
                              return held.count(p) > 0;
                          });
+    // One object's stub ends in the terminator like any other.
+    const bool singleStub = Has(eopSingleObject) && !Has(eopBodyOnly) && !Has(eopCreateProcsOnly) &&
+                            !AlterProceduresOnly && !dontSetTerm && !recreateMode_;
     const bool setTerm = (!anyOff || (Has(eopRecreateScript) && !dontSetTerm)) && !allHeld;
+    bool stubTerm = false;   // SET TERM written for one object's stub
     if (setTerm) Write(std::string(kCRLF) + kCRLF + "SET TERM ^ ; " + kCRLF + kCRLF);
     if (Has(eopIncludeComments) && !Has(eopBodyOnly) && !AlterProceduresOnly) Write(SectionComment("Stored Procedures"));
 
@@ -171,11 +175,13 @@ void TpFIBExtract::ExtractProcedureStubs(const std::set<std::string>& held) {
         } else if (recreateMode_) {
             if (!held.count(name)) Write(SwitchedOffProcedure(s) + suffix + kCRLF + kCRLF + kCRLF);
         } else {
+            if (singleStub && !stubTerm) Write(std::string("SET TERM ^ ;") + kCRLF + kCRLF);
+            stubTerm = singleStub;
             Write(prefix + s.stubHead + "BEGIN" + kCRLF + (s.hasReturns ? "  SUSPEND;" : "  EXIT;") + kCRLF +
                   (Has(eopDontUseSetTerm) ? "END;" : "END^") + kCRLF + kCRLF + kCRLF);
         }
     }
-    if (setTerm) Write(std::string(kCRLF) + "SET TERM ; ^" + kCRLF + kCRLF);
+    if (setTerm || stubTerm) Write(std::string(kCRLF) + "SET TERM ; ^" + kCRLF + kCRLF);
 }
 
 std::string TpFIBExtract::SwitchedOffProcedure(const ObjectSource& s) const {

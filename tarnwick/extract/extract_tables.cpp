@@ -52,6 +52,16 @@ TpFIBExtract::ComputedOrder TpFIBExtract::ReadComputedOrder() {
             if (q.Int(6) == 1) order.pairs.emplace_back(key, ComputedKey(other, q.Str(4)));
         }
     }
+    if (Has(eopCreateComputedFieldsSeparately)) {
+        Query q(*this, "select distinct d.rdb$depended_on_name, d.rdb$field_name\r\n"
+                       "from rdb$dependencies d\r\n"
+                       "join rdb$relation_fields rf on (rf.rdb$relation_name = d.rdb$depended_on_name) and "
+                       "(rf.rdb$field_name = d.rdb$field_name)\r\n"
+                       "join rdb$fields f on f.rdb$field_name = rf.rdb$field_source\r\n"
+                       "where (d.rdb$dependent_type = 1) and (d.rdb$depended_on_type = 0) and "
+                       "(f.rdb$computed_source is not null)");
+        while (q.Next()) order.viewRead.insert(ComputedKey(q.Str(0), q.Str(1)));
+    }
     CommitRead();
     return order;
 }
@@ -177,7 +187,10 @@ void TpFIBExtract::ExtractTables() {
             fi.name = Quote(column);
             const std::string key = ComputedKey(table, column);
             std::string pendingAlter;
-            if (computed && Has(eopCreateComputedFieldsSeparately)) {
+            // Computed columns go after the views, but a view cannot be made over a column that is
+            // not there: a column a view reads stays in place as a placeholder, its expression late.
+            const bool viewRead = order.viewRead.count(key) > 0;
+            if (computed && Has(eopCreateComputedFieldsSeparately) && !viewRead) {
                 fi.name.clear();
                 pendingAlter = "ALTER TABLE " + Quote(table) + " ADD " + Quote(column);
             }
@@ -189,8 +202,8 @@ void TpFIBExtract::ExtractTables() {
             const bool ownCharset = !q.IsNull(13) && (cs != charset_ || Has(eopAlwaysIncludeCharacterSet));
             // A column read by a computed column that cannot be written yet: the table gets a
             // placeholder of the same type, the expression follows once every relation exists.
-            const bool deferred = computed && !domainBased && !Has(eopCreateComputedFieldsSeparately) &&
-                                  order.deferred.count(key) > 0;
+            const bool deferred = computed && !domainBased &&
+                                  (Has(eopCreateComputedFieldsSeparately) ? viewRead : order.deferred.count(key) > 0);
             std::string domainComment;
             if (domainBased && DecodeDomains) {
                 std::string t = typeText;
@@ -221,7 +234,7 @@ void TpFIBExtract::ExtractTables() {
                 if (d.empty()) d = typeText + (ownCharset ? " CHARACTER SET " + cs : "");
                 d += " COMPUTED BY (NULL)";
             } else if (computed && !domainBased) {
-                if (Has(eopCreateComputedFieldsSeparately))
+                if (!pendingAlter.empty())
                     pendingComputed_.push_back(
                         {table, key, pendingAlter + " " + Trim(d) + " COMPUTED BY " + EndLine(q.Raw(16)) + ";"});
                 else

@@ -204,6 +204,9 @@ private:
     // A text value of a column as the script's set has it (differs from what the connection sent
     // only over a connection without a set); nullopt when the bytes are of no set (NONE).
     std::optional<std::string> ScriptText(std::string_view bytes, const fbapi::Column& column) const;
+    // A table's data query, prepared; over a connection without a set the clause's 8-bit literals
+    // are bound as parameters, so that each reaches its column in the column's set.
+    std::unique_ptr<fbapi::Statement> DataQuery(const std::string& select);
     std::string SectionComment(const std::string& title) const;
     void Fire(const NotifyEvent& e, int kind, const std::string& name) const {
         if (e) e(kind, name);
@@ -397,6 +400,7 @@ private:
     struct ComputedOrder {
         std::set<std::string> deferred;                          // computed columns written after the views
         std::vector<std::pair<std::string, std::string>> pairs;  // (reader, computed column it reads)
+        std::set<std::string> viewRead;                          // computed columns a view reads
     };
     static std::string ComputedKey(const std::string& table, const std::string& column) {
         return table + '\x1f' + column;

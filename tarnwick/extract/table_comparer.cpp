@@ -13,6 +13,7 @@
 #include "tarnwick/extract/text_recoder.h"
 #include "tarnwick/extract/value_text.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -276,6 +277,13 @@ private:
             return SqlValueText(fbapi::Value::text(Recode(q, i, q.getTextView(i))));
         }
         if (type == kSqlBlob) return BlobValue(q.getBytes(i));
+        // 8-bit bytes of no set go as X'..', as the extractor writes them: no script's set garbles them.
+        const fbapi::Column& column = q.columns()[static_cast<std::size_t>(i)];
+        if (column.isText() && column.charset == kCharsetNone) {
+            const std::string_view bytes = q.getTextView(i);
+            if (std::any_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+                return OctetsLiteral(bytes);
+        }
         if (type == kSqlTimestamp && targetFieldType == kFieldDate)
             return SqlValueText(fbapi::Value::date(q.getTimestamp(i).date));
         return SqlValueText(q, i);

@@ -68,7 +68,8 @@ void ModelViewWindow::BuildActions() {
     QAction* save = file->addAction(tr("&Save"), this, &ModelViewWindow::Save);
     save->setShortcut(QKeySequence::Save);
     QAction* saveAs = file->addAction(tr("Save &As..."), this, &ModelViewWindow::SaveAs);
-    saveAs->setShortcut(QKeySequence::SaveAs);
+    // Ctrl+Shift+S also where the platform's theme names no Save As key.
+    saveAs->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     file->addSeparator();
     quit_ = file->addAction(tr("&Quit"), this, &QWidget::close);
     // Ctrl+Q also where the platform's theme names no quit key.

@@ -479,6 +479,9 @@ TEST(ModelProducer, ProceduresUnderViewsOverViewsGetTheirBodiesBeforeThemWithThe
     view("Y", "T");
     view("X1", "P_LOOP");
     view("X2", "X1");  // P_LOOP's body reads it: it cannot come before itself
+    view("XS", "P_SELF(2)");  // P_SELF's body reads it: straight over the procedure, it may come first
+    view("Q1", "P_SELF(1)");
+    view("Q2", "Q1");
     auto proc = [&](const std::string& name, const std::string& from) {
         TCProcedure& p = d.Procedures.Add();
         p.Name = name;
@@ -489,6 +492,7 @@ TEST(ModelProducer, ProceduresUnderViewsOverViewsGetTheirBodiesBeforeThemWithThe
     proc("P_SOON", "T");
     proc("P_LATE", "Z");
     proc("P_LOOP", "X2");
+    proc("P_SELF", "XS");
     ParserServices services;
     TCaseScriptProducer p(services);
     std::vector<std::string> warnings;
@@ -506,6 +510,10 @@ TEST(ModelProducer, ProceduresUnderViewsOverViewsGetTheirBodiesBeforeThemWithThe
     EXPECT_LT(Find(s, "CREATE VIEW Z"), late);
     EXPECT_LT(late, Find(s, "CREATE VIEW W2"));
     EXPECT_EQ(s.find("ALTER PROCEDURE P_LATE", late + 1), std::string::npos);
+    const std::size_t self = Find(s, "ALTER PROCEDURE P_SELF");
+    EXPECT_LT(Find(s, "CREATE VIEW XS"), self);
+    EXPECT_LT(Find(s, "CREATE VIEW Q1"), self);
+    EXPECT_LT(self, Find(s, "CREATE VIEW Q2"));
     // The loss Firebird makes of P_LOOP's body is named.
     EXPECT_LT(Find(s, "Primary keys"), Find(s, "ALTER PROCEDURE P_LOOP"));
     EXPECT_EQ(warnings, (std::vector<std::string>{"Procedure P_LOOP keeps no body: Firebird refuses it after view X2, "

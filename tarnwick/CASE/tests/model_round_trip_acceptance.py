@@ -411,6 +411,62 @@ COMMIT;
 """)}))
 
 
+# A procedure whose body reads a view straight over itself, under views over views: the view comes
+# before the body, the views over views after it.
+SELF_VIEW = """CREATE TABLE TT (ID INTEGER NOT NULL PRIMARY KEY, N INTEGER);
+SET TERM ^ ;
+CREATE PROCEDURE PRC (X INTEGER) RETURNS (OUTV INTEGER) AS BEGIN OUTV = X; SUSPEND; END^
+SET TERM ; ^
+CREATE VIEW ZV (OUTV) AS SELECT OUTV FROM PRC(2);
+SET TERM ^ ;
+ALTER PROCEDURE PRC (X INTEGER) RETURNS (OUTV INTEGER) AS BEGIN
+  IF (X = 1) THEN FOR SELECT OUTV FROM ZV INTO :OUTV DO SUSPEND;
+  ELSE BEGIN OUTV = X * 10 + (SELECT COUNT(*) FROM TT); SUSPEND; END
+END^
+SET TERM ; ^
+CREATE VIEW W1 (OUTV) AS SELECT OUTV FROM PRC(1);
+CREATE VIEW W2 (OUTV) AS SELECT OUTV FROM W1;
+COMMIT;
+"""
+CASES.append(("a procedure reading a view straight over itself, under views over views", SELF_VIEW, [],
+              {"charset": "UTF8", "tarnwick_run": True,
+               "answers": ("INSERT INTO TT VALUES (1, 1);\nCOMMIT;\n",
+                           ["SELECT OUTV FROM W2;", "SELECT OUTV FROM ZV;", "SELECT OUTV FROM PRC(1);"])}))
+
+# A domain's check and a computed column over a function the model drops: each is left out and
+# named, the domain and its columns stay; the left-out column's description goes with it (option 3).
+FUNCTION_CHECKS = """SET TERM ^ ;
+CREATE FUNCTION F_ADD (X INTEGER) RETURNS INTEGER AS BEGIN RETURN X + 1; END^
+SET TERM ; ^
+CREATE DOMAIN D_ADD AS INTEGER CHECK (VALUE IS NULL OR VALUE < F_ADD(100));
+CREATE TABLE TD (ID INTEGER NOT NULL PRIMARY KEY, V D_ADD);
+CREATE TABLE T2 (ID INTEGER NOT NULL PRIMARY KEY, C COMPUTED BY (F_ADD(ID)));
+COMMENT ON COLUMN T2.C IS 'left out';
+COMMIT;
+"""
+CASES.append(("a domain check and a described computed column over a dropped function", FUNCTION_CHECKS,
+              [("F_ADD", "function F_ADD"), ("D_ADD", "the check of domain D_ADD uses the function F_ADD"),
+               ("T2", "computed column T2.C uses the function F_ADD")],
+              {"flags": 3, "charset": "UTF8", "tarnwick_run": True,
+               "answers": ("INSERT INTO TD VALUES (1, 5);\nINSERT INTO T2 VALUES (1);\nCOMMIT;\n",
+                           ["SELECT ID, V FROM TD;", "SELECT ID FROM T2;"])}))
+
+
+# Descriptions of the indices of named keys: the model keeps none, and says so.
+KEY_INDEX_NOTES = """CREATE TABLE KP (ID INTEGER NOT NULL, U INTEGER, R INTEGER,
+  CONSTRAINT PK_KP PRIMARY KEY (ID), CONSTRAINT UQ_KP UNIQUE (U), CONSTRAINT FK_KP FOREIGN KEY (R) REFERENCES KP (ID));
+COMMENT ON INDEX PK_KP IS 'primary';
+COMMENT ON INDEX UQ_KP IS 'unique';
+COMMENT ON INDEX FK_KP IS 'foreign';
+COMMIT;
+"""
+CASES.append(("descriptions of the indices of named keys", KEY_INDEX_NOTES,
+              [("PK_KP", "index PK_KP of the PRIMARY KEY constraint PK_KP has a description"),
+               ("UQ_KP", "index UQ_KP of the UNIQUE constraint UQ_KP has a description"),
+               ("FK_KP", "index FK_KP of the FOREIGN KEY constraint FK_KP has a description")],
+              {"flags": 3, "charset": "UTF8"}))
+
+
 def create_database(path, dialect=3, charset=""):
     cs = f" DEFAULT CHARACTER SET {charset}" if charset else ""
     p = subprocess.run(["isql-fb", "-q", "-sqldialect", str(dialect)], capture_output=True, text=True, env=ENV,

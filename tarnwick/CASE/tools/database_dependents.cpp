@@ -36,7 +36,7 @@ void LeaveOutDependents(const fbapi::Transaction& tr, TDocument& doc, const std:
 
     struct Dependency {
         std::string dependent, on;
-        long long type;  // 1 view, 2 trigger, 3 computed column, 5 procedure, 6 check
+        long long type;  // 1 view, 2 trigger, 3 computed column, 5 procedure, 6 check, 7 domain check
         std::string table, column;  // a computed column's (names may hold dots)
     };
     // A computed column's own domain and a check's trigger, as the dependencies name them.
@@ -84,9 +84,14 @@ void LeaveOutDependents(const fbapi::Transaction& tr, TDocument& doc, const std:
             long long type = q.getInt64(2);
             if (type == 3) {
                 const auto c = computed.find(dependent);
-                if (c == computed.end()) continue;
-                std::tie(table, column) = c->second;
-                dependent = table + "." + column;
+                if (c == computed.end()) {
+                    // a domain's own: its check
+                    if (dependent.starts_with("RDB$")) continue;
+                    type = 7;
+                } else {
+                    std::tie(table, column) = c->second;
+                    dependent = table + "." + column;
+                }
             } else if (type == 2 && checks.contains(dependent)) {
                 type = 6;
             }
@@ -114,6 +119,7 @@ void LeaveOutDependents(const fbapi::Transaction& tr, TDocument& doc, const std:
     for (const auto& v : doc.GetViewList()) textCalls(v.object->Name, v.object->Body, 1);
     for (auto& p : doc.Procedures.items) textCalls(p->Name, p->Source, 5);
     for (const auto& t : doc.GetTriggerList()) textCalls(t.object->Name, t.object->Body, 2);
+    for (auto& d : doc.Domains.items) textCalls(d->Name, d->Check, 7);
     auto leaveOut = [&](bool& generate, const std::string& name, const std::string& kind, const std::string& text) {
         if (!generate) return false;
         generate = false;
@@ -127,7 +133,15 @@ void LeaveOutDependents(const fbapi::Transaction& tr, TDocument& doc, const std:
             const auto on = out.find(d.on);
             if (on == out.end() || out.count(d.dependent)) continue;
             const std::string why = d.dependent + " uses the " + on->second + d.on + "; it is not generated";
-            if (d.type == 3) {
+            if (d.type == 7) {
+                // the domain stays, and with it every column of that type: its check alone goes
+                for (auto& x : doc.Domains.items)
+                    if (x->Name == d.dependent && !x->Check.empty()) {
+                        x->Check.clear();
+                        if (warn)
+                            warn("the check of domain " + x->Name + " uses the " + on->second + d.on + "; it is not generated");
+                    }
+            } else if (d.type == 3) {
                 // the column alone: the table and its other columns stay
                 for (const auto& t : doc.GetTableList()) {
                     if (t.object->Name != d.table) continue;

@@ -311,7 +311,8 @@ private:
     void ReadKeysAndIndices() {
         Rows r(tr_, "SELECT RC.RDB$CONSTRAINT_NAME, RC.RDB$RELATION_NAME, RC.RDB$CONSTRAINT_TYPE, RC.RDB$INDEX_NAME, "
                     "REF.RDB$UPDATE_RULE, REF.RDB$DELETE_RULE, RC2.RDB$RELATION_NAME, RC2.RDB$INDEX_NAME, "
-                    "(SELECT I.RDB$INDEX_TYPE FROM RDB$INDICES I WHERE I.RDB$INDEX_NAME = RC.RDB$INDEX_NAME) "
+                    "(SELECT I.RDB$INDEX_TYPE FROM RDB$INDICES I WHERE I.RDB$INDEX_NAME = RC.RDB$INDEX_NAME), "
+                    "(SELECT I.RDB$DESCRIPTION FROM RDB$INDICES I WHERE I.RDB$INDEX_NAME = RC.RDB$INDEX_NAME) "
                     "FROM RDB$RELATION_CONSTRAINTS RC "
                     "LEFT JOIN RDB$REF_CONSTRAINTS REF ON REF.RDB$CONSTRAINT_NAME = RC.RDB$CONSTRAINT_NAME "
                     "LEFT JOIN RDB$RELATION_CONSTRAINTS RC2 ON RC2.RDB$CONSTRAINT_NAME = REF.RDB$CONST_NAME_UQ "
@@ -336,6 +337,10 @@ private:
                 Warn("the " + type + " constraint " + k.Name + " of " + r.text(1) + " uses the " +
                      (descending ? "descending " : "") + "index " + index +
                      "; the model keeps the constraint with an ascending index of its own name");
+            // a key keeps no description, nor does its index
+            if (!r.null(9))
+                Warn("index " + index + " of the " + type + " constraint " + k.Name + " has a description; "
+                     "the model keeps no description of a key's index");
             if (k.Kind == 1) {
                 k.OnUpdate = rule(r.text(4));
                 k.OnDelete = rule(r.text(5));

@@ -432,6 +432,16 @@ TEST_F(ExportTest, DbfRefusesValuesItWouldCut) {
     } catch (const ExportError& x) {
         EXPECT_STREQ(x.what(), "Field S, row 1: no 8-bit code page holds the text \"a\\xE0\\xE1\" (bytes that are no UTF-8)");
     }
+    // The XML writer's refusal under a chosen encoding shows them alike
+    try {
+        VectorRowSource none({Field("S", FieldKind::String, 5)}, {{ExportValue::ofText("a\xE0\xE1")}});
+        ExportDatasetToFile(none, path("t.xml"), "XML", "Encoding=windows-1251;StringAsText");
+        ADD_FAILURE();
+    } catch (const ExportError& x) {
+        const std::string what = x.what();
+        EXPECT_NE(what.find("\\xE0"), std::string::npos) << what;
+        EXPECT_NE(what.find("(bytes that are no UTF-8) has no code in"), std::string::npos) << what;
+    }
     EXPECT_TRUE(files().empty());
 }
 

@@ -156,6 +156,18 @@ TEST_F(ExtractorTest, ProceduresTriggersViewsAndObjects) {
     EXPECT_EQ(p.find("SET TERM"), std::string::npos);
     EXPECT_EQ(p.find("CREATE PROCEDURE P_SEL\nRETURNS (\n    N INTEGER)\nAS\nBEGIN N = 1; SUSPEND; END"), 0u) << p;
     EXPECT_EQ(p.find("ALTER PROCEDURE"), std::string::npos);
+
+    // One procedure's script as a stub and its body: the stub's terminator is set before it.
+    TpFIBExtract single;
+    single.Options = Bit(eopSingleObject) | Bit(eopUseDomainDefault);
+    single.OmitHeader = true;
+    single.AddObjectName(ekProcedure, "P_SEL");
+    const std::string two = Run(single);
+    const std::size_t stub = two.find("CREATE PROCEDURE P_SEL");
+    EXPECT_EQ(two.find("SET TERM ^ ;"), 0u) << two;
+    EXPECT_NE(stub, std::string::npos) << two;
+    EXPECT_LT(stub, two.find("SET TERM ; ^")) << two;
+    EXPECT_LT(two.find("SET TERM ; ^"), two.find("ALTER PROCEDURE P_SEL")) << two;
 }
 
 TEST_F(ExtractorTest, Privileges) {

@@ -1,5 +1,7 @@
 // The extractor's and the table comparer's readers of texts a database holds: package header
-// sources scanned for TYPE OF COLUMN, and column values recoded between WIN1251 and UTF8.
+// sources scanned for TYPE OF COLUMN, column values recoded between WIN1251 and UTF8, and WHERE
+// clauses whose 8-bit literals become parameters.
+#include "tarnwick/extract/clause_literals.h"
 #include "tarnwick/extract/compare_error.h"
 #include "tarnwick/extract/text_recoder.h"
 #include "tarnwick/extract/type_of_column.h"
@@ -22,5 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } catch (const CompareError&) {
         }
     }
+    // A clause keeps every byte but the literals it lifts out.
+    const ClauseLiterals split = SplitClauseLiterals(text);
+    if (split.text.size() > text.size()) __builtin_trap();
     return 0;
 }

@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace tarnwick::model;
 
 namespace {
@@ -142,6 +144,10 @@ TEST(ModelView, QuittingWithUnsavedChangesAsksFirst) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     ASSERT_TRUE(window.Open(file));
     EXPECT_EQ(window.QuitAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    const auto actions = window.findChildren<QAction*>();
+    EXPECT_TRUE(std::any_of(actions.begin(), actions.end(), [](const QAction* a) {
+        return a->shortcut() == QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S);
+    }));
 
     // Nothing changed: quitting asks nothing.
     {
