@@ -85,7 +85,10 @@ TEST(AnswersRoundTrip, CollationSetChangedOrClearedKeepsKeysAndRows) {
         {"set", NamedSide(" COLLATE UNICODE_CI"), NamedSide("")},
         {"changed", NamedSide(" COLLATE UNICODE_CI_AI"), NamedSide(" COLLATE UNICODE_CI")},
         {"cleared", NamedSide(""), NamedSide(" COLLATE UNICODE_CI")},
+        {"a target-only collation cleared, then dropped", NamedSide(""), NamedSide(" COLLATE COLL_OLD")},
     };
+    cases.back().target.insert(cases.back().target.begin(),
+                               "CREATE COLLATION COLL_OLD FOR UTF8 FROM UNICODE CASE INSENSITIVE");
     for (Case& c : cases) {
         c.rows = {{"N", 2}};
         c.answers = answers;
