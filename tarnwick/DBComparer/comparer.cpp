@@ -199,6 +199,7 @@ void TDBComparer::Prepare() {
             dialectKept_ = LeaveWhatDialect1CannotHold(M(), unread, CompareObjects);
             MatchObjects();
         } else {
+            MatchObjects();
             for (const TDbObj* o : unread)
                 dialectKept_.push_back(o->GetCaption() + ": a quoted name SQL dialect " +
                                        std::to_string(T().IBServerOptions.SQLDialect) + " cannot hold");
@@ -266,6 +267,12 @@ void TDBComparer::WriteScriptHeader() {
         {coObjGrant, "grants to objects"}, {coDescription, "descriptions"}};
     for (const auto& [kind, words] : kKinds)
         if (!Has(kind)) notCompared += std::string(words) + " (left out)\n";
+    // Left alone, the two defaults differ: a column that names no set is made in the target's.
+    if (const std::string &ms = M().IBServerOptions.DBCharSet(), &ts = ib.DBCharSet();
+        !Options.DbCharsetCompare && M().DatabaseType == TDatabaseType::dbInterBase && ms != ts &&
+        (M().SourceKind != 2 || !ms.empty()))  // a script that names no set says nothing of it
+        notCompared += "default character set (master " + (ms.empty() ? std::string("NONE") : ms) + ", target " +
+                       (ts.empty() ? std::string("NONE") : ts) + ")\n";
     for (const TObjs* o : {&M(), &T()})
         for (const TMsgData& msg : o->NotCompared.Items())
             notCompared += std::string(o == &M() ? "master: " : "target: ") + msg.Text + "\n";
@@ -325,21 +332,23 @@ void TDBComparer::RunPhases() {
             AlterDefaults(*SQLExec, Pointers(M().Other.*list), Pointers(T().Other.*list));
         }
     if (Has(coTrigger)) DropEventTriggers();
-    if (HasConstraints()) DropChangedConstraints();
+    if (ActsOnConstraints()) DropChangedConstraints();
     CreateCollations();
     if (Has(coDomain)) {
         CreateDomains();
         DropChecksFirst();
+    } else if (Acts(coDomain)) {
+        CreateDomains();
     }
     if (Has(coFunction)) DeclareFunctions();
     if (Has(coTrigger)) EmptyTriggersBeforeDrop();
-    if (Has(coProcedure)) EmptyProcedures();
+    if (Acts(coProcedure)) EmptyProcedures();
     EmptyRoutines();
-    if (Has(coTrigger)) DropTriggers();
+    if (Acts(coTrigger)) DropTriggers();
     // On Firebird views go first: a PLAN of one may name an index that goes.
-    if (Has(coIndex) && kind != TDatabaseType::dbInterBase) DropIndices();
-    if (Has(coView)) DropViews();
-    if (Has(coIndex) && kind == TDatabaseType::dbInterBase) DropIndices();
+    if (Acts(coIndex) && kind != TDatabaseType::dbInterBase) DropIndices();
+    if (Acts(coView)) DropViews();
+    if (Acts(coIndex) && kind == TDatabaseType::dbInterBase) DropIndices();
     if (Has(coProcedure)) DropProcedures();
     DropRoutines();
     if (Has(coFunction)) AlterFunctions();
@@ -360,11 +369,14 @@ void TDBComparer::RunPhases() {
             }
         DropFieldsAndTables();
         RebuildTablesForColumnOrder();
+        if (Options.UpdateFieldPosition) FieldPositions(true);
+    } else if (Acts(coTable)) {
+        CreateTables();
     }
-    if (Has(coProcedure)) CreateProcedures();
+    if (Acts(coProcedure)) CreateProcedures();
     CreateRoutines();
     if (Has(coDomain)) DropDomains();
-    if (Has(coView)) {
+    if (Acts(coView)) {
         // A view that cannot be created yet is reported; the later view phase tries again.
         try {
             CreateViews();
@@ -372,29 +384,29 @@ void TDBComparer::RunPhases() {
             Error(e.what());
         }
         CreateAfterViews();
-        DescribeKeptViews();
+        if (Has(coView)) DescribeKeptViews();
     }
     if (Has(coTable)) AddComputed(true);
-    if (Has(coIndex)) {
+    if (Acts(coIndex)) {
         CreateIndices();
         AlterIndices();
     }
-    if (Has(coView)) {
+    if (Acts(coView)) {
         CreateViews(false, true);
         CreateAfterViews(true);
     }
-    if (Has(coGenerator)) CreateGenerators();
-    if (Has(coException)) CreateExceptions();
-    if (HasConstraints()) CreateConstraints(223);
+    if (Acts(coGenerator)) CreateGenerators();
+    if (Acts(coException)) CreateExceptions();
+    if (ActsOnConstraints()) CreateConstraints(223);
     if (Has(coDomain)) AddWaitingChecks();
-    if (Has(coProcedure)) AlterProcedures();
+    if (Acts(coProcedure)) AlterProcedures();
     AlterRoutines();
-    if (HasConstraints()) CreateConstraints(8);
+    if (ActsOnConstraints()) CreateConstraints(8);
     if (Has(coDomain)) AddWaitingChecks();
-    if (Has(coIndex)) IndicesOnRoutines();
+    if (Acts(coIndex)) IndicesOnRoutines();
     ReportNotMade();
-    if (HasConstraints()) CreateConstraints(32);
-    if (Has(coTrigger)) {
+    if (ActsOnConstraints()) CreateConstraints(32);
+    if (Acts(coTrigger)) {
         CreateTriggers();
         AlterTriggers();
     }
@@ -411,7 +423,7 @@ void TDBComparer::RunPhases() {
         DropPackages(*SQLExec, Pointers(M().Other.Packages), Pointers(T().Other.Packages));
         CreatePackages(*SQLExec, Pointers(M().Other.Packages), Pointers(T().Other.Packages));
     }
-    if (Has(coTable) && Options.UpdateFieldPosition) FieldPositions();
+    if (Has(coTable) && Options.UpdateFieldPosition) FieldPositions(false);
     if (Has(coTable)) PublicationPhases(*SQLExec, M().Other.Schemas, T().Other.Schemas);
     if (Has(coRole)) {
         CreateRoles();
@@ -420,10 +432,11 @@ void TDBComparer::RunPhases() {
     }
     if (kind == TDatabaseType::dbPostgreSQL) PGPhasesEnd(*SQLExec, M().Other.PG, T().Other.PG);
     if (Has(coDescription)) Descriptions();
+    else RestoreDescriptions();
     MatchEvents(M().Other.Events, T().Other.Events);
     EventPhases(*SQLExec, M().Other.Events, T().Other.Events, Has(coDescription));
     if (HasSchemas(kind)) DropSchemas(*SQLExec, T().Other.Schemas);
-    if (Has(coGrant) || Has(coRoleGrant) || Has(coUserGrant)) Grants();
+    Grants();
     if (Has(coRole)) DropRoles();
 }
 

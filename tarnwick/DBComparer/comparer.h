@@ -153,6 +153,24 @@ private:
     bool HasConstraints() const {
         return Has(coPrimaryKey) || Has(coForeignKey) || Has(coUnique) || Has(coCheck);
     }
+    // A kind left out of the comparison still drops and makes again what the plan takes away
+    // for another change (a view over a column dropped and added again): its phases run for that.
+    std::set<TCmpObjType> remade_;
+    void PlanRemade();
+    bool Acts(TCmpObjType k) const { return Has(k) || remade_.count(k) != 0; }
+    // Master objects of kinds left out that what the script makes reads (a new view's procedure,
+    // table or generator): made all the same, before their users.
+    std::set<const TDbObj*> prerequisites_;
+    void PlanPrerequisites();
+    bool Prerequisite(const TDbObj* m) const { return prerequisites_.count(m) != 0; }
+    bool ActsOnConstraints() const {
+        return Acts(coPrimaryKey) || Acts(coForeignKey) || Acts(coUnique) || Acts(coCheck);
+    }
+    // A master object its phase makes: a new or changed one of a compared kind, or one whose target
+    // the plan drops.
+    bool Makes(const TDbObj* m, TCmpObjType k) const {
+        return ToCreate(m) && (Has(k) || (m->Counterpart && Gone(m->Counterpart)) || Prerequisite(m));
+    }
 
     // The dependency walks over target objects.
     void Drop(TDbObj* t);           // t goes away: its dependents go first
@@ -323,7 +341,13 @@ private:
     void AlterTriggers();
     void DropGenerators();
     void AlterGenerators();  // a changed INCREMENT; the running value and START WITH stay
-    void FieldPositions();
+    // Early: right after the columns change, for the columns there by then; late: again for tables
+    // whose computed columns were added after the views.
+    void FieldPositions(bool early);
+    std::set<const TDbObj*> positionsLate_;
+    // The order of a kept table's columns changes: what reads it by position is made again.
+    bool PositionsChange(const TTblData& masterTable) const;
+    void PlanPositionReaders();
     void CreateRoles();
     void Descriptions();
     void DescribeDatabase();
@@ -349,13 +373,19 @@ private:
     }
     std::set<const TDbObj*> described_;
     void Grants();
+    // Descriptions left out of the comparison: what the script drops and makes again gets the
+    // target's back.
+    void RestoreDescriptions();
     void DropRoles();
 
     // Column texts.
     void AlterColumn(const TTblData& table, const TFldData& m, const TFldData& t);
     // The collation a text column takes: its own, else its domain's.
     std::string CollatesBy(const TFldData& f, const TObjs& objs) const;
-    bool TypeChangeAllowed(const TFldData& from, const TFldData& to, std::string& why) const;
+    // byDomain: the column goes through a domain of the new type, which takes a new collation as well.
+    bool TypeChangeAllowed(const TFldData& from, const TFldData& to, std::string& why, bool byDomain = false) const;
+    // A text column of its own type whose collation is set, changed or cleared: through a domain.
+    bool CollationChanges(const TFldData& master, const TFldData& target);
     const TFldData& Underlying(const TFldData& f, const TObjs& objs) const;
     std::string ColumnRef(const TTblData& table, const TFldData& f) const;
     // System-table forms, for a server below Firebird 3 only (target_server.h).

@@ -72,7 +72,10 @@ void TDBComparer::RecollateColumn(const TTblData& table, const TFldData& m) {
     std::string temp = "TMP$RECOLLATE";
     for (int i = 1; M().FindDomain(temp) || T().FindDomain(temp); ++i) temp = "TMP$RECOLLATE" + std::to_string(i);
     const std::string head = ColumnRef(table, m);
-    Add("CREATE DOMAIN " + temp + " AS " + m.TypeText(), ot::Domain, act::Create, temp);
+    // The domain's collation (or none) is what the column keeps once it is typed back.
+    Add("CREATE DOMAIN " + temp + " AS " + m.TypeText() +
+            (m.Collation.empty() ? std::string() : " COLLATE " + m.QuoteName(m.Collation)),
+        ot::Domain, act::Create, temp);
     Add(head + " TYPE " + temp, ot::Field, act::Alter, m.Name);
     Add(head + " TYPE " + m.TypeText(), ot::Field, act::Alter, m.Name);
     Add("DROP DOMAIN " + temp, ot::Domain, act::Drop, temp);

@@ -89,13 +89,13 @@ void TDBComparer::CreateConstraints(int kindsMask) {
     std::set<const TDbObj*>& written = constraintsMade_;
     bool wrote = false;
     for (const Group& g : kGroups) {
-        if (!Has(g.gate) || !(g.kinds & kindsMask) || (g.msSqlOnly && T().DatabaseType != TDatabaseType::dbMSSQL))
+        if (!Acts(g.gate) || !(g.kinds & kindsMask) || (g.msSqlOnly && T().DatabaseType != TDatabaseType::dbMSSQL))
             continue;
         bool first = true;
         for (const auto& [k, c] : M().Constraints) {
             const TCtrData::Kind kind = c->CtrKind();
             // A default written with its added column (MS SQL) is present already.
-            if (!((1 << kind) & g.kinds & kindsMask) || !ToCreate(c.get()) ||
+            if (!((1 << kind) & g.kinds & kindsMask) || !Makes(c.get(), g.gate) ||
                 (kind == TCtrData::Default && !c->Counterpart && c->Exists) ||
                 written.count(c.get()) || (kind == TCtrData::Check && TableCheckWaits(*c)) ||
                 InMySQLTableText(c->TableName, kind == TCtrData::PrimaryKey || kind == TCtrData::Unique))

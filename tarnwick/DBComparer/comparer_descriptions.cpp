@@ -35,6 +35,45 @@ void TDBComparer::DescribeKeptViews() {
     }
 }
 
+void TDBComparer::RestoreDescriptions() {
+    // Made again from the master: the target's own description, if any, is written back (the
+    // statement texts are written for a compare set that holds descriptions).
+    struct SetBack {
+        TObjs& objs;
+        TCmpObjSetType was;
+        ~SetBack() { objs.CompareObjects = was; }
+    } setBack{M(), M().CompareObjects};
+    M().CompareObjects |= 1u << coDescription;
+    auto one = [this](const TDbObj& t) {
+        if (!Gone(&t) || !t.Counterpart || t.Description.empty()) return;
+        TDbObj& m = *t.Counterpart;
+        const std::string own = m.Description;
+        m.Description = t.Description;
+        SQLExec->AddDescription(m);
+        m.Description = own;
+    };
+    auto fields = [&](const TFieldList& l) {
+        for (const auto& f : l.Items())
+            if (f->Counterpart && !f->Description.empty() && (Gone(f.get()) || dropField_.count(f.get()))) {
+                TDbObj& m = *f->Counterpart;
+                const std::string own = m.Description;
+                m.Description = f->Description;
+                SQLExec->AddDescription(m);
+                m.Description = own;
+            }
+    };
+    TObjs& t = T();
+    for (const auto& [k, o] : t.Views)
+        if (Gone(o.get()) && o->Counterpart) {
+            one(*o);
+            fields(o->Fields);
+        }
+    for (const auto& [k, o] : t.Tables)
+        if (!Gone(o.get())) fields(o->Fields);
+    for (const auto& [k, o] : t.Triggers) one(*o);
+    for (const auto& [k, o] : t.Indices) one(*o);
+}
+
 void TDBComparer::DescribeDatabase() {
     if (!Firebird() || M().DatabaseDescription == T().DatabaseDescription) return;
     TDataBaseObj db(&M());

@@ -103,9 +103,9 @@ std::string TDBComparer::ViewDropForFunction(const TDbObj* view) const {
 }
 
 void TDBComparer::CreateViewTriggersEmpty(const TViwData& v) {
-    if (!Firebird() || !Has(coTrigger)) return;
+    if (!Firebird() || !Acts(coTrigger)) return;
     for (const auto& [k, tr] : M().Triggers) {
-        if (tr->TableName != v.Name || !ToCreate(tr.get()) || !createdEmpty_.insert(tr.get()).second) continue;
+        if (tr->TableName != v.Name || !Makes(tr.get(), coTrigger) || !createdEmpty_.insert(tr.get()).second) continue;
         const std::string ddl = tr->GetDDL();
         std::string head = ddl.substr(0, ddl.size() - tr->Source.size());
         if (!StartsWithAs(tr->Source) && head.ends_with("AS\n")) head.resize(head.size() - 3);

@@ -15,7 +15,7 @@ void TDBComparer::DropExceptions() {
 }
 
 void TDBComparer::CreateException(const TDbObj& e) {
-    if (!ToCreate(&e) || !Has(coException) || !exceptionsMade_.insert(&e).second) return;
+    if (!ToCreate(&e) || !(Has(coException) || Prerequisite(&e)) || !exceptionsMade_.insert(&e).second) return;
     AddKindText(RunCreateText(e), e, ot::Exception, act::Create);
     Describe(&e);
 }
@@ -36,12 +36,12 @@ void TDBComparer::CreateExceptions() {
     }
     Banner banner(*this, "/* Alter Exception... */");
     for (const auto& [k, e] : M().Exceptions) {
-        if (!ToCreate(e.get()) && !Same(e.get()) && (banner(), true))
+        if (Has(coException) && !ToCreate(e.get()) && !Same(e.get()) && (banner(), true))
             AddKindText(T().DatabaseType != TDatabaseType::dbInterBase
                             ? std::string()
                             : "ALTER EXCEPTION " + e->GetQuotedName() + " " + e->MessageLiteral(),
                         *e, ot::Exception, act::Alter);
-        if (Kept(e.get())) Describe(e.get());
+        if (Has(coException) && Kept(e.get())) Describe(e.get());
     }
 }
 

@@ -35,7 +35,7 @@ void TDBComparer::CreateIndex(const TIdxData& i) {
 void TDBComparer::CreateIndices() {
     Banner banner(*this, "/* Create index... */");
     for (const auto& [k, i] : M().Indices)
-        if (!i->Counterpart && !InMySQLTableText(i->TableName, true) && !CallsRoutine(*i)) {
+        if (Has(coIndex) && !i->Counterpart && !InMySQLTableText(i->TableName, true) && !CallsRoutine(*i)) {
             banner();
             CreateIndex(*i);
         }
@@ -52,12 +52,12 @@ void TDBComparer::AlterIndices() {
     for (const auto& [k, i] : M().Indices) {
         const auto* t = static_cast<const TIdxData*>(i->Counterpart);
         const bool made = InMySQLTableText(i->TableName, true) && ToCreate(i.get());
-        if (made ? !i->Active : t && !Gone(t) && t->Active != i->Active) {
+        if (Has(coIndex) && (made ? !i->Active : t && !Gone(t) && t->Active != i->Active)) {
             if (t) banner();
             AddKindText(RunIndexActivityText(*i, i->Active), *i, ot::Index, act::Alter);
         }
     }
-    DescribeKept(M().Indices);
+    if (Has(coIndex)) DescribeKept(M().Indices);
 }
 
 bool TDBComparer::CallsRoutine(const TDbObj& index) {
@@ -85,10 +85,10 @@ void TDBComparer::IndicesOnRoutines() {
     Banner banner(*this, "/* Create index on routines... */");
     for (const auto& [k, i] : M().Indices) {
         if (!CallsRoutine(*i)) continue;
-        if (ToCreate(i.get())) {
+        if (Makes(i.get(), coIndex)) {
             banner();
             CreateIndex(*i);
-        } else if (i->Active && RoutineBodyChanges(*i)) {
+        } else if (Has(coIndex) && !ToCreate(i.get()) && i->Active && RoutineBodyChanges(*i)) {
             banner();
             AddKindText(RunIndexActivityText(*i, false), *i, ot::Index, act::Alter);
             AddKindText(RunIndexActivityText(*i, true), *i, ot::Index, act::Alter);

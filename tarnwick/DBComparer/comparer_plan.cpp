@@ -135,7 +135,10 @@ void TDBComparer::Plan() {
     }
     PlanRoutines();
     if (Has(coDomain)) PlanColumns();  // domains first: their columns' dependents
-    if (Has(coTable)) PlanTables();
+    if (Has(coTable)) {
+        PlanTables();
+        PlanPositionReaders();
+    }
     // A procedure whose body changes: the procedures calling it are emptied and restored around it.
     for (const auto& [k, p] : m.Procedures) {
         TDbObj* tp = p->Counterpart;
@@ -175,6 +178,85 @@ void TDBComparer::Plan() {
     for (const auto& [k, v] : t.Views)
         if (Gone(v.get())) visit(v.get());
     PlanFunctionEmptying();
+    PlanPrerequisites();
+    PlanRemade();
+}
+
+namespace {
+// The compared kind of a master object a prerequisite may be; coDescription for none.
+TCmpObjType PrerequisiteKind(const TDbObj& o) {
+    switch (o.ObjectKind) {
+        case ok::Table: return coTable;
+        case ok::View: return coView;
+        case ok::Procedure: return coProcedure;
+        case ok::Generator: return coGenerator;
+        case ok::Exception: return coException;
+        case ok::Domain: return coDomain;
+        default: return coDescription;
+    }
+}
+}  // namespace
+
+void TDBComparer::PlanPrerequisites() {
+    std::function<void(const TDbObj&)> walk = [&](const TDbObj& o) {
+        std::vector<const TDbObj*> used;
+        for (const auto& d : o.DependsOn) used.push_back(d->RefObject);
+        auto fieldsOf = [&](const TFieldList& l) {
+            for (const auto& f : l.Items())
+                for (const auto& d : f->DependsOn) used.push_back(d->RefObject);
+        };
+        if (const auto* t = dynamic_cast<const TTblData*>(&o)) fieldsOf(t->Fields);
+        if (const auto* p = dynamic_cast<const TPrcData*>(&o)) {
+            fieldsOf(p->InputParams);
+            fieldsOf(p->OutputParams);
+        }
+        for (const TDbObj* r : used) {
+            if (r->ObjectKind == ok::Field && static_cast<const TFldData*>(r)->Parent) r = static_cast<const TFldData*>(r)->Parent;
+            const TCmpObjType k = PrerequisiteKind(*r);
+            if (r->Objs != &M() || k == coDescription || Has(k) || r->Counterpart || !prerequisites_.insert(r).second)
+                continue;
+            remade_.insert(k);
+            walk(*r);
+        }
+    };
+    // What the script writes of the kinds compared: new objects, and changed ones that are made or
+    // altered again.
+    auto from = [&](const auto& list, TCmpObjType k) {
+        if (!Has(k)) return;
+        for (const auto& [key, o] : list)
+            if (!o->Counterpart || Gone(o->Counterpart) || !Same(o.get())) walk(*o);
+    };
+    TObjs& m = M();
+    from(m.Tables, coTable);
+    from(m.Views, coView);
+    from(m.Procedures, coProcedure);
+    from(m.Triggers, coTrigger);
+    from(m.Domains, coDomain);
+    for (const auto& [k, c] : m.Constraints)
+        if (HasConstraints() && (!c->Counterpart || !Same(c.get()))) walk(*c);
+    if (Has(coTable))
+        for (const auto& [k, t] : m.Tables)
+            for (const auto& f : t->Fields.Items())
+                if (!f->Counterpart) walk(*f);
+}
+
+void TDBComparer::PlanRemade() {
+    TObjs& t = T();
+    auto mark = [this](const auto& list, TCmpObjType k, bool emptiedToo) {
+        for (const auto& [key, o] : list)
+            if (Gone(o.get()) || (emptiedToo && Emptied(o.get()))) remade_.insert(k);
+    };
+    mark(t.Views, coView, false);
+    mark(t.Procedures, coProcedure, true);
+    mark(t.Triggers, coTrigger, false);
+    mark(t.Indices, coIndex, false);
+    for (const auto& [k, c] : t.Constraints)
+        if (Gone(c.get()))
+            remade_.insert(c->CtrKind() == TCtrData::PrimaryKey   ? coPrimaryKey
+                           : c->CtrKind() == TCtrData::Unique     ? coUnique
+                           : c->CtrKind() == TCtrData::ForeignKey ? coForeignKey
+                           : c->CtrKind() == TCtrData::References ? coForeignKey
+                                                                  : coCheck);
 }
 
 }  // namespace tarnwick::dbc

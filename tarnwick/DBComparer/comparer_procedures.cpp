@@ -83,7 +83,6 @@ void TDBComparer::EmptyProcedures() {
 }
 
 void TDBComparer::EmptyForColumnDrop(const TTblData& table, const TFldData& column) {
-    if (!Has(coProcedure)) return;
     for (const auto& u : column.UsedBy) {
         const auto it = emptyForColumn_.find(u->RefObject);
         if (it == emptyForColumn_.end() || it->second != &column) continue;
@@ -114,6 +113,7 @@ bool TDBComparer::CreatedWhole(const TPrcData& p) const {
 void TDBComparer::CreateProcedures() {
     Banner banner(*this, "/* Create Procedure... */");
     for (const auto& [k, p] : M().Procedures) {
+        if (!Has(coProcedure) && !Prerequisite(p.get())) continue;
         if (CreatedWhole(*p)) {
             // The table it returns is its header: no empty body stands for it.
             if (p->Counterpart) AddKindText(RunDropText(*p->Counterpart), *p, ot::Procedure, act::Drop);
@@ -165,6 +165,8 @@ void TDBComparer::AlterProcedures() {
             const TDbObj* t = p->Counterpart;
             if (((t && underViews_.count(t)) || bodyFirst_.count(p.get())) != underViews) continue;
             if (t && !Emptied(t) && !newHeader_.count(t) && Same(p.get())) continue;
+            // Left out but for what was emptied and what new objects read.
+            if (!Has(coProcedure) && !(t && Emptied(t)) && !Prerequisite(p.get())) continue;
             if (CreatedWhole(*p)) continue;
             todo.push_back(p.get());
         }

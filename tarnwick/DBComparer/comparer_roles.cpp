@@ -61,9 +61,10 @@ void TDBComparer::Grants() {
                 if (const TFldData* f = t->Fields.Find(c); f && dropField_.count(f)) dropped.push_back(c);
         return dropped;
     };
-    auto wanted = [this](const TGntData& g) {
+    const bool compared = Has(coGrant) || Has(coRoleGrant) || Has(coUserGrant);
+    auto wanted = [this, compared](const TGntData& g) {
         // The category is the compare set's member: an undetermined grant (coGrant) always goes.
-        return g.Category == coGrant || Has(static_cast<TCmpObjType>(g.Category));
+        return compared && (g.Category == coGrant || Has(static_cast<TCmpObjType>(g.Category)));
     };
     // Firebird names a grantor other than the user the script runs as: a GRANT without it is that
     // user's, and a REVOKE without it takes only that user's grants.
@@ -102,6 +103,19 @@ void TDBComparer::Grants() {
             act::Drop, g->GrantObject);
     }
     Banner banner(*this, "/* Create(Add) Crant */");
+    // Grants left out of the comparison: those on (or to) what the script drops and makes again
+    // are given back as the target had them.
+    auto remade = [this](const TGntData& g) {
+        for (const auto& d : g.DependsOn)
+            if ((Gone(d->RefObject) || Rebuilt(d->RefObject)) && !d->RefObject->Counterpart) return false;
+        return true;
+    };
+    for (const auto& [k, g] : T().Grants)
+        if (!wanted(*g) && Compared(*g) && goneWith(*g) && remade(*g))
+            if (const std::string text = Firebird() ? g->FirebirdText(grantedBy(*g)) : GrantableText(*g); !text.empty()) {
+                banner();
+                Add(text, ot::Grant, act::Create, g->GrantObject);
+            }
     for (const auto& [k, g] : M().Grants) {
         const auto* t = static_cast<const TGntData*>(g->Counterpart);
         if ((t && !goneWith(*t) && droppedColumns(*t).empty()) || !wanted(*g) || !Compared(*g)) continue;

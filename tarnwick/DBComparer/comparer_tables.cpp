@@ -115,7 +115,7 @@ const TFldData& TDBComparer::Underlying(const TFldData& f, const TObjs& objs) co
 
 // What Firebird 3 converts by ALTER ... TYPE, less what would lose the rows' values (fewer digits or
 // decimals, a narrower integer, a time of day or a date dropped): the server does some of those.
-bool TDBComparer::TypeChangeAllowed(const TFldData& from, const TFldData& to, std::string& why) const {
+bool TDBComparer::TypeChangeAllowed(const TFldData& from, const TFldData& to, std::string& why, bool byDomain) const {
     constexpr const char* refused = "a conversion the server refuses";
     if (from.ArrayBounds != to.ArrayBounds) return why = "array bounds", false;
     const TypeClass a = ClassOf(from), b = ClassOf(to);
@@ -125,7 +125,7 @@ bool TDBComparer::TypeChangeAllowed(const TFldData& from, const TFldData& to, st
             return true;
         return why = "BLOB type, sub-type, segment size or character set", false;
     }
-    if (from.Collation != to.Collation) return why = "collation", false;
+    if (from.Collation != to.Collation && !byDomain) return why = "collation", false;
     if (a == TypeClass::Other || b == TypeClass::Other || a == TypeClass::Boolean || b == TypeClass::Boolean)
         return a == b && from.DataType == to.DataType ? true : (why = refused, false);
     if (b == TypeClass::String) {
@@ -218,7 +218,7 @@ void TDBComparer::PlanTables() {
                 PlanFieldSys(*mt, *mf, *tf);
                 continue;
             }
-            if (Recollated(*mf, *tf)) {
+            if (Recollated(*mf, *tf) || CollationChanges(*mf, *tf)) {
                 recollated_.insert(tf.get());
                 DropDependents(tf.get());
                 continue;
@@ -234,6 +234,15 @@ void TDBComparer::PlanTables() {
     PlanColumnOrderRebuilds();
 }
 
+bool TDBComparer::CollationChanges(const TFldData& m, const TFldData& t) {
+    // A domain's collation stays with the domain: ALTER DOMAIN takes no COLLATE.
+    if (m.DataType == dt::Domain || t.DataType == dt::Domain || !IsString(m) || !IsString(t) || m.IsComputed() ||
+        m.Collation == CollationAfterDefaults(t))
+        return false;
+    std::string why;
+    return m.TypeText() == t.TypeText() || TypeChangeAllowed(t, m, why, true);
+}
+
 // ---- domains -----------------------------------------------------------------------------------
 
 void TDBComparer::CreateDomains() {
@@ -241,7 +250,7 @@ void TDBComparer::CreateDomains() {
     KindComment userTypes(*this, TDatabaseType::dbMSSQL, "/* Create User datatypes... */");
     KindComment types(*this, TDatabaseType::dbOracle, "/* Create types... */");
     for (const auto& [k, d] : M().Domains)
-        if (!d->Counterpart) {
+        if (!d->Counterpart && (Has(coDomain) || Prerequisite(d.get()))) {
             banner();
             userTypes();
             types();
@@ -329,7 +338,7 @@ void TDBComparer::CreateTables() {
     // Computed columns follow once every table is there (they may read other tables).
     Banner banner(*this, "/* Create Table... */");
     for (const auto& [k, t] : M().Tables)
-        if (ToCreate(t.get())) {
+        if (Makes(t.get(), coTable)) {
             banner();
             t->WithoutComputed = true;
             StoredTexts stored(M());
@@ -359,7 +368,7 @@ void TDBComparer::AlterColumn(const TTblData& table, const TFldData& m, const TF
         NotSupported("Column " + q + ": identity " + (m.Identity ? "added" : "removed"));
     } else if (!typed) {
         std::string why;
-        if (retyped_.count(&t) || TypeChangeAllowed(Underlying(t, T()), Underlying(m, M()), why)) {
+        if (retyped_.count(&t) || recollated_.count(&t) || TypeChangeAllowed(Underlying(t, T()), Underlying(m, M()), why)) {
             typed = true;
             const std::string text = head + " TYPE " + m.TypeText();
             // Firebird 3 takes a new character set in ALTER ... TYPE and ignores it: the column goes
@@ -368,8 +377,11 @@ void TDBComparer::AlterColumn(const TTblData& table, const TFldData& m, const TF
             auto set = [](const TFldData& f, const TObjs& o) {
                 return UpperCase(f.CharSet.empty() ? o.IBServerOptions.DBCharSet() : f.CharSet);
             };
-            if (m.DataType != dt::Domain && IsString(mu) && (!IsString(tu) || set(mu, M()) != set(tu, T())))
+            if (recollated_.count(&t)) {
+                // Typed through the domain below.
+            } else if (m.DataType != dt::Domain && IsString(mu) && (!IsString(tu) || set(mu, M()) != set(tu, T()))) {
                 RecollateColumn(table, m);
+            }
             else
                 Add(text, ot::Field, act::Alter, m.Name);
             ConversionLog.Add("DataType conversion: " + t.TypeText() + " -> " + m.TypeText() + " /" + table.Name + "(" +
@@ -410,6 +422,9 @@ void TDBComparer::AlterColumn(const TTblData& table, const TFldData& m, const TF
         Comment("/* Alter Field (Null / Not Null)... */");
         sysFieldHeading_ = true;
         Add(head + (m.Nullable ? " DROP NOT NULL" : " SET NOT NULL"), ot::Field, act::Alter, m.Name);
+        // SET NOT NULL names its constraint itself: the master's name is said now, not by the next comparison.
+        if (!m.Nullable && !m.NotNullName.empty())
+            NotSupported("Column " + q + ": NOT NULL constraint without a name -> " + m.NotNullName);
     }
 }
 
@@ -598,37 +613,6 @@ std::vector<const TDbObj*> TDBComparer::CheckedBy(const TTblData& table) {
     add(table);
     for (const auto& f : table.Fields.Items()) add(*f);
     return tables;
-}
-
-void TDBComparer::FieldPositions() {
-    if (T().DatabaseType != TDatabaseType::dbInterBase) {
-        // Only MySQL moves a column in place; the others have no POSITION.
-        TColumnAlterHost host{*SQLExec, T().DatabaseType};
-        if (T().DatabaseType == TDatabaseType::dbMySQL)
-            for (const auto& [k, mt] : M().Tables)
-                if (!ToCreate(mt.get())) ReorderColumnsMySQL(host, *mt, *static_cast<const TTblData*>(mt->Counterpart));
-        return;
-    }
-    for (const auto& [k, mt] : M().Tables) {
-        std::vector<std::string> wanted;
-        std::vector<const TFldData*> fields;  // those the target has or gets
-        bool reordered = false;  // computed columns come in two phases, each in the order they read each other
-        for (const auto& mf : mt->Fields.Items()) {
-            if (typeNotHeld_.count(mf.get())) continue;
-            wanted.push_back(mf->Name);
-            fields.push_back(mf.get());
-            reordered = reordered || (ComputedToAdd(*mf) && mf.get() != mt->Fields.Items().back().get());
-        }
-        if (!reordered && OrderAfterAlter(*mt) == wanted) continue;
-        // InterBase 4 and 5 have no ALTER COLUMN ... POSITION: the column's row takes it.
-        const bool rows = BeforeInterBase6(TargetServer(T()));
-        for (std::size_t i = 0; i < wanted.size(); ++i)
-            Add(rows ? "UPDATE RDB$RELATION_FIELDS SET RDB$FIELD_POSITION = " + std::to_string(i + 1) +
-                           "\n WHERE RDB$RELATION_NAME = " + QuoteLiteral(mt->Name) +
-                           " AND RDB$FIELD_NAME = " + QuoteLiteral(wanted[i])
-                     : ColumnRef(*mt, *fields[i]) + " POSITION " + std::to_string(i + 1),
-                ot::Field, act::Alter, wanted[i]);
-    }
 }
 
 void TDBComparer::DropComputedField(const TFldData* f, const std::string& comment) {

@@ -38,7 +38,7 @@ void TDBComparer::DropTriggers() {
 void TDBComparer::CreateTriggers() {
     Banner banner(*this, "/* Create trigger... */");
     for (const auto& [k, tr] : M().Triggers)
-        if (ToCreate(tr.get()) && !createdEmpty_.count(tr.get())) {
+        if (Makes(tr.get(), coTrigger) && !createdEmpty_.count(tr.get())) {
             banner();
             AddKindText(RunCreateText(*tr), *tr, ot::Trigger, act::Create, StmtKind::Trigger);
             Describe(tr.get());
@@ -53,7 +53,7 @@ void TDBComparer::AlterTriggers() {
         }
         // A trigger emptied in this script gets its body again, changed or not.
         const bool emptied = !ToCreate(tr.get()) && emptiedTriggers_.count(tr->Counterpart);
-        const bool changed = !ToCreate(tr.get()) &&
+        const bool changed = Has(coTrigger) && !ToCreate(tr.get()) &&
                              (!Same(tr.get()) ||
                               OtherTriggerOptionsChanged(*tr, static_cast<const TTrgData&>(*tr->Counterpart)));
         if (changed || emptied) {
@@ -85,7 +85,7 @@ void TDBComparer::AlterTriggers() {
                 Add(text, ot::Trigger, act::Alter, tr->Name, StmtKind::Trigger);
             }
         }
-        if (Kept(tr.get())) Describe(tr.get());
+        if (Has(coTrigger) && Kept(tr.get())) Describe(tr.get());
     }
 }
 

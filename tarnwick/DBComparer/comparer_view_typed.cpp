@@ -245,7 +245,7 @@ void TDBComparer::CreateAfterViews(bool afterIndices, bool afterProcedures) {
 
 void TDBComparer::ReportNotMade() {
     for (const auto& [k, v] : M().Views)
-        if (Has(coView) && ToCreate(v.get()) && !viewsCreated_.count(v.get()))
+        if (Makes(v.get(), coView) && !viewsCreated_.count(v.get()))
             Error("View " + v->Name + " is not created: what it reads is not made before it");
     for (const TDmnData* d : checksLater_)
         if (!constraintsMade_.count(d))

@@ -118,7 +118,7 @@ void TDBComparer::CreateViews(bool afterProcedures, bool afterIndices) {
     // Each pass makes what it may: the view phase after the indices also what the first left, the
     // one after the procedure bodies all that is left; none makes a view before what it reads.
     for (const auto& [k, v] : M().Views) {
-        if (!ToCreate(v.get()) || viewsCreated_.count(v.get())) continue;
+        if (!Makes(v.get(), coView) || viewsCreated_.count(v.get())) continue;
         const bool now = afterProcedures ? true
                          : afterIndices  ? !AfterProcedures(v.get())
                                          : !AfterProcedures(v.get()) && !AfterIndices(v.get());

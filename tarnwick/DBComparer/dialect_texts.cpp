@@ -80,11 +80,17 @@ std::vector<TDbObj*> MasterTextsForTargetDialect(TObjs& master, int targetDialec
         if (!ok) kept.push_back(&o);
     };
     for (const auto& [k, v] : master.Views) texts(*v, {&v->Source});
-    for (const auto& [k, p] : master.Procedures) texts(*p, {&p->Source});
+    for (const auto& [k, p] : master.Procedures) {
+        texts(*p, {&p->Source});
+        // A parameter's default as written: its DEFAULT (or "=") is kept with the converted text.
+        for (const auto& f : p->InputParams.Items()) texts(*p, {&f->DefaultAsWritten});
+    }
     for (const auto& [k, t] : master.Triggers) texts(*t, {&t->Source});
     for (const auto& [k, f] : master.PsqlFunctions) texts(*f, {&f->Source});
     for (const auto& [k, p] : master.Packages) texts(*p, {&p->Header, &p->Source});
     for (const auto& [k, c] : master.Constraints) texts(*c, {&c->Source, &c->SourceAsWritten});
+    // An unnamed check is keyed by its text: by the converted one, as the target's reads.
+    master.Constraints.Rekey();
     for (const auto& [k, d] : master.Domains) texts(*d, {&d->CheckSource, &d->CheckAsWritten});
     for (const auto& [k, i] : master.Indices) texts(*i, {&i->ExpressionSource});
     for (const auto& [k, t] : master.Tables)

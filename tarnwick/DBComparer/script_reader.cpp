@@ -168,7 +168,10 @@ bool TIBScriptExtract::ExtractTexts(const std::vector<std::pair<std::string, std
             utf8 = ScriptToUtf8(text, named.name, named.ofDatabase);
         } catch (const std::runtime_error& e) {
             // A name misread would have its object dropped and made again: the script is not read.
-            Messages.AddAt("Script not read in its character set " + named.name + ": " + e.what(), name, 0, 0,
+            // A script that names no set is read as its bytes stand (NONE).
+            Messages.AddAt("Script not read in its character set " + (named.name.empty() ? "NONE" : named.name) +
+                               ": " + e.what(),
+                           name, 0, 0,
                            TMsgManager::kError);
             continue;
         }

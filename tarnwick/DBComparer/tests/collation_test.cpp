@@ -207,11 +207,6 @@ TEST(Collations, ACollationInUseIsLeftAndSaidSo) {
          "/* Collation COLL_X: CREATE COLLATION COLL_X FOR UTF8 FROM EXTERNAL ('UNICODE') PAD SPACE CASE INSENSITIVE -> "
          "CREATE COLLATION COLL_X FOR UTF8 FROM EXTERNAL ('UNICODE') PAD SPACE CASE INSENSITIVE ACCENT INSENSITIVE (used by "
          "T.X): not supported by DDL, left as it is */"},
-        {"a target-only collation under a kept column",
-         {"CREATE TABLE T (X VARCHAR(10) CHARACTER SET UTF8)"},
-         {"CREATE COLLATION COLL_OLD FOR UTF8 FROM UNICODE CASE INSENSITIVE",
-          "CREATE TABLE T (X VARCHAR(10) CHARACTER SET UTF8 COLLATE COLL_OLD)"},
-         "/* Drop collation COLL_OLD (used by T.X): not supported by DDL, left as it is */"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -211,16 +211,21 @@ TEST(Comparer, ScriptMakesTargetEqualKeepingRows) {
 TEST(Comparer, WhatDdlCannotChangeIsACommentAndOneError) {
     fbapi::TempDatabase m, t;
     // A NOT NULL constraint of a column that stands takes no name but the server's.
-    m.execute("CREATE TABLE A (S VARCHAR(10) COLLATE UNICODE_CI, N INTEGER CONSTRAINT NN1 NOT NULL, B VARCHAR(5))");
-    t.execute("CREATE TABLE A (S VARCHAR(10), N INTEGER NOT NULL, B VARCHAR(9))");
+    // A collation set goes through a domain: no error.
+    m.execute("CREATE TABLE A (S VARCHAR(10) COLLATE UNICODE_CI, N INTEGER CONSTRAINT NN1 NOT NULL, B VARCHAR(5), "
+              "M INTEGER CONSTRAINT NN2 NOT NULL)");
+    t.execute("CREATE TABLE A (S VARCHAR(10), N INTEGER NOT NULL, B VARCHAR(9), M INTEGER)");
     TDBStructure ms, ts;
     Read(m, ms);
     Read(t, ts);
     const Result r = CompareWith(ms, ts);
     ASSERT_EQ(r.errors.size(), 3u) << r.script;
-    EXPECT_NE(r.script.find("/* Column A.S: collation"), std::string::npos) << r.script;
+    EXPECT_EQ(r.script.find("/* Column A.S: collation"), std::string::npos) << r.script;
+    EXPECT_NE(r.script.find("COLLATE UNICODE_CI"), std::string::npos) << r.script;
     EXPECT_NE(r.script.find("/* Column A.B: shorter string"), std::string::npos) << r.script;
     EXPECT_NE(r.script.find("/* Column A.N: NOT NULL constraint without a name -> NN1"), std::string::npos) << r.script;
+    // Made NOT NULL by the script, the column's constraint takes the server's name: said at once.
+    EXPECT_NE(r.script.find("/* Column A.M: NOT NULL constraint without a name -> NN2"), std::string::npos) << r.script;
     EXPECT_EQ(r.script.find("RDB$"), std::string::npos) << r.script;
 }
 

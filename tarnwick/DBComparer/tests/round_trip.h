@@ -179,7 +179,25 @@ struct Case {
     std::vector<std::string> absent = {};   // texts that script never holds
     fbapi::TempDatabaseOptions masterDb = {}, targetDb = {};
     bool isqlEqual = true;  // false where the two databases' dialects differ
+    // Queries (views, selectable procedures) the target answers as the master does once the script ran.
+    std::vector<std::string> answers = {};
+    std::function<void(TDBComparer&)> options = {};  // both comparisons
 };
+
+// isql-fb's answers to the queries, one after the other.
+inline std::string IsqlAnswers(fbapi::TempDatabase& db, const std::vector<std::string>& queries) {
+    if (queries.empty()) return {};
+    namespace fs = std::filesystem;
+    const fs::path file = fs::path(db.path()).parent_path() / (fs::path(db.path()).stem().string() + "_answers.sql");
+    std::string text;
+    for (const auto& q : queries) text += q + ";\n";
+    WriteFile(file, text);
+    db.db().detach();
+    std::string out = RunCommand("/usr/bin/isql-fb -q -user SYSDBA -ch UTF8 -i '" + file.string() + "' '" +
+                                 db.path() + "' 2>&1 < /dev/null");
+    db.db() = db.attach();
+    return out;
+}
 
 // Builds both sides, compares in the mode given, runs the script on the target and checks it.
 inline std::string RoundTrip(MasterMode mode, const Case& c) {
@@ -194,12 +212,13 @@ inline std::string RoundTrip(MasterMode mode, const Case& c) {
     TDBStructure ms, ts;
     readMaster(ms);
     ReadDatabase(t, ts);
-    const Result r = Compare(ms, ts);
+    const Result r = Compare(ms, ts, st_Firebird_30, c.options);
     if (!ApplyScript(t, r)) return r.script;
+    EXPECT_EQ(IsqlAnswers(t, c.answers), IsqlAnswers(m, c.answers)) << r.script;
     TDBStructure ms2, ts2;
     readMaster(ms2);
     ReadDatabase(t, ts2);
-    const Result again = Compare(ms2, ts2);
+    const Result again = Compare(ms2, ts2, st_Firebird_30, c.options);
     EXPECT_EQ(Body(again), "") << "first:\n" << r.script << "\nsecond:\n" << again.script;
     for (const auto& [table, n] : c.rows) EXPECT_EQ(Count(t, table), n) << table;
     // Blanks collapsed: a trigger made from a script reads "AS" on a line of its own.

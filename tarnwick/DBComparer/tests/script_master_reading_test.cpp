@@ -89,6 +89,8 @@ TEST(ScriptMasterReading, RefusesWhatItWouldMisread) {
          "CREATE DATABASE 'x.fdb' DEFAULT CHARACTER SET WIN1251;\nCREATE TABLE T (A CHAR(1) DEFAULT '\x98');\n",
          "Script not read in its character set WIN1251: line 2"},
         {"a character set not known", "SET NAMES KLINGON;\n", "Script not read in its character set KLINGON"},
+        {"no set named and bytes not UTF-8", "SET SQL DIALECT 3;\nCREATE TABLE \"\xD2\xEE\" (ID INTEGER);\n",
+         "Script not read in its character set NONE: line 2"},
         {"an ALTER TABLE form not known", "CREATE TABLE T (A INTEGER);\nALTER TABLE T ALTER A FROB;\n",
          "master.sql:2:23: error: Unknown ALTER TABLE <table-name> ALTER statement"},
         {"a column not there", "CREATE TABLE T (A INTEGER);\nALTER TABLE T ALTER B TO C;\n", "Column unknown: B"},
