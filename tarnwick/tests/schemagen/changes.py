@@ -203,10 +203,7 @@ def change_object(o, r, dialect):
             retext(o, lambda x: x.replace(" CHECK (VALUE IS NULL OR VALUE = VALUE", " CHECK (VALUE IS NULL OR "
                                           "VALUE = VALUE OR 4 = 4", 1))
             return True
-        m = re.search(r" COLLATE (\w+)$", t)
-        if m and m.group(1) in COLLATIONS:
-            retext(o, lambda x: x[:m.start()] + " COLLATE " + COLLATIONS[m.group(1)])
-            return True
+        # No DDL of Firebird 3 changes a domain's collation (the comparer names it and leaves it).
     return False
 
 
