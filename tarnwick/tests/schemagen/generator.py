@@ -73,6 +73,11 @@ class Gen:
                 tb = r.choice(self.tables)
                 cond += " OR EXISTS (SELECT 1 FROM %s)" % tb["name"]
                 deps.add(tb["key"])
+            if self.funcs and r.random() < 0.3 and self.ok("domain_calls"):
+                # A PSQL or packaged function called from a domain's check.
+                f = r.choice(self.funcs)
+                cond += " OR %s(1) IS NULL" % f["sql"]
+                deps.add(f["key"])
             text += " CHECK (%s)" % cond
         if collate:
             text += " COLLATE " + collate
@@ -112,6 +117,9 @@ class Gen:
             t = Type(t.sql, t.kind, [v for v in t.values if v != "NULL"] or ["0"], t.size)
         if t.kind not in ("blob_text", "blob_bin", "bool") and r.random() < 0.2:
             decl += " CHECK (%s IS NULL OR %s = %s)" % (cname, cname, cname)
+        elif self.dialect == 1 and t.kind == "text" and r.random() < 0.2 and self.ok("dq_strings"):
+            # Dialect 1 reads "..." as a string.
+            decl += ' CHECK (%s <> "a""b")' % cname
         if t.collate:
             decl += " COLLATE " + t.collate
         return {"name": cname, "type": t, "key": key_of(cname), "decl": decl, "deps": deps, "computed": False,
@@ -134,6 +142,8 @@ class Gen:
         parts = [Part(c["decl"], c["key"], c["deps"], removable=c["key"] is not None,
                       copy_keeps=" IDENTITY" in c["decl"] or c["notnull"] and " DEFAULT " not in c["decl"])
                  for c in cols]
+        for p, c in zip(parts, cols):
+            p.col = c
         # Foreign keys need the primary key: they read its key.
         pk_key = "PKC:" + name.raw
         if not pk_inline:
@@ -151,6 +161,7 @@ class Gen:
                          "computed": False, "notnull": False, "ref": p}
                     cols.append(c)
                     parts.append(Part(c["decl"], c["key"], c["deps"]))
+                    parts[-1].col = c
         # Computed columns over columns, functions, packaged functions and procedures.
         if self.ok("computed"):
             for _ in range(r.randint(0, 2)):
@@ -180,6 +191,7 @@ class Gen:
                      "computed": True, "notnull": False}
                 cols.append(c)
                 parts.append(Part(decl, c["key"], deps))
+                parts[-1].col = c
         if self.ok("checks") and r.random() < 0.3:
             c = r.choice(cols)
             parts.append(Part("CONSTRAINT %s CHECK (%s IS NOT NULL OR ID > 0)" % (self.names.take("CK"), c["name"]),
@@ -245,6 +257,17 @@ class Gen:
         src = r.choice(srcs)
         name = self.names.take("V")
         key = "V:" + name.raw
+        if src["kind"] == "table" and r.random() < 0.25 and self.ok("star_view"):
+            # SELECT * binds the table's columns in their order when the view is made.
+            t = src["t"]
+            vcols = [{"name": c["name"], "type": c["type"], "key": "C:%s.%s" % (name.raw, c["name"].raw),
+                      "computed": c["computed"]} for c in t["cols"]]
+            deps = set(src["deps"]) | {c["key"] for c in t["cols"] if c.get("key")}
+            text = "CREATE VIEW %s AS\nSELECT * FROM %s" % (name, src["from"])
+            self.s.add(Obj(key, "view", lambda ps, text=text: text, deps=deps))
+            self.views.append({"name": name, "key": key, "cols": [c for c in vcols if not c["computed"]],
+                               "updatable": True, "base": src})
+            return
         cols = [c for c in src["cols"] if c.get("key") is not None or c["name"].raw == "ID"]
         if not cols:
             cols = src["cols"][:1]
@@ -362,6 +385,16 @@ class Gen:
             params = [p for p in ps[:n_params]]
             head, tail = self.proc_text(name, params, ps[n_params:], selectable, src)
             return "CREATE " + head + "\n" + tail
+        if selectable and not packaged and r.random() < 0.15 and self.ok("self_view"):
+            # A view over the procedure, which the procedure's body then reads (never at run time).
+            vname = self.names.take("V")
+
+            def fmt(ps, name=name, vname=vname, plain=fmt, n_params=n_params):
+                args = "(%s)" % ", ".join(["NULL"] * n_params) if n_params else ""
+                again = plain(ps[:n_params] + ps[n_params:] + [Part("IF (N < 0) THEN SELECT COUNT(*) FROM %s INTO :N;"
+                                                                   % vname)])
+                return "%s^\nCREATE VIEW %s AS SELECT ID FROM %s%s^\nALTER%s" % (
+                    plain(ps), vname, name, args, again[len("CREATE"):])
         self.s.add(Obj(key, "procedure", fmt, params + body, deps=deps, term=True))
         if selectable:
             args = "(%s)" % ", ".join(["NULL"] * n_params) if n_params else ""
@@ -524,7 +557,12 @@ class Gen:
         name = self.names.take("E")
         key = "E:" + name.raw
         msg = lit(self.r.choice(["Ошибка «%s»", "it's %s", "Ђђ %s"]) % name.raw)
-        self.s.add(Obj(key, "exception", lambda ps: "CREATE EXCEPTION %s %s" % (name, msg)))
+        text = "CREATE EXCEPTION %s %s" % (name, msg)
+        if self.db_charset != "UTF8" and self.r.random() < 0.3 and self.ok("utf8_message"):
+            # Written over a UTF8 connection into an 8-bit database: the catalog keeps its UTF-8 bytes.
+            text = "COMMIT;\nSET NAMES UTF8;\nCONNECT '%%DB%%' USER 'SYSDBA';\n%s;\nCOMMIT;\nSET NAMES %s;\n" \
+                   "CONNECT '%%DB%%' USER 'SYSDBA'" % (text, self.build_charset)
+        self.s.add(Obj(key, "exception", lambda ps: text))
         self.excs.append({"name": name, "key": key})
 
     def role(self):

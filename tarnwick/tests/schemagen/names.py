@@ -43,7 +43,7 @@ class NamePool:
         for _ in range(50):
             self.counter += 1
             kind = r.choice(["plain"] * 6 + ["nonreserved"] * (0 if routine else 2) + (["reserved", "cyrillic", "mixed", "digit", "dollar",
-                                                                      "long"] if self.dialect == 3 else []))
+                                                                      "long", "cased"] if self.dialect == 3 else []))
             if kind == "plain":
                 n = Name("%s%d" % (prefix, self.counter), False)
             elif kind == "nonreserved":
@@ -54,6 +54,9 @@ class NamePool:
                 n = Name("%s%d" % (r.choice(CYRILLIC), self.counter), True)
             elif kind == "mixed":
                 n = Name("%s %d" % (r.choice(MIXED), self.counter), True)
+            elif kind == "cased":
+                # Mixed or lower case and nothing else that needs quotes.
+                n = Name(r.choice(["Mixed%s%d", "lower%s%d"]) % (prefix.lower(), self.counter), True)
             elif kind == "digit":
                 n = Name("%d%s" % (self.counter, prefix.lower()), True)
             elif kind == "dollar":

@@ -8,6 +8,8 @@ import re
 from tools import (NOTE, Failure, build, column_sets, connection, copy, extract, first_difference, isql_errors, isql_file,
                    names, rows, run, statements, tables_needing_blobs, tables_reading,
                    text_of)
+from changes import WIDENED
+from oracle import fill, has_blobs, row_statements, rows_for, same_answers
 
 
 class Case:
@@ -26,6 +28,12 @@ class Case:
             "" if not m or m.group(1).startswith("without") else m.group(1))
         self.changed = None  # the changed copy's script, for the comparison with a changed copy
         self.inactive_index = re.search(r"^ALTER INDEX .* INACTIVE;", script, re.M) is not None
+        # Checks left out (a kept case's "-- Skip: answers", a seed's skip=answers): a known fault.
+        m = re.search(r"^-- Skip: (.*)$", script, re.M)
+        self.skip = set(m.group(1).replace(",", " ").split()) if m else set()
+
+    def asks(self, check):
+        return check not in self.skip
 
     def head(self, dialect=None, owner="SYSDBA"):
         """The statements up to CREATE DATABASE: an empty database of the same kind."""
@@ -64,7 +72,7 @@ def single_grants(st):
     return out
 
 
-def same_ddl(step, a, b, drop=(), la="source", lb="copy", owners=None, one_grantor=False):
+def same_ddl(step, a, b, drop=(), la="source", lb="copy", owners=None, one_grantor=False, omitted=(), before=None):
     """owners: (a's owner, b's owner) when they differ: isql-fb -x names a grantor only when it is not
     the database's owner, so each side's GRANTED BY the other's owner is read as unnamed.
     one_grantor: the two owners' grants are one (a script master's grants that name no grantor are
@@ -76,7 +84,13 @@ def same_ddl(step, a, b, drop=(), la="source", lb="copy", owners=None, one_grant
         st = sum((collections.Counter({x.replace(" GRANTED BY %s" % grantor, ""): n}) for x, n in st.items()),
                  collections.Counter())
         return single_grants(st) if one_grantor else st
-    d = first_difference(read(a, owners and owners[1]), read(b, owners and owners[0]), la, lb)
+    x, y = read(a, owners and owners[1]), read(b, owners and owners[0])
+    if omitted:
+        # What the comparison leaves out stays in the target as it was before.
+        def split(st, left_out):
+            return collections.Counter({s: n for s, n in st.items() if any(o(s) for o in omitted) == left_out})
+        x = split(x, False) + split(read(before, owners and owners[0]), True)
+    d = first_difference(x, y, la, lb)
     if d:
         raise Failure(step, d)
 
@@ -160,6 +174,8 @@ def extraction(runner, case, folder, rnd, options=DEFAULT_OPTIONS):
             # Without ExtractBLOBs the INSERTs leave blob columns out.
             same_rows("extraction [%s] replayed by %s" % (options, tool), src, replay, case, columns=row_columns,
                       blobs="ExtractBLOBs" in options)
+            if case.asks("answers") and row_columns is None and ("ExtractBLOBs" in options or not has_blobs(src)):
+                same_answers("extraction [%s] replayed by %s" % (options, tool), src, replay, case.dialect)
 
 
 DESCRIBE_STATEMENT = r"(^|\n)DESCRIBE [^\n]*(\r?\n[^\n]*?)*?;(?=\r?\n|$)"
@@ -222,7 +238,7 @@ def head_only(script):
 
 
 def compare_round(runner, case, folder, master, target, kind, step, itself=False, expect=None, notes_ok=False,
-                  owner="SYSDBA"):
+                  owner="SYSDBA", fill_rows=False, options=""):
     """master: a database (kind 'db') or its isql-fb -x script (kind 'script'); target a database.
     expect: the database the target must read as afterwards (the master database)."""
     def master_arg():
@@ -241,14 +257,14 @@ def compare_round(runner, case, folder, master, target, kind, step, itself=False
         # script of two sets, refused by design with the line to name a set for.
         try:
             runner.block(folder, pre + connection("T", target, "UTF8") +
-                         "  uvac_CompareMetadata(%s, T, '%s', '', '');\n" % (arg, out))
+                         "  uvac_CompareMetadata(%s, T, '%s', '%s', '');\n" % (arg, out, options))
         except Failure as f:
             if "Script not read in its character set" in f.detail:
                 return
             raise
         raise Failure(step + ": a script of two character sets is refused", "it was read")
-    runner.block(folder, pre + connection("T", target, "UTF8") + "  uvac_CompareMetadata(%s, T, '%s', '', '');\n" % (
-        arg, out), notes_ok=notes_ok)
+    runner.block(folder, pre + connection("T", target, "UTF8") + "  uvac_CompareMetadata(%s, T, '%s', '%s', '');\n" % (
+        arg, out, options), notes_ok=notes_ok)
     first = open(out, encoding="utf-8", errors="replace").read()
     # isql-fb -x (3.0) writes no INACTIVE: its script master holds every index active (a known limit).
     limit = kind == "script" and case.inactive_index
@@ -257,21 +273,60 @@ def compare_round(runner, case, folder, master, target, kind, step, itself=False
     apply_script(runner, case, target, out, dialect, step)
     pre, arg = master_arg()
     out2 = os.path.join(folder, "compare2.sql")
-    runner.block(folder, pre + connection("T", target, "UTF8") + "  uvac_CompareMetadata(%s, T, '%s', '', '');\n" % (
-        arg, out2), notes_ok=notes_ok)
+    runner.block(folder, pre + connection("T", target, "UTF8") + "  uvac_CompareMetadata(%s, T, '%s', '%s', '');\n" % (
+        arg, out2, options), notes_ok=notes_ok)
     second = open(out2, encoding="utf-8", errors="replace").read()
     if not head_only(second):
         raise Failure(step + ": a second comparison writes the head only", body_of(second))
     if expect and target_dialect(expect) == dialect:
         # A right granted by one side's owner keeps its grantor on the other side, another user's database.
         # A script master tells no owner: its grants that name no grantor are the target owner's.
-        same_ddl(step + ": isql-fb -x of the target reads as the master's", expect, target, la="master", lb="target",
-                 owners=("SYSDBA", owner) if owner != "SYSDBA" else None, one_grantor=kind == "script")
+        omitted = omitted_kinds(options)
+        same_ddl(step + ": isql-fb -x of the target reads as the master's" + (" [%s]" % options if options else ""),
+                 expect, target, la="master", lb="target", owners=("SYSDBA", owner) if owner != "SYSDBA" else None,
+                 one_grantor=kind == "script", omitted=omitted, before=copy_before(folder))
     # The rows of the tables and columns both sides hold are as they were.
     masters = column_sets(expect) if expect else {}
     kept = {t: cs & masters.get(t, set()) for t, cs in column_sets(copy_before(folder)).items() if t in masters}
     if any(kept.values()):
         same_rows(step + ": rows of kept tables kept", copy_before(folder), target, case, kept)
+    if fill_rows and expect and target_dialect(expect) == dialect and case.asks("answers") and \
+            not omitted_kinds(options):
+        # The target holds the master's schema: with the master's rows it answers as the master.
+        fill(case, folder, target)
+        same_answers(step + ": the target with the master's rows", expect, target, dialect, "master", "target")
+
+
+# Kinds a comparison may leave out, each with the isql-fb -x statements it makes.
+OMITTED = {
+    "Descriptions": lambda s: s.startswith("COMMENT ON"),
+    "Grants": lambda s: s.startswith("GRANT"),
+    "Indices": lambda s: re.match(r"CREATE (UNIQUE )?((ASC|DESC)(ENDING)? )?INDEX ", s) is not None,
+    "Checks": lambda s: re.match(r"ALTER TABLE .* ADD (CONSTRAINT \S+ )?CHECK ", s) is not None,
+}
+SERVER_VERSIONS = ["", "ServerVersion=FB30", "ServerVersion=fb30", "ServerVersion=UNKNOWN"]
+
+
+def comparer_options(rnd, case, kind, no_omit=False):
+    """A random option set: kinds left out (as Omit<Kind> or <Kind>=0), a server version, and the
+    character set of a script master's bytes."""
+    opts = [o for o in [rnd.choice(SERVER_VERSIONS)] if o]
+    for k in [] if no_omit else list(OMITTED):
+        if rnd.random() < 0.2:
+            opts.append(rnd.choice(["Omit" + k, k + "=0"]))
+    if kind == "script" and case.db_charset != "NONE" and rnd.random() < 0.3:
+        opts.append("ScriptCharset=" + case.db_charset)
+    rnd.shuffle(opts)
+    return ";".join(opts)
+
+
+def omitted_kinds(options):
+    out = []
+    for item in options.split(";"):
+        k = item[4:] if item.startswith("Omit") else item[:-2] if item.endswith("=0") else None
+        if k in OMITTED:
+            out.append(OMITTED[k])
+    return out
 
 
 def copy_before(folder):
@@ -300,20 +355,24 @@ def compare_pipeline(sides, kind, cross=False):
         step = "comparison %s, %s master%s" % (sides, "database" if kind == "db" else "isql-fb -x script",
                                                " (target dialect %s, owner %s)" % (dialect, owner) if cross else "")
         src = make(case, folder, "master")
+        options = ""
+        if case.asks("compare_options"):
+            # An empty master drops the tables whose descriptions, grants and indices an Omit keeps.
+            options = comparer_options(rnd, case, kind, no_omit=sides == "empty master")
         if sides == "empty target":
             target = make(case, folder, "target", full=False, dialect=dialect, owner=owner)
             copy(target, copy_before(folder))
             # A dialect 1 target cannot hold all a dialect 3 master holds: that is named, not written.
             compare_round(runner, case, folder, src, target, kind, step, expect=src, notes_ok=dialect == 1,
-                          owner=owner)
+                          owner=owner, fill_rows=True, options=options)
         elif sides == "empty master":
             empty = make(case, folder, "empty", full=False, dialect=dialect, owner=owner)
             copy(src, copy_before(folder))
-            compare_round(runner, case, folder, empty, src, kind, step, expect=empty)
+            compare_round(runner, case, folder, empty, src, kind, step, expect=empty, options=options)
         elif sides == "itself":
             target = copy(src, os.path.join(folder, "target.fdb"))
             copy(target, copy_before(folder))
-            compare_round(runner, case, folder, src, target, kind, step, itself=True, expect=src)
+            compare_round(runner, case, folder, src, target, kind, step, itself=True, expect=src, options=options)
     return pipeline
 
 
@@ -329,14 +388,23 @@ def changed_pipeline(kind):
         if case.changed is None:
             return
         other = Case(case.changed, case.conn_charset)
-        other_as_target = Case(LENGTHENED.sub(r"\1", case.changed), case.conn_charset)
+        other_as_target = Case(WIDENED.sub(r"\1", LENGTHENED.sub(r"\1", case.changed)), case.conn_charset)
         for way in ("master changed", "target changed"):
             m_case, t_case = (other, case) if way == "master changed" else (case, other_as_target)
             master = make(m_case, folder, "master")
             target = make(t_case, folder, "target")
             copy(target, copy_before(folder))
-            compare_round(runner, case, folder, master, target, kind,
-                          "comparison with a changed copy (%s), %s master" % (way, kind), expect=master)
+            step = "comparison with a changed copy (%s), %s master" % (way, kind)
+            compare_round(runner, case, folder, master, target, kind, step, expect=master)
+            if case.asks("answers"):
+                # The target answers as the master's schema holding the target's rows (a column the
+                # master adds with its default).
+                bare = Case(re.sub(r"^INSERT INTO .*;\n", "", m_case.script, flags=re.M), case.conn_charset)
+                oracle = make(bare, folder, "oracle")
+                t_rows = rows_for(row_statements(t_case.script), column_sets(oracle))
+                fill(t_case, folder, oracle, t_rows)
+                same_answers(step + ": the target as the master's schema with the target's rows", oracle, target,
+                             case.dialect, "master's schema", "target")
             for f in os.listdir(folder):
                 if f.endswith(".fdb"):
                     os.remove(os.path.join(folder, f))
@@ -362,20 +430,41 @@ def model(runner, case, folder, rnd):
     if p.returncode != 0 or not os.path.exists(path):
         raise Failure("model_from_db", text_of(p.stdout + p.stderr)[-1500:])
     lost_text = text_of(p.stderr)
+    # Options: 1 upper-case (unquoted) names where they need no quotes, 2 descriptions (DESCRIBE).
+    options = rnd.choice([0, 1, 2, 3]) if case.asks("model_options") else 1
     script = os.path.join(folder, "model.sql")
-    runner.block(folder, "  uvac_CreateModelScript('%s', '%s', 1);\n" % (path, script))
-    fresh = make(case, folder, "fresh", full=False)
-    err = isql_file(script, fresh, "UTF8")
-    if err:
-        raise Failure("model script replayed by isql-fb", err[:1500])
+    runner.block(folder, "  uvac_CreateModelScript('%s', '%s', %d);\n" % (path, script, options))
     # A name may begin or end with "$" or a blank, where \b finds no edge.
     lost = {n for n in names(src) if re.search(r"(?<![\w$])%s(?![\w$])" % re.escape(n), lost_text)}
-    a, b = ({events_sorted(s) for s in ddl(db)} for db in (src, fresh))
-    differ = [s for s in a ^ b if not any(n in s for n in lost) and not s.startswith(("GRANT", "COMMENT ON"))
-              and "GENERATOR" not in s and "SEQUENCE" not in s]
-    if differ:
-        raise Failure("model replayed: isql-fb -x equal but for what model_from_db named",
-                      "\n".join(("only in source: " if s in a else "only in model: ") + s[:500] for s in sorted(differ)[:4]))
+    tools = ["isql-fb"] + (["tarnwick-run"] if case.asks("model_tarnwick_run") else [])
+    for tool in tools:
+        fresh = make(case, folder, "fresh_" + tool, full=False)
+        step = "model script (options %d) replayed by %s" % (options, tool)
+        if tool == "isql-fb":
+            # isql-fb knows no DESCRIBE: the descriptions are tarnwick-run's to replay.
+            file = os.path.join(folder, "model_isql.sql")
+            with open(file, "wb") as f:
+                f.write(without_describe(open(script, "rb").read()))
+            err = isql_file(file, fresh, "UTF8")
+        else:
+            err = runner.script(script, "db_name=%s;user_name=SYSDBA;sql_dialect=%d;lc_ctype=UTF8" % (
+                fresh, case.dialect))
+        if err:
+            raise Failure(step, err[:1500])
+        # A model holds no grants nor generator values; descriptions only with option 2, and
+        # isql-fb replays none of them.
+        drop = ("GRANT", "ALTER SEQUENCE", "ALTER GENERATOR", "SET GENERATOR") + (
+            () if options & 2 and tool == "tarnwick-run" and case.asks("model_descriptions") else ("COMMENT ON",))
+        a, b = ({events_sorted(s) for s in ddl(db) if not s.startswith(drop)} for db in (src, fresh))
+        differ = [s for s in a ^ b if not any(n in s for n in lost)]
+        if differ:
+            raise Failure(step + ": isql-fb -x equal but for what model_from_db named",
+                          "\n".join(("only in source: " if s in a else "only in model: ") + s[:500]
+                                    for s in sorted(differ)[:4]))
+        if not lost and case.asks("answers"):
+            # The model's database with the source's rows answers as the source.
+            fill(case, folder, fresh)
+            same_answers(step + ": with the source's rows", src, fresh, case.dialect, "source", "model")
 
 
 # The view recreate script.
@@ -388,6 +477,7 @@ def recreate(runner, case, folder, rnd):
     out = os.path.join(folder, "recreate.sql")
     name = v  # the stored name: the extractor matches it as it is
     before_ddl, before = ddl(src), answers(src, case)
+    kept = copy(src, os.path.join(folder, "before.fdb")) if case.asks("answers") else None
     runner.block(folder, connection("M", src, "UTF8") +
                  "  R = uvac_GetViewRecreateScript(M, '%s', '', NULL);\n  uvac_SaveToFile('%s', R, 0);\n" % (
                      name.replace("'", "''"), out))
@@ -403,6 +493,8 @@ def recreate(runner, case, folder, rnd):
     if after != before:
         diff = [k for k in before if before[k] != after.get(k)]
         raise Failure("recreate script of %s: every view and procedure answers as before" % v, diff[:3])
+    if kept:
+        same_answers("recreate script of %s" % v, kept, src, case.dialect, "before", "after")
 
 
 def view_names(db):

@@ -11,6 +11,7 @@ class Part:
         # A changed copy keeps it: a NOT NULL column without a default cannot come back to a table
         # with rows (Firebird refuses to add it), whatever writes the DDL.
         self.copy_keeps = copy_keeps
+        self.col = None  # a column's generator record (name, type ...), for the changed copy
 
 
 class Obj:

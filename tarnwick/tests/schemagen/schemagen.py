@@ -23,6 +23,7 @@ import time
 import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from changes import change  # noqa: E402
 from generator import Gen  # noqa: E402
 from pipelines import PIPELINES, Case  # noqa: E402
 from shrink import shrink, signature  # noqa: E402
@@ -38,8 +39,8 @@ def takes_kept_column(schema, smaller):
 
 def make_pair(seed, size=None, avoid=(), conn=None):
     """The schema of a seed and its randomly changed copy: objects added by the same generator, then
-    objects and clauses taken away, a column lengthened (marked, see pipelines.LENGTHENED) and descriptions
-    changed."""
+    objects and clauses taken away, a column lengthened (marked, see pipelines.LENGTHENED), descriptions
+    changed, and objects both keep changed in place (changes.py)."""
     g = Gen(seed, size, None, avoid, conn)
     base = g.make()
     orig = copy.copy(base)
@@ -65,6 +66,10 @@ def make_pair(seed, size=None, avoid=(), conn=None):
                 if "VARCHAR(10)" in p.text and " COMPUTED " not in p.text:
                     p.text = p.text.replace("VARCHAR(10)", "VARCHAR(60) /* lengthened from VARCHAR(10) */", 1)
                     break
+    if g.ok("changes"):
+        # Objects both keep, changed in place (a random generator of its own: the seeds before it stay).
+        changed.objects = list(changed.objects)
+        change(changed, random.Random(seed * 11 + 3), g.dialect, random.Random(seed * 11 + 3).randint(1, 6))
     return orig, changed
 
 
@@ -102,6 +107,7 @@ def seeds_command(runner, specs):
         seed, opts = parse_spec(spec)
         pair = make_pair(seed, opts.get("size"), opts.get("avoid", ()), opts.get("conn"))
         case = case_of(pair)
+        case.skip |= set(opts.get("skip", ()))
         for p in opts.get("pipelines", list(PIPELINES)):
             f = run_one(runner, case, p, seed)
             if f:
@@ -114,7 +120,8 @@ def seeds_command(runner, specs):
 
 
 def parse_spec(spec):
-    """SEED [size=N] [conn=UTF8|WIN1251|NONE|none] [avoid=F1,F2] [pipelines=P1,P2]."""
+    """SEED [size=N] [conn=UTF8|WIN1251|NONE|none] [avoid=F1,F2] [pipelines=P1,P2] [skip=C1,C2]: skip names
+    checks left out (answers, compare_options, model_options, model_tarnwick_run, model_descriptions)."""
     words = spec.split()
     opts = {}
     for w in words[1:]:
@@ -123,7 +130,7 @@ def parse_spec(spec):
             opts[k] = int(v)
         elif k == "conn":
             opts[k] = "" if v == "none" else v
-        elif k in ("avoid", "pipelines"):
+        elif k in ("avoid", "pipelines", "skip"):
             opts[k] = v.split(",")
         else:
             raise SystemExit("unknown option " + w)

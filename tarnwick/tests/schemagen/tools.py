@@ -62,8 +62,14 @@ def build(folder, script, path, charset, name="build"):
     text = script.replace("%DB%", path)
     file = os.path.join(folder, name + ".sql")
     # A head comment (a found case's error) may quote what the set lacks: only there it becomes "?".
-    data = b"".join(l.encode(codec(charset), errors="replace" if l.startswith("--") else "strict")
-                    for l in text.splitlines(True))
+    # A SET NAMES in the middle (statements written over another connection) changes the bytes after it.
+    out, current = [], charset
+    for l in text.splitlines(True):
+        m = re.match(r"SET NAMES (\w+);", l)
+        if m:
+            current = m.group(1)
+        out.append(l.encode(codec(current), errors="replace" if l.startswith("--") else "strict"))
+    data = b"".join(out)
     with open(file, "wb") as f:
         f.write(data)
     return isql_file(file, charset=charset)
