@@ -51,6 +51,7 @@ void TpFIBScript::ExecuteFile(const std::string& fileName) {
     }
     try {
         scriptStream_ = std::make_unique<TFileStream64>(fileName, fmOpenRead | fmShareDenyWrite);
+        if (ReadFileThrough) scriptStream_ = ReadFileThrough(std::move(scriptStream_));
     } catch (const EStreamError& e) {
         ReportError(nullptr, e.what(), {});
         return;

@@ -60,6 +60,8 @@ public:
     std::function<void(TScriptStatement&, bool& allow)> BeforeConnectOrCreateDB;
     std::function<void(TScriptStatement&, const std::string& fileName, bool& handled)> OnDisplay;
     std::function<void(TpFIBScript&, const std::string& message)> OnProgress;
+    // A script file's bytes pass through the stream it gives before they are read (INPUT's recoding).
+    std::function<std::unique_ptr<TStream64>(std::unique_ptr<TStream64>)> ReadFileThrough;
 
     // Owned objects.
     ScriptTransaction Transaction{"isc_tpb_read_committed, isc_tpb_rec_version, isc_tpb_nowait"};

@@ -12,7 +12,6 @@
 #include "fbapi/value.h"
 
 #include <algorithm>
-#include <filesystem>
 
 namespace tarnwick::block {
 
@@ -83,11 +82,12 @@ TBlockOutputInfo::TBlockOutputInfo(TpFIBScript& script, OutputState& out, TUVABl
     : script_(script), out_(out), block_(block), set_(script.TextCharset()), columns_(block.GetOutputParams()) {
     const OutputSettings& s = out_.settings;
     if (s.format != 0) {
-        const std::string target = s.targetName.empty() ? std::string("<uva_block>") : set_.ToUtf8OrAsIs(s.targetName);
+        WriteNamesLine(script_, out_);
+        const std::string target = s.targetName.empty() ? std::string("<uva_block>") : FileText(out_, set_, s.targetName);
         const int dialect = script_.Database() ? script_.Database()->ConnectionDialect() : 0;
         head_ = "INSERT INTO " + target + " (";
         for (std::size_t i = 0; i < columns_.size(); ++i)
-            head_ += (i ? ", " : "") + FormatIdentifier(set_.ToUtf8OrAsIs(columns_[i]->Name), dialect, &script_.Keywords);
+            head_ += (i ? ", " : "") + FormatIdentifier(FileText(out_, set_, columns_[i]->Name), dialect, &script_.Keywords);
         head_ += ") VALUES (";
         return;
     }
@@ -122,22 +122,19 @@ std::string TBlockOutputInfo::Cell(const TVar& var, bool quoted) {
         case dt::Date: case dt::Time: case dt::Timestamp:
             return sql(DateTimeCell(var.DeclaredType, toDateTime(v), s));
         case dt::Char: case dt::VarChar: {
+            if (quoted) return sql(FileText(out_, set_, toText(v)));
             const std::string text = set_.ToUtf8OrAsIs(toText(v));
-            if (quoted) return sql(text);
             return s.quoteChar ? Quoted(text, s.quoteChar) : text;
         }
         case dt::Boolean: return toBoolean(v) ? "TRUE" : "FALSE";
         case dt::Blob: {
-            if (!s.blobStream && s.format != 0) {
-                const std::string name = std::filesystem::path(BlobSideFileName(s.fileName)).filename().string();
-                s.stream->WriteText("SET BLOBFILE " + SqlStringLiteral(name, false, false) + ";\r\n\r\n");
-            }
+            if (s.format != 0) WriteBlobFileLine(out_);
             return WriteValueToSideFile(out_, toText(v));
         }
         default:
             // An untyped variable: its value's own kind decides.
             if (v.type() == ValueType::DateTime) return sql(DateTimeToSQLText(v.asDateTime(), false));
-            if (v.type() == ValueType::Text) return sql(set_.ToUtf8OrAsIs(v.asText()));
+            if (v.type() == ValueType::Text) return quoted ? sql(FileText(out_, set_, v.asText())) : set_.ToUtf8OrAsIs(v.asText());
             if (v.type() == ValueType::Boolean) return v.asBoolean() ? "TRUE" : "FALSE";
             return quoted ? toText(v) : WithSeparator(toText(v), s.decimalSeparator);
     }

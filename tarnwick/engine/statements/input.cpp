@@ -1,10 +1,13 @@
 // INPUT: runs another script file through a nested executor that works in
 // this executor's connection, transaction and OUTPUT file.
+#include "tarnwick/engine/connection_charset.h"
 #include "tarnwick/engine/script_executor.h"
 #include "tarnwick/engine/statement_kinds.h"
 #include "tarnwick/engine/statements/families.h"
+#include "tarnwick/engine/statements/input_recoding.h"
 #include "tarnwick/engine/statements/output.h"
 #include "tarnwick/engine/statements/script_files.h"
+#include "tarnwick/engine/statements/text_sets.h"
 #include "tarnwick/engine/text_routines.h"
 
 namespace tarnwick {
@@ -17,6 +20,19 @@ constexpr int kMaxInputDepth = 16;
 struct InputDepth : ScriptExtension {
     int depth = 0;
 };
+
+// A file whose head says the set it is written in (as OUTPUT's statements do) is read in the
+// connection's set. Over a connection without one its bytes pass as they are, as isql-fb -ch NONE sends them.
+void ReadInConnectionSet(TpFIBScript& script, TpFIBScript& nested, const std::string& fileName) {
+    const std::string names = NamesAtHeadOfFile(fileName);
+    if (names.empty() || names == "NONE") return;
+    const int from = CharsetId(names);
+    const ConnectionCharset set = script.TextCharset();
+    if (from <= kCharsetOctets || !set.HasSet() || from == set.Id()) return;
+    nested.ReadFileThrough = [from, to = set.Id(), fileName](std::unique_ptr<TStream64> source) {
+        return std::unique_ptr<TStream64>(std::make_unique<RecodingStream>(std::move(source), from, to, fileName));
+    };
+}
 
 void CopyOutput(TpFIBScript& from, TpFIBScript& to) {
     to.Extension<OutputState>().settings = from.Extension<OutputState>().settings;
@@ -49,6 +65,7 @@ void ExecInput(TpFIBScript& script, TScriptStatement& st) {
     nested.ClientLibName = script.ClientLibName;
     nested.BaseDir = script.BaseDir;   // a FIFO's names resolve as its caller's; a file's against its folder
     CopyOutput(script, nested);
+    ReadInConnectionSet(script, nested, fileName);
     // The host answers through this executor: an abort or an ignored error
     // there applies to the nested run.
     nested.OnBeforeExecuteStatement = script.OnBeforeExecuteStatement;
@@ -82,7 +99,13 @@ void ExecInput(TpFIBScript& script, TScriptStatement& st) {
     };
     {
         Share share(script, nested);
-        nested.ExecuteFile(fileName);
+        try {
+            nested.ExecuteFile(fileName);
+        } catch (const CharsetError& e) {
+            // what was read before the line runs; the rest of the file cannot be read in the connection's set
+            script.ReportError(&st, e.what(), text);
+            return;
+        }
     }
     if (nested.ErrorCount > 0 && script.AbortOnError) {
         if (script.RunState == 2) {

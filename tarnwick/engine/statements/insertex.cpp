@@ -1,5 +1,6 @@
 // INSERTEX: loads a delimited text file into a table, creating the table
 // (all columns VARCHAR(255)) when it does not exist.
+#include "tarnwick/engine/connection_charset.h"
 #include "tarnwick/engine/connection_text.h"
 #include "tarnwick/engine/format_identifier.h"
 #include "tarnwick/engine/line_file.h"
@@ -10,6 +11,7 @@
 #include "tarnwick/engine/statements/families.h"
 #include "tarnwick/engine/statements/insertex.h"
 #include "tarnwick/engine/statements/script_files.h"
+#include "tarnwick/engine/statements/text_sets.h"
 #include "tarnwick/engine/text_routines.h"
 
 #include "fbapi/statement.h"
@@ -74,11 +76,17 @@ struct FieldInfo {
     std::string name;
     int fieldType = 0;
     int fieldLength = 0;
+    int charset = -1;          // the column's own set; -1 for a column of no text
+    std::string charsetName;
+    int bytesPerChar = 1;
 };
+
+constexpr int kChar = 14, kVarChar = 37, kBlob = 261;
 
 std::vector<FieldInfo> GetTableFields(TpFIBScript& script, const std::string& table) {
     std::string sql =
-        "select RF.RDB$FIELD_NAME, F.RDB$FIELD_TYPE, F.RDB$FIELD_LENGTH, CS.RDB$BYTES_PER_CHARACTER "
+        "select RF.RDB$FIELD_NAME, F.RDB$FIELD_TYPE, F.RDB$FIELD_LENGTH, CS.RDB$BYTES_PER_CHARACTER, "
+        "CS.RDB$CHARACTER_SET_ID, CS.RDB$CHARACTER_SET_NAME "
         "from RDB$RELATION_FIELDS RF, RDB$FIELDS F "
         "left join RDB$CHARACTER_SETS CS on (F.RDB$CHARACTER_SET_ID = CS.RDB$CHARACTER_SET_ID) "
         "where (RF.RDB$FIELD_SOURCE = F.RDB$FIELD_NAME) and (RF.RDB$RELATION_NAME = " +
@@ -92,7 +100,14 @@ std::vector<FieldInfo> GetTableFields(TpFIBScript& script, const std::string& ta
         f.name = Trim(q.getText(0));
         f.fieldType = static_cast<int>(q.getInt64(1));
         f.fieldLength = static_cast<int>(q.getInt64(2));
-        if (!q.isNull(3) && q.getInt64(3) > 0) f.fieldLength /= static_cast<int>(q.getInt64(3));
+        if (!q.isNull(3) && q.getInt64(3) > 0) {
+            f.bytesPerChar = static_cast<int>(q.getInt64(3));
+            f.fieldLength /= f.bytesPerChar;
+        }
+        if (!q.isNull(4)) {
+            f.charset = static_cast<int>(q.getInt64(4));
+            f.charsetName = Trim(q.getText(5));
+        }
         fields.push_back(f);
     }
     return fields;
@@ -269,23 +284,36 @@ void LoadDelimitedFile(TpFIBScript& script, TScriptStatement& st, const std::str
     }
     st.details = table;
     script.StartTransaction();
-    // Texts come in the connection's character set: in WIN1251 every byte is a letter.
-    const ConnectionText measure = ConnectionText::Of(script.Transaction.Handle());
+    // A text is counted in the set it reaches the column in: the connection's (in WIN1251 every byte
+    // is a letter), or over a connection without one the column's own.
+    const ConnectionCharset set = script.TextCharset();
+    const ConnectionText connectionMeasure = ConnectionText::Of(script.Transaction.Handle());
+    std::vector<ConnectionText> measures;
+    for (const FieldInfo& f : fields)
+        measures.push_back(set.HasSet() || f.charset < 0 ? connectionMeasure
+                                                          : ConnectionText(f.charsetName, f.bytesPerChar));
     q.emplace(script.Transaction.Handle(), "INSERT INTO " + table + " (" + names + ") VALUES (" + params + ")", true);
 
     succeeded = true;
     int inserted = 0;
     for (int lineNo = 1;; ++lineNo) {
         try {
+            // A UTF-8 line (OUTPUT's text lines are) goes into each column's set; any other is taken as
+            // the connection's own bytes, as a file written in the script's 8-bit set is.
+            const bool utf8 = IsUtf8(line);
             for (std::size_t p = 0; p < fields.size(); ++p) {
                 int i = static_cast<int>(p);
-                bool isChar = fields[p].fieldType == 14 || fields[p].fieldType == 37;
+                const int type = fields[p].fieldType;
+                bool isChar = type == kChar || type == kVarChar;
                 if (p >= values.size()) {
                     q->setNull(i);
                     continue;
                 }
                 std::string v = values[p];
+                if (utf8 && (isChar || (type == kBlob && fields[p].charset >= 0)))
+                    v = RecodeNaming(v, kCharsetUtf8, set.SetOf(fields[p].charset));
                 const auto length = static_cast<std::size_t>(std::max(fields[p].fieldLength, 0));
+                const ConnectionText& measure = measures[p];
                 if (isChar && measure.Length(v) > length) v = measure.Cut(v, length);
                 if (!Trim(v).empty() || (isChar && !v.empty())) q->setText(i, v);
                 else q->setNull(i);

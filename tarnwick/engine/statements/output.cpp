@@ -7,6 +7,7 @@
 #include "tarnwick/engine/statement_kinds.h"
 #include "tarnwick/engine/statements/families.h"
 #include "tarnwick/engine/statements/script_files.h"
+#include "tarnwick/engine/statements/text_sets.h"
 #include "tarnwick/engine/text_routines.h"
 
 #include <charconv>
@@ -91,11 +92,21 @@ bool ReadFormat(const TMyStringList& items, OutputSettings& s) {
     return true;
 }
 
+// The set of the statements an existing file holds, by the SET NAMES at its head.
+int SetOfExistingFile(const std::string& fileName) {
+    const std::string names = NamesAtHeadOfFile(fileName);
+    if (names.empty()) return OutputSettings::kSetUnknown;
+    if (names == "NONE") return kCharsetNone;
+    const int id = CharsetId(names);
+    return id < 0 ? OutputSettings::kSetUnknown : id;
+}
+
 void OpenOutput(OutputState& out, const std::string& fileName) {
     CloseOutput(out);
+    out.settings.fileCharset = OutputSettings::kSetUndecided;
     if (FileExists(fileName)) {
         auto stream = std::make_shared<TFileStream64>(fileName, fmOpenWrite);
-        stream->Seek(0, soEnd);
+        if (stream->Seek(0, soEnd) > 0) out.settings.fileCharset = SetOfExistingFile(fileName);
         out.settings.stream = std::move(stream);
         out.settings.fileNew = false;
     } else {

@@ -3,6 +3,7 @@
 // handed to and back from a nested INPUT script) and the writers that turn
 // the rows of a SELECT into text lines or into statements that insert them
 // again, blobs going to a side file beside the output file.
+#include "tarnwick/engine/connection_charset.h"
 #include "tarnwick/engine/connection_text.h"
 #include "tarnwick/engine/statement_handlers.h"
 #include "tarnwick/engine/stream64.h"
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace fbapi {
@@ -35,6 +37,12 @@ struct OutputSettings {
     std::string targetName;
     bool noTrim = false;
     int commitInterval = 500;
+    // The set the statement formats are written in: the file's SET NAMES. kSetUndecided for a new or
+    // empty file (the first statement row writes the line, in the connection's set), kSetUnknown
+    // for an existing file without the line (texts as the connection gives them).
+    static constexpr int kSetUndecided = -2;
+    static constexpr int kSetUnknown = -1;
+    int fileCharset = kSetUndecided;
 };
 
 struct OutputColumn {
@@ -66,6 +74,16 @@ std::string BlobSideFileName(const std::string& outputFileName);
 
 void WriteTextRow(TpFIBScript& script, OutputState& out, const fbapi::Statement& row);
 void WriteStatementRow(TpFIBScript& script, OutputState& out, const fbapi::Statement& row);
+// Before the first statement row of a new file: "SET NAMES <the connection's set>;", so that INPUT and
+// isql-fb read the file back in that set (NONE over a connection without one: each text is then in its
+// column's own set, as the connection gave it). Blob values in the side file are in the same set.
+void WriteNamesLine(TpFIBScript& script, OutputState& out);
+// A text the connection gave (of a column of that set, -1: a name or a text of the script) as the
+// statement file holds it.
+std::string FileText(const OutputState& out, const ConnectionCharset& set, std::string_view text,
+                     int columnCharset = -1);
+// "SET BLOBFILE '<side file>';" before the first blob reference of an open output.
+void WriteBlobFileLine(OutputState& out);
 // Appends bytes to the side file; the reference ":h<offset>_<length>".
 std::string WriteValueToSideFile(OutputState& out, const std::string& bytes);
 // What follows the last row of a SELECT in the statement formats.

@@ -7,6 +7,7 @@
 #include "tarnwick/engine/format_identifier.h"
 #include "tarnwick/engine/script_executor.h"
 #include "tarnwick/engine/statements/script_files.h"
+#include "tarnwick/engine/statements/text_sets.h"
 #include "tarnwick/engine/text_routines.h"
 
 #include "fbapi/statement.h"
@@ -93,7 +94,7 @@ std::string StringValue(const OutputSettings& s, const fbapi::Column& c, const f
     return text;
 }
 
-// A string column's value in UTF-8, as the file holds every text.
+// A string column's value in UTF-8, as text lines hold every text.
 std::string StringText(const OutputSettings& s, const ConnectionCharset& set, const fbapi::Column& c,
                        const fbapi::Statement& row, int f) {
     return set.ToUtf8(StringValue(s, c, row, f), c.charset);
@@ -159,16 +160,13 @@ std::string StatementCell(const ConnectionCharset& set, OutputState& out, const 
     const OutputSettings& s = out.settings;
     if (row.isNull(f)) return "NULL";
     if (IsOctets(c)) return "x'" + Hex(StringValue(s, c, row, f)) + "'";
-    if (IsString(c)) return SqlStringLiteral(StringText(s, set, c, row, f), false, false);
+    if (IsString(c)) return SqlStringLiteral(FileText(out, set, StringValue(s, c, row, f), c.charset), false, false);
     if (c.sqlType == SQL_BOOLEAN) return row.getBool(f) ? "TRUE" : "FALSE";
     if (IsNumeric(c)) return NumberText(c, row, f);
     if (c.sqlType == SQL_TYPE_DATE || c.sqlType == SQL_TYPE_TIME || c.sqlType == SQL_TIMESTAMP)
         return SqlStringLiteral(DateTimeText(s, c.sqlType, row, f), false, false);
     if (c.sqlType == SQL_BLOB) {
-        if (!s.blobStream) {
-            std::string name = std::filesystem::path(BlobSideFileName(s.fileName)).filename().string();
-            s.stream->WriteText("SET BLOBFILE " + SqlStringLiteral(name, false, false) + ";\r\n\r\n");
-        }
+        WriteBlobFileLine(out);
         return WriteBlobToSideFile(out, row, f);
     }
     return SqlStringLiteral(row.getText(f), false, false);
@@ -193,6 +191,29 @@ std::vector<bool> ComputedColumns(TpFIBScript& script, const std::vector<fbapi::
 }
 
 }  // namespace
+
+void WriteNamesLine(TpFIBScript& script, OutputState& out) {
+    OutputSettings& s = out.settings;
+    if (s.fileCharset != OutputSettings::kSetUndecided) return;
+    const ConnectionCharset set = script.TextCharset();
+    s.fileCharset = set.Id();
+    s.stream->Seek(0, soEnd);
+    s.stream->WriteText("SET NAMES " + set.Name() + ";\r\n\r\n");
+}
+
+std::string FileText(const OutputState& out, const ConnectionCharset& set, std::string_view text, int columnCharset) {
+    const int to = out.settings.fileCharset;
+    const int from = set.SetOf(columnCharset);
+    if (to < 0 || to == from) return std::string(text);
+    return RecodeNaming(text, from, to);
+}
+
+void WriteBlobFileLine(OutputState& out) {
+    OutputSettings& s = out.settings;
+    if (s.blobStream) return;
+    std::string name = std::filesystem::path(BlobSideFileName(s.fileName)).filename().string();
+    s.stream->WriteText("SET BLOBFILE " + SqlStringLiteral(name, false, false) + ";\r\n\r\n");
+}
 
 std::string WriteValueToSideFile(OutputState& out, const std::string& bytes) {
     OutputSettings& s = out.settings;
@@ -264,13 +285,15 @@ void WriteStatementRow(TpFIBScript& script, OutputState& out, const fbapi::State
     ScriptDatabase* db = script.Database();
     int dialect = db && db->Connected() ? db->ConnectionDialect() : 0;
     const ConnectionCharset set = script.TextCharset();
+    WriteNamesLine(script, out);
     if (!out.tableNameBuilt) {
         out.tableNameBuilt = true;
-        out.tableName = set.ToUtf8(s.targetName);
+        // the script's own text, in the connection's set as every statement of it
+        out.tableName = FileText(out, set, s.targetName);
         if (out.tableName.empty())
             for (const auto& c : cols)
                 if (!Trim(c.relation).empty()) {
-                    out.tableName = FormatIdentifier(set.ToUtf8(Trim(c.relation)), dialect, &script.Keywords);
+                    out.tableName = FormatIdentifier(FileText(out, set, Trim(c.relation)), dialect, &script.Keywords);
                     break;
                 }
     }
@@ -283,7 +306,7 @@ void WriteStatementRow(TpFIBScript& script, OutputState& out, const fbapi::State
             bool first = true;
             for (std::size_t i = 0; i < cols.size(); ++i) {
                 if (out.computed[i]) continue;
-                out.head += (first ? "" : ", ") + FormatIdentifier(set.ToUtf8(DisplayName(cols[i])), dialect, &script.Keywords);
+                out.head += (first ? "" : ", ") + FormatIdentifier(FileText(out, set, DisplayName(cols[i])), dialect, &script.Keywords);
                 first = false;
             }
             out.head += ") VALUES (";

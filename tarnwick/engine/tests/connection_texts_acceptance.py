@@ -3,7 +3,7 @@
 - block variables: a column's value shown, compared with a literal, measured, upper-cased and
   written to a file is text, and a variable bound as a parameter (SET, WHERE, INSERT) stores and
   finds the same text;
-- the OUTPUT file (text lines and INSERT statements) is UTF-8, and its INSERT statements run back;
+- the OUTPUT file's text lines are UTF-8, its INSERT statements name their set and run back in it;
 - the host's callbacks (statement texts, errors, progress) are UTF-8.
 The script is in UTF-8 over NONE and no NAMES, in CP1251 over WIN1251."""
 import os
@@ -116,13 +116,16 @@ def main():
             check(k + ": OUTPUT text lines in UTF-8", utf8(data) == "ID;Имя;U\r\n1;один;ёж\r\n2;два;два\r\n", data)
             with open("{}/{}.out.sql".format(out, k), "rb") as f:
                 data = f.read()
-            check(k + ": OUTPUT statements in UTF-8", utf8(data) is not None and "'один'" in utf8(data) and "'два'" in utf8(data), data)
+            # The statements keep the connection's texts and name its set (NONE: each column's own).
+            file_set = names or "NONE"
+            check(k + ": OUTPUT statements say their set", data.startswith("SET NAMES {};".format(file_set).encode()) and
+                  "'один'".encode("cp1251") in data and "'ёж'".encode("cp1251" if names == "WIN1251" else "utf-8") in data, data)
             replay = "{}/{}.replay.sql".format(out, k)
             with open(replay, "wb") as f:
                 f.write(data)
-            r = run(ISQL + ["-ch", "UTF8", "-i", replay, db])
+            r = run(ISQL + ["-ch", file_set, "-i", replay, db])
             text, err = isql(db, "SELECT '<' || ID || '|' || NAME || '|' || U || '>' FROM T2 ORDER BY ID;")
-            check(k + ": OUTPUT statements run back by isql-fb -ch UTF8", r.returncode == 0 and
+            check(k + ": OUTPUT statements run back by isql-fb -ch of that set", r.returncode == 0 and
                   re.findall(r"<(.*)>", text) == ["1|один|ёж", "2|два|два"], (r.stderr, text, err))
 
             # Callbacks

@@ -2,10 +2,13 @@
 // password hashes, delimited lines, INSERTEX clauses, blob references and
 // shell commands.
 #include "tarnwick/engine/statements/data_state.h"
+#include "tarnwick/engine/connection_charset.h"
 #include "tarnwick/engine/statements/directives.h"
+#include "tarnwick/engine/statements/input_recoding.h"
 #include "tarnwick/engine/statements/insertex.h"
 #include "tarnwick/engine/statements/output.h"
 #include "tarnwick/engine/statements/shell_command.h"
+#include "tarnwick/engine/statements/text_sets.h"
 #include "tarnwick/engine/statements/version_info.h"
 
 #include "version.h"
@@ -116,6 +119,63 @@ TEST(BlobReferences, NameFormAndSideFileName) {
         EXPECT_FALSE(IsBlobReference(no)) << no;
     EXPECT_EQ(BlobSideFileName("out/a.b.sql"), "out/a.b.lob");
     EXPECT_EQ(BlobSideFileName("out/plain"), "out/plain.lob");
+}
+
+TEST(ScriptSets, TheSetNamesAtAFilesHead) {
+    const struct {
+        const char* head;
+        const char* names;
+    } cases[] = {
+        {"SET NAMES WIN1251;\r\n\r\nINSERT INTO T VALUES (1);", "WIN1251"},
+        {"\xEF\xBB\xBF  /* made by OUTPUT */\n-- data\nset   names\tutf8 ;", "UTF8"},
+        {"SET NAMES NONE;", "NONE"},
+        {"INSERT INTO T VALUES (1);\nSET NAMES WIN1251;", ""},
+        {"SET NAMES WIN1251", ""},   // no statement yet
+        {"SET SQL DIALECT 3; SET NAMES UTF8;", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(NamesAtHead(c.head), c.names) << c.head;
+}
+
+TEST(ScriptSets, RecodingNamesTheCharacterThatFails) {
+    EXPECT_EQ(RecodeNaming("\xCA\xEB\xE5\xE9", kCharsetWin1251, kCharsetUtf8), "Клей");
+    try {
+        RecodeNaming("ok Ω", kCharsetUtf8, kCharsetWin1251);
+        FAIL();
+    } catch (const CharsetError& e) {
+        EXPECT_STREQ(e.what(), "The character U+03A9 is not in character set WIN1251");
+    }
+    EXPECT_THROW(RecodeNaming("\xD0", kCharsetUtf8, kCharsetWin1251), CharsetError);
+    EXPECT_EQ(RecodeNaming("\xD0", kCharsetNone, kCharsetWin1251), "\xD0");   // bytes of no set pass
+}
+
+// A file converted as it is read, by whatever pieces the reader asks for, and its failing line named.
+TEST(ScriptSets, RecodingStreamReadsLineByLine) {
+    std::string utf8;
+    for (int i = 0; i < 30000; ++i) utf8 += "INSERT INTO T VALUES ('Клей " + std::to_string(i) + "');\r\n";
+    const std::string cp1251 = RecodeCharset(utf8, kCharsetUtf8, kCharsetWin1251);
+    auto source = std::make_unique<TMemoryStream64>();
+    source->WriteText(utf8 + "last without a line end Ё");
+    source->SetPosition(0);
+    RecodingStream stream(std::move(source), kCharsetUtf8, kCharsetWin1251, "f.sql");
+    stream.SetPosition(0);
+    std::string read;
+    char buffer[7777];
+    for (std::int64_t n; (n = stream.Read(buffer, sizeof buffer)) > 0;) read.append(buffer, static_cast<std::size_t>(n));
+    EXPECT_EQ(read, cp1251 + RecodeCharset("last without a line end Ё", kCharsetUtf8, kCharsetWin1251));
+
+    auto bad = std::make_unique<TMemoryStream64>();
+    bad->WriteText("SET NAMES UTF8;\n\nINSERT INTO T VALUES ('€ и Ω');\n");
+    bad->SetPosition(0);
+    RecodingStream failing(std::move(bad), kCharsetUtf8, kCharsetWin1251, "f.sql");
+    // the lines before the one that fails are read first
+    EXPECT_EQ(failing.Read(buffer, sizeof buffer), 17);
+    try {
+        failing.Read(buffer, sizeof buffer);
+        FAIL();
+    } catch (const CharsetError& e) {
+        EXPECT_STREQ(e.what(), "The character U+03A9 is not in character set WIN1251: line 3 of file \"f.sql\"");
+    }
 }
 
 TEST(Shell, StatusErrorOutputAndDraining) {

@@ -1,0 +1,94 @@
+#include "tarnwick/engine/statements/text_sets.h"
+
+#include "tarnwick/engine/connection_charset.h"
+#include "tarnwick/engine/reg_expr.h"
+#include "tarnwick/engine/text_routines.h"
+
+#include "fbapi/statement.h"
+
+#include <cstdio>
+#include <fstream>
+
+namespace tarnwick {
+
+namespace {
+
+std::string SetName(int id) {
+    const char* name = fbapi::charsetName(id);
+    return name && *name ? std::string(name) : "#" + std::to_string(id);
+}
+
+// The length of the UTF-8 character at the start of text (1 for a byte that starts none).
+std::size_t CharacterSize(std::string_view text) {
+    const auto b = static_cast<unsigned char>(text[0]);
+    std::size_t n = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+    return std::min(n, text.size());
+}
+
+std::string CodePointName(std::string_view utf8) {
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+    unsigned long cp = p[0];
+    if (utf8.size() == 2) cp = (p[0] & 0x1Fu) << 6 | (p[1] & 0x3Fu);
+    if (utf8.size() == 3) cp = (p[0] & 0x0Fu) << 12 | (p[1] & 0x3Fu) << 6 | (p[2] & 0x3Fu);
+    if (utf8.size() == 4) cp = (p[0] & 0x07u) << 18 | (p[1] & 0x3Fu) << 12 | (p[2] & 0x3Fu) << 6 | (p[3] & 0x3Fu);
+    char code[16];
+    std::snprintf(code, sizeof code, "U+%04lX", cp);
+    // by its code alone: the message reaches hosts through the connection's set, which lacks it
+    return code;
+}
+
+// Why the text cannot be recoded: its first character that fails.
+[[noreturn]] void ThrowNamingCharacter(std::string_view text, int fromCharset, int toCharset) {
+    std::string utf8;
+    try {
+        utf8 = RecodeCharset(text, fromCharset, kCharsetUtf8);
+    } catch (const CharsetError&) {
+        throw CharsetError("The text is no text of character set " + SetName(fromCharset));
+    }
+    for (std::size_t i = 0; i < utf8.size();) {
+        const std::size_t n = CharacterSize(std::string_view(utf8).substr(i));
+        try {
+            RecodeCharset(std::string_view(utf8).substr(i, n), kCharsetUtf8, toCharset);
+        } catch (const CharsetError&) {
+            throw CharsetError("The character " + CodePointName(std::string_view(utf8).substr(i, n)) +
+                               " is not in character set " + SetName(toCharset));
+        }
+        i += n;
+    }
+    throw CharsetError("Texts cannot be converted from character set " + SetName(fromCharset) + " to " +
+                       SetName(toCharset));
+}
+
+}  // namespace
+
+std::string NamesAtHead(std::string_view head) {
+    std::string text(head.substr(0, kNamesHeadSize));
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+    text = RemoveSQLComments(text, true);
+    RegMatch m = CachedRegExpr(R"(^[\x01-\x20]*(?i)SET[\x01-\x20]+NAMES[\x01-\x20]+([A-Z0-9_\-]+)[\x01-\x20]*;)")
+                     .Find(text);
+    if (!m.found) return {};
+    std::string names = Trim(text.substr(m.start, m.length));
+    names.pop_back();   // ";"
+    names = Trim(names);
+    return UpperCase(names.substr(names.find_last_of(" \t\r\n") + 1));
+}
+
+std::string NamesAtHeadOfFile(const std::string& fileName) {
+    std::ifstream in(fileName, std::ios::binary);
+    if (!in) return {};
+    std::string head(kNamesHeadSize, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<std::size_t>(in.gcount()));
+    return NamesAtHead(head);
+}
+
+std::string RecodeNaming(std::string_view text, int fromCharset, int toCharset) {
+    try {
+        return RecodeCharset(text, fromCharset, toCharset);
+    } catch (const CharsetError&) {
+        ThrowNamingCharacter(text, fromCharset, toCharset);
+    }
+}
+
+}  // namespace tarnwick
