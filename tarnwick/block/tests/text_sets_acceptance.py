@@ -8,17 +8,22 @@ WIN1251 database: a literal and a parameter through C.T, USE with literals, para
 a value read through one connection stored through another, cursors, uvac_ExecSQLScript and
 uvac_GetObjectScript; then a file name made and found, and a window's text and typed answer
 (offscreen). Each is judged by what the other side holds: isql-fb -ch UTF8 for the database, the
-folder's listing for the file, the plugin's record of the window, the host's callback (tarnwick-run's
+folder's listing for the file, the sink's message, the plugin's record of the window, the host's callback (tarnwick-run's
 progress lines, UTF-8) for the block's own texts. A character the target set lacks is an error that
 names it."""
+import email
+import email.policy
 import os
 import re
+import socket
 import subprocess
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "functions", "tests"))
 from acceptance_checks import Checks, window_texts  # noqa: E402
+from aiosmtpd.controller import Controller  # noqa: E402
+from aiosmtpd.smtp import AuthResult  # noqa: E402
 
 ISQL = ["isql-fb", "-q", "-u", "SYSDBA", "-p", "masterkey"]
 
@@ -84,6 +89,9 @@ SECONDS = [("WIN1251", 100), ("UTF8", 200), ("NONE", 300)]
 FILES = """  uvac_SaveToFile('{folder}/Отчёт.txt', 'текст', 0);
   uvac_Progress('file exists ' || uvac_IIF(uvac_FileExists('{folder}/Отчёт.txt'), 'yes', 'no'));
   uvac_Progress('file <' || uvac_LoadFromFile('{folder}/Отчёт.txt') || '>');
+  R = uvac_smtp_SendMail('127.0.0.1', '{port}', 'mailer', 's3cret', 's@x', 'a@x', NULL, NULL, 'Тема {name}', 'Текст письма',
+                         NULL, NULL, NULL, NULL);
+  uvac_Progress('mail ' || uvac_IIF(R IS NULL, 'NULL', R));
 """
 
 WINDOWS = """  R = uvac_MessageDlg('Привет из блока', __mtInformation, __mbOK);
@@ -112,13 +120,22 @@ OMEGA = """  TRY
 """
 
 
-def block(folder, db, home, windows, omega):
+class Sink:
+    def __init__(self):
+        self.mails = []
+
+    async def handle_DATA(self, server, session, envelope):
+        self.mails.append(envelope.original_content)
+        return "250 OK"
+
+
+def block(folder, db, home, windows, omega, name="", port=0):
     body = HOME if home else ""
     for k, b in SECONDS:
         back = "USE DEFAULT;\n  INSERT INTO T VALUES ({}, :F);\n  COMMIT;".format(b + 3) if home else ""
         body += SECOND.format(db=db, k=k, b=b, b1=b + 1, b2=b + 2, b4=b + 4, back=back,
                               omega=OMEGA.format(k=k, b5=b + 5) if omega else "")
-    body += FILES.format(folder=folder)
+    body += FILES.format(folder=folder, port=port, name=name)
     if windows:
         body += WINDOWS
     return ("EXECUTE UVABLOCK AS\nDECLARE V VARIANT;\nDECLARE F VARIANT;\nDECLARE N INTEGER;\nDECLARE D VARIANT;\n"
@@ -135,7 +152,7 @@ def stored(db):
     return rows, set(re.findall(r"\[(.*)\]", text)), text + r.stderr.decode("utf-8", "replace")
 
 
-def run_case(runner, out, checks, name, script_set, names, windows):
+def run_case(runner, out, checks, sink, port, name, script_set, names, windows):
     folder = os.path.join(out, name)
     os.makedirs(folder)
     db = os.path.join(folder, "w.fdb")
@@ -144,7 +161,7 @@ def run_case(runner, out, checks, name, script_set, names, windows):
     home = names is not None
     path = os.path.join(folder, "script.sql")
     with open(path, "w", encoding=script_set) as f:
-        f.write(block(folder, db, home, windows, script_set == "utf-8"))
+        f.write(block(folder, db, home, windows, script_set == "utf-8", name, port))
     env = dict(os.environ, ISC_USER="SYSDBA", ISC_PASSWORD="masterkey")
     for k in ("DISPLAY", "WAYLAND_DISPLAY"):
         env.pop(k, None)
@@ -175,7 +192,7 @@ def run_case(runner, out, checks, name, script_set, names, windows):
     for k, b in SECONDS:
         want += ["{} use literal 1".format(k), "{} use param 1".format(k), "{} dataset <Ёлка ё>".format(k),
                  "{} cursor eof no".format(k), "{} cursor value <Ёлка ё>".format(k), "{} script <>".format(k)]
-    want += ["file exists yes", "file <текст>"]
+    want += ["file exists yes", "file <текст>", "mail NULL"]
     if windows:
         want += ["typed <Ёжик> 4"]
     missing = [w for w in want if not said(w)]
@@ -206,6 +223,11 @@ def run_case(runner, out, checks, name, script_set, names, windows):
     new = {"Новая{}".format(b) for _, b in SECONDS}
     checks.check(name + ": ExecSQLScript's tables are named in letters", new <= tables, tables)
     checks.check(name + ": the file is named in UTF-8", "Отчёт.txt" in os.listdir(folder), os.listdir(folder))
+    mails = [email.message_from_bytes(m, policy=email.policy.default) for m in sink.mails]
+    mails = [m for m in mails if str(m["Subject"]) == "Тема " + name]
+    checks.check(name + ": the mail's subject and body reach the sink as their letters",
+                 len(mails) == 1 and mails[0].get_body().get_content().strip() == "Текст письма",
+                 [m.as_string()[:600] for m in mails] or got)
     if windows:
         shown = "\n".join(window_texts(os.path.join(folder, "shots")).values())
         checks.check(name + ": the window shows the letters", "Привет из блока" in shown, shown)
@@ -215,10 +237,27 @@ def main():
     runner = os.path.abspath(sys.argv[1])
     checks = Checks()
     only = sys.argv[2:]
-    with tempfile.TemporaryDirectory(prefix="tw_text_sets_") as out:
-        for name, script_set, names, windows in CASES:
-            if not only or name in only:
-                run_case(runner, out, checks, name, script_set, names, windows)
+    sink = Sink()
+    # Another program may take the free port before the sink binds it.
+    for attempt in range(5):
+        with socket.socket() as s:
+            s.bind(("127.0.0.1", 0))
+            port = s.getsockname()[1]
+        controller = Controller(sink, hostname="127.0.0.1", port=port, auth_require_tls=False,
+                                authenticator=lambda *args: AuthResult(success=True, handled=False))
+        try:
+            controller.start()
+            break
+        except Exception:
+            if attempt == 4:
+                raise
+    try:
+        with tempfile.TemporaryDirectory(prefix="tw_text_sets_") as out:
+            for name, script_set, names, windows in CASES:
+                if not only or name in only:
+                    run_case(runner, out, checks, sink, port, name, script_set, names, windows)
+    finally:
+        controller.stop()
     return checks.finish()
 
 
