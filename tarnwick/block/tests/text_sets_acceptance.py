@@ -8,17 +8,20 @@ WIN1251 database: a literal and a parameter through C.T, USE with literals, para
 a value read through one connection stored through another, cursors, uvac_ExecSQLScript and
 uvac_GetObjectScript; then a file name made and found, and a window's text and typed answer
 (offscreen). Each is judged by what the other side holds: isql-fb -ch UTF8 for the database, the
-folder's listing for the file, the sink's message, the plugin's record of the window, the host's callback (tarnwick-run's
+folder's listing for the file, the sink's message, the server's log, the plugin's record of the window, the host's callback (tarnwick-run's
 progress lines, UTF-8) for the block's own texts. A character the target set lacks is an error that
 names it."""
 import email
 import email.policy
+import http.server
 import os
 import re
 import socket
 import subprocess
 import sys
 import tempfile
+import threading
+import urllib.parse
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "functions", "tests"))
 from acceptance_checks import Checks, window_texts  # noqa: E402
@@ -92,6 +95,9 @@ FILES = """  uvac_SaveToFile('{folder}/Отчёт.txt', 'текст', 0);
   R = uvac_smtp_SendMail('127.0.0.1', '{port}', 'mailer', 's3cret', 's@x', 'a@x', NULL, NULL, 'Тема {name}', 'Текст письма',
                          NULL, NULL, NULL, NULL);
   uvac_Progress('mail ' || uvac_IIF(R IS NULL, 'NULL', R));
+  R = uvac_http_OpenSession('URL=http://127.0.0.1:{http}/Путь/{name}');
+  uvac_http_Get(R);
+  uvac_http_CloseSession(R);
 """
 
 WINDOWS = """  R = uvac_MessageDlg('Привет из блока', __mtInformation, __mbOK);
@@ -129,13 +135,27 @@ class Sink:
         return "250 OK"
 
 
-def block(folder, db, home, windows, omega, name="", port=0):
+class Paths(http.server.BaseHTTPRequestHandler):
+    asked = []
+
+    def do_GET(self):
+        Paths.asked.append(self.path)
+        self.send_response(200)
+        self.send_header("Content-Length", "2")
+        self.end_headers()
+        self.wfile.write(b"ok")
+
+    def log_message(self, *args):
+        pass
+
+
+def block(folder, db, home, windows, omega, name="", port=0, http_port=0):
     body = HOME if home else ""
     for k, b in SECONDS:
         back = "USE DEFAULT;\n  INSERT INTO T VALUES ({}, :F);\n  COMMIT;".format(b + 3) if home else ""
         body += SECOND.format(db=db, k=k, b=b, b1=b + 1, b2=b + 2, b4=b + 4, back=back,
                               omega=OMEGA.format(k=k, b5=b + 5) if omega else "")
-    body += FILES.format(folder=folder, port=port, name=name)
+    body += FILES.format(folder=folder, port=port, name=name, http=http_port)
     if windows:
         body += WINDOWS
     return ("EXECUTE UVABLOCK AS\nDECLARE V VARIANT;\nDECLARE F VARIANT;\nDECLARE N INTEGER;\nDECLARE D VARIANT;\n"
@@ -152,7 +172,7 @@ def stored(db):
     return rows, set(re.findall(r"\[(.*)\]", text)), text + r.stderr.decode("utf-8", "replace")
 
 
-def run_case(runner, out, checks, sink, port, name, script_set, names, windows):
+def run_case(runner, out, checks, sink, port, http_port, name, script_set, names, windows):
     folder = os.path.join(out, name)
     os.makedirs(folder)
     db = os.path.join(folder, "w.fdb")
@@ -161,7 +181,7 @@ def run_case(runner, out, checks, sink, port, name, script_set, names, windows):
     home = names is not None
     path = os.path.join(folder, "script.sql")
     with open(path, "w", encoding=script_set) as f:
-        f.write(block(folder, db, home, windows, script_set == "utf-8", name, port))
+        f.write(block(folder, db, home, windows, script_set == "utf-8", name, port, http_port))
     env = dict(os.environ, ISC_USER="SYSDBA", ISC_PASSWORD="masterkey")
     for k in ("DISPLAY", "WAYLAND_DISPLAY"):
         env.pop(k, None)
@@ -228,6 +248,8 @@ def run_case(runner, out, checks, sink, port, name, script_set, names, windows):
     checks.check(name + ": the mail's subject and body reach the sink as their letters",
                  len(mails) == 1 and mails[0].get_body().get_content().strip() == "Текст письма",
                  [m.as_string()[:600] for m in mails] or got)
+    asked = [urllib.parse.unquote(p, errors="strict") for p in Paths.asked if p.endswith(urllib.parse.quote(name))]
+    checks.check(name + ": the HTTP path reaches the server in UTF-8", asked == ["/Путь/" + name], Paths.asked)
     if windows:
         shown = "\n".join(window_texts(os.path.join(folder, "shots")).values())
         checks.check(name + ": the window shows the letters", "Привет из блока" in shown, shown)
@@ -251,13 +273,17 @@ def main():
         except Exception:
             if attempt == 4:
                 raise
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Paths)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
     try:
         with tempfile.TemporaryDirectory(prefix="tw_text_sets_") as out:
             for name, script_set, names, windows in CASES:
                 if not only or name in only:
-                    run_case(runner, out, checks, sink, port, name, script_set, names, windows)
+                    run_case(runner, out, checks, sink, port, server.server_address[1], name, script_set, names,
+                             windows)
     finally:
         controller.stop()
+        server.shutdown()
     return checks.finish()
 
 
