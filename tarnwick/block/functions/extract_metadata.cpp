@@ -233,7 +233,8 @@ struct ExtractCallback {
     std::string prefix;
     ExtractCallback(TUVABlock& caller, const std::string& text) : block(caller, text) {}
 
-    void Wire(TpFIBExtract& x) {
+    // Object names come in the connection's set; the block takes them in UTF-8.
+    void Wire(TpFIBExtract& x, const ToConnection& names) {
         if (!block.Runs()) return;
         x.OnBeforeExtractObjects = [this](int kind, const std::string&) {
             static const char* const prefixes[] = {
@@ -247,8 +248,12 @@ struct ExtractCallback {
             else if (kind == ekPackage) prefix = "Extracting packages: ";
             else if (kind == ekDdlTrigger) prefix = "Extracting DDL triggers: ";
         };
-        x.OnBeforeExtractMetaObject = [this](int, const std::string& name) { block.Notify(Value::text(prefix + name)); };
-        x.OnBeforeExtractData = [this](int, const std::string& name) { block.Notify(Value::text(prefix + name)); };
+        x.OnBeforeExtractMetaObject = [this, &names](int, const std::string& name) {
+            block.Notify(Value::text(prefix + names.Back(name)));
+        };
+        x.OnBeforeExtractData = [this, &names](int, const std::string& name) {
+            block.Notify(Value::text(prefix + names.Back(name)));
+        };
     }
 };
 
@@ -262,7 +267,7 @@ void uvac_ExtractMetadata(CallContext& c) {
     x.SetFileName(scriptFile);
     x.Options |= Bit(eopIncludeComments) | Bit(eopUseDomainDefault);
     ExtractCallback callback(*c.block, TextArg(c, 3));
-    callback.Wire(x);
+    callback.Wire(x, names);
 
     std::vector<std::string> whereClauses;
     if (!Trim(optionsText).empty()) {
