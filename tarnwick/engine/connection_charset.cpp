@@ -1,6 +1,7 @@
 #include "tarnwick/engine/connection_charset.h"
 
 #include "tarnwick/engine/charset_names.h"
+#include "tarnwick/engine/firebird_lexis.h"
 #include "tarnwick/engine/text_routines.h"
 
 #include "fbapi/database.h"
@@ -8,7 +9,9 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <memory>
 
 namespace tarnwick {
@@ -36,6 +39,27 @@ std::string Folded(std::string_view name) {
     for (const char c : UpperCase(Trim(name)))
         if (c != '_' && c != '-') out += c;
     return out;
+}
+
+// Why the text at `rest` cannot go from one set to the other: the character the target lacks,
+// named, or the source's bytes that are no text of its set.
+std::string Unconvertible(std::string_view rest, int fromCharset, int toCharset) {
+    if (fromCharset == kCharsetUtf8 || fromCharset == kCharsetUnicodeFss) {
+        std::size_t n = 1;
+        const unsigned char lead = rest.empty() ? 0 : static_cast<unsigned char>(rest[0]);
+        if (lead >= 0xF0) n = 4;
+        else if (lead >= 0xE0) n = 3;
+        else if (lead >= 0xC0) n = 2;
+        const std::string_view c = rest.substr(0, std::min(n, rest.size()));
+        if (IsUtf8(c) && !c.empty()) {
+            char32_t cp = n == 1 ? lead : lead & (0x7F >> n);
+            for (std::size_t i = 1; i < c.size(); ++i) cp = (cp << 6) | (static_cast<unsigned char>(c[i]) & 0x3F);
+            char code[16];
+            std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(cp));
+            return "Character set " + NameOf(toCharset) + " has no character \"" + std::string(c) + "\" (" + code + ")";
+        }
+    }
+    return "A text of character set " + NameOf(fromCharset) + " is no text of its set";
 }
 
 }  // namespace
@@ -91,8 +115,7 @@ std::string RecodeCharset(std::string_view text, int fromCharset, int toCharset)
             outLeft = out.size() - used;
             continue;
         }
-        throw CharsetError("A text of character set " + NameOf(fromCharset) + " has a character that character set " +
-                           NameOf(toCharset) + " lacks, or is no text of its set");
+        throw CharsetError(Unconvertible(text.substr(text.size() - inLeft), fromCharset, toCharset));
     }
     out.resize(static_cast<std::size_t>(op - out.data()));
     return out;
@@ -139,6 +162,34 @@ std::string ConnectionCharset::FromUtf8(std::string_view utf8, int columnCharset
 std::string ConnectionCharset::To(const ConnectionCharset& other, std::string_view text, int columnCharset,
                                   int otherColumnCharset) const {
     return RecodeCharset(text, SetOf(columnCharset), other.SetOf(otherColumnCharset));
+}
+
+namespace {
+// Whether the literal at pos has an introducer (_WIN1251 '...') before it.
+bool Introduced(std::string_view sql, std::size_t pos) {
+    while (pos > 0 && (sql[pos - 1] == ' ' || sql[pos - 1] == '\t' || sql[pos - 1] == '\r' || sql[pos - 1] == '\n')) --pos;
+    std::size_t start = pos;
+    while (start > 0 && IsSqlNameChar(sql[start - 1])) --start;
+    return start < pos && sql[start] == '_';
+}
+}  // namespace
+
+std::string ConnectionCharset::SqlFromUtf8(std::string_view sql) const {
+    if (!tarnwick::IsUtf8(sql)) return std::string(sql);
+    if (HasSet()) return FromUtf8(sql);
+    std::string out;
+    std::size_t copied = 0;
+    for (std::size_t pos = 0; pos < sql.size();) {
+        const SqlLexeme kind = SqlLexemeAt(sql, pos);
+        const std::size_t end = SkipSqlLexeme(sql, pos).end;
+        if ((kind == SqlLexeme::String || kind == SqlLexeme::QString) && !IsAscii(sql.substr(pos, end - pos)) &&
+            !Introduced(sql, pos)) {
+            out.append(sql.substr(copied, pos - copied)).append("_UTF8 ");
+            copied = pos;
+        }
+        pos = end > pos ? end : pos + 1;
+    }
+    return out.append(sql.substr(copied));
 }
 
 }  // namespace tarnwick

@@ -1,6 +1,5 @@
 #include "tarnwick/block/data/block_data.h"
 
-#include "tarnwick/block/functions/block_text_set.h"
 #include "tarnwick/block/runtime/block_error.h"
 #include "tarnwick/block/utf8.h"
 
@@ -14,12 +13,6 @@ std::atomic<BlockDataResolver> resolver{nullptr};
 
 void RegisterBlockDataResolver(BlockDataResolver r) {
     resolver.store(r);
-    // The character functions of the run time read a block's texts in its script's set.
-    RegisterBlockTextSetResolver([](TUVABlock* block) {
-        const BlockDataResolver data = resolver.load();
-        BlockData* d = data ? data(block) : nullptr;
-        return d ? d->TextCharset().SetOf() : kCharsetUtf8;
-    });
 }
 
 BlockData& DataOf(TUVABlock* block) {
@@ -40,11 +33,6 @@ BlockConnection* BlockData::FindDefault() const {
     // Every built-in call asks for it: kept by handle, no walk through the table.
     auto* c = default_ ? handles_.find<BlockConnection>(Value::int32(default_)) : nullptr;
     return c && c->IsDefault() ? c : nullptr;
-}
-
-ConnectionCharset BlockData::TextCharset() const {
-    const BlockConnection* script = FindDefault();
-    return script ? script->Charset() : ConnectionCharset();
 }
 
 BlockConnection* BlockData::FindByName(const std::string& name) const {

@@ -45,9 +45,6 @@ public:
     // Connections.
     BlockConnection& CreateDefault(ScriptDatabase* database, ScriptTransaction* transaction);
     BlockConnection* FindDefault() const;
-    // The set the block's own texts (its literals, the names it gives) are in: that of the
-    // connection its script runs over; UTF-8 without one.
-    ConnectionCharset TextCharset() const;
     BlockConnection* FindByName(const std::string& name) const;
     BlockConnection* Current() const;
     void SetCurrent(const BlockConnection& connection) { current_ = connection.handle(); }

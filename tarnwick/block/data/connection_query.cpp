@@ -44,10 +44,17 @@ public:
     void Prepare() override {
         if (!tr_.Active()) tr_.Start();
         statement_.emplace(db_.Handle());
-        statement_->prepare(tr_.Handle(), sql_, paramCheck_);
+        std::string sent;
+        try {
+            sent = Charset().SqlFromUtf8(sql_);
+        } catch (const CharsetError& e) {
+            throw BlockError(BlockError::Kind::Conversion, std::string("The statement's text: ") + e.what());
+        }
+        statement_->prepare(tr_.Handle(), sent, paramCheck_);
+        prepared_ = sql_;
     }
     void Open() override {
-        if (!statement_ || statement_->sql() != sql_) Prepare();
+        if (!statement_ || prepared_ != sql_) Prepare();
         if (!tr_.Active()) tr_.Start();
         statement_->close();
         statement_->execute(tr_.Handle());
@@ -77,7 +84,7 @@ public:
     int FieldCount() const override { return statement_ ? static_cast<int>(statement_->columns().size()) : 0; }
     std::string FieldName(int i) const override {
         const fbapi::Column& c = column(i);
-        return c.alias.empty() ? c.name : c.alias;
+        return Charset().ToUtf8OrAsIs(c.alias.empty() ? c.name : c.alias);
     }
     bool IsNull(int i) override {
         column(i);
@@ -87,23 +94,22 @@ public:
         const fbapi::Column& c = column(i);
         if (eof_ && fetched_ == 0) return Value();
         Value v = ColumnValueOf(*statement_, i);
-        if (v.type() != ValueType::Text || !c.isText()) return v;
-        return Value::text(Recode(v.asText(), c.charset, ValueCharset(i), c.alias.empty() ? c.name : c.alias));
+        if (v.type() != ValueType::Text || !c.isText() || ValueCharset(i) >= 0) return v;
+        return Value::text(Recode(v.asText(), c.charset, kCharsetUtf8, FieldName(i)));
     }
     int ParamCount() const override { return statement_ ? static_cast<int>(statement_->params().size()) : 0; }
     std::string ParamName(int i) const override {
         if (!statement_ || i < 0 || i >= ParamCount()) return {};
-        return statement_->paramNames()[i];
+        return Charset().ToUtf8OrAsIs(statement_->paramNames()[i]);
     }
     void SetParamValue(int i, const Value& v) override {
         if (!statement_) Prepare();
         if (v.type() == ValueType::Text && i >= 0 && static_cast<std::size_t>(i) < statement_->params().size()) {
             const fbapi::Column& p = statement_->params()[static_cast<std::size_t>(i)];
-            // Bytes that are no UTF-8 over a connection without a set (a script's in another set)
-            // go as they stand, as the connection sends its statements.
-            if (p.isText() && (Charset().HasSet() || IsUtf8(v.asText()))) {
-                const int set = p.charset == kCharsetNone || p.charset == kCharsetOctets ? p.charset : -1;
-                statement_->set(i, ToFirebird(Value::text(Recode(v.asText(), set, p.charset, ParamName(i)))));
+            // Bytes that are no UTF-8 are no text of the block's (a NONE column's bytes): they go
+            // as they stand, and so into a NONE or OCTETS parameter.
+            if (p.isText() && p.charset != kCharsetNone && p.charset != kCharsetOctets && IsUtf8(v.asText())) {
+                statement_->set(i, ToFirebird(Value::text(Recode(v.asText(), kCharsetUtf8, p.charset, ParamName(i)))));
                 return;
             }
         }
@@ -127,10 +133,11 @@ private:
         }
         return *set_;
     }
-    // A text of one column's set (-1: the connection's own) in another's, through the connection's rule.
+    // A text between UTF-8 (kCharsetUtf8) and a column of the connection, through the connection's rule.
     std::string Recode(const std::string& text, int from, int to, const std::string& name) const {
         try {
-            const int a = Charset().SetOf(from), b = Charset().SetOf(to);
+            const int a = from == kCharsetUtf8 ? from : Charset().SetOf(from);
+            const int b = to == kCharsetUtf8 ? to : Charset().SetOf(to);
             return a == b ? text : RecodeCharset(text, a, b);
         } catch (const CharsetError& e) {
             throw BlockError(BlockError::Kind::Conversion, (name.empty() ? std::string("A value") : name) + ": " + e.what());
@@ -147,6 +154,7 @@ private:
     ScriptDatabase& db_;
     ScriptTransaction& tr_;
     std::optional<fbapi::Statement> statement_;
+    std::string prepared_;  // the block's text of the prepared statement, before it went to the connection's set
     mutable std::optional<ConnectionCharset> set_;
     bool open_ = false;
     bool eof_ = true;
@@ -304,9 +312,6 @@ FieldDef FieldDefOf(const fbapi::Column& c) {
     return f;
 }
 
-ConnectionCharset TextCharsetOf(const ConnectionQuery& query) {
-    return query.Kind() == ctODBC ? ConnectionCharset() : ConnectionCharset(query.TextCharset());
-}
 
 std::string ColumnTypeTextOf(const fbapi::Column& c, int dialect) {
     const int fieldType = SQLTypeToFieldType(c.sqlType);

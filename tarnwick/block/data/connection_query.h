@@ -60,16 +60,18 @@ public:
     // Without regard to case; -1 when none.
     int FieldIndex(std::string_view name) const;
     virtual bool IsNull(int i) = 0;
-    // NULL for NULL; a text blob as its text; exact numbers exact. Texts are in the connection's
-    // own set (ValueCharset): over one without a set, a column's text is taken from the column's
-    // set into UTF-8, as the connection's other texts come.
+    // NULL for NULL; a text blob as its text; exact numbers exact. Texts are UTF-8, taken from the
+    // connection's set (over one without a set, from the column's own); a NONE or OCTETS column's
+    // bytes pass as they are (ValueCharset).
     virtual Value FieldValue(int i) = 0;
     // Raises when no field has that name.
     Value FieldValueByName(std::string_view name);
 
     virtual int ParamCount() const = 0;
     virtual std::string ParamName(int i) const = 0;
-    // A text is taken from the connection's own set into the parameter's (as FieldValue, back).
+    // A UTF-8 text goes in the connection's set (the parameter's own over one without a set); a
+    // character that set lacks is an error naming it. The statement text goes the same way, and
+    // field and parameter names come back in UTF-8.
     virtual void SetParamValue(int i, const Value& v) = 0;
 
     // The dataset field a column fills, and the SQL type text of the column ("" when the layer has none).
@@ -80,14 +82,15 @@ public:
     virtual const fbapi::Statement* CurrentRow() const { return nullptr; }
     // Whether the result column is NOT NULL; false where the layer does not say.
     virtual bool FieldRequired(int) const { return false; }
-    // The character set the connection hands texts in (its lc_ctype); "" when the layer has none.
+    // The character set the connection hands texts in (its lc_ctype), for readers of CurrentRow;
+    // "" when the layer has none.
     virtual std::string TextCharset() const { return {}; }
     // The Firebird set a text column's values come in, as the server describes it (OCTETS for
     // columns of no text); -1 where the layer does not say (the connection's set decides,
     // tarnwick/engine/connection_charset.h).
     virtual int FieldCharset(int) const { return -1; }
-    // The set FieldValue's texts are in, for the calls of ConnectionCharset: the connection's own
-    // (-1), or the column's when that is NONE or OCTETS, whose bytes pass unchanged.
+    // The set FieldValue's texts are in: UTF-8 (-1), or the column's when that is NONE or OCTETS,
+    // whose bytes pass unchanged.
     int ValueCharset(int i) const {
         const int c = FieldCharset(i);
         return c == kCharsetNone || c == kCharsetOctets ? c : -1;
@@ -106,8 +109,6 @@ std::unique_ptr<ConnectionQuery> NewFirebirdQuery(int kind, ScriptDatabase& data
 std::unique_ptr<ConnectionQuery> NewOdbcQuery(std::shared_ptr<OdbcConnection> connection, bool bidirectional,
                                               int cursorType);
 
-// The set a query's texts come in: its connection's (UTF-8 for ODBC).
-ConnectionCharset TextCharsetOf(const ConnectionQuery& query);
 
 // The dataset field of a Firebird result column, and its SQL type text.
 FieldDef FieldDefOf(const fbapi::Column& column);

@@ -105,7 +105,7 @@ bool BlockConnection::CreateTableFromQuery(const std::string& table, ConnectionQ
         std::string sql = "CREATE TABLE " + FormatName(table) + " (\r\n";
         for (int i = 0, n = query.FieldCount(); i < n; ++i) {
             if (i > 0) sql += ",\r\n";
-            const std::string name = TextCharsetOf(query).To(Charset(), query.FieldName(i));
+            const std::string name = query.FieldName(i);
             const std::string type =
                 query.Kind() == ctODBC ? OdbcColumnType(query.FieldDefinition(i)) : query.ColumnTypeText(i);
             sql += "    " + (upper ? UpperCase(name) : QuoteIdentifier(name)) + " " + type;
@@ -114,7 +114,7 @@ bool BlockConnection::CreateTableFromQuery(const std::string& table, ConnectionQ
         ScriptTransaction tr(kWriteParams);
         tr.SetDatabase(db_);
         tr.Start();
-        tr.ExecuteImmediate(sql);
+        tr.ExecuteImmediate(Charset().SqlFromUtf8(sql));
         tr.Commit();
         return true;
     } catch (const std::exception&) {

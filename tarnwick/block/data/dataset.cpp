@@ -9,10 +9,10 @@ void BlockDataset::FillFrom(ConnectionQuery& query, bool firstRowFetched) {
     ColumnTypes.clear();
     ColumnRequired.clear();
     ColumnCharsets.clear();
-    TextCharset = query.TextCharset();
     const int n = query.FieldCount();
     for (int i = 0; i < n; ++i) {
         fields.push_back(query.FieldDefinition(i));
+        fields.back().name = query.FieldName(i);  // UTF-8, as the block names it
         if (query.Kind() != ctODBC) ColumnTypes.push_back(query.ColumnTypeText(i));
         ColumnRequired.push_back(query.FieldRequired(i));
         ColumnCharsets.push_back(query.ValueCharset(i));

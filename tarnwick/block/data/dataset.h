@@ -22,8 +22,7 @@ public:
     MemTable Table;
     std::vector<std::string> ColumnTypes;
     std::vector<bool> ColumnRequired;   // NOT NULL columns, as the query described them
-    std::vector<int> ColumnCharsets;    // the set each column's texts are in (ConnectionQuery::ValueCharset)
-    std::string TextCharset;   // the lc_ctype its texts came in
+    std::vector<int> ColumnCharsets;    // the set each column's texts are in: UTF-8 (-1), NONE or OCTETS
 
     // Replaces structure and rows with the query's. The query is open; when it already stands on
     // its first row (fetched) that row is the first one taken. The table ends on its first row.

@@ -191,7 +191,7 @@ public:
             const auto u = static_cast<std::size_t>(i);
             fields_.push_back(ExportFieldOf(t_.field(i), u < d.ColumnTypes.size() ? d.ColumnTypes[u] : std::string()));
             fields_.back().required = u < d.ColumnRequired.size() && d.ColumnRequired[u];
-            if (u < d.ColumnCharsets.size()) fields_.back().charset = d.ColumnCharsets[u];
+            fields_.back().charset = u < d.ColumnCharsets.size() && d.ColumnCharsets[u] >= 0 ? d.ColumnCharsets[u] : kCharsetUtf8;
         }
     }
 
@@ -228,7 +228,9 @@ void ExportDatasetToFile(BlockDataset& dataset, const std::string& fileName, con
                          const std::string& options) {
     if (!dataset.Table.active()) throw BlockError(BlockError::Kind::Operation, "Dataset not active!");
     TableRows rows(dataset);
-    Run(rows, fileName, type, options, dataset.TextCharset);
+    // Its texts are UTF-8 and its NONE and OCTETS columns' bytes pass: the rule of a connection
+    // without a set whose columns are UTF-8.
+    Run(rows, fileName, type, options, "NONE");
 }
 
 }  // namespace tarnwick::block::data

@@ -56,15 +56,12 @@ cube::MemberValue memberOf(const Value& v, cube::WrapTo wrap) {
     }
 }
 
-// The file is UTF-8 whatever the connection: its texts (field names, the block's aliases and
-// SELECT, member texts by their columns' sets) are taken from the connection's set.
+// The file is UTF-8, as the block's texts and the query's are.
 void buildAndSave(CallContext& c, data::ConnectionQuery& q, const std::string& fileName, const std::string& sql) {
-    const ConnectionCharset connection = data::TextCharsetOf(q);
-    const auto utf8 = [&](const std::string& text, int charset = -1) {
-        std::string out = connection.ToUtf8(text, charset);
+    const auto utf8 = [&](const std::string& text) {
         // bytes of set NONE that are no UTF-8 cannot stand in the file
-        if (!IsUtf8(out)) throw CharsetError("A text of character set NONE is no UTF-8: the cube file cannot hold it");
-        return out;
+        if (!IsUtf8(text)) throw CharsetError("A text of character set NONE is no UTF-8: the cube file cannot hold it");
+        return text;
     };
     std::vector<cube::DimensionSpec> dims;
     std::vector<int> dimFields;
@@ -94,7 +91,7 @@ void buildAndSave(CallContext& c, data::ConnectionQuery& q, const std::string& f
         for (std::size_t d = 0; d < dims.size(); ++d) {
             k.push_back(memberOf(q.FieldValue(dimFields[d]), dims[d].wrapTo));
             if (k.back().kind == cube::MemberValue::Kind::Text)
-                k.back().text = utf8(k.back().text, q.ValueCharset(dimFields[d]));
+                k.back().text = utf8(k.back().text);
         }
         std::vector<std::optional<double>> v;
         for (int f : measureFields) {

@@ -49,20 +49,6 @@ std::vector<std::string> TableList(std::string text) {
     return names;
 }
 
-// The comparer takes names in UTF-8; a block's texts are in the set of the connection its script
-// runs over (a CP1251 script over a WIN1251 connection). A name that already reads as UTF-8 stays.
-void NamesToUtf8(CallContext& c, std::vector<std::string>& names) {
-    const ConnectionCharset set = data::DataOf(c.block).TextCharset();
-    for (std::string& name : names) {
-        if (IsUtf8(name)) continue;
-        try {
-            name = set.ToUtf8(name);
-        } catch (const CharsetError&) {
-            // no set reads it (a CP1251 block of a script without a connection): the comparer
-            // takes such a name as each connection's own bytes
-        }
-    }
-}
 
 // A bare item is the word alone; a value item is Name=Value with the name in any case and the
 // value exactly as given.
@@ -151,8 +137,6 @@ void uvac_CompareTables(CallContext& c) {
     std::vector<std::string> targets = TableList(TextArg(c, 3));
     if (masters.size() != targets.size()) Fail("Number of master and target tables doesn't match");
     if (masters.empty()) Fail("No table to compare");
-    NamesToUtf8(c, masters);
-    NamesToUtf8(c, targets);
     const std::string scriptFile = TextArg(c, 4);
 
     TUVATableComparer comparer;

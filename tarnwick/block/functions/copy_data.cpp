@@ -75,23 +75,15 @@ BlockConnection* ConnectionArg(CallContext& c, std::size_t i) {
     return data::DataOf(c.block).Handles().find<BlockConnection>(v);
 }
 
-// The source's value for a destination column: blobs as text, ODBC booleans as 1 or 0, texts
-// taken from the source's set into the destination column's.
-Value ColumnValue(ConnectionQuery& source, const ConnectionCharset& from, int i,
-                  const BlockConnection::TableField& column, const ConnectionCharset& to) {
+// The source's value for a destination column: blobs as text, ODBC booleans as 1 or 0; texts are
+// UTF-8 between the two queries, each converting at its own connection.
+Value ColumnValue(ConnectionQuery& source, int i, const BlockConnection::TableField& column) {
     if (source.IsNull(i)) return Value();
     Value v = source.FieldValue(i);
     if (v.isNull()) return v;
     if (column.fieldType == kBlobFieldType && v.type() != ValueType::Text) v = Value::text(toText(v));
     if (source.Kind() == data::ctODBC && v.type() == ValueType::Boolean) return Value::int32(v.asBoolean() ? 1 : 0);
-    if (v.type() != ValueType::Text) return v;
-    try {
-        // The destination's own set: binding takes it on into the column's.
-        const int own = column.charset == kCharsetNone || column.charset == kCharsetOctets ? column.charset : -1;
-        return Value::text(from.To(to, v.asText(), source.ValueCharset(i), own));
-    } catch (const CharsetError& e) {
-        throw CharsetError("Column " + column.name + ": " + e.what());
-    }
+    return v;
 }
 
 void uvac_CopyData(CallContext& c) {
@@ -103,11 +95,8 @@ void uvac_CopyData(CallContext& c) {
     if (!destination->IsFirebird()) Fail("Destination connection must be InterBase/Firebird connection.");
     if (!destination->Database() || !destination->Database()->Connected())
         Fail("The destination connection is not connected.");
-    // The block's texts are in its script's set; the table's name goes to the destination, the
-    // SELECT to the source, each in its own.
-    const ConnectionCharset blockSet = data::DataOf(c.block).TextCharset();
-    const std::string tableArg = c.arg(2).isNull() ? std::string() : blockSet.To(destination->Charset(), toText(c.arg(2)));
-    const std::string select = c.arg(3).isNull() ? std::string() : blockSet.To(source->Charset(), toText(c.arg(3)));
+    const std::string tableArg = c.arg(2).isNull() ? std::string() : toText(c.arg(2));
+    const std::string select = c.arg(3).isNull() ? std::string() : toText(c.arg(3));
     if (!CachedRegExpr(R"((?i)^SELECT[\x01-\x20]+)").Matches(Trim(RemoveSQLComments(select, true))))
         Fail("Invalid SELECT statement.");
 
@@ -153,7 +142,7 @@ void uvac_CopyData(CallContext& c) {
     tr.SetDatabase(&db);
     if (emptyTable) {
         tr.Start();
-        tr.ExecuteImmediate("DELETE FROM " + target);
+        tr.ExecuteImmediate(destination->Charset().SqlFromUtf8("DELETE FROM " + target));
         tr.Commit();
     }
     auto insert = data::NewFirebirdQuery(destination->Kind(), db, tr);
@@ -163,13 +152,12 @@ void uvac_CopyData(CallContext& c) {
     tr.Start();
     insert->Prepare();
 
-    const ConnectionCharset from = data::TextCharsetOf(*query), to = destination->Charset();
     std::int64_t count = 0;
     std::int64_t committed = 0;
     try {
         for (; !query->Eof(); query->Next()) {
             for (std::size_t i = 0; i < columns.size(); ++i)
-                insert->SetParamValue(static_cast<int>(i), ColumnValue(*query, from, static_cast<int>(i), columns[i], to));
+                insert->SetParamValue(static_cast<int>(i), ColumnValue(*query, static_cast<int>(i), columns[i]));
             insert->Open();
             ++count;
             callback.Notify(Value::integer(count));

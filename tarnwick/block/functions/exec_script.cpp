@@ -98,13 +98,15 @@ void uvac_ExecSQLScript(CallContext& c) {
     executor.AbortOnError = abortOnError;
     executor.SetServerVersion(serverKind);
 
+    // The executor's texts are its connection's; the block's are UTF-8.
+    const auto utf8 = [&executor](const std::string& text) { return executor.TextCharset().ToUtf8OrAsIs(text); };
     std::string pending;  // the line of the statement that runs, until the next one
     std::string errors;
     executor.OnBeforeExecuteStatement = [&](TScriptStatement& st) {
         pending.clear();
         const std::string text = GetStatementProgressText(st);
         if (text.empty()) return;
-        pending = "(Line: " + std::to_string(st.line - 1) + ") : " + text;
+        pending = "(Line: " + std::to_string(st.line - 1) + ") : " + utf8(text);
         if (st.kind == kind::ExecuteUVABlock) {
             progress.Notify(pending, 1);
             pending.clear();
@@ -115,9 +117,9 @@ void uvac_ExecSQLScript(CallContext& c) {
         pending += succeeded ? " Successful" : " FAILED!";
         progress.Notify(pending, 2);
     };
-    executor.OnProgress = [&](TpFIBScript&, const std::string& message) { progress.Notify(message, 3); };
+    executor.OnProgress = [&](TpFIBScript&, const std::string& message) { progress.Notify(utf8(message), 3); };
     executor.OnError = [&](EScriptError& e) {
-        const std::string report = ErrorReport(e);
+        const std::string report = utf8(ErrorReport(e));
         errors += report + kCrLf + kCrLf;
         progress.Notify(report, -1);
     };
@@ -133,7 +135,15 @@ void uvac_ExecSQLScript(CallContext& c) {
     if (NamesExistingFile(script)) {
         executor.ExecuteFile(Trim(script));
     } else {
-        executor.ScriptText = script;
+        // The text goes in the set of the connection it runs on (a file runs as it is written;
+        // over NONE, as isql-fb sends a UTF-8 script); a script that connects itself takes the
+        // block's UTF-8.
+        try {
+            const bool recode = connection && connection->Charset().HasSet() && IsUtf8(script);
+            executor.ScriptText = recode ? connection->Charset().FromUtf8(script) : script;
+        } catch (const CharsetError& e) {
+            throw BlockError(BlockError::Kind::Conversion, std::string("The script's text: ") + e.what());
+        }
         executor.ExecuteScript();
     }
     if (!errors.empty()) c.result = Value::text(errors);

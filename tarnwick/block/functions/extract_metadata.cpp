@@ -168,22 +168,22 @@ std::vector<ListItem> CommaItems(const std::string& text) {
     return items;
 }
 
-// A block's texts are in the set of its script's connection (UTF-8 without one); the extractor
-// matches names, and sends its WHERE clauses, in the set of the connection it reads.
+// A block's texts are UTF-8; the extractor matches names, and sends its WHERE clauses, in the set
+// of the connection it reads, and writes its script in that set (UTF-8 over one without).
 class ToConnection {
 public:
-    ToConnection(CallContext& c, ScriptDatabase& db)
-        : from_(data::DataOf(c.block).TextCharset()), to_(ConnectionCharset::Of(db.Handle())) {}
+    ToConnection(CallContext&, ScriptDatabase& db) : to_(ConnectionCharset::Of(db.Handle())) {}
     std::string operator()(const std::string& text) const {
         try {
-            return from_.To(to_, text);
+            return to_.FromUtf8(text);
         } catch (const CharsetError&) {
-            return text;  // no text of the block's set, or one the connection cannot hold: as it stands
+            return text;  // no UTF-8, or a name the connection cannot hold: as it stands, found nowhere
         }
     }
+    std::string Back(const std::string& script) const { return to_.ToUtf8OrAsIs(script); }
 
 private:
-    ConnectionCharset from_, to_;
+    ConnectionCharset to_;
 };
 
 // Object names arrive upper-cased, as the server folds names written without quotes; a name
@@ -233,7 +233,8 @@ struct ExtractCallback {
     std::string prefix;
     ExtractCallback(TUVABlock& caller, const std::string& text) : block(caller, text) {}
 
-    void Wire(TpFIBExtract& x) {
+    // Object names come in the connection's set; the block takes them in UTF-8.
+    void Wire(TpFIBExtract& x, const ToConnection& names) {
         if (!block.Runs()) return;
         x.OnBeforeExtractObjects = [this](int kind, const std::string&) {
             static const char* const prefixes[] = {
@@ -247,8 +248,12 @@ struct ExtractCallback {
             else if (kind == ekPackage) prefix = "Extracting packages: ";
             else if (kind == ekDdlTrigger) prefix = "Extracting DDL triggers: ";
         };
-        x.OnBeforeExtractMetaObject = [this](int, const std::string& name) { block.Notify(Value::text(prefix + name)); };
-        x.OnBeforeExtractData = [this](int, const std::string& name) { block.Notify(Value::text(prefix + name)); };
+        x.OnBeforeExtractMetaObject = [this, &names](int, const std::string& name) {
+            block.Notify(Value::text(prefix + names.Back(name)));
+        };
+        x.OnBeforeExtractData = [this, &names](int, const std::string& name) {
+            block.Notify(Value::text(prefix + names.Back(name)));
+        };
     }
 };
 
@@ -262,7 +267,7 @@ void uvac_ExtractMetadata(CallContext& c) {
     x.SetFileName(scriptFile);
     x.Options |= Bit(eopIncludeComments) | Bit(eopUseDomainDefault);
     ExtractCallback callback(*c.block, TextArg(c, 3));
-    callback.Wire(x);
+    callback.Wire(x, names);
 
     std::vector<std::string> whereClauses;
     if (!Trim(optionsText).empty()) {
@@ -377,7 +382,8 @@ bool ObjectExists(ScriptDatabase& db, std::int64_t kind, const std::string& name
 void uvac_GetObjectScript(CallContext& c) {
     c.result = Value();
     ScriptDatabase& db = DatabaseArg(c);
-    const std::string objectName = ToConnection(c, db)(TextArg(c, 1));
+    const ToConnection toConnection(c, db);
+    const std::string objectName = toConnection(TextArg(c, 1));
     const std::int64_t objectType = c.arg(2).isNull() ? 0 : toInt64(c.arg(2));
     const std::string optionsText = TextArg(c, 3);
     TpFIBExtract x;
@@ -417,7 +423,7 @@ void uvac_GetObjectScript(CallContext& c) {
     SetupKeywords(x);
     std::vector<std::string> lines;
     x.ExtractToStrings(lines);
-    c.result = Value::text(JoinLines(lines));
+    c.result = Value::text(toConnection.Back(JoinLines(lines)));
 }
 
 void uvac_GetViewRecreateScript(CallContext& c) {
@@ -458,7 +464,7 @@ void uvac_GetViewRecreateScript(CallContext& c) {
     x.BodySwitch = &formatter;
     std::vector<std::string> lines;
     x.ExtractToStrings(lines);
-    c.result = Value::text(JoinLines(lines));
+    c.result = Value::text(toConnection.Back(JoinLines(lines)));
 }
 
 const BodyEntry kBodies[] = {

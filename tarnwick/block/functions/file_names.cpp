@@ -119,12 +119,8 @@ std::string Turned(std::string_view s) {
     return out;
 }
 
-// The characters of the block's set (the bytes of an 8-bit one).
 void uvac_StringTurn(CallContext& c) {
-    const std::string s = toText(c.arg(0));
-    const BlockTextSet set(c.block);
-    std::string out;
-    c.result = Value::text(set.FromUtf8(Turned(set.ToUtf8(s)), out) ? out : Turned(s));
+    c.result = Value::text(Turned(toText(c.arg(0))));
 }
 
 void uvac_GetEnvironmentVariable(CallContext& c) {

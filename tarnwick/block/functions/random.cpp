@@ -36,7 +36,7 @@ void uvac_Random2(CallContext& c) {
 }
 
 void uvac_RandomChar(CallContext& c) {
-    c.result = Value::text(characterOf(drawBetween(toInt64(c.arg(0)), toInt64(c.arg(1)), "uvac_RandomChar"), BlockTextSet(c.block)));
+    c.result = Value::text(characterOf(drawBetween(toInt64(c.arg(0)), toInt64(c.arg(1)), "uvac_RandomChar")));
 }
 
 void uvac_RandomString(CallContext& c) {
@@ -44,8 +44,7 @@ void uvac_RandomString(CallContext& c) {
     const std::int64_t minOrd = toInt64(c.arg(2)), maxOrd = toInt64(c.arg(3));
     std::string out;
     const std::int64_t length = drawBetween(minLength, maxLength, "uvac_RandomString");
-    const BlockTextSet set(c.block);
-    for (std::int64_t i = 0; i < length; ++i) out += characterOf(drawBetween(minOrd, maxOrd, "uvac_RandomString"), set);
+    for (std::int64_t i = 0; i < length; ++i) out += characterOf(drawBetween(minOrd, maxOrd, "uvac_RandomString"));
     c.result = Value::text(std::move(out));
 }
 

@@ -162,19 +162,14 @@ Sources ReadSources(BlockConnection& connection, ScriptDatabase& db, const std::
     return out;
 }
 
-// The name argument is a text of the block, in its script's set; the system tables are read in the
-// set of the connection recompiled on.
-std::string WantedName(CallContext& c, const BlockConnection& connection) {
-    if (c.arg(1).isNull()) return {};
-    return data::DataOf(c.block).TextCharset().To(connection.Charset(), toText(c.arg(1)));
-}
+std::string WantedName(CallContext& c) { return c.arg(1).isNull() ? std::string() : toText(c.arg(1)); }
 
 void uvac_RecompileProcedure(CallContext& c) {
     c.result = Value::text("");
     BlockConnection* connection = RecompileConnection(c);
     if (!connection) return;
     ScriptDatabase& db = *connection->Database();
-    const std::string wanted = WantedName(c, *connection);
+    const std::string wanted = WantedName(c);
     const bool one = !Trim(wanted).empty();
 
     // Packaged procedures are altered with their package, system ones never.
@@ -203,7 +198,8 @@ void uvac_RecompileProcedure(CallContext& c) {
         tr.SetDatabase(&db);
         try {
             tr.Start();
-            tr.ExecuteImmediate(sql);
+            // The source came in UTF-8 and goes back as the server gave it, introducers and all.
+            tr.ExecuteImmediate(connection->Charset().FromUtf8(sql));
             tr.Commit();
         } catch (const std::exception& e) {
             if (tr.Active()) tr.Rollback();
@@ -215,8 +211,9 @@ void uvac_RecompileProcedure(CallContext& c) {
             if (!p.hasDescription) continue;
             try {
                 tr.Start();
-                tr.ExecuteImmediate("COMMENT ON PARAMETER " + procName + "." + connection->FormatName(p.name) +
-                                    " IS " + SqlStringLiteral(p.description, false, false));
+                tr.ExecuteImmediate(connection->Charset().FromUtf8(
+                    "COMMENT ON PARAMETER " + procName + "." + connection->FormatName(p.name) + " IS " +
+                    SqlStringLiteral(p.description, false, false)));
                 tr.Commit();
             } catch (const std::exception&) {
                 if (tr.Active()) tr.Rollback();  // a parameter the failed ALTER did not keep
@@ -231,7 +228,7 @@ void uvac_RecompileTrigger(CallContext& c) {
     BlockConnection* connection = RecompileConnection(c);
     if (!connection) return;
     ScriptDatabase& db = *connection->Database();
-    const std::string wanted = WantedName(c, *connection);
+    const std::string wanted = WantedName(c);
     const bool one = !Trim(wanted).empty();
 
     const Sources triggers = ReadSources(
@@ -249,7 +246,7 @@ void uvac_RecompileTrigger(CallContext& c) {
         tr.SetDatabase(&db);
         try {
             tr.Start();
-            tr.ExecuteImmediate("ALTER TRIGGER " + connection->FormatName(name) + kCrLf + Trim(source));
+            tr.ExecuteImmediate(connection->Charset().FromUtf8("ALTER TRIGGER " + connection->FormatName(name) + kCrLf + Trim(source)));
             tr.Commit();
         } catch (const std::exception& e) {
             if (tr.Active()) tr.Rollback();

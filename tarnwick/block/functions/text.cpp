@@ -1,6 +1,5 @@
 // Text functions: cutting, case, quoting, joining, searching and replacing. Positions and lengths
 // count characters (code points).
-#include "tarnwick/block/functions/block_text_set.h"
 #include "tarnwick/block/functions/bodies.h"
 #include "tarnwick/block/functions/constants.h"
 #include "tarnwick/block/functions/text_helpers.h"
@@ -27,9 +26,7 @@ void uvac_Copy(CallContext& c) {
     const auto cut = [&](std::string_view t) {
         return std::string(CodePointSlice(t, static_cast<std::size_t>(index - 1), static_cast<std::size_t>(count)));
     };
-    const BlockTextSet set(c.block);
-    std::string out;
-    c.result = Value::text(set.FromUtf8(cut(set.ToUtf8(s)), out) ? out : cut(s));
+    c.result = Value::text(cut(s));
 }
 
 void uvac_Trim(CallContext& c) {
@@ -40,27 +37,22 @@ void uvac_Trim(CallContext& c) {
     c.result = Value::text(std::string(trimControls(toText(c.arg(0)))));
 }
 
-void uvac_Chr(CallContext& c) { c.result = Value::text(characterOf(toInt64(c.arg(0)), BlockTextSet(c.block))); }
+void uvac_Chr(CallContext& c) { c.result = Value::text(characterOf(toInt64(c.arg(0)))); }
 
 void uvac_Ord(CallContext& c) {
     if (c.arg(0).isNull()) {
         c.result = Value::int32(0);
         return;
     }
-    c.result = Value::int32(codeOfFirstCharacter(toText(c.arg(0)), BlockTextSet(c.block)));
+    c.result = Value::int32(codeOfFirstCharacter(toText(c.arg(0))));
 }
 
 void uvac_Length(CallContext& c) {
-    c.result = Value::integer(static_cast<std::int64_t>(CodePointCount(BlockTextSet(c.block).ToUtf8(toText(c.arg(0))))));
+    c.result = Value::integer(static_cast<std::int64_t>(CodePointCount(toText(c.arg(0)))));
 }
 
-// A letter the block's set lacks in the other case keeps its case.
-void uvac_AnsiUpperCase(CallContext& c) {
-    c.result = Value::text(BlockTextSet(c.block).Mapped(toText(c.arg(0)), [](std::string_view u) { return utf8::toUpper(u); }));
-}
-void uvac_AnsiLowerCase(CallContext& c) {
-    c.result = Value::text(BlockTextSet(c.block).Mapped(toText(c.arg(0)), [](std::string_view u) { return utf8::toLower(u); }));
-}
+void uvac_AnsiUpperCase(CallContext& c) { c.result = Value::text(utf8::toUpper(toText(c.arg(0)))); }
+void uvac_AnsiLowerCase(CallContext& c) { c.result = Value::text(utf8::toLower(toText(c.arg(0)))); }
 
 void uvac_IntToHex(CallContext& c) {
     const std::int64_t v = toInt64(c.arg(0));
@@ -96,8 +88,7 @@ void uvac_Pos(CallContext& c) {
         c.result = Value::int32(0);
         return;
     }
-    const BlockTextSet set(c.block);
-    c.result = Value::integer(static_cast<std::int64_t>(utf8::find(set.ToUtf8(toText(c.arg(0))), set.ToUtf8(toText(c.arg(1))))));
+    c.result = Value::integer(static_cast<std::int64_t>(utf8::find(toText(c.arg(0)), toText(c.arg(1)))));
 }
 
 void uvac_StringReplace(CallContext& c) {
@@ -105,17 +96,7 @@ void uvac_StringReplace(CallContext& c) {
     const std::string oldPattern = toText(c.arg(1));
     const std::string newPattern = toText(c.arg(2));
     const std::int64_t flags = toInt64(c.arg(3));
-    if ((flags & 2) == 0) {
-        c.result = Value::text(replaceText(s, oldPattern, newPattern, (flags & 1) != 0, false));
-        return;
-    }
-    // Letters of either case are found in the block's set; the result holds only the texts' own
-    // characters, so it goes back whole.
-    const BlockTextSet set(c.block);
-    const std::string utf8 =
-        replaceText(set.ToUtf8(s), set.ToUtf8(oldPattern), set.ToUtf8(newPattern), (flags & 1) != 0, true);
-    std::string out;
-    c.result = Value::text(set.FromUtf8(utf8, out) ? out : replaceText(s, oldPattern, newPattern, (flags & 1) != 0, true));
+    c.result = Value::text(replaceText(s, oldPattern, newPattern, (flags & 1) != 0, (flags & 2) != 0));
 }
 
 void uvac_FormatIdent(CallContext& c) {

@@ -49,26 +49,14 @@ int Cp1251Code(char32_t cp) {
 }
 }  // namespace
 
-std::string characterOf(std::int64_t code, const BlockTextSet& set) {
-    const int byte = static_cast<int>(static_cast<std::uint64_t>(code) & 0xFF);
-    if (set.IsUtf8() || byte < 128) return Cp1251Character(byte);
-    // A byte that is a character of the block's 8-bit set is that character.
-    const std::string b(1, static_cast<char>(byte));
-    if (set.ToUtf8(b) != b) return b;
-    std::string out;
-    return set.FromUtf8(Cp1251Character(byte), out) ? out : "?";
+std::string characterOf(std::int64_t code) {
+    return Cp1251Character(static_cast<int>(static_cast<std::uint64_t>(code) & 0xFF));
 }
 
-int codeOfFirstCharacter(std::string_view text, const BlockTextSet& set) {
+int codeOfFirstCharacter(std::string_view text) {
     if (text.empty()) return 0;
-    const std::string u = set.ToUtf8(text);
     std::size_t pos = 0;
-    const char32_t cp = utf8::decode(u, pos);
-    if (!set.IsUtf8() && cp >= 128) {
-        std::string own;
-        if (set.FromUtf8(std::string_view(u).substr(0, pos), own) && own.size() == 1) return static_cast<unsigned char>(own[0]);
-    }
-    return Cp1251Code(cp);
+    return Cp1251Code(utf8::decode(text, pos));
 }
 
 std::string hexDigits(std::uint64_t v) {

@@ -1,6 +1,5 @@
 #pragma once
 // Text routines that several built-in functions share.
-#include "tarnwick/block/functions/block_text_set.h"
 
 #include <cstdint>
 #include <string>
@@ -10,12 +9,12 @@ namespace tarnwick::block {
 
 // The text without leading and trailing characters of code 32 and below.
 std::string_view trimControls(std::string_view text);
-// The character of an 8-bit code (the lowest 8 bits of code) in the block's set: 0-127 ASCII,
-// 128-255 that byte of an 8-bit set, else the characters of the 8-bit code page CP1251.
-std::string characterOf(std::int64_t code, const BlockTextSet& set);
-// The 8-bit code (0-255) of the first character of text, 0 for the empty text: its byte in an 8-bit
-// set, else its code in CP1251; a character CP1251 lacks gives the code of "?".
-int codeOfFirstCharacter(std::string_view text, const BlockTextSet& set);
+// The character of an 8-bit code (the lowest 8 bits of code): 0-127 ASCII, 128-255 the characters
+// of the 8-bit code page CP1251.
+std::string characterOf(std::int64_t code);
+// The 8-bit code (0-255) of the first character of text, 0 for the empty text: its code in CP1251;
+// a character CP1251 lacks gives the code of "?".
+int codeOfFirstCharacter(std::string_view text);
 // Upper-case hexadecimal digits of v, without leading zeros ("0" for 0).
 std::string hexDigits(std::uint64_t v);
 // text in quote, each quote inside doubled.

@@ -79,15 +79,16 @@ std::string DateTimeCell(int type, double v, const OutputSettings& s) {
 }  // namespace
 
 TBlockOutputInfo::TBlockOutputInfo(TpFIBScript& script, OutputState& out, TUVABlock& block)
-    : script_(script), out_(out), block_(block), set_(script.TextCharset()), columns_(block.GetOutputParams()) {
+    : script_(script), out_(out), block_(block), columns_(block.GetOutputParams()) {
     const OutputSettings& s = out_.settings;
     if (s.format != 0) {
         WriteNamesLine(script_, out_);
-        const std::string target = s.targetName.empty() ? std::string("<uva_block>") : FileText(out_, set_, s.targetName);
+        // The target's name is the script's text; the block's own texts are UTF-8.
+        const std::string target = s.targetName.empty() ? std::string("<uva_block>") : FileText(out_, script.TextCharset(), s.targetName);
         const int dialect = script_.Database() ? script_.Database()->ConnectionDialect() : 0;
         head_ = "INSERT INTO " + target + " (";
         for (std::size_t i = 0; i < columns_.size(); ++i)
-            head_ += (i ? ", " : "") + FormatIdentifier(FileText(out_, set_, columns_[i]->Name), dialect, &script_.Keywords);
+            head_ += (i ? ", " : "") + FormatIdentifier(FileText(out_, ConnectionCharset(), columns_[i]->Name), dialect, &script_.Keywords);
         head_ += ") VALUES (";
         return;
     }
@@ -96,7 +97,7 @@ TBlockOutputInfo::TBlockOutputInfo(TpFIBScript& script, OutputState& out, TUVABl
     std::string header;
     for (std::size_t i = 0; i < columns_.size(); ++i) {
         const TVar& v = *columns_[i];
-        const std::string name = set_.ToUtf8OrAsIs(v.Name);
+        const std::string& name = v.Name;
         std::size_t w = TypeWidth(v, s.quoteChar);
         if (w == 0) w = previous;
         w = std::max(w, CodePointCount(name));
@@ -122,8 +123,8 @@ std::string TBlockOutputInfo::Cell(const TVar& var, bool quoted) {
         case dt::Date: case dt::Time: case dt::Timestamp:
             return sql(DateTimeCell(var.DeclaredType, toDateTime(v), s));
         case dt::Char: case dt::VarChar: {
-            if (quoted) return sql(FileText(out_, set_, toText(v)));
-            const std::string text = set_.ToUtf8OrAsIs(toText(v));
+            const std::string text = toText(v);
+            if (quoted) return sql(FileText(out_, ConnectionCharset(), text));
             return s.quoteChar ? Quoted(text, s.quoteChar) : text;
         }
         case dt::Boolean: return toBoolean(v) ? "TRUE" : "FALSE";
@@ -134,7 +135,7 @@ std::string TBlockOutputInfo::Cell(const TVar& var, bool quoted) {
         default:
             // An untyped variable: its value's own kind decides.
             if (v.type() == ValueType::DateTime) return sql(DateTimeToSQLText(v.asDateTime(), false));
-            if (v.type() == ValueType::Text) return quoted ? sql(FileText(out_, set_, v.asText())) : set_.ToUtf8OrAsIs(v.asText());
+            if (v.type() == ValueType::Text) return quoted ? sql(FileText(out_, ConnectionCharset(), v.asText())) : v.asText();
             if (v.type() == ValueType::Boolean) return v.asBoolean() ? "TRUE" : "FALSE";
             return quoted ? toText(v) : WithSeparator(toText(v), s.decimalSeparator);
     }

@@ -1,9 +1,9 @@
 #pragma once
 // The rows that a block of an EXECUTE UVABLOCK statement returns with SUSPEND, written to the
 // script's OUTPUT file: as text lines (delimited or in columns of fixed width) or as INSERT
-// statements. Made at the block's first SUSPEND while an OUTPUT file is open.
+// statements, in UTF-8 as the block's texts are. Made at the block's first SUSPEND while an OUTPUT
+// file is open.
 #include "tarnwick/block/interpreter/block.h"
-#include "tarnwick/engine/connection_charset.h"
 
 #include <cstdint>
 #include <string>
@@ -29,7 +29,6 @@ private:
     TpFIBScript& script_;
     OutputState& out_;
     TUVABlock& block_;
-    ConnectionCharset set_;            // the block's texts are its connection's; the file's UTF-8
     std::vector<TVar*> columns_;
     std::vector<std::size_t> widths_;  // characters, text format only
     std::string head_;                 // "INSERT INTO target (A, B) VALUES ("

@@ -2,6 +2,7 @@
 
 #include "tarnwick/block/interpreter/block.h"
 #include "tarnwick/block/interpreter/block_output.h"
+#include "tarnwick/engine/connection_charset.h"
 #include "tarnwick/engine/script_executor.h"
 #include "tarnwick/engine/statement_kinds.h"
 #include "tarnwick/engine/statements/output.h"
@@ -27,8 +28,29 @@ std::string ParseErrorText(const TUVABlock& block) {
     return {};
 }
 
+// The block's texts are UTF-8: its source is read from the set the script is written in (its
+// connection's, as isql-fb reads it; UTF-8 without one), and what it reports goes back to the
+// script in that set. Bytes that are no text of the set stay as they are.
+std::string SourceToUtf8(const ConnectionCharset& set, const std::string& text) {
+    if (!set.HasSet()) return text;
+    try {
+        return set.ToUtf8(text);
+    } catch (const CharsetError&) {
+        return text;
+    }
+}
+std::string ToScript(const ConnectionCharset& set, const std::string& text) {
+    if (!set.HasSet() || !IsUtf8(text)) return text;
+    try {
+        return set.FromUtf8(text);
+    } catch (const CharsetError&) {
+        return text;
+    }
+}
+
 void ExecUVABlock(TpFIBScript& script, TScriptStatement& st) {
     const std::string text = script.GetStatementText(st, false);
+    const ConnectionCharset scriptSet = script.TextCharset();
     auto& output = script.Extension<OutputState>();
     std::optional<TBlockOutputInfo> rows;
 
@@ -37,13 +59,14 @@ void ExecUVABlock(TpFIBScript& script, TScriptStatement& st) {
     // The after-event says whether the block failed: an error that no EXCEPT part took. An error
     // its own EXCEPT part handles leaves the block a success.
     bool failed = false;
-    block.OnError = [&script, &st, &failed](TUVABlock& sender, const TUVAProcStatement* statement,
+    block.OnError = [&script, &st, &failed, &scriptSet](TUVABlock& sender, const TUVAProcStatement* statement,
                                             const std::exception& e, bool dontRaise) {
         // Once the script stopped (its work rolled back, its connection closed), what the block
         // still reports is only the fallout of that.
         if (dontRaise || sender.Stopped()) return;
         failed = true;
-        if (script.ReportError(&st, e.what(), statement ? Trim(GetProcStatementText(*statement)) : std::string()))
+        if (script.ReportError(&st, ToScript(scriptSet, e.what()),
+                               statement ? ToScript(scriptSet, Trim(GetProcStatementText(*statement))) : std::string()))
             sender.Stop();
     };
     block.OnSuspend = [&](TUVABlock& sender) {
@@ -51,19 +74,19 @@ void ExecUVABlock(TpFIBScript& script, TScriptStatement& st) {
         if (!rows) rows.emplace(script, output, sender);
         rows->WriteRow();
     };
-    block.OnProgress = [&script](TUVABlock&, const std::string& message) {
-        if (script.OnProgress) script.OnProgress(script, message);
+    block.OnProgress = [&script, &scriptSet](TUVABlock&, const std::string& message) {
+        if (script.OnProgress) script.OnProgress(script, ToScript(scriptSet, message));
     };
-    block.SetText(text);
+    block.SetText(SourceToUtf8(scriptSet, text));
     try {
         block.Prepare();  // a DEFAULT value that does not fit its variable raises here
     } catch (const std::exception& e) {
-        script.ReportError(&st, e.what(), text);
+        script.ReportError(&st, ToScript(scriptSet, e.what()), text);
         script.FireAfterExecute(st, text, false);
         return;
     }
     if (!block.IsPrepared()) {
-        script.ReportError(&st, ParseErrorText(block), text);
+        script.ReportError(&st, ToScript(scriptSet, ParseErrorText(block)), text);
         script.FireAfterExecute(st, text, false);
         return;
     }
