@@ -220,13 +220,14 @@ TEST(ComparerOldServers, DatabaseBelowOds12IsItsServer) {
         int ods;
         std::vector<std::string> inOrder, absent;
     } rows[] = {
+        // Positions first: the trigger made again binds to the new order.
         {9,
-         {"DROP TRIGGER TR;", "CREATE TRIGGER TR FOR T ACTIVE BEFORE INSERT POSITION 0",
-          "/* Drop generator: G_OLD */\nDELETE FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = 'G_OLD';",
-          "UPDATE RDB$RELATION_FIELDS SET RDB$FIELD_POSITION = 1\n WHERE RDB$RELATION_NAME = 'T' AND RDB$FIELD_NAME = 'A';"},
+         {"UPDATE RDB$RELATION_FIELDS SET RDB$FIELD_POSITION = 1\n WHERE RDB$RELATION_NAME = 'T' AND RDB$FIELD_NAME = 'A';",
+          "DROP TRIGGER TR;", "CREATE TRIGGER TR FOR T ACTIVE BEFORE INSERT POSITION 0",
+          "/* Drop generator: G_OLD */\nDELETE FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = 'G_OLD';"},
          {"ALTER TRIGGER", "DROP GENERATOR", "POSITION 1;"}},
         {10,
-         {"ALTER TRIGGER TR\nAS BEGIN NEW.A = 1; END", "DROP GENERATOR G_OLD;", "ALTER TABLE T ALTER COLUMN A POSITION 1;"},
+         {"ALTER TABLE T ALTER COLUMN A POSITION 1;", "ALTER TRIGGER TR\nAS BEGIN NEW.A = 1; END", "DROP GENERATOR G_OLD;"},
          {"RDB$GENERATORS", "CREATE OR ALTER", "RDB$FIELD_POSITION"}},
     };
     for (const auto& row : rows) {

@@ -142,9 +142,11 @@ TEST(ComparerSysTables, FormsByTargetOds) {
     };
     const Row rows[] = {
         // Firebird 3: DDL, and what DDL cannot change is a comment and an error each.
-        {12, with(ddl12, {"/* Column A.S: collation", "/* Domain D_COLL: collation", "/* Column A.B: BLOB",
-                          "/* Column A.ARR: array bounds"}),
-         with(with(below12, ibcxxx), ibcTemp), 4},
+        // A column's collation goes through a temporary domain; a domain's stays as it is.
+        {12, with(ddl12, {"CREATE DOMAIN TMP$RECOLLATE AS VARCHAR(10) COLLATE UNICODE_CI;",
+                          "ALTER TABLE A ALTER COLUMN S TYPE TMP$RECOLLATE;", "/* Domain D_COLL: collation",
+                          "/* Column A.B: BLOB", "/* Column A.ARR: array bounds"}),
+         with(with(with(below12, ibcxxx), ibcTemp), {"/* Column A.S: collation"}), 3},
         // Firebird 2: its DDL for defaults, checks and types, the system tables for the rest.
         {11, with(below12, {"ALTER TABLE A ALTER COLUMN DF SET DEFAULT 7;", "ALTER DOMAIN D_CHECK ADD CHECK (VALUE > 1);",
                             "ALTER DOMAIN D_LEN TYPE VARCHAR(20);", "ALTER TABLE A ALTER COLUMN W TYPE VARCHAR(20);"}),
@@ -292,16 +294,19 @@ TEST(ComparerSysTables, ColumnConversionsByTargetOds) {
     };
     const ConvRow rows[] = {
         // Firebird 3 takes DDL whatever the option: what it cannot change is a comment.
-        {12, false, {"/* Column T2.K: collation", ddl + "S TYPE INTEGER;"}, {"RDB$", "DROP VIEW VS", "WARNING"},
+        // A column's collation goes through a temporary domain.
+        {12, false, {"ALTER TABLE T2 ALTER COLUMN K TYPE TMP$RECOLLATE;", ddl + "S TYPE INTEGER;"},
+         {"RDB$", "DROP VIEW VS", "WARNING", "/* Column T2.K: collation"},
          {"DataType conversion: SMALLINT -> INTEGER /T(S)/", "DataType conversion: NUMERIC(15,2) -> NUMERIC(18,2) /T(N)/",
           "DataType conversion: INTEGER -> D_INT /T(DM)/", "DataType conversion: D_INT -> INTEGER /T(PD)/",
           "DataType conversion: D_INT2 -> D_INT /T(SW)/",
-          "DataType conversion: VARCHAR(10) CHARACTER SET WIN1252 -> VARCHAR(10) /T(CS)/"}, 6},
-        {12, true, {"/* Column T2.K: collation"}, {"RDB$", "DROP VIEW VS", "WARNING"},
+          "DataType conversion: VARCHAR(10) CHARACTER SET WIN1252 -> VARCHAR(10) /T(CS)/"}, 5},
+        {12, true, {"ALTER TABLE T2 ALTER COLUMN K TYPE TMP$RECOLLATE;"},
+         {"RDB$", "DROP VIEW VS", "WARNING", "/* Column T2.K: collation"},
          {"DataType conversion: SMALLINT -> INTEGER /T(S)/", "DataType conversion: NUMERIC(15,2) -> NUMERIC(18,2) /T(N)/",
           "DataType conversion: INTEGER -> D_INT /T(DM)/", "DataType conversion: D_INT -> INTEGER /T(PD)/",
           "DataType conversion: D_INT2 -> D_INT /T(SW)/",
-          "DataType conversion: VARCHAR(10) CHARACTER SET WIN1252 -> VARCHAR(10) /T(CS)/"}, 6},
+          "DataType conversion: VARCHAR(10) CHARACTER SET WIN1252 -> VARCHAR(10) /T(CS)/"}, 5},
         // Firebird 2 and 1.5: ALTER COLUMN ... TYPE for what is safe, the system tables for what it cannot
         // change (a floating type against a timestamp, a collation, a character set); the rest refused.
         {11, false, with(with(ddlTypes, view), {warnV, warnI, warnArr, sysTS, collK, csCS, ddl + "SW TYPE D_INT;"}),
@@ -363,8 +368,9 @@ TEST(ComparerSysTables, DomainsAndColumnOptionsByTargetOds) {
                               "RDB$RELATION_NAME='T3';";
     const std::string ibcxxx = "CREATE DOMAIN IBCXXX AS INTEGER DEFAULT 3;";
     const ConvRow rows[] = {
-        {12, false, {alter + "NN SET NOT NULL;"}, {"RDB$", "IBCXXX", "WARNING"},
-         {"DataType conversion: VARCHAR(10) CHARACTER SET WIN1252 -> VARCHAR(10) CHARACTER SET NONE /T3(CN)/"}, 6},
+        // Firebird 3: a column's collation cleared through a temporary domain.
+        {12, false, {alter + "NN SET NOT NULL;", alter + "KC TYPE TMP$RECOLLATE;"}, {"RDB$", "IBCXXX", "WARNING"},
+         {"DataType conversion: VARCHAR(10) CHARACTER SET WIN1252 -> VARCHAR(10) CHARACTER SET NONE /T3(CN)/"}, 5},
         // Firebird 2: ALTER COLUMN ... TYPE to another domain where nothing is lost, its own SET DEFAULT.
         {11, false, {truncation, domainRefused, blob, array, nullFlag, none, clear, alter + "DT TYPE TIME;",
                      alter + "DF SET DEFAULT 3;"},

@@ -213,7 +213,9 @@ TEST(ComparerOptions, ScriptHead) {
             cmp.IBServerOptions.Reset();
         }
         cmp.Compare();
-        std::string script;
+        // The two default sets differ and are left alone: the head says so first.
+        std::string script = "/* Not compared:\ndefault character set (master " +
+                             master.Objs.IBServerOptions.DBCharSet() + ", target " + c.charSet + ")\n*/\n";
         for (const std::string& line : c.head) script += line + ";\n\n";
         EXPECT_EQ(exec.GetScriptText(), script) << c.db;
     }
