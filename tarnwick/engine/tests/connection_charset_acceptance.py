@@ -276,8 +276,8 @@ BEGIN
 END;
 """.format(out=out, src=src))
         log = tarnwick(out + "/lacks.sql")
-        check("the comparer names table, column and key", "Table Товары, column Имя, key Код = 5: A text of character set UTF8 "
-              "has a character that character set WIN1251 lacks" in log, log)
+        check("the comparer names table, column and key", "Table Товары, column Имя, key Код = 5: Character set WIN1251 "
+              "has no character" in log, log)
     return 1 if failed else 0
 
 

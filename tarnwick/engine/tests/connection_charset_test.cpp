@@ -57,8 +57,7 @@ TEST(ConnectionCharset, TextsThatCannotCrossAreRefusedNamingBothSets) {
         win.FromUtf8("\xCE\xA9");  // Greek omega
         FAIL() << "no error";
     } catch (const CharsetError& e) {
-        EXPECT_STREQ(e.what(),
-                     "A text of character set UTF8 has a character that character set WIN1251 lacks, or is no text of its set");
+        EXPECT_STREQ(e.what(), "Character set WIN1251 has no character \"\xCE\xA9\" (U+03A9)");
     }
     EXPECT_THROW(ConnectionCharset("UTF8").To(win, "\xFF\xFE"), CharsetError);     // no UTF-8
     EXPECT_THROW(ConnectionCharset("NONE").ToUtf8("\xD0", kCharsetUtf8), CharsetError);

@@ -97,14 +97,13 @@ def main():
             # Block variables
             check(k + ": a variable shows its text", "progress: shown <один|заметка|ёж>" in log, log)
             check(k + ": a variable equals the literal", "progress: equal" in log, log)
-            # Over WIN1251 the block's texts are the connection's bytes, read as its letters.
+            # A block's texts are UTF-8 inside whatever set its script is written in.
             check(k + ": functions take the text", "progress: length 4 7" in log and
                   "progress: upper <ОДИН>" in log, log)
             check(k + ": a bound variable finds its row", "progress: found 1" in log, log)
             with open("{}/{}.v.txt".format(out, k), "rb") as f:
                 data = f.read()
-            want = "один".encode("cp1251" if names == "WIN1251" else "utf-8")
-            check(k + ": a variable written to a file", data == want, data)
+            check(k + ": a variable written to a file in UTF-8", data == "один".encode("utf-8"), data)
             text, err = isql(db, "SELECT '<' || ID || '|' || NAME || '|' || CAST(NOTE AS VARCHAR(20)) || '|' || U || '>' "
                                  "FROM T ORDER BY ID;")
             check(k + ": bound variables store their text", re.findall(r"<(.*)>", text) == ["1|один|заметка|ёж", "2|два|найдено|два"],
