@@ -300,8 +300,12 @@ def main():
         check("repeated comparisons give the same bytes", a1 == open(out("a2.sql"), "rb").read())
         check("Triggers=1 is no option", a1 == open(out("on.sql"), "rb").read())
         omit = open(out("omit1.sql"), "rb").read()
-        check("OmitTriggers and Triggers=0 alike, without triggers",
-              omit == open(out("omit2.sql"), "rb").read() and b"TRIGGER" not in omit and b"TRIGGER" in a1)
+        # Left out, a trigger is only made again where the script drops it for what it reads (a domain).
+        made = set(re.findall(rb"CREATE TRIGGER (\S+)", omit))
+        dropped = set(re.findall(rb"DROP TRIGGER (\S+);", omit))
+        check("OmitTriggers and Triggers=0 alike, triggers only made again",
+              omit == open(out("omit2.sql"), "rb").read() and made == dropped and
+              set(re.findall(rb"CREATE TRIGGER (\S+)", a1)) > made and b"ALTER TRIGGER" not in omit, (made, dropped))
         text = a1.decode("utf-8")
         check("no password and no system-table DML in the script",
               "PASSWORD" not in text.upper() and PASSWORD not in text and
@@ -373,7 +377,7 @@ def main():
         d = diff(statements(master), statements(empty))
         check("employee built from the comparison reads as isql-fb's", not d, d)
     finally:
-        shutil.rmtree(folder, ignore_errors=True)
+        if not os.environ.get("KEEP_TMP"): shutil.rmtree(folder, ignore_errors=True)
     return checks.finish()
 
 
