@@ -110,7 +110,8 @@ def cyrillic_names(runner, folder):
     text = open(script, encoding="cp1251").read() if os.path.exists(script) else ""
     check("a Cyrillic name in Tables and DataTables selects the table and its rows",
           'CREATE TABLE "Клиент"' in text and "INSERT INTO \"Клиент\" (ID, \"Имя\") VALUES (1, 'Аня');" in text, text)
-    got = open(results, encoding="cp1251").read() if os.path.exists(results) else ""
+    # The scripts come back to the block as its texts, UTF-8, whatever the connection reads in.
+    got = open(results, encoding="utf-8").read() if os.path.exists(results) else ""
     one, _, recreate = got.partition("|")
     check("uvac_GetObjectScript finds a Cyrillic name", 'CREATE TABLE "Клиент"' in one, got)
     check("uvac_GetViewRecreateScript finds a Cyrillic name", 'DROP VIEW "Вид";' in recreate
