@@ -10,6 +10,9 @@
 #include "tarnwick/engine/statements/text_sets.h"
 #include "tarnwick/engine/text_routines.h"
 
+#include <filesystem>
+#include <system_error>
+
 namespace tarnwick {
 
 namespace {
@@ -24,6 +27,9 @@ struct InputDepth : ScriptExtension {
 // A file whose head says the set it is written in (as OUTPUT's statements do) is read in the
 // connection's set. Over a connection without one its bytes pass as they are, as isql-fb -ch NONE sends them.
 void ReadInConnectionSet(TpFIBScript& script, TpFIBScript& nested, const std::string& fileName) {
+    // A FIFO or device is read once: its head cannot be looked at before the script reads it.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(fileName, ec)) return;
     const std::string names = NamesAtHeadOfFile(fileName);
     if (names.empty() || names == "NONE") return;
     const int from = CharsetId(names);
