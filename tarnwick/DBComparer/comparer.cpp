@@ -168,6 +168,7 @@ void TDBComparer::Prepare() {
     fieldDropWritten_.clear();
     described_.clear();
     viewsCreated_.clear();
+    remadeTargets_.clear();
     viewDropOrder_.clear();
     afterViews_.clear();
     afterViewsMade_.clear();
@@ -372,6 +373,8 @@ void TDBComparer::RunPhases() {
         if (Options.UpdateFieldPosition) FieldPositions(true);
     } else if (Acts(coTable)) {
         CreateTables();
+        AddPrerequisiteColumns();
+        AddComputed(false);
     }
     if (Acts(coProcedure)) CreateProcedures();
     CreateRoutines();
@@ -386,7 +389,7 @@ void TDBComparer::RunPhases() {
         CreateAfterViews();
         if (Has(coView)) DescribeKeptViews();
     }
-    if (Has(coTable)) AddComputed(true);
+    if (Acts(coTable)) AddComputed(true);
     if (Acts(coIndex)) {
         CreateIndices();
         AlterIndices();
@@ -436,6 +439,7 @@ void TDBComparer::RunPhases() {
     MatchEvents(M().Other.Events, T().Other.Events);
     EventPhases(*SQLExec, M().Other.Events, T().Other.Events, Has(coDescription));
     if (HasSchemas(kind)) DropSchemas(*SQLExec, T().Other.Schemas);
+    ReportNotRemade();
     Grants();
     if (Has(coRole)) DropRoles();
 }

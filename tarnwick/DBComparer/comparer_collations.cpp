@@ -3,6 +3,7 @@
 // collation goes at the end, once what collates by it is gone. Firebird cannot alter a collation:
 // one whose definition changes is dropped and created again only while nothing uses it.
 #include "tarnwick/DBComparer/comparer.h"
+#include "tarnwick/DBComparer/systables_texts.h"
 #include "tarnwick/DBComparer/target_server.h"
 #include "tarnwick/engine/text_routines.h"
 
@@ -72,12 +73,16 @@ void TDBComparer::RecollateColumn(const TTblData& table, const TFldData& m) {
     std::string temp = "TMP$RECOLLATE";
     for (int i = 1; M().FindDomain(temp) || T().FindDomain(temp); ++i) temp = "TMP$RECOLLATE" + std::to_string(i);
     const std::string head = ColumnRef(table, m);
+    // A type without CHARACTER SET takes the target's default, which need not be the master's.
+    std::string type = m.TypeText();
+    if (m.CharSet.empty() && m.DataType != dt::Domain && (!M().IBServerOptions.DBCharSet().empty() || M().SourceKind != 2))
+        type += " CHARACTER SET " + CharsetOrNone(M().IBServerOptions.DBCharSet());
     // The domain's collation (or none) is what the column keeps once it is typed back.
-    Add("CREATE DOMAIN " + temp + " AS " + m.TypeText() +
+    Add("CREATE DOMAIN " + temp + " AS " + type +
             (m.Collation.empty() ? std::string() : " COLLATE " + m.QuoteName(m.Collation)),
         ot::Domain, act::Create, temp);
     Add(head + " TYPE " + temp, ot::Field, act::Alter, m.Name);
-    Add(head + " TYPE " + m.TypeText(), ot::Field, act::Alter, m.Name);
+    Add(head + " TYPE " + type, ot::Field, act::Alter, m.Name);
     Add("DROP DOMAIN " + temp, ot::Domain, act::Drop, temp);
 }
 

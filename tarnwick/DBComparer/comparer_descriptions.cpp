@@ -38,12 +38,7 @@ void TDBComparer::DescribeKeptViews() {
 void TDBComparer::RestoreDescriptions() {
     // Made again from the master: the target's own description, if any, is written back (the
     // statement texts are written for a compare set that holds descriptions).
-    struct SetBack {
-        TObjs& objs;
-        TCmpObjSetType was;
-        ~SetBack() { objs.CompareObjects = was; }
-    } setBack{M(), M().CompareObjects};
-    M().CompareObjects |= 1u << coDescription;
+    DescriptionsOn on(M());
     auto one = [this](const TDbObj& t) {
         if (!Gone(&t) || !t.Counterpart || t.Description.empty()) return;
         TDbObj& m = *t.Counterpart;

@@ -211,7 +211,18 @@ void TDBComparer::PlanPrerequisites() {
             fieldsOf(p->OutputParams);
         }
         for (const TDbObj* r : used) {
-            if (r->ObjectKind == ok::Field && static_cast<const TFldData*>(r)->Parent) r = static_cast<const TFldData*>(r)->Parent;
+            if (const auto* f = r->ObjectKind == ok::Field ? static_cast<const TFldData*>(r) : nullptr; f && f->Parent) {
+                // A new column of a table both sides hold, tables left out: added alone.
+                if (f->Objs == &M() && !Has(coTable) && f->Parent->ObjectKind == ok::Table && !f->Counterpart &&
+                    f->Parent->Counterpart && !Gone(f->Parent->Counterpart)) {
+                    if (prerequisites_.insert(f).second) {
+                        remade_.insert(coTable);
+                        walk(*f);
+                    }
+                    continue;
+                }
+                r = f->Parent;
+            }
             const TCmpObjType k = PrerequisiteKind(*r);
             if (r->Objs != &M() || k == coDescription || Has(k) || r->Counterpart || !prerequisites_.insert(r).second)
                 continue;
