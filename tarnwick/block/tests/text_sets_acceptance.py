@@ -128,6 +128,13 @@ OMEGA = """  TRY
   EXCEPT
     uvac_Progress('{k} omega failed: ' || uvac_err_Message());
   END
+  TRY
+    R = uvac_ExecSQLScript(C, 'INSERT INTO T VALUES ({b6}, ''€ и Ω'');
+COMMIT;', '', NULL);
+    uvac_Progress('{k} script omega reported: ' || uvac_IIF(R IS NULL, 'nothing', R));
+  EXCEPT
+    uvac_Progress('{k} script omega failed: ' || uvac_err_Message());
+  END
 """
 
 
@@ -159,7 +166,7 @@ def block(folder, db, home, windows, omega, name="", port=0, http_port=0):
     for k, b in SECONDS:
         back = "USE DEFAULT;\n  INSERT INTO T VALUES ({}, :F);\n  COMMIT;".format(b + 3) if home else ""
         body += SECOND.format(db=db, k=k, b=b, b1=b + 1, b2=b + 2, b4=b + 4, back=back,
-                              omega=OMEGA.format(k=k, b5=b + 5) if omega else "")
+                              omega=OMEGA.format(k=k, b5=b + 5, b6=b + 6) if omega else "")
     body += FILES.format(folder=folder, port=port, name=name, http=http_port)
     if windows:
         body += WINDOWS
@@ -236,6 +243,10 @@ def run_case(runner, out, checks, sink, port, http_port, name, script_set, names
         if script_set == "utf-8":
             checks.check(name + ": " + k + ": a character the column's set lacks is an error, nothing stored",
                          len(omega) == 1 and "failed" in omega[0] and (k != "WIN1251" or '"Ω"' in omega[0]), omega)
+            script = [l for l in got if l.startswith(k + " script omega")]
+            checks.check(name + ": " + k + ": so it is for uvac_ExecSQLScript's text",
+                         len(script) == 1 and "nothing" not in script[0] and (k != "WIN1251" or '"Ω"' in script[0]),
+                         script)
 
     rows, tables, text = stored(db)
     expected = dict(HOME_ROWS) if home else {}
@@ -246,7 +257,7 @@ def run_case(runner, out, checks, sink, port, http_port, name, script_set, names
     wrong = {i: (s, rows.get(i)) for i, s in expected.items() if rows.get(i) != s}
     checks.check(name + ": isql-fb reads every stored text as the block's letters", not wrong, (wrong, text))
     checks.check(name + ": no text the target set lacks was stored",
-                 not any(b + 5 in rows for _, b in SECONDS), text)
+                 not any(b + 5 in rows or b + 6 in rows for _, b in SECONDS), text)
     errors = [l.split(" | in: ")[0] for l in log.splitlines() if l.startswith("error: ")]
     checks.check(name + ": a WIN1251 connection's error reaches the script's error callback in letters",
                  any("Пропала" in e for e in errors), errors)
