@@ -79,7 +79,7 @@ COMMIT;', '', NULL);
   IF (R IS NULL) THEN R = '';
   uvac_Progress('{k} script <' || R || '>');
   TRY
-    SELECT COUNT(*) FROM "Нет{b}" INTO :N;
+    R = uvac_cr_OpenCursor(C, 'SELECT COUNT(*) FROM "Нет{b}"');
   EXCEPT
     uvac_Progress('{k} error names the table ' || uvac_IIF(uvac_Pos('Нет{b}', uvac_err_Message()) > 0, 'yes', 'no'));
   END
