@@ -9,6 +9,9 @@
 #include <cctype>
 #include <cstdio>
 #include <fstream>
+#include <istream>
+#include <limits>
+#include <sstream>
 
 namespace tarnwick {
 
@@ -93,7 +96,6 @@ bool MayStillBeNames(std::string_view text) {
 std::string ReadNamesHead(std::string_view head, const std::string& what, bool more) {
     std::string text(head.substr(0, kNamesHeadSize));
     more = more || head.size() > kNamesHeadSize;
-    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
     text = RemoveSQLComments(text, true);
     RegMatch m = CachedRegExpr(R"(^[\x01-\x20]*(?i)SET[\x01-\x20]+NAMES[\x01-\x20]+([A-Z0-9_\-]+)[\x01-\x20]*;)")
                      .Find(text);
@@ -111,17 +113,57 @@ std::string ReadNamesHead(std::string_view head, const std::string& what, bool m
     return UpperCase(names.substr(start));
 }
 
+// Moves past a byte-order mark, blanks and comments to the first statement, however long they
+// are (a licence often opens a script); false when the text ends first.
+bool SkipToFirstStatement(std::istream& in) {
+    char bom[3] = {};
+    in.read(bom, 3);
+    if (in.gcount() != 3 || std::string_view(bom, 3) != "\xEF\xBB\xBF") {
+        in.clear();
+        in.seekg(0);
+    }
+    for (;;) {
+        const int c = in.get();
+        if (c == std::char_traits<char>::eof()) return false;
+        if (IsBlank(static_cast<char>(c))) continue;
+        const int next = in.peek();
+        if (c == '-' && next == '-') {
+            in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+            continue;
+        }
+        if (c == '/' && next == '*') {
+            in.get();
+            int previous = 0;
+            int d;
+            while ((d = in.get()) != std::char_traits<char>::eof() && !(previous == '*' && d == '/')) previous = d;
+            if (d == std::char_traits<char>::eof()) return false;
+            continue;
+        }
+        in.unget();
+        return true;
+    }
+}
+
+// The set named at the head of a stream: its first statement is read within kNamesHeadSize bytes.
+std::string NamesAtHeadOf(std::istream& in, const std::string& what, bool more) {
+    if (!SkipToFirstStatement(in)) return {};
+    std::string head(kNamesHeadSize + 1, '\0');   // one byte more: whether the text goes on past the head
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<std::size_t>(in.gcount()));
+    return ReadNamesHead(head, what, more);
+}
+
 }  // namespace
 
-std::string NamesAtHead(std::string_view head, bool more) { return ReadNamesHead(head, "the text", more); }
+std::string NamesAtHead(std::string_view head, bool more) {
+    std::istringstream in{std::string(head)};
+    return NamesAtHeadOf(in, "the text", more);
+}
 
 std::string NamesAtHeadOfFile(const std::string& fileName) {
     std::ifstream in(fileName, std::ios::binary);
     if (!in) return {};
-    std::string head(kNamesHeadSize + 1, '\0');   // one byte more: whether the file goes on past the head
-    in.read(head.data(), static_cast<std::streamsize>(head.size()));
-    head.resize(static_cast<std::size_t>(in.gcount()));
-    return ReadNamesHead(head, "file \"" + fileName + "\"", false);
+    return NamesAtHeadOf(in, "file \"" + fileName + "\"", false);
 }
 
 std::string RecodeNaming(std::string_view text, int fromCharset, int toCharset) {

@@ -137,25 +137,30 @@ TEST(ScriptSets, TheSetNamesAtAFilesHead) {
     for (const auto& c : cases) EXPECT_EQ(NamesAtHead(c.head), c.names) << c.head;
 }
 
-// The head is read within kNamesHeadSize bytes: a file that goes on past them with nothing but
-// blanks, comments or a SET NAMES not yet ended cannot be told, and says so.
+// Blanks and comments before the first statement are passed however long they are (a licence);
+// the first statement is read within kNamesHeadSize bytes, and a SET NAMES not ended within them
+// cannot be told and says so.
 TEST(ScriptSets, TheHeadIsReadWithinItsLimit) {
     const std::string comment = "/*" + std::string(kNamesHeadSize, '*') + "*/\n";
     const std::string filler = "\n-- " + std::string(kNamesHeadSize, '-') + "\n";
+    const std::string blanks(kNamesHeadSize, ' ');
     EXPECT_EQ(NamesAtHead("SET NAMES WIN1251;" + filler), "WIN1251");
     EXPECT_EQ(NamesAtHead("/* short */ SET NAMES UTF8;", true), "UTF8");
     EXPECT_EQ(NamesAtHead("INSERT INTO T VALUES (1);", true), "");
-    EXPECT_EQ(NamesAtHead(std::string(kNamesHeadSize - 20, ' ') + "SET NAMES WIN1251;" + filler), "WIN1251");
-    EXPECT_EQ(NamesAtHead(std::string(kNamesHeadSize - 20, ' ') + "SELECT 1 FROM RDB$DATABASE;" + filler), "");
+    for (const std::string& before : {comment, filler, blanks, "\xEF\xBB\xBF" + comment + filler + blanks})
+        EXPECT_EQ(NamesAtHead(before + "SET NAMES WIN1251;" + filler), "WIN1251") << before.substr(0, 20);
+    EXPECT_EQ(NamesAtHead(comment + "SELECT 1 FROM RDB$DATABASE;" + filler), "");
+    EXPECT_EQ(NamesAtHead(comment + filler), "");                  // nothing but comments
+    EXPECT_EQ(NamesAtHead("/* never closed" + filler), "");
     EXPECT_EQ(NamesAtHead("SET NAMES WIN12", false), "");   // the whole text: no statement
-    for (const std::string& cut : {comment + "SET NAMES WIN1251;", std::string(kNamesHeadSize - 12, ' ') + "SET NAMES WIN1251;",
-                                   filler + "SET NAMES UTF8;"})
-        EXPECT_THROW(NamesAtHead(cut), CharsetError) << cut.substr(0, 20);
     EXPECT_THROW(NamesAtHead("SET NAMES WIN12", true), CharsetError);
-    EXPECT_THROW(NamesAtHead(" ", true), CharsetError);
+    for (const std::string& cut : {"SET NAMES" + filler + "WIN1251;", "SET " + blanks + "NAMES UTF8;"})
+        EXPECT_THROW(NamesAtHead(cut), CharsetError) << cut.substr(0, 20);
 
     const std::string fileName = ::testing::TempDir() + "/long_head.sql";
     std::ofstream(fileName, std::ios::binary) << comment << "SET NAMES WIN1251;\n";
+    EXPECT_EQ(NamesAtHeadOfFile(fileName), "WIN1251");
+    std::ofstream(fileName, std::ios::binary) << "SET NAMES" << comment << "WIN1251;\n";
     try {
         NamesAtHeadOfFile(fileName);
         FAIL();
