@@ -3,7 +3,7 @@
 // with the folder's key), serves the packages and logs every request, one a line, to
 // FOLDER/service.log, until its standard input closes.
 //   corvane_fake_service FOLDER MODE PACKAGE...
-// MODE: "plain"; "busy" (every log-on after the first answers "Too many connections");
+// MODE: "plain"; "serve" (as plain, the settings left to the user); "busy" (every log-on after the first answers "Too many connections");
 // "hold" (the second log-on, the commit's, waits until FOLDER/release-logon exists, and the
 // answer to "fix" until FOLDER/release-fix does, each at most 120 s).
 #include "corvane/app/core/password_cipher.h"
@@ -26,7 +26,7 @@ using corvane::updater::testing::FakeUpdateService;
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::cerr << "usage: corvane_fake_service FOLDER plain|busy|hold PACKAGE...\n";
+        std::cerr << "usage: corvane_fake_service FOLDER plain|serve|busy|hold PACKAGE...\n";
         return 2;
     }
     const std::string folder = argv[1], mode = argv[2];
@@ -48,13 +48,15 @@ int main(int argc, char** argv) {
         while (!std::filesystem::exists(release) && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
     };
-    const PasswordCipher cipher(PasswordCipher::loadOrCreatePassPhrase(folder + "/Corvane.key"));
-    writeFile(folder + "/Corvane.ini",
-              "[AppSettings]\nCheckNewVerOnStart=0\nDontCheckAutoStartAppOnStart=1\n"
-              "[Database]\nAutoOptimizationDDB=0\n"
-              "[KWService]\nDMode=" + service.hostPort() + "\nServiceUser=" + service.user +
-                  "\nServicePassword=" + cipher.encrypt(service.password) +
-                  "\nLogonAttemps=3\nLogonSleepDuration=60\n");
+    if (mode != "serve") {
+        const PasswordCipher cipher(PasswordCipher::loadOrCreatePassPhrase(folder + "/Corvane.key"));
+        writeFile(folder + "/Corvane.ini",
+                  "[AppSettings]\nCheckNewVerOnStart=0\nDontCheckAutoStartAppOnStart=1\n"
+                  "[Database]\nAutoOptimizationDDB=0\n"
+                  "[KWService]\nDMode=" + service.hostPort() + "\nServiceUser=" + service.user +
+                      "\nServicePassword=" + cipher.encrypt(service.password) +
+                      "\nLogonAttemps=3\nLogonSleepDuration=60\n");
+    }
     std::cout << service.hostPort() << std::endl;
     std::string line;
     while (std::getline(std::cin, line)) {
