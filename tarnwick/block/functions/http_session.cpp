@@ -3,6 +3,7 @@
 #include "tarnwick/block/functions/net_limit.h"
 #include "tarnwick/block/functions/text_helpers.h"
 #include "tarnwick/block/runtime/block_error.h"
+#include "tarnwick/engine/run_abort.h"
 
 #include <curl/curl.h>
 
@@ -90,8 +91,9 @@ struct HttpCallbacks {
         AppendHeaderLine(s->header_, std::string_view(p, size * n));
         return size * n;
     }
+    // libcurl calls it at least once a second, also while no byte comes: an aborted run ends the wait.
     static int Progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-        return static_cast<HttpSession*>(user)->abort_ ? 1 : 0;
+        return static_cast<HttpSession*>(user)->abort_ || RunAbortRequested() ? 1 : 0;
     }
     static int Prereq(void* user, char*, char*, int, int) {
         auto* s = static_cast<HttpSession*>(user);

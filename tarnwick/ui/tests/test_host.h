@@ -26,18 +26,29 @@ inline int32_t OnAfter(const char*, int32_t succeeded) {
 }
 inline void OnProgress(const char* message) { std::fprintf(stderr, "progress: %s\n", message); }
 
+// The libtarnwick.so beside the program, loaded once; nullptr once the reason is printed.
+inline void* Library(const char* host) {
+    static void* const lib = [host] {
+        char buf[4096];
+        const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+        std::string path = n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
+        path = path.substr(0, path.rfind('/') + 1) + "libtarnwick.so";
+        void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!handle) std::fprintf(stderr, "%s: %s\n", host, dlerror());
+        return handle;
+    }();
+    return lib;
+}
+
+template <class F>
+F LoadSymbol(const char* name, const char* host = "test host") {
+    void* lib = Library(host);
+    return lib ? reinterpret_cast<F>(dlsym(lib, name)) : nullptr;
+}
+
 // ExecScriptFile2 of the libtarnwick.so beside the program; nullptr once the reason is printed.
 inline decltype(&::ExecScriptFile2) LoadExec(const char* host) {
-    char buf[4096];
-    const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    std::string path = n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
-    path = path.substr(0, path.rfind('/') + 1) + "libtarnwick.so";
-    void* lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!lib) {
-        std::fprintf(stderr, "%s: %s\n", host, dlerror());
-        return nullptr;
-    }
-    return reinterpret_cast<decltype(&::ExecScriptFile2)>(dlsym(lib, "ExecScriptFile2"));
+    return LoadSymbol<decltype(&::ExecScriptFile2)>("ExecScriptFile2", host);
 }
 
 }  // namespace test_host
