@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 
 namespace test_host {
 
@@ -49,6 +51,49 @@ F LoadSymbol(const char* name, const char* host = "test host") {
 // ExecScriptFile2 of the libtarnwick.so beside the program; nullptr once the reason is printed.
 inline decltype(&::ExecScriptFile2) LoadExec(const char* host) {
     return LoadSymbol<decltype(&::ExecScriptFile2)>("ExecScriptFile2", host);
+}
+
+// -a FILE of a host: once FILE exists a thread of its own calls AbortScript, once. After the run
+// returned, Returned() says so on stderr and waits for the end of standard input, so that a test
+// can look at what is left on the screen meanwhile.
+class AbortWhen {
+public:
+    explicit AbortWhen(std::string file) : file_(std::move(file)) {
+        if (file_.empty()) return;
+        const auto abort = LoadSymbol<decltype(&::AbortScript)>("AbortScript");
+        thread_ = std::thread([this, abort] {
+            while (!returned_ && access(file_.c_str(), F_OK) != 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (!returned_ && abort) abort();
+        });
+    }
+    ~AbortWhen() { Stop(); }
+    AbortWhen(const AbortWhen&) = delete;
+    AbortWhen& operator=(const AbortWhen&) = delete;
+
+    void Returned() {
+        Stop();
+        if (file_.empty()) return;
+        std::fprintf(stderr, "host: the run returned\n");
+        std::fflush(stderr);
+        char buf[256];
+        while (read(STDIN_FILENO, buf, sizeof buf) > 0) {
+        }
+    }
+
+private:
+    void Stop() {
+        returned_ = true;
+        if (thread_.joinable()) thread_.join();
+    }
+    std::string file_;
+    std::atomic<bool> returned_{false};
+    std::thread thread_;
+};
+
+// "-a FILE" before the script's name: FILE, else "".
+inline std::string AbortOption(int argc, char** argv) {
+    return argc == 4 && std::string(argv[1]) == "-a" ? argv[2] : std::string();
 }
 
 }  // namespace test_host

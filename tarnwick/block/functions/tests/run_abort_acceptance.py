@@ -3,7 +3,8 @@
 a modal form, one with a handler block), an hour's uvac_Sleep, an HTTP GET from a local server that
 takes the connection and never answers (the network limit set to an hour). Each is stopped three
 ways: SIGINT and SIGTERM to tarnwick-run, and a host's single AbortScript call from another thread
-(tarnwick-plain-host -a). After a row was inserted the script touches a file and the block starts
+(tarnwick-plain-host -a, the windows on the plugin's own thread; for the windows also
+tarnwick-qt-host -a, the windows on the host's GUI thread). After a row was inserted the script touches a file and the block starts
 its wait; the stop goes out once the wait is seen (the window on the X screen, the server's
 connection). Then tarnwick-run has ended with 128 + the signal, the host's Exec call has returned
 and no window of the run is left on the screen; the row is not in the database isql-fb reads
@@ -104,9 +105,10 @@ def until(condition, bound, alive):
     return condition()
 
 
-def run_case(tools, root, server, name, long_text, title, served, stop):
-    runner, host = tools
-    folder = os.path.join(root, "%s_%s" % (name.replace(" ", "_"), stop))
+def run_case(runner, root, server, name, long_text, title, served, stop):
+    """stop: a signal's name (to tarnwick-run) or a host of AbortScript."""
+    host = stop if os.path.sep in stop else None
+    folder = os.path.join(root, "%s_%s" % (name.replace(" ", "_"), os.path.basename(stop)))
     os.mkdir(folder)
     db = os.path.join(folder, "t.fdb")
     subprocess.run(["isql-fb", "-q"], input="CREATE DATABASE '%s' USER 'SYSDBA';\nCREATE TABLE T (ID INTEGER);\n"
@@ -119,11 +121,11 @@ def run_case(tools, root, server, name, long_text, title, served, stop):
                             "alloc_dealloc_mismatch=0")
     env.pop("QT_QPA_PLATFORM", None)
     abort_file = os.path.join(folder, "abort")
-    command = [runner, "s.sql"] if stop != "AbortScript" else [host, "-a", abort_file, "s.sql"]
+    command = [host, "-a", abort_file, "s.sql"] if host else [runner, "s.sql"]
     log = open(os.path.join(folder, "log"), "w+")
     p = subprocess.Popen(command, cwd=folder, env=env, stdin=subprocess.PIPE, stdout=log, stderr=subprocess.STDOUT)
     alive = lambda: p.poll() is None
-    what = "%s, %s" % (name, stop)
+    what = "%s, %s" % (name, "AbortScript in " + os.path.basename(host) if host else stop)
     problems = []
     try:
         connections = len(server.held)
@@ -136,7 +138,7 @@ def run_case(tools, root, server, name, long_text, title, served, stop):
             time.sleep(0.5)  # most often inside the wait by now; before it the outcome is the same
         if not reached:
             problems.append("the block's wait was not seen")
-        if stop == "AbortScript":
+        if host:
             open(abort_file, "w").close()
             returned = until(lambda: "host: the run returned" in open(log.name).read(), GUARD, alive)
             if not returned:
@@ -170,7 +172,7 @@ def run_case(tools, root, server, name, long_text, title, served, stop):
 
 
 def main():
-    runner, host = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    runner, plain_host, qt_host = (os.path.abspath(a) for a in sys.argv[1:4])
     checks = Checks()
     if not os.environ.get("DISPLAY"):
         checks.check("an X server is there (run under scripts/xvfb-run)", False)
@@ -179,11 +181,11 @@ def main():
     cases = [(name, BLOCK.format(wait=wait), title, served) for name, wait, title, served in CASES]
     with tempfile.TemporaryDirectory(prefix="tw_abort_") as root:
         for name, long_text, title, served in cases:
-            for stop in ("SIGINT", "SIGTERM", "AbortScript"):
-                what, problems, out = run_case((runner, host), root, server, name, long_text, title, served, stop)
+            for stop in ("SIGINT", "SIGTERM", plain_host) + ((qt_host,) if title else ()):
+                what, problems, out = run_case(runner, root, server, name, long_text, title, served, stop)
                 checks.check("%s: the run ends rolled back, nothing after it runs" % what, not problems,
                              "; ".join(problems) + "\n" + out[-2500:])
-        what, problems, out = run_case((runner, host), root, server, "long SELECT", SELECT, None, False, "AbortScript")
+        what, problems, out = run_case(runner, root, server, "long SELECT", SELECT, None, False, plain_host)
         checks.check("%s: the run ends rolled back, nothing after it runs" % what, not problems,
                      "; ".join(problems) + "\n" + out[-2500:])
     return checks.finish()
