@@ -223,8 +223,9 @@ TEST(LiteralBytes, EightBitLiteralsOfAnotherSetKeepTheirBytes) {
              Case{"C <> 'да' AND D = 'не'", 0, false, "C <> _WIN1251 x'E4E0' AND D = 'не'", 0},
              Case{"C <> 'да' /* 'да' */ -- 'да'", 0, false, "C <> _WIN1251 x'E4E0' /* 'да' */ -- 'да'", 0},
              Case{"'о''' || q'{да}' || 'x'", 0, false, "_WIN1251 x'EE27' || _WIN1251 x'E4E0' || 'x'", 0},
-             // a replay over UTF-8 into the database's own set stores the same bytes
+             // a replay over UTF-8 into a database of a set stores the same letters
              Case{"C <> 'да'", 52, false, "C <> 'да'", 0},
+             Case{"C <> 'да'", 4, false, "C <> 'да'", 0},
              // an introducer reads the UTF-8 text as that set's bytes: always kept
              Case{"C <> _WIN1251  'да'", 52, false, "C <> _WIN1251 x'E4E0'", 0},
              Case{"C <> \"да\"", 0, true, "C <> _WIN1251 x'E4E0'", 0},

@@ -75,7 +75,7 @@ KeptLiterals KeepLiteralBytes(std::string_view source, const std::vector<StoredL
             const StoredLiteral* s = Find(stored, value);
             if (!s) {
                 if (start == pos) kept.unknown.push_back(std::string(lexeme));
-            } else if (EightBit(s->charset) && (s->charset != databaseSet || start != pos)) {
+            } else if (EightBit(s->charset) && (databaseSet == kCharsetNone || start != pos)) {
                 std::string hex = HexStringLiteral(s->bytes);
                 hex[0] = 'x';
                 kept.text.append(source.substr(copied, start - copied))

@@ -24,9 +24,9 @@ struct KeptLiterals {
 };
 
 // The source with each '...' or q'...' literal beyond ASCII that the compiled form holds in an
-// 8-bit set written as `_SET x'..'`, where a UTF-8 script would give it other bytes: when that set
-// is not the database's default set (a replay over UTF-8 stores the same letters there), or the
-// literal has an introducer (its UTF-8 text would be read as that set's bytes). In dialect 1 a
+// 8-bit set written as `_SET x'..'`, where a UTF-8 script would give it other bytes: in a database
+// of set NONE (elsewhere a replay's UTF-8 literal reaches the columns as the same letters), or when
+// the literal has an introducer (its UTF-8 text would be read as that set's bytes). In dialect 1 a
 // "..." is a literal too.
 KeptLiterals KeepLiteralBytes(std::string_view source, const std::vector<StoredLiteral>& stored, int databaseSet,
                               bool dialect1 = false);
