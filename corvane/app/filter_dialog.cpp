@@ -25,6 +25,7 @@
 #include <charconv>
 #include <filesystem>
 #include <memory>
+#include <utility>
 
 namespace corvane {
 
@@ -37,6 +38,16 @@ constexpr int kKindRole = Qt::UserRole + 1;
 enum Column { ColNot = 0, ColWhat, ColOp, ColValue };
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
+
+// What the operator list shows: the comparisons as signs, the SQL words in Russian.
+QString operatorCaption(const std::string& op) {
+    static const std::pair<const char*, const char*> kCaptions[] = {
+        {"LIKE", "похоже на"},         {"NOT LIKE", "не похоже на"}, {"CONTAINING", "содержит"},
+        {"STARTING WITH", "начинается с"}, {"IS NULL", "пусто"},       {"IS NOT NULL", "не пусто"}};
+    for (const auto& [sql, caption] : kCaptions)
+        if (op == sql) return QString::fromUtf8(caption);
+    return q(op);
+}
 
 }  // namespace
 
@@ -144,8 +155,8 @@ QTreeWidgetItem* TFrmDbFilter::newItem(QTreeWidgetItem* parent, const FilterNode
     what->setCurrentIndex(at >= 0 ? at : 0);
     tree_->setItemWidget(item, ColWhat, what);
     auto* op = new QComboBox(tree_);
-    for (const auto& o : filterOperators()) op->addItem(q(o));
-    const int opAt = op->findText(q(node.op));
+    for (const auto& o : filterOperators()) op->addItem(operatorCaption(o), q(o));
+    const int opAt = op->findData(q(node.op));
     op->setCurrentIndex(opAt >= 0 ? opAt : 0);
     tree_->setItemWidget(item, ColOp, op);
     auto* value = new QLineEdit(q(node.value), tree_);
@@ -165,7 +176,7 @@ FilterNode TFrmDbFilter::nodeOf(QTreeWidgetItem* item) const {
     auto* op = qobject_cast<QComboBox*>(tree_->itemWidget(item, ColOp));
     auto* value = qobject_cast<QLineEdit*>(tree_->itemWidget(item, ColValue));
     return FilterNode::condition(what ? what->currentData().toString().toStdString() : std::string(),
-                                 op ? op->currentText().toStdString() : std::string(),
+                                 op ? op->currentData().toString().toStdString() : std::string(),
                                  value ? value->text().toStdString() : std::string(), negated);
 }
 
@@ -198,6 +209,8 @@ QTreeWidgetItem* TFrmDbFilter::addCondition() {
     QTreeWidgetItem* item = newItem(group, FilterNode::condition(fields_.front().origin, "=", ""));
     group->setExpanded(true);
     tree_->setCurrentItem(item);
+    // The new row's lists fit whole, the longest field and operator included.
+    for (int c = 0; c < 3; ++c) tree_->resizeColumnToContents(c);
     return item;
 }
 

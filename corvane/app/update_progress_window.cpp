@@ -11,10 +11,12 @@
 #include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace corvane {
@@ -120,6 +122,20 @@ void UpdateProgressWindow::addTask(const QString& text) {
     auto* item = new QTreeWidgetItem(tasks_, {QTime::currentTime().toString("HH:mm:ss"), text});
     tasks_->setCurrentItem(item);
     tasks_->scrollToItem(item);
+    fitTaskLines();
+}
+
+void UpdateProgressWindow::fitTaskLines() {
+    // A line longer than the column was cut with "..." ("пауза 10 с..."): the column takes it
+    // whole; past the screen's width the list scrolls sideways rather than cut it.
+    const int need = static_cast<const QAbstractItemView*>(tasks_)->sizeHintForColumn(1);
+    if (need <= tasks_->columnWidth(1)) return;
+    tasks_->setColumnWidth(1, need);
+    const int missing = tasks_->columnWidth(0) + need - tasks_->viewport()->width();
+    if (missing <= 0) return;
+    int wanted = width() + missing;
+    if (const QScreen* shownOn = screen()) wanted = std::min(wanted, shownOn->availableGeometry().width());
+    if (wanted > width()) resize(wanted, height());
 }
 
 void UpdateProgressWindow::showProgress(int percent) {

@@ -83,6 +83,8 @@ private:
     void addTask(const QString& text);
     // Widens the window when a status text or a transfer figure needs more room.
     void fitTexts();
+    // Widens the message column, and the window as far as the screen allows, for a step's line.
+    void fitTaskLines();
     void showProgress(int percent);
 
     QTreeWidget* tasks_;

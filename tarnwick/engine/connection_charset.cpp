@@ -174,7 +174,7 @@ bool Introduced(std::string_view sql, std::size_t pos) {
 }
 }  // namespace
 
-std::string ConnectionCharset::SqlFromUtf8(std::string_view sql) const {
+std::string ConnectionCharset::SqlFromUtf8(std::string_view sql, int dialect) const {
     if (!tarnwick::IsUtf8(sql)) return std::string(sql);
     if (HasSet()) return FromUtf8(sql);
     std::string out;
@@ -182,7 +182,9 @@ std::string ConnectionCharset::SqlFromUtf8(std::string_view sql) const {
     for (std::size_t pos = 0; pos < sql.size();) {
         const SqlLexeme kind = SqlLexemeAt(sql, pos);
         const std::size_t end = SkipSqlLexeme(sql, pos).end;
-        if ((kind == SqlLexeme::String || kind == SqlLexeme::QString) && !IsAscii(sql.substr(pos, end - pos)) &&
+        const bool literal = kind == SqlLexeme::String || kind == SqlLexeme::QString ||
+                             (kind == SqlLexeme::QuotedName && dialect == 1);
+        if (literal && !IsAscii(sql.substr(pos, end - pos)) &&
             !Introduced(sql, pos)) {
             out.append(sql.substr(copied, pos - copied)).append("_UTF8 ");
             copied = pos;

@@ -64,8 +64,9 @@ public:
     // A UTF-8 statement text as the connection takes it: in its set, a character the set lacks an
     // error that names it. Over one without a set the text stays UTF-8 and each literal holding
     // more than ASCII says so (_UTF8 '...'), so that the server takes it into the column's own set
-    // as it takes a bound value. Bytes that are no UTF-8 pass as they stand.
-    std::string SqlFromUtf8(std::string_view sql) const;
+    // as it takes a bound value; in dialect 1 a "..." literal too (in dialect 3 it is a name).
+    // Bytes that are no UTF-8 pass as they stand.
+    std::string SqlFromUtf8(std::string_view sql, int dialect = 3) const;
     // The same for a reader that must not fail (the host's callbacks): a text that is no text of
     // its set passes as it stands.
     std::string ToUtf8OrAsIs(std::string_view text, int columnCharset = -1) const;

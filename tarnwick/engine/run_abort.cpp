@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <vector>
 
@@ -15,10 +16,26 @@ namespace {
 std::atomic<bool> abortRequested{false};
 std::mutex runningMutex;
 std::vector<TpFIBScript*> running;
+std::vector<void (*)(bool)> listeners;  // guarded by runningMutex
+std::condition_variable abortCame;       // with runningMutex
+
+void TellListeners(bool aborted) {
+    std::vector<void (*)(bool)> told;
+    {
+        std::lock_guard lock(runningMutex);
+        told = listeners;
+    }
+    for (void (*listener)(bool) : told) listener(aborted);
+}
 }  // namespace
 
 void RequestRunAbort() {
-    abortRequested.store(true);
+    {
+        std::lock_guard lock(runningMutex);
+        abortRequested.store(true);
+        abortCame.notify_all();
+    }
+    TellListeners(true);
     {
         std::lock_guard lock(runningMutex);
         for (TpFIBScript* script : running) script->Abort();
@@ -28,7 +45,19 @@ void RequestRunAbort() {
 
 bool RunAbortRequested() { return abortRequested.load(std::memory_order_relaxed); }
 
-void ClearRunAbort() { abortRequested.store(false); }
+void ClearRunAbort() {
+    if (abortRequested.exchange(false)) TellListeners(false);
+}
+
+bool WaitUnlessAborted(std::chrono::milliseconds time) {
+    std::unique_lock lock(runningMutex);
+    return !abortCame.wait_for(lock, time, [] { return abortRequested.load(); });
+}
+
+void AddAbortListener(void (*listener)(bool aborted)) {
+    std::lock_guard lock(runningMutex);
+    if (std::find(listeners.begin(), listeners.end(), listener) == listeners.end()) listeners.push_back(listener);
+}
 
 void RunStarted(TpFIBScript& script) {
     std::lock_guard lock(runningMutex);

@@ -1,6 +1,8 @@
 #pragma once
 // Stopping the script run in progress from another thread (a host's signal watcher, the client's
 // signal thread) or from a callback: the run ends as an aborted one, rolled back.
+#include <chrono>
+
 namespace tarnwick {
 
 class TpFIBScript;
@@ -12,6 +14,11 @@ void RequestRunAbort();
 bool RunAbortRequested();
 // At the start of a call of the library: an abort asked for between runs stops none.
 void ClearRunAbort();
+// Waits the time given unless an abort comes first (or was asked for already): false then.
+bool WaitUnlessAborted(std::chrono::milliseconds time);
+// Parts the engine does not know (the block windows) hear of every abort, with true, and of its
+// clearing, with false; on the thread that asks, so a listener only hands the work on.
+void AddAbortListener(void (*listener)(bool aborted));
 
 // Executors whose run an abort ends; each is known from the start of its run to its end.
 void RunStarted(TpFIBScript& script);

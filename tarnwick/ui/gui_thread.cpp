@@ -6,10 +6,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QInputDialog>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
 #include <QOpenGLContext>
+#include <QPixmap>
+#include <QPixmapCache>
 #include <QTextStream>
 #include <QThread>
 #include <QTimer>
@@ -152,6 +155,24 @@ void RunApplication(const std::string& platform, const std::function<void()>& st
     app.exec();
 }
 
+// The pixmap cache is a global QObject whose flush timer runs on the thread that filled it; at exit
+// the process's main thread destroys it, and Qt warns that it cannot stop a timer of another
+// thread. On the plugin's own GUI thread the cache is emptied (its timer stopped) there first.
+void EmptyPixmapCacheAtExit() {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) return;
+    if (QThread::currentThread() == app->thread()) QPixmapCache::clear();
+    else QMetaObject::invokeMethod(app, [] { QPixmapCache::clear(); }, Qt::BlockingQueuedConnection);
+}
+
+// On the plugin's own GUI thread: the cache is made now, so that the handler, registered after it,
+// runs before the cache's destructor.
+void EmptyPixmapCacheBeforeItEnds() {
+    QPixmap none;
+    QPixmapCache::find(QStringLiteral("tarnwick"), &none);
+    std::atexit(EmptyPixmapCacheAtExit);
+}
+
 }  // namespace
 
 Automation::Automation() {
@@ -173,11 +194,14 @@ void Automation::Shot(QWidget* window) {
     if (shots_.isEmpty()) return;
     QDir().mkpath(shots_);
     window->grab().save(QDir(shots_).filePath(QString::asprintf("%03d.png", ++shot_)));
-    // Beside the picture, the window's title and a message box's text, for tests to read.
+    // Beside the picture, the window's title, a message box's text, an input dialog's prompt and text,
+    // for tests to read.
     QFile text(QDir(shots_).filePath(QString::asprintf("%03d.txt", shot_)));
     if (text.open(QIODevice::WriteOnly)) {
         QString what = window->windowTitle() + QLatin1Char('\n');
         if (auto* box = qobject_cast<QMessageBox*>(window)) what += box->text() + QLatin1Char('\n');
+        if (auto* input = qobject_cast<QInputDialog*>(window))
+            what += input->labelText() + QLatin1Char('\n') + input->textValue() + QLatin1Char('\n');
         text.write(what.toUtf8());
     }
 }
@@ -260,6 +284,7 @@ Gui::Gui(const std::string& platform) {
     bool started = false;
     std::thread([this, platform, &m, &ready, &started] {
         RunApplication(platform, [&] {
+            EmptyPixmapCacheBeforeItEnds();
             automation_ = std::make_unique<Automation>();
             std::lock_guard lock(m);
             started = true;

@@ -10,7 +10,7 @@
 extern "C" {
 #endif
 
-#define TARNWICK_UI_VERSION 1
+#define TARNWICK_UI_VERSION 2
 
 typedef struct TarnwickUi {
     int version; /* TARNWICK_UI_VERSION */
@@ -51,6 +51,10 @@ typedef struct TarnwickUi {
     void (*form_set_attribute)(void* form, const char* element, const char* attribute, const char* value);
     /* Runs JavaScript in the page; its errors are ignored. */
     void (*form_exec_script)(void* form, const char* script);
+    /* Any thread, returning at once. aborting 1: every window the plugin shows is closed as Escape
+     * closes it (a modal form with 2), and until aborting 0 none opens: a message gives Escape's
+     * answer, an input 0, a modal form 2 (to on_close where given), a modeless one -1. */
+    void (*abort_windows)(int aborting);
 } TarnwickUi;
 
 /* The plugin's entry: its functions, or NULL when no window can be shown (no display reachable). */

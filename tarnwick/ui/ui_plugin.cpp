@@ -10,7 +10,7 @@
 // answer ("print FILE" prints into a PDF file) and then the form's further answers.
 // TARNWICK_UI_SHOTS names a folder that gets a PNG of each window. With an answers file, a window
 // left unanswered is dismissed after 10 s and reported on stderr. Beside each PNG a text file holds
-// the window's title and a message box's text.
+// the window's title, a message box's text, an input dialog's prompt and text.
 #include "tarnwick/ui/form_window.h"
 #include "tarnwick/ui/gui_thread.h"
 #include "tarnwick/ui/tarnwick_ui.h"
@@ -20,9 +20,10 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QThread>
 #include <QTimer>
 
-
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -73,12 +74,19 @@ int EscapeAnswer(int buttons) {
 
 using tarnwick::ui::Gui;
 
+// Marks the windows the plugin shows, among a host's own.
+constexpr const char* kOurs = "tarnwickWindow";
+// Set while the run is aborted: no window opens.
+std::atomic<bool> refusing{false};
+
 int Message(const char* caption, const char* text, int type, int buttons) {
     Gui* gui = Gui::Start();
     if (!gui) return EscapeAnswer(buttons);
     int result = EscapeAnswer(buttons);
     gui->Run([&] {
+        if (refusing) return;
         QMessageBox box;
+        box.setProperty(kOurs, true);
         box.setWindowTitle(QString::fromUtf8(caption));
         box.setText(QString::fromUtf8(text));
         static constexpr QMessageBox::Icon kIcons[] = {QMessageBox::Warning, QMessageBox::Critical,
@@ -123,7 +131,9 @@ int Input(const char* caption, const char* prompt, const char* initial, char** e
     bool ok = false;
     QString text;
     gui->Run([&] {
+        if (refusing) return;
         QInputDialog dialog;
+        dialog.setProperty(kOurs, true);
         dialog.setWindowTitle(QString::fromUtf8(caption));
         dialog.setLabelText(QString::fromUtf8(prompt));
         dialog.setTextValue(QString::fromUtf8(initial));
@@ -162,7 +172,10 @@ void* FormCreate() {
     Gui* gui = Gui::Start();
     if (!gui) return nullptr;
     FormWindow* form = nullptr;
-    gui->Run([&] { form = new FormWindow; });  // freed by FormFree
+    gui->Run([&] {
+        form = new FormWindow;  // freed by FormFree
+        form->setProperty(kOurs, true);
+    });
     return form;
 }
 
@@ -174,6 +187,11 @@ int FormShow(void* form, const char* caption, int left, int top, int width, int 
              void (*onLink)(void*, const char*), void (*onClose)(void*, int), void* context) {
     int result = -1;
     Gui::Start()->Run([&] {
+        if (refusing) {
+            if (modal && onLink && onClose) onClose(context, 2);
+            else if (modal) result = 2;
+            return;
+        }
         result = FormOf(form)->Show(caption ? QString::fromUtf8(caption) : QString(), left, top, width, height,
                                     modal != 0, {onLink, onClose, context});
     });
@@ -231,9 +249,24 @@ void FormExecScript(void* form, const char* script) {
     Gui::Start()->Run([&] { FormOf(form)->ExecScript(QString::fromUtf8(script)); });
 }
 
+void AbortWindows(int aborting) {
+    refusing = aborting != 0;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!aborting || !app) return;
+    const auto closeAll = [] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (!window->property(kOurs).toBool() || !window->isVisible()) continue;
+            if (auto* dialog = qobject_cast<QDialog*>(window)) dialog->reject();
+            else window->close();
+        }
+    };
+    if (QThread::currentThread() == app->thread()) closeAll();
+    else QMetaObject::invokeMethod(app, closeAll, Qt::QueuedConnection);
+}
+
 const TarnwickUi kUi = {TARNWICK_UI_VERSION, Message,          Input,         FreeText,         FormCreate,
                         FormSetHtml,         FormShow,         FormLink,      FormClose,        FormFree,
-                        FormGetAttribute,    FormSetAttribute, FormExecScript};
+                        FormGetAttribute,    FormSetAttribute, FormExecScript, AbortWindows};
 
 }  // namespace
 

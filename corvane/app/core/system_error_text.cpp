@@ -15,6 +15,7 @@ std::string systemErrorText(int error) {
     case EISDIR: return "это каталог";
     case ENOSPC: return "нет места на диске";
     case EDQUOT: return "превышена квота диска";
+    case EFBIG: return "превышен допустимый размер файла";
     case EIO: return "ошибка ввода-вывода";
     case ENAMETOOLONG: return "слишком длинное имя файла";
     case EMFILE:

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace corvane {
@@ -54,6 +55,34 @@ private:
 
     std::string name_;
     int fd_ = -1;
+};
+
+// A failed export leaves no partial list behind: a file it made goes again; a regular file it
+// overwrote (emptied when it was opened) is left empty; anything else (a device, a FIFO, a
+// folder) is left alone.
+class PartialFileGuard {
+public:
+    explicit PartialFileGuard(std::string name) : name_(std::move(name)) {
+        struct stat st{};
+        existed_ = ::lstat(name_.c_str(), &st) == 0;
+    }
+    ~PartialFileGuard() {
+        if (kept_) return;
+        struct stat st{};
+        if (!existed_) {
+            if (::lstat(name_.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(name_.c_str());
+        } else if (::stat(name_.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+            static_cast<void>(::truncate(name_.c_str(), 0));
+        }
+    }
+    PartialFileGuard(const PartialFileGuard&) = delete;
+    PartialFileGuard& operator=(const PartialFileGuard&) = delete;
+    void keep() { kept_ = true; }
+
+private:
+    std::string name_;
+    bool existed_ = false;
+    bool kept_ = false;
 };
 
 constexpr const char* kBom = "\xEF\xBB\xBF";
@@ -256,6 +285,7 @@ const char* exportExtension(int format) {
 
 void exportRows(int format, const std::string& fileName, const std::string& caption, ExportSource& source,
                 const std::function<void(long long)>& progress) {
+    PartialFileGuard guard(fileName);
     switch (format) {
         case efCsv: writeDelimited(fileName, source, progress, ',', "\r\n", csvField); break;
         case efHtml: writeHtml(fileName, caption, source, progress); break;
@@ -263,6 +293,7 @@ void exportRows(int format, const std::string& fileName, const std::string& capt
         case efXls: writeXls(fileName, caption, source, progress); break;
         default: writeDelimited(fileName, source, progress, '\t', "\n", plain); break;
     }
+    guard.keep();
 }
 
 }  // namespace corvane

@@ -2,6 +2,7 @@
 // in fresh folders that hold only the executable and db/STORAGE.FDB.
 #include "corvane/app/core/password_cipher.h"
 #include "corvane/updater/tests/fake_update_service.h"
+#include "corvane/updater/tests/isql_output.h"
 #include "first_run_settings.h"
 #include "temp_folder.h"
 
@@ -27,6 +28,7 @@ extern char** environ;
 
 namespace fs = std::filesystem;
 using corvane::PasswordCipher;
+using corvane::testing::isql;
 using corvane::testing::readFile;
 using corvane::testing::TempFolder;
 using corvane::testing::writeFile;
@@ -103,21 +105,6 @@ std::string logOf(const std::string& folder) {
     for (const auto& e : fs::directory_iterator(folder + "/Logs"))
         if (e.path().filename().string().rfind("msg", 0) == 0) return readFile(e.path().string());
     return {};
-}
-
-// What isql-fb prints for the statements, run on the database file.
-std::string isql(const std::string& dbFile, const std::string& sql) {
-    TempFolder tmp;
-    writeFile(tmp.file("q.sql"), sql + "\n");
-    const std::string command = "isql-fb -q -ch UTF8 -user SYSDBA '" + dbFile + "' -i '" + tmp.file("q.sql") + "' 2>&1";
-    std::string out;
-    FILE* p = ::popen(command.c_str(), "r");
-    if (!p) return out;
-    std::array<char, 4096> buf{};
-    std::size_t n = 0;
-    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
-    ::pclose(p);
-    return out;
 }
 
 bool waitFor(const std::function<bool()>& ready, int seconds = 60) {

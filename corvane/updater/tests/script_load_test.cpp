@@ -5,6 +5,7 @@
 #include "corvane/updater/data_updater.h"
 
 #include "fake_update_service.h"
+#include "isql_output.h"
 #include "updater_fixture.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@ namespace corvane::updater::testing {
 namespace {
 
 namespace fs = std::filesystem;
+using corvane::testing::isql;
 
 const std::string kSuppliersAndInserts =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -145,20 +147,6 @@ TEST_F(ScriptLoadFixture, AFailingStatementIsReportedAndRollsTheWholeLoadBack) {
     EXPECT_EQ(at[4], "2 Error statement in file " + errorFile);
     EXPECT_TRUE(host.logHas("2 Ошибка при обработке пакетов: "));
     EXPECT_FALSE(fs::exists(host.updatesFolder() + "pkg0.sq"));  // the SQL log is off
-}
-
-// What isql-fb prints for the statements, run on the database file.
-std::string isql(const std::string& dbFile, const std::string& sql) {
-    TempFolder tmp;
-    writeFile(tmp.file("q.sql"), sql + "\n");
-    const std::string command = "isql-fb -q -ch UTF8 -user SYSDBA '" + dbFile + "' -i '" + tmp.file("q.sql") + "' 2>&1";
-    std::string out;
-    FILE* p = ::popen(command.c_str(), "r");
-    if (!p) return out;
-    std::array<char, 4096> buf{};
-    for (std::size_t n = 0; (n = std::fread(buf.data(), 1, buf.size(), p)) > 0;) out.append(buf.data(), n);
-    ::pclose(p);
-    return out;
 }
 
 // The same Cyrillic package in every form the service may send it: UTF-8 without a declaration,

@@ -2,6 +2,7 @@
 // that holds every box, warnings that name each column whose type the model cannot hold, and
 // catalog names that are bound, not spliced, into the catalog queries.
 #include "tarnwick/CASE/tools/database_model.h"
+#include "tarnwick/CASE/tools/literal_bytes.h"
 
 #include "fbapi/testing/temp_database.h"
 #include "tarnwick/CASE/case_editor.h"
@@ -201,4 +202,39 @@ TEST(DatabaseModel, StoredSourcesReadQLiteralsAsTheServerDoes) {
     EXPECT_EQ(q.Checks.items[0]->Expression, "A <> q'[(]' /* ) */");
     EXPECT_EQ(q.Checks.items[1]->Expression, "A <> q'{'}'");
     for (const auto& v : d.GetViewList()) EXPECT_EQ(v.object->Generate, v.object->Name == "V_TEXT") << v.object->Name;
+}
+
+TEST(LiteralBytes, EightBitLiteralsOfAnotherSetKeepTheirBytes) {
+    const std::string blr = std::string("\x05\x15\x0F\x34\x00\x02\x00\xE4\xE0", 9) +  // 'да' in WIN1251
+                            std::string("\x15\x0F\x04\x00\x04\x00\xD0\xBD\xD0\xB5", 10) +  // 'не' in UTF8
+                            std::string("\x15\x0F\x34\x01\x02\x00\xEE\x27", 8) +  // 'о''' in WIN1251, a collation
+                            std::string("\x15\x0F\x34\x00\x09\x00\xE4", 7);  // cut short: no literal
+    const std::vector<StoredLiteral> stored = BlrTextLiterals(blr);
+    ASSERT_EQ(stored.size(), 3u);
+    EXPECT_EQ(stored[2].charset, 52);
+    struct Case {
+        std::string source;
+        int databaseSet;
+        bool dialect1;
+        std::string kept;
+        std::size_t unknown;
+    };
+    for (const Case& c : {
+             Case{"C <> 'да' AND D = 'не'", 0, false, "C <> _WIN1251 x'E4E0' AND D = 'не'", 0},
+             Case{"C <> 'да' /* 'да' */ -- 'да'", 0, false, "C <> _WIN1251 x'E4E0' /* 'да' */ -- 'да'", 0},
+             Case{"'о''' || q'{да}' || 'x'", 0, false, "_WIN1251 x'EE27' || _WIN1251 x'E4E0' || 'x'", 0},
+             // a replay over UTF-8 into a database of a set stores the same letters
+             Case{"C <> 'да'", 52, false, "C <> 'да'", 0},
+             Case{"C <> 'да'", 4, false, "C <> 'да'", 0},
+             // an introducer reads the UTF-8 text as that set's bytes: always kept
+             Case{"C <> _WIN1251  'да'", 52, false, "C <> _WIN1251 x'E4E0'", 0},
+             Case{"C <> \"да\"", 0, true, "C <> _WIN1251 x'E4E0'", 0},
+             Case{"C <> \"да\"", 0, false, "C <> \"да\"", 0},
+             Case{"C <> 'где'", 0, false, "C <> 'где'", 1},
+             Case{"C <> _UTF8 'где'", 0, false, "C <> _UTF8 'где'", 0},
+         }) {
+        const KeptLiterals k = KeepLiteralBytes(c.source, stored, c.databaseSet, c.dialect1);
+        EXPECT_EQ(k.text, c.kept) << c.source;
+        EXPECT_EQ(k.unknown.size(), c.unknown) << c.source;
+    }
 }

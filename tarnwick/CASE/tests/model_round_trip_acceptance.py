@@ -24,7 +24,9 @@ an inactive index, a named NOT NULL, NO ACTION rules, a COLLATE equal to the dom
 lower-case index's description with upper-case names (options 1 + 2); grants of every kind (DDL
 rights, Unix groups, GRANTED BY) and objects of another owner than the database's (named; that
 script also replayed by tarnwick-run); selectable procedures under views over views whose bodies read
-later views (their views answer as the source's)."""
+later views (their views answer as the source's); a NONE database whose objects a WIN1251 client
+made (its literals keep their bytes: rows, defaults and checks from that client answer alike, read
+as bytes)."""
 import os
 import re
 import subprocess
@@ -467,6 +469,41 @@ CASES.append(("descriptions of the indices of named keys", KEY_INDEX_NOTES,
               {"flags": 3, "charset": "UTF8"}))
 
 
+# A database of set NONE whose objects a WIN1251 client made: each literal keeps its 8-bit bytes
+# (`_WIN1251 x'..'`) in defaults, checks, computed columns, index expressions, views, procedures
+# and triggers, so the defaults applied and the checks tried from that client answer as the
+# source's.
+NONE_8BIT = """CREATE DOMAIN D_NOTE AS VARCHAR(10) DEFAULT 'нет' CHECK (VALUE <> 'запрет');
+CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, C VARCHAR(10) DEFAULT 'пусто', N D_NOTE,
+  U VARCHAR(10) CHARACTER SET UTF8 DEFAULT 'да', G VARCHAR(10),
+  K COMPUTED BY (C || 'к'), CONSTRAINT CK CHECK (G <> 'плохо'));
+CREATE INDEX T_X ON T COMPUTED BY (C || 'ы');
+CREATE VIEW V (ID, C, W) AS SELECT ID, C, 'вид' FROM T WHERE C <> 'скрыт';
+SET TERM ^ ;
+CREATE PROCEDURE P (A VARCHAR(10) = 'арг') RETURNS (R VARCHAR(20)) AS BEGIN R = A || 'проц'; SUSPEND; END^
+CREATE TRIGGER T_BI FOR T ACTIVE BEFORE INSERT POSITION 0 AS
+BEGIN
+  IF (NEW.C = 'замена') THEN NEW.C = 'заменено';
+END^
+SET TERM ; ^
+COMMIT;
+"""
+OCTETS = "CAST({} AS VARCHAR(40) CHARACTER SET OCTETS)"
+CASES.append(("a NONE database a WIN1251 client made: literals keep their bytes", NONE_8BIT, [],
+              {"charset": "NONE", "client": "WIN1251", "tarnwick_run": True,
+               "answers": ("INSERT INTO T (ID, N) VALUES (1, 'ok');\nINSERT INTO T (ID, C, N) VALUES (2, 'замена', 'ok');\n"
+                           "INSERT INTO T (ID, C, N) VALUES (3, 'скрыт', 'ok');\nCOMMIT;\n",
+                           ["SELECT ID, " + ", ".join(OCTETS.format(c) for c in "C N U K".split()) +
+                            " FROM T ORDER BY ID;",
+                            "SELECT ID, " + OCTETS.format("W") + " FROM V ORDER BY ID;",
+                            "SELECT " + OCTETS.format("R") + " FROM P;",
+                            "SELECT " + OCTETS.format("R") + " FROM P('б');",
+                            "SELECT ID FROM T WHERE C || 'ы' = 'пустоы';"]),
+               # tried from the same client on both sides, each answered as the source answers it
+               "tried": ["INSERT INTO T (ID, N, G) VALUES (10, 'ok', '%s');" % v for v in ("плохо", "пусто", "abc")] +
+                        ["INSERT INTO T (ID, N) VALUES (11, '%s');" % v for v in ("запрет", "нет")] +
+                        ["INSERT INTO T (ID) VALUES (12);"]}))
+
 def create_database(path, dialect=3, charset=""):
     cs = f" DEFAULT CHARACTER SET {charset}" if charset else ""
     p = subprocess.run(["isql-fb", "-q", "-sqldialect", str(dialect)], capture_output=True, text=True, env=ENV,
@@ -484,6 +521,39 @@ def run(cmd, **kw):
     return subprocess.run(cmd, capture_output=True, text=True, env=ENV, timeout=300, **kw)
 
 
+CODECS = {"UTF8": "utf-8", "WIN1251": "cp1251", "WIN1252": "cp1252", "NONE": "utf-8"}
+
+
+def client_run(db, sql, client):
+    """isql-fb runs sql on db from a client of that set, the text in its bytes (from a file: isql-fb
+    drops 8-bit bytes it reads from a pipe)."""
+    with tempfile.NamedTemporaryFile(suffix=".sql") as f:
+        f.write(sql.encode(CODECS[client]))
+        f.flush()
+        return subprocess.run(["isql-fb", "-q", "-user", "SYSDBA", "-ch", client, db, "-i", f.name],
+                              capture_output=True, timeout=300, env=ENV)
+
+
+def as_client(db, sql, client):
+    p = client_run(db, sql, client)
+    if p.returncode != 0 or p.stderr.strip():
+        raise SystemExit(f"isql-fb failed on {db}: {p.stderr[:2000]}")
+
+
+def outcome(db, statement, client):
+    """What the server answers to the statement from a client of that set (rolled back): its error
+    (trigger and file names set aside), or "accepted"."""
+    p = client_run(db, statement + "\nROLLBACK;\n", client)
+    return re.sub(rb"'CHECK_\d+'|\nAfter line .*", b"", p.stderr).decode(CODECS[client], "replace").strip() or "accepted"
+
+
+def hex_literals_as_text(statement):
+    """`_WIN1251 x'E4E0'` as the letters it holds ('да'): a literal kept in its bytes reads so."""
+    def letters(m):
+        return "'" + bytes.fromhex(m.group(2)).decode(CODECS.get(m.group(1), "latin-1")).replace("'", "''") + "'"
+    return re.sub(r"_(\w+) [xX]'([0-9A-Fa-f]*)'", letters, statement)
+
+
 def trigger_events(statement):
     """A trigger's events in one order: Firebird keeps them as declared, the model in its own."""
     return re.sub(r"\b(BEFORE|AFTER) ((?:INSERT|UPDATE|DELETE)(?: OR (?:INSERT|UPDATE|DELETE))+)",
@@ -497,12 +567,16 @@ def round_trip(runner, model_from_db, folder, title, schema, lost, options=None)
     then_as = options.pop("then_as", None)
     # Rows given to the source and to each replayed database, and queries that must answer alike there.
     answers = options.pop("answers", None)
+    # The client set the source's objects, rows and refused statements are written from (else UTF8);
+    # the replays' literals then stand as `_SET x'..'` where the source text reads them as letters.
+    client = options.pop("client", "UTF8")
+    tried = options.pop("tried", [])
     src = os.path.join(folder, "src.fdb")
     create_database(src, **options)
     utf8 = ["-ch", "UTF8"]
-    isql(src, schema, extra=utf8)
+    as_client(src, schema, client)
     if answers:
-        isql(src, answers[0], extra=utf8)
+        as_client(src, answers[0], client)
     if then_as:
         p = run(["isql-fb", "-q", "-user", then_as[0], *utf8, src], input=then_as[1])
         check(title + ": " + then_as[0] + " makes his objects", p.returncode == 0 and not p.stderr.strip(), p.stderr)
@@ -529,8 +603,8 @@ def round_trip(runner, model_from_db, folder, title, schema, lost, options=None)
     r = run(["isql-fb", "-q", "-bail", "-user", "SYSDBA", *utf8, fresh, "-i", script])
     check(title + ": isql-fb runs the model's script without an error", r.returncode == 0 and not r.stderr.strip(),
           r.stdout + r.stderr)
-    a = [trigger_events(s) for s in statements(isql(src, "", extra=utf8 + ["-x"]))]
-    b = [trigger_events(s) for s in statements(isql(fresh, "", extra=utf8 + ["-x"]))]
+    a = [trigger_events(hex_literals_as_text(s)) for s in statements(isql(src, "", extra=utf8 + ["-x"]))]
+    b = [trigger_events(hex_literals_as_text(s)) for s in statements(isql(fresh, "", extra=utf8 + ["-x"]))]
     differ = sorted(set(a) ^ set(b))
     unnamed = [s for s in differ if not any(name in s for name, _ in lost)]
     check(title + ": isql-fb -x: the fresh database equals the source" + (" but for what was named" if lost else ""),
@@ -538,10 +612,16 @@ def round_trip(runner, model_from_db, folder, title, schema, lost, options=None)
     def answer_alike(db, by):
         if not answers:
             return
-        isql(db, answers[0], extra=utf8)
+        p = client_run(db, answers[0], client)
+        check(title + ": " + by + "'s database takes the source's rows", p.returncode == 0 and not p.stderr.strip(),
+              p.stderr)
         for q in answers[1]:
-            want, got = isql(src, q, extra=utf8), isql(db, q, extra=utf8)
+            want, got = (client_run(x, q, client) for x in (src, db))
+            want, got = ((x.stdout + x.stderr).decode(CODECS[client]) for x in (want, got))
             check(title + ": " + by + "'s database answers " + q + " as the source", want == got, (want, got))
+        for statement in tried:
+            want, got = outcome(src, statement, client), outcome(db, statement, client)
+            check(title + ": " + by + "'s database answers " + statement + " as the source", want == got, (want, got))
     answer_alike(fresh, "isql-fb")
     if tarnwick_run:
         again = os.path.join(folder, "again.fdb")
@@ -549,7 +629,7 @@ def round_trip(runner, model_from_db, folder, title, schema, lost, options=None)
         r = run([runner, "-c", f"db_name={again};user_name=SYSDBA;lc_ctype=UTF8", script])
         check(title + ": tarnwick-run runs the model's script without an error", r.returncode == 0,
               (r.stdout + r.stderr)[-2000:])
-        c = [trigger_events(s) for s in statements(isql(again, "", extra=utf8 + ["-x"]))]
+        c = [trigger_events(hex_literals_as_text(s)) for s in statements(isql(again, "", extra=utf8 + ["-x"]))]
         check(title + ": isql-fb -x: tarnwick-run's database equals isql-fb's", c == b,
               "\n".join(sorted(set(b) ^ set(c))))
         answer_alike(again, "tarnwick-run")

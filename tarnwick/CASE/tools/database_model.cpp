@@ -1,4 +1,5 @@
 #include "tarnwick/CASE/tools/database_model.h"
+#include "tarnwick/CASE/tools/literal_bytes.h"
 
 #include "fbapi/statement.h"
 #include "tarnwick/CASE/document.h"
@@ -22,6 +23,12 @@ namespace tarnwick::model {
 
 namespace {
 
+bool IsAsciiText(const std::string& text) {
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
 // The rows of a query whose text parameters (catalog names) are bound, never spliced.
 struct Rows {
     fbapi::Statement st;
@@ -34,6 +41,7 @@ struct Rows {
     bool next() { return st.fetch(); }
     std::string text(int c) { return st.isNull(c) ? std::string() : Trim(st.getText(c)); }
     std::string raw(int c) { return st.isNull(c) ? std::string() : st.getText(c); }
+    std::string bytes(int c) { return st.isNull(c) ? std::string() : st.getBytes(c); }
     long long num(int c) { return st.isNull(c) ? 0 : st.getInt64(c); }
     bool null(int c) { return st.isNull(c); }
 };
@@ -81,10 +89,11 @@ const std::string kFieldCols =
     "F.RDB$FIELD_TYPE, F.RDB$FIELD_SUB_TYPE, F.RDB$FIELD_LENGTH, F.RDB$CHARACTER_LENGTH, F.RDB$FIELD_PRECISION, "
     "F.RDB$FIELD_SCALE, F.RDB$SEGMENT_LENGTH, F.RDB$CHARACTER_SET_ID, F.RDB$DEFAULT_SOURCE, "
     "F.RDB$VALIDATION_SOURCE, F.RDB$NULL_FLAG, F.RDB$COMPUTED_SOURCE, F.RDB$DESCRIPTION, F.RDB$DIMENSIONS, "
-    "F.RDB$FIELD_NAME, F.RDB$COLLATION_ID";
+    "F.RDB$FIELD_NAME, F.RDB$COLLATION_ID, F.RDB$DEFAULT_VALUE, F.RDB$VALIDATION_BLR, F.RDB$COMPUTED_BLR";
 // Offsets inside kFieldCols.
 constexpr int kCharset = 7, kDefault = 8, kValidation = 9, kNullFlag = 10, kComputed = 11, kDescription = 12,
-              kDimensions = 13, kSource = 14, kCollation = 15, kFieldColCount = 16;
+              kDimensions = 13, kSource = 14, kCollation = 15, kDefaultBlr = 16, kValidationBlr = 17,
+              kComputedBlr = 18, kFieldColCount = 19;
 
 class Reader {
 public:
@@ -111,6 +120,19 @@ public:
 private:
     void Warn(const std::string& text) {
         if (warn_) warn_(text);
+    }
+
+    // A source whose literals beyond ASCII keep the bytes the compiled form `blr` holds them in;
+    // one whose bytes it does not show is named where the database's set (NONE) cannot tell them.
+    std::string KeepBytes(const std::string& source, const std::string& blr, const std::string& what) {
+        if (source.empty()) return source;
+        const KeptLiterals kept =
+            KeepLiteralBytes(source, BlrTextLiterals(blr), static_cast<int>(dbCharset_), names_.dialect1);
+        if (dbCharset_ == kCharsetNone)
+            for (const std::string& literal : kept.unknown)
+                Warn(what + " holds the literal " + literal + " whose bytes the catalog does not show; the script "
+                     "writes it in UTF-8");
+        return kept.text;
     }
 
     TypeInfo TypeOf(Rows& r, int c) {
@@ -195,8 +217,10 @@ private:
                 Warn("domain " + d.Name + " has the collation " + d.Collation + ", which a model keeps for text types only");
                 d.Collation.clear();
             }
-            d.DefaultValue = After(r.raw(1 + kDefault), "DEFAULT");
-            d.Check = Unparen(After(r.raw(1 + kValidation), "CHECK"));
+            d.DefaultValue = KeepBytes(After(r.raw(1 + kDefault), "DEFAULT"), r.bytes(1 + kDefaultBlr),
+                                       "the default of domain " + d.Name);
+            d.Check = KeepBytes(Unparen(After(r.raw(1 + kValidation), "CHECK")), r.bytes(1 + kValidationBlr),
+                                "the check of domain " + d.Name);
             d.NotNull = r.num(1 + kNullFlag) != 0;
             d.Description = r.raw(1 + kDescription);
         }
@@ -206,15 +230,15 @@ private:
         struct Rel {
             std::string name;
             bool view;
-            std::string source, description;
+            std::string source, description, blr;
         };
         std::vector<Rel> rels;
         {
             Rows r(tr_, "SELECT RDB$RELATION_NAME, RDB$VIEW_BLR IS NOT NULL, RDB$VIEW_SOURCE, RDB$DESCRIPTION, "
-                        "RDB$RELATION_TYPE, RDB$EXTERNAL_FILE FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 "
+                        "RDB$RELATION_TYPE, RDB$EXTERNAL_FILE, RDB$VIEW_BLR FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 "
                         "ORDER BY 1");
             while (r.next()) {
-                rels.push_back({r.text(0), r.num(1) != 0, r.raw(2), r.raw(3)});
+                rels.push_back({r.text(0), r.num(1) != 0, r.raw(2), r.raw(3), r.bytes(6)});
                 if (r.num(4) == 4 || r.num(4) == 5)
                     Warn("table " + r.text(0) + " is a global temporary table; the model keeps it as a plain table");
                 else if (!r.null(5))
@@ -229,14 +253,20 @@ private:
             const TDocRect rect = grid.Box(slot++);
             if (rel.view) {
                 std::vector<std::string> columns;
-                Rows c(tr_, "SELECT RDB$FIELD_NAME FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = ? "
-                            "ORDER BY RDB$FIELD_POSITION",
+                // An expression of the select list is compiled into its column's field, not the view's BLR.
+                std::string blr = rel.blr;
+                Rows c(tr_, "SELECT RF.RDB$FIELD_NAME, F.RDB$COMPUTED_BLR FROM RDB$RELATION_FIELDS RF "
+                            "LEFT JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
+                            "WHERE RF.RDB$RELATION_NAME = ? ORDER BY RF.RDB$FIELD_POSITION",
                        {rel.name});
-                while (c.next()) columns.push_back(c.text(0));
+                while (c.next()) {
+                    columns.push_back(c.text(0));
+                    blr += c.bytes(1);
+                }
                 std::string body = "CREATE VIEW " + FormatModelIdentifier(rel.name, names_) + " (";
                 for (std::size_t i = 0; i < columns.size(); ++i)
                     body += (i ? ", " : "") + FormatModelIdentifier(columns[i], names_);
-                body += ")\r\nAS\r\n" + Trim(rel.source);
+                body += ")\r\nAS\r\n" + KeepBytes(Trim(rel.source), blr, "view " + rel.name);
                 auto v = TCaseView::CreateNew(doc_.Objects.get(), &doc_, rel.name, body, rect);
                 v->Generate = true;
                 v->Description = rel.description;
@@ -258,9 +288,10 @@ private:
         constexpr int c = 7;  // the first of kFieldCols
         Rows f(tr_, "SELECT RF.RDB$FIELD_NAME, RF.RDB$FIELD_SOURCE, RF.RDB$NULL_FLAG, RF.RDB$DEFAULT_SOURCE, "
                     "RF.RDB$DESCRIPTION, RF.RDB$COLLATION_ID, RF.RDB$IDENTITY_TYPE, " + kFieldCols +
-                    " FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
+                    ", RF.RDB$DEFAULT_VALUE FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
                     "WHERE RF.RDB$RELATION_NAME = ? ORDER BY RF.RDB$FIELD_POSITION",
                {t.Name});
+        constexpr int kOwnDefaultBlr = c + kFieldColCount;
         while (f.next()) {
             TCField& fld = t.Fields.Add();
             fld.Name = f.text(0);
@@ -269,7 +300,8 @@ private:
             const TypeInfo ti = TypeOf(f, c);
             Apply(fld, ti);
             if (!f.null(c + kComputed)) {
-                fld.ComputedBy = Unparen(f.raw(c + kComputed));
+                fld.ComputedBy = KeepBytes(Unparen(f.raw(c + kComputed)), f.bytes(c + kComputedBlr),
+                                           "computed column " + t.Name + "." + fld.Name);
                 fld.CharacterSet = CharsetOf(f, c + kCharset, ti);
                 fld.Collation = CollationOf(f, c + kCharset, c + kCollation, ti);
             } else {
@@ -279,7 +311,8 @@ private:
                     Warn("column " + t.Name + "." + fld.Name + " is of the domain " + source + ", whose type the model cannot hold");
                 if (source.rfind("RDB$", 0) == 0) {
                     fld.CharacterSet = CharsetOf(f, c + kCharset, ti);
-                    fld.Check = Unparen(After(f.raw(c + kValidation), "CHECK"));
+                    fld.Check = KeepBytes(Unparen(After(f.raw(c + kValidation), "CHECK")), f.bytes(c + kValidationBlr),
+                                          "the check of column " + t.Name + "." + fld.Name);
                     fld.Collation = CollationOf(f, c + kCharset, f.null(5) ? c + kCollation : 5, ti);
                 } else {
                     fld.Domain = source;
@@ -295,7 +328,8 @@ private:
                          "generator");
             }
             fld.NotNull = f.num(2) != 0;
-            fld.DefaultValue = After(f.raw(3), "DEFAULT");
+            fld.DefaultValue = KeepBytes(After(f.raw(3), "DEFAULT"), f.bytes(kOwnDefaultBlr),
+                                         "the default of column " + t.Name + "." + fld.Name);
             if (f.num(c + kDimensions) > 0) arrays_.push_back(UpperCase(fld.Name));
         }
     }
@@ -353,7 +387,8 @@ private:
                     "I.RDB$EXPRESSION_SOURCE, I.RDB$DESCRIPTION, I.RDB$INDEX_INACTIVE, "
                     "(SELECT FIRST 1 IIF(D.RDB$PACKAGE_NAME IS NULL, 'function ' || TRIM(D.RDB$DEPENDED_ON_NAME), "
                     "'package ' || TRIM(D.RDB$PACKAGE_NAME)) FROM RDB$DEPENDENCIES D WHERE D.RDB$DEPENDENT_NAME = "
-                    "I.RDB$INDEX_NAME AND D.RDB$DEPENDENT_TYPE = 6 AND D.RDB$DEPENDED_ON_TYPE = 15) FROM RDB$INDICES I "
+                    "I.RDB$INDEX_NAME AND D.RDB$DEPENDENT_TYPE = 6 AND D.RDB$DEPENDED_ON_TYPE = 15), I.RDB$EXPRESSION_BLR "
+                    "FROM RDB$INDICES I "
                     "WHERE COALESCE(I.RDB$SYSTEM_FLAG, 0) = 0 "
                     "AND NOT EXISTS (SELECT 1 FROM RDB$RELATION_CONSTRAINTS C WHERE C.RDB$INDEX_NAME = I.RDB$INDEX_NAME) "
                     "ORDER BY 2, 1");
@@ -380,7 +415,7 @@ private:
             x.Name = i.text(0);
             x.Unique = i.num(2) != 0;
             x.Descending = i.num(3) != 0;
-            x.Expression = Trim(i.raw(4));
+            x.Expression = KeepBytes(Trim(i.raw(4)), i.bytes(8), "index " + x.Name);
             x.Description = i.raw(5);
             if (x.Expression.empty()) x.Fields = Segments(x.Name);
             // A model index has no state: an inactive one is made inactive after the script.
@@ -395,6 +430,8 @@ private:
     void ReadChecks() {
         Rows r(tr_, "SELECT RC.RDB$CONSTRAINT_NAME, RC.RDB$RELATION_NAME, "
                     "(SELECT FIRST 1 T.RDB$TRIGGER_SOURCE FROM RDB$CHECK_CONSTRAINTS CC JOIN RDB$TRIGGERS T "
+                    "ON T.RDB$TRIGGER_NAME = CC.RDB$TRIGGER_NAME WHERE CC.RDB$CONSTRAINT_NAME = RC.RDB$CONSTRAINT_NAME), "
+                    "(SELECT FIRST 1 T.RDB$TRIGGER_BLR FROM RDB$CHECK_CONSTRAINTS CC JOIN RDB$TRIGGERS T "
                     "ON T.RDB$TRIGGER_NAME = CC.RDB$TRIGGER_NAME WHERE CC.RDB$CONSTRAINT_NAME = RC.RDB$CONSTRAINT_NAME) "
                     "FROM RDB$RELATION_CONSTRAINTS RC WHERE RC.RDB$CONSTRAINT_TYPE = 'CHECK' ORDER BY 2, 1");
         while (r.next()) {
@@ -404,13 +441,14 @@ private:
             const std::string name = r.text(0);
             // The script writes a check's name as the model holds it.
             c.Name = name.rfind("INTEG_", 0) == 0 ? std::string() : FormatModelIdentifier(name, names_);
-            c.Expression = Unparen(After(r.raw(2), "CHECK"));
+            c.Expression =
+                KeepBytes(Unparen(After(r.raw(2), "CHECK")), r.bytes(3), "check " + name + " of " + r.text(1));
         }
     }
 
     void ReadTriggers() {
         Rows r(tr_, "SELECT T.RDB$TRIGGER_NAME, T.RDB$RELATION_NAME, T.RDB$TRIGGER_TYPE, T.RDB$TRIGGER_SEQUENCE, "
-                    "T.RDB$TRIGGER_INACTIVE, T.RDB$TRIGGER_SOURCE, T.RDB$DESCRIPTION FROM RDB$TRIGGERS T "
+                    "T.RDB$TRIGGER_INACTIVE, T.RDB$TRIGGER_SOURCE, T.RDB$DESCRIPTION, T.RDB$TRIGGER_BLR FROM RDB$TRIGGERS T "
                     "WHERE COALESCE(T.RDB$SYSTEM_FLAG, 0) = 0 AND NOT EXISTS "
                     // a NOT NULL constraint names its column as its trigger: only a CHECK's are left out
                     "(SELECT 1 FROM RDB$CHECK_CONSTRAINTS C JOIN RDB$RELATION_CONSTRAINTS RC ON RC.RDB$CONSTRAINT_NAME "
@@ -437,7 +475,7 @@ private:
             t.TypeCode = type;
             t.Position = static_cast<std::int32_t>(r.num(3));
             t.Active = r.num(4) == 0;
-            t.Body = Trim(r.raw(5));
+            t.Body = KeepBytes(Trim(r.raw(5)), r.bytes(7), "trigger " + t.Name);
             t.Description = r.raw(6);
         }
     }
@@ -460,12 +498,21 @@ private:
 
     void ReadExceptionsAndGenerators() {
         Rows r(tr_, "SELECT RDB$EXCEPTION_NAME, RDB$MESSAGE, RDB$DESCRIPTION FROM RDB$EXCEPTIONS ORDER BY 1");
+        std::vector<std::string> utf8;  // names of the messages beyond ASCII a UTF8 client wrote
         while (r.next()) {
             TCException& e = doc_.Exceptions.Add();
             e.Name = r.text(0);
-            e.Message = MessageText(r.raw(1));
+            const std::string bytes = r.raw(1);
+            e.Message = MessageText(bytes);
             e.Description = r.raw(2);
+            if (IsUtf8(bytes) && !IsAsciiText(bytes)) utf8.push_back(e.Name);
         }
+        // The model notes one set for all messages: beside an 8-bit client's, a UTF8 client's come back
+        // in the 8-bit set's bytes.
+        if (doc_.CharSet)
+            for (const std::string& name : utf8)
+                Warn("exception " + name + " has a message a UTF8 client wrote; the model writes it in the bytes of " +
+                     fbapi::charsetName(FirebirdCharsetOfModel(doc_.CharSet)) + ", as the 8-bit clients' messages");
         Rows g(tr_, "SELECT RDB$GENERATOR_NAME, RDB$DESCRIPTION FROM RDB$GENERATORS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 "
                     "ORDER BY 1");
         std::vector<std::pair<std::string, std::string>> names;
@@ -483,15 +530,15 @@ private:
 
     // Header from the parameters, then the stored source.
     void ReadProcedures() {
-        Rows r(tr_, "SELECT RDB$PROCEDURE_NAME, RDB$PROCEDURE_SOURCE, RDB$DESCRIPTION FROM RDB$PROCEDURES "
+        Rows r(tr_, "SELECT RDB$PROCEDURE_NAME, RDB$PROCEDURE_SOURCE, RDB$DESCRIPTION, RDB$PROCEDURE_BLR FROM RDB$PROCEDURES "
                     "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$PACKAGE_NAME IS NULL ORDER BY 1");
-        std::vector<std::array<std::string, 3>> procs;
-        while (r.next()) procs.push_back({r.text(0), r.raw(1), r.raw(2)});
-        for (auto& [name, source, description] : procs) {
+        std::vector<std::array<std::string, 4>> procs;
+        while (r.next()) procs.push_back({r.text(0), r.raw(1), r.raw(2), r.bytes(3)});
+        for (auto& [name, source, description, blr] : procs) {
             std::string ins, outs;
             Rows p(tr_, "SELECT P.RDB$PARAMETER_NAME, P.RDB$PARAMETER_TYPE, " + kFieldCols +
                             ", P.RDB$FIELD_SOURCE, P.RDB$PARAMETER_MECHANISM, P.RDB$NULL_FLAG, P.RDB$DEFAULT_SOURCE, "
-                            "P.RDB$COLLATION_ID, P.RDB$RELATION_NAME, P.RDB$FIELD_NAME, P.RDB$DESCRIPTION "
+                            "P.RDB$COLLATION_ID, P.RDB$RELATION_NAME, P.RDB$FIELD_NAME, P.RDB$DESCRIPTION, P.RDB$DEFAULT_VALUE "
                             "FROM RDB$PROCEDURE_PARAMETERS P JOIN RDB$FIELDS F ON "
                             "F.RDB$FIELD_NAME = P.RDB$FIELD_SOURCE WHERE P.RDB$PROCEDURE_NAME = ? "
                             "AND P.RDB$PACKAGE_NAME IS NULL "
@@ -520,7 +567,9 @@ private:
                     collation = CollationOf(p, 2 + kCharset, 2 + kCollation, t);
                 }
                 if (!collation.empty()) decl += " COLLATE " + collation;
-                if (!Trim(p.raw(kParamSource + 3)).empty()) decl += " " + Trim(p.raw(kParamSource + 3));
+                if (!Trim(p.raw(kParamSource + 3)).empty())
+                    decl += " " + KeepBytes(Trim(p.raw(kParamSource + 3)), p.bytes(kParamSource + 8),
+                                            "parameter " + name + "." + p.text(0));
                 if (!Trim(p.raw(kParamSource + 7)).empty())
                     Warn("parameter " + name + "." + p.text(0) + " has a description; the model has no place for it");
                 // a default that ends in a "--" comment must not swallow the comma or parenthesis after it
@@ -544,7 +593,8 @@ private:
                 }
             proc.Source = "CREATE PROCEDURE " + FormatModelIdentifier(name, names_) +
                           (ins.empty() ? "" : " (\r\n    " + ins + ")") +
-                          (outs.empty() ? "" : "\r\nRETURNS (\r\n    " + outs + ")") + "\r\nAS\r\n" + Trim(source);
+                          (outs.empty() ? "" : "\r\nRETURNS (\r\n    " + outs + ")") + "\r\nAS\r\n" +
+                          KeepBytes(Trim(source), blr, "procedure " + name);
         }
         // and so is a procedure that calls one that is not generated
         for (bool again = true; again;) {

@@ -1,5 +1,6 @@
 #include "tarnwick/block/data/connection_query.h"
 
+#include "fbapi/error.h"
 #include "fbapi/named_params.h"
 #include "fbapi/statement.h"
 #include "tarnwick/block/data/odbc.h"
@@ -11,6 +12,7 @@
 #include "tarnwick/engine/text_routines.h"
 
 #include <optional>
+#include <vector>
 
 namespace tarnwick::block::data {
 
@@ -27,6 +29,20 @@ Value ConnectionQuery::FieldValueByName(std::string_view name) {
 }
 
 namespace {
+
+// The server's texts of an error (a name in "Table unknown") come in the connection's set; the
+// block's are UTF-8.
+template <class F>
+decltype(auto) InBlockTexts(const ConnectionCharset& set, F&& f) {
+    try {
+        return f();
+    } catch (const fbapi::Error& e) {
+        if (!set.HasSet() || set.IsUtf8()) throw;
+        std::vector<std::string> lines;
+        for (const std::string& line : e.lines()) lines.push_back(set.ToUtf8OrAsIs(line));
+        throw fbapi::Error(set.ToUtf8OrAsIs(e.what()), e.sqlcode(), e.gdscode(), std::move(lines), e.sqlstate());
+    }
+}
 
 int bytesPerChar(int charset) {
     switch (charset) {
@@ -46,18 +62,18 @@ public:
         statement_.emplace(db_.Handle());
         std::string sent;
         try {
-            sent = Charset().SqlFromUtf8(sql_);
+            sent = Charset().SqlFromUtf8(sql_, db_.Handle().sqlDialect());
         } catch (const CharsetError& e) {
             throw BlockError(BlockError::Kind::Conversion, std::string("The statement's text: ") + e.what());
         }
-        statement_->prepare(tr_.Handle(), sent, paramCheck_);
+        InBlockTexts(Charset(), [&] { statement_->prepare(tr_.Handle(), sent, paramCheck_); });
         prepared_ = sql_;
     }
     void Open() override {
         if (!statement_ || prepared_ != sql_) Prepare();
         if (!tr_.Active()) tr_.Start();
         statement_->close();
-        statement_->execute(tr_.Handle());
+        InBlockTexts(Charset(), [&] { statement_->execute(tr_.Handle()); });
         open_ = true;
         fetched_ = 0;
         const bool rows = !statement_->columns().empty();
@@ -73,7 +89,7 @@ public:
     bool Active() const override { return open_; }
     void Next() override {
         if (!open_ || eof_) return;
-        if (statement_->fetch())
+        if (InBlockTexts(Charset(), [&] { return statement_->fetch(); }))
             ++fetched_;
         else
             eof_ = true;

@@ -9,6 +9,7 @@
 #include "tarnwick/engine/keyword_list.h"
 #include "tarnwick/engine/script_executor.h"
 #include "tarnwick/engine/statement_kinds.h"
+#include "tarnwick/engine/statements/sql_text.h"
 #include "tarnwick/engine/text_routines.h"
 
 #include <array>
@@ -135,12 +136,13 @@ void uvac_ExecSQLScript(CallContext& c) {
     if (NamesExistingFile(script)) {
         executor.ExecuteFile(Trim(script));
     } else {
-        // The text goes in the set of the connection it runs on (a file runs as it is written;
-        // over NONE, as isql-fb sends a UTF-8 script); a script that connects itself takes the
-        // block's UTF-8.
+        // The text goes in the set of the connection it runs on (a file runs as it is written);
+        // a script that connects itself takes the block's UTF-8.
+        // Over a connection without a set its literals say they are UTF-8, as a block's SQL does.
         try {
             const bool recode = connection && connection->Charset().HasSet() && IsUtf8(script);
             executor.ScriptText = recode ? connection->Charset().FromUtf8(script) : script;
+            executor.Extension<Utf8ScriptText>().on = IsUtf8(script);
         } catch (const CharsetError& e) {
             throw BlockError(BlockError::Kind::Conversion, std::string("The script's text: ") + e.what());
         }

@@ -9,6 +9,7 @@
 #include "tarnwick/block/runtime/convert.h"
 #include "tarnwick/block/runtime/event_pump.h"
 #include "tarnwick/block/utf8.h"
+#include "tarnwick/engine/run_abort.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -136,8 +137,9 @@ void uvac_GetEnvironmentVariable(CallContext& c) {
 
 std::chrono::milliseconds Milliseconds(const Value& v) { return std::chrono::milliseconds(std::max<std::int64_t>(0, toInt64(v))); }
 
+// An abort of the run ends the wait: the block stops before its next statement.
 void uvac_Sleep(CallContext& c) {
-    std::this_thread::sleep_for(Milliseconds(c.arg(0)));
+    WaitUnlessAborted(Milliseconds(c.arg(0)));
     c.result = Value();
 }
 
@@ -147,7 +149,7 @@ void uvac_Pause(CallContext& c) {
     const auto deadline = start + Milliseconds(c.arg(0));
     c.result = Value();
     const auto pump = EventPump::ForThisThread();
-    for (auto now = start; now < deadline; now = std::chrono::steady_clock::now())
+    for (auto now = start; now < deadline && !RunAbortRequested(); now = std::chrono::steady_clock::now())
         pump->RunFor(std::min<std::chrono::steady_clock::duration>(deadline - now, std::chrono::milliseconds(10)));
 }
 

@@ -3,11 +3,14 @@
 #include "tarnwick/block/functions/net_limit.h"
 #include "tarnwick/block/functions/text_helpers.h"
 #include "tarnwick/block/runtime/block_error.h"
+#include "tarnwick/engine/run_abort.h"
 
 #include <curl/curl.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <mutex>
+#include <set>
 
 #include <strings.h>
 #include <sys/mman.h>
@@ -51,15 +54,87 @@ void CheckHttpUrl(std::string_view url, std::string_view function) {
         throw BlockError(BlockError::Kind::Argument, std::string(function) + ": only http and https URLs are fetched: " + std::string(url));
 }
 
+namespace {
+
+// The multi handles of the sessions, which an abort of the run wakes from their wait at once.
+std::mutex& WakeMutex() {
+    static auto* m = new std::mutex;  // never destroyed: sessions may end after this file's statics
+    return *m;
+}
+
+std::set<CURLM*>& Wakeable() {
+    static auto* s = new std::set<CURLM*>;
+    return *s;
+}
+
+void WakeAll(bool aborted) {
+    if (!aborted) return;
+    std::lock_guard lock(WakeMutex());
+    for (CURLM* multi : Wakeable()) curl_multi_wakeup(multi);
+}
+
+}  // namespace
+
+// The request runs through a multi handle of the session's own (its connections kept between
+// requests), whose wait an abort wakes.
 struct HttpSession::Curl {
     CURL* easy = nullptr;
+    CURLM* multi = nullptr;
     curl_slist* headers = nullptr;
     curl_slist* proxyHeaders = nullptr;
     char error[CURL_ERROR_SIZE] = {};
+    Curl() : easy(curl_easy_init()), multi(curl_multi_init()) {
+        static const bool listening = [] {
+            AddAbortListener(WakeAll);
+            return true;
+        }();
+        (void)listening;
+        std::lock_guard lock(WakeMutex());
+        if (multi) Wakeable().insert(multi);
+    }
     ~Curl() {
+        if (multi) {
+            std::lock_guard lock(WakeMutex());
+            Wakeable().erase(multi);
+        }
         if (easy) curl_easy_cleanup(easy);
+        if (multi) curl_multi_cleanup(multi);
         curl_slist_free_all(headers);
         curl_slist_free_all(proxyHeaders);
+    }
+    Curl(const Curl&) = delete;
+    Curl& operator=(const Curl&) = delete;
+
+    void Wake() {
+        std::lock_guard lock(WakeMutex());
+        if (multi) curl_multi_wakeup(multi);
+    }
+
+    // The transfer of the easy handle; stopped at once when stop() turns true after a wake.
+    template <class Stop>
+    CURLcode Transfer(Stop stop) {
+        if (curl_multi_add_handle(multi, easy) != CURLM_OK) return CURLE_FAILED_INIT;
+        CURLcode rc = CURLE_OK;
+        for (int running = 1;;) {
+            if (curl_multi_perform(multi, &running) != CURLM_OK) {
+                rc = CURLE_FAILED_INIT;
+                break;
+            }
+            if (!running) {
+                int left = 0;
+                while (CURLMsg* msg = curl_multi_info_read(multi, &left))
+                    if (msg->msg == CURLMSG_DONE && msg->easy_handle == easy) rc = msg->data.result;
+                break;
+            }
+            if (stop()) {
+                rc = CURLE_ABORTED_BY_CALLBACK;
+                break;
+            }
+            // At most until libcurl's next timer (connect and speed limits).
+            curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+        }
+        curl_multi_remove_handle(multi, easy);
+        return rc;
     }
 };
 
@@ -90,8 +165,9 @@ struct HttpCallbacks {
         AppendHeaderLine(s->header_, std::string_view(p, size * n));
         return size * n;
     }
+    // libcurl calls it at least once a second, also while no byte comes: an aborted run ends the wait.
     static int Progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-        return static_cast<HttpSession*>(user)->abort_ ? 1 : 0;
+        return static_cast<HttpSession*>(user)->abort_ || RunAbortRequested() ? 1 : 0;
     }
     static int Prereq(void* user, char*, char*, int, int) {
         auto* s = static_cast<HttpSession*>(user);
@@ -100,10 +176,10 @@ struct HttpCallbacks {
     }
 };
 
-HttpSession::HttpSession(HttpOptions options) : options_(std::move(options)), curl_(std::make_unique<Curl>()) {
+HttpSession::HttpSession(HttpOptions options) : options_(std::move(options)) {
     static CurlInit init;
-    curl_->easy = curl_easy_init();
-    if (!curl_->easy) Fail("uvac_http_OpenSession: no HTTP client");
+    curl_ = std::make_unique<Curl>();
+    if (!curl_->easy || !curl_->multi) Fail("uvac_http_OpenSession: no HTTP client");
     curl_->headers = curl_slist_append(nullptr, "Accept: */*");
     if (!options_.proxyConnection.empty())
         curl_->proxyHeaders = curl_slist_append(nullptr, ("Proxy-Connection: " + options_.proxyConnection).c_str());
@@ -111,6 +187,7 @@ HttpSession::HttpSession(HttpOptions options) : options_(std::move(options)), cu
 
 HttpSession::~HttpSession() {
     abort_ = true;
+    curl_->Wake();
     if (thread_.joinable()) thread_.join();
 }
 
@@ -176,7 +253,7 @@ HttpSession::Result HttpSession::Perform(bool head, long totalSeconds) {
     }
     curl_->error[0] = '\0';
     state_ = DnsLookup;
-    const CURLcode rc = curl_easy_perform(e);
+    const CURLcode rc = curl_->Transfer([this] { return abort_ || RunAbortRequested(); });
     long status = 0;
     curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
     {
@@ -227,6 +304,7 @@ void HttpSession::Abort() {
     if (!running_) return;
     state_ = Aborting;
     abort_ = true;
+    curl_->Wake();
 }
 
 void HttpSession::Wait() {

@@ -3,6 +3,7 @@
 // a receive buffer that is never emptied, and every header line appended after CR LF. A request
 // runs on the caller's thread (Get, GetHeader) or on the session's own thread (GetAsync); the
 // buffers and the state are read under a lock, so a block can watch an asynchronous request.
+// An abort of the run (or of the session) ends a request's wait at once.
 //
 // Only http and https are fetched, also through redirects (at most 10); credentials go to the
 // first host only. Every wait has a limit: 30 s to connect and 30 s without data

@@ -65,6 +65,7 @@ public:
     UserForm& operator=(const UserForm&) = delete;
 
     void SetData(std::string text) {
+        if (window_) ui::CheckWindowText(text, "page");
         data_ = std::move(text);
         if (window_) ui_->form_set_html(window_, data_.c_str());
     }
@@ -129,6 +130,7 @@ void uvac_uf_ShowForm(CallContext& c) {
         for (int i = 0; i < 4; ++i) place[i] = list.ReadInteger(names[i], -1);
     }
     if (void* window = f->Window()) {
+        ui::CheckWindowText(f->caption, "caption");
         const Value handlerText = c.arg(2);
         if (!options.empty() && !handlerText.isNull() && c.block) {
             // Links go to the handler block, run by this thread's pump while it waits.

@@ -2,10 +2,16 @@
 
 #include "tarnwick/block/functions/lent_main_thread.h"
 #include "tarnwick/block/interpreter/block.h"
+#include "tarnwick/block/runtime/block_error.h"
+#include "tarnwick/block/utf8.h"
+#include "tarnwick/engine/text_routines.h"
+#include "tarnwick/engine/run_abort.h"
 #include "tarnwick/ui/tarnwick_ui.h"
 
 #include <dlfcn.h>
 
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -26,6 +32,14 @@ bool Wanted() {
     return (display && *display) || (wayland && *wayland);
 }
 
+// The plugin once loaded, for the abort listener (any thread).
+std::atomic<const TarnwickUi*> loaded{nullptr};
+
+// An aborted run leaves no window open, nor opens one, until the next run.
+void OnRunAbort(bool aborted) {
+    if (const TarnwickUi* ui = loaded.load()) ui->abort_windows(aborted ? 1 : 0);
+}
+
 }  // namespace
 
 // The plugin beside this library, loaded once for the process and kept (its Qt threads may run).
@@ -40,9 +54,28 @@ const TarnwickUi* Plugin() {
         if (!handle) return nullptr;
         auto open = reinterpret_cast<const TarnwickUi* (*)()>(dlsym(handle, "tarnwick_ui_open"));
         const TarnwickUi* ui = open ? open() : nullptr;
-        return ui && ui->version >= TARNWICK_UI_VERSION ? ui : nullptr;
+        if (!ui || ui->version < TARNWICK_UI_VERSION) return nullptr;
+        loaded = ui;
+        AddAbortListener(OnRunAbort);
+        if (RunAbortRequested()) ui->abort_windows(1);
+        return ui;
     }();
     return plugin;
+}
+
+void CheckWindowText(std::string_view text, std::string_view what) {
+    if (IsUtf8(text)) return;
+    std::size_t pos = 0, character = 1;
+    for (std::size_t before = 0; pos < text.size(); before = pos, ++character)
+        if (utf8::decode(text, pos) == 0xFFFD && pos - before == 1) {
+            pos = before;
+            break;
+        }
+    char byte[8];
+    std::snprintf(byte, sizeof byte, "0x%02X", static_cast<unsigned char>(text[pos]));
+    throw BlockError(BlockError::Kind::Argument,
+                     "The window's " + std::string(what) + " is no UTF-8 text: byte " + byte + " at character " +
+                         std::to_string(character) + " (a script without a character set is read as UTF-8)");
 }
 
 int EscapeAnswer(int buttons) {
@@ -81,6 +114,9 @@ void ReportUnshown(TUVABlock* block, const std::string& caption, const std::stri
 }
 
 int Message(TUVABlock* block, const std::string& caption, const std::string& text, int type, int buttons) {
+    CheckWindowText(caption, "caption");
+    CheckWindowText(text, "text");
+    if (RunAbortRequested()) return EscapeAnswer(buttons);
     if (const TarnwickUi* ui = Plugin()) return ui->message(caption.c_str(), text.c_str(), type, buttons);
     const int answer = EscapeAnswer(buttons);
     ReportUnshown(block, caption, text, ButtonNames(buttons), AnswerName(answer));
@@ -89,6 +125,10 @@ int Message(TUVABlock* block, const std::string& caption, const std::string& tex
 
 std::optional<std::string> Input(TUVABlock* block, const std::string& caption, const std::string& prompt,
                                  const std::string& initial) {
+    CheckWindowText(caption, "caption");
+    CheckWindowText(prompt, "prompt");
+    CheckWindowText(initial, "initial text");
+    if (RunAbortRequested()) return std::nullopt;
     if (const TarnwickUi* ui = Plugin()) {
         char* edited = nullptr;
         if (!ui->input(caption.c_str(), prompt.c_str(), initial.c_str(), &edited)) return std::nullopt;

@@ -9,6 +9,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace tarnwick::block {
 
@@ -26,6 +27,9 @@ std::string ButtonNames(int buttons);
 // "Yes", "Cancel" ...: the name of a modal result.
 std::string AnswerName(int modalResult);
 
+// Raises an argument error naming the first byte of a text for a window that is no UTF-8 (a
+// script without a character set read as UTF-8 though written in another): never shown garbled.
+void CheckWindowText(std::string_view text, std::string_view what);
 // type -1: a plain message box with the caption given. The modal result.
 int Message(TUVABlock* block, const std::string& caption, const std::string& text, int type, int buttons);
 // The edited text when confirmed.

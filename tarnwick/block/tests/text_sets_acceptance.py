@@ -78,6 +78,11 @@ CREATE TABLE "Новая{b}" (ID INTEGER);
 COMMIT;', '', NULL);
   IF (R IS NULL) THEN R = '';
   uvac_Progress('{k} script <' || R || '>');
+  TRY
+    R = uvac_cr_OpenCursor(C, 'SELECT COUNT(*) FROM "Нет{b}"');
+  EXCEPT
+    uvac_Progress('{k} error names the table ' || uvac_IIF(uvac_Pos('Нет{b}', uvac_err_Message()) > 0, 'yes', 'no'));
+  END
   uvac_Progress('{k} object <' || uvac_GetObjectScript(C, 'Копия', 2, '') || '>');
 {omega}  USE C{k};
   COMMIT;
@@ -123,6 +128,13 @@ OMEGA = """  TRY
   EXCEPT
     uvac_Progress('{k} omega failed: ' || uvac_err_Message());
   END
+  TRY
+    R = uvac_ExecSQLScript(C, 'INSERT INTO T VALUES ({b6}, ''€ и Ω'');
+COMMIT;', '', NULL);
+    uvac_Progress('{k} script omega reported: ' || uvac_IIF(R IS NULL, 'nothing', R));
+  EXCEPT
+    uvac_Progress('{k} script omega failed: ' || uvac_err_Message());
+  END
 """
 
 
@@ -154,12 +166,15 @@ def block(folder, db, home, windows, omega, name="", port=0, http_port=0):
     for k, b in SECONDS:
         back = "USE DEFAULT;\n  INSERT INTO T VALUES ({}, :F);\n  COMMIT;".format(b + 3) if home else ""
         body += SECOND.format(db=db, k=k, b=b, b1=b + 1, b2=b + 2, b4=b + 4, back=back,
-                              omega=OMEGA.format(k=k, b5=b + 5) if omega else "")
+                              omega=OMEGA.format(k=k, b5=b + 5, b6=b + 6) if omega else "")
     body += FILES.format(folder=folder, port=port, name=name, http=http_port)
     if windows:
         body += WINDOWS
+    # an error no EXCEPT part takes reaches the script's error callback
+    failing = ("EXECUTE UVABLOCK AS\nBEGIN\n  CREATE CONNECTION CX DBNAME '{db}' USER 'SYSDBA' PASSWORD 'masterkey' "
+               "NAMES WIN1251;\n  INSERT INTO CX.\"Пропала\" VALUES (1);\nEND;\n").format(db=db)
     return ("EXECUTE UVABLOCK AS\nDECLARE V VARIANT;\nDECLARE F VARIANT;\nDECLARE N INTEGER;\nDECLARE D VARIANT;\n"
-            "DECLARE C VARIANT;\nDECLARE R VARIANT;\nBEGIN\n" + body + "END;\n")
+            "DECLARE C VARIANT;\nDECLARE R VARIANT;\nBEGIN\n" + body + "END;\n" + failing)
 
 
 def stored(db):
@@ -211,7 +226,8 @@ def run_case(runner, out, checks, sink, port, http_port, name, script_set, names
         want += ["home fetched <Ёлка ё> 6", "home literal 1", "home param 1"]
     for k, b in SECONDS:
         want += ["{} use literal 1".format(k), "{} use param 1".format(k), "{} dataset <Ёлка ё>".format(k),
-                 "{} cursor eof no".format(k), "{} cursor value <Ёлка ё>".format(k), "{} script <>".format(k)]
+                 "{} cursor eof no".format(k), "{} cursor value <Ёлка ё>".format(k), "{} script <>".format(k),
+                 "{} error names the table yes".format(k)]
     want += ["file exists yes", "file <текст>", "mail NULL"]
     if windows:
         want += ["typed <Ёжик> 4"]
@@ -227,19 +243,24 @@ def run_case(runner, out, checks, sink, port, http_port, name, script_set, names
         if script_set == "utf-8":
             checks.check(name + ": " + k + ": a character the column's set lacks is an error, nothing stored",
                          len(omega) == 1 and "failed" in omega[0] and (k != "WIN1251" or '"Ω"' in omega[0]), omega)
+            script = [l for l in got if l.startswith(k + " script omega")]
+            checks.check(name + ": " + k + ": so it is for uvac_ExecSQLScript's text",
+                         len(script) == 1 and "nothing" not in script[0] and (k != "WIN1251" or '"Ω"' in script[0]),
+                         script)
 
     rows, tables, text = stored(db)
     expected = dict(HOME_ROWS) if home else {}
     for k, b in SECONDS:
         for i, s in SECOND_ROWS.items():
-            # A text script over NONE goes as its bytes, as isql-fb sends it (no introducers: blocks
-            # inside it read their literals themselves).
-            if (i != 3 or home) and not (i == 4 and k == "NONE"):
+            if i != 3 or home:
                 expected[b + i] = s
     wrong = {i: (s, rows.get(i)) for i, s in expected.items() if rows.get(i) != s}
     checks.check(name + ": isql-fb reads every stored text as the block's letters", not wrong, (wrong, text))
     checks.check(name + ": no text the target set lacks was stored",
-                 not any(b + 5 in rows for _, b in SECONDS), text)
+                 not any(b + 5 in rows or b + 6 in rows for _, b in SECONDS), text)
+    errors = [l.split(" | in: ")[0] for l in log.splitlines() if l.startswith("error: ")]
+    checks.check(name + ": a WIN1251 connection's error reaches the script's error callback in letters",
+                 any("Пропала" in e for e in errors), errors)
     new = {"Новая{}".format(b) for _, b in SECONDS}
     checks.check(name + ": ExecSQLScript's tables are named in letters", new <= tables, tables)
     checks.check(name + ": the file is named in UTF-8", "Отчёт.txt" in os.listdir(folder), os.listdir(folder))

@@ -20,6 +20,9 @@ public:
     std::string paramFileName;
     std::string blobFileName;
     std::unique_ptr<TFileStream64> blobStream;
+    // The set of the file INPUT runs when it is read in another (its connection's): the text blobs
+    // of its side file are in that set too. -1 while the file is read as it is.
+    int fileCharset = -1;
 
     void RunEnded(TpFIBScript&) override { blobStream.reset(); }
 };

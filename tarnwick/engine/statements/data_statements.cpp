@@ -8,6 +8,7 @@
 #include "tarnwick/engine/statements/data_state.h"
 #include "tarnwick/engine/statements/families.h"
 #include "tarnwick/engine/statements/output.h"
+#include "tarnwick/engine/statements/sql_text.h"
 #include "tarnwick/engine/text_routines.h"
 
 #include "fbapi/statement.h"
@@ -31,12 +32,12 @@ void RunModify(TpFIBScript& script, TScriptStatement& st, const std::string& tex
     try {
         script.StartTransaction();
         if (prepared || script.ColonSeen()) {
-            fbapi::Statement q(script.Transaction.Handle(), text, true);
+            fbapi::Statement q(script.Transaction.Handle(), SqlToServer(script, text), true);
             BindParameters(script, q);
             q.execute(script.Transaction.Handle());
             q.close();
         } else {
-            script.Transaction.ExecuteImmediate(text);
+            script.Transaction.ExecuteImmediate(SqlToServer(script, text));
         }
     } catch (const std::exception& e) {
         Failed(script, st, text, e);
@@ -96,7 +97,7 @@ void RunSelect(TpFIBScript& script, TScriptStatement& st, const std::string& tex
 std::optional<fbapi::Statement> PrepareOrReport(TpFIBScript& script, TScriptStatement& st, const std::string& text) {
     try {
         script.StartTransaction();
-        return fbapi::Statement(script.Transaction.Handle(), text, true);
+        return fbapi::Statement(script.Transaction.Handle(), SqlToServer(script, text), true);
     } catch (const std::exception& e) {
         Failed(script, st, text, e);
         return std::nullopt;

@@ -3,6 +3,7 @@
 #include "tarnwick/engine/connection_charset.h"
 #include "tarnwick/engine/script_executor.h"
 #include "tarnwick/engine/statement_kinds.h"
+#include "tarnwick/engine/statements/data_state.h"
 #include "tarnwick/engine/statements/families.h"
 #include "tarnwick/engine/statements/input_recoding.h"
 #include "tarnwick/engine/statements/output.h"
@@ -30,11 +31,13 @@ void ReadInConnectionSet(TpFIBScript& script, TpFIBScript& nested, const std::st
     // A FIFO or device is read once: its head cannot be looked at before the script reads it.
     std::error_code ec;
     if (!std::filesystem::is_regular_file(fileName, ec)) return;
+    const ConnectionCharset set = script.TextCharset();
+    if (!set.HasSet()) return;
     const std::string names = NamesAtHeadOfFile(fileName);
     if (names.empty() || names == "NONE") return;
     const int from = CharsetId(names);
-    const ConnectionCharset set = script.TextCharset();
-    if (from <= kCharsetOctets || !set.HasSet() || from == set.Id()) return;
+    if (from <= kCharsetOctets || from == set.Id()) return;
+    nested.Extension<DataStatementState>().fileCharset = from;
     nested.ReadFileThrough = [from, to = set.Id(), fileName](std::unique_ptr<TStream64> source) {
         return std::unique_ptr<TStream64>(std::make_unique<RecodingStream>(std::move(source), from, to, fileName));
     };
@@ -71,7 +74,12 @@ void ExecInput(TpFIBScript& script, TScriptStatement& st) {
     nested.ClientLibName = script.ClientLibName;
     nested.BaseDir = script.BaseDir;   // a FIFO's names resolve as its caller's; a file's against its folder
     CopyOutput(script, nested);
-    ReadInConnectionSet(script, nested, fileName);
+    try {
+        ReadInConnectionSet(script, nested, fileName);
+    } catch (const CharsetError& e) {
+        script.ReportError(&st, e.what(), text);   // its set cannot be told: none of it runs
+        return;
+    }
     // The host answers through this executor: an abort or an ignored error
     // there applies to the nested run.
     nested.OnBeforeExecuteStatement = script.OnBeforeExecuteStatement;

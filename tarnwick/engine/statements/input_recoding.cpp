@@ -14,8 +14,9 @@ constexpr std::size_t kReadSize = 65536;
 
 }  // namespace
 
-RecodingStream::RecodingStream(std::unique_ptr<TStream64> source, int fromCharset, int toCharset, std::string fileName)
-    : source_(std::move(source)), from_(fromCharset), to_(toCharset), fileName_(std::move(fileName)) {}
+RecodingStream::RecodingStream(std::unique_ptr<TStream64> source, int fromCharset, int toCharset, std::string fileName,
+                               std::size_t maxLine)
+    : source_(std::move(source)), from_(fromCharset), to_(toCharset), fileName_(std::move(fileName)), maxLine_(maxLine) {}
 
 bool RecodingStream::Fill() {
     if (!failure_.empty()) throw CharsetError(failure_);
@@ -26,7 +27,15 @@ bool RecodingStream::Fill() {
         else raw_.append(block.data(), static_cast<std::size_t>(n));
         // Whole lines only: no set a connection takes has a line feed inside a character.
         const std::size_t end = ended_ ? raw_.size() : raw_.rfind('\n');
-        if (end == std::string::npos) continue;
+        if (end == std::string::npos) {
+            if (raw_.size() <= maxLine_) continue;
+            // everything before the line is given: Fill is asked for more only then
+            std::string().swap(raw_);
+            ended_ = true;
+            failure_ = "Line " + std::to_string(line_) + " of file \"" + fileName_ + "\" is longer than " +
+                       std::to_string(maxLine_) + " bytes";
+            return false;
+        }
         const std::size_t take = ended_ ? end : end + 1;
         std::string_view lines(raw_.data(), take);
         try {
@@ -35,8 +44,7 @@ bool RecodingStream::Fill() {
             converted_ += RecodeNaming(lines, from_, to_);
         } catch (const CharsetError&) {
             // The lines before the one that fails are read; the failure comes when the reader asks for more.
-            std::size_t start = 0;
-            for (;;) {
+            for (std::size_t start = 0; start < lines.size();) {
                 std::size_t stop = lines.find('\n', start);
                 stop = stop == std::string_view::npos ? lines.size() : stop + 1;
                 try {
@@ -48,10 +56,13 @@ bool RecodingStream::Fill() {
                 ++line_;
                 start = stop;
             }
+            if (failure_.empty()) {   // every line alone converts after all
+                raw_.erase(0, take);
+                return true;
+            }
             raw_.clear();
             ended_ = true;
-            if (given_ == converted_.size()) throw CharsetError(failure_);
-            return true;
+            return given_ < converted_.size();   // Read raises the failure once it gave what it holds
         }
         line_ += std::count(lines.begin(), lines.end(), '\n');
         raw_.erase(0, take);
@@ -64,7 +75,10 @@ std::int64_t RecodingStream::Read(void* buffer, std::int64_t count) {
     auto* out = static_cast<char*>(buffer);
     std::int64_t done = 0;
     while (done < count) {
-        if (given_ == converted_.size() && ((!failure_.empty() && done > 0) || !Fill())) break;
+        if (given_ == converted_.size() && ((!failure_.empty() && done > 0) || !Fill())) {
+            if (!failure_.empty() && done == 0) throw CharsetError(failure_);
+            break;
+        }
         const auto n = std::min<std::size_t>(converted_.size() - given_, static_cast<std::size_t>(count - done));
         std::memcpy(out + done, converted_.data() + given_, n);
         given_ += n;

@@ -11,8 +11,12 @@ namespace tarnwick {
 
 class RecodingStream : public TStream64 {
 public:
-    // fileName: for the errors. A character the target set lacks raises CharsetError naming it and its line.
-    RecodingStream(std::unique_ptr<TStream64> source, int fromCharset, int toCharset, std::string fileName);
+    // Lines are converted whole, so the bytes of a line not yet ended are held: past maxLine of them
+    // (by default the reader's longest statement) the reading ends with CharsetError naming the line,
+    // as it does at a character the target set lacks. fileName: for the errors.
+    static constexpr std::size_t kMaxLine = std::size_t{256} << 20;
+    RecodingStream(std::unique_ptr<TStream64> source, int fromCharset, int toCharset, std::string fileName,
+                   std::size_t maxLine = kMaxLine);
 
     std::int64_t GetSize() override { return 0; }   // unknown until read: the reader takes it as a plain file
     std::int64_t Read(void* buffer, std::int64_t count) override;
@@ -25,6 +29,7 @@ private:
     std::unique_ptr<TStream64> source_;
     int from_, to_;
     std::string fileName_;
+    std::size_t maxLine_;
     std::string raw_;         // read, not yet converted (no line end yet)
     std::string converted_;   // converted, not yet given
     std::size_t given_ = 0;   // of converted_

@@ -2,6 +2,7 @@
 // following SELECT statements are written to.
 #include "tarnwick/engine/statements/output.h"
 
+#include "tarnwick/engine/connection_charset.h"
 #include "tarnwick/engine/option_lists.h"
 #include "tarnwick/engine/script_executor.h"
 #include "tarnwick/engine/statement_kinds.h"
@@ -94,7 +95,12 @@ bool ReadFormat(const TMyStringList& items, OutputSettings& s) {
 
 // The set of the statements an existing file holds, by the SET NAMES at its head.
 int SetOfExistingFile(const std::string& fileName) {
-    const std::string names = NamesAtHeadOfFile(fileName);
+    std::string names;
+    try {
+        names = NamesAtHeadOfFile(fileName);
+    } catch (const CharsetError&) {
+        return OutputSettings::kSetUnknown;   // no SET NAMES within its head: texts as the connection gives them
+    }
     if (names.empty()) return OutputSettings::kSetUnknown;
     if (names == "NONE") return kCharsetNone;
     const int id = CharsetId(names);

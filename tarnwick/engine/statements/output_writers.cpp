@@ -151,9 +151,6 @@ std::string Hex(const std::string& bytes) {
     return out;
 }
 
-std::string WriteBlobToSideFile(OutputState& out, const fbapi::Statement& row, int f) {
-    return WriteValueToSideFile(out, row.getBytes(f));
-}
 
 std::string StatementCell(const ConnectionCharset& set, OutputState& out, const fbapi::Column& c,
                           const fbapi::Statement& row, int f) {
@@ -167,7 +164,9 @@ std::string StatementCell(const ConnectionCharset& set, OutputState& out, const 
         return SqlStringLiteral(DateTimeText(s, c.sqlType, row, f), false, false);
     if (c.sqlType == SQL_BLOB) {
         WriteBlobFileLine(out);
-        return WriteBlobToSideFile(out, row, f);
+        // a text blob in the set of the statements, as a VARCHAR is: INPUT reads both alike
+        const std::string bytes = row.getBytes(f);
+        return WriteValueToSideFile(out, c.subType == 1 ? FileText(out, set, bytes, c.charset) : bytes);
     }
     return SqlStringLiteral(row.getText(f), false, false);
 }

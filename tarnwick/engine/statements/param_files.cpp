@@ -2,6 +2,7 @@
 // from the parameter file and the blob side file.
 #include "tarnwick/engine/statements/data_state.h"
 
+#include "tarnwick/engine/connection_charset.h"
 #include "tarnwick/engine/line_file.h"
 #include "tarnwick/engine/reg_expr.h"
 #include "tarnwick/engine/script_error.h"
@@ -9,6 +10,7 @@
 #include "tarnwick/engine/statement_kinds.h"
 #include "tarnwick/engine/statements/families.h"
 #include "tarnwick/engine/statements/script_files.h"
+#include "tarnwick/engine/statements/text_sets.h"
 #include "tarnwick/engine/text_routines.h"
 
 #include "fbapi/statement.h"
@@ -48,6 +50,14 @@ void ReadBlobReference(TpFIBScript& script, fbapi::Statement& q, int index, cons
         bytes.resize(count);
         data.blobStream->SetPosition(static_cast<std::int64_t>(*offset));
         data.blobStream->ReadBuffer(bytes.data(), static_cast<std::int64_t>(count));
+    }
+    const fbapi::Column& param = q.params()[static_cast<std::size_t>(index)];
+    if (data.fileCharset > kCharsetOctets && param.type == fbapi::FieldType::Blob && param.subType == 1) {
+        try {
+            bytes = RecodeNaming(bytes, data.fileCharset, script.TextCharset().SetOf(param.charset));
+        } catch (const CharsetError& e) {
+            throw EScriptError(nullptr, std::string(e.what()) + ": blob reference :" + name, {}, 0);
+        }
     }
     q.setBytes(index, bytes);   // length 0 gives an empty value, not NULL
 }

@@ -1,6 +1,9 @@
 // Plain SQL statements and DROP DATABASE.
 #include "tarnwick/engine/statements/families.h"
+#include "tarnwick/engine/statements/sql_text.h"
 
+#include "tarnwick/engine/connection_charset.h"
+#include "tarnwick/engine/engine_database.h"
 #include "tarnwick/engine/script_executor.h"
 #include "tarnwick/engine/statement_kinds.h"
 #include "tarnwick/engine/text_routines.h"
@@ -8,6 +11,15 @@
 #include "fbapi/error.h"
 
 namespace tarnwick {
+
+std::string SqlToServer(TpFIBScript& script, const std::string& text) {
+    if (!script.Extension<Utf8ScriptText>().on) return text;
+    const ConnectionCharset set = script.TextCharset();
+    if (set.HasSet()) return text;   // the script's text is in the connection's set already
+    const ScriptDatabase* db = script.Database();
+    const int dialect = db && db->ConnectionDialect() > 0 ? db->ConnectionDialect() : 3;
+    return set.SqlFromUtf8(text, dialect);
+}
 
 namespace {
 
@@ -26,7 +38,7 @@ void ExecuteSQL(TpFIBScript& script, TScriptStatement& st) {
         script.PendingHistory.push_back({type, st.objectName, text});
     try {
         script.StartTransaction();
-        script.Transaction.ExecuteImmediate(text);
+        script.Transaction.ExecuteImmediate(SqlToServer(script, text));
         ++script.UncommittedCount;
         if (script.AutoDDL) {
             script.Transaction.Commit();

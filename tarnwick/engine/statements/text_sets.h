@@ -7,9 +7,11 @@
 namespace tarnwick {
 
 // The set named by a SET NAMES statement that opens the text (after a byte-order mark, blanks and
-// comments); "" when the text opens with anything else. Only the first kNamesHeadSize bytes are read.
+// comments, however long); "" when the text opens with anything else. The first statement is read
+// within kNamesHeadSize bytes: when the text goes on past them (more) and they hold only the start
+// of a SET NAMES, the head cannot be told and CharsetError says so.
 inline constexpr std::size_t kNamesHeadSize = 4096;
-std::string NamesAtHead(std::string_view head);
+std::string NamesAtHead(std::string_view head, bool more = false);
 // The same for a file's first bytes; "" when it cannot be read.
 std::string NamesAtHeadOfFile(const std::string& fileName);
 

@@ -1,7 +1,8 @@
 """Changes a changed copy makes to objects both sides keep, each a random choice and several at once:
 types widened under rows, collations, defaults, checks, computed expressions, NOT NULL, column order
 and a column added mid-table, foreign key rules, view bodies, routine, trigger and package bodies,
-trigger position, events and activity, index columns, sequence increments and exception messages.
+trigger position, events and activity, index columns, sequence increments and exception messages,
+a column's character set, a view's column list and a routine's parameters.
 
 Every change keeps the rows valid both ways. A type is only widened (Firebird converts no narrower
 type under rows): the new type carries a mark, WIDENED, from which the copy as a target takes its
@@ -57,11 +58,34 @@ def widen(o, r, dialect):
     return False
 
 
-def change_column(o, r, dialect):
+def positional(schema, o):
+    """Whether a body inserts into the table without a column list (its count of values is fixed)."""
+    name = o.fmt(o.parts).split("(", 1)[0].split(None, 2)[2].strip()
+    return any("INSERT INTO %s VALUES (" % name in x.text() for x in schema.objects if x is not o)
+
+
+def referenced(schema, o):
+    """Whether a foreign key of another table reads this one (its columns' types must stay)."""
+    name = o.fmt(o.parts).split("(", 1)[0].split(None, 2)[2].strip()
+    return any(" REFERENCES %s" % name in x.text() for x in schema.objects)
+
+
+def change_column(o, r, dialect, schema):
     """One change to one column or clause of a table."""
     cols = column_parts(o)
     what = r.choice(["widen", "collate", "default", "check", "computed", "not_null", "move", "add", "rule",
-                     "table_check"])
+                     "table_check", "charset"])
+    if what == "charset" and schema.db_charset == "WIN1251" and not referenced(schema, o):
+        # Rows of a WIN1251 column are letters UTF8 holds too, and back.
+        for p in r.sample(cols, len(cols)):
+            c = p.col
+            head = "%s %s" % (c["name"].sql, c["type"].sql)
+            if c["computed"] or c["type"].kind != "text" or not c["type"].sql.startswith("VARCHAR(") or \
+                    " CHARACTER SET " in p.text or " COLLATE " in p.text or " REFERENCES " in p.text or \
+                    "PRIMARY KEY" in p.text or not p.text.startswith(head) or "/* " in p.text:
+                continue
+            p.text = head + " CHARACTER SET UTF8" + p.text[len(head):]
+            return True
     if what == "widen":
         return widen(o, r, dialect)
     if what == "collate":
@@ -124,7 +148,7 @@ def change_column(o, r, dialect):
             max(k for k, q in enumerate(o.parts) if q.col is not None) + 1]
         o.parts.insert(r.choice(slots), p)
         return True
-    if what == "add" and cols:
+    if what == "add" and cols and not positional(schema, o):
         # A column added mid-table, with a default its rows take.
         name = "ADDED%d" % r.randint(1, 999)
         if any(name in p.text for p in o.parts):
@@ -142,9 +166,46 @@ def change_column(o, r, dialect):
     return False
 
 
-def change_object(o, r, dialect):
+def read_by_others(schema, o):
+    """Whether another object or clause reads o or one of its columns."""
+    keys = o.keys() | {"C:%s" % k[2:] for k in o.keys()}
+    prefix = "C:%s." % o.key[2:]
+    return any(x is not o and any(d in keys or d.startswith(prefix) for d in x.deps | set().union(
+        *[p.deps for p in x.parts])) for x in schema.objects)
+
+
+def change_params(o, r):
+    """A routine's parameters: one more input with a default (its callers pass as many as before),
+    or the type of the last one widened."""
+    t = o.fmt(o.parts)
+    if o.kind == "function":
+        retext(o, lambda x: x.replace("(X INTEGER) RETURNS INTEGER", "(X INTEGER, X2 INTEGER = 5) RETURNS INTEGER", 1))
+        return "(X INTEGER) RETURNS INTEGER" in t
+    if "^\nCREATE VIEW " in t:
+        return False  # a view over it between its two statements
+    head = t.split("\n", 1)[0]
+    m = re.match(r"CREATE PROCEDURE (\"(?:[^\"]|\"\")*\"|\S+)( \((.*?)\))?( RETURNS \(ID INTEGER, S VARCHAR\(100\)\))?$", head)
+    if not m:
+        return False
+    params = m.group(3)
+    if params and r.random() < 0.5:
+        last = params.rsplit(", ", 1)[-1]
+        if last.endswith(" INTEGER") and " TYPE OF " not in last:
+            new = params[:len(params) - len(last)] + last[:-len(" INTEGER")] + " BIGINT"
+        else:
+            return False
+    else:
+        new = (params + ", " if params else "") + "ADDED_P INTEGER = 3"
+    new_head = "CREATE PROCEDURE %s (%s)%s" % (m.group(1), new, m.group(4) or "")
+    retext(o, lambda x, head=head, new_head=new_head: x.replace(head, new_head, 1))
+    return True
+
+
+def change_object(o, r, dialect, schema):
     if o.kind == "table":
-        return change_column(o, r, dialect)
+        return change_column(o, r, dialect, schema)
+    if o.kind in ("procedure", "function") and r.random() < 0.3:
+        return change_params(o, r)
     if o.kind in ("procedure", "function", "trigger", "package_body"):
         what = r.random()
         if o.kind == "trigger" and what < 0.5:
@@ -169,6 +230,15 @@ def change_object(o, r, dialect):
         return True
     if o.kind == "view":
         t = o.fmt(o.parts)
+        m = re.match(r"CREATE VIEW (.*?) \((.*)\) AS\n", t)
+        if m and r.random() < 0.4 and not read_by_others(schema, o):
+            # Another column list: the last column renamed (nothing reads it by name).
+            cols = m.group(2).rsplit(", ", 1)
+            if cols[-1].isidentifier() and len(cols[-1]) < 25:
+                cols[-1] += "_R"
+                new = "CREATE VIEW %s (%s) AS\n" % (m.group(1), ", ".join(cols))
+                retext(o, lambda x, old=m.group(0), new=new: x.replace(old, new, 1))
+                return True
         if " WHERE " in t:
             retext(o, lambda x: x.replace(" WHERE ", " WHERE 2 = 2 AND ", 1))
         elif "SELECT * FROM" not in t:
@@ -223,7 +293,7 @@ def change(schema, r, dialect, n):
         i = r.choice(idx)
         saved = schema.objects[i]
         o = own(schema, i)
-        if change_object(o, r, dialect):
+        if change_object(o, r, dialect, schema):
             done.append(o.kind)
         else:
             schema.objects[i] = saved

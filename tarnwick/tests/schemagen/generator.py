@@ -306,7 +306,16 @@ class Gen:
         for _ in range(n):
             c = r.random()
             srcs = self.sources()
-            if srcs and c < 0.3:
+            tables = [t for t in self.tables if not t["gtt"]]
+            if tables and c < 0.06 and self.ok("positional_insert"):
+                # An INSERT without a column list binds the table's columns by position when the body
+                # is compiled (never run: only its count of values must fit). It reads every column.
+                t = r.choice(tables)
+                cols = [col for col in t["cols"] if not col["computed"]]
+                parts.append(Part("IF (N < -5) THEN INSERT INTO %s VALUES (%s);" % (
+                    t["name"], ", ".join(["NULL"] * len(cols))),
+                    deps={t["key"]} | {col["key"] for col in cols if col["key"]}))
+            elif srcs and c < 0.3:
                 s = r.choice(srcs)
                 parts.append(Part("SELECT COUNT(*) FROM %s INTO :N;" % s["from"], deps=s["deps"]))
             elif self.funcs and c < 0.4 and self.ok("routine_reads"):

@@ -72,19 +72,30 @@ def single_grants(st):
     return out
 
 
-def same_ddl(step, a, b, drop=(), la="source", lb="copy", owners=None, one_grantor=False, omitted=(), before=None):
+def same_ddl(step, a, b, drop=(), la="source", lb="copy", owners=None, one_grantor=False, omitted=(), before=None,
+             norm=None, loose=False):
     """owners: (a's owner, b's owner) when they differ: isql-fb -x names a grantor only when it is not
     the database's owner, so each side's GRANTED BY the other's owner is read as unnamed.
     one_grantor: the two owners' grants are one (a script master's grants that name no grantor are
-    the target owner's), so a right both granted is one right."""
+    the target owner's), so a right both granted is one right.
+    norm: each statement as compared (two default character sets). loose: b holds only what a or
+    before holds (kinds left out whose objects a plan may still make or leave)."""
     def read(db, grantor):
         st = statements(text_of(extract(db)), drop)
+        if norm:
+            st = sum((collections.Counter({norm(x): n}) for x, n in st.items()), collections.Counter())
         if not grantor:
             return st
         st = sum((collections.Counter({x.replace(" GRANTED BY %s" % grantor, ""): n}) for x, n in st.items()),
                  collections.Counter())
         return single_grants(st) if one_grantor else st
     x, y = read(a, owners and owners[1]), read(b, owners and owners[0])
+    if loose:
+        known = set(x) | set(read(before, owners and owners[0]))
+        foreign = sorted(s for s in y if s not in known)
+        if foreign:
+            raise Failure(step, "\n".join("only in %s: %s" % (lb, s[:600]) for s in foreign[:3]))
+        return
     if omitted:
         # What the comparison leaves out stays in the target as it was before.
         def split(st, left_out):
@@ -238,9 +249,10 @@ def head_only(script):
 
 
 def compare_round(runner, case, folder, master, target, kind, step, itself=False, expect=None, notes_ok=False,
-                  owner="SYSDBA", fill_rows=False, options=""):
+                  owner="SYSDBA", fill_rows=False, options="", norm=None):
     """master: a database (kind 'db') or its isql-fb -x script (kind 'script'); target a database.
-    expect: the database the target must read as afterwards (the master database)."""
+    expect: the database the target must read as afterwards (the master database). False when the
+    master is refused by design (nothing compared)."""
     def master_arg():
         if kind == "db":
             return connection("M", master, "UTF8"), "M"
@@ -260,7 +272,7 @@ def compare_round(runner, case, folder, master, target, kind, step, itself=False
                          "  uvac_CompareMetadata(%s, T, '%s', '%s', '');\n" % (arg, out, options))
         except Failure as f:
             if "Script not read in its character set" in f.detail:
-                return
+                return False
             raise
         raise Failure(step + ": a script of two character sets is refused", "it was read")
     runner.block(folder, pre + connection("T", target, "UTF8") + "  uvac_CompareMetadata(%s, T, '%s', '%s', '');\n" % (
@@ -284,17 +296,19 @@ def compare_round(runner, case, folder, master, target, kind, step, itself=False
         omitted = omitted_kinds(options)
         same_ddl(step + ": isql-fb -x of the target reads as the master's" + (" [%s]" % options if options else ""),
                  expect, target, la="master", lb="target", owners=("SYSDBA", owner) if owner != "SYSDBA" else None,
-                 one_grantor=kind == "script", omitted=omitted, before=copy_before(folder))
+                 one_grantor=kind == "script", omitted=omitted, before=copy_before(folder), norm=norm,
+                 loose=loosely_omitted(options))
     # The rows of the tables and columns both sides hold are as they were.
     masters = column_sets(expect) if expect else {}
     kept = {t: cs & masters.get(t, set()) for t, cs in column_sets(copy_before(folder)).items() if t in masters}
     if any(kept.values()):
         same_rows(step + ": rows of kept tables kept", copy_before(folder), target, case, kept)
     if fill_rows and expect and target_dialect(expect) == dialect and case.asks("answers") and \
-            not omitted_kinds(options):
+            not omitted_kinds(options) and not loosely_omitted(options):
         # The target holds the master's schema: with the master's rows it answers as the master.
         fill(case, folder, target)
         same_answers(step + ": the target with the master's rows", expect, target, dialect, "master", "target")
+    return True
 
 
 # Kinds a comparison may leave out, each with the isql-fb -x statements it makes.
@@ -304,7 +318,12 @@ OMITTED = {
     "Indices": lambda s: re.match(r"CREATE (UNIQUE )?((ASC|DESC)(ENDING)? )?INDEX ", s) is not None,
     "Checks": lambda s: re.match(r"ALTER TABLE .* ADD (CONSTRAINT \S+ )?CHECK ", s) is not None,
 }
-SERVER_VERSIONS = ["", "ServerVersion=FB30", "ServerVersion=fb30", "ServerVersion=UNKNOWN"]
+# Kinds whose objects a plan may still make (what a new object reads) or must leave (what the
+# master drops and makes again): the target then holds nothing but the master's or its own.
+LOOSELY_OMITTED = ["Domains", "Tables", "Views", "Triggers", "Procedures", "Generators", "Exceptions", "UDFs",
+                   "Roles", "UserGrants", "RoleGrants", "ObjectGrants", "PrimaryKeys", "ForeignKeys", "Uniques"]
+SERVER_VERSIONS = ["", "ServerVersion=FB30", "ServerVersion=fb30", "ServerVersion=UNKNOWN", "ServerVersion=FB25",
+                   "ServerVersion=FB21"]
 
 
 def comparer_options(rnd, case, kind, no_omit=False):
@@ -314,6 +333,9 @@ def comparer_options(rnd, case, kind, no_omit=False):
     for k in [] if no_omit else list(OMITTED):
         if rnd.random() < 0.2:
             opts.append(rnd.choice(["Omit" + k, k + "=0"]))
+    if not no_omit and rnd.random() < 0.25:
+        k = rnd.choice(LOOSELY_OMITTED)
+        opts.append(rnd.choice(["Omit" + k, k + "=0"]))
     if kind == "script" and case.db_charset != "NONE" and rnd.random() < 0.3:
         opts.append("ScriptCharset=" + case.db_charset)
     rnd.shuffle(opts)
@@ -327,6 +349,11 @@ def omitted_kinds(options):
         if k in OMITTED:
             out.append(OMITTED[k])
     return out
+
+
+def loosely_omitted(options):
+    return any(item in ["Omit" + k for k in LOOSELY_OMITTED] + [k + "=0" for k in LOOSELY_OMITTED]
+               for item in options.split(";"))
 
 
 def copy_before(folder):
@@ -345,7 +372,24 @@ def target_dialect(db):
     return int(m.group(1)) if m else 3
 
 
-def compare_pipeline(sides, kind, cross=False):
+SETS = ["UTF8", "WIN1251", "NONE"]
+
+
+def of_set(case, charset):
+    """The case's empty database of another default character set."""
+    head = case.head()
+    cs = "" if charset == "NONE" else " DEFAULT CHARACTER SET " + charset
+    head = re.sub(r" DEFAULT CHARACTER SET \w+", "", head)
+    return Case(head.replace(" PAGE_SIZE 8192", " PAGE_SIZE 8192" + cs), case.conn_charset)
+
+
+def sets_alike(a, b):
+    """A statement as either default set reads it: a text type of either set writes no set."""
+    pattern = re.compile(r" CHARACTER SET (?:%s)\b" % "|".join({a, b}))
+    return lambda s: pattern.sub("", s)
+
+
+def compare_pipeline(sides, kind, cross=False, other_set=False):
     def pipeline(runner, case, folder, rnd):
         dialect = None
         owner = "SYSDBA"
@@ -359,7 +403,14 @@ def compare_pipeline(sides, kind, cross=False):
         if case.asks("compare_options"):
             # An empty master drops the tables whose descriptions, grants and indices an Omit keeps.
             options = comparer_options(rnd, case, kind, no_omit=sides == "empty master")
-        if sides == "empty target":
+        if other_set:
+            # A target of another default character set: the master's texts keep their own.
+            charset = rnd.choice([c for c in SETS if c != case.db_charset])
+            target = make(of_set(case, charset), folder, "target")
+            copy(target, copy_before(folder))
+            compare_round(runner, case, folder, src, target, kind, step + " (target set %s)" % charset, expect=src,
+                          fill_rows=True, options=options, norm=sets_alike(case.db_charset, charset))
+        elif sides == "empty target":
             target = make(case, folder, "target", full=False, dialect=dialect, owner=owner)
             copy(target, copy_before(folder))
             # A dialect 1 target cannot hold all a dialect 3 master holds: that is named, not written.
@@ -395,8 +446,8 @@ def changed_pipeline(kind):
             target = make(t_case, folder, "target")
             copy(target, copy_before(folder))
             step = "comparison with a changed copy (%s), %s master" % (way, kind)
-            compare_round(runner, case, folder, master, target, kind, step, expect=master)
-            if case.asks("answers"):
+            compared = compare_round(runner, case, folder, master, target, kind, step, expect=master)
+            if compared and case.asks("answers"):
                 # The target answers as the master's schema holding the target's rows (a column the
                 # master adds with its default).
                 bare = Case(re.sub(r"^INSERT INTO .*;\n", "", m_case.script, flags=re.M), case.conn_charset)
@@ -423,6 +474,20 @@ def events_sorted(statement):
                       statement, count=1)
 
 
+CODECS = {"WIN1251": "cp1251", "WIN1252": "cp1252", "UTF8": "utf-8"}
+
+
+def hex_as_text(statement):
+    """A literal a model keeps in the bytes an 8-bit client gave it (`_WIN1251 x'E4E0'`) as the
+    letters the source's text shows ('да')."""
+    def letters(m):
+        try:
+            return "'" + bytes.fromhex(m.group(2)).decode(CODECS[m.group(1)]).replace("'", "''") + "'"
+        except (KeyError, UnicodeDecodeError):
+            return m.group(0)
+    return re.sub(r"_(\w+) x'([0-9A-F]*)'", letters, statement)
+
+
 def model(runner, case, folder, rnd):
     src = make(case, folder, "source")
     path = os.path.join(folder, "source.model")
@@ -432,6 +497,9 @@ def model(runner, case, folder, rnd):
     lost_text = text_of(p.stderr)
     # Options: 1 upper-case (unquoted) names where they need no quotes, 2 descriptions (DESCRIBE).
     options = rnd.choice([0, 1, 2, 3]) if case.asks("model_options") else 1
+    if any(re.fullmatch(r"[A-Za-z][A-Za-z0-9_$]*", n) and n != n.upper() for n in names(src)):
+        # Option 1 writes a plain name unquoted, so the server takes "lower1" as LOWER1 (by design).
+        options &= ~1
     script = os.path.join(folder, "model.sql")
     runner.block(folder, "  uvac_CreateModelScript('%s', '%s', %d);\n" % (path, script, options))
     # A name may begin or end with "$" or a blank, where \b finds no edge.
@@ -455,7 +523,7 @@ def model(runner, case, folder, rnd):
         # isql-fb replays none of them.
         drop = ("GRANT", "ALTER SEQUENCE", "ALTER GENERATOR", "SET GENERATOR") + (
             () if options & 2 and tool == "tarnwick-run" and case.asks("model_descriptions") else ("COMMENT ON",))
-        a, b = ({events_sorted(s) for s in ddl(db) if not s.startswith(drop)} for db in (src, fresh))
+        a, b = ({events_sorted(hex_as_text(s)) for s in ddl(db) if not s.startswith(drop)} for db in (src, fresh))
         differ = [s for s in a ^ b if not any(n in s for n in lost)]
         if differ:
             raise Failure(step + ": isql-fb -x equal but for what model_from_db named",
@@ -532,6 +600,8 @@ PIPELINES = {
     "compare-itself-script": compare_pipeline("itself", "script"),
     "compare-cross-db": compare_pipeline("empty target", "db", cross=True),
     "compare-cross-script": compare_pipeline("empty target", "script", cross=True),
+    "compare-twosets-db": compare_pipeline("empty target", "db", other_set=True),
+    "compare-twosets-script": compare_pipeline("empty target", "script", other_set=True),
     "compare-changed-db": changed_pipeline("db"),
     "compare-changed-script": changed_pipeline("script"),
     "model": model,

@@ -1,7 +1,8 @@
 // A Qt Widgets host of libtarnwick for tests: its QApplication runs on main()'s thread, as a desktop
 // program's does, and a script runs on a worker thread while the event loop goes on; the block's
 // windows then live on this GUI thread. Prints the progress and errors as tarnwick-run does.
-//     tarnwick-qt-host SCRIPT-FILE
+//     tarnwick-qt-host [-a FILE] SCRIPT-FILE
+// -a: AbortScript once FILE exists (test_host.h); the application runs on until standard input ends.
 #include "test_host.h"
 
 #include <QApplication>
@@ -15,8 +16,9 @@
 #include <thread>
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: tarnwick-qt-host SCRIPT-FILE\n");
+    const std::string abortWhen = test_host::AbortOption(argc, argv);
+    if (argc != 2 && abortWhen.empty()) {
+        std::fprintf(stderr, "usage: tarnwick-qt-host [-a FILE] SCRIPT-FILE\n");
         return 2;
     }
     QApplication app(argc, argv);
@@ -28,9 +30,11 @@ int main(int argc, char** argv) {
         QApplication::installTranslator(&translator);
     auto exec = test_host::LoadExec("tarnwick-qt-host");
     if (!exec) return 2;
-    const std::string file = argv[1];
+    const std::string file = argv[argc - 1];
     std::thread worker([&] {
+        test_host::AbortWhen aborter(abortWhen);
         exec(file.c_str(), test_host::OnError, test_host::OnBefore, test_host::OnAfter, test_host::OnProgress);
+        aborter.Returned();
         QMetaObject::invokeMethod(&app, [] { QApplication::quit(); }, Qt::QueuedConnection);
     });
     const int rc = QApplication::exec();

@@ -12,11 +12,13 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
@@ -252,6 +254,17 @@ TEST_F(CommandsTest, FilterFromTheDialogWithAnApostropheFiltersAndIsKeptInItsFil
     expectDialog([&](QDialog& d) {
         auto& dialog = dynamic_cast<TFrmDbFilter&>(d);
         EXPECT_EQ(dialog.GetFilterText(), "UPPER(PUBLISHERS.NAME) LIKE UPPER('o''reilly%')");
+        // The operators are shown in Russian; the SQL stays behind them.
+        bool operatorsSeen = false;
+        for (auto* combo : d.findChildren<QComboBox*>()) {
+            if (combo->findData("CONTAINING") < 0) continue;
+            operatorsSeen = true;
+            EXPECT_EQ(combo->currentText().toStdString(), "похоже на");
+            for (int i = 0; i < combo->count(); ++i)
+                EXPECT_FALSE(combo->itemText(i).contains(QRegularExpression("[A-Za-z]")))
+                    << combo->itemText(i).toStdString();
+        }
+        EXPECT_TRUE(operatorsSeen);
         dialog.setFilter(g);
         return static_cast<int>(QDialog::Accepted);
     });

@@ -32,6 +32,9 @@
 #include <set>
 #include <sstream>
 
+#include <csignal>
+#include <sys/resource.h>
+
 namespace corvane::testing {
 namespace {
 
@@ -228,6 +231,59 @@ TEST_F(ExportTest, AFileThatCannotBeMadeOrWrittenIsNamedWithTheReason) {
                 ADD_FAILURE() << format << " " << c.name;
             } catch (const Error& e) {
                 EXPECT_EQ(std::string(e.what()), c.message) << format << " " << c.rows;
+            }
+        }
+    }
+}
+
+// A write that fails half way (the file grown to its size limit: a full disk for this
+// process alone) leaves no partial list: a file the export made is gone, a file it
+// overwrote stays empty, as its opening left it.
+TEST_F(ExportTest, AnExportFailingHalfWayLeavesNoPartialList) {
+    struct Rows : ExportSource {
+        int left = 20000;
+        std::vector<std::string> titles() override { return {"A", "Б"}; }
+        bool next(std::vector<ExportCell>& cells) override {
+            if (left-- <= 0) return false;
+            cells = {ExportCell{.text = "строка", .number = true, .value = static_cast<double>(left)},
+                     ExportCell{.text = "строка с текстом в несколько слов " + std::to_string(left)}};
+            return true;
+        }
+    };
+    struct SizeLimit {
+        rlimit saved{};
+        void (*handler)(int) = SIG_DFL;
+        explicit SizeLimit(rlim_t bytes) {
+            ::getrlimit(RLIMIT_FSIZE, &saved);
+            handler = std::signal(SIGXFSZ, SIG_IGN);  // the write then fails with EFBIG
+            rlimit limit = saved;
+            limit.rlim_cur = bytes;
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        ~SizeLimit() {
+            ::setrlimit(RLIMIT_FSIZE, &saved);
+            std::signal(SIGXFSZ, handler);
+        }
+    };
+    for (int format : {efText, efCsv, efHtml, efRtf, efXls}) {
+        for (const bool existed : {false, true}) {
+            const std::string name = file("часть" + std::to_string(format) + (existed ? "-old" : "-new"));
+            if (existed) writeFile(name, std::string(50000, 'x'));
+            Rows source;
+            std::string message;
+            {
+                const SizeLimit limit(30000);
+                try {
+                    exportRows(format, name, "Список", source);
+                } catch (const Error& e) {
+                    message = e.what();
+                }
+            }
+            EXPECT_EQ(message, "Ошибка записи файла \"" + name + "\": превышен допустимый размер файла")
+                << format << " " << existed;
+            EXPECT_EQ(std::filesystem::exists(name), existed) << format;
+            if (existed) {
+                EXPECT_EQ(std::filesystem::file_size(name), 0u) << format;
             }
         }
     }

@@ -23,6 +23,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileDialog>
@@ -42,6 +43,7 @@
 #include <QTemporaryDir>
 #include <QTextDocumentFragment>
 #include <QTreeView>
+#include <QTreeWidget>
 
 #include <cstdio>
 #include <cstring>
@@ -139,6 +141,14 @@ TEST_F(LayoutTest, FilterEditorShowsItsOptionWholeAndTheSqlInSeveralLines) {
     auto* caseSens = filter.findChild<QCheckBox*>("cbCaseSens");
     ASSERT_NE(caseSens, nullptr);
     EXPECT_GE(caseSens->width(), caseSens->sizeHint().width());
+    // A new condition's field and operator lists are wide enough for their longest entries.
+    filter.resize(filter.sizeHint());
+    ASSERT_NE(filter.addCondition(), nullptr);
+    look(filter, "filter-editor-condition");
+    for (auto* combo : filter.findChildren<QComboBox*>()) {
+        if (!combo->isVisible()) continue;  // a list of the tree before, not yet deleted
+        EXPECT_GE(combo->width(), combo->sizeHint().width()) << combo->currentText().toStdString();
+    }
 
     const std::string sql = "(UPPER(PUBLISHERS.NAME) LIKE UPPER('%Эксмо%')) OR (UPPER(PUBLISHERS.NAME) LIKE "
                             "UPPER('%Просвещение%')) OR (UPPER(PUBLISHERS.NAME) LIKE UPPER('%АСТ%'))";
@@ -260,7 +270,15 @@ TEST_F(LayoutTest, UpdateWindowShowsItsStatusLineWhole) {
     bridge.setStatusText("Загрузка пакета обновлений 12 из 15 (pkg11.udb) с сервера обновлений...");
     bridge.setTransfer(1234567890, 2.5e6);
     bridge.setMarquee(true);
+    // A retry's line is longer than the designed message column: it shows whole.
+    const QString retry = "Ошибка при отправке запроса на сервер, пауза 10 сек.";
+    bridge.addTaskLine(retry.toStdString());
+    QCoreApplication::processEvents();
     look(window, "update-window");
+    auto* tasks = window.findChild<QTreeWidget*>();
+    ASSERT_NE(tasks, nullptr);
+    EXPECT_GE(tasks->columnWidth(1), tasks->fontMetrics().horizontalAdvance(retry));
+    EXPECT_LE(tasks->columnWidth(0) + tasks->columnWidth(1), tasks->viewport()->width());
 }
 
 TEST_F(LayoutTest, LongQuestionsKeepEachLineWhole) {

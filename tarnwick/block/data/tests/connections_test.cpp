@@ -2,6 +2,7 @@
 // functions, on embedded temporary databases; isql-fb reads what was committed.
 #include "data_fixture.h"
 
+#include "fbapi/error.h"
 #include "fbapi/statement.h"
 #include "fbapi/testing/temp_database.h"
 #include "tarnwick/block/runtime/convert.h"
@@ -261,6 +262,38 @@ TEST_F(FirebirdData, ConnectionFunctions) {
     EXPECT_EQ(call("uvac_CloseConnection", {other}).asInt32(), 1);
     EXPECT_THROW(call("uvac_CreateConnection", {Value::int32(2), Value::text("DBName=/nonexistent/x.fdb")}),
                  std::exception);
+}
+
+// A connection of another set than the block's UTF-8: over one without a set a dialect 1 "..."
+// literal says it is UTF-8 (stored as its letters in a WIN1251 column); a WIN1251 connection's
+// error names what it could not find in the block's UTF-8.
+TEST_F(FirebirdData, LiteralsAndErrorsOfAConnectionOfAnotherSet) {
+    isql("CREATE TABLE W (ID INTEGER, S VARCHAR(10) CHARACTER SET WIN1251);");
+    int id = 0;
+    for (const char* extra : {";names=NONE;sqldialect=1", ";sqldialect=1", ";names=NONE"}) {
+        auto conn = BlockConnection::FromParams(ctFirebird, params + extra);
+        auto q = conn->NewQuery();
+        const bool dialect1 = std::string(extra).find("sqldialect=1") != std::string::npos;
+        q->SetSql("INSERT INTO W VALUES (" + std::to_string(++id) + ", " + (dialect1 ? "\"Клей\"" : "'Клей'") + ")");
+        q->Open();
+        conn->Commit();
+    }
+    const std::string script = temp.folder() + "/w.sql";
+    std::ofstream(script) << "SET HEADING OFF;\nSELECT '<' || ID || '|' || S || '>' FROM W ORDER BY ID;\n";
+    EXPECT_EQ(testing::run("/usr/bin/isql-fb -q -user SYSDBA -ch UTF8 " + temp.path() + " -i " + script +
+                           " 2>&1 | grep '<' | sed 's/ *$//'"),
+              "<1|Клей>\n<2|Клей>\n<3|Клей>\n");
+
+    auto win = BlockConnection::FromParams(ctFirebird, params + ";names=WIN1251");
+    auto missing = win->NewQuery();
+    missing->SetSql("SELECT COUNT(*) FROM \"Нет такой\"");
+    try {
+        missing->Open();
+        FAIL();
+    } catch (const fbapi::Error& e) {
+        EXPECT_NE(std::string(e.what()).find("Нет такой"), std::string::npos) << e.what();
+        EXPECT_EQ(e.sqlcode(), -204);
+    }
 }
 
 TEST_F(FirebirdData, NamedConnectionsCreateAndDropDatabases) {

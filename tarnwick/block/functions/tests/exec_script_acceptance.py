@@ -4,8 +4,10 @@
   sees code 2 for each statement and -1 for each failure; the rows of the good statements stay;
 - a file whose CONNECT ... PASSWORD 'secret' fails and whose block calls uvac_CreateConnection with
   password=secret, with a progress block that hands every message to uvac_Progress: the word
-  "secret" appears nowhere in tarnwick-run's output."""
+  "secret" appears nowhere in tarnwick-run's output;
+- a script text over a connection without a set stores its non-ASCII literals as their letters."""
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -41,6 +43,54 @@ BEGIN
 END;
 CONNECT '{folder}/missing.fdb' USER 'SYSDBA' PASSWORD 'secret';
 """
+
+
+# A script text over a connection without a set (lc_ctype NONE, or none) to a WIN1251 and a UTF8
+# database: its literals reach columns of either set as their letters, as a block's own SQL does,
+# in dialect 1 its "..." literals too; a block inside the script is left as it is written.
+LITERALS = """EXECUTE UVABLOCK AS
+DECLARE C VARIANT;
+DECLARE D VARIANT;
+DECLARE R VARIANT;
+BEGIN
+  C = uvac_CreateConnection(2, 'DBName={db};user=SYSDBA;password=masterkey{names}');
+  R = uvac_ExecSQLScript(C, 'INSERT INTO T VALUES (1, ''Клей ёж'', ''Клей ёж'');
+SET TERM ^ ;
+EXECUTE BLOCK AS BEGIN INSERT INTO T VALUES (2, ''Мел'', _UTF8 ''Мел''); END^
+SET TERM ; ^
+EXECUTE UVABLOCK AS BEGIN INSERT INTO T VALUES (4, ''Ёлка'', ''Ёлка''); END;
+COMMIT;', '', NULL);
+  uvac_Progress('result <' || uvac_IIF(R IS NULL, '', R) || '>');
+  D = uvac_CreateConnection(2, 'DBName={db};user=SYSDBA;password=masterkey;sqldialect=1{names}');
+  R = uvac_ExecSQLScript(D, 'INSERT INTO T VALUES (3, "Ёж", ''Ёж'');
+COMMIT;', '', NULL);
+  uvac_Progress('dialect 1 <' || uvac_IIF(R IS NULL, '', R) || '>');
+END;
+"""
+
+
+def literals(runner, folder, check):
+    for db_set in ("WIN1251", "UTF8"):
+        for names in (";NAMES=NONE", ""):
+            k = "ExecSQLScript over {} to a {} database".format(names[1:] or "no NAMES", db_set)
+            db = os.path.join(folder, "lit_{}{}.fdb".format(db_set, names[7:]))
+            r = subprocess.run(["isql-fb", "-q", "-u", "SYSDBA", "-p", "masterkey", "-ch", "UTF8"], capture_output=True,
+                               input="CREATE DATABASE '{}' DEFAULT CHARACTER SET {};\nCREATE TABLE T (ID INTEGER, "
+                                     "S VARCHAR(20), W VARCHAR(20) CHARACTER SET WIN1251);\nCOMMIT;\n"
+                                     .format(db, db_set).encode())
+            check(k + ": database", r.returncode == 0, r.stderr)
+            script = os.path.join(folder, "lit.sql")
+            with open(script, "w", encoding="utf-8") as f:
+                f.write(LITERALS.format(db=db, names=names))
+            p = subprocess.run([runner, script], capture_output=True, timeout=120)
+            out = (p.stdout + p.stderr).decode("utf-8", "replace")
+            progress = [l[10:] for l in out.splitlines() if l.startswith("progress: ")]
+            check(k + ": the scripts run", "result <>" in progress and "dialect 1 <>" in progress, out)
+            rows = subprocess.run(["isql-fb", "-q", "-u", "SYSDBA", "-p", "masterkey", "-ch", "UTF8", db],
+                                  input=b"SET HEADING OFF;\nSELECT '<' || ID || '|' || S || '|' || W || '>' FROM T "
+                                        b"ORDER BY ID;\n", capture_output=True).stdout.decode("utf-8", "replace")
+            got = re.findall(r"<(.*)>", rows)
+            check(k + ": the columns hold the letters", got == ["1|Клей ёж|Клей ёж", "2|Мел|Мел", "3|Ёж|Ёж", "4|Ёлка|Ёлка"], rows)
 
 
 def run(runner, folder, name, text):
@@ -81,6 +131,8 @@ def main():
         check("the password was really used", "missing.fdb" in out and "code -1" in out, out)
         check("grep -c secret prints 0", out.count("secret") == 0,
               "\n".join(l for l in out.splitlines() if "secret" in l))
+
+        literals(runner, folder, check)
     print("%d failed" % failed)
     sys.exit(1 if failed else 0)
 

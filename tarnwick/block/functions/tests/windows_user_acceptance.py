@@ -10,7 +10,13 @@ windows on the host's GUI thread, the script on a worker thread):
   runs the handler, which reads the typed value and ends the show with 5;
 - a modeless form with a handler block: a click on its link runs the handler while the block waits;
 - a modeless form closed by Alt+F4 (openbox; under twm, which has no such key, by the block);
-- Qt's application on main()'s thread in both hosts: Qt warns of no other.
+- Qt's application on main()'s thread in both hosts: Qt warns of no other;
+- a script written in CP1251, over a connection of each set (a table of cases): over WIN1251 the
+  windows show its Cyrillic texts (titles read by xdotool, texts from the plugin's record of each
+  window), a Cyrillic answer typed by xdotool comes back as the characters typed (counted by
+  uvac_Length, stored in a WIN1251 database as isql-fb -ch UTF8 reads them); over NONE and without
+  a character set the script is read as UTF-8, and its texts, which are none, open no window but
+  give an error naming the first byte that is no UTF-8.
 A window that answers only after HANG seconds counts as hung: a user waits about a second, and the
 fault this guards against left windows unanswered for a minute. The pictures are kept in the build
 folder (windows-<host>/NN-title.png)."""
@@ -24,7 +30,7 @@ import tempfile
 import time
 import zlib
 
-from acceptance_checks import XVFB_RUN, Checks
+from acceptance_checks import XVFB_RUN, Checks, window_texts
 
 HANG = 30
 # The first window waits for the process and Qt to start, a form for Qt WebEngine: under ASan on a
@@ -70,6 +76,56 @@ BEGIN
   uvac_Progress('end');
 END;
 """
+
+
+# A CP1251 script: each window's call in a TRY of its own, what it gave as progress.
+SCRIPT_1251 = """{names}CONNECT '{db}' USER 'SYSDBA' PASSWORD 'masterkey';
+EXECUTE UVABLOCK AS
+DECLARE R VARIANT;
+DECLARE V VARIANT;
+DECLARE F VARIANT;
+BEGIN
+  TRY
+    uvac_ShowMessage('Привет из 1251');
+    uvac_Progress('shown');
+  EXCEPT
+    uvac_Progress('shown failed: ' || uvac_err_Message());
+  END
+  TRY
+    R = uvac_MessageDlg('Удалить запись?', __mtConfirmation, __mbYes + __mbNo);
+    uvac_Progress('dlg: ' || R);
+  EXCEPT
+    uvac_Progress('dlg failed: ' || uvac_err_Message());
+  END
+  TRY
+    V = 'Начальный текст';
+    R = uvac_InputQuery('Имя по-русски', 'Ваше имя?', V);
+    uvac_Progress('input: ' || uvac_IIF(R, 'true', 'false') || ' ' || uvac_Length(V));
+    INSERT INTO T (S) VALUES (:V);
+  EXCEPT
+    uvac_Progress('input failed: ' || uvac_err_Message());
+  END
+  TRY
+    F = uvac_uf_CreateForm('<p>Help</p>');
+    uvac_uf_ShowForm(F, 'Caption=Заказ по-русски', NULL);
+    uvac_Progress('form');
+    WHILE (NOT uvac_FileExists('{done}')) DO uvac_Pause(50);
+  EXCEPT
+    uvac_Progress('form failed: ' || uvac_err_Message());
+  END
+  uvac_Progress('end');
+END;
+COMMIT;
+"""
+
+# (connection, SET NAMES line, whether the windows show)
+CASES_1251 = [
+    ("WIN1251", "SET NAMES WIN1251;\n", True),
+    ("NONE", "SET NAMES NONE;\n", False),
+    ("no character set", "", False),
+]
+
+ASAN = "verify_asan_link_order=0:detect_leaks=0:new_delete_type_mismatch=0:alloc_dealloc_mismatch=0"
 
 
 class Screen:
@@ -190,9 +246,9 @@ class Screen:
         self.activate(win)
         self.run("xdotool", "key", "--clearmodifiers", *keys)
 
-    def type(self, win, text):
+    def type(self, win, text, delay=50):
         self.activate(win)
-        self.run("xdotool", "type", "--delay", "50", text)
+        self.run("xdotool", "type", "--delay", str(delay), text)
 
     def click(self, win, x, y):
         self.activate(win)
@@ -222,12 +278,8 @@ def stacks(runner, script):
     return text or "no process of %s found" % runner
 
 
-def session(runner, host, wm, folder, shots, check):
-    """One run of the script on its own Xvfb with the window manager; every window answered."""
-    done = os.path.join(folder, host + ".done")
-    script = os.path.join(folder, host + ".sql")
-    with open(script, "w") as f:
-        f.write(SCRIPT.replace("{modal}", PAGE_MODAL).replace("{modeless}", PAGE_MODELESS).replace("{done}", done))
+def start_on_screen(runner, host, wm, folder, script, extra_env=None):
+    """The runner started on its own Xvfb with the window manager: (process, log file, alive, display)."""
     display_file = os.path.join(folder, host + ".display")
     # The window manager first, the runner once it manages the screen; the display is told to us.
     shell = ('echo "$DISPLAY" > "$1"; %s >/dev/null 2>&1 & wm=$!; i=0; '
@@ -236,80 +288,107 @@ def session(runner, host, wm, folder, shots, check):
              'shift; "$@"; rc=$?; kill $wm; exit $rc' % wm)
     env = {k: v for k, v in os.environ.items() if k not in ("QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY")}
     # Inside libQt6WebEngineCore ASan finds new/delete mismatches of Chromium's own allocators.
-    env.update(TARNWICK_UI="1", LANG="C.UTF-8",
-               ASAN_OPTIONS="verify_asan_link_order=0:detect_leaks=0:new_delete_type_mismatch=0:alloc_dealloc_mismatch=0")
+    env.update(TARNWICK_UI="1", LANG="C.UTF-8", ASAN_OPTIONS=ASAN)
+    env.update(extra_env or {})
     log = open(os.path.join(folder, host + ".log"), "w+")
     p = subprocess.Popen([XVFB_RUN, "-s", "-screen 0 1280x800x24", "/bin/sh", "-c", shell, "sh", display_file,
                           runner, script], cwd=folder, env=env, stdout=log, stderr=subprocess.STDOUT)
     alive = lambda: p.poll() is None
+    while alive() and not (os.path.exists(display_file) and open(display_file).read().strip()):
+        time.sleep(0.1)
+    display = open(display_file).read().strip() if os.path.exists(display_file) else ":0"
+    return p, log, alive, display
+
+
+def answering(screen, host, runner, script, alive, check):
+    """answer(title, name, act): waits for the window, checks it is painted, acts and sees it go."""
+    def answer(title, name, act, painted_bound=60):
+        win = screen.wait_window(title, APPEAR, alive)
+        check("%s: the window \"%s\" shows" % (host, title), win is not None)
+        if not win:
+            if alive():
+                print("     the runner's threads, the window not shown:\n" + stacks(runner, script)[-20000:])
+            return False
+        check("%s: \"%s\" is painted, not black" % (host, title), screen.wait_painted(win, name, painted_bound))
+        act(win)
+        start = time.monotonic()
+        gone = screen.wait_gone(win, HANG)
+        check("%s: \"%s\" answers the user's input at once" % (host, title), gone,
+              "still open %d s after the input" % HANG)
+        print("     (%s: %s answered in %.1f s)" % (host, name, time.monotonic() - start))
+        return gone
+    return answer
+
+
+def ended(p, runner, script):
+    """Waits for the run's end (its threads printed when it hangs)."""
     try:
-        while alive() and not (os.path.exists(display_file) and open(display_file).read().strip()):
-            time.sleep(0.1)
-        screen = Screen(open(display_file).read().strip() if os.path.exists(display_file) else ":0", shots, wm)
-        shutil.rmtree(shots, ignore_errors=True)
+        p.wait(timeout=300)
+    except subprocess.TimeoutExpired:
+        print("     the runner's threads, the run not ended:\n" + stacks(runner, script)[-20000:])
+        p.kill()
+        p.wait()
 
-        def answer(title, name, act, painted_bound=60):
-            win = screen.wait_window(title, APPEAR, alive)
-            check("%s: the window \"%s\" shows" % (host, title), win is not None)
-            if not win:
-                if alive():
-                    print("     the runner's threads, the window not shown:\n" + stacks(runner, script)[-20000:])
-                return False
-            check("%s: \"%s\" is painted, not black" % (host, title), screen.wait_painted(win, name, painted_bound))
-            act(win)
-            start = time.monotonic()
-            gone = screen.wait_gone(win, HANG)
-            check("%s: \"%s\" answers the user's input at once" % (host, title), gone,
-                  "still open %d s after the input" % HANG)
-            print("     (%s: %s answered in %.1f s)" % (host, name, time.monotonic() - start))
-            return gone
 
-        def click_ok(win):
-            # The box's only button sits at its bottom right.
-            w, h = screen.size(win)
-            screen.click(win, w - 50, h - 24)
+def click_ok(screen, win):
+    # The box's only button sits at its bottom right.
+    w, h = screen.size(win)
+    screen.click(win, w - 50, h - 24)
 
-        def type_and_confirm(win):
-            screen.type(win, "Mary Ann")
-            screen.key(win, "Return")
 
-        def type_and_click(win):
-            # Into the field as a user types: a click there first.
-            w, h = screen.size(win)
-            screen.click(win, w // 2, h // 5)
-            screen.type(win, "42")
-            screen.click(win, w // 2, h * 3 // 4)
-
-        def click_middle(win):
-            w, h = screen.size(win)
-            screen.click(win, w // 2, h // 2)
-
-        steps = [
-            ("UVABlock Message", "message", click_ok),
-            ("Confirmation", "confirmation", lambda win: screen.key(win, "Return")),
-            ("Имя", "input", type_and_confirm),
-            (os.path.basename(runner), "debug", lambda win: screen.key(win, "Escape")),
-            ("Заказ", "modal-form", type_and_click),
-            ("Список", "modeless-form", click_middle),
-        ]
-        if wm == "openbox":
-            steps.append(("Справка", "closed-form", lambda win: screen.key(win, "alt+F4")))
-        else:
-            steps.append(("Справка", "closed-form", lambda win: open(done, "w").close()))
+def answer_all(answer, steps, p, log, done, runner, script):
+    """Answers the windows in turn (until one fails), then ends the run: (its output, its progress lines)."""
+    try:
         for title, name, act in steps:
             if not answer(title, name, act, 240 if "form" in name else 60):
                 break
     finally:
         open(done, "w").close()
-        try:
-            p.wait(timeout=300)
-        except subprocess.TimeoutExpired:
-            print("     the runner's threads, the run not ended:\n" + stacks(runner, script)[-20000:])
-            p.kill()
-            p.wait()
+        ended(p, runner, script)
     log.seek(0)
     out = log.read()
-    progress = [l[10:] for l in out.splitlines() if l.startswith("progress: ")]
+    return out, [l[10:] for l in out.splitlines() if l.startswith("progress: ")]
+
+
+def session(runner, host, wm, folder, shots, check):
+    """One run of the script on its own Xvfb with the window manager; every window answered."""
+    done = os.path.join(folder, host + ".done")
+    script = os.path.join(folder, host + ".sql")
+    with open(script, "w") as f:
+        f.write(SCRIPT.replace("{modal}", PAGE_MODAL).replace("{modeless}", PAGE_MODELESS).replace("{done}", done))
+    p, log, alive, display = start_on_screen(runner, host, wm, folder, script)
+    screen = Screen(display, shots, wm)
+    shutil.rmtree(shots, ignore_errors=True)
+    answer = answering(screen, host, runner, script, alive, check)
+
+    def type_and_confirm(win):
+        screen.type(win, "Mary Ann")
+        screen.key(win, "Return")
+
+    def type_and_click(win):
+        # Into the field as a user types: a click there first.
+        w, h = screen.size(win)
+        screen.click(win, w // 2, h // 5)
+        screen.type(win, "42")
+        screen.click(win, w // 2, h * 3 // 4)
+
+    def click_middle(win):
+        w, h = screen.size(win)
+        screen.click(win, w // 2, h // 2)
+
+    steps = [
+        ("UVABlock Message", "message", lambda win: click_ok(screen, win)),
+        ("Confirmation", "confirmation", lambda win: screen.key(win, "Return")),
+        ("Имя", "input", type_and_confirm),
+        (os.path.basename(runner), "debug", lambda win: screen.key(win, "Escape")),
+        ("Заказ", "modal-form", type_and_click),
+        ("Список", "modeless-form", click_middle),
+    ]
+    if wm == "openbox":
+        steps.append(("Справка", "closed-form", lambda win: screen.key(win, "alt+F4")))
+    else:
+        steps.append(("Справка", "closed-form", lambda win: open(done, "w").close()))
+    out, progress = answer_all(answer, steps, p, log, done, runner, script)
     check(host + ": the run ends well", p.returncode == 0, out[-3000:])
     check(host + ": each window gave the block what the user answered",
           progress == ["shown", "dlg: 6", "input: true Mary Ann", "debug", "modal: 5 #save 42", "modeless: ?id=7",
@@ -317,6 +396,80 @@ def session(runner, host, wm, folder, shots, check):
     check(host + ": no window was left to the automation", "not answered" not in out, out[-2000:])
     check(host + ": Qt's application runs on main()'s thread", "not created in the main() thread" not in out,
           out[-2000:])
+
+
+def isql_utf8(db, sql):
+    p = subprocess.run(["isql-fb", "-q", "-ch", "UTF8", "-user", "SYSDBA", db], input=sql.encode(), capture_output=True,
+                       timeout=300)
+    return p.stdout.decode("utf-8", "replace") + p.stderr.decode("utf-8", "replace")
+
+
+def session_1251(runner, folder, shots, check, case):
+    """The CP1251 script over one connection: over WIN1251 every window answered on the screen (openbox);
+    else no window opens and each call's error names the byte."""
+    names, names_line, shown = case
+    host = "cp1251-" + re.sub(r"\W", "", names)
+    tag = "CP1251 script over %s" % names
+    done = os.path.join(folder, host + ".done")
+    db = os.path.join(folder, host + ".fdb")
+    subprocess.run(["isql-fb", "-q"], input="CREATE DATABASE '%s' USER 'SYSDBA' DEFAULT CHARACTER SET WIN1251;\n"
+                   "CREATE TABLE T (S VARCHAR(40));\nCOMMIT;\n" % db, text=True, check=True, capture_output=True,
+                   timeout=300)
+    script = os.path.join(folder, host + ".sql")
+    with open(script, "wb") as f:
+        f.write(SCRIPT_1251.format(names=names_line, db=db, done=done).encode("cp1251"))
+    texts_folder = os.path.join(folder, host + "-texts")
+    if not shown:
+        # A window that opened all the same is dismissed by the automation, and its record kept.
+        answers = os.path.join(folder, host + ".answers")
+        with open(answers, "w") as f:
+            f.write("close\n" * 4)
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        env.update(TARNWICK_UI="1", QT_QPA_PLATFORM="offscreen", TARNWICK_UI_ANSWERS=answers,
+                   TARNWICK_UI_SHOTS=texts_folder, ASAN_OPTIONS=ASAN)
+        open(done, "w").close()
+        p = subprocess.run([runner, script], cwd=folder, env=env, capture_output=True, timeout=600)
+        out = (p.stdout + p.stderr).decode("utf-8", "replace")
+        progress = [l[10:] for l in out.splitlines() if l.startswith("progress: ")]
+        note = "(a script without a character set is read as UTF-8)"
+        expected = ["shown failed: The window's text is no UTF-8 text: byte 0xCF at character 1 " + note,
+                    "dlg failed: The window's text is no UTF-8 text: byte 0xD3 at character 1 " + note,
+                    "input failed: The window's caption is no UTF-8 text: byte 0xC8 at character 1 " + note,
+                    "form failed: The window's caption is no UTF-8 text: byte 0xC7 at character 1 " + note, "end"]
+        check(tag + ": each window's call is an error naming the byte that is no UTF-8", progress == expected,
+              (progress, out[-2000:]))
+        check(tag + ": no window opened, none garbled", window_texts(texts_folder) == {}, window_texts(texts_folder))
+        return
+    p, log, alive, display = start_on_screen(runner, host, "openbox", folder, script,
+                                             {"TARNWICK_UI_SHOTS": texts_folder})
+    screen = Screen(display, shots, "openbox")
+    shutil.rmtree(shots, ignore_errors=True)
+    answer = answering(screen, tag, runner, script, alive, check)
+
+    def retype_and_confirm(win):
+        screen.key(win, "ctrl+a")
+        # A letter the keymap lacks is typed through a key xdotool maps for it and then takes back:
+        # slowly, so that a busy program reads each before the map changes again.
+        screen.type(win, "Ёжик", 300)
+        screen.key(win, "Return")
+
+    steps = [
+        ("UVABlock Message", "message-1251", lambda win: click_ok(screen, win)),
+        ("Confirmation", "confirmation-1251", lambda win: screen.key(win, "Return")),
+        ("Имя по-русски", "input-1251", retype_and_confirm),
+        ("Заказ по-русски", "form-1251", lambda win: screen.key(win, "alt+F4")),
+    ]
+    out, progress = answer_all(answer, steps, p, log, done, runner, script)
+    check(tag + ": the run ends well", p.returncode == 0, out[-3000:])
+    check(tag + ": the typed Cyrillic answer reaches the block as its 4 characters",
+          progress == ["shown", "dlg: 6", "input: true 4", "form", "end"], (progress, out[-3000:]))
+    texts = list(window_texts(texts_folder).values())
+    for want in ("UVABlock Message\nПривет из 1251\n", "Confirmation\nУдалить запись?\n",
+                 "Имя по-русски\nВаше имя?\nНачальный текст\n"):
+        check(tag + ": a window shows %r" % want, want in texts, texts)
+    stored = isql_utf8(db, "SET LIST ON; SELECT S FROM T;")
+    check(tag + ": the typed answer is stored as its letters (isql-fb -ch UTF8)", stored.split() == ["S", "Ёжик"],
+          stored)
 
 
 def main():
@@ -331,6 +484,8 @@ def main():
     with tempfile.TemporaryDirectory(prefix="tw_windows_") as folder:
         session(runner, "tarnwick-run", "openbox", folder, os.path.join(build, "windows-tarnwick-run"), checks.check)
         session(qt_host, "qt-host", "twm", folder, os.path.join(build, "windows-qt-host"), checks.check)
+        for case in CASES_1251:
+            session_1251(runner, folder, os.path.join(build, "windows-cp1251"), checks.check, case)
     return checks.finish()
 
 

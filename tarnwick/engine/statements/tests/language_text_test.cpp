@@ -137,6 +137,42 @@ TEST(ScriptSets, TheSetNamesAtAFilesHead) {
     for (const auto& c : cases) EXPECT_EQ(NamesAtHead(c.head), c.names) << c.head;
 }
 
+// Blanks and comments before the first statement are passed however long they are (a licence);
+// the first statement is read within kNamesHeadSize bytes, and a SET NAMES not ended within them
+// cannot be told and says so.
+TEST(ScriptSets, TheHeadIsReadWithinItsLimit) {
+    const std::string comment = "/*" + std::string(kNamesHeadSize, '*') + "*/\n";
+    const std::string filler = "\n-- " + std::string(kNamesHeadSize, '-') + "\n";
+    const std::string blanks(kNamesHeadSize, ' ');
+    EXPECT_EQ(NamesAtHead("SET NAMES WIN1251;" + filler), "WIN1251");
+    EXPECT_EQ(NamesAtHead("/* short */ SET NAMES UTF8;", true), "UTF8");
+    EXPECT_EQ(NamesAtHead("INSERT INTO T VALUES (1);", true), "");
+    for (const std::string& before : {comment, filler, blanks, "\xEF\xBB\xBF" + comment + filler + blanks})
+        EXPECT_EQ(NamesAtHead(before + "SET NAMES WIN1251;" + filler), "WIN1251") << before.substr(0, 20);
+    EXPECT_EQ(NamesAtHead(comment + "SELECT 1 FROM RDB$DATABASE;" + filler), "");
+    EXPECT_EQ(NamesAtHead(comment + filler), "");                  // nothing but comments
+    EXPECT_EQ(NamesAtHead("/* never closed" + filler), "");
+    EXPECT_EQ(NamesAtHead("SET NAMES WIN12", false), "");   // the whole text: no statement
+    EXPECT_THROW(NamesAtHead("SET NAMES WIN12", true), CharsetError);
+    for (const std::string& cut : {"SET NAMES" + filler + "WIN1251;", "SET " + blanks + "NAMES UTF8;"})
+        EXPECT_THROW(NamesAtHead(cut), CharsetError) << cut.substr(0, 20);
+
+    const std::string fileName = ::testing::TempDir() + "/long_head.sql";
+    std::ofstream(fileName, std::ios::binary) << comment << "SET NAMES WIN1251;\n";
+    EXPECT_EQ(NamesAtHeadOfFile(fileName), "WIN1251");
+    std::ofstream(fileName, std::ios::binary) << "SET NAMES" << comment << "WIN1251;\n";
+    try {
+        NamesAtHeadOfFile(fileName);
+        FAIL();
+    } catch (const CharsetError& e) {
+        EXPECT_EQ(std::string(e.what()), "The first statement of file \"" + fileName +
+                                             "\" does not end within its first 4096 bytes, where SET NAMES is looked for");
+    }
+    std::ofstream(fileName, std::ios::binary) << std::string(kNamesHeadSize, '\n');   // the whole file is blank
+    EXPECT_EQ(NamesAtHeadOfFile(fileName), "");
+    std::remove(fileName.c_str());
+}
+
 TEST(ScriptSets, RecodingNamesTheCharacterThatFails) {
     EXPECT_EQ(RecodeNaming("\xCA\xEB\xE5\xE9", kCharsetWin1251, kCharsetUtf8), "Клей");
     try {
@@ -175,6 +211,19 @@ TEST(ScriptSets, RecodingStreamReadsLineByLine) {
         FAIL();
     } catch (const CharsetError& e) {
         EXPECT_STREQ(e.what(), "The character U+03A9 is not in character set WIN1251: line 3 of file \"f.sql\"");
+    }
+
+    // A line is held whole: one past the limit ends the reading after the lines before it.
+    auto longLine = std::make_unique<TMemoryStream64>();
+    longLine->WriteText("SET NAMES UTF8;\n" + std::string(200000, 'x') + "\nnever read\n");
+    longLine->SetPosition(0);
+    RecodingStream cut(std::move(longLine), kCharsetUtf8, kCharsetWin1251, "f.sql", 1000);
+    EXPECT_EQ(cut.Read(buffer, sizeof buffer), 16);
+    try {
+        cut.Read(buffer, sizeof buffer);
+        FAIL();
+    } catch (const CharsetError& e) {
+        EXPECT_STREQ(e.what(), "Line 2 of file \"f.sql\" is longer than 1000 bytes");
     }
 }
 

@@ -2,6 +2,7 @@
 #include "script_harness.h"
 
 #include "tarnwick/engine/statements/batch.h"
+#include "tarnwick/engine/statements/text_sets.h"
 
 #include <gtest/gtest.h>
 
@@ -108,6 +109,21 @@ TEST(Input, NestedScriptSharesTransactionAndOutput) {
     EXPECT_EQ(h.errors[0], "INPUT files nested too deeply: " + h.Path("self.sql"));
     EXPECT_EQ(h.errors[1], "Cannot open file: " + h.Path("none.sql"));
     EXPECT_EQ(h.errors[2], "Invalid file name in input directive!");
+}
+
+// A long comment before the head is passed (a licence); a file whose SET NAMES does not end within
+// the head INPUT reads cannot be told: none of it runs.
+TEST(Input, AHeadPastItsLimitIsRefused) {
+    ScriptHarness h;
+    h.temp.execute("CREATE TABLE T (ID INTEGER)");
+    const std::string comment = "/*" + std::string(tarnwick::kNamesHeadSize, '=') + "*/\n";
+    h.Write("licence.sql", comment + "SET NAMES WIN1251;\nINSERT INTO T VALUES (1);\n");
+    h.Write("long.sql", "SET NAMES " + comment + "WIN1251;\nINSERT INTO T VALUES (2);\n");
+    h.Write("short.sql", "SET NAMES WIN1251;\n" + comment + "INSERT INTO T VALUES (3);\n");
+    h.Run("INPUT 'licence.sql';\nINPUT 'long.sql';\nINPUT 'short.sql';\n");
+    EXPECT_EQ(h.errors, (std::vector<std::string>{"The first statement of file \"" + h.Path("long.sql") +
+                                                  "\" does not end within its first 4096 bytes, where SET NAMES is looked for"}));
+    EXPECT_EQ(h.Rows("SELECT ID FROM T ORDER BY ID"), (std::vector<std::string>{"1", "3"}));
 }
 
 // A FIFO is read as a stream (zcat sub.sql.gz into it); a folder is no script.

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Files OUTPUT writes, read back as a user reads them: by INPUT, by INSERTEX and by isql-fb, for
 scripts in UTF-8 and CP1251 over UTF8, WIN1251, NONE and no-NAMES connections; every table judged
-by isql-fb -ch UTF8. Then INSERTEX's lengths: a text is counted in the characters of the set it
+by isql-fb -ch UTF8. The blob side file over connections of other sets than the blob's. Then INSERTEX's lengths: a text is counted in the characters of the set it
 reaches its column in."""
 import os
 import re
@@ -130,6 +130,56 @@ def other_set(top):
           and "WIN1251" in errors[0] and "line 4" in errors[0], errors)
 
 
+# The blob side file: OUTPUT over one connection, INPUT over another (same when equal), the
+# database's set, the blob column's own set, the SET NAMES head of a file OUTPUT appends to (None: a
+# new file). The .lob holds the set of the statements' head (over NONE each column's own), and INPUT
+# stores the blob's letters.
+BLOBS = [
+    ("NONE", "NONE", "UTF8", "WIN1251", None),
+    ("", "", "UTF8", "WIN1251", None),
+    ("UTF8", "UTF8", "WIN1251", "WIN1251", None),
+    ("UTF8", "WIN1251", "UTF8", "UTF8", None),
+    ("WIN1251", "UTF8", "UTF8", "WIN1251", None),
+    ("WIN1251", "WIN1251", "WIN1251", "WIN1251", "UTF8"),
+    ("UTF8", "UTF8", "UTF8", "WIN1251", "WIN1251"),
+]
+BLOB_TEXT = "Клейстер и мел ёж"
+PYTHON_SETS = {"UTF8": "utf-8", "WIN1251": "cp1251"}
+
+
+def blob_side_files(top):
+    folder = os.path.join(top, "blobs")
+    os.mkdir(folder)
+    for n, (writer, reader, db_set, blob_set, head) in enumerate(BLOBS):
+        k = (f"a {blob_set} blob in a {db_set} database, OUTPUT over {writer or 'no NAMES'}"
+             + (f" appending to a file of SET NAMES {head}" if head else "") + f", INPUT over {reader or 'no NAMES'}")
+        db = os.path.join(folder, f"b{n}.fdb")
+        r = run(ISQL + ["-ch", "UTF8"], input=(
+            f"CREATE DATABASE '{db}' DEFAULT CHARACTER SET {db_set};\n"
+            f"CREATE TABLE SRC (ID INTEGER, S VARCHAR(20), B BLOB SUB_TYPE TEXT CHARACTER SET {blob_set});\n"
+            f"CREATE TABLE COPY2 (ID INTEGER, S VARCHAR(20), B BLOB SUB_TYPE TEXT CHARACTER SET {blob_set});\n"
+            f"INSERT INTO SRC VALUES (1, 'Клей', '{BLOB_TEXT}');\nCOMMIT;\n").encode())
+        check(k + ": database", r.returncode == 0 and not r.stderr, r.stderr)
+        out = os.path.join(folder, f"b{n}.sql")
+        if head:
+            with open(out, "wb") as f:
+                f.write(f"SET NAMES {head};\r\n\r\n".encode())
+        errors = tarnwick(folder, f"w{n}.sql", f"OUTPUT 'b{n}.sql' AS INSERT INTO COPY2;\nSELECT ID, S, B FROM SRC;\n",
+                          "utf-8", db, writer)
+        errors += tarnwick(folder, f"r{n}.sql", f"INPUT 'b{n}.sql';\n", "utf-8", db, reader)
+        check(k + ": the scripts run", not errors, errors)
+        with open(out, "rb") as f:
+            names = re.match(rb"SET NAMES (\w+);", f.read(40))
+        with open(os.path.join(folder, f"b{n}.lob"), "rb") as f:
+            lob = f.read()
+        file_set = names.group(1).decode() if names else "?"
+        lob_set = PYTHON_SETS.get(blob_set if file_set == "NONE" else file_set)
+        check(k + ": the .lob is in the set of the statements' head",
+              lob_set and lob.decode(lob_set, "replace") == BLOB_TEXT, (file_set, lob))
+        got, err = rows(db, "COPY2")
+        check(k + ": INPUT stores the blob's letters", got == [f"1|Клей|{BLOB_TEXT}"], (got, err))
+
+
 # INSERTEX lengths: connection, column, value, what the column holds
 LENGTHS = [
     ("", "VARCHAR(8)", "Клейстер", "Клейстер"),
@@ -162,7 +212,7 @@ def lengths(top):
 
 def main():
     with tempfile.TemporaryDirectory(prefix="tw_round_trip_") as top:
-        for case in (round_trips, other_set, lengths):
+        for case in (round_trips, other_set, blob_side_files, lengths):
             try:
                 case(top)
             except Exception as e:   # a broken case is a failed case

@@ -1,0 +1,28 @@
+// The literals of a compiled form (BLR) and a stored source over arbitrary bytes (a catalog holds
+// what any client wrote): the first line is the BLR, the rest the source. Each literal found lies
+// inside the BLR, and a source without a literal beyond ASCII comes back as it was.
+#include "tarnwick/CASE/tools/literal_bytes.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+using namespace tarnwick::model;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    const std::size_t line = bytes.find('\n');
+    const std::string blr = line == std::string::npos ? bytes : bytes.substr(0, line);
+    const std::string source = line == std::string::npos ? std::string() : bytes.substr(line + 1);
+    const auto stored = BlrTextLiterals(blr);
+    for (const StoredLiteral& s : stored)
+        if (s.bytes.size() > blr.size() || blr.find(s.bytes) == std::string::npos) std::abort();
+    for (const int set : {0, 4, 52}) {
+        const KeptLiterals kept = KeepLiteralBytes(source, stored, set, set == 52);
+        bool ascii = true;
+        for (const char c : source) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+        if (ascii && kept.text != source) std::abort();
+    }
+    return 0;
+}
