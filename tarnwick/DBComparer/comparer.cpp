@@ -191,6 +191,7 @@ void TDBComparer::Prepare() {
     ConversionLog.Clear();
     SystemTableNotes.Clear();
     SettleScriptCharsets(M(), T());
+    NameDefaultCharsets();
     MatchObjects();
     dialectKept_.clear();
     if (M().DatabaseType == TDatabaseType::dbInterBase && T().DatabaseType == TDatabaseType::dbInterBase) {
@@ -268,7 +269,7 @@ void TDBComparer::WriteScriptHeader() {
         {coObjGrant, "grants to objects"}, {coDescription, "descriptions"}};
     for (const auto& [kind, words] : kKinds)
         if (!Has(kind)) notCompared += std::string(words) + " (left out)\n";
-    // Left alone, the two defaults differ: a column that names no set is made in the target's.
+    // Left alone, the two defaults differ: the script names the master's set where the master names none.
     if (const std::string &ms = M().IBServerOptions.DBCharSet(), &ts = ib.DBCharSet();
         !Options.DbCharsetCompare && M().DatabaseType == TDatabaseType::dbInterBase && ms != ts &&
         (M().SourceKind != 2 || !ms.empty()))  // a script that names no set says nothing of it

@@ -354,6 +354,8 @@ private:
     // target's old default: made again under the new one (ALTER ... TYPE).
     bool Recollated(const TFldData& master, const TFldData& target);
     void RecollateColumn(const TTblData& table, const TFldData& master);
+    // Where the two default character sets differ, text of each side names its set.
+    void NameDefaultCharsets();
     std::set<const TDbObj*> recollated_;  // target domains and columns so made again
     void CreateCollations();
     void DropCollations();

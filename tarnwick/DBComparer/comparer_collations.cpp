@@ -86,6 +86,27 @@ void TDBComparer::RecollateColumn(const TTblData& table, const TFldData& m) {
     Add("DROP DOMAIN " + temp, ot::Domain, act::Drop, temp);
 }
 
+void TDBComparer::NameDefaultCharsets() {
+    // A script that sets the target's default to the master's leaves a type without a set meaning it.
+    if (Options.DbCharsetCompare || M().DatabaseType != TDatabaseType::dbInterBase ||
+        T().DatabaseType != TDatabaseType::dbInterBase)
+        return;
+    const std::string& ms = M().IBServerOptions.DBCharSet();
+    const std::string& ts = T().IBServerOptions.DBCharSet();
+    // A script that names no set says nothing of it.
+    if (SameText(CharsetOrNone(ms), CharsetOrNone(ts)) || (ms.empty() && M().SourceKind == 2)) return;
+    // Text that names no set would take the target's default when written: the master's is named.
+    // The target's is named too, so that the two compare by the set each holds.
+    for (TObjs* o : {&M(), &T()}) {
+        const std::string set = CharsetOrNone(o->IBServerOptions.DBCharSet());
+        o->ForEachObject([&set](TDbObj* d) {
+            if (!d || d->ObjectKind != ok::Field) return;
+            auto* f = static_cast<TFldData*>(d);
+            if (f->CharSet.empty() && IsTextField(*f) && !f->IsComputed()) f->CharSet = set;
+        });
+    }
+}
+
 bool TDBComparer::UserStays(const TDbObj* u) const {
     if (Gone(u) || recollated_.count(u)) return false;
     switch (u->ObjectKind) {

@@ -5,6 +5,12 @@
 namespace tarnwick::dbc {
 
 bool TDBComparer::Describe(const TDbObj* m) {
+    // The target's own object made again as it was takes back its own description.
+    if (m->Objs == &T()) {
+        if (m->Description.empty() || !described_.insert(m).second) return false;
+        DescribeTargetOwn(*m);
+        return true;
+    }
     if (!Has(coDescription) || !described_.insert(m).second) return false;
     const TDbObj* t = m->Counterpart;
     const bool recreated = !t || Gone(t) || Rebuilt(t);

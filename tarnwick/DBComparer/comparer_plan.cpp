@@ -243,8 +243,21 @@ void TDBComparer::PlanPrerequisites() {
     from(m.Procedures, coProcedure);
     from(m.Triggers, coTrigger);
     from(m.Domains, coDomain);
-    for (const auto& [k, c] : m.Constraints)
-        if (HasConstraints() && (!c->Counterpart || !Same(c.get()))) walk(*c);
+    // A constraint reads what it references only on a table the target is to hold; a table of a
+    // kind left out holds that once a new object reads it.
+    std::set<const TDbObj*> walked;
+    for (bool more = HasConstraints(); more;) {
+        more = false;
+        for (const auto& [k, c] : m.Constraints) {
+            if ((c->Counterpart && Same(c.get())) || walked.count(c.get())) continue;
+            const TTblData* t = m.FindTable(c->TableName);
+            if (t && !t->Counterpart && !Has(coTable) && !Prerequisite(t)) continue;
+            walked.insert(c.get());
+            const std::size_t before = prerequisites_.size();
+            walk(*c);
+            more = more || prerequisites_.size() != before;
+        }
+    }
     if (Has(coTable))
         for (const auto& [k, t] : m.Tables)
             for (const auto& f : t->Fields.Items())

@@ -128,8 +128,10 @@ TEST(OmitOptionsRoundTrip, EachKindLeftOutStaysAsTheTargetHadIt) {
          // D_NEW is made for the new column that reads it.
          {"SELECT RDB$FIELD_NAME, RDB$FIELD_TYPE, RDB$CHARACTER_LENGTH FROM RDB$FIELDS WHERE RDB$FIELD_NAME "
           "STARTING 'D_' AND RDB$FIELD_NAME <> 'D_NEW' ORDER BY 1"}},
+        // A column typed by a domain the master changes changes with it: its length is the domain's.
         {"OmitTables", {coTable},
-         {"SELECT RF.RDB$RELATION_NAME, RF.RDB$FIELD_NAME, RF.RDB$FIELD_POSITION, F.RDB$FIELD_LENGTH, "
+         {"SELECT RF.RDB$RELATION_NAME, RF.RDB$FIELD_NAME, RF.RDB$FIELD_POSITION, "
+          "IIF(F.RDB$FIELD_NAME STARTING 'RDB$', F.RDB$FIELD_LENGTH, NULL), "
           "F.RDB$COMPUTED_SOURCE FROM RDB$RELATION_FIELDS RF JOIN RDB$RELATIONS RL ON RL.RDB$RELATION_NAME = "
           "RF.RDB$RELATION_NAME JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
           "WHERE RL.RDB$SYSTEM_FLAG = 0 AND RL.RDB$VIEW_BLR IS NULL ORDER BY 1, 2"}},
@@ -166,7 +168,9 @@ TEST(OmitOptionsRoundTrip, EachKindLeftOutStaysAsTheTargetHadIt) {
         {"OmitDescriptions", {coDescription},
          {"SELECT RDB$RELATION_NAME, RDB$DESCRIPTION FROM RDB$RELATIONS WHERE RDB$RELATION_NAME IN ('T', 'R', "
           "'V_KEEP') ORDER BY 1",
-          "SELECT RDB$FIELD_NAME, RDB$DESCRIPTION FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = 'T' ORDER BY 1"}},
+          // The columns both sides hold: the master's own columns come and go as tables are compared.
+          "SELECT RDB$FIELD_NAME, RDB$DESCRIPTION FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = 'T' "
+          "AND RDB$FIELD_NAME IN ('ID', 'A', 'K', 'B', 'C') ORDER BY 1"}},
         {"OmitPrimaryKeys", {coPrimaryKey}, {Constraints("PRIMARY KEY")}},
         {"OmitForeignKeys", {coForeignKey},
          {Constraints("FOREIGN KEY"),
