@@ -137,6 +137,8 @@ void TUVABlock::Execute() {
     } guard{state_};
     ++runningBlocks;
     while (CurrentStatement && !stopped_ && !RunAbortRequested()) RunStatement(*CurrentStatement);
+    // Stopped by an abort, not finished: the run must not report the block as done.
+    if (CurrentStatement && !stopped_) throw EUVABlockError("Operation was cancelled", CurrentStatement, {});
 }
 
 VarValue& TUVABlock::Value(const TVar& var) { return (*vars_)[static_cast<std::size_t>(var.ListIndex)]; }

@@ -7,6 +7,7 @@ The signal goes out once the script has shown it reached the long statement (a f
 just before it); whether it lands in the statement or just before it, the outcome is the same.
 The bound on the time is generous: a busy machine is slow, an ignored signal is never done."""
 import os
+import re
 import signal
 import subprocess
 import sys
@@ -56,19 +57,19 @@ def run_case(runner, root, name, long_text, sig):
                    capture_output=True, timeout=300)
     with open(os.path.join(folder, "s.sql"), "w") as f:
         f.write(SCRIPT.format(db=db, long=long_text))
-    p = subprocess.Popen([runner, "s.sql"], cwd=folder, stderr=subprocess.PIPE,
-                         stdout=subprocess.DEVNULL, text=True)
+    p = subprocess.Popen([runner, "s.sql"], cwd=folder, stderr=subprocess.STDOUT,
+                         stdout=subprocess.PIPE, text=True)
     started = os.path.join(folder, "started")
     deadline = time.monotonic() + 300
     while not os.path.exists(started) and p.poll() is None and time.monotonic() < deadline:
         time.sleep(0.05)
     if p.poll() is not None or not os.path.exists(started):
         p.kill()
-        return f"{name} {sig.name}: the script did not reach its long statement: {p.communicate()[1][-2000:]}"
+        return f"{name} {sig.name}: the script did not reach its long statement: {p.communicate()[0][-2000:]}"
     time.sleep(0.5)  # most often inside the long statement by now
     p.send_signal(sig)
     try:
-        _, err = p.communicate(timeout=60)
+        err, _ = p.communicate(timeout=60)
     except subprocess.TimeoutExpired:
         p.kill()
         return f"{name} {sig.name}: still running a minute after the signal"
@@ -80,6 +81,9 @@ def run_case(runner, root, name, long_text, sig):
         problems.append(f"the table holds {left} rows after the aborted run, not 0")
     if os.path.exists(os.path.join(folder, "after")):
         problems.append("the statement after the stopped one ran")
+    # The stopped statement is reported as not done.
+    if re.search(r"^after: ok \| (EXECUTE UVABLOCK|SELECT COUNT)", err, re.M):
+        problems.append("the stopped statement is reported as done")
     if problems:
         return f"{name} {sig.name}: " + "; ".join(problems) + "\n" + err[-2000:]
     return None
