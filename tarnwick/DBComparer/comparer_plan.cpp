@@ -68,6 +68,21 @@ void TDBComparer::Empty(TDbObj* proc) {
     }
 }
 
+namespace {
+
+// The option that lets a constraint's kind in; defaults and NOT NULL constraints go with the checks.
+TCmpObjType Gate(const TCtrData& c) {
+    switch (c.CtrKind()) {
+        case TCtrData::PrimaryKey: return coPrimaryKey;
+        case TCtrData::Unique: return coUnique;
+        case TCtrData::ForeignKey:
+        case TCtrData::References: return coForeignKey;
+        default: return coCheck;
+    }
+}
+
+}  // namespace
+
 void TDBComparer::Plan() {
     TObjs& m = M();
     TObjs& t = T();
@@ -85,15 +100,8 @@ void TDBComparer::Plan() {
     if (Has(coException)) missing(t.Exceptions, [this](TDbObj* o) { Drop(o); });
     if (Has(coGenerator)) missing(t.Generators, [this](TDbObj* o) { Drop(o); });
     if (Has(coFunction)) missing(t.Functions, [this](TDbObj* o) { Drop(o); });
-    for (const auto& [k, c] : t.Constraints) {
-        // Defaults and NOT NULL constraints go with the checks.
-        const TCmpObjType kind = c->CtrKind() == TCtrData::PrimaryKey   ? coPrimaryKey
-                                 : c->CtrKind() == TCtrData::Unique     ? coUnique
-                                 : c->CtrKind() == TCtrData::ForeignKey ? coForeignKey
-                                 : c->CtrKind() == TCtrData::References ? coForeignKey
-                                                                        : coCheck;
-        if (Has(kind) && !c->Counterpart) Drop(c.get());
-    }
+    for (const auto& [k, c] : t.Constraints)
+        if (Has(Gate(*c)) && !c->Counterpart) Drop(c.get());
     // Changed objects that are dropped and created again.
     for (const auto& [k, v] : m.Views)
         if (Has(coView) && v->Counterpart &&
@@ -115,7 +123,7 @@ void TDBComparer::Plan() {
         }
     }
     for (const auto& [k, c] : m.Constraints)
-        if (HasConstraints() && c->Counterpart && !Same(c.get())) Drop(c->Counterpart);
+        if (Has(Gate(*c)) && c->Counterpart && !Same(c.get())) Drop(c->Counterpart);
     for (const auto& [k, tr] : m.Triggers) {
         auto* tt = static_cast<TTrgData*>(tr->Counterpart);
         if (Has(coTrigger) && tt && tt->TableName != tr->TableName) Drop(tt);
@@ -275,12 +283,7 @@ void TDBComparer::PlanRemade() {
     mark(t.Triggers, coTrigger, false);
     mark(t.Indices, coIndex, false);
     for (const auto& [k, c] : t.Constraints)
-        if (Gone(c.get()))
-            remade_.insert(c->CtrKind() == TCtrData::PrimaryKey   ? coPrimaryKey
-                           : c->CtrKind() == TCtrData::Unique     ? coUnique
-                           : c->CtrKind() == TCtrData::ForeignKey ? coForeignKey
-                           : c->CtrKind() == TCtrData::References ? coForeignKey
-                                                                  : coCheck);
+        if (Gone(c.get())) remade_.insert(Gate(*c));
 }
 
 }  // namespace tarnwick::dbc
