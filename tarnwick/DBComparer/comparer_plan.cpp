@@ -192,7 +192,19 @@ void TDBComparer::Plan() {
 
 namespace {
 // The compared kind of a master object a prerequisite may be; coDescription for none.
+// The master's primary or unique key a foreign key references.
+const TCtrData* ReferencedKey(const TCtrData& fk) {
+    if (fk.CtrKind() != TCtrData::ForeignKey && fk.CtrKind() != TCtrData::References) return nullptr;
+    for (const auto& [k, c] : fk.Objs->Constraints) {
+        if (c->TableName != fk.RefTable) continue;
+        if (c->CtrKind() == TCtrData::PrimaryKey && (fk.RefColumns.empty() || c->Columns == fk.RefColumns)) return c.get();
+        if (c->CtrKind() == TCtrData::Unique && c->Columns == fk.RefColumns) return c.get();
+    }
+    return nullptr;
+}
+
 TCmpObjType PrerequisiteKind(const TDbObj& o) {
+    if (const auto* c = dynamic_cast<const TCtrData*>(&o)) return Gate(*c);
     switch (o.ObjectKind) {
         case ok::Table: return coTable;
         case ok::View: return coView;
@@ -214,6 +226,9 @@ void TDBComparer::PlanPrerequisites() {
                 for (const auto& d : f->DependsOn) used.push_back(d->RefObject);
         };
         if (const auto* t = dynamic_cast<const TTblData*>(&o)) fieldsOf(t->Fields);
+        if (const auto* c = dynamic_cast<const TCtrData*>(&o)) {
+            if (const TCtrData* key = ReferencedKey(*c)) used.push_back(key);
+        }
         if (const auto* p = dynamic_cast<const TPrcData*>(&o)) {
             fieldsOf(p->InputParams);
             fieldsOf(p->OutputParams);
@@ -251,6 +266,8 @@ void TDBComparer::PlanPrerequisites() {
     from(m.Procedures, coProcedure);
     from(m.Triggers, coTrigger);
     from(m.Domains, coDomain);
+    from(m.PsqlFunctions, coFunction);
+    from(m.Packages, coPackage);
     // A constraint reads what it references only on a table the target is to hold; a table of a
     // kind left out holds that once a new object reads it.
     std::set<const TDbObj*> walked;
@@ -258,6 +275,7 @@ void TDBComparer::PlanPrerequisites() {
         more = false;
         for (const auto& [k, c] : m.Constraints) {
             if ((c->Counterpart && Same(c.get())) || walked.count(c.get())) continue;
+            if (!Has(Gate(*c)) && !Prerequisite(c.get())) continue;
             const TTblData* t = m.FindTable(c->TableName);
             if (t && !t->Counterpart && !Has(coTable) && !Prerequisite(t)) continue;
             walked.insert(c.get());
