@@ -322,7 +322,9 @@ def compare_round(runner, case, folder, master, target, kind, step, itself=False
 OMITTED = {
     "Descriptions": lambda s: s.startswith("COMMENT ON"),
     "Grants": lambda s: s.startswith("GRANT"),
-    "Indices": lambda s: re.match(r"CREATE (UNIQUE )?((ASC|DESC)(ENDING)? )?INDEX ", s) is not None,
+    # An index's description and activity go with it.
+    "Indices": lambda s: re.match(r"CREATE (UNIQUE )?((ASC|DESC)(ENDING)? )?INDEX |COMMENT ON INDEX |ALTER INDEX ",
+                                  s) is not None,
     "Checks": lambda s: re.match(r"ALTER TABLE .* ADD (CONSTRAINT \S+ )?CHECK ", s) is not None,
 }
 # Kinds whose objects a plan may still make (what a new object reads) or must leave (what the
