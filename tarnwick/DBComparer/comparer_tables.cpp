@@ -80,11 +80,12 @@ int TextLength(const TFldData& f) {
 // A computed column is made anew when its expression changes, or its declared type where both sides
 // state one (a script may leave the type to the server).
 // A type the target's dialect cannot hold (typeHeld false) is the target's own to derive.
-bool ComputedChanged(const TFldData& m, const TFldData& t, bool typeHeld) {
+// sameType: the two types alike, a set one side names being the other's default.
+bool ComputedChanged(const TFldData& m, const TFldData& t, bool typeHeld, bool sameType) {
     if (NormalizeSpace(m.GetDDL()) != NormalizeSpace(t.GetDDL())) return true;
     // isql-fb -x writes no collation of a computed column: only a master that holds one is compared by it.
     if (!m.Collation.empty() && m.Collation != t.Collation) return true;
-    return typeHeld && m.DataType != dt::None && t.DataType != dt::None && m.TypeText() != t.TypeText();
+    return typeHeld && m.DataType != dt::None && t.DataType != dt::None && !sameType;
 }
 
 // A computed column with the type the master's server gave it: the script's own connection
@@ -206,7 +207,7 @@ void TDBComparer::PlanTables() {
                 continue;
             }
             if (mf->IsComputed() || tf->IsComputed()) {
-                if (ComputedChanged(*mf, *tf, TargetHoldsType(*mf)) && dropField_.insert(tf.get()).second)
+                if (ComputedChanged(*mf, *tf, TargetHoldsType(*mf), SameType(*mf, *tf)) && dropField_.insert(tf.get()).second)
                     DropDependents(tf.get());
                 continue;
             }
