@@ -105,7 +105,11 @@ def stacks(p):
                              capture_output=True, text=True, timeout=300).stdout
     except (OSError, subprocess.TimeoutExpired) as e:
         return "no stacks: %s" % e
-    return "\n".join(l for l in out.splitlines() if l.startswith(("Thread", "#")))
+    # Whole on standard error (a check's report is cut short); the threads of our code in the report.
+    sys.stderr.write("Stacks of %s:\n%s\n" % (p.args, out))
+    threads = re.split(r"\n(?=Thread )", out)
+    ours = [t for t in threads if "tarnwick" in t or "QEventLoop" in t]
+    return "stacks on standard error; %d of %d threads in our code or a Qt event loop" % (len(ours), len(threads))
 
 
 def until(condition, bound, alive):
