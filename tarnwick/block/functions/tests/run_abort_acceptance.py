@@ -96,6 +96,22 @@ def visible(title):
     return bool(p.stdout.split())
 
 
+def stacks(p):
+    """Where each thread of a process that hangs waits, for the report."""
+    if p.poll() is not None:
+        return "the process has ended with %s" % p.returncode
+    try:
+        out = subprocess.run(["gdb", "-p", str(p.pid), "-batch", "-ex", "thread apply all bt 25"],
+                             capture_output=True, text=True, timeout=300).stdout
+    except (OSError, subprocess.TimeoutExpired) as e:
+        return "no stacks: %s" % e
+    # Whole on standard error (a check's report is cut short); the threads of our code in the report.
+    sys.stderr.write("Stacks of %s:\n%s\n" % (p.args, out))
+    threads = re.split(r"\n(?=Thread )", out)
+    ours = [t for t in threads if "tarnwick" in t or "QEventLoop" in t]
+    return "stacks on standard error; %d of %d threads in our code or a Qt event loop" % (len(ours), len(threads))
+
+
 def until(condition, bound, alive):
     end = time.monotonic() + bound
     while time.monotonic() < end and alive():
@@ -137,12 +153,16 @@ def run_case(runner, root, server, name, long_text, title, served, stop):
         elif reached:
             time.sleep(0.5)  # most often inside the wait by now; before it the outcome is the same
         if not reached:
-            problems.append("the block's wait was not seen")
+            problems.append("the block's wait was not seen (%s)" % (
+                "the window" if os.path.exists(os.path.join(folder, "started")) else "the file 'started'"))
+            problems.append(stacks(p))
         if host:
             open(abort_file, "w").close()
             returned = until(lambda: "host: the run returned" in open(log.name).read(), GUARD, alive)
             if not returned:
                 problems.append("AbortScript did not end the run")
+                if reached:
+                    problems.append(stacks(p))
             elif title and visible(title):
                 problems.append("the window is left open after the run returned")
             p.stdin.close()
