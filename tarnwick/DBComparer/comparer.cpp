@@ -168,6 +168,7 @@ void TDBComparer::Prepare() {
     fieldDropWritten_.clear();
     described_.clear();
     viewsCreated_.clear();
+    remadeTargets_.clear();
     viewDropOrder_.clear();
     afterViews_.clear();
     afterViewsMade_.clear();
@@ -190,6 +191,7 @@ void TDBComparer::Prepare() {
     ConversionLog.Clear();
     SystemTableNotes.Clear();
     SettleScriptCharsets(M(), T());
+    NameDefaultCharsets();
     MatchObjects();
     dialectKept_.clear();
     if (M().DatabaseType == TDatabaseType::dbInterBase && T().DatabaseType == TDatabaseType::dbInterBase) {
@@ -267,7 +269,7 @@ void TDBComparer::WriteScriptHeader() {
         {coObjGrant, "grants to objects"}, {coDescription, "descriptions"}};
     for (const auto& [kind, words] : kKinds)
         if (!Has(kind)) notCompared += std::string(words) + " (left out)\n";
-    // Left alone, the two defaults differ: a column that names no set is made in the target's.
+    // Left alone, the two defaults differ: the script names the master's set where the master names none.
     if (const std::string &ms = M().IBServerOptions.DBCharSet(), &ts = ib.DBCharSet();
         !Options.DbCharsetCompare && M().DatabaseType == TDatabaseType::dbInterBase && ms != ts &&
         (M().SourceKind != 2 || !ms.empty()))  // a script that names no set says nothing of it
@@ -372,6 +374,8 @@ void TDBComparer::RunPhases() {
         if (Options.UpdateFieldPosition) FieldPositions(true);
     } else if (Acts(coTable)) {
         CreateTables();
+        AddPrerequisiteColumns();
+        AddComputed(false);
     }
     if (Acts(coProcedure)) CreateProcedures();
     CreateRoutines();
@@ -386,7 +390,7 @@ void TDBComparer::RunPhases() {
         CreateAfterViews();
         if (Has(coView)) DescribeKeptViews();
     }
-    if (Has(coTable)) AddComputed(true);
+    if (Acts(coTable)) AddComputed(true);
     if (Acts(coIndex)) {
         CreateIndices();
         AlterIndices();
@@ -436,6 +440,7 @@ void TDBComparer::RunPhases() {
     MatchEvents(M().Other.Events, T().Other.Events);
     EventPhases(*SQLExec, M().Other.Events, T().Other.Events, Has(coDescription));
     if (HasSchemas(kind)) DropSchemas(*SQLExec, T().Other.Schemas);
+    ReportNotRemade();
     Grants();
     if (Has(coRole)) DropRoles();
 }

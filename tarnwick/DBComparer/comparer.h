@@ -138,6 +138,18 @@ private:
     private:
         TObjs& o_;
     };
+    // While one lives, the side's descriptions are written whatever the comparison leaves out.
+    class DescriptionsOn {
+    public:
+        explicit DescriptionsOn(TObjs& o) : o_(o), was_(o.CompareObjects) { o_.CompareObjects |= 1u << coDescription; }
+        ~DescriptionsOn() { o_.CompareObjects = was_; }
+        DescriptionsOn(const DescriptionsOn&) = delete;
+        DescriptionsOn& operator=(const DescriptionsOn&) = delete;
+
+    private:
+        TObjs& o_;
+        TCmpObjSetType was_;
+    };
     // The first line of a Firebird drop text: "/* Drop: NAME (CLASS) */" (empty for other actions).
     std::string DropLine(const TDbObj& obj, std::uint8_t action);
 
@@ -163,6 +175,17 @@ private:
     std::set<const TDbObj*> prerequisites_;
     void PlanPrerequisites();
     bool Prerequisite(const TDbObj* m) const { return prerequisites_.count(m) != 0; }
+    // A kind left out keeps the target's own objects (comparer_target_versions.cpp): what the plan
+    // drops or empties of it comes back as the target had it, where what that reads still stands.
+    bool TargetVersionStands(const TDbObj& t, int depth = 0) const;
+    bool StandsAfterScript(const TDbObj& r, int depth) const;  // r, read by such an object
+    // A target-only view, procedure or trigger of a kind left out that the script so makes again.
+    bool RemadeAsTarget(const TDbObj* t) const;
+    // The object whose text makes m again: its target's, for a kind left out.
+    const TDbObj& RemakeSource(const TDbObj& m) const;
+    void DescribeTargetOwn(const TDbObj& t);
+    std::set<const TDbObj*> remadeTargets_;  // target-only objects written again
+    void ReportNotRemade();
     bool ActsOnConstraints() const {
         return Acts(coPrimaryKey) || Acts(coForeignKey) || Acts(coUnique) || Acts(coCheck);
     }
@@ -292,6 +315,8 @@ private:
     void AlterDomains();
     void CreateTables();
     void AlterTables();
+    // Tables left out: the new columns of kept tables that what the script makes reads.
+    void AddPrerequisiteColumns();
     void DropFieldsAndTables();
     // The target-only tables whose checks read the table or its columns.
     std::vector<const TDbObj*> CheckedBy(const TTblData& table);
@@ -329,6 +354,8 @@ private:
     // target's old default: made again under the new one (ALTER ... TYPE).
     bool Recollated(const TFldData& master, const TFldData& target);
     void RecollateColumn(const TTblData& table, const TFldData& master);
+    // Where the two default character sets differ, text of each side names its set.
+    void NameDefaultCharsets();
     std::set<const TDbObj*> recollated_;  // target domains and columns so made again
     void CreateCollations();
     void DropCollations();
@@ -384,6 +411,8 @@ private:
     std::string CollatesBy(const TFldData& f, const TObjs& objs) const;
     // byDomain: the column goes through a domain of the new type, which takes a new collation as well.
     bool TypeChangeAllowed(const TFldData& from, const TFldData& to, std::string& why, bool byDomain = false) const;
+    // The same type, a character set named on one side being the other's default.
+    bool SameType(const TFldData& m, const TFldData& t) const;
     // A text column of its own type whose collation is set, changed or cleared: through a domain.
     bool CollationChanges(const TFldData& master, const TFldData& target);
     const TFldData& Underlying(const TFldData& f, const TObjs& objs) const;

@@ -3,6 +3,7 @@
 // collation goes at the end, once what collates by it is gone. Firebird cannot alter a collation:
 // one whose definition changes is dropped and created again only while nothing uses it.
 #include "tarnwick/DBComparer/comparer.h"
+#include "tarnwick/DBComparer/systables_texts.h"
 #include "tarnwick/DBComparer/target_server.h"
 #include "tarnwick/engine/text_routines.h"
 
@@ -72,13 +73,38 @@ void TDBComparer::RecollateColumn(const TTblData& table, const TFldData& m) {
     std::string temp = "TMP$RECOLLATE";
     for (int i = 1; M().FindDomain(temp) || T().FindDomain(temp); ++i) temp = "TMP$RECOLLATE" + std::to_string(i);
     const std::string head = ColumnRef(table, m);
+    // A type without CHARACTER SET takes the target's default, which need not be the master's.
+    std::string type = m.TypeText();
+    if (m.CharSet.empty() && m.DataType != dt::Domain && (!M().IBServerOptions.DBCharSet().empty() || M().SourceKind != 2))
+        type += " CHARACTER SET " + CharsetOrNone(M().IBServerOptions.DBCharSet());
     // The domain's collation (or none) is what the column keeps once it is typed back.
-    Add("CREATE DOMAIN " + temp + " AS " + m.TypeText() +
+    Add("CREATE DOMAIN " + temp + " AS " + type +
             (m.Collation.empty() ? std::string() : " COLLATE " + m.QuoteName(m.Collation)),
         ot::Domain, act::Create, temp);
     Add(head + " TYPE " + temp, ot::Field, act::Alter, m.Name);
-    Add(head + " TYPE " + m.TypeText(), ot::Field, act::Alter, m.Name);
+    Add(head + " TYPE " + type, ot::Field, act::Alter, m.Name);
     Add("DROP DOMAIN " + temp, ot::Domain, act::Drop, temp);
+}
+
+void TDBComparer::NameDefaultCharsets() {
+    // A script that sets the target's default to the master's leaves a type without a set meaning it.
+    if (Options.DbCharsetCompare || M().DatabaseType != TDatabaseType::dbInterBase ||
+        T().DatabaseType != TDatabaseType::dbInterBase)
+        return;
+    const std::string& ms = M().IBServerOptions.DBCharSet();
+    const std::string& ts = T().IBServerOptions.DBCharSet();
+    // A script that names no set says nothing of it.
+    if (SameText(CharsetOrNone(ms), CharsetOrNone(ts)) || (ms.empty() && M().SourceKind == 2)) return;
+    // Text that names no set would take the target's default when written: the master's is named.
+    // The target's is named too, so that the two compare by the set each holds.
+    for (TObjs* o : {&M(), &T()}) {
+        const std::string set = CharsetOrNone(o->IBServerOptions.DBCharSet());
+        o->ForEachObject([&set](TDbObj* d) {
+            if (!d || d->ObjectKind != ok::Field) return;
+            auto* f = static_cast<TFldData*>(d);
+            if (f->CharSet.empty() && IsTextField(*f) && !f->IsComputed()) f->CharSet = set;
+        });
+    }
 }
 
 bool TDBComparer::UserStays(const TDbObj* u) const {

@@ -94,6 +94,10 @@ void TDBComparer::CreateConstraints(int kindsMask) {
         bool first = true;
         for (const auto& [k, c] : M().Constraints) {
             const TCtrData::Kind kind = c->CtrKind();
+            // Not on a new table of a kind left out that nothing makes.
+            if (const TTblData* t = M().FindTable(c->TableName);
+                t && !t->Counterpart && !Has(coTable) && !Prerequisite(t))
+                continue;
             // A default written with its added column (MS SQL) is present already.
             if (!((1 << kind) & g.kinds & kindsMask) || !Makes(c.get(), g.gate) ||
                 (kind == TCtrData::Default && !c->Counterpart && c->Exists) ||
@@ -108,8 +112,13 @@ void TDBComparer::CreateConstraints(int kindsMask) {
             first = false;
             wrote = true;
             written.insert(c.get());
-            StoredTexts stored(M());
-            Add(c->GetDDL(), ot::TableConstraint, act::Create, c->Name);
+            // Of a kind left out, one the script dropped to change what it reads comes back as the
+            // target had it.
+            const TCtrData* source = c.get();
+            if (!Has(g.gate) && c->Counterpart && Gone(c->Counterpart))
+                source = static_cast<const TCtrData*>(c->Counterpart);
+            StoredTexts stored(*source->Objs);
+            Add(source->GetDDL(), ot::TableConstraint, act::Create, c->Name);
             if (kind == TCtrData::Default) c->Exists = true;
         }
     }

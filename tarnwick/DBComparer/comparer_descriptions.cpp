@@ -5,6 +5,12 @@
 namespace tarnwick::dbc {
 
 bool TDBComparer::Describe(const TDbObj* m) {
+    // The target's own object made again as it was takes back its own description.
+    if (m->Objs == &T()) {
+        if (m->Description.empty() || !described_.insert(m).second) return false;
+        DescribeTargetOwn(*m);
+        return true;
+    }
     if (!Has(coDescription) || !described_.insert(m).second) return false;
     const TDbObj* t = m->Counterpart;
     const bool recreated = !t || Gone(t) || Rebuilt(t);
@@ -38,12 +44,7 @@ void TDBComparer::DescribeKeptViews() {
 void TDBComparer::RestoreDescriptions() {
     // Made again from the master: the target's own description, if any, is written back (the
     // statement texts are written for a compare set that holds descriptions).
-    struct SetBack {
-        TObjs& objs;
-        TCmpObjSetType was;
-        ~SetBack() { objs.CompareObjects = was; }
-    } setBack{M(), M().CompareObjects};
-    M().CompareObjects |= 1u << coDescription;
+    DescriptionsOn on(M());
     auto one = [this](const TDbObj& t) {
         if (!Gone(&t) || !t.Counterpart || t.Description.empty()) return;
         TDbObj& m = *t.Counterpart;

@@ -47,7 +47,15 @@ void TDBComparer::AlterIndices() {
     for (const auto& [k, i] : M().Indices)
         if (i->Counterpart && Gone(i->Counterpart) && !InMySQLTableText(i->TableName, true) && !CallsRoutine(*i)) {
             banner();
-            CreateIndex(*i);
+            CreateIndex(static_cast<const TIdxData&>(RemakeSource(*i)));
+        }
+    // Target-only ones of a kind left out, as the target had them.
+    for (const auto& [k, i] : T().Indices)
+        if (RemadeAsTarget(i.get()) && !CallsRoutine(*i) && remadeTargets_.insert(i.get()).second) {
+            banner();
+            Add(i->GetDDL(), ot::Index, act::Create, i->Name);
+            if (!i->Active) AddKindText(RunIndexActivityText(*i, false), *i, ot::Index, act::Alter);
+            DescribeTargetOwn(*i);
         }
     for (const auto& [k, i] : M().Indices) {
         const auto* t = static_cast<const TIdxData*>(i->Counterpart);

@@ -68,6 +68,21 @@ void TDBComparer::Empty(TDbObj* proc) {
     }
 }
 
+namespace {
+
+// The option that lets a constraint's kind in; defaults and NOT NULL constraints go with the checks.
+TCmpObjType Gate(const TCtrData& c) {
+    switch (c.CtrKind()) {
+        case TCtrData::PrimaryKey: return coPrimaryKey;
+        case TCtrData::Unique: return coUnique;
+        case TCtrData::ForeignKey:
+        case TCtrData::References: return coForeignKey;
+        default: return coCheck;
+    }
+}
+
+}  // namespace
+
 void TDBComparer::Plan() {
     TObjs& m = M();
     TObjs& t = T();
@@ -85,15 +100,8 @@ void TDBComparer::Plan() {
     if (Has(coException)) missing(t.Exceptions, [this](TDbObj* o) { Drop(o); });
     if (Has(coGenerator)) missing(t.Generators, [this](TDbObj* o) { Drop(o); });
     if (Has(coFunction)) missing(t.Functions, [this](TDbObj* o) { Drop(o); });
-    for (const auto& [k, c] : t.Constraints) {
-        // Defaults and NOT NULL constraints go with the checks.
-        const TCmpObjType kind = c->CtrKind() == TCtrData::PrimaryKey   ? coPrimaryKey
-                                 : c->CtrKind() == TCtrData::Unique     ? coUnique
-                                 : c->CtrKind() == TCtrData::ForeignKey ? coForeignKey
-                                 : c->CtrKind() == TCtrData::References ? coForeignKey
-                                                                        : coCheck;
-        if (Has(kind) && !c->Counterpart) Drop(c.get());
-    }
+    for (const auto& [k, c] : t.Constraints)
+        if (Has(Gate(*c)) && !c->Counterpart) Drop(c.get());
     // Changed objects that are dropped and created again.
     for (const auto& [k, v] : m.Views)
         if (Has(coView) && v->Counterpart &&
@@ -115,7 +123,7 @@ void TDBComparer::Plan() {
         }
     }
     for (const auto& [k, c] : m.Constraints)
-        if (HasConstraints() && c->Counterpart && !Same(c.get())) Drop(c->Counterpart);
+        if (Has(Gate(*c)) && c->Counterpart && !Same(c.get())) Drop(c->Counterpart);
     for (const auto& [k, tr] : m.Triggers) {
         auto* tt = static_cast<TTrgData*>(tr->Counterpart);
         if (Has(coTrigger) && tt && tt->TableName != tr->TableName) Drop(tt);
@@ -184,7 +192,19 @@ void TDBComparer::Plan() {
 
 namespace {
 // The compared kind of a master object a prerequisite may be; coDescription for none.
+// The master's primary or unique key a foreign key references.
+const TCtrData* ReferencedKey(const TCtrData& fk) {
+    if (fk.CtrKind() != TCtrData::ForeignKey && fk.CtrKind() != TCtrData::References) return nullptr;
+    for (const auto& [k, c] : fk.Objs->Constraints) {
+        if (c->TableName != fk.RefTable) continue;
+        if (c->CtrKind() == TCtrData::PrimaryKey && (fk.RefColumns.empty() || c->Columns == fk.RefColumns)) return c.get();
+        if (c->CtrKind() == TCtrData::Unique && c->Columns == fk.RefColumns) return c.get();
+    }
+    return nullptr;
+}
+
 TCmpObjType PrerequisiteKind(const TDbObj& o) {
+    if (const auto* c = dynamic_cast<const TCtrData*>(&o)) return Gate(*c);
     switch (o.ObjectKind) {
         case ok::Table: return coTable;
         case ok::View: return coView;
@@ -206,12 +226,26 @@ void TDBComparer::PlanPrerequisites() {
                 for (const auto& d : f->DependsOn) used.push_back(d->RefObject);
         };
         if (const auto* t = dynamic_cast<const TTblData*>(&o)) fieldsOf(t->Fields);
+        if (const auto* c = dynamic_cast<const TCtrData*>(&o)) {
+            if (const TCtrData* key = ReferencedKey(*c)) used.push_back(key);
+        }
         if (const auto* p = dynamic_cast<const TPrcData*>(&o)) {
             fieldsOf(p->InputParams);
             fieldsOf(p->OutputParams);
         }
         for (const TDbObj* r : used) {
-            if (r->ObjectKind == ok::Field && static_cast<const TFldData*>(r)->Parent) r = static_cast<const TFldData*>(r)->Parent;
+            if (const auto* f = r->ObjectKind == ok::Field ? static_cast<const TFldData*>(r) : nullptr; f && f->Parent) {
+                // A new column of a table both sides hold, tables left out: added alone.
+                if (f->Objs == &M() && !Has(coTable) && f->Parent->ObjectKind == ok::Table && !f->Counterpart &&
+                    f->Parent->Counterpart && !Gone(f->Parent->Counterpart)) {
+                    if (prerequisites_.insert(f).second) {
+                        remade_.insert(coTable);
+                        walk(*f);
+                    }
+                    continue;
+                }
+                r = f->Parent;
+            }
             const TCmpObjType k = PrerequisiteKind(*r);
             if (r->Objs != &M() || k == coDescription || Has(k) || r->Counterpart || !prerequisites_.insert(r).second)
                 continue;
@@ -232,8 +266,24 @@ void TDBComparer::PlanPrerequisites() {
     from(m.Procedures, coProcedure);
     from(m.Triggers, coTrigger);
     from(m.Domains, coDomain);
-    for (const auto& [k, c] : m.Constraints)
-        if (HasConstraints() && (!c->Counterpart || !Same(c.get()))) walk(*c);
+    from(m.PsqlFunctions, coFunction);
+    from(m.Packages, coPackage);
+    // A constraint reads what it references only on a table the target is to hold; a table of a
+    // kind left out holds that once a new object reads it.
+    std::set<const TDbObj*> walked;
+    for (bool more = HasConstraints(); more;) {
+        more = false;
+        for (const auto& [k, c] : m.Constraints) {
+            if ((c->Counterpart && Same(c.get())) || walked.count(c.get())) continue;
+            if (!Has(Gate(*c)) && !Prerequisite(c.get())) continue;
+            const TTblData* t = m.FindTable(c->TableName);
+            if (t && !t->Counterpart && !Has(coTable) && !Prerequisite(t)) continue;
+            walked.insert(c.get());
+            const std::size_t before = prerequisites_.size();
+            walk(*c);
+            more = more || prerequisites_.size() != before;
+        }
+    }
     if (Has(coTable))
         for (const auto& [k, t] : m.Tables)
             for (const auto& f : t->Fields.Items())
@@ -251,12 +301,7 @@ void TDBComparer::PlanRemade() {
     mark(t.Triggers, coTrigger, false);
     mark(t.Indices, coIndex, false);
     for (const auto& [k, c] : t.Constraints)
-        if (Gone(c.get()))
-            remade_.insert(c->CtrKind() == TCtrData::PrimaryKey   ? coPrimaryKey
-                           : c->CtrKind() == TCtrData::Unique     ? coUnique
-                           : c->CtrKind() == TCtrData::ForeignKey ? coForeignKey
-                           : c->CtrKind() == TCtrData::References ? coForeignKey
-                                                                  : coCheck);
+        if (Gone(c.get())) remade_.insert(Gate(*c));
 }
 
 }  // namespace tarnwick::dbc

@@ -210,7 +210,7 @@ void TDBComparer::AlterProcedures() {
             if (Firebird())
                 Comment(t && !Emptied(t) && !newHeader_.count(t) ? "/* Alter (" + p->Name + ") */"
                                                                  : "/* Restore proc. body: " + p->Name + " */");
-            std::string text = p->GetDDL();
+            std::string text = RemakeSource(*p).GetDDL();
             text.replace(0, 6, "ALTER");
             if (T().DatabaseType != TDatabaseType::dbInterBase) text = RunAlterProcedureText(*p);
             AddKindText(text, *p, ot::Procedure, act::RestoreBody, StmtKind::Procedure);
@@ -218,6 +218,15 @@ void TDBComparer::AlterProcedures() {
         // The views over those bodies, then what waits for them (routines typed by their columns).
         if (underViews && (!underViews_.empty() || !bodyFirst_.empty())) CreateAfterViews(true, true);
     }
+    // Target-only procedures of a kind left out get their own bodies back.
+    for (const auto& [k, t] : T().Procedures)
+        if (Firebird() && RemadeAsTarget(t.get()) && remadeTargets_.insert(t.get()).second) {
+            banner();
+            Comment("/* Restore proc. body: " + t->Name + " (as the target had it) */");
+            std::string text = t->GetDDL();
+            text.replace(0, 6, "ALTER");
+            AddKindText(text, *t, ot::Procedure, act::RestoreBody, StmtKind::Procedure);
+        }
     // Descriptions of the procedures that stay, and of their parameters, changed or not.
     for (const auto& [k, p] : M().Procedures)
         if (Kept(p.get())) {

@@ -9,6 +9,22 @@
 
 namespace tarnwick::dbc {
 
+namespace {
+// The compared kind of an object a grant names; coDescription for none.
+TCmpObjType GrantedKind(const TDbObj& o) {
+    switch (o.ObjectKind) {
+        case ok::Table: return coTable;
+        case ok::View: return coView;
+        case ok::Procedure: return coProcedure;
+        case ok::Trigger: return coTrigger;
+        case ok::Generator: return coGenerator;
+        case ok::Exception: return coException;
+        case ok::Role: return coRole;
+        default: return coDescription;
+    }
+}
+}  // namespace
+
 void TDBComparer::CreateRoles() {
     if (HasLogins(T().DatabaseType)) return CreateOtherRoles(*SQLExec, M().Roles);
     Banner banner(*this, "/* Creating roles */");
@@ -73,8 +89,20 @@ void TDBComparer::Grants() {
         const std::string by = g.EffectiveGrantor();
         return UpperCase(by) == user ? std::string() : by;
     };
+    // A grant on or to an object of a kind left out that only its side has: the target's stays as
+    // it is, the master's is not written (its object is not made).
+    auto unmatched = [this](const TGntData& g) {
+        for (const auto& d : g.DependsOn) {
+            const TDbObj* r = d->RefObject;
+            const TCmpObjType kind = GrantedKind(*r);
+            if (kind != coDescription && !Has(kind) && !r->Counterpart && !Prerequisite(r) &&
+                !remadeTargets_.count(r))
+                return true;
+        }
+        return false;
+    };
     for (const auto& [k, g] : T().Grants) {
-        if (g->Counterpart || goneWith(*g) || !wanted(*g) || !Compared(*g)) continue;
+        if (g->Counterpart || goneWith(*g) || !wanted(*g) || !Compared(*g) || unmatched(*g)) continue;
         // Only the columns that stay are revoked.
         std::unique_ptr<TGntData> standing;
         if (const std::vector<std::string> dropped = droppedColumns(*g); !dropped.empty()) {
@@ -105,20 +133,29 @@ void TDBComparer::Grants() {
     Banner banner(*this, "/* Create(Add) Crant */");
     // Grants left out of the comparison: those on (or to) what the script drops and makes again
     // are given back as the target had them.
+    // A target-only object of a kind left out made again as the target had it gets its grants back too.
     auto remade = [this](const TGntData& g) {
         for (const auto& d : g.DependsOn)
-            if ((Gone(d->RefObject) || Rebuilt(d->RefObject)) && !d->RefObject->Counterpart) return false;
+            if ((Gone(d->RefObject) || Rebuilt(d->RefObject)) && !d->RefObject->Counterpart &&
+                !remadeTargets_.count(d->RefObject))
+                return false;
         return true;
     };
+    auto onRemadeTarget = [this](const TGntData& g) {
+        for (const auto& d : g.DependsOn)
+            if (remadeTargets_.count(d->RefObject)) return true;
+        return false;
+    };
     for (const auto& [k, g] : T().Grants)
-        if (!wanted(*g) && Compared(*g) && goneWith(*g) && remade(*g))
+        if ((!wanted(*g) || onRemadeTarget(*g)) && Compared(*g) && goneWith(*g) && remade(*g))
             if (const std::string text = Firebird() ? g->FirebirdText(grantedBy(*g)) : GrantableText(*g); !text.empty()) {
                 banner();
                 Add(text, ot::Grant, act::Create, g->GrantObject);
             }
     for (const auto& [k, g] : M().Grants) {
         const auto* t = static_cast<const TGntData*>(g->Counterpart);
-        if ((t && !goneWith(*t) && droppedColumns(*t).empty()) || !wanted(*g) || !Compared(*g)) continue;
+        if ((t && !goneWith(*t) && droppedColumns(*t).empty()) || !wanted(*g) || !Compared(*g) || unmatched(*g))
+            continue;
         if (const std::string note = UngrantableNote(*g, false); !note.empty()) NotSupported(note);
         if (const std::string text = Firebird() ? g->FirebirdText(grantedBy(*g)) : GrantableText(*g); !text.empty()) {
             banner();

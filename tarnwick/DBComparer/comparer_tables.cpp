@@ -2,6 +2,7 @@
 // (ALTER ... TYPE, SET/DROP DEFAULT, SET/DROP NOT NULL, POSITION), so rows stay; what no DDL can
 // change is a "not supported" comment and one error, and the script goes on.
 #include "tarnwick/DBComparer/column_alter_other.h"
+#include "tarnwick/DBComparer/collation.h"
 #include "tarnwick/DBComparer/comparer.h"
 #include "tarnwick/DBComparer/dialect_holds.h"
 #include "tarnwick/DBComparer/dump.h"
@@ -79,11 +80,12 @@ int TextLength(const TFldData& f) {
 // A computed column is made anew when its expression changes, or its declared type where both sides
 // state one (a script may leave the type to the server).
 // A type the target's dialect cannot hold (typeHeld false) is the target's own to derive.
-bool ComputedChanged(const TFldData& m, const TFldData& t, bool typeHeld) {
+// sameType: the two types alike, a set one side names being the other's default.
+bool ComputedChanged(const TFldData& m, const TFldData& t, bool typeHeld, bool sameType) {
     if (NormalizeSpace(m.GetDDL()) != NormalizeSpace(t.GetDDL())) return true;
     // isql-fb -x writes no collation of a computed column: only a master that holds one is compared by it.
     if (!m.Collation.empty() && m.Collation != t.Collation) return true;
-    return typeHeld && m.DataType != dt::None && t.DataType != dt::None && m.TypeText() != t.TypeText();
+    return typeHeld && m.DataType != dt::None && t.DataType != dt::None && !sameType;
 }
 
 // A computed column with the type the master's server gave it: the script's own connection
@@ -205,7 +207,7 @@ void TDBComparer::PlanTables() {
                 continue;
             }
             if (mf->IsComputed() || tf->IsComputed()) {
-                if (ComputedChanged(*mf, *tf, TargetHoldsType(*mf)) && dropField_.insert(tf.get()).second)
+                if (ComputedChanged(*mf, *tf, TargetHoldsType(*mf), SameType(*mf, *tf)) && dropField_.insert(tf.get()).second)
                     DropDependents(tf.get());
                 continue;
             }
@@ -223,7 +225,7 @@ void TDBComparer::PlanTables() {
                 DropDependents(tf.get());
                 continue;
             }
-            if (mf->TypeText() == tf->TypeText() || mf->Identity != tf->Identity) continue;
+            if (SameType(*mf, *tf) || mf->Identity != tf->Identity) continue;
             std::string why;
             if (TypeChangeAllowed(Underlying(*tf, T()), Underlying(*mf, M()), why)) {
                 retyped_.insert(tf.get());
@@ -234,13 +236,26 @@ void TDBComparer::PlanTables() {
     PlanColumnOrderRebuilds();
 }
 
+bool TDBComparer::SameType(const TFldData& m, const TFldData& t) const {
+    if (m.TypeText() == t.TypeText()) return true;
+    // One side names the set the other's default gives (the two defaults differ).
+    if (!IsTextField(m) || !IsTextField(t) || m.CharSet.empty() == t.CharSet.empty()) return false;
+    const std::string& ms = DBStructureMaster->Objs.IBServerOptions.DBCharSet();
+    const std::string& ts = DBStructureTarget->Objs.IBServerOptions.DBCharSet();
+    const std::string mset = m.CharSet.empty() ? ms : m.CharSet, tset = t.CharSet.empty() ? ts : t.CharSet;
+    if (mset.empty() || UpperCase(mset) != UpperCase(tset)) return false;
+    // TypeText ends with the set a column names.
+    const std::string named = (m.CharSet.empty() ? m.TypeText() + " CHARACTER SET " + mset : m.TypeText());
+    return UpperCase(named) == UpperCase(t.CharSet.empty() ? t.TypeText() + " CHARACTER SET " + tset : t.TypeText());
+}
+
 bool TDBComparer::CollationChanges(const TFldData& m, const TFldData& t) {
     // A domain's collation stays with the domain: ALTER DOMAIN takes no COLLATE.
     if (m.DataType == dt::Domain || t.DataType == dt::Domain || !IsString(m) || !IsString(t) || m.IsComputed() ||
         m.Collation == CollationAfterDefaults(t))
         return false;
     std::string why;
-    return m.TypeText() == t.TypeText() || TypeChangeAllowed(t, m, why, true);
+    return SameType(m, t) || TypeChangeAllowed(t, m, why, true);
 }
 
 // ---- domains -----------------------------------------------------------------------------------
@@ -325,6 +340,20 @@ void TDBComparer::DropDomains() {
     KindComment types(*this, TDatabaseType::dbOracle, "/* Drop types... */");
     for (const auto& [k, d] : T().Domains)
         if (!d->Counterpart) {
+            // A column or parameter of a kind left out keeps it.
+            std::string keptBy;
+            for (const auto& u : d->UsedBy) {
+                const auto* f = u->RefObject->ObjectKind == ok::Field ? static_cast<const TFldData*>(u->RefObject) : nullptr;
+                const TDbObj* p = f ? f->Parent : nullptr;
+                const bool left = p && ((p->ObjectKind == ok::Table && !Has(coTable)) ||
+                                        (p->ObjectKind == ok::Procedure && !Has(coProcedure)));
+                if (left && !Gone(p) && !Gone(f) && !dropField_.count(f))
+                    keptBy += (keptBy.empty() ? "" : ", ") + p->Name + "." + f->Name;
+            }
+            if (!keptBy.empty()) {
+                if (Firebird()) Comment("/* Domain " + d->GetQuotedName() + " kept: used by " + keptBy + " (left out) */");
+                continue;
+            }
             banner();
             userTypes();
             types();
@@ -363,7 +392,7 @@ void TDBComparer::AlterColumn(const TTblData& table, const TFldData& m, const TF
     if (SysTableForms()) return AlterFieldSys(table, m, t);
     const std::string q = table.GetQuotedName() + "." + m.QuoteName(m.Name);
     const std::string head = ColumnRef(table, m);
-    bool typed = m.TypeText() == t.TypeText();
+    bool typed = SameType(m, t);
     if (m.Identity != t.Identity) {
         NotSupported("Column " + q + ": identity " + (m.Identity ? "added" : "removed"));
     } else if (!typed) {
@@ -393,7 +422,7 @@ void TDBComparer::AlterColumn(const TTblData& table, const TFldData& m, const TF
     }
     if (recollated_.count(&t)) {
         if (typed) RecollateColumn(table, m);
-    } else if (m.Collation != CollationAfterDefaults(t) && m.TypeText() == t.TypeText() &&
+    } else if (m.Collation != CollationAfterDefaults(t) && SameType(m, t) &&
                !(m.DataType == dt::Domain && CollatesBy(m, M()) == CollatesBy(t, T()))) {
         // A column that restates its domain's collation collates as one that does not.
         NotSupported("Column " + q + ": collation " + t.Collation + " -> " + m.Collation);
@@ -426,6 +455,16 @@ void TDBComparer::AlterColumn(const TTblData& table, const TFldData& m, const TF
         if (!m.Nullable && !m.NotNullName.empty())
             NotSupported("Column " + q + ": NOT NULL constraint without a name -> " + m.NotNullName);
     }
+}
+
+void TDBComparer::AddPrerequisiteColumns() {
+    for (const auto& [k, mt] : M().Tables)
+        for (const auto& mf : mt->Fields.Items())
+            if (!mf->IsComputed() && mt->Counterpart && Prerequisite(mf.get())) {
+                StoredTexts stored(M());
+                AddKindText(RunAddColumnText(*mt, *mf, mf->GetDDL()), *mf, ot::Field, act::Create);
+                DescribeNewField(*mf);
+            }
 }
 
 void TDBComparer::AlterTables() {
@@ -474,8 +513,10 @@ bool TDBComparer::AfterViews(const TFldData& f) const {
 }
 
 bool TDBComparer::ComputedToAdd(const TFldData& mf) const {
-    return mf.IsComputed() && mf.Parent && mf.Parent->ObjectKind == ok::Table &&
-           (ToCreate(mf.Parent) || !mf.Counterpart || dropField_.count(mf.Counterpart));
+    if (!mf.IsComputed() || !mf.Parent || mf.Parent->ObjectKind != ok::Table) return false;
+    // Tables left out: only those made for what reads them get their computed columns.
+    if (!Has(coTable)) return Prerequisite(mf.Parent) || Prerequisite(&mf);
+    return ToCreate(mf.Parent) || !mf.Counterpart || dropField_.count(mf.Counterpart);
 }
 
 void TDBComparer::AddComputed(bool afterViews) {

@@ -40,8 +40,15 @@ void TDBComparer::CreateTriggers() {
     for (const auto& [k, tr] : M().Triggers)
         if (Makes(tr.get(), coTrigger) && !createdEmpty_.count(tr.get())) {
             banner();
-            AddKindText(RunCreateText(*tr), *tr, ot::Trigger, act::Create, StmtKind::Trigger);
+            AddKindText(RunCreateText(RemakeSource(*tr)), *tr, ot::Trigger, act::Create, StmtKind::Trigger);
             Describe(tr.get());
+        }
+    // Target-only triggers of a kind left out, as the target had them.
+    for (const auto& [k, tr] : T().Triggers)
+        if (RemadeAsTarget(tr.get()) && remadeTargets_.insert(tr.get()).second) {
+            banner();
+            AddKindText(RunCreateText(*tr), *tr, ot::Trigger, act::Create, StmtKind::Trigger);
+            DescribeTargetOwn(*tr);
         }
 }
 

@@ -225,7 +225,7 @@ void TDBComparer::CreateAfterViews(bool afterIndices, bool afterProcedures) {
         const std::size_t before = viewsCreated_.size() + computedAdded_.size();
         more = CreateRoutinesAfterViews();
         more = CreateBodiesForViews() || more;
-        if (Has(coTable)) AddComputed(true);
+        if (Acts(coTable)) AddComputed(true);
         CreateViews(afterProcedures, afterIndices);
         more = more || viewsCreated_.size() + computedAdded_.size() != before;
         // A body that still waits reads a view that waits for it (only a script master can say so:

@@ -88,32 +88,57 @@ bool TDBComparer::AfterIndices(const TDbObj* masterView) const {
 
 void TDBComparer::CreateViews(bool afterProcedures, bool afterIndices) {
     Banner banner(*this, "/* Create Views... */");
-    std::function<void(const TViwData*)> create = [&](const TViwData* v) {
+    std::function<void(const TViwData*)> create, remake;
+    // A text of the target's (a kind left out) reads target views: those made again come first.
+    const auto targetReads = [&](const TDbObj& source) {
+        for (const auto& d : source.DependsOn) {
+            const TDbObj* r = d->RefObject;
+            if (r->ObjectKind == ok::Field) r = static_cast<const TFldData*>(r)->Parent;
+            if (!r || r == &source || r->ObjectKind != ok::View || !Gone(r)) continue;
+            if (r->Counterpart && Makes(r->Counterpart, coView)) create(static_cast<const TViwData*>(r->Counterpart));
+            else if (!r->Counterpart && RemadeAsTarget(r)) remake(static_cast<const TViwData*>(r));
+        }
+    };
+    create = [&](const TViwData* v) {
         if (!viewsCreated_.insert(v).second) return;
         banner();
         if (v->Counterpart && Firebird()) {
             const std::string f = AlterViewFor(M(), *v->Counterpart);
             Comment(f.empty() ? "/* Create altered view: " + v->Name + " */" : "/* Alter view (create): " + f + " */");
         }
-        for (const auto& d : v->DependsOn) {
-            const TDbObj* r = d->RefObject;
-            if (r->ObjectKind == ok::Field) r = static_cast<const TFldData*>(r)->Parent;
-            if (r && r->ObjectKind == ok::View && ToCreate(r) && !viewsCreated_.count(r)) {
-                // A changed one says it is made again for the new view, in its own comment.
-                if (Firebird() && (!r->Counterpart || AlterViewFor(M(), *r->Counterpart).empty()))
-                    Comment("/* Create view: " + r->Name + " for view: " + v->Name + " */");
-                create(static_cast<const TViwData*>(r));
+        const TDbObj& source = RemakeSource(*v);
+        if (&source != v) targetReads(source);
+        else
+            for (const auto& d : v->DependsOn) {
+                const TDbObj* r = d->RefObject;
+                if (r->ObjectKind == ok::Field) r = static_cast<const TFldData*>(r)->Parent;
+                if (r && r->ObjectKind == ok::View && Makes(r, coView) && !viewsCreated_.count(r)) {
+                    // A changed one says it is made again for the new view, in its own comment.
+                    if (Firebird() && (!r->Counterpart || AlterViewFor(M(), *r->Counterpart).empty()))
+                        Comment("/* Create view: " + r->Name + " for view: " + v->Name + " */");
+                    create(static_cast<const TViwData*>(r));
+                }
             }
-        }
         CreateUsedGenerators(*v);
         if (Firebird()) Comment("/* Create view: " + v->Name + " (ViwData.CreateDependDef) */");
         // DB2 resolves the names of the view's SELECT in the current schema.
         if (const std::string set = ViewSchemaSwitchText(*v, M().CurrentSchema); !set.empty())
             Add(set, ot::None, act::Set, v->Schema, StmtKind::Statement);
-        AddKindText(RunCreateText(*v), *v, ot::View, act::Create);
+        AddKindText(RunCreateText(source), *v, ot::View, act::Create);
         CreateViewTriggersEmpty(*v);
         Describe(v);
         DescribeNewFields(v->Fields);
+    };
+    // A target-only view of a kind left out, as the target had it.
+    remake = [&](const TViwData* v) {
+        if (!viewsCreated_.insert(v).second) return;
+        remadeTargets_.insert(v);
+        targetReads(*v);
+        banner();
+        if (Firebird()) Comment("/* Create view: " + v->Name + " (as the target had it) */");
+        AddKindText(RunCreateText(*v), *v, ot::View, act::Create);
+        DescribeTargetOwn(*v);
+        for (const auto& f : v->Fields.Items()) DescribeTargetOwn(*f);
     };
     // Each pass makes what it may: the view phase after the indices also what the first left, the
     // one after the procedure bodies all that is left; none makes a view before what it reads.
@@ -125,6 +150,19 @@ void TDBComparer::CreateViews(bool afterProcedures, bool afterIndices) {
         std::set<const TDbObj*> seen;
         if (now && !ViewWaits(*v, seen)) create(v.get());
     }
+    if (Has(coView)) return;
+    // Target-only ones once the master's views they read are there.
+    std::function<bool(const TDbObj*, int)> ready = [&](const TDbObj* v, int depth) {
+        for (const auto& d : v->DependsOn) {
+            const TDbObj* r = d->RefObject;
+            if (r->ObjectKind == ok::Field) r = static_cast<const TFldData*>(r)->Parent;
+            if (!r || r == v || r->ObjectKind != ok::View || !Gone(r) || viewsCreated_.count(r)) continue;
+            if (r->Counterpart ? !viewsCreated_.count(r->Counterpart) : depth > 32 || !ready(r, depth + 1)) return false;
+        }
+        return true;
+    };
+    for (const auto& [k, v] : T().Views)
+        if (RemadeAsTarget(v.get()) && !viewsCreated_.count(v.get()) && ready(v.get(), 0)) remake(v.get());
 }
 
 }  // namespace tarnwick::dbc

@@ -592,8 +592,10 @@ void TIbParser::ParseException(bool alter) {
     TExcData& e = existing ? *existing : *fresh;
     e.Name = name;
     NextExpect(tk::String);
-    // The message keeps the bytes its client sent (the server stores it in NONE).
-    std::optional<std::string> bytes = ClientCharset.empty() ? TokenText : Utf8ToCharset(TokenText, ClientCharset);
+    // The message keeps the bytes its client sent (the server stores it in NONE); a hexadecimal
+    // one holds them already.
+    std::optional<std::string> bytes =
+        ClientCharset.empty() || HexToken ? TokenText : Utf8ToCharset(TokenText, ClientCharset);
     if (!bytes) SyntaxError("The message has a character " + ClientCharset + " lacks");
     e.Message = bytes ? *bytes : TokenText;
     NextToken();

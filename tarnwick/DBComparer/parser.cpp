@@ -89,6 +89,7 @@ void TCustomParser::NextToken() {
     Token = tk::Eof;
     TokenText.clear();
     Literal.clear();
+    HexToken = false;
     do {
         Token = tk::Eof;
         while (!AtEnd() && SkipSpace()) {
@@ -200,6 +201,7 @@ void TCustomParser::ReadLiteral() {
     Token = tk::String;
     QuoteChar = '\'';
     if (kind == SqlLexeme::HexString) {
+        HexToken = true;
         const std::optional<std::string> bytes = HexStringBytes(raw);
         Literal = TokenText = bytes.value_or(std::string());
         if (end.closed && !bytes) SyntaxError("Invalid hexadecimal string: " + raw);

@@ -41,6 +41,7 @@ public:
     double FloatValue = 0;
     std::string Literal;         // a number's digits or a string's content
     char QuoteChar = 0;
+    bool HexToken = false;       // a string written X'...': its bytes as they stand
     std::size_t TokenStart = 0;  // 0-based offsets into the text
     std::size_t PrevTokenEnd = 0;  // where the token before this one ended
     std::size_t StatementStart = 0;

@@ -239,37 +239,83 @@ std::optional<std::string> Utf8ToCharset(std::string_view utf8, const std::strin
     }
 }
 
-std::string IntroducedAsFileBytes(std::string_view text, const std::string& clientCharset) {
-    std::string out;
-    out.reserve(text.size());
+namespace {
+// The text's lexemes in order: a name or one other character (other), else a literal, quoted name
+// or comment (lexeme).
+template <class Other, class Lexeme>
+void ScanLexemes(std::string_view text, Other other, Lexeme lexeme) {
     for (std::size_t i = 0; i < text.size();) {
         const SqlLexeme kind = SqlLexemeAt(text, i);
         if (kind == SqlLexeme::Other) {
             std::size_t end = i + 1;
             if (IsSqlNameChar(text[i]))
                 while (end < text.size() && IsSqlNameChar(text[end])) ++end;
-            out += text.substr(i, end - i);
+            other(text.substr(i, end - i));
             i = end;
             continue;
         }
-        const SqlLexemeEnd lexeme = SkipSqlLexeme(text, i);
-        const std::string_view literal = text.substr(i, lexeme.end - i);
-        i = lexeme.end;
-        std::size_t kept = out.size();
-        while (kept > 0 && IsBlankChar(static_cast<unsigned char>(out[kept - 1]))) --kept;
-        const std::string set = (kind == SqlLexeme::String || kind == SqlLexeme::QString) && lexeme.closed
-                                    ? IntroducerAtEnd(std::string_view(out).substr(0, kept))
-                                    : std::string();
-        const bool eightBit = std::any_of(literal.begin(), literal.end(),
-                                          [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-        if (set.empty() || set == "UTF8" || set == "UNICODE_FSS" || !eightBit) {
-            out += literal;
-            continue;
-        }
-        const std::string value = SqlLiteralValue(literal);
-        const std::optional<std::string> bytes = clientCharset.empty() ? value : Utf8ToCharset(value, clientCharset);
-        out += bytes ? HexStringLiteral(*bytes) : std::string(literal);
+        const SqlLexemeEnd end = SkipSqlLexeme(text, i);
+        lexeme(kind, end.closed, text.substr(i, end.end - i));
+        i = end.end;
     }
+}
+
+bool EightBit(std::string_view text) {
+    return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+}  // namespace
+
+std::string IntroducedAsFileBytes(std::string_view text, const std::string& clientCharset) {
+    std::string out;
+    out.reserve(text.size());
+    ScanLexemes(
+        text, [&](std::string_view word) { out += word; },
+        [&](SqlLexeme kind, bool closed, std::string_view literal) {
+            std::size_t kept = out.size();
+            while (kept > 0 && IsBlankChar(static_cast<unsigned char>(out[kept - 1]))) --kept;
+            const std::string set = (kind == SqlLexeme::String || kind == SqlLexeme::QString) && closed
+                                        ? IntroducerAtEnd(std::string_view(out).substr(0, kept))
+                                        : std::string();
+            if (set.empty() || set == "UTF8" || set == "UNICODE_FSS" || !EightBit(literal)) {
+                out += literal;
+                return;
+            }
+            const std::string value = SqlLiteralValue(literal);
+            const std::optional<std::string> bytes =
+                clientCharset.empty() ? value : Utf8ToCharset(value, clientCharset);
+            out += bytes ? HexStringLiteral(*bytes) : std::string(literal);
+        });
+    return out;
+}
+
+std::string ExceptionMessagesAsFileBytes(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    // The last three words or signs read, comments and blanks left out: "CREATE EXCEPTION E".
+    std::string words[3];
+    const auto push = [&words](std::string w) {
+        words[0] = std::move(words[1]);
+        words[1] = std::move(words[2]);
+        words[2] = std::move(w);
+    };
+    ScanLexemes(
+        text,
+        [&](std::string_view word) {
+            if (!IsBlankChar(static_cast<unsigned char>(word[0]))) push(UpperCase(std::string(word)));
+            out += word;
+        },
+        [&](SqlLexeme kind, bool closed, std::string_view literal) {
+            if (kind == SqlLexeme::LineComment || kind == SqlLexeme::BlockComment) {
+                out += literal;
+                return;
+            }
+            const bool message = (kind == SqlLexeme::String || kind == SqlLexeme::QString) && closed &&
+                                 words[1] == "EXCEPTION" &&
+                                 (words[0] == "CREATE" || words[0] == "ALTER" || words[0] == "RECREATE") &&
+                                 EightBit(literal);
+            push(kind == SqlLexeme::QuotedName ? "\"\"" : "'");
+            out += message ? HexStringLiteral(SqlLiteralValue(literal)) : std::string(literal);
+        });
     return out;
 }
 

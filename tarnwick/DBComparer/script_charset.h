@@ -40,6 +40,11 @@ std::string ScriptToUtf8(std::string_view text, const std::string& charset, bool
 // file's bytes: the server keeps those bytes, read in the introduced set, not the characters.
 std::string IntroducedAsFileBytes(std::string_view utf8, const std::string& clientCharset);
 
+// The script's bytes with every exception message (CREATE, ALTER or RECREATE EXCEPTION) that holds
+// 8-bit bytes as the X'...' of those bytes: the server keeps a message in NONE, the bytes its
+// client sent, whatever set the rest of the script is read in.
+std::string ExceptionMessagesAsFileBytes(std::string_view text);
+
 // UTF-8 text in the bytes of that character set (as a client of it sends it); nothing when a
 // character has no code there.
 std::optional<std::string> Utf8ToCharset(std::string_view utf8, const std::string& charset);

@@ -165,7 +165,8 @@ bool TIBScriptExtract::ExtractTexts(const std::vector<std::pair<std::string, std
         const NamedCharset named = CharacterSet.empty() ? ScriptCharsetOf(text) : NamedCharset{CharacterSet, false};
         std::string utf8;
         try {
-            utf8 = ScriptToUtf8(text, named.name, named.ofDatabase);
+            const bool recoded = ScriptRecodeSet(named.name).value_or(0) != 0;
+            utf8 = ScriptToUtf8(recoded ? ExceptionMessagesAsFileBytes(text) : text, named.name, named.ofDatabase);
         } catch (const std::runtime_error& e) {
             // A name misread would have its object dropped and made again: the script is not read.
             // A script that names no set is read as its bytes stand (NONE).

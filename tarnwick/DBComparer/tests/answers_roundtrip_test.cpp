@@ -97,6 +97,57 @@ TEST(AnswersRoundTrip, CollationSetChangedOrClearedKeepsKeysAndRows) {
     testing::RunCases(cases);
 }
 
+// The two databases' default character sets differ: the column's set is the master's, named
+// where the column's type leaves it to the master's default.
+TEST(AnswersRoundTrip, CollationSetUnderDefaultSetsThatDiffer) {
+    auto side = [](const std::string& type) {
+        return std::vector<std::string>{"CREATE TABLE N (ID INTEGER NOT NULL PRIMARY KEY, NAME " + type + ")",
+                                        "CREATE INDEX IX_N ON N (NAME)", "CREATE VIEW W AS SELECT ID, NAME FROM N WHERE NAME = 'дом'",
+                                        "INSERT INTO N VALUES (1, 'Дом')", "INSERT INTO N VALUES (2, 'Ёж')"};
+    };
+    Case win{"master WIN1251, target UTF8", side("VARCHAR(20) COLLATE PXW_CYRL"),
+             side("VARCHAR(20) CHARACTER SET WIN1251")};
+    win.masterDb.charset = "WIN1251";
+    win.written = {"CREATE DOMAIN TMP$RECOLLATE AS VARCHAR(20) CHARACTER SET WIN1251 COLLATE PXW_CYRL"};
+    Case utf{"master UTF8, target WIN1251", side("VARCHAR(20) COLLATE UNICODE_CI"),
+             side("VARCHAR(20) CHARACTER SET UTF8")};
+    utf.targetDb.charset = "WIN1251";
+    utf.written = {"CREATE DOMAIN TMP$RECOLLATE AS VARCHAR(20) CHARACTER SET UTF8 COLLATE UNICODE_CI"};
+    for (Case* c : {&win, &utf}) {
+        c->isqlEqual = false;
+        c->rows = {{"N", 2}};
+        c->absent = {"not supported"};
+        c->answers = {"SELECT * FROM W", "SELECT ID FROM N WHERE NAME = 'дом'", "SELECT ID FROM N ORDER BY NAME",
+                      "SELECT F.RDB$CHARACTER_SET_ID, COALESCE(R.RDB$COLLATION_ID, F.RDB$COLLATION_ID) FROM RDB$RELATION_FIELDS R "
+                      "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = R.RDB$FIELD_SOURCE "
+                      "WHERE R.RDB$RELATION_NAME = 'N' AND R.RDB$FIELD_NAME = 'NAME'"};
+    }
+    testing::RunCases({win, utf});
+}
+
+// A WIN1251 database whose exception was made over a UTF8 attachment keeps the message's UTF-8
+// bytes (RDB$MESSAGE is NONE); isql-fb -x writes them as they stand under a WIN1251 CREATE DATABASE.
+TEST(AnswersRoundTrip, ExceptionMessageKeepsTheBytesItsClientSent) {
+    const std::vector<std::string> master = {"CREATE EXCEPTION \"Ошибка\" 'Ошибка цены'",
+                                             "CREATE EXCEPTION E_PLAIN 'plain'",
+                                             "CREATE EXCEPTION E_ALTERED 'новое'",
+                                             // A body's message is the body's text, read as the script reads.
+                                             "CREATE PROCEDURE P_RAISE AS BEGIN EXCEPTION E_PLAIN 'ой'; END"};
+    std::vector<std::string> target = master;
+    target[2] = "CREATE EXCEPTION E_ALTERED 'старое'";
+    Case own{"its own database", master, master};
+    own.absent = {"EXCEPTION"};
+    Case altered{"a message changed", master, target};
+    altered.written = {"ALTER EXCEPTION E_ALTERED"};
+    altered.absent = {"\"Ошибка\""};
+    for (Case* c : {&own, &altered}) {
+        c->masterDb.charset = c->targetDb.charset = "WIN1251";
+        c->answers = {"SELECT RDB$EXCEPTION_NAME, RDB$MESSAGE, OCTET_LENGTH(RDB$MESSAGE) FROM RDB$EXCEPTIONS ORDER BY 1",
+                      "SELECT RDB$PROCEDURE_SOURCE FROM RDB$PROCEDURES"};
+    }
+    testing::RunCases({own, altered});
+}
+
 TEST(AnswersRoundTrip, Dialect1QuotedStringsMatchTheirDialect3Forms) {
     Case c{"an unnamed check and a parameter's default",
            {"CREATE TABLE T1 (ID INTEGER NOT NULL, NAME VARCHAR(10) CHARACTER SET UTF8, CHECK (NAME <> \"bad\"))",
@@ -124,12 +175,15 @@ TEST(AnswersRoundTrip, NewObjectsMakeWhatTheyReadOfKindsLeftOut) {
     std::vector<std::string> master = target;
     for (const char* s : {
              "CREATE DOMAIN D_NAME AS VARCHAR(20) CHARACTER SET UTF8",
-             "CREATE TABLE T2 (ID INTEGER NOT NULL, NAME D_NAME)",
              "CREATE SEQUENCE SQ",
+             "ALTER TABLE T ADD Q INTEGER",
+             "ALTER TABLE T ADD QC COMPUTED BY (X * 10)",
+             "CREATE TABLE T2 (ID INTEGER NOT NULL, NAME D_NAME, L COMPUTED BY (CHAR_LENGTH(NAME) + GEN_ID(SQ, 0)))",
              "CREATE EXCEPTION E_BAD 'плохо'",
              "CREATE PROCEDURE P RETURNS (ID INTEGER, X INTEGER, N INTEGER) AS BEGIN "
              "IF (EXISTS (SELECT 1 FROM T WHERE X < 0)) THEN EXCEPTION E_BAD; "
-             "FOR SELECT ID, X, (SELECT COUNT(*) FROM T2) + GEN_ID(SQ, 0) FROM T INTO :ID, :X, :N DO SUSPEND; END",
+             "FOR SELECT ID, X + COALESCE(Q, 0) + QC, (SELECT COUNT(*) + SUM(L) FROM T2) + GEN_ID(SQ, 0) FROM T "
+             "INTO :ID, :X, :N DO SUSPEND; END",
              "CREATE VIEW V AS SELECT ID, X, N FROM P",
              "CREATE PROCEDURE PV RETURNS (S INTEGER) AS BEGIN SELECT SUM(X) FROM V INTO :S; SUSPEND; END",
              "CREATE TRIGGER T2_BI FOR T2 BEFORE INSERT AS BEGIN NEW.ID = NEXT VALUE FOR SQ; END"})
@@ -193,6 +247,65 @@ TEST(AnswersRoundTrip, WhatThePlanDropsIsMadeAgainUnderEveryOmitOption) {
         c.options = [kinds](TDBComparer& cmp) {
             for (const TCmpObjType k : kinds) cmp.CompareObjects &= ~(1u << k);
         };
+        cases.push_back(std::move(c));
+    }
+    testing::RunCases(cases);
+}
+
+// The target's own versions: V and P differ from the master's, W, PW and T_BU are the target's
+// alone. All read C, which is dropped and added again: whichever of their kinds is left out comes
+// back as the target had it, with its grants and descriptions.
+std::vector<std::string> TargetOwnSide() {
+    std::vector<std::string> s = ComputedSide("X + 1");
+    for (std::string& st : s) {
+        if (st == "CREATE VIEW V AS SELECT ID, C FROM T") st = "CREATE VIEW V AS SELECT ID, C, X FROM T";
+        if (st.starts_with("CREATE PROCEDURE P "))
+            st = "CREATE PROCEDURE P RETURNS (R INTEGER) AS BEGIN FOR SELECT C + 100 FROM T INTO :R DO SUSPEND; END";
+        if (st.starts_with("CREATE TRIGGER U_BI "))
+            st = "CREATE TRIGGER U_BI FOR U BEFORE INSERT AS BEGIN NEW.M = (SELECT MAX(C) FROM T) + 1; END";
+    }
+    for (const char* st : {
+             "CREATE VIEW W AS SELECT ID, C FROM T", "GRANT SELECT ON W TO PUBLIC", "COMMENT ON VIEW W IS 'своё'",
+             "CREATE PROCEDURE PW RETURNS (R INTEGER) AS BEGIN FOR SELECT C FROM T INTO :R DO SUSPEND; END",
+             "GRANT EXECUTE ON PROCEDURE PW TO PUBLIC",
+             "CREATE TRIGGER T_BU FOR T BEFORE UPDATE AS DECLARE N INTEGER; BEGIN "
+             "SELECT COUNT(C) FROM T INTO :N; NEW.X = NEW.X + 0 * N; END",
+             "COMMENT ON TRIGGER T_BU IS 'свой'"})
+        s.insert(s.end() - 1, st);
+    return s;
+}
+
+TEST(AnswersRoundTrip, WhatThePlanDropsOfAKindLeftOutComesBackAsTheTargetHadIt) {
+    const auto privileges = [](const char* on) {
+        return std::string("SELECT RDB$USER, RDB$PRIVILEGE, RDB$RELATION_NAME FROM RDB$USER_PRIVILEGES "
+                           "WHERE RDB$USER = 'PUBLIC' AND RDB$RELATION_NAME IN (") + on + ") ORDER BY 3, 2";
+    };
+    const struct {
+        const char* what;
+        TCmpObjType kind;
+        std::vector<std::string> kept;
+    } omits[] = {
+        {"views", coView,
+         {"SELECT RDB$RELATION_NAME, RDB$VIEW_SOURCE, RDB$DESCRIPTION FROM RDB$RELATIONS "
+          "WHERE RDB$RELATION_NAME IN ('V', 'W') ORDER BY 1",
+          "SELECT COUNT(*) FROM W", privileges("'V', 'W'")}},
+        {"procedures", coProcedure,
+         {"SELECT RDB$PROCEDURE_NAME, RDB$PROCEDURE_SOURCE FROM RDB$PROCEDURES ORDER BY 1", "SELECT COUNT(*) FROM PW",
+          // A right on a target-only procedure left out is still revoked (grants name routines apart).
+          privileges("'P'")}},
+        {"triggers", coTrigger,
+         {"SELECT RDB$TRIGGER_NAME, RDB$TRIGGER_SOURCE, RDB$DESCRIPTION FROM RDB$TRIGGERS "
+          "WHERE RDB$SYSTEM_FLAG = 0 ORDER BY 1"}},
+    };
+    std::vector<Case> cases;
+    for (const auto& o : omits) {
+        Case c{o.what, ComputedSide("X + 2"), TargetOwnSide()};
+        c.rows = {{"T", 1}};
+        c.answers = {"SELECT C, C + 0 FROM T"};
+        c.isqlEqual = false;
+        c.kept = o.kept;
+        const TCmpObjType kind = o.kind;
+        c.options = [kind](TDBComparer& cmp) { cmp.CompareObjects &= ~(1u << kind); };
         cases.push_back(std::move(c));
     }
     testing::RunCases(cases);

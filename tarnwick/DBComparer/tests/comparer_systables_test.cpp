@@ -30,7 +30,7 @@ const std::vector<std::string> kTarget = {
     "CREATE DOMAIN D_CHECK AS INTEGER DEFAULT 1 CHECK (VALUE > 0)",
     "CREATE DOMAIN D_LEN AS VARCHAR(10)",
     "CREATE TABLE A (N INTEGER, S VARCHAR(10) CHARACTER SET UTF8,"
-    " B BLOB SUB_TYPE 0 SEGMENT SIZE 80, ARR INTEGER [1:4], C VARCHAR(10) CHARACTER SET UTF8,"
+    " B BLOB SUB_TYPE 0 SEGMENT SIZE 80, ARR INTEGER [1:4], C VARCHAR(10) CHARACTER SET WIN1251,"
     " DF INTEGER, W VARCHAR(10))",
 };
 
@@ -114,7 +114,6 @@ TEST(ComparerSysTables, FormsByTargetOds) {
         "ALTER TABLE A ALTER COLUMN C TYPE VARCHAR(10) CHARACTER SET WIN1252;", "ALTER TABLE A ALTER COLUMN DF SET DEFAULT 7;",
         "ALTER DOMAIN D_CHECK DROP CONSTRAINT;", "ALTER DOMAIN D_CHECK ADD CHECK (VALUE > 1);",
         "ALTER DOMAIN D_CHECK SET DEFAULT 2;", "ALTER DOMAIN D_LEN TYPE VARCHAR(20);", "COMMENT ON TABLE A IS",
-        "ALTER TABLE A ALTER COLUMN W TYPE VARCHAR(20);",
         "ALTER DATABASE SET DEFAULT CHARACTER SET UTF8;"};
     const std::vector<std::string> ibcxxx = {
         "CREATE DOMAIN IBCXXX AS INTEGER DEFAULT 7;",
@@ -143,7 +142,9 @@ TEST(ComparerSysTables, FormsByTargetOds) {
     const Row rows[] = {
         // Firebird 3: DDL, and what DDL cannot change is a comment and an error each.
         // A column's collation goes through a temporary domain; a domain's stays as it is.
-        {12, with(ddl12, {"CREATE DOMAIN TMP$RECOLLATE AS VARCHAR(10) COLLATE UNICODE_CI;",
+        // The target's default (WIN1252 here) is not the master's: W, which names no set, is made UTF8.
+        {12, with(ddl12, {"CREATE DOMAIN TMP$RECOLLATE AS VARCHAR(10) CHARACTER SET UTF8 COLLATE UNICODE_CI;",
+                          "ALTER TABLE A ALTER COLUMN W TYPE VARCHAR(20) CHARACTER SET UTF8;",
                           "ALTER TABLE A ALTER COLUMN S TYPE TMP$RECOLLATE;", "/* Domain D_COLL: collation",
                           "/* Column A.B: BLOB", "/* Column A.ARR: array bounds"}),
          with(with(with(below12, ibcxxx), ibcTemp), {"/* Column A.S: collation"}), 3},

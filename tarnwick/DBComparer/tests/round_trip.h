@@ -182,6 +182,8 @@ struct Case {
     // Queries (views, selectable procedures) the target answers as the master does once the script ran.
     std::vector<std::string> answers = {};
     std::function<void(TDBComparer&)> options = {};  // both comparisons
+    // Queries the target answers alike before and after the script (what a kind left out keeps).
+    std::vector<std::string> kept = {};
 };
 
 // isql-fb's answers to the queries, one after the other.
@@ -213,8 +215,10 @@ inline std::string RoundTrip(MasterMode mode, const Case& c) {
     readMaster(ms);
     ReadDatabase(t, ts);
     const Result r = Compare(ms, ts, st_Firebird_30, c.options);
+    const std::string keptBefore = IsqlAnswers(t, c.kept);
     if (!ApplyScript(t, r)) return r.script;
     EXPECT_EQ(IsqlAnswers(t, c.answers), IsqlAnswers(m, c.answers)) << r.script;
+    EXPECT_EQ(IsqlAnswers(t, c.kept), keptBefore) << r.script;
     TDBStructure ms2, ts2;
     readMaster(ms2);
     ReadDatabase(t, ts2);

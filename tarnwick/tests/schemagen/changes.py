@@ -260,7 +260,7 @@ def change_object(o, r, dialect, schema):
     if o.kind == "generator":
         t = o.fmt(o.parts)
         m = re.match(r"CREATE (SEQUENCE|GENERATOR) (.+?);\n", t)
-        if not m:
+        if not m or " INCREMENT BY " in m.group(2):  # changed once already
             return False
         retext(o, lambda x, m=m: x.replace(m.group(0), "CREATE %s %s INCREMENT BY 5;\n" % m.groups(), 1))
         return True

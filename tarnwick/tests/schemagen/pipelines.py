@@ -92,6 +92,13 @@ def same_ddl(step, a, b, drop=(), la="source", lb="copy", owners=None, one_grant
     x, y = read(a, owners and owners[1]), read(b, owners and owners[0])
     if loose:
         known = set(x) | set(read(before, owners and owners[0]))
+        if loose == "PrimaryKeys":
+            # isql-fb -x writes a primary key inside its CREATE TABLE: a table may stand without it.
+            def keyless(st):
+                return re.sub(r",\s*(CONSTRAINT \S+ )?PRIMARY KEY \([^)]*\)(?=\)$)", "", st) \
+                    if st.startswith("CREATE TABLE ") else st
+            known |= {keyless(st) for st in known}
+            y = collections.Counter({keyless(st): n for st, n in y.items()})
         foreign = sorted(s for s in y if s not in known)
         if foreign:
             raise Failure(step, "\n".join("only in %s: %s" % (lb, s[:600]) for s in foreign[:3]))
@@ -294,7 +301,7 @@ def compare_round(runner, case, folder, master, target, kind, step, itself=False
         # A right granted by one side's owner keeps its grantor on the other side, another user's database.
         # A script master tells no owner: its grants that name no grantor are the target owner's.
         omitted = omitted_kinds(options)
-        same_ddl(step + ": isql-fb -x of the target reads as the master's" + (" [%s]" % options if options else ""),
+        same_ddl(step + ": isql-fb -x of the target reads as the master's",
                  expect, target, la="master", lb="target", owners=("SYSDBA", owner) if owner != "SYSDBA" else None,
                  one_grantor=kind == "script", omitted=omitted, before=copy_before(folder), norm=norm,
                  loose=loosely_omitted(options))
@@ -315,7 +322,9 @@ def compare_round(runner, case, folder, master, target, kind, step, itself=False
 OMITTED = {
     "Descriptions": lambda s: s.startswith("COMMENT ON"),
     "Grants": lambda s: s.startswith("GRANT"),
-    "Indices": lambda s: re.match(r"CREATE (UNIQUE )?((ASC|DESC)(ENDING)? )?INDEX ", s) is not None,
+    # An index's description and activity go with it.
+    "Indices": lambda s: re.match(r"CREATE (UNIQUE )?((ASC|DESC)(ENDING)? )?INDEX |COMMENT ON INDEX |ALTER INDEX ",
+                                  s) is not None,
     "Checks": lambda s: re.match(r"ALTER TABLE .* ADD (CONSTRAINT \S+ )?CHECK ", s) is not None,
 }
 # Kinds whose objects a plan may still make (what a new object reads) or must leave (what the
@@ -352,8 +361,11 @@ def omitted_kinds(options):
 
 
 def loosely_omitted(options):
-    return any(item in ["Omit" + k for k in LOOSELY_OMITTED] + [k + "=0" for k in LOOSELY_OMITTED]
-               for item in options.split(";"))
+    """Whether a kind is left out whose objects a plan may still make; "PrimaryKeys" when that is one."""
+    items = options.split(";")
+    if "OmitPrimaryKeys" in items or "PrimaryKeys=0" in items:
+        return "PrimaryKeys"
+    return any(item in ["Omit" + k for k in LOOSELY_OMITTED] + [k + "=0" for k in LOOSELY_OMITTED] for item in items)
 
 
 def copy_before(folder):
@@ -403,6 +415,8 @@ def compare_pipeline(sides, kind, cross=False, other_set=False):
         if case.asks("compare_options"):
             # An empty master drops the tables whose descriptions, grants and indices an Omit keeps.
             options = comparer_options(rnd, case, kind, no_omit=sides == "empty master")
+            if options:
+                step += " [%s]" % options
         if other_set:
             # A target of another default character set: the master's texts keep their own.
             charset = rnd.choice([c for c in SETS if c != case.db_charset])

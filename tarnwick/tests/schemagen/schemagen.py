@@ -90,7 +90,8 @@ def run_one(runner, case, pipeline, seed):
     except Exception as e:  # a fault of the harness itself is a failure to show, not to hide
         return Failure("harness", "".join(traceback.format_exception(e))[-1500:])
     finally:
-        shutil.rmtree(folder, ignore_errors=True)
+        if not os.environ.get("SCHEMAGEN_KEEP"):  # a folder to look into by hand
+            shutil.rmtree(folder, ignore_errors=True)
 
 
 def report(seed, pipeline, f):
