@@ -317,6 +317,7 @@ private:
     void AlterTables();
     // Tables left out: the new columns of kept tables that what the script makes reads.
     void AddPrerequisiteColumns();
+    void AddColumn(const TTblData& table, const TFldData& f);  // ALTER TABLE ... ADD, then its description
     void DropFieldsAndTables();
     // The target-only tables whose checks read the table or its columns.
     std::vector<const TDbObj*> CheckedBy(const TTblData& table);

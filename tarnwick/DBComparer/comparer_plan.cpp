@@ -191,7 +191,6 @@ void TDBComparer::Plan() {
 }
 
 namespace {
-// The compared kind of a master object a prerequisite may be; coDescription for none.
 // The master's primary or unique key a foreign key references.
 const TCtrData* ReferencedKey(const TCtrData& fk) {
     if (fk.CtrKind() != TCtrData::ForeignKey && fk.CtrKind() != TCtrData::References) return nullptr;
@@ -203,6 +202,7 @@ const TCtrData* ReferencedKey(const TCtrData& fk) {
     return nullptr;
 }
 
+// The compared kind of a master object a prerequisite may be; coDescription for none.
 TCmpObjType PrerequisiteKind(const TDbObj& o) {
     if (const auto* c = dynamic_cast<const TCtrData*>(&o)) return Gate(*c);
     switch (o.ObjectKind) {

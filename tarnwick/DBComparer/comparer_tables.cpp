@@ -460,11 +460,13 @@ void TDBComparer::AlterColumn(const TTblData& table, const TFldData& m, const TF
 void TDBComparer::AddPrerequisiteColumns() {
     for (const auto& [k, mt] : M().Tables)
         for (const auto& mf : mt->Fields.Items())
-            if (!mf->IsComputed() && mt->Counterpart && Prerequisite(mf.get())) {
-                StoredTexts stored(M());
-                AddKindText(RunAddColumnText(*mt, *mf, mf->GetDDL()), *mf, ot::Field, act::Create);
-                DescribeNewField(*mf);
-            }
+            if (!mf->IsComputed() && mt->Counterpart && Prerequisite(mf.get())) AddColumn(*mt, *mf);
+}
+
+void TDBComparer::AddColumn(const TTblData& table, const TFldData& f) {
+    StoredTexts stored(M());
+    AddKindText(RunAddColumnText(table, f, f.GetDDL()), f, ot::Field, act::Create);
+    DescribeNewField(f);
 }
 
 void TDBComparer::AlterTables() {
@@ -486,9 +488,7 @@ void TDBComparer::AlterTables() {
         for (const auto& mf : mt->Fields.Items()) {
             if (mf->IsComputed()) continue;
             if (!mf->Counterpart || dropField_.count(mf->Counterpart)) {
-                StoredTexts stored(M());
-                AddKindText(RunAddColumnText(*mt, *mf, mf->GetDDL()), *mf, ot::Field, act::Create);
-                DescribeNewField(*mf);
+                AddColumn(*mt, *mf);
             } else {
                 AlterColumn(*mt, *mf, *static_cast<const TFldData*>(mf->Counterpart));
             }
