@@ -112,6 +112,15 @@ def stacks(p):
     return "stacks on standard error; %d of %d threads in our code or a Qt event loop" % (len(ours), len(threads))
 
 
+def x_server():
+    """Whether the test's X server answers, for the report of a window not seen."""
+    try:
+        p = subprocess.run(["xdotool", "getdisplaygeometry"], capture_output=True, text=True, timeout=60)
+    except subprocess.TimeoutExpired:
+        return "the X server %s does not answer in 60 s" % os.environ.get("DISPLAY")
+    return "the X server %s answers: %s" % (os.environ.get("DISPLAY"), (p.stdout + p.stderr).strip())
+
+
 def until(condition, bound, alive):
     end = time.monotonic() + bound
     while time.monotonic() < end and alive():
@@ -156,6 +165,7 @@ def run_case(runner, root, server, name, long_text, title, served, stop):
             problems.append("the block's wait was not seen (%s)" % (
                 "the window" if os.path.exists(os.path.join(folder, "started")) else "the file 'started'"))
             problems.append(stacks(p))
+            problems.append(x_server())
         if host:
             open(abort_file, "w").close()
             returned = until(lambda: "host: the run returned" in open(log.name).read(), GUARD, alive)
