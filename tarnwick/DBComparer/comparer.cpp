@@ -342,7 +342,7 @@ void TDBComparer::RunPhases() {
     } else if (Acts(coDomain)) {
         CreateDomains();
     }
-    if (Has(coFunction)) DeclareFunctions();
+    if (Acts(coFunction)) DeclareFunctions();
     if (Has(coTrigger)) EmptyTriggersBeforeDrop();
     if (Acts(coProcedure)) EmptyProcedures();
     EmptyRoutines();
@@ -402,11 +402,11 @@ void TDBComparer::RunPhases() {
     if (Acts(coGenerator)) CreateGenerators();
     if (Acts(coException)) CreateExceptions();
     if (ActsOnConstraints()) CreateConstraints(223);
-    if (Has(coDomain)) AddWaitingChecks();
+    if (Acts(coDomain)) AddWaitingChecks();
     if (Acts(coProcedure)) AlterProcedures();
     AlterRoutines();
     if (ActsOnConstraints()) CreateConstraints(8);
-    if (Has(coDomain)) AddWaitingChecks();
+    if (Acts(coDomain)) AddWaitingChecks();
     if (Acts(coIndex)) IndicesOnRoutines();
     ReportNotMade();
     if (ActsOnConstraints()) CreateConstraints(32);

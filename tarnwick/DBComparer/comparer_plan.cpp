@@ -212,6 +212,8 @@ TCmpObjType PrerequisiteKind(const TDbObj& o) {
         case ok::Generator: return coGenerator;
         case ok::Exception: return coException;
         case ok::Domain: return coDomain;
+        case ok::PsqlFunction: case ok::Function: return coFunction;
+        case ok::Package: return coPackage;
         default: return coDescription;
     }
 }

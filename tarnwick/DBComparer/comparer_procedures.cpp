@@ -122,7 +122,10 @@ void TDBComparer::CreateProcedures() {
             continue;
         }
         if (!p->Counterpart || newHeader_.count(p->Counterpart)) banner();
-        if (!p->Counterpart && TypedByView(*p)) {
+        // Typed by a view the script makes (again): its header waits for that view.
+        if ((!p->Counterpart || (newHeader_.count(p->Counterpart) && Firebird() &&
+                                 !OtherProcedureKindChanged(*p, static_cast<const TPrcData&>(*p->Counterpart)))) &&
+            TypedByView(*p)) {
             afterViews_.insert(p.get());
             continue;
         }

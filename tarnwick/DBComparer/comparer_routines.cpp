@@ -102,10 +102,12 @@ void TDBComparer::DropRoutines() {
 
 void TDBComparer::CreateRoutines() {
     if (!Firebird()) return;
-    if (Has(coFunction)) {
+    if (Acts(coFunction)) {
         Banner banner(*this, "/* Create Function... */");
         for (const auto& [k, f] : M().PsqlFunctions) {
-            if (ToCreate(f.get()) && TypedByView(*f)) {
+            // Functions left out: only those a new object calls.
+            if (!Has(coFunction) && !Prerequisite(f.get())) continue;
+            if ((ToCreate(f.get()) || newHeader_.count(f->Counterpart)) && TypedByView(*f)) {
                 afterViews_.insert(f.get());
             } else if (ToCreate(f.get())) {
                 banner();
@@ -118,13 +120,14 @@ void TDBComparer::CreateRoutines() {
             }
         }
     }
-    if (Has(coPackage)) {
+    if (Acts(coPackage)) {
         PlanBodiesForViews();
         Banner banner(*this, "/* Create Package... */");
         for (const auto& [k, p] : M().Packages) {
+            if (!Has(coPackage) && !Prerequisite(p.get())) continue;
             const bool create = ToCreate(p.get());
             if (!create && !newHeader_.count(p->Counterpart)) continue;
-            if (create && TypedByView(*p)) {
+            if (TypedByView(*p)) {
                 afterViews_.insert(p.get());
                 continue;
             }
@@ -139,9 +142,10 @@ void TDBComparer::CreateRoutines() {
 
 void TDBComparer::AlterRoutines() {
     if (!Firebird()) return;
-    if (Has(coFunction)) {
+    if (Acts(coFunction)) {
         Banner banner(*this, "/* Alter Function... */");
         for (const auto& [k, f] : M().PsqlFunctions) {
+            if (!Has(coFunction) && !Prerequisite(f.get())) continue;
             const TDbObj* t = ToCreate(f.get()) ? nullptr : f->Counterpart;
             if (t && !Emptied(t) && !newHeader_.count(t) && Same(f.get())) continue;
             banner();
@@ -152,15 +156,16 @@ void TDBComparer::AlterRoutines() {
         }
         // Descriptions of the functions that stay, and of their parameters, changed or not.
         for (const auto& [k, f] : M().PsqlFunctions)
-            if (Kept(f.get())) {
+            if (Has(coFunction) && Kept(f.get())) {
                 Describe(f.get());
                 DescribeKeptFields(f->InputParams, true);
             }
     }
-    if (Has(coPackage)) {
+    if (Acts(coPackage)) {
         Banner banner(*this, "/* Create Package Body... */");
         for (const auto& [k, p] : M().Packages) {
             // A new header takes the body away.
+            if (!Has(coPackage) && !Prerequisite(p.get())) continue;
             if (bodiesMade_.count(p.get()) || !PackageBodyChanges(*p)) continue;
             const auto* t = ToCreate(p.get()) ? nullptr : static_cast<const TFbPkgData*>(p->Counterpart);
             if (p->Source.empty()) {
@@ -172,7 +177,7 @@ void TDBComparer::AlterRoutines() {
             banner();
             WritePackageBody(*p);
         }
-        DescribeKept(M().Packages);
+        if (Has(coPackage)) DescribeKept(M().Packages);
     }
 }
 

@@ -150,8 +150,13 @@ bool TDBComparer::CreateRoutinesAfterViews() {
         ++made;
         return true;
     };
+    // New routines are made; those that stay take their new headers.
     for (const auto& [k, p] : M().Procedures) {
         if (!ready(*p)) continue;
+        if (p->Counterpart) {
+            AddKindText(EmptyProcedureText(*p, false), *p, ot::Procedure, act::Alter, StmtKind::Procedure);
+            continue;
+        }
         AddKindText(EmptyProcedureText(*p, true), *p, ot::Procedure, act::CreateEmpty, StmtKind::Procedure);
         Describe(p.get());
         DescribeNewFields(p->InputParams);
@@ -159,14 +164,21 @@ bool TDBComparer::CreateRoutinesAfterViews() {
     }
     for (const auto& [k, f] : M().PsqlFunctions) {
         if (!ready(*f)) continue;
+        if (!ToCreate(f.get())) {
+            Add(FunctionText(*f, false, true), ot::Function, act::Alter, f->Name, StmtKind::Procedure);
+            continue;
+        }
         Add(FunctionText(*f, true, true), ot::Function, act::CreateEmpty, f->Name, StmtKind::Procedure);
         Describe(f.get());
         DescribeNewFields(f->InputParams);
     }
     for (const auto& [k, p] : M().Packages) {
         if (!ready(*p)) continue;
-        Add(p->HeaderDDL(), ot::Package, act::Create, p->Name, StmtKind::Package);
-        Describe(p.get());
+        const bool create = ToCreate(p.get());
+        std::string text = p->HeaderDDL();
+        if (!create) text.replace(0, 6, "ALTER");
+        Add(text, ot::Package, create ? act::Create : act::Alter, p->Name, StmtKind::Package);
+        if (create) Describe(p.get());
     }
     return made != 0;
 }

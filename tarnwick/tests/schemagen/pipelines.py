@@ -95,7 +95,7 @@ def same_ddl(step, a, b, drop=(), la="source", lb="copy", owners=None, one_grant
         if loose == "PrimaryKeys":
             # isql-fb -x writes a primary key inside its CREATE TABLE: a table may stand without it.
             def keyless(st):
-                return re.sub(r",\s*(CONSTRAINT \S+ )?PRIMARY KEY \([^)]*\)(?=\)$)", "", st) \
+                return re.sub(r",\s*(CONSTRAINT %s )?PRIMARY KEY \([^)]*\)(?=\)$)" % NAME, "", st) \
                     if st.startswith("CREATE TABLE ") else st
             known |= {keyless(st) for st in known}
             y = collections.Counter({keyless(st): n for st, n in y.items()})
@@ -113,8 +113,12 @@ def same_ddl(step, a, b, drop=(), la="source", lb="copy", owners=None, one_grant
         raise Failure(step, d)
 
 
-def same_rows(step, a, b, case, columns=None, blobs=True):
+def same_rows(step, a, b, case, columns=None, blobs=True, padded=False):
+    """padded: a CHAR the comparison lengthened pads its kept values further; blanks at the end of a
+    value do not count."""
     ra, rb = (rows(db, case.rows_charset(), case.dialect, columns, blobs) for db in (a, b))
+    if padded:
+        ra, rb = (["|".join(v.rstrip(" ") for v in l.split("|")) for l in r] for r in (ra, rb))
     if ra != rb:
         only_a = [l for l in ra if l not in rb][:2]
         only_b = [l for l in rb if l not in ra][:2]
@@ -309,7 +313,7 @@ def compare_round(runner, case, folder, master, target, kind, step, itself=False
     masters = column_sets(expect) if expect else {}
     kept = {t: cs & masters.get(t, set()) for t, cs in column_sets(copy_before(folder)).items() if t in masters}
     if any(kept.values()):
-        same_rows(step + ": rows of kept tables kept", copy_before(folder), target, case, kept)
+        same_rows(step + ": rows of kept tables kept", copy_before(folder), target, case, kept, padded=True)
     if fill_rows and expect and target_dialect(expect) == dialect and case.asks("answers") and \
             not omitted_kinds(options) and not loosely_omitted(options):
         # The target holds the master's schema: with the master's rows it answers as the master.
@@ -318,6 +322,9 @@ def compare_round(runner, case, folder, master, target, kind, step, itself=False
     return True
 
 
+# A name as isql-fb -x writes it: plain, or quoted (blanks and doubled quotes inside).
+NAME = r'(?:"(?:[^"]|"")*"|\S+)'
+
 # Kinds a comparison may leave out, each with the isql-fb -x statements it makes.
 OMITTED = {
     "Descriptions": lambda s: s.startswith("COMMENT ON"),
@@ -325,7 +332,7 @@ OMITTED = {
     # An index's description and activity go with it.
     "Indices": lambda s: re.match(r"CREATE (UNIQUE )?((ASC|DESC)(ENDING)? )?INDEX |COMMENT ON INDEX |ALTER INDEX ",
                                   s) is not None,
-    "Checks": lambda s: re.match(r"ALTER TABLE .* ADD (CONSTRAINT \S+ )?CHECK ", s) is not None,
+    "Checks": lambda s: re.match(r"ALTER TABLE .* ADD (CONSTRAINT %s )?CHECK " % NAME, s) is not None,
 }
 # Kinds whose objects a plan may still make (what a new object reads) or must leave (what the
 # master drops and makes again): the target then holds nothing but the master's or its own.
