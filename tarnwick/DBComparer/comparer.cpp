@@ -376,6 +376,7 @@ void TDBComparer::RunPhases() {
         CreateTables();
         AddPrerequisiteColumns();
         AddComputed(false);
+        if (Options.UpdateFieldPosition) FieldPositions(true);
     }
     if (Acts(coProcedure)) CreateProcedures();
     CreateRoutines();
@@ -427,7 +428,7 @@ void TDBComparer::RunPhases() {
         DropPackages(*SQLExec, Pointers(M().Other.Packages), Pointers(T().Other.Packages));
         CreatePackages(*SQLExec, Pointers(M().Other.Packages), Pointers(T().Other.Packages));
     }
-    if (Has(coTable) && Options.UpdateFieldPosition) FieldPositions(false);
+    if (Acts(coTable) && Options.UpdateFieldPosition) FieldPositions(false);
     if (Has(coTable)) PublicationPhases(*SQLExec, M().Other.Schemas, T().Other.Schemas);
     if (Has(coRole)) {
         CreateRoles();

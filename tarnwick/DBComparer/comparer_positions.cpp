@@ -76,6 +76,8 @@ void TDBComparer::FieldPositions(bool early) {
         return;
     }
     for (const auto& [k, mt] : M().Tables) {
+        // Tables left out: only those made whole for what reads them.
+        if (!Has(coTable) && !Prerequisite(mt.get())) continue;
         // The late turn is for tables with columns added after the views only.
         if (!early && !positionsLate_.count(mt.get())) continue;
         std::vector<std::string> wanted;
