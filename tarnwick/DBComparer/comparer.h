@@ -297,6 +297,7 @@ private:
     void PlanTables();
     // Procedures that views over views use: their real bodies come before those views (comparer_procedure_views.cpp).
     void PlanProceduresUnderViews();
+    void PlanBodiesFirst();  // after the prerequisite walk
     bool AfterProcedures(const TDbObj* masterView) const;  // a view created once those bodies are written
 
     // Phases.

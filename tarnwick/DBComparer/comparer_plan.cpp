@@ -187,6 +187,7 @@ void TDBComparer::Plan() {
         if (Gone(v.get())) visit(v.get());
     PlanFunctionEmptying();
     PlanPrerequisites();
+    PlanBodiesFirst();
     PlanRemade();
 }
 

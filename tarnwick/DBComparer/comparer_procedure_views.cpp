@@ -48,9 +48,15 @@ void TDBComparer::PlanProceduresUnderViews() {
         if (Gone(tp.get()) && Emptied(tp.get()))
             for (TDbObj* v : ViewUsers(*tp))
                 if (!ViewUsers(*v).empty()) underViews_.insert(tp.get());
+}
+
+void TDBComparer::PlanBodiesFirst() {
+    if (!Has(coView) || T().DatabaseType != TDatabaseType::dbInterBase) return;
     // A new or changed procedure that new views over views will stand on gets its real body before
-    // they are made: once they stand, Firebird refuses the ALTER PROCEDURE.
+    // they are made: once they stand, Firebird refuses the ALTER PROCEDURE. Procedures left out:
+    // those made for what reads them.
     for (const auto& [k, p] : M().Procedures) {
+        if (!Has(coProcedure) && !Prerequisite(p.get())) continue;
         const TDbObj* tp = p->Counterpart;
         if (tp && !Gone(tp) && ((Same(p.get()) && !newHeader_.count(tp) && !Emptied(tp)) || underViews_.count(tp)))
             continue;

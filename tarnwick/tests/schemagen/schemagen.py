@@ -254,7 +254,7 @@ def found_command(runner, folder):
         for pipeline in header(text, "-- Pipeline:").split("(")[0].replace(",", " ").split():
             jobs.append((name, pipeline, case, random_key(name, text)))
     failed = 0
-    with concurrent.futures.ThreadPoolExecutor(2) as pool:
+    with concurrent.futures.ThreadPoolExecutor(4) as pool:
         for (name, pipeline, _, _), f in zip(jobs, pool.map(lambda j: run_one(runner, j[2], j[1], j[3]), jobs)):
             if f:
                 report(name, pipeline, f)
