@@ -175,6 +175,8 @@ private:
     std::set<const TDbObj*> prerequisites_;
     void PlanPrerequisites();
     bool Prerequisite(const TDbObj* m) const { return prerequisites_.count(m) != 0; }
+    // A master object the script writes: its kind is compared, or a new object reads it.
+    bool Writes(const TDbObj* m, TCmpObjType k) const { return Has(k) || Prerequisite(m); }
     // A kind left out keeps the target's own objects (comparer_target_versions.cpp): what the plan
     // drops or empties of it comes back as the target had it, where what that reads still stands.
     bool TargetVersionStands(const TDbObj& t, int depth = 0) const;
@@ -280,6 +282,10 @@ private:
     void AlterRoutines();
     // CREATE FUNCTION (or ALTER) with the function's body or an empty one.
     std::string FunctionText(const TFncData& f, bool create, bool empty);
+    // A routine's header with an empty body: CREATE with its descriptions for a new one, else ALTER.
+    void WriteProcedureHeader(const TPrcData& p);
+    void WriteFunctionHeader(const TFncData& f);
+    void WritePackageHeader(const TFbPkgData& p);
 
     // Domain checks that read tables (comparer_domain_checks.cpp): a master check that reads what the
     // script makes waits until that exists (a new domain is made without it, its columns valid); a

@@ -96,7 +96,7 @@ void TDBComparer::CreateConstraints(int kindsMask) {
             const TCtrData::Kind kind = c->CtrKind();
             // Not on a new table of a kind left out that nothing makes.
             if (const TTblData* t = M().FindTable(c->TableName);
-                t && !t->Counterpart && !Has(coTable) && !Prerequisite(t))
+                t && !t->Counterpart && !Writes(t, coTable))
                 continue;
             // A default written with its added column (MS SQL) is present already.
             if (!((1 << kind) & g.kinds & kindsMask) || !Makes(c.get(), g.gate) ||

@@ -15,7 +15,7 @@ void TDBComparer::DropExceptions() {
 }
 
 void TDBComparer::CreateException(const TDbObj& e) {
-    if (!ToCreate(&e) || !(Has(coException) || Prerequisite(&e)) || !exceptionsMade_.insert(&e).second) return;
+    if (!ToCreate(&e) || !Writes(&e, coException) || !exceptionsMade_.insert(&e).second) return;
     AddKindText(RunCreateText(e), e, ot::Exception, act::Create);
     Describe(&e);
 }

@@ -8,7 +8,7 @@ namespace tarnwick::dbc {
 void TDBComparer::DeclareFunctions() {
     Banner banner(*this, "/* Declare UDF */");
     for (const auto& [k, f] : M().Functions)
-        if (!f->Counterpart && (Has(coFunction) || Prerequisite(f.get()))) {
+        if (!f->Counterpart && Writes(f.get(), coFunction)) {
             banner();
             AddKindText(RunCreateText(*f), *f, ot::Function, act::Create);
             Describe(f.get());

@@ -7,7 +7,7 @@
 namespace tarnwick::dbc {
 
 void TDBComparer::CreateGenerator(const TDbObj& g) {
-    if (g.Counterpart || !(Has(coGenerator) || Prerequisite(&g)) || !generatorsMade_.insert(&g).second) return;
+    if (g.Counterpart || !Writes(&g, coGenerator) || !generatorsMade_.insert(&g).second) return;
     AddKindText(RunCreateText(g), g, ot::Generator, act::Create);
     Describe(&g);
 }

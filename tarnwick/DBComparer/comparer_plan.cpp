@@ -278,9 +278,9 @@ void TDBComparer::PlanPrerequisites() {
         more = false;
         for (const auto& [k, c] : m.Constraints) {
             if ((c->Counterpart && Same(c.get())) || walked.count(c.get())) continue;
-            if (!Has(Gate(*c)) && !Prerequisite(c.get())) continue;
+            if (!Writes(c.get(), Gate(*c))) continue;
             const TTblData* t = m.FindTable(c->TableName);
-            if (t && !t->Counterpart && !Has(coTable) && !Prerequisite(t)) continue;
+            if (t && !t->Counterpart && !Writes(t, coTable)) continue;
             walked.insert(c.get());
             const std::size_t before = prerequisites_.size();
             walk(*c);

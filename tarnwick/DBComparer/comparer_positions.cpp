@@ -77,7 +77,7 @@ void TDBComparer::FieldPositions(bool early) {
     }
     for (const auto& [k, mt] : M().Tables) {
         // Tables left out: only those made whole for what reads them.
-        if (!Has(coTable) && !Prerequisite(mt.get())) continue;
+        if (!Writes(mt.get(), coTable)) continue;
         // The late turn is for tables with columns added after the views only.
         if (!early && !positionsLate_.count(mt.get())) continue;
         std::vector<std::string> wanted;

@@ -56,7 +56,7 @@ void TDBComparer::PlanBodiesFirst() {
     // they are made: once they stand, Firebird refuses the ALTER PROCEDURE. Procedures left out:
     // those made for what reads them.
     for (const auto& [k, p] : M().Procedures) {
-        if (!Has(coProcedure) && !Prerequisite(p.get())) continue;
+        if (!Writes(p.get(), coProcedure)) continue;
         const TDbObj* tp = p->Counterpart;
         if (tp && !Gone(tp) && ((Same(p.get()) && !newHeader_.count(tp) && !Emptied(tp)) || underViews_.count(tp)))
             continue;

@@ -113,7 +113,7 @@ bool TDBComparer::CreatedWhole(const TPrcData& p) const {
 void TDBComparer::CreateProcedures() {
     Banner banner(*this, "/* Create Procedure... */");
     for (const auto& [k, p] : M().Procedures) {
-        if (!Has(coProcedure) && !Prerequisite(p.get())) continue;
+        if (!Writes(p.get(), coProcedure)) continue;
         if (CreatedWhole(*p)) {
             // The table it returns is its header: no empty body stands for it.
             if (p->Counterpart) AddKindText(RunDropText(*p->Counterpart), *p, ot::Procedure, act::Drop);
@@ -129,12 +129,7 @@ void TDBComparer::CreateProcedures() {
             afterViews_.insert(p.get());
             continue;
         }
-        if (!p->Counterpart) {
-            AddKindText(EmptyProcedureText(*p, true), *p, ot::Procedure, act::CreateEmpty, StmtKind::Procedure);
-            Describe(p.get());
-            DescribeNewFields(p->InputParams);
-            DescribeNewFields(p->OutputParams);
-        }
+        if (!p->Counterpart) WriteProcedureHeader(*p);
         else if (newHeader_.count(p->Counterpart) &&
                  (T().DatabaseType == TDatabaseType::dbPostgreSQL ||
                   OtherProcedureKindChanged(*p, static_cast<const TPrcData&>(*p->Counterpart)))) {
@@ -145,9 +140,20 @@ void TDBComparer::CreateProcedures() {
         } else if (newHeader_.count(p->Counterpart)) {
             if (Firebird() && CalledByProcedures(*p->Counterpart))
                 Comment("/* Alter empty procedure " + p->Name + " with new param-list */");
-            AddKindText(EmptyProcedureText(*p, false), *p, ot::Procedure, act::Alter, StmtKind::Procedure);
+            WriteProcedureHeader(*p);
         }
     }
+}
+
+void TDBComparer::WriteProcedureHeader(const TPrcData& p) {
+    if (p.Counterpart) {
+        AddKindText(EmptyProcedureText(p, false), p, ot::Procedure, act::Alter, StmtKind::Procedure);
+        return;
+    }
+    AddKindText(EmptyProcedureText(p, true), p, ot::Procedure, act::CreateEmpty, StmtKind::Procedure);
+    Describe(&p);
+    DescribeNewFields(p.InputParams);
+    DescribeNewFields(p.OutputParams);
 }
 
 void TDBComparer::ConnectForTypedRoutine(const TDbObj& typed) {

@@ -25,6 +25,24 @@ std::string TDBComparer::FunctionText(const TFncData& f, bool create, bool empty
     return text;
 }
 
+void TDBComparer::WriteFunctionHeader(const TFncData& f) {
+    if (!ToCreate(&f)) {
+        Add(FunctionText(f, false, true), ot::Function, act::Alter, f.Name, StmtKind::Procedure);
+        return;
+    }
+    Add(FunctionText(f, true, true), ot::Function, act::CreateEmpty, f.Name, StmtKind::Procedure);
+    Describe(&f);
+    DescribeNewFields(f.InputParams);
+}
+
+void TDBComparer::WritePackageHeader(const TFbPkgData& p) {
+    const bool create = ToCreate(&p);
+    std::string text = p.HeaderDDL();
+    if (!create) text.replace(0, 6, "ALTER");
+    Add(text, ot::Package, create ? act::Create : act::Alter, p.Name, StmtKind::Package);
+    if (create) Describe(&p);
+}
+
 void TDBComparer::PlanRoutines() {
     if (Has(coFunction))
         for (const auto& [k, f] : T().PsqlFunctions) {
@@ -106,17 +124,12 @@ void TDBComparer::CreateRoutines() {
         Banner banner(*this, "/* Create Function... */");
         for (const auto& [k, f] : M().PsqlFunctions) {
             // Functions left out: only those a new object calls.
-            if (!Has(coFunction) && !Prerequisite(f.get())) continue;
+            if (!Writes(f.get(), coFunction)) continue;
             if ((ToCreate(f.get()) || newHeader_.count(f->Counterpart)) && TypedByView(*f)) {
                 afterViews_.insert(f.get());
-            } else if (ToCreate(f.get())) {
+            } else if (ToCreate(f.get()) || newHeader_.count(f->Counterpart)) {
                 banner();
-                Add(FunctionText(*f, true, true), ot::Function, act::CreateEmpty, f->Name, StmtKind::Procedure);
-                Describe(f.get());
-                DescribeNewFields(f->InputParams);
-            } else if (newHeader_.count(f->Counterpart)) {
-                banner();
-                Add(FunctionText(*f, false, true), ot::Function, act::Alter, f->Name, StmtKind::Procedure);
+                WriteFunctionHeader(*f);
             }
         }
     }
@@ -124,7 +137,7 @@ void TDBComparer::CreateRoutines() {
         PlanBodiesForViews();
         Banner banner(*this, "/* Create Package... */");
         for (const auto& [k, p] : M().Packages) {
-            if (!Has(coPackage) && !Prerequisite(p.get())) continue;
+            if (!Writes(p.get(), coPackage)) continue;
             const bool create = ToCreate(p.get());
             if (!create && !newHeader_.count(p->Counterpart)) continue;
             if (TypedByView(*p)) {
@@ -132,10 +145,7 @@ void TDBComparer::CreateRoutines() {
                 continue;
             }
             banner();
-            std::string text = p->HeaderDDL();
-            if (!create) text.replace(0, 6, "ALTER");
-            Add(text, ot::Package, create ? act::Create : act::Alter, p->Name, StmtKind::Package);
-            if (create) Describe(p.get());
+            WritePackageHeader(*p);
         }
     }
 }
@@ -145,7 +155,7 @@ void TDBComparer::AlterRoutines() {
     if (Acts(coFunction)) {
         Banner banner(*this, "/* Alter Function... */");
         for (const auto& [k, f] : M().PsqlFunctions) {
-            if (!Has(coFunction) && !Prerequisite(f.get())) continue;
+            if (!Writes(f.get(), coFunction)) continue;
             const TDbObj* t = ToCreate(f.get()) ? nullptr : f->Counterpart;
             if (t && !Emptied(t) && !newHeader_.count(t) && Same(f.get())) continue;
             banner();
@@ -165,7 +175,7 @@ void TDBComparer::AlterRoutines() {
         Banner banner(*this, "/* Create Package Body... */");
         for (const auto& [k, p] : M().Packages) {
             // A new header takes the body away.
-            if (!Has(coPackage) && !Prerequisite(p.get())) continue;
+            if (!Writes(p.get(), coPackage)) continue;
             if (bodiesMade_.count(p.get()) || !PackageBodyChanges(*p)) continue;
             const auto* t = ToCreate(p.get()) ? nullptr : static_cast<const TFbPkgData*>(p->Counterpart);
             if (p->Source.empty()) {

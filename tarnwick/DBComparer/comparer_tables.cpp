@@ -265,7 +265,7 @@ void TDBComparer::CreateDomains() {
     KindComment userTypes(*this, TDatabaseType::dbMSSQL, "/* Create User datatypes... */");
     KindComment types(*this, TDatabaseType::dbOracle, "/* Create types... */");
     for (const auto& [k, d] : M().Domains)
-        if (!d->Counterpart && (Has(coDomain) || Prerequisite(d.get()))) {
+        if (!d->Counterpart && Writes(d.get(), coDomain)) {
             banner();
             userTypes();
             types();

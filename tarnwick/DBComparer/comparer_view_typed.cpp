@@ -151,35 +151,12 @@ bool TDBComparer::CreateRoutinesAfterViews() {
         return true;
     };
     // New routines are made; those that stay take their new headers.
-    for (const auto& [k, p] : M().Procedures) {
-        if (!ready(*p)) continue;
-        if (p->Counterpart) {
-            AddKindText(EmptyProcedureText(*p, false), *p, ot::Procedure, act::Alter, StmtKind::Procedure);
-            continue;
-        }
-        AddKindText(EmptyProcedureText(*p, true), *p, ot::Procedure, act::CreateEmpty, StmtKind::Procedure);
-        Describe(p.get());
-        DescribeNewFields(p->InputParams);
-        DescribeNewFields(p->OutputParams);
-    }
-    for (const auto& [k, f] : M().PsqlFunctions) {
-        if (!ready(*f)) continue;
-        if (!ToCreate(f.get())) {
-            Add(FunctionText(*f, false, true), ot::Function, act::Alter, f->Name, StmtKind::Procedure);
-            continue;
-        }
-        Add(FunctionText(*f, true, true), ot::Function, act::CreateEmpty, f->Name, StmtKind::Procedure);
-        Describe(f.get());
-        DescribeNewFields(f->InputParams);
-    }
-    for (const auto& [k, p] : M().Packages) {
-        if (!ready(*p)) continue;
-        const bool create = ToCreate(p.get());
-        std::string text = p->HeaderDDL();
-        if (!create) text.replace(0, 6, "ALTER");
-        Add(text, ot::Package, create ? act::Create : act::Alter, p->Name, StmtKind::Package);
-        if (create) Describe(p.get());
-    }
+    for (const auto& [k, p] : M().Procedures)
+        if (ready(*p)) WriteProcedureHeader(*p);
+    for (const auto& [k, f] : M().PsqlFunctions)
+        if (ready(*f)) WriteFunctionHeader(*f);
+    for (const auto& [k, p] : M().Packages)
+        if (ready(*p)) WritePackageHeader(*p);
     return made != 0;
 }
 
