@@ -506,7 +506,9 @@ def hex_as_text(statement):
             return "'" + bytes.fromhex(m.group(2)).decode(CODECS[m.group(1)]).replace("'", "''") + "'"
         except (KeyError, UnicodeDecodeError):
             return m.group(0)
-    return re.sub(r"_(\w+) x'([0-9A-F]*)'", letters, statement)
+    statement = re.sub(r"_(\w+) x'([0-9A-F]*)'", letters, statement)
+    # The source may have written such a literal as a q-literal (the generator's only delimiters are {}).
+    return re.sub(r"q'\{(.*?)\}'", lambda m: "'" + m.group(1).replace("'", "''") + "'", statement)
 
 
 def model(runner, case, folder, rnd):
