@@ -61,7 +61,8 @@ void TDBComparer::DropUser(TDbObj* r) {
 void TDBComparer::Empty(TDbObj* proc) {
     const bool reads = droppingColumn_ && proc->DependsOnObj(droppingColumn_, {});
     if (emptied_.insert(proc).second) {
-        if (reads && Firebird()) emptyForColumn_[proc] = droppingColumn_;
+        // A function is emptied in its own phase, before any drop.
+        if (reads && Firebird() && proc->ObjectKind == ok::Procedure) emptyForColumn_[proc] = droppingColumn_;
     } else if (!droppingColumn_) {
         // Emptied for something dropped or changed before the columns: in its own phase.
         emptyForColumn_.erase(proc);

@@ -174,9 +174,9 @@ def read_by_others(schema, o):
         *[p.deps for p in x.parts])) for x in schema.objects)
 
 
-def change_params(o, r):
+def change_params(o, r, schema, dialect):
     """A routine's parameters: one more input with a default (its callers pass as many as before),
-    or the type of the last one widened."""
+    the type of the last one widened, or an output parameter retyped, added or renamed."""
     t = o.fmt(o.parts)
     if o.kind == "function":
         retext(o, lambda x: x.replace("(X INTEGER) RETURNS INTEGER", "(X INTEGER, X2 INTEGER = 5) RETURNS INTEGER", 1))
@@ -188,10 +188,18 @@ def change_params(o, r):
     if not m:
         return False
     params = m.group(3)
+    if m.group(4) and r.random() < 0.35:
+        # An output parameter retyped, added (under SELECT * views) or renamed (where nothing reads it).
+        outs = [", S VARCHAR(120))", ", S INTEGER)", ", S VARCHAR(100), ADDED_O INTEGER)"] + (
+            [", S_R VARCHAR(100))"] if not read_by_others(schema, o) else [])
+        new_head = head[:-len(", S VARCHAR(100))")] + r.choice(outs)
+        retext(o, lambda x, head=head, new_head=new_head: x.replace(head, new_head, 1))
+        return True
     if params and r.random() < 0.5:
         last = params.rsplit(", ", 1)[-1]
         if last.endswith(" INTEGER") and " TYPE OF " not in last:
-            new = params[:len(params) - len(last)] + last[:-len(" INTEGER")] + " BIGINT"
+            new = params[:len(params) - len(last)] + last[:-len(" INTEGER")] + (
+                " BIGINT" if dialect == 3 else " DOUBLE PRECISION")
         else:
             return False
     else:
@@ -201,11 +209,34 @@ def change_params(o, r):
     return True
 
 
+def change_package(o, r, schema, dialect):
+    """A packaged routine's parameters, in the header and the body alike: the procedure's input
+    widened or an output added, the function's argument or result widened."""
+    i = next((k for k, x in enumerate(schema.objects) if x.key == "PKB:" + o.key[3:]), None)
+    if i is None:
+        return False
+    t = o.fmt(o.parts)
+    subs = [(a, b) for a, b in [(" (A INTEGER) RETURNS (ID INTEGER)", " (A BIGINT) RETURNS (ID INTEGER)"),
+                                (" RETURNS (ID INTEGER);", " RETURNS (ID INTEGER, ADDED_O INTEGER);"),
+                                (" (X INTEGER) RETURNS INTEGER", " (X BIGINT) RETURNS INTEGER"),
+                                (" (X INTEGER) RETURNS INTEGER", " (X INTEGER) RETURNS BIGINT")] if a in t]
+    if not subs:
+        return False
+    a, b = r.choice(subs)
+    if dialect == 1:
+        b = b.replace("BIGINT", "DOUBLE PRECISION")  # dialect 1 has no BIGINT
+    body = own(schema, i)
+    a2, b2 = a.rstrip(";"), b.rstrip(";")
+    for x in (o, body):
+        retext(x, lambda text, a2=a2, b2=b2: text.replace(a2, b2, 1))
+    return True
+
+
 def change_object(o, r, dialect, schema):
     if o.kind == "table":
         return change_column(o, r, dialect, schema)
     if o.kind in ("procedure", "function") and r.random() < 0.3:
-        return change_params(o, r)
+        return change_params(o, r, schema, dialect)
     if o.kind in ("procedure", "function", "trigger", "package_body"):
         what = r.random()
         if o.kind == "trigger" and what < 0.5:
@@ -228,6 +259,8 @@ def change_object(o, r, dialect, schema):
         # A body statement more (a procedure's last parts are its body).
         o.parts.append(Part(r.choice(["N = N + 1; /* changed */", "S2 = 'изменено';", "IF (N > 1) THEN N = 0;"])))
         return True
+    if o.kind == "package":
+        return change_package(o, r, schema, dialect)
     if o.kind == "view":
         t = o.fmt(o.parts)
         m = re.match(r"CREATE VIEW (.*?) \((.*)\) AS\n", t)
@@ -278,7 +311,7 @@ def change_object(o, r, dialect, schema):
 
 
 KINDS = ("table", "procedure", "function", "trigger", "package_body", "view", "index", "generator", "exception",
-         "domain")
+         "domain", "package")
 
 
 def change(schema, r, dialect, n):

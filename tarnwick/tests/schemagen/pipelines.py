@@ -3,6 +3,7 @@ Failure at the first difference. A case is a schema's script in the corpus form 
 SET NAMES, CREATE DATABASE '%DB%', the objects) with the connection set the pipelines use."""
 import collections
 import os
+import random
 import re
 
 from tools import (NOTE, Failure, build, column_sets, connection, copy, extract, first_difference, isql_errors, isql_file,
@@ -95,8 +96,9 @@ def same_ddl(step, a, b, drop=(), la="source", lb="copy", owners=None, one_grant
         if loose == "PrimaryKeys":
             # isql-fb -x writes a primary key inside its CREATE TABLE: a table may stand without it.
             def keyless(st):
-                return re.sub(r",\s*(CONSTRAINT %s )?PRIMARY KEY \([^)]*\)(?=\)$)" % NAME, "", st) \
-                    if st.startswith("CREATE TABLE ") else st
+                return re.sub(r",\s*(CONSTRAINT %s )?PRIMARY KEY \([^)]*\)(?=\)( ON COMMIT (PRESERVE|DELETE) ROWS)?$)"
+                              % NAME, "", st) \
+                    if st.startswith(("CREATE TABLE ", "CREATE GLOBAL TEMPORARY TABLE ")) else st
             known |= {keyless(st) for st in known}
             y = collections.Counter({keyless(st): n for st, n in y.items()})
         foreign = sorted(s for s in y if s not in known)
@@ -345,13 +347,23 @@ SERVER_VERSIONS = ["", "ServerVersion=FB30", "ServerVersion=fb30", "ServerVersio
 def comparer_options(rnd, case, kind, no_omit=False):
     """A random option set: kinds left out (as Omit<Kind> or <Kind>=0), a server version, and the
     character set of a script master's bytes."""
+    # Later choices draw from their own generator, seeded by rnd's state, so that a kept case's
+    # earlier choices stay as they were when it was found.
+    more = random.Random(repr(rnd.getstate()))
     opts = [o for o in [rnd.choice(SERVER_VERSIONS)] if o]
+    if opts and opts[0] == "ServerVersion=FB21":
+        # Servers before 2.1 (against a Firebird 3 target a server of ODS 12 whatever is named).
+        opts[0] = "ServerVersion=" + more.choice(["FB21", "FB20", "FB15", "fb1x", "IB75", "IB6X"])
     for k in [] if no_omit else list(OMITTED):
         if rnd.random() < 0.2:
             opts.append(rnd.choice(["Omit" + k, k + "=0"]))
     if not no_omit and rnd.random() < 0.25:
         k = rnd.choice(LOOSELY_OMITTED)
         opts.append(rnd.choice(["Omit" + k, k + "=0"]))
+        if more.random() < 0.5:
+            # Several kinds at once.
+            for k2 in more.sample([x for x in LOOSELY_OMITTED if x != k], more.randint(1, 2)):
+                opts.append(more.choice(["Omit" + k2, k2 + "=0"]))
     if kind == "script" and case.db_charset != "NONE" and rnd.random() < 0.3:
         opts.append("ScriptCharset=" + case.db_charset)
     rnd.shuffle(opts)

@@ -4,6 +4,7 @@
   schemagen.py seeds TARNWICK_RUN MODEL_FROM_DB "SEED [size=N] [conn=SET] [avoid=F,..] [pipelines=P,..]" ...
                                                                           a fixed list (or @FILE of such lines)
   schemagen.py fuzz TARNWICK_RUN MODEL_FROM_DB SECONDS [JOBS] [FOUND_DIR] fresh seeds, failures shrunk
+  schemagen.py shrink TARNWICK_RUN MODEL_FROM_DB "SEED [...]" FOUND_DIR       a seeds line's failures shrunk
   schemagen.py case TARNWICK_RUN MODEL_FROM_DB FILE PIPELINE               one pipeline on a case file
   schemagen.py found TARNWICK_RUN MODEL_FROM_DB DIR                         every case file of DIR through its
                                                                           "-- Pipeline:" (but a "-- Known fault:")
@@ -177,21 +178,41 @@ def fuzz_seed(runner, seed, found, known, end):
             out.append("seed %s %s: known (%s)" % (seed, p, sig))
             continue
         known.add(sig)
-
-        last = {}
-
-        def fails(cand):
-            g = run_one(runner, case_of(cand), p, seed)
-            same = g is not None and p.split("-")[0] + "|" + signature(g) == sig
-            if same:
-                last[id(cand[0])] = g
-            return same
-        small = shrink(pair, fails, max(0, min(600, end - time.time())))
-        g = last.get(id(small[0]), f)
-        path = write_found(found, seed, p, g, small, sig)
-        out.append("seed %s %s: shrunk to %d objects: %s" % (seed, p, len(small[0].objects), path))
+        out.append(shrink_found(runner, pair, seed, p, f, sig, found, max(0, min(600, end - time.time()))))
         print(out[-1], flush=True)
     return out
+
+
+def shrink_found(runner, pair, seed, p, f, sig, found, seconds):
+    """The failure f shrunk (for at most seconds) and written into found; the line that says so."""
+    last = {}
+
+    def fails(cand):
+        g = run_one(runner, case_of(cand), p, seed)
+        same = g is not None and p.split("-")[0] + "|" + signature(g) == sig
+        if same:
+            last[id(cand[0])] = g
+        return same
+    small = shrink(pair, fails, seconds)
+    g = last.get(id(small[0]), f)
+    path = write_found(found, seed, p, g, small, sig)
+    return "seed %s %s: shrunk to %d objects: %s" % (seed, p, len(small[0].objects), path)
+
+
+def shrink_command(runner, spec, found):
+    """Each pipeline of a seeds line that fails, shrunk into found (as a fuzz run does)."""
+    seed, opts = parse_spec(spec)
+    pair = make_pair(seed, opts.get("size"), opts.get("avoid", ()), opts.get("conn"))
+    failed = 0
+    for p in opts.get("pipelines", list(PIPELINES)):
+        f = run_one(runner, case_of(pair), p, seed)
+        if not f:
+            print("ok   seed %s pipeline %s" % (seed, p), flush=True)
+            continue
+        failed += 1
+        report(seed, p, f)
+        print(shrink_found(runner, pair, seed, p, f, p.split("-")[0] + "|" + signature(f), found, 1800), flush=True)
+    return 1 if failed else 0
 
 
 def fuzz_command(runner, seconds, jobs, found):
@@ -280,6 +301,8 @@ def main(argv):
         found = argv[6] if len(argv) > 6 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..",
                                                           "testdata", "schemagen-found")
         return fuzz_command(runner, float(argv[4]), int(argv[5]) if len(argv) > 5 else 4, found)
+    if argv[1] == "shrink" and len(argv) == 6:
+        return shrink_command(runner, argv[4], argv[5])
     if argv[1] == "found":
         return found_command(runner, argv[4])
     if argv[1] == "case":
