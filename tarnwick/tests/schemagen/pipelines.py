@@ -73,6 +73,26 @@ def single_grants(st):
     return out
 
 
+def own_defaults_as_domains(st):
+    """A column's own default equal to its domain's reads as none: the comparer reads it so (the
+    domain supplies the same default) and leaves a target's column as it finds it."""
+    defaults = {}
+    for x in st:
+        m = re.match(r"CREATE DOMAIN (%s) AS .*? DEFAULT (.+?)(?: NOT NULL| CHECK \(| COLLATE |$)" % NAME, x)
+        if m:
+            defaults[m.group(1)] = m.group(2)
+    if not defaults:
+        return st
+    def plain(x):
+        if not x.startswith(("CREATE TABLE ", "CREATE GLOBAL TEMPORARY TABLE ", "ALTER TABLE ")):
+            return x
+        for d, v in defaults.items():
+            x = re.sub(r"(?<= %s) DEFAULT %s(?=,|\)| NOT NULL| CONSTRAINT | COLLATE |$)" % (re.escape(d), re.escape(v)),
+                       "", x)
+        return x
+    return sum((collections.Counter({plain(x): n}) for x, n in st.items()), collections.Counter())
+
+
 def same_ddl(step, a, b, drop=(), la="source", lb="copy", owners=None, one_grantor=False, omitted=(), before=None,
              norm=None, loose=False):
     """owners: (a's owner, b's owner) when they differ: isql-fb -x names a grantor only when it is not
@@ -82,7 +102,7 @@ def same_ddl(step, a, b, drop=(), la="source", lb="copy", owners=None, one_grant
     norm: each statement as compared (two default character sets). loose: b holds only what a or
     before holds (kinds left out whose objects a plan may still make or leave)."""
     def read(db, grantor):
-        st = statements(text_of(extract(db)), drop)
+        st = own_defaults_as_domains(statements(text_of(extract(db)), drop))
         if norm:
             st = sum((collections.Counter({norm(x): n}) for x, n in st.items()), collections.Counter())
         if not grantor:
