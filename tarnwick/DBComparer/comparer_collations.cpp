@@ -102,7 +102,7 @@ void TDBComparer::NameDefaultCharsets() {
         o->ForEachObject([&set](TDbObj* d) {
             if (!d || d->ObjectKind != ok::Field) return;
             auto* f = static_cast<TFldData*>(d);
-            if (f->CharSet.empty() && IsTextField(*f) && !f->IsComputed()) f->CharSet = set;
+            if (f->CharSet.empty() && IsTextField(*f)) f->CharSet = set;
         });
     }
 }

@@ -121,7 +121,7 @@ BEGIN
         ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE
         WHERE RF.RDB$RELATION_NAME = :T AND F.RDB$COMPUTED_BLR IS NULL AND F.RDB$DIMENSIONS IS NULL
         %s
-        ORDER BY RF.RDB$FIELD_POSITION INTO :C, :BIN DO
+        ORDER BY %s INTO :C, :BIN DO
       SEL = SEL || IIF(SEL = '', '', ' || ''|'' || ') || 'COALESCE(CAST(' || IIF(BIN = 1, 'HASH(', '') || Q ||
             REPLACE(C, '"', '""') || Q || IIF(BIN = 1, ')', '') || ' AS VARCHAR(8000)), ''<null>'')';
     IF (SEL <> '') THEN
@@ -143,8 +143,10 @@ def rows(db, charset, dialect, columns=None, blobs=True):
     if not blobs:
         cond += " AND F.RDB$FIELD_TYPE <> 261"
     # Dialect 1 has no quoted names (the generator gives it none).
+    # Kept columns are read by name: a comparison may have moved them.
+    order = "RF.RDB$FIELD_NAME" if columns is not None else "RF.RDB$FIELD_POSITION"
     sql = "SET LIST ON;\nSET BLOB ALL;\n" + (ROWS_SQL % ("NONE" if charset == "NONE" else "UTF8",
-                                                        '"' if dialect == 3 else "", cond))
+                                                        '"' if dialect == 3 else "", cond, order))
     p = run([ISQL, "-q", "-user", "SYSDBA", "-ch", charset or "NONE", db], input=sql.encode("utf-8"))
     err = isql_errors(text_of(p.stderr))
     if err:
