@@ -100,16 +100,16 @@ std::set<const TDbObj*> TDBComparer::ProceduresUnderTypingViews(const TDbObj& o)
 }
 
 bool TDBComparer::TypedByView(const TDbObj& o) {
-    if (!Has(coView)) return false;
-    // A view that stays types it already: it is made with the other new routines.
+    // A view that stays types it already: it is made with the other new routines. Views left out
+    // are made all the same where a new object reads them.
     for (const TDbObj* v : TypingViews(o))
-        if (ToCreate(v)) return true;
+        if (Makes(v, coView)) return true;
     return false;
 }
 
 bool TDBComparer::TypingViewsStand(const TDbObj& o) {
     for (const TDbObj* v : TypingViews(o))
-        if (ToCreate(v) && !viewsCreated_.count(v)) return false;
+        if (Makes(v, coView) && !viewsCreated_.count(v)) return false;
     return true;
 }
 

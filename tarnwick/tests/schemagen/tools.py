@@ -155,12 +155,16 @@ def rows(db, charset, dialect, columns=None, blobs=True):
     return sorted(l for l in out if not re.match(r"^L\s+[0-9a-f]+:[0-9a-f]+\s*$", l))
 
 
-def column_sets(db):
-    """{table: {column}} of the stored, non-computed columns of every table."""
+def column_sets(db, nullable=False):
+    """{table: {column}} of the columns of every table; nullable: only the stored columns that take
+    NULL (no identity)."""
     # Names may hold dots and blanks: split on a character no generated name holds.
     sql = ("SET LIST ON;\nSELECT TRIM(RF.RDB$RELATION_NAME) || ASCII_CHAR(1) || TRIM(RF.RDB$FIELD_NAME) AS N FROM "
            "RDB$RELATION_FIELDS RF JOIN RDB$RELATIONS R ON R.RDB$RELATION_NAME = RF.RDB$RELATION_NAME "
-           "WHERE COALESCE(R.RDB$SYSTEM_FLAG, 0) = 0 AND R.RDB$VIEW_BLR IS NULL;\n")
+           "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
+           "WHERE COALESCE(R.RDB$SYSTEM_FLAG, 0) = 0 AND R.RDB$VIEW_BLR IS NULL" +
+           (" AND F.RDB$COMPUTED_BLR IS NULL AND RF.RDB$IDENTITY_TYPE IS NULL AND COALESCE(RF.RDB$NULL_FLAG, 0) = 0 "
+            "AND COALESCE(F.RDB$NULL_FLAG, 0) = 0" if nullable else "") + ";\n")
     p = run([ISQL, "-q", "-user", "SYSDBA", "-ch", "UTF8", db], input=sql.encode())
     out = collections.defaultdict(set)
     for l in text_of(p.stdout).splitlines():
