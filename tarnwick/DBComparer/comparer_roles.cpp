@@ -92,12 +92,17 @@ void TDBComparer::Grants() {
     // A grant on or to an object of a kind left out that only its side has: the target's stays as
     // it is, the master's is not written (its object is not made).
     auto unmatched = [this](const TGntData& g) {
-        for (const auto& d : g.DependsOn) {
-            const TDbObj* r = d->RefObject;
-            const TCmpObjType kind = GrantedKind(*r);
-            if (kind != coDescription && !Has(kind) && !r->Counterpart && !Prerequisite(r) &&
-                !remadeTargets_.count(r))
-                return true;
+        auto leftOut = [this](const TDbObj* r, TCmpObjType kind) {
+            return r && kind != coDescription && !Has(kind) && !r->Counterpart && !Prerequisite(r) &&
+                   !remadeTargets_.count(r);
+        };
+        for (const auto& d : g.DependsOn)
+            if (leftOut(d->RefObject, GrantedKind(*d->RefObject))) return true;
+        // PSQL functions and packages, found by name as above.
+        for (const auto& [kind, name] :
+             {std::pair{g.GrantObjectKind, &g.GrantObject}, std::pair{g.GranteeKind, &g.Grantee}}) {
+            if (kind == gk::Function && leftOut(g.Objs->FindPsqlFunction(*name), coFunction)) return true;
+            if (kind == gk::Package && leftOut(g.Objs->FindPackage(*name), coPackage)) return true;
         }
         return false;
     };
