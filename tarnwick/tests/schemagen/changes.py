@@ -2,7 +2,8 @@
 types widened under rows, collations, defaults, checks, computed expressions, NOT NULL, column order
 and a column added mid-table, foreign key rules, view bodies, routine, trigger and package bodies,
 trigger position, events and activity, index columns, sequence increments and exception messages,
-a column's character set, a view's column list and a routine's parameters.
+a column's character set, a view's column list, a routine's parameters (outputs too) and a packaged
+routine's parameters.
 
 Every change keeps the rows valid both ways. A type is only widened (Firebird converts no narrower
 type under rows): the new type carries a mark, WIDENED, from which the copy as a target takes its
