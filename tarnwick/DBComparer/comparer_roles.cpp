@@ -2,6 +2,8 @@
 // object is not revoked again.
 #include <algorithm>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "tarnwick/DBComparer/comparer.h"
 #include "tarnwick/DBComparer/other_roles.h"
@@ -22,6 +24,20 @@ TCmpObjType GrantedKind(const TDbObj& o) {
         case ok::Role: return coRole;
         default: return coDescription;
     }
+}
+
+// PSQL functions and packages are not linked to their grants: found by name, as the object granted
+// on and as the grantee, each with the kind that compares it.
+std::vector<std::pair<const TDbObj*, TCmpObjType>> NamedRoutines(const TGntData& g) {
+    std::vector<std::pair<const TDbObj*, TCmpObjType>> out;
+    for (const auto& [kind, name] :
+         {std::pair{g.GrantObjectKind, &g.GrantObject}, std::pair{g.GranteeKind, &g.Grantee}}) {
+        if (kind == gk::Function)
+            if (const TDbObj* f = g.Objs->FindPsqlFunction(*name)) out.emplace_back(f, coFunction);
+        if (kind == gk::Package)
+            if (const TDbObj* p = g.Objs->FindPackage(*name)) out.emplace_back(p, coPackage);
+    }
+    return out;
 }
 }  // namespace
 
@@ -56,15 +72,9 @@ void TDBComparer::Grants() {
     auto goneWith = [this](const TGntData& g) {
         for (const auto& d : g.DependsOn)
             if (Gone(d->RefObject) || Rebuilt(d->RefObject)) return true;
-        // PSQL functions and packages are not linked to their grants: found by name, as the object
-        // granted on and as the grantee (a package made again has lost what was granted to it).
-        for (const auto& [kind, name] :
-             {std::pair{g.GrantObjectKind, &g.GrantObject}, std::pair{g.GranteeKind, &g.Grantee}}) {
-            const TDbObj* routine = nullptr;
-            if (kind == gk::Function) routine = g.Objs->FindPsqlFunction(*name);
-            if (kind == gk::Package) routine = g.Objs->FindPackage(*name);
-            if (routine && (Gone(routine) || Rebuilt(routine))) return true;
-        }
+        // A package made again has lost what was granted to it.
+        for (const auto& [routine, kind] : NamedRoutines(g))
+            if (Gone(routine) || Rebuilt(routine)) return true;
         return false;
     };
     // A column the script drops takes its privileges with it (and one dropped and added again comes
@@ -93,17 +103,13 @@ void TDBComparer::Grants() {
     // it is, the master's is not written (its object is not made).
     auto unmatched = [this](const TGntData& g) {
         auto leftOut = [this](const TDbObj* r, TCmpObjType kind) {
-            return r && kind != coDescription && !Has(kind) && !r->Counterpart && !Prerequisite(r) &&
+            return kind != coDescription && !Has(kind) && !r->Counterpart && !Prerequisite(r) &&
                    !remadeTargets_.count(r);
         };
         for (const auto& d : g.DependsOn)
             if (leftOut(d->RefObject, GrantedKind(*d->RefObject))) return true;
-        // PSQL functions and packages, found by name as above.
-        for (const auto& [kind, name] :
-             {std::pair{g.GrantObjectKind, &g.GrantObject}, std::pair{g.GranteeKind, &g.Grantee}}) {
-            if (kind == gk::Function && leftOut(g.Objs->FindPsqlFunction(*name), coFunction)) return true;
-            if (kind == gk::Package && leftOut(g.Objs->FindPackage(*name), coPackage)) return true;
-        }
+        for (const auto& [routine, kind] : NamedRoutines(g))
+            if (leftOut(routine, kind)) return true;
         return false;
     };
     for (const auto& [k, g] : T().Grants) {

@@ -190,7 +190,7 @@ def change_params(o, r, schema, dialect):
         return False
     params = m.group(3)
     if m.group(4) and r.random() < 0.35:
-        # An output parameter retyped, added (under SELECT * views) or renamed (where nothing reads it).
+        # An output parameter retyped, added, or renamed (where nothing reads the procedure).
         outs = [", S VARCHAR(120))", ", S INTEGER)", ", S VARCHAR(100), ADDED_O INTEGER)"] + (
             [", S_R VARCHAR(100))"] if not read_by_others(schema, o) else [])
         new_head = head[:-len(", S VARCHAR(100))")] + r.choice(outs)

@@ -194,9 +194,10 @@ def raw_name(sql):
     return sql[1:-1].replace('""', '"') if sql.startswith('"') else sql.upper()
 
 
-def rows_for(inserts, columns):
+def rows_for(inserts, columns, nulls=None, dialect=3):
     """INSERTs cut to the tables and columns of columns ({table: {column}}): another schema's rows in
-    this one, where a column this one adds takes its default."""
+    this one, where a column this one adds takes its default, or NULL where nulls ({table: {column}})
+    names it."""
     out = []
     for s in inserts:
         m = re.match(r"INSERT INTO (.+?) \((.*?)\) VALUES \((.*)\);$", s)
@@ -204,6 +205,9 @@ def rows_for(inserts, columns):
             continue
         have = columns[raw_name(m.group(1))]
         pairs = [(c, v) for c, v in zip(split_top(m.group(2)), split_top(m.group(3))) if raw_name(c) in have]
+        # Dialect 1 has no quoted names (the generator gives it none).
+        pairs += [('"%s"' % c.replace('"', '""') if dialect == 3 else c, "NULL")
+                  for c in sorted((nulls or {}).get(raw_name(m.group(1)), ()))]
         if pairs:
             out.append("INSERT INTO %s (%s) VALUES (%s);" % (m.group(1), ", ".join(c for c, _ in pairs),
                                                             ", ".join(v for _, v in pairs)))

@@ -10,7 +10,7 @@ from tools import (NOTE, Failure, build, column_sets, connection, copy, extract,
                    names, rows, run, statements, tables_needing_blobs, tables_reading,
                    text_of)
 from changes import WIDENED
-from oracle import fill, has_blobs, raw_name, row_statements, rows_for, same_answers
+from oracle import fill, has_blobs, row_statements, rows_for, same_answers
 
 
 class Case:
@@ -485,20 +485,6 @@ def compare_pipeline(sides, kind, cross=False, other_set=False):
 LENGTHENED = re.compile(r"VARCHAR\(\d+\) /\* lengthened from (VARCHAR\(\d+\)) \*/")
 
 
-def with_nulls(inserts, added, dialect):
-    """INSERTs that also give NULL to the columns added ({table: {column}})."""
-    out = []
-    for s in inserts:
-        m = re.match(r"INSERT INTO (.+?) \((.*?)\) VALUES \((.*)\);$", s)
-        cols = sorted(added.get(raw_name(m.group(1)), ())) if m else []
-        if cols:
-            names = ['"%s"' % c.replace('"', '""') if dialect == 3 else c for c in cols]
-            s = "INSERT INTO %s (%s, %s) VALUES (%s, %s);" % (m.group(1), m.group(2), ", ".join(names), m.group(3),
-                                                              ", ".join(["NULL"] * len(cols)))
-        out.append(s)
-    return out
-
-
 def changed_pipeline(kind):
     """The schema against a randomly changed copy, both ways: the copy is the schema with objects and
     clauses taken away and others added (regenerated), built into a database of its own."""
@@ -519,11 +505,10 @@ def changed_pipeline(kind):
                 # master adds with its default).
                 bare = Case(re.sub(r"^INSERT INTO .*;\n", "", m_case.script, flags=re.M), case.conn_charset)
                 oracle = make(bare, folder, "oracle")
-                t_rows = rows_for(row_statements(t_case.script), column_sets(oracle))
                 # A column ALTER TABLE ADD gives rows that stand is NULL there unless NOT NULL.
                 had = column_sets(copy_before(folder))
                 added = {t: cs - had[t] for t, cs in column_sets(oracle, nullable=True).items() if t in had}
-                t_rows = with_nulls(t_rows, added, case.dialect)
+                t_rows = rows_for(row_statements(t_case.script), column_sets(oracle), added, case.dialect)
                 fill(t_case, folder, oracle, t_rows)
                 same_answers(step + ": the target as the master's schema with the target's rows", oracle, target,
                              case.dialect, "master's schema", "target")

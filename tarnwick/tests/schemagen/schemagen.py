@@ -172,7 +172,7 @@ def fuzz_seed(runner, seed, found, known, end):
         f = run_one(runner, case, p, seed)
         if not f:
             continue
-        sig = p.split("-")[0] + "|" + signature(f)
+        sig = sig_of(p, f)
         report(seed, p, f)
         if sig in known:
             out.append("seed %s %s: known (%s)" % (seed, p, sig))
@@ -183,13 +183,18 @@ def fuzz_seed(runner, seed, found, known, end):
     return out
 
 
+def sig_of(p, f):
+    """What tells one failure of a pipeline's family from another."""
+    return p.split("-")[0] + "|" + signature(f)
+
+
 def shrink_found(runner, pair, seed, p, f, sig, found, seconds):
     """The failure f shrunk (for at most seconds) and written into found; the line that says so."""
     last = {}
 
     def fails(cand):
         g = run_one(runner, case_of(cand), p, seed)
-        same = g is not None and p.split("-")[0] + "|" + signature(g) == sig
+        same = g is not None and sig_of(p, g) == sig
         if same:
             last[id(cand[0])] = g
         return same
@@ -211,7 +216,7 @@ def shrink_command(runner, spec, found):
             continue
         failed += 1
         report(seed, p, f)
-        print(shrink_found(runner, pair, seed, p, f, p.split("-")[0] + "|" + signature(f), found, 1800), flush=True)
+        print(shrink_found(runner, pair, seed, p, f, sig_of(p, f), found, 1800), flush=True)
     return 1 if failed else 0
 
 
