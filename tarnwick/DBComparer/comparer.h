@@ -486,6 +486,8 @@ private:
     bool Rebuilt(const TDbObj* t) const { return rebuilt_.count(t) != 0; }
     std::set<const TDbObj*> rebuilt_;  // target tables made anew in the master's column order
     // MySQL's CREATE TABLE states the table's keys and indices: a new table's are not created again.
+    // A new master table of a kind left out that nothing makes: what stands on it is not written either.
+    bool TableNotMade(const std::string& table) const;
     bool InMySQLTableText(const std::string& table, bool keyOrIndex) const;
 };
 

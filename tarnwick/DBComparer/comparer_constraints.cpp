@@ -95,9 +95,7 @@ void TDBComparer::CreateConstraints(int kindsMask) {
         for (const auto& [k, c] : M().Constraints) {
             const TCtrData::Kind kind = c->CtrKind();
             // Not on a new table of a kind left out that nothing makes.
-            if (const TTblData* t = M().FindTable(c->TableName);
-                t && !t->Counterpart && !Writes(t, coTable))
-                continue;
+            if (TableNotMade(c->TableName)) continue;
             // A default written with its added column (MS SQL) is present already.
             if (!((1 << kind) & g.kinds & kindsMask) || !Makes(c.get(), g.gate) ||
                 (kind == TCtrData::Default && !c->Counterpart && c->Exists) ||

@@ -35,7 +35,8 @@ void TDBComparer::CreateIndex(const TIdxData& i) {
 void TDBComparer::CreateIndices() {
     Banner banner(*this, "/* Create index... */");
     for (const auto& [k, i] : M().Indices)
-        if (Has(coIndex) && !i->Counterpart && !InMySQLTableText(i->TableName, true) && !CallsRoutine(*i)) {
+        if (Has(coIndex) && !i->Counterpart && !InMySQLTableText(i->TableName, true) && !CallsRoutine(*i) &&
+            !TableNotMade(i->TableName)) {
             banner();
             CreateIndex(*i);
         }
@@ -93,7 +94,7 @@ void TDBComparer::IndicesOnRoutines() {
     Banner banner(*this, "/* Create index on routines... */");
     for (const auto& [k, i] : M().Indices) {
         if (!CallsRoutine(*i)) continue;
-        if (Makes(i.get(), coIndex)) {
+        if (Makes(i.get(), coIndex) && !TableNotMade(i->TableName)) {
             banner();
             CreateIndex(*i);
         } else if (Has(coIndex) && !ToCreate(i.get()) && i->Active && RoutineBodyChanges(*i)) {

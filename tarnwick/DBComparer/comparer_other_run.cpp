@@ -70,6 +70,11 @@ std::string TDBComparer::DropLine(const TDbObj& obj, std::uint8_t action) {
     return {};
 }
 
+bool TDBComparer::TableNotMade(const std::string& table) const {
+    const TTblData* t = DBStructureMaster->Objs.FindTable(table);
+    return t && !t->Counterpart && !Writes(t, coTable);
+}
+
 bool TDBComparer::InMySQLTableText(const std::string& table, bool keyOrIndex) const {
     if (!keyOrIndex || DBStructureTarget->Objs.DatabaseType != TDatabaseType::dbMySQL) return false;
     const TTblData* t = DBStructureMaster->Objs.FindTable(table);

@@ -280,8 +280,7 @@ void TDBComparer::PlanPrerequisites() {
         for (const auto& [k, c] : m.Constraints) {
             if ((c->Counterpart && Same(c.get())) || walked.count(c.get())) continue;
             if (!Writes(c.get(), Gate(*c))) continue;
-            const TTblData* t = m.FindTable(c->TableName);
-            if (t && !t->Counterpart && !Writes(t, coTable)) continue;
+            if (TableNotMade(c->TableName)) continue;
             walked.insert(c.get());
             const std::size_t before = prerequisites_.size();
             walk(*c);

@@ -67,6 +67,13 @@ void TDBComparer::PlanBodiesFirst() {
 
 bool TDBComparer::AfterProcedures(const TDbObj* masterView) const {
     if (underViews_.empty() && bodyFirst_.empty()) return false;
+    const auto waits = [&](const TDbObj* p) {
+        return p && p->ObjectKind == ok::Procedure &&
+               ((p->Counterpart && underViews_.count(p->Counterpart)) || bodyFirst_.count(p));
+    };
+    // A view such a body reads stands before it: only a view over it stops the ALTER PROCEDURE.
+    bool readByBody = false;
+    for (const auto& d : masterView->UsedBy) readByBody = readByBody || waits(d->RefObject);
     std::set<const TDbObj*> seen;
     std::function<bool(const TDbObj*)> under = [&](const TDbObj* v) {
         if (!seen.insert(v).second) return false;
@@ -77,9 +84,7 @@ bool TDBComparer::AfterProcedures(const TDbObj* masterView) const {
         for (const TDbObj* r : used) {
             if (r && r->ObjectKind == ok::Field) r = static_cast<const TFldData*>(r)->Parent;
             if (!r) continue;
-            if (r->ObjectKind == ok::Procedure &&
-                ((r->Counterpart && underViews_.count(r->Counterpart)) || bodyFirst_.count(r)))
-                return true;
+            if (waits(r) && !(v == masterView && readByBody)) return true;
             if (r->ObjectKind == ok::View && under(r)) return true;
         }
         return false;

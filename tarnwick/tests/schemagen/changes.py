@@ -71,6 +71,18 @@ def referenced(schema, o):
     return any(" REFERENCES %s" % name in x.text() for x in schema.objects)
 
 
+def computed_reads_ahead(o):
+    """Whether a computed column reads a column that stands after it (Firebird refuses the table)."""
+    def named(name, text):
+        return re.search(r"(?<![\w$])%s(?![\w$])" % re.escape(name), text) is not None
+    for k, q in enumerate(o.parts):
+        if q.col is not None and q.col["computed"]:
+            expr = q.text.split(" COMPUTED BY ", 1)[-1]
+            if any(x.col is not None and named(str(x.col["name"]), expr) for x in o.parts[k + 1:]):
+                return True
+    return False
+
+
 def change_column(o, r, dialect, schema):
     """One change to one column or clause of a table."""
     cols = column_parts(o)
@@ -141,13 +153,17 @@ def change_column(o, r, dialect, schema):
                 p.copy_keeps = False
                 return True
     if what == "move" and len(cols) >= 2:
-        # A column to another place among the columns.
+        # A column to another place among the columns, a computed one still after those it reads.
         p = r.choice(cols)
+        before = list(o.parts)
         i = o.parts.index(p)
         o.parts.pop(i)
         slots = [k for k, q in enumerate(o.parts) if q.col is not None and k != i] + [
             max(k for k, q in enumerate(o.parts) if q.col is not None) + 1]
         o.parts.insert(r.choice(slots), p)
+        if computed_reads_ahead(o):
+            o.parts[:] = before
+            return False
         return True
     if what == "add" and cols and not positional(schema, o):
         # A column added mid-table, with a default its rows take.
