@@ -274,6 +274,7 @@ private:
     // them is written from a new attachment (ConnectForTypedRoutine).
     std::set<const TDbObj*> restoredSinceConnect_;
     void ConnectForTypedRoutine(const TDbObj& typed);
+    void PlanPackagesUnderViews();  // drops the views over views on a package whose body changes
     void PlanBodiesForViews();
     bool CreateBodiesForViews();  // true when it wrote one
     // A master package whose body the run writes: new, changed, or taken away by a new header.

@@ -159,6 +159,7 @@ void TDBComparer::Plan() {
             }
     }
     PlanProceduresUnderViews();
+    PlanPackagesUnderViews();
     for (const TDbObj* p : underViews_) emptyForColumn_.erase(p);
     // Views go in the order that drops users before what they use.
     std::set<const TDbObj*> seen;

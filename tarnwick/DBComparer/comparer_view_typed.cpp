@@ -160,6 +160,20 @@ bool TDBComparer::CreateRoutinesAfterViews() {
     return made != 0;
 }
 
+void TDBComparer::PlanPackagesUnderViews() {
+    // RECREATE PACKAGE BODY makes its procedures' output domains anew, which Firebird refuses while a
+    // view stands on a view over one of them: those views go, and come back with the body written in
+    // the view phase (PlanBodiesForViews) before them.
+    if (!Has(coPackage) || !Has(coView) || !Firebird()) return;
+    for (const auto& [k, p] : M().Packages) {
+        TDbObj* tp = p->Counterpart;
+        if (!tp || Gone(tp) || newHeader_.count(tp) || p->Source.empty() || !PackageBodyChanges(*p)) continue;
+        for (TDbObj* v : ViewUsers(*tp))
+            if (!ViewUsers(*v).empty() && ReadsPackageProcedure(v->Source, static_cast<const TFbPkgData&>(*tp)))
+                Drop(v);
+    }
+}
+
 void TDBComparer::PlanBodiesForViews() {
     if (!Has(coPackage) || !Has(coView)) return;
     for (const auto& [k, p] : M().Packages) {
