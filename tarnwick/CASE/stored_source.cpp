@@ -3,7 +3,6 @@
 #include "tarnwick/engine/firebird_lexis.h"
 #include "tarnwick/engine/text_routines.h"
 
-#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <vector>
@@ -68,16 +67,10 @@ bool MentionsName(const std::string& text, const std::string& name) {
     return false;
 }
 
-bool CallsName(const std::string& text, const std::string& name) {
+bool CallsName(const std::string& text, const std::string& package, const std::string& name) {
     if (name.empty()) return false;
-    std::vector<std::string> parts;
-    for (std::size_t from = 0;;) {
-        const std::size_t dot = name.find('.', from);
-        parts.push_back(name.substr(from, dot - from));
-        if (dot == std::string::npos) break;
-        from = dot + 1;
-    }
-    if (std::find(parts.begin(), parts.end(), std::string()) != parts.end()) return false;
+    const std::vector<std::string> parts = package.empty() ? std::vector<std::string>{name}
+                                                           : std::vector<std::string>{package, name};
     for (std::size_t i = 0; i < text.size();) {
         std::size_t end = i + 1;
         bool match = NameAt(text, i, end) == parts[0];

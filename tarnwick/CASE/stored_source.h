@@ -15,9 +15,10 @@ std::string After(const std::string& src, const char* word);
 // "(x)" -> "x", comments after the closing parenthesis dropped. The blanks inside the parentheses
 // stay: the script writes the expression back as it was declared. Anything else comes back trimmed.
 std::string Unparen(const std::string& s);
-// Whether the text calls the catalog name `name` (bare in any case, or quoted as it is; a packaged
-// routine as "PACKAGE.ROUTINE"); literals and comments say nothing.
-bool CallsName(const std::string& text, const std::string& name);
+// Whether the text calls the routine of catalog name `name` (bare in any case, or quoted as it is),
+// of `package` unless that is empty ("PACKAGE.ROUTINE" as written; either name may hold dots of its
+// own); literals and comments say nothing.
+bool CallsName(const std::string& text, const std::string& package, const std::string& name);
 // Whether the text names `name` anywhere but in literals and comments.
 bool MentionsName(const std::string& text, const std::string& name);
 

@@ -23,7 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::string ended = EndLineComment(text);
     if (ended.compare(0, text.size(), text) != 0) std::abort();
-    (void)CallsName(text, name);
+    const std::size_t dot = name.find('.');  // a package before the first dot
+    (void)CallsName(text, dot == std::string::npos ? std::string() : name.substr(0, dot),
+                    dot == std::string::npos ? name : name.substr(dot + 1));
     (void)MentionsName(text, name);
     return 0;
 }

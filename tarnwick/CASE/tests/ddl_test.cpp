@@ -452,13 +452,18 @@ TEST(StoredSources, ChecksDefaultsAndCallsReadByTheServersLexis) {
         {"SELECT 'F(' FROM T", false},        {"SELECT q'{F(}' FROM T", false},      {"SELECT 1 FROM T -- F(", false},
         {"SELECT FF(1), F_2(1) FROM T", false}, {"SELECT \"f\"(1) FROM T", false},  {"SELECT F FROM T", false},
     };
-    for (const auto& [text, want] : calls) EXPECT_EQ(CallsName(text, "F"), want) << text;
+    for (const auto& [text, want] : calls) EXPECT_EQ(CallsName(text, "", "F"), want) << text;
     const std::pair<const char*, bool> packaged[] = {
         {"SELECT P.F(1) FROM T", true},     {"SELECT p /* x */ . \"F\" (1) FROM T", true},
         {"SELECT P.F FROM T", false},       {"SELECT Q.F(1), P.G(1) FROM T", false},
         {"SELECT 'P.F(' FROM T", false},    {"SELECT P.F -- (\n FROM T", false},
     };
-    for (const auto& [text, want] : packaged) EXPECT_EQ(CallsName(text, "P.F"), want) << text;
+    for (const auto& [text, want] : packaged) EXPECT_EQ(CallsName(text, "P", "F"), want) << text;
+    // A quoted name may hold dots of its own.
+    const std::pair<const char*, bool> dotted[] = {
+        {"PK.\"x.y 8\"(ID)", true}, {"PK . \"x.y 8\" (ID)", true}, {"PK.\"x\".\"y 8\"(ID)", false}, {"PK.\"x.y 8\"", false},
+    };
+    for (const auto& [text, want] : dotted) EXPECT_EQ(CallsName(text, "PK", "x.y 8"), want) << text;
 }
 
 TEST(ModelProducer, ProceduresUnderViewsOverViewsGetTheirBodiesBeforeThemWithTheViewsTheyRead) {

@@ -103,18 +103,21 @@ void LeaveOutDependents(const fbapi::Transaction& tr, TDocument& doc, const std:
         }
     }
     // Firebird 3 records no dependency of a view on a function it calls: the text tells.
-    std::vector<std::pair<std::string, std::string>> functions;  // as called, what is left out
+    struct Function {
+        std::string package, name, on;  // as called, what is left out
+    };
+    std::vector<Function> functions;
     for (const auto& [name, kind] : out)
-        if (kind == "function ") functions.emplace_back(name, name);
+        if (kind == "function ") functions.push_back({{}, name, name});
     {
         fbapi::Statement q(tr, "SELECT RDB$PACKAGE_NAME, RDB$FUNCTION_NAME FROM RDB$FUNCTIONS "
                                "WHERE RDB$PACKAGE_NAME IS NOT NULL AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0", false);
         q.execute(tr);
-        while (q.fetch()) functions.emplace_back(Trim(q.getText(0)) + "." + Trim(q.getText(1)), Trim(q.getText(0)));
+        while (q.fetch()) functions.push_back({Trim(q.getText(0)), Trim(q.getText(1)), Trim(q.getText(0))});
     }
     auto textCalls = [&](const std::string& dependent, const std::string& text, long long type) {
-        for (const auto& [call, on] : functions)
-            if (CallsName(text, call)) deps.push_back({dependent, on, type, {}, {}});
+        for (const auto& f : functions)
+            if (CallsName(text, f.package, f.name)) deps.push_back({dependent, f.on, type, {}, {}});
     };
     for (const auto& v : doc.GetViewList()) textCalls(v.object->Name, v.object->Body, 1);
     for (auto& p : doc.Procedures.items) textCalls(p->Name, p->Source, 5);

@@ -393,12 +393,18 @@ private:
                     "AND NOT EXISTS (SELECT 1 FROM RDB$RELATION_CONSTRAINTS C WHERE C.RDB$INDEX_NAME = I.RDB$INDEX_NAME) "
                     "ORDER BY 2, 1");
         // An inactive index keeps no dependencies: its expression's text tells what it calls.
-        std::vector<std::pair<std::string, std::string>> functions;  // as called, what a warning names
+        struct Function {
+            std::string package, name, named;  // as called, what a warning names
+        };
+        std::vector<Function> functions;
         {
             Rows f(tr_, "SELECT RDB$FUNCTION_NAME, RDB$PACKAGE_NAME FROM RDB$FUNCTIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0");
-            while (f.next())
-                functions.emplace_back(f.text(1).empty() ? f.text(0) : f.text(1) + "." + f.text(0),
-                                       f.text(1).empty() ? "function " + f.text(0) : "package " + f.text(1));
+            while (f.next()) {
+                Function& x = functions.emplace_back();
+                x.package = f.text(1);
+                x.name = f.text(0);
+                x.named = (x.package.empty() ? "function " : "package ") + (x.package.empty() ? x.name : x.package);
+            }
         }
         while (i.next()) {
             auto it = tables_.find(i.text(1));
@@ -406,7 +412,7 @@ private:
             // the model has no PSQL functions or packages, so an expression calling one cannot be made
             std::string calls = i.text(7);
             for (std::size_t k = 0; calls.empty() && k < functions.size(); ++k)
-                if (CallsName(i.raw(4), functions[k].first)) calls = functions[k].second;
+                if (CallsName(i.raw(4), functions[k].package, functions[k].name)) calls = functions[k].named;
             if (!calls.empty()) {
                 Warn(i.text(0) + " uses the " + calls + "; it is not generated");
                 continue;

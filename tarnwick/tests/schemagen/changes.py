@@ -203,11 +203,12 @@ def change_params(o, r, schema, dialect):
     if "^\nCREATE VIEW " in t:
         return False  # a view over it between its two statements
     head = t.split("\n", 1)[0]
-    m = re.match(r"CREATE PROCEDURE (\"(?:[^\"]|\"\")*\"|\S+)( \((.*?)\))?( RETURNS \(ID INTEGER, S VARCHAR\(100\)\))?$", head)
+    # Any outputs (an earlier change may have added one), so that the inputs never run into them.
+    m = re.match(r"CREATE PROCEDURE (\"(?:[^\"]|\"\")*\"|\S+)( \((.*?)\))?( RETURNS \(.*\))?$", head)
     if not m:
         return False
     params = m.group(3)
-    if m.group(4) and r.random() < 0.35:
+    if m.group(4) == " RETURNS (ID INTEGER, S VARCHAR(100))" and r.random() < 0.35:
         # An output parameter retyped, added, or renamed (where nothing reads the procedure).
         outs = [", S VARCHAR(120))", ", S INTEGER)", ", S VARCHAR(100), ADDED_O INTEGER)"] + (
             [", S_R VARCHAR(100))"] if not read_by_others(schema, o) else [])
