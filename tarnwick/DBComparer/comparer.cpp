@@ -350,6 +350,7 @@ void TDBComparer::RunPhases() {
     // On Firebird views go first: a PLAN of one may name an index that goes.
     if (Acts(coIndex) && kind != TDatabaseType::dbInterBase) DropIndices();
     if (Acts(coView)) DropViews();
+    DropComputedAfterViews();
     if (Acts(coIndex) && kind == TDatabaseType::dbInterBase) DropIndices();
     if (Has(coProcedure)) DropProcedures();
     DropRoutines();

@@ -212,6 +212,10 @@ private:
     // goingWith: a table that goes; its own computed columns go with it.
     void DropComputedUsers(const TDbObj* t, const std::string& comment = {}, const TDbObj* goingWith = nullptr);
     void DropComputedField(const TFldData* f, const std::string& comment);
+    // Whether a view the script drops, not dropped yet, reads the column.
+    bool ViewToDropReads(const TFldData& f) const;
+    // The computed columns that waited for the views reading them to go.
+    void DropComputedAfterViews();
     // The checks that go and read a column dropped alone: Firebird refuses the column's drop while they stand.
     void DropChecksReading(const TFldData& column);
     std::set<const TDbObj*> constraintsDropped_;  // target constraints whose drop is written
@@ -455,9 +459,12 @@ private:
     std::map<const TDbObj*, std::string> clearedFor_;  // target callers emptied for the procedure named
     std::set<const TDbObj*> retyped_;   // target columns whose type changes
     std::set<const TDbObj*> dropField_; // target columns dropped (missing in master, or computed and re-added)
-    std::set<const TDbObj*> fieldDropWritten_;
-    std::set<const TDbObj*> viewsCreated_;  // master views the script has created (over the view passes)  // computed target columns already dropped before what they read
+    std::set<const TDbObj*> fieldDropWritten_;  // computed target columns already dropped before what they read
+    std::set<const TDbObj*> viewsCreated_;  // master views the script has created (over the view passes)
     std::vector<const TDbObj*> viewDropOrder_;
+    std::set<const TDbObj*> viewsDropWritten_;  // views of that order already dropped
+    std::vector<std::pair<const TFldData*, std::string>> computedAfterViews_;  // and the comment each drop gets
+    bool viewsDropped_ = false;  // the view phase is over
     std::set<const TDbObj*> underViews_;  // target procedures altered while the views over them are dropped
     std::set<const TDbObj*> afterViews_;  // new master routines typed by view columns: made after the views
     std::set<const TDbObj*> bodyFirst_;   // master procedures whose bodies come before the new views over them

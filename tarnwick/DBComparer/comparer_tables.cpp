@@ -11,6 +11,9 @@
 #include "tarnwick/DBComparer/systables_texts.h"
 #include "tarnwick/DBComparer/target_server.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace tarnwick::dbc {
 
 namespace {
@@ -659,13 +662,37 @@ std::vector<const TDbObj*> TDBComparer::CheckedBy(const TTblData& table) {
 void TDBComparer::DropComputedField(const TFldData* f, const std::string& comment) {
     // A table that goes is dropped late: its computed columns go before what they read.
     if (!f->IsComputed() || !f->Parent || f->Parent->ObjectKind != ok::Table ||
-        !(dropField_.count(f) || Gone(f->Parent)) || !fieldDropWritten_.insert(f).second)
+        !(dropField_.count(f) || Gone(f->Parent)) || fieldDropWritten_.count(f))
         return;
+    // A body emptied before the views go keeps its parameters, so such a column may stand till then;
+    // dropped now, the view reading it refuses.
+    if (ViewToDropReads(*f)) {
+        computedAfterViews_.emplace_back(f, comment);
+        return;
+    }
+    fieldDropWritten_.insert(f);
     // Computed columns over this one go first.
     DropComputedUsers(f, comment);
     if (!comment.empty()) Comment(comment.starts_with("/*") ? comment : "/* " + comment + " */");
     DropChecksReading(*f);
     AddKindText(RunDropColumnText(static_cast<const TTblData&>(*f->Parent), *f), *f, ot::Field, act::Drop);
+}
+
+bool TDBComparer::ViewToDropReads(const TFldData& f) const {
+    if (viewsDropped_) return false;
+    for (const auto& u : f.UsedBy) {
+        const TDbObj* r = u->RefObject;
+        if (r && r->ObjectKind == ok::Field) r = static_cast<const TFldData*>(r)->Parent;
+        if (r && r->ObjectKind == ok::View && !viewsDropWritten_.count(r) &&
+            std::find(viewDropOrder_.begin(), viewDropOrder_.end(), r) != viewDropOrder_.end())
+            return true;
+    }
+    return false;
+}
+
+void TDBComparer::DropComputedAfterViews() {
+    viewsDropped_ = true;
+    for (const auto& [f, comment] : std::exchange(computedAfterViews_, {})) DropComputedField(f, comment);
 }
 
 void TDBComparer::DropComputedUsers(const TDbObj* t, const std::string& comment, const TDbObj* goingWith) {

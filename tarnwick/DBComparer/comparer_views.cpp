@@ -65,6 +65,7 @@ void TDBComparer::DropViews() {
         for (const auto& [k, p] : T().Procedures)
             if (Emptied(p.get()) && underViews_.count(p.get()) && !emptied.count(p.get()) && Reads(*p, *v)) empty(*p);
         AddKindText(RunDropText(*v), *v, ot::View, act::Drop);
+        viewsDropWritten_.insert(v);
     }
     // A procedure under views over views is emptied only once they are gone: Firebird refuses it before.
     for (const auto& [k, p] : T().Procedures)

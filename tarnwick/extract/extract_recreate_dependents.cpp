@@ -116,6 +116,21 @@ void TpFIBExtract::ReconnectAfterEventTriggers() {
     if (any) Write(std::string("COMMIT WORK;") + kCRLF + kCRLF + "RECONNECT;" + kCRLF + kCRLF);
 }
 
+void TpFIBExtract::ReconnectAfterDdlTriggers(const std::vector<std::string>& switchedOff) {
+    // Any other DDL trigger may have fired on the switching off (BEFORE ALTER PROCEDURE ...) and run
+    // the old bodies of what it calls, which the attachment then keeps, with the views they read,
+    // in use: the views are dropped from a new attachment.
+    if (!systemTablesReadOnly_) return;
+    bool any = false;
+    {
+        Query q(*this, "select rdb$trigger_name from rdb$triggers where (bin_and(rdb$trigger_type, 24576) = 16384) and "
+                       "(coalesce(rdb$trigger_inactive, 0) = 0)");
+        while (q.Next() && !any) any = IndexOfExact(switchedOff, q.Str(0)) < 0;
+    }
+    CommitRead();
+    if (any) Write(std::string("COMMIT WORK;") + kCRLF + kCRLF + "RECONNECT;" + kCRLF + kCRLF);
+}
+
 void TpFIBExtract::SwitchOffDependents(RecreateDependents& d, const std::set<std::string>& held) {
     const std::string five = "     ";
     if (!d.functions.empty()) {

@@ -299,6 +299,9 @@ void TpFIBExtract::WriteRecreateScript(const std::vector<std::pair<std::string, 
         for (const auto& s : drops) Write(s + kCRLF + kCRLF);
         Progress(106, five + std::to_string(drops.size()) + " check constraints dropped.");
     }
+    if (!procs.empty() || !others.functions.empty() || !others.packages.empty() || !others.computedOff.empty() ||
+        !others.dropsBefore.empty() || !drops.empty())
+        ReconnectAfterDdlTriggers(triggers);
     Progress(106, "Dropping views...");
     DropViewsOverProcedures(views, viewPairs, under);
     for (auto it = views.rbegin(); it != views.rend(); ++it)

@@ -370,6 +370,8 @@ private:
     void ReadDependentIndex(const std::string& name, RecreateDependents& d);
     void SwitchOffDdlTriggers(bool off);
     void ReconnectAfterEventTriggers();
+    // switchedOff: the DDL triggers whose bodies the script has switched off.
+    void ReconnectAfterDdlTriggers(const std::vector<std::string>& switchedOff);
     // held: packages whose bodies the recreate script drops later, among the drops of the views.
     void SwitchOffDependents(RecreateDependents& d, const std::set<std::string>& held);
     void RestoreDependents(RecreateDependents& d);

@@ -222,6 +222,8 @@ def change_params(o, r, schema, dialect):
                 " BIGINT" if dialect == 3 else " DOUBLE PRECISION")
         else:
             return False
+    elif params and "ADDED_P " in params:
+        return False  # added once already
     else:
         new = (params + ", " if params else "") + "ADDED_P INTEGER = 3"
     new_head = "CREATE PROCEDURE %s (%s)%s" % (m.group(1), new, m.group(4) or "")

@@ -108,7 +108,7 @@ def probes(db, dialect, defaults=True, checks=True, routines=True):
 # Names the server gives differ between two databases of one schema; a blob's id too.
 GIVEN = [(re.compile(r"\bINTEG_\d+\b"), "INTEG_n"), (re.compile(r"\bCHECK_\d+\b"), "CHECK_n"),
          (re.compile(r"\bRDB\$(PRIMARY|FOREIGN|INDEX_)\d+\b"), r"RDB$\1n"),
-         (re.compile(r"^(\S+\s+)[0-9a-f]+:[0-9a-f]+$", re.M), r"\1<blob>")]
+         (re.compile(r"^(.*\s)[0-9a-f]+:[0-9a-f]+$", re.M), r"\1<blob>")]  # a column's name may hold blanks
 
 
 def sections(out):
