@@ -392,7 +392,11 @@ void TDBComparer::RunPhases() {
         CreateAfterViews();
         if (Has(coView)) DescribeKeptViews();
     }
-    if (Acts(coTable)) AddComputed(true);
+    if (Acts(coTable)) {
+        AddComputed(true);
+        // Before the views that read such a table by position are made.
+        if (Options.UpdateFieldPosition) FieldPositions(false, true);
+    }
     if (Acts(coIndex)) {
         CreateIndices();
         AlterIndices();

@@ -383,7 +383,8 @@ private:
     void AlterGenerators();  // a changed INCREMENT; the running value and START WITH stay
     // Early: right after the columns change, for the columns there by then; late: again for tables
     // whose computed columns were added after the views.
-    void FieldPositions(bool early);
+    // complete: the late turn only for tables whose waiting columns have all been added.
+    void FieldPositions(bool early, bool complete = false);
     std::set<const TDbObj*> positionsLate_;
     // The order of a kept table's columns changes: what reads it by position is made again.
     bool PositionsChange(const TTblData& masterTable) const;

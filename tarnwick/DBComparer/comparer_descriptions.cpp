@@ -129,7 +129,8 @@ void TDBComparer::Descriptions() {
     if (Has(coGenerator))
         for (const auto& [k, o] : m.Generators) one(o.get());
     if (Has(coIndex))
-        for (const auto& [k, o] : m.Indices) one(o.get());
+        for (const auto& [k, o] : m.Indices)
+            if (o->Counterpart || !TableNotMade(o->TableName)) one(o.get());  // else never made
     if (Has(coFunction))
         for (const auto& [k, o] : m.Functions) one(o.get());
     if (Has(coRole))

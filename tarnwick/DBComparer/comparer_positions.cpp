@@ -65,9 +65,9 @@ void TDBComparer::PlanPositionReaders() {
     }
 }
 
-void TDBComparer::FieldPositions(bool early) {
+void TDBComparer::FieldPositions(bool early, bool complete) {
     if (T().DatabaseType != TDatabaseType::dbInterBase) {
-        if (early) return;
+        if (early || complete) return;
         // Only MySQL moves a column in place; the others have no POSITION.
         TColumnAlterHost host{*SQLExec, T().DatabaseType};
         if (T().DatabaseType == TDatabaseType::dbMySQL)
@@ -80,6 +80,13 @@ void TDBComparer::FieldPositions(bool early) {
         if (!Writes(mt.get(), coTable)) continue;
         // The late turn is for tables with columns added after the views only.
         if (!early && !positionsLate_.count(mt.get())) continue;
+        if (complete) {
+            bool waiting = false;
+            for (const auto& mf : mt->Fields.Items())
+                waiting = waiting || (!typeNotHeld_.count(mf.get()) && ComputedToAdd(*mf) && !computedAdded_.count(mf.get()));
+            if (waiting) continue;
+        }
+        if (!early) positionsLate_.erase(mt.get());  // written once
         std::vector<std::string> wanted;
         std::vector<const TFldData*> fields;  // those the target has or gets
         bool pending = false;

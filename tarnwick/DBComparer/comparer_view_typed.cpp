@@ -228,7 +228,11 @@ void TDBComparer::CreateAfterViews(bool afterIndices, bool afterProcedures) {
         const std::size_t before = viewsCreated_.size() + computedAdded_.size();
         more = CreateRoutinesAfterViews();
         more = CreateBodiesForViews() || more;
-        if (Acts(coTable)) AddComputed(true);
+        if (Acts(coTable)) {
+            AddComputed(true);
+            // Before the views that read such a table by position are made.
+            if (Options.UpdateFieldPosition) FieldPositions(false, true);
+        }
         CreateViews(afterProcedures, afterIndices);
         more = more || viewsCreated_.size() + computedAdded_.size() != before;
         // A body that still waits reads a view that waits for it (only a script master can say so:

@@ -108,7 +108,11 @@ def probes(db, dialect, defaults=True, checks=True, routines=True):
 # Names the server gives differ between two databases of one schema; a blob's id too.
 GIVEN = [(re.compile(r"\bINTEG_\d+\b"), "INTEG_n"), (re.compile(r"\bCHECK_\d+\b"), "CHECK_n"),
          (re.compile(r"\bRDB\$(PRIMARY|FOREIGN|INDEX_)\d+\b"), r"RDB$\1n"),
-         (re.compile(r"^(.*\s)[0-9a-f]+:[0-9a-f]+$", re.M), r"\1<blob>")]  # a column's name may hold blanks
+         (re.compile(r"^(.*\s)[0-9a-f]+:[0-9a-f]+$", re.M), r"\1<blob>"),  # a column's name may hold blanks
+         # Of two NOT NULL columns a row leaves empty, the server names the first by its order of
+         # creation, which no DDL sets (a column added later keeps its place after POSITION).
+         (re.compile(r'^(validation error for column "(?:[^"]|"")*")\."(?:[^"]|"")*"(, value "\*\*\* null \*\*\*")$', re.M),
+          r"\1.<column>\2")]
 
 
 def sections(out):
