@@ -185,6 +185,9 @@ std::vector<TpFIBExtract::IndexText> TpFIBExtract::ReadIndices() {
             inactive = q.Int(3) == 1;
             descending = q.Int(4) == 1;
             expression = q.IsNull(8) ? std::string() : q.Raw(8);
+            // An inactive index keeps no dependencies, yet is built once before it is switched off,
+            // calling what its expression calls on the rows already there: it waits for the routines too.
+            if (inactive && !expression.empty() && !Has(eopCreateProcsOnly)) indices.back().late = true;
             columns.clear();
         }
         if (q.IsNull(5)) continue;
