@@ -463,6 +463,7 @@ private:
     std::set<const TDbObj*> fieldDropWritten_;  // computed target columns already dropped before what they read
     std::set<const TDbObj*> viewsCreated_;  // master views the script has created (over the view passes)
     std::vector<const TDbObj*> viewDropOrder_;
+    std::map<const TDbObj*, std::set<const TDbObj*>> viewsAfterBodies_;  // new views over views over packages: their bodies first
     std::set<const TDbObj*> viewsDropWritten_;  // views of that order already dropped
     std::vector<std::pair<const TFldData*, std::string>> computedAfterViews_;  // and the comment each drop gets
     bool viewsDropped_ = false;  // the view phase is over

@@ -128,6 +128,9 @@ bool TDBComparer::NotMadeYet(const TDbObj* r) const {
 
 bool TDBComparer::ViewWaits(const TViwData& v, std::set<const TDbObj*>& seen) const {
     if (!seen.insert(&v).second) return false;
+    if (const auto b = viewsAfterBodies_.find(&v); b != viewsAfterBodies_.end())
+        for (const TDbObj* p : b->second)
+            if (bodiesForViews_.count(p) && !bodiesMade_.count(p)) return true;  // not given up on
     std::vector<const TDbObj*> used;
     for (const auto& d : v.DependsOn) used.push_back(d->RefObject);
     for (const auto& f : v.Fields.Items())
@@ -178,15 +181,28 @@ void TDBComparer::PlanBodiesForViews() {
     if (!Has(coPackage) || !Has(coView)) return;
     for (const auto& [k, p] : M().Packages) {
         if (p->Source.empty() || !PackageBodyChanges(*p)) continue;
+        const auto direct = [&](const TDbObj& v) {
+            bool reads = false;
+            for (const auto& d : v.DependsOn) reads = reads || d->RefObject == p.get();
+            return reads && ReadsPackageProcedure(v.Source, *p);
+        };
+        // A new view over a view over one of its procedures: Firebird refuses the body once it stands.
+        std::set<const TDbObj*> seen;
+        std::function<bool(const TDbObj&)> overViewOver = [&](const TDbObj& v) {
+            if (!seen.insert(&v).second) return false;
+            for (const auto& d : v.DependsOn) {
+                const TDbObj* r = d->RefObject;
+                if (r && r->ObjectKind == ok::Field) r = static_cast<const TFldData*>(r)->Parent;
+                if (r && r != &v && r->ObjectKind == ok::View && (direct(*r) || overViewOver(*r))) return true;
+            }
+            return false;
+        };
         for (const auto& [kv, v] : M().Views) {
             if (!ToCreate(v.get())) continue;
-            bool reads = false;
-            for (const auto& d : v->DependsOn) reads = reads || d->RefObject == p.get();
-            reads = reads && ReadsPackageProcedure(v->Source, *p);
-            if (reads) {
-                bodiesForViews_.insert(p.get());
-                break;
-            }
+            seen.clear();
+            const bool over = !direct(*v) && overViewOver(*v);
+            if (over) viewsAfterBodies_[v.get()].insert(p.get());
+            if (direct(*v) || over) bodiesForViews_.insert(p.get());
         }
     }
 }
