@@ -112,7 +112,9 @@ GIVEN = [(re.compile(r"\bINTEG_\d+\b"), "INTEG_n"), (re.compile(r"\bCHECK_\d+\b"
          # Of two NOT NULL columns a row leaves empty, the server names the first by its order of
          # creation, which no DDL sets (a column added later keeps its place after POSITION).
          (re.compile(r'^(validation error for column "(?:[^"]|"")*")\."(?:[^"]|"")*"(, value "\*\*\* null \*\*\*")$', re.M),
-          r"\1.<column>\2")]
+          r"\1.<column>\2"),
+         # So with two checks that refuse a row: the one made first is named (the DDL compares names).
+         (re.compile(r"^(Operation violates CHECK constraint ).* (on view or table .*)$", re.M), r"\1<check> \2")]
 
 
 def sections(out):
