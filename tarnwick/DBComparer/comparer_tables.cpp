@@ -482,12 +482,20 @@ void TDBComparer::AlterTables() {
         if (mt->ExternalFile != tt->ExternalFile) NotSupported("Table " + q + ": external file");
         if (const std::string engine = EngineAlterText(*mt, *tt); !engine.empty())
             Add(engine, ot::Table, act::Alter, mt->Name);
-        // Computed columns that change go first: they may read columns changed below.
+        // Computed columns that change go first: they may read columns changed below. One that reads
+        // another such column goes before it.
+        std::function<void(const TFldData&)> dropChanged = [&](const TFldData& f) {
+            if (!fieldDropWritten_.insert(&f).second) return;
+            for (const auto& u : f.UsedBy)
+                if (u->RefObject->ObjectKind == ok::Field) {
+                    const auto& c = static_cast<const TFldData&>(*u->RefObject);
+                    if (c.Parent == tt && c.Counterpart && dropField_.count(&c)) dropChanged(c);
+                }
+            SysComputedHeading(f);
+            AddKindText(RunDropColumnText(*tt, f), f, ot::Field, act::Drop);
+        };
         for (const auto& tf : tt->Fields.Items())
-            if (dropField_.count(tf.get()) && tf->Counterpart && !fieldDropWritten_.count(tf.get())) {
-                SysComputedHeading(*tf);
-                AddKindText(RunDropColumnText(*tt, *tf), *tf, ot::Field, act::Drop);
-            }
+            if (dropField_.count(tf.get()) && tf->Counterpart) dropChanged(*tf);
         for (const auto& mf : mt->Fields.Items()) {
             if (mf->IsComputed()) continue;
             if (!mf->Counterpart || dropField_.count(mf->Counterpart)) {
