@@ -174,6 +174,7 @@ void TDBComparer::Prepare() {
     afterViewsMade_.clear();
     restoredSinceConnect_.clear();
     emptiedTriggers_.clear();
+    eventOff_.clear();
     atFunction_.clear();
     triggersEmptied_.clear();
     clearedFor_.clear();
@@ -334,6 +335,7 @@ void TDBComparer::RunPhases() {
             AlterDefaults(*SQLExec, Pointers(M().Other.*list), Pointers(T().Other.*list));
         }
     if (Has(coTrigger)) DropEventTriggers();
+    else if (EmptyEventTriggers()) SQLExec->AddConnect();
     if (ActsOnConstraints()) DropChangedConstraints();
     CreateCollations();
     if (Has(coDomain)) {
@@ -420,6 +422,7 @@ void TDBComparer::RunPhases() {
         CreateTriggers();
         AlterTriggers();
     }
+    RestoreEventTriggers();
     if (Has(coGenerator)) {
         AlterGenerators();
         DescribeKept(M().Generators);

@@ -259,7 +259,11 @@ private:
     // made (afterViews_); what reads it (views, computed columns) waits for it in turn.
     std::vector<const TDbObj*> TypingViews(const TDbObj& o);  // master views its TYPE OF COLUMNs name
     bool TypedByView(const TDbObj& o);
-    std::set<const TDbObj*> ProceduresUnderTypingViews(const TDbObj& o);  // what its typing views read
+    std::set<const TDbObj*> ProceduresUnderTypingViews(const TDbObj& o);  // what its typing views read (packages too)
+    std::set<const TDbObj*> BodiesUnderTypingViews(const TDbObj& o);  // packages among them whose bodies the run writes
+    // A master routine that stays but is written again after such a body, from a new attachment:
+    // Firebird leaves its parameter on the output's old domain.
+    bool Retyped(const TDbObj& m);
     bool TypingViewsStand(const TDbObj& o);
     // r is made later in the run: a held routine, a computed column still to add, a view still to create.
     bool NotMadeYet(const TDbObj* r) const;
@@ -317,6 +321,12 @@ private:
     void DeclareFunctions();
     void EmptyProcedures();
     void DropEventTriggers();
+    // Database and DDL triggers whose calls reach, however deep, a package the script leaves without a
+    // body for a while: emptied before anything changes (in DropEventTriggers), their bodies back
+    // with the triggers' phase (or as the target had them where triggers are left out).
+    std::set<const TDbObj*> eventOff_;
+    bool EmptyEventTriggers();  // true when it emptied one
+    void RestoreEventTriggers();
     void DropTriggers();
     void DropIndices();
     void DropViews();

@@ -36,7 +36,7 @@ void TDBComparer::PlanProceduresUnderViews() {
     if (!Has(coProcedure) || !Has(coView) || T().DatabaseType != TDatabaseType::dbInterBase) return;
     for (const auto& [k, p] : M().Procedures) {
         TDbObj* tp = p->Counterpart;
-        if (!tp || Gone(tp) || (Same(p.get()) && !newHeader_.count(tp) && !Emptied(tp))) continue;
+        if (!tp || Gone(tp) || (Same(p.get()) && !newHeader_.count(tp) && !Emptied(tp) && !Retyped(*p))) continue;
         for (TDbObj* v : ViewUsers(*tp))
             if (!ViewUsers(*v).empty()) {
                 underViews_.insert(tp);
@@ -58,7 +58,7 @@ void TDBComparer::PlanBodiesFirst() {
     for (const auto& [k, p] : M().Procedures) {
         if (!Writes(p.get(), coProcedure)) continue;
         const TDbObj* tp = p->Counterpart;
-        if (tp && !Gone(tp) && ((Same(p.get()) && !newHeader_.count(tp) && !Emptied(tp)) || underViews_.count(tp)))
+        if (tp && !Gone(tp) && ((Same(p.get()) && !newHeader_.count(tp) && !Emptied(tp) && !Retyped(*p)) || underViews_.count(tp)))
             continue;
         for (TDbObj* v : ViewUsers(*p))
             if (ToCreate(v) && !ViewUsers(*v).empty()) bodyFirst_.insert(p.get());

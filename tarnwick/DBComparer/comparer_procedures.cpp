@@ -173,7 +173,7 @@ void TDBComparer::AlterProcedures() {
         for (const auto& [k, p] : M().Procedures) {
             const TDbObj* t = p->Counterpart;
             if (((t && underViews_.count(t)) || bodyFirst_.count(p.get())) != underViews) continue;
-            if (t && !Emptied(t) && !newHeader_.count(t) && Same(p.get())) continue;
+            if (t && !Emptied(t) && !newHeader_.count(t) && Same(p.get()) && !Retyped(*p)) continue;
             // Left out but for what was emptied and what new objects read.
             if (!Has(coProcedure) && !(t && Emptied(t)) && !Prerequisite(p.get())) continue;
             if (CreatedWhole(*p)) continue;

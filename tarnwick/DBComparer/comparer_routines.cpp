@@ -142,6 +142,7 @@ void TDBComparer::CreateRoutines() {
             if (!create && !newHeader_.count(p->Counterpart)) continue;
             if (TypedByView(*p)) {
                 afterViews_.insert(p.get());
+                for (const TDbObj* b : BodiesUnderTypingViews(*p)) bodiesForViews_.insert(b);
                 continue;
             }
             banner();
@@ -157,7 +158,7 @@ void TDBComparer::AlterRoutines() {
         for (const auto& [k, f] : M().PsqlFunctions) {
             if (!Writes(f.get(), coFunction)) continue;
             const TDbObj* t = ToCreate(f.get()) ? nullptr : f->Counterpart;
-            if (t && !Emptied(t) && !newHeader_.count(t) && Same(f.get())) continue;
+            if (t && !Emptied(t) && !newHeader_.count(t) && Same(f.get()) && !Retyped(*f)) continue;
             banner();
             ConnectForTypedRoutine(*f);
             Comment(t && !Emptied(t) && !newHeader_.count(t) ? "/* Alter (" + f->Name + ") */"

@@ -9,7 +9,67 @@ namespace tarnwick::dbc {
 namespace {
 // A database or DDL trigger fires on the script's own statements and commits.
 bool FiresOnEvents(const TTrgData& tr) { return !tr.DBEvent.empty() || !tr.DdlEvent.empty(); }
+
+// Calls are followed in the target and in the master both: a kept routine takes its master body
+// during the run.
+bool Reaches(const TDbObj& o, const std::set<const TDbObj*>& going, std::set<const TDbObj*>& seen) {
+    if (!seen.insert(&o).second) return false;
+    if (o.Counterpart && Reaches(*o.Counterpart, going, seen)) return true;
+    for (const auto& d : o.DependsOn) {
+        const TDbObj* r = d->RefObject;
+        if (r && r->ObjectKind == ok::Field) r = static_cast<const TFldData*>(r)->Parent;
+        if (!r || r == &o) continue;
+        if (going.count(r)) return true;
+        if ((r->ObjectKind == ok::Procedure || r->ObjectKind == ok::PsqlFunction || r->ObjectKind == ok::Package ||
+             r->ObjectKind == ok::View) &&
+            Reaches(*r, going, seen))
+            return true;
+    }
+    return false;
+}
 }  // namespace
+
+bool TDBComparer::EmptyEventTriggers() {
+    // Such a trigger fires on the script's own statements and connections, and fails them once a
+    // package it calls has no body ("Cannot execute procedure ... of the unimplemented package").
+    if (!Firebird()) return false;
+    // Packages without a body for a while: dropped, given a new header or none, or new (the header
+    // comes before the body).
+    std::set<const TDbObj*> going;
+    for (const auto& [k, p] : T().Packages) {
+        const auto* m = static_cast<const TFbPkgData*>(p->Counterpart);
+        if (Gone(p.get()) || newHeader_.count(p.get()) ||
+            (m && m->Source.empty() && !p->Source.empty() && Writes(m, coPackage))) {
+            going.insert(p.get());
+            if (m) going.insert(m);
+        }
+    }
+    for (const auto& [k, p] : M().Packages)
+        if (ToCreate(p.get()) && !p->Source.empty() && Writes(p.get(), coPackage)) going.insert(p.get());
+    if (going.empty()) return false;
+    for (const auto& [k, tr] : T().Triggers) {
+        std::set<const TDbObj*> seen;
+        if (Gone(tr.get()) || !FiresOnEvents(*tr) || !tr->Active || !Reaches(*tr, going, seen)) continue;
+        eventOff_.insert(tr.get());
+        emptiedTriggers_.insert(tr.get());
+        triggersEmptied_.insert(tr.get());
+        Comment("/* Empty trigger body while a package it calls has no body */");
+        Add(EmptyTriggerText(*tr), ot::Trigger, act::Alter, tr->Name, StmtKind::Trigger);
+    }
+    return !eventOff_.empty();
+}
+
+void TDBComparer::RestoreEventTriggers() {
+    // Where triggers are compared, the triggers' phase gives them the master's bodies.
+    if (Has(coTrigger)) return;
+    for (const TDbObj* o : eventOff_) {
+        const auto& tr = static_cast<const TTrgData&>(*o);
+        std::string text = RunAlterTriggerText(tr);
+        if (!IsFirebird2x(TargetServer(T())))
+            text = "ALTER TRIGGER " + tr.GetQuotedName() + "\n" + (StartsWithAs(tr.Source) ? "" : "AS\n") + tr.Source;
+        Add(text, ot::Trigger, act::Alter, tr.Name, StmtKind::Trigger);
+    }
+}
 
 void TDBComparer::DropEventTriggers() {
     Banner banner(*this, "/* Drop Trigger... */");
@@ -22,7 +82,8 @@ void TDBComparer::DropEventTriggers() {
         }
     // A DDL trigger fires on its own drop: the routines and views it ran stay in use in this
     // attachment ("object ... is in use" at their drop) until it ends.
-    if (banner.Written() && Firebird()) SQLExec->AddConnect();
+    const bool emptied = EmptyEventTriggers();
+    if ((banner.Written() || emptied) && Firebird()) SQLExec->AddConnect();
 }
 
 void TDBComparer::DropTriggers() {
@@ -59,7 +120,8 @@ void TDBComparer::AlterTriggers() {
             continue;
         }
         // A trigger emptied in this script gets its body again, changed or not.
-        const bool emptied = !ToCreate(tr.get()) && emptiedTriggers_.count(tr->Counterpart);
+        const bool emptied = !ToCreate(tr.get()) && emptiedTriggers_.count(tr->Counterpart) &&
+                             (Has(coTrigger) || !eventOff_.count(tr->Counterpart));
         const bool changed = Has(coTrigger) && !ToCreate(tr.get()) &&
                              (!Same(tr.get()) ||
                               OtherTriggerOptionsChanged(*tr, static_cast<const TTrgData&>(*tr->Counterpart)));

@@ -92,7 +92,7 @@ std::set<const TDbObj*> TDBComparer::ProceduresUnderTypingViews(const TDbObj& o)
         for (const TDbObj* r : used) {
             if (r && r->ObjectKind == ok::Field) r = static_cast<const TFldData*>(r)->Parent;
             if (!r || r == &o) continue;
-            if (r->ObjectKind == ok::Procedure) procedures.insert(r);
+            if (r->ObjectKind == ok::Procedure || r->ObjectKind == ok::Package) procedures.insert(r);
             else if (r->ObjectKind == ok::View) views.push_back(r);
         }
     }
@@ -104,7 +104,28 @@ bool TDBComparer::TypedByView(const TDbObj& o) {
     // are made all the same where a new object reads them.
     for (const TDbObj* v : TypingViews(o))
         if (Makes(v, coView)) return true;
-    return false;
+    return !BodiesUnderTypingViews(o).empty();
+}
+
+std::set<const TDbObj*> TDBComparer::BodiesUnderTypingViews(const TDbObj& o) {
+    // Writing a package body makes its procedures' outputs anew: a routine typed by a view over one
+    // of them that stands by then keeps the old output's domain, which no longer exists. Such a
+    // routine waits for the body (written in the view phase).
+    std::set<const TDbObj*> bodies;
+    if (!Firebird() || !Has(coPackage) || !Acts(coView)) return bodies;
+    for (const TDbObj* r : ProceduresUnderTypingViews(o))
+        if (r->ObjectKind == ok::Package && !r->Source.empty() && Writes(r, coPackage) &&
+            PackageBodyChanges(static_cast<const TFbPkgData&>(*r)))
+            bodies.insert(r);
+    return bodies;
+}
+
+bool TDBComparer::Retyped(const TDbObj& m) {
+    const TDbObj* t = m.Counterpart;
+    if (!t || ToCreate(&m) || Gone(t)) return false;
+    const TCmpObjType kind = m.ObjectKind == ok::Procedure ? coProcedure : coFunction;
+    if ((m.ObjectKind != ok::Procedure && m.ObjectKind != ok::PsqlFunction) || !Has(kind)) return false;
+    return !BodiesUnderTypingViews(m).empty();
 }
 
 bool TDBComparer::TypingViewsStand(const TDbObj& o) {
@@ -148,6 +169,9 @@ bool TDBComparer::CreateRoutinesAfterViews() {
     std::size_t made = 0;
     auto ready = [&](const TDbObj& o) {
         if (!afterViews_.count(&o) || afterViewsMade_.count(&o) || !TypingViewsStand(o)) return false;
+        for (const TDbObj* b : BodiesUnderTypingViews(o))
+            if (bodiesForViews_.count(b) && !bodiesMade_.count(b)) return false;  // not given up on
+        ConnectForTypedRoutine(o);
         if (afterViewsMade_.empty()) Comment("/* Create routines typed by view columns... */");
         afterViewsMade_.insert(&o);
         ++made;
@@ -178,6 +202,15 @@ void TDBComparer::PlanPackagesUnderViews() {
 }
 
 void TDBComparer::PlanBodiesForViews() {
+    // The bodies that routines typed by views over them wait for.
+    for (const TDbObj* o : afterViews_)
+        for (const TDbObj* b : BodiesUnderTypingViews(*o)) bodiesForViews_.insert(b);
+    for (const auto& [k, p] : M().Procedures)
+        if (Retyped(*p))
+            for (const TDbObj* b : BodiesUnderTypingViews(*p)) bodiesForViews_.insert(b);
+    for (const auto& [k, f] : M().PsqlFunctions)
+        if (Retyped(*f))
+            for (const TDbObj* b : BodiesUnderTypingViews(*f)) bodiesForViews_.insert(b);
     if (!Has(coPackage) || !Has(coView)) return;
     for (const auto& [k, p] : M().Packages) {
         if (p->Source.empty() || !PackageBodyChanges(*p)) continue;
@@ -216,6 +249,7 @@ void TDBComparer::WritePackageBody(const TFbPkgData& m) {
     const bool create = ToCreate(&m);
     Add((create ? "" : "RE") + m.BodyDDL(), ot::Package, create ? act::Create : act::Alter, m.Name, StmtKind::Package);
     bodiesMade_.insert(&m);
+    restoredSinceConnect_.insert(&m);
 }
 
 bool TDBComparer::CreateBodiesForViews() {

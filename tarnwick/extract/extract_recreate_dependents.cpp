@@ -99,6 +99,40 @@ void TpFIBExtract::SwitchOffDdlTriggers(bool off) {
     while (q.Next()) Write((off ? DisabledTrigger(q) : TriggerText(q, "ALTER TRIGGER ", q.Raw(1), true)) + kCRLF + kCRLF);
 }
 
+void TpFIBExtract::AddDdlTriggersOverPackages(const RecreateDependents& d, const std::set<std::string>& held,
+                                              std::vector<std::string>& triggers) {
+    // A DDL trigger fires on the script's own DROP PACKAGE BODY and fails when what it calls, however
+    // deep, reaches such a package ("Cannot execute procedure ... of the unimplemented package"): its
+    // body is switched off with the table triggers.
+    std::set<std::string> reached;
+    for (const auto& p : d.packages) reached.insert("K" + p);
+    for (const auto& p : held) reached.insert("K" + p);
+    if (reached.empty() || !systemTablesReadOnly_) return;
+    std::vector<std::pair<std::string, std::string>> uses;  // (dependent, what it calls)
+    {
+        Query q(*this, "SELECT D.RDB$DEPENDENT_NAME, D.RDB$DEPENDENT_TYPE, D.RDB$DEPENDED_ON_NAME,\r\n"
+                       "D.RDB$DEPENDED_ON_TYPE, D.RDB$PACKAGE_NAME FROM RDB$DEPENDENCIES D\r\n"
+                       "WHERE (D.RDB$DEPENDENT_TYPE IN (2, 5, 15, 19)) AND (D.RDB$DEPENDED_ON_TYPE IN (5, 15, 18, 19))");
+        const auto key = [](std::int64_t type, const std::string& name) {
+            return std::string(type == 2 ? "T" : type == 5 ? "P" : type == 15 ? "F" : "K") + name;
+        };
+        while (q.Next()) {
+            // A packaged routine is its package's body.
+            const std::string on = q.IsNull(4) || q.Str(4).empty() ? key(q.Int(3), q.Str(2)) : "K" + q.Str(4);
+            uses.emplace_back(key(q.Int(1), q.Str(0)), on);
+        }
+    }
+    for (bool more = true; more;) {
+        more = false;
+        for (const auto& [user, on] : uses)
+            if (reached.count(on) && reached.insert(user).second) more = true;
+    }
+    Query q(*this, "select rdb$trigger_name from rdb$triggers where (bin_and(rdb$trigger_type, 24576) = 16384) and "
+                   "(coalesce(rdb$trigger_inactive, 0) = 0)");
+    while (q.Next())
+        if (reached.count("T" + q.Str(0))) AddOnce(triggers, q.Str(0));
+}
+
 void TpFIBExtract::ReconnectAfterEventTriggers() {
     // A DDL trigger that fires on ALTER TRIGGER ran its old body on the script's own switching off,
     // and the attachment keeps that body, with the views it reads, in use until it ends: the views

@@ -248,6 +248,7 @@ void TpFIBExtract::WriteRecreateScript(const std::vector<std::pair<std::string, 
                       std::to_string(procList.size()) + " procedures will be recreated.");
     RecreateDependents others;
     ReadRecreateDependents(others);
+    AddDdlTriggersOverPackages(others, under.packages, tableTriggers);
     CommitRead();
     if (!others.functions.empty() || !others.packages.empty() || !others.computedOff.empty())
         Progress(101, five + std::to_string(others.functions.size()) + " functions, " +

@@ -369,6 +369,9 @@ private:
     void ReadRecreateDependents(RecreateDependents& d);
     void ReadDependentIndex(const std::string& name, RecreateDependents& d);
     void SwitchOffDdlTriggers(bool off);
+    // Active DDL triggers calling, however deep, a package whose body the script drops (held too).
+    void AddDdlTriggersOverPackages(const RecreateDependents& d, const std::set<std::string>& held,
+                                    std::vector<std::string>& triggers);
     void ReconnectAfterEventTriggers();
     // switchedOff: the DDL triggers whose bodies the script has switched off.
     void ReconnectAfterDdlTriggers(const std::vector<std::string>& switchedOff);

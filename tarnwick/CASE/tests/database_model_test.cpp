@@ -208,9 +208,11 @@ TEST(LiteralBytes, EightBitLiteralsOfAnotherSetKeepTheirBytes) {
     const std::string blr = std::string("\x05\x15\x0F\x34\x00\x02\x00\xE4\xE0", 9) +  // 'да' in WIN1251
                             std::string("\x15\x0F\x04\x00\x04\x00\xD0\xBD\xD0\xB5", 10) +  // 'не' in UTF8
                             std::string("\x15\x0F\x34\x01\x02\x00\xEE\x27", 8) +  // 'о''' in WIN1251, a collation
+                            std::string("\x15\x0F\x34\x00\x01\x00x", 7) +  // 'x' in WIN1251
+                            std::string("\x15\x0F\x04\x00\x01\x00y", 7) +  // 'y' in UTF8
                             std::string("\x15\x0F\x34\x00\x09\x00\xE4", 7);  // cut short: no literal
     const std::vector<StoredLiteral> stored = BlrTextLiterals(blr);
-    ASSERT_EQ(stored.size(), 3u);
+    ASSERT_EQ(stored.size(), 5u);
     EXPECT_EQ(stored[2].charset, 52);
     struct Case {
         std::string source;
@@ -218,11 +220,18 @@ TEST(LiteralBytes, EightBitLiteralsOfAnotherSetKeepTheirBytes) {
         bool dialect1;
         std::string kept;
         std::size_t unknown;
+        bool expression = true;
     };
     for (const Case& c : {
              Case{"C <> 'да' AND D = 'не'", 0, false, "C <> _WIN1251 x'E4E0' AND D = 'не'", 0},
              Case{"C <> 'да' /* 'да' */ -- 'да'", 0, false, "C <> _WIN1251 x'E4E0' /* 'да' */ -- 'да'", 0},
-             Case{"'о''' || q'{да}' || 'x'", 0, false, "_WIN1251 x'EE27' || _WIN1251 x'E4E0' || 'x'", 0},
+             Case{"'о''' || q'{да}' || 'z'", 0, false, "_WIN1251 x'EE27' || _WIN1251 x'E4E0' || 'z'", 0},
+             // in a database of set NONE an ASCII literal keeps the 8-bit set it was compiled in
+             Case{"C || 'x' || q'{x}' || 'y'", 0, false, "C || _WIN1251 x'78' || _WIN1251 x'78' || 'y'", 0},
+             Case{"C || 'x'", 52, false, "C || 'x'", 0},
+             Case{"'x'", 0, false, "'x'", 0, false},  // a default
+             Case{"C || _NONE 'x' || N'x' || DATE 'x' || timestamp\n'x'", 0, false,
+                  "C || _NONE 'x' || N'x' || DATE 'x' || timestamp\n'x'", 0},
              // a replay over UTF-8 into a database of a set stores the same letters
              Case{"C <> 'да'", 52, false, "C <> 'да'", 0},
              Case{"C <> 'да'", 4, false, "C <> 'да'", 0},
@@ -233,7 +242,7 @@ TEST(LiteralBytes, EightBitLiteralsOfAnotherSetKeepTheirBytes) {
              Case{"C <> 'где'", 0, false, "C <> 'где'", 1},
              Case{"C <> _UTF8 'где'", 0, false, "C <> _UTF8 'где'", 0},
          }) {
-        const KeptLiterals k = KeepLiteralBytes(c.source, stored, c.databaseSet, c.dialect1);
+        const KeptLiterals k = KeepLiteralBytes(c.source, stored, c.databaseSet, c.dialect1, c.expression);
         EXPECT_EQ(k.text, c.kept) << c.source;
         EXPECT_EQ(k.unknown.size(), c.unknown) << c.source;
     }

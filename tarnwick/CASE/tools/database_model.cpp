@@ -124,10 +124,11 @@ private:
 
     // A source whose literals beyond ASCII keep the bytes the compiled form `blr` holds them in;
     // one whose bytes it does not show is named where the database's set (NONE) cannot tell them.
-    std::string KeepBytes(const std::string& source, const std::string& blr, const std::string& what) {
+    std::string KeepBytes(const std::string& source, const std::string& blr, const std::string& what,
+                          bool expression = true) {
         if (source.empty()) return source;
-        const KeptLiterals kept =
-            KeepLiteralBytes(source, BlrTextLiterals(blr), static_cast<int>(dbCharset_), names_.dialect1);
+        const KeptLiterals kept = KeepLiteralBytes(source, BlrTextLiterals(blr), static_cast<int>(dbCharset_),
+                                                   names_.dialect1, expression);
         if (dbCharset_ == kCharsetNone)
             for (const std::string& literal : kept.unknown)
                 Warn(what + " holds the literal " + literal + " whose bytes the catalog does not show; the script "
@@ -218,7 +219,7 @@ private:
                 d.Collation.clear();
             }
             d.DefaultValue = KeepBytes(After(r.raw(1 + kDefault), "DEFAULT"), r.bytes(1 + kDefaultBlr),
-                                       "the default of domain " + d.Name);
+                                       "the default of domain " + d.Name, false);
             d.Check = KeepBytes(Unparen(After(r.raw(1 + kValidation), "CHECK")), r.bytes(1 + kValidationBlr),
                                 "the check of domain " + d.Name);
             d.NotNull = r.num(1 + kNullFlag) != 0;
@@ -329,7 +330,7 @@ private:
             }
             fld.NotNull = f.num(2) != 0;
             fld.DefaultValue = KeepBytes(After(f.raw(3), "DEFAULT"), f.bytes(kOwnDefaultBlr),
-                                         "the default of column " + t.Name + "." + fld.Name);
+                                         "the default of column " + t.Name + "." + fld.Name, false);
             if (f.num(c + kDimensions) > 0) arrays_.push_back(UpperCase(fld.Name));
         }
     }
@@ -575,7 +576,7 @@ private:
                 if (!collation.empty()) decl += " COLLATE " + collation;
                 if (!Trim(p.raw(kParamSource + 3)).empty())
                     decl += " " + KeepBytes(Trim(p.raw(kParamSource + 3)), p.bytes(kParamSource + 8),
-                                            "parameter " + name + "." + p.text(0));
+                                            "parameter " + name + "." + p.text(0), false);
                 if (!Trim(p.raw(kParamSource + 7)).empty())
                     Warn("parameter " + name + "." + p.text(0) + " has a description; the model has no place for it");
                 // a default that ends in a "--" comment must not swallow the comma or parenthesis after it

@@ -27,8 +27,9 @@ struct KeptLiterals {
 // 8-bit set written as `_SET x'..'`, where a UTF-8 script would give it other bytes: in a database
 // of set NONE (elsewhere a replay's UTF-8 literal reaches the columns as the same letters), or when
 // the literal has an introducer (its UTF-8 text would be read as that set's bytes). In dialect 1 a
-// "..." is a literal too.
+// "..." is a literal too. In an expression (no default) in a database of set NONE an ASCII literal
+// compiled in an 8-bit set keeps that set as well: it meets NONE values' 8-bit bytes as its letters.
 KeptLiterals KeepLiteralBytes(std::string_view source, const std::vector<StoredLiteral>& stored, int databaseSet,
-                              bool dialect1 = false);
+                              bool dialect1 = false, bool expression = true);
 
 }  // namespace tarnwick::model

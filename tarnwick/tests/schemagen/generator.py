@@ -639,6 +639,14 @@ class Gen:
                     return
                 o["package_granted"] = o.get("package_granted") or to_package
                 o["column_granted"] = o.get("column_granted") or bool(cols)
+                # isql-fb -x leaves out a grantee's table-wide UPDATE or REFERENCES (ALL too) where the
+                # same grantee holds it on a column: a schema its script master cannot show.
+                kinds = {"ALL": ("UPDATE", "REFERENCES")}.get(priv, (priv,))
+                mine = {(gname, k, bool(cols)) for k in kinds}
+                other = {(gname, k, not bool(cols)) for k in kinds}
+                if other & o.setdefault("granted", set()):
+                    return
+                o["granted"] |= mine
             on = {"TABLE": "", "VIEW": "", "PROCEDURE": "PROCEDURE ", "FUNCTION": "FUNCTION ", "PACKAGE": "PACKAGE ",
                   "GENERATOR": "GENERATOR ", "EXCEPTION": "EXCEPTION "}[kind]
             opt = r.choice(["", "", " WITH GRANT OPTION"]) if gname.startswith(("USER", "ROLE")) else ""

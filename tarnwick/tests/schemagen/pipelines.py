@@ -135,12 +135,21 @@ def same_ddl(step, a, b, drop=(), la="source", lb="copy", owners=None, one_grant
         raise Failure(step, d)
 
 
+FLOATING = re.compile(r"-?\d+\.\d+(?:e[+-]\d+)?")
+
+
+def float_digits(v):
+    """A FLOAT the comparison widened to DOUBLE PRECISION shows more digits of the same value: a
+    floating value counts by a FLOAT's seven digits."""
+    return "%.6e" % float(v) if FLOATING.fullmatch(v) else v
+
+
 def same_rows(step, a, b, case, columns=None, blobs=True, padded=False):
-    """padded: a CHAR the comparison lengthened pads its kept values further; blanks at the end of a
-    value do not count."""
+    """padded: a CHAR the comparison lengthened pads its kept values further, a FLOAT widened shows
+    more digits; blanks at the end of a value do not count."""
     ra, rb = (rows(db, case.rows_charset(), case.dialect, columns, blobs) for db in (a, b))
     if padded:
-        ra, rb = (["|".join(v.rstrip(" ") for v in l.split("|")) for l in r] for r in (ra, rb))
+        ra, rb = (["|".join(float_digits(v.rstrip(" ")) for v in l.split("|")) for l in r] for r in (ra, rb))
     if ra != rb:
         only_a = [l for l in ra if l not in rb][:2]
         only_b = [l for l in rb if l not in ra][:2]
