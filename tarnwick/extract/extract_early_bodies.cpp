@@ -333,8 +333,13 @@ void TpFIBExtract::DropViewsOverProcedures(const std::vector<std::string>& views
     for (const auto& [procedure, view] : under.procedureReads)
         if (procedureAt.count(procedure) && viewAt.count(view))
             nodes[viewAt[view]].needs.push_back(procedureAt[procedure]);
+    // Firebird refuses the switching off only while a view stands on a view over the procedure:
+    // a view over it that no view reads may go after it (the body may read that view).
+    std::set<std::string> readByViews;
+    for (const auto& [reader, read] : viewPairs)
+        if (reader != read) readByViews.insert(read);
     for (const auto& [view, procedure] : under.viewReads)
-        if (procedureAt.count(procedure) && viewAt.count(view))
+        if (procedureAt.count(procedure) && viewAt.count(view) && readByViews.count(view))
             nodes[procedureAt[procedure]].needs.push_back(viewAt[view]);
     for (const auto& [package, view] : under.packageReads)
         if (packageAt.count(package) && viewAt.count(view)) nodes[viewAt[view]].needs.push_back(packageAt[package]);
