@@ -175,7 +175,7 @@ void MainWindow::buildActions() {
     for (auto [action, bar] : {std::pair<QAction*, QWidget*>{dataBar, dataToolbar_}, {mainBar, mainToolbar_},
                                {statusBarAction_, statusBar()}}) {
         action->setCheckable(true);
-        connect(action, &QAction::toggled, bar, [bar](bool on) { bar->setVisible(on); });
+        connect(action, &QAction::toggled, bar, [w = bar](bool on) { w->setVisible(on); });
     }
     viewMenu->addSeparator();
     auto* filterApply = addCommand(viewMenu, "acViewFilterApply", "Применить фильтр", QKeySequence(Qt::CTRL | Qt::Key_I), {});

@@ -112,6 +112,9 @@ void TDBComparer::Grants() {
             if (leftOut(routine, kind)) return true;
         return false;
     };
+    // Firebird takes a user's grants of a privilege on an object away with that privilege (or its
+    // grant option): the revoked, whose own grants there are written again.
+    std::vector<const TGntData*> revoked;
     for (const auto& [k, g] : T().Grants) {
         if (g->Counterpart || goneWith(*g) || !wanted(*g) || !Compared(*g) || unmatched(*g)) continue;
         // Only the columns that stay are revoked.
@@ -140,7 +143,15 @@ void TDBComparer::Grants() {
         const std::string by = Firebird() ? grantedBy(r) : std::string();
         Add("REVOKE " + head + " FROM " + grantee + (by.empty() ? "" : " GRANTED BY " + g->QuoteName(by)), ot::Grant,
             act::Drop, g->GrantObject);
+        if (g->GranteeKind == gk::User) revoked.push_back(g.get());
     }
+    auto grantorRevoked = [&](const TGntData& g) {
+        for (const TGntData* r : revoked)
+            if (r->GrantObject == g.GrantObject && r->GrantObjectKind == g.GrantObjectKind &&
+                (r->Privileges & g.Privileges) != 0 && UpperCase(r->Grantee) == UpperCase(g.EffectiveGrantor()))
+                return true;
+        return false;
+    };
     Banner banner(*this, "/* Create(Add) Crant */");
     // Grants left out of the comparison: those on (or to) what the script drops and makes again
     // are given back as the target had them.
@@ -176,7 +187,8 @@ void TDBComparer::Grants() {
     };
     for (const auto& [k, g] : M().Grants) {
         const auto* t = static_cast<const TGntData*>(g->Counterpart);
-        if ((t && !goneWith(*t) && droppedColumns(*t).empty()) || !wanted(*g) || !Compared(*g) || unmatched(*g))
+        if ((t && !goneWith(*t) && droppedColumns(*t).empty() && !grantorRevoked(*g)) || !wanted(*g) ||
+            !Compared(*g) || unmatched(*g))
             continue;
         if (!t && withOption(*g)) continue;
         if (const std::string note = UngrantableNote(*g, false); !note.empty()) NotSupported(note);

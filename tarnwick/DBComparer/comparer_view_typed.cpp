@@ -212,7 +212,8 @@ void TDBComparer::PlanBodiesForViews() {
         if (Retyped(*f))
             for (const TDbObj* b : BodiesUnderTypingViews(*f)) bodiesForViews_.insert(b);
     if (!Has(coPackage) || !Has(coView)) return;
-    for (const auto& [k, p] : M().Packages) {
+    for (const auto& entry : M().Packages) {
+        const auto& p = entry.second;  // clang before 16 captures no structured binding
         if (p->Source.empty() || !PackageBodyChanges(*p)) continue;
         const auto direct = [&](const TDbObj& v) {
             bool reads = false;

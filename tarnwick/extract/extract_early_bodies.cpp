@@ -138,12 +138,16 @@ std::vector<TpFIBExtract::ViewStep> TpFIBExtract::ViewsAndEarlyBodies(
         CommitRead();
         return plain;
     }
-    std::set<std::string> computedLater;   // tables whose computed columns are made after the views
-    for (const auto& c : pendingComputed_) computedLater.insert(c.table);
+    std::set<std::string> computedLater, lateKeys;   // tables whose computed columns are made after the views
+    for (const auto& c : pendingComputed_) {
+        computedLater.insert(c.table);
+        lateKeys.insert(c.key);
+    }
     {
         // A package's header counts only when it waits for the views (TYPE OF COLUMN of a view column):
         // it is then altered to its real text just before the body.
-        Query q(*this, "select rdb$dependent_name, rdb$depended_on_name, rdb$depended_on_type, rdb$dependent_type\r\n"
+        Query q(*this, "select rdb$dependent_name, rdb$depended_on_name, rdb$depended_on_type, rdb$dependent_type,\r\n"
+                       "rdb$field_name\r\n"
                        "from rdb$dependencies\r\n"
                        "where ((rdb$dependent_type = 5) and (rdb$package_name is null)) or (rdb$dependent_type in (18, 19))");
         while (q.Next()) {
@@ -155,7 +159,11 @@ std::vector<TpFIBExtract::ViewStep> TpFIBExtract::ViewsAndEarlyBodies(
             const std::int64_t type = q.Int(2);
             Early& e = it->second;
             // The recreate script drops nothing such a body could use before it is back.
-            if (recreateMode_ || (WrittenBeforeViews(type) && !computedLater.count(used))) {
+            // Only the late columns themselves wait: another column of the table (a TYPE OF COLUMN)
+            // stands from the start.
+            const bool late = computedLater.count(used) &&
+                              (q.IsNull(4) || lateKeys.count(ComputedKey(used, q.Str(4))));
+            if (recreateMode_ || (WrittenBeforeViews(type) && !late)) {
                 if (position.count(used)) e.after.insert(used);
             } else if (type == 10) {
                 e.indices.insert(used);

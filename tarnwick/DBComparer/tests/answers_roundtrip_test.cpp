@@ -197,7 +197,7 @@ TEST(AnswersRoundTrip, NewObjectsMakeWhatTheyReadOfKindsLeftOut) {
         Case c{what, master, target};
         c.rows = {{"T", 2}};
         c.answers = {"SELECT * FROM V", "SELECT * FROM PV", "SELECT * FROM P"};
-        c.options = [kind](TDBComparer& cmp) { cmp.CompareObjects &= ~(1u << kind); };
+        c.options = [k = kind](TDBComparer& cmp) { cmp.CompareObjects &= ~(1u << k); };
         if (kind == coProcedure) {
             // PV reads the view only, which stays: it is left out as asked.
             c.answers.erase(c.answers.begin() + 1);
@@ -244,8 +244,8 @@ TEST(AnswersRoundTrip, WhatThePlanDropsIsMadeAgainUnderEveryOmitOption) {
         Case c{what, ComputedSide("X + 2"), ComputedSide("X + 1")};
         c.rows = {{"T", 1}};
         c.answers = {"SELECT * FROM V", "SELECT * FROM P", "SELECT C, C + 0 FROM T"};
-        c.options = [kinds](TDBComparer& cmp) {
-            for (const TCmpObjType k : kinds) cmp.CompareObjects &= ~(1u << k);
+        c.options = [left = kinds](TDBComparer& cmp) {
+            for (const TCmpObjType k : left) cmp.CompareObjects &= ~(1u << k);
         };
         cases.push_back(std::move(c));
     }

@@ -278,8 +278,10 @@ def change_object(o, r, dialect, schema):
             if subs:
                 retext(o, r.choice(subs))
                 return True
-        # A body statement more (a procedure's last parts are its body).
-        o.parts.append(Part(r.choice(["N = N + 1; /* changed */", "S2 = 'изменено';", "IF (N > 1) THEN N = 0;"])))
+        # A body statement more (a procedure's last parts are its body); none that can overflow (N may
+        # hold a generator's value, and a connect trigger may run the body).
+        o.parts.append(Part(r.choice(["N = COALESCE(N, 0); /* changed */", "S2 = 'изменено';",
+                                      "IF (N > 1) THEN N = 0;"])))
         return True
     if o.kind == "package":
         return change_package(o, r, schema, dialect)

@@ -228,7 +228,8 @@ def extraction(runner, case, folder, rnd, options=DEFAULT_OPTIONS):
             same_rows("extraction [%s] replayed by %s" % (options, tool), src, replay, case, columns=row_columns,
                       blobs="ExtractBLOBs" in options)
             if case.asks("answers") and row_columns is None and ("ExtractBLOBs" in options or not has_blobs(src)):
-                same_answers("extraction [%s] replayed by %s" % (options, tool), src, replay, case.dialect)
+                same_answers("extraction [%s] replayed by %s" % (options, tool), src, replay, case.dialect,
+                             literal_sets=case.db_charset == "NONE" and replay_charset != case.build_charset)
 
 
 DESCRIBE_STATEMENT = r"(^|\n)DESCRIBE [^\n]*(\r?\n[^\n]*?)*?;(?=\r?\n|$)"
@@ -349,7 +350,8 @@ def compare_round(runner, case, folder, master, target, kind, step, itself=False
             not omitted_kinds(options) and not loosely_omitted(options):
         # The target holds the master's schema: with the master's rows it answers as the master.
         fill(case, folder, target)
-        same_answers(step + ": the target with the master's rows", expect, target, dialect, "master", "target")
+        same_answers(step + ": the target with the master's rows", expect, target, dialect, "master", "target",
+                     literal_sets=case.db_charset == "NONE")
     return True
 
 
@@ -520,7 +522,7 @@ def changed_pipeline(kind):
                 t_rows = rows_for(row_statements(t_case.script), column_sets(oracle), added, case.dialect)
                 fill(t_case, folder, oracle, t_rows)
                 same_answers(step + ": the target as the master's schema with the target's rows", oracle, target,
-                             case.dialect, "master's schema", "target")
+                             case.dialect, "master's schema", "target", literal_sets=case.db_charset == "NONE")
             for f in os.listdir(folder):
                 if f.endswith(".fdb"):
                     os.remove(os.path.join(folder, f))
@@ -542,9 +544,13 @@ def events_sorted(statement):
 CODECS = {"WIN1251": "cp1251", "WIN1252": "cp1252", "UTF8": "utf-8"}
 
 
-def hex_as_text(statement):
+def hex_as_text(statement, dialect=3):
     """A literal a model keeps in the bytes an 8-bit client gave it (`_WIN1251 x'E4E0'`) as the
-    letters the source's text shows ('да')."""
+    letters the source's text shows ('да'); in dialect 1 (whose names are never quoted) a "..."
+    literal as a '...' one."""
+    if dialect == 1:
+        statement = re.sub(r'"((?:[^"]|"")*)"', lambda m: "'" + m.group(1).replace('""', '"').replace("'", "''") + "'",
+                           statement)
     def letters(m):
         try:
             return "'" + bytes.fromhex(m.group(2)).decode(CODECS[m.group(1)]).replace("'", "''") + "'"
@@ -590,7 +596,8 @@ def model(runner, case, folder, rnd):
         # isql-fb replays none of them.
         drop = ("GRANT", "ALTER SEQUENCE", "ALTER GENERATOR", "SET GENERATOR") + (
             () if options & 2 and tool == "tarnwick-run" and case.asks("model_descriptions") else ("COMMENT ON",))
-        a, b = ({events_sorted(hex_as_text(s)) for s in ddl(db) if not s.startswith(drop)} for db in (src, fresh))
+        a, b = ({events_sorted(hex_as_text(s, case.dialect)) for s in ddl(db) if not s.startswith(drop)}
+                for db in (src, fresh))
         differ = [s for s in a ^ b if not any(n in s for n in lost)]
         if differ:
             raise Failure(step + ": isql-fb -x equal but for what model_from_db named",
@@ -629,7 +636,8 @@ def recreate(runner, case, folder, rnd):
         diff = [k for k in before if before[k] != after.get(k)]
         raise Failure("recreate script of %s: every view and procedure answers as before" % v, diff[:3])
     if kept:
-        same_answers("recreate script of %s" % v, kept, src, case.dialect, "before", "after")
+        same_answers("recreate script of %s" % v, kept, src, case.dialect, "before", "after",
+                     literal_sets=case.db_charset == "NONE")
 
 
 def view_names(db):
