@@ -60,8 +60,12 @@ void TDBComparer::PlanBodiesFirst() {
         const TDbObj* tp = p->Counterpart;
         if (tp && !Gone(tp) && ((Same(p.get()) && !newHeader_.count(tp) && !Emptied(tp) && !Retyped(*p)) || underViews_.count(tp)))
             continue;
-        for (TDbObj* v : ViewUsers(*p))
-            if (ToCreate(v) && !ViewUsers(*v).empty()) bodyFirst_.insert(p.get());
+        // A new view over a view over it, whether that view is new or stays.
+        for (TDbObj* v : ViewUsers(*p)) {
+            const std::vector<TDbObj*> over = ViewUsers(*v);
+            if ((ToCreate(v) && !over.empty()) || std::any_of(over.begin(), over.end(), [&](TDbObj* w) { return ToCreate(w); }))
+                bodyFirst_.insert(p.get());
+        }
     }
 }
 
