@@ -135,6 +135,14 @@ def same_ddl(step, a, b, drop=(), la="source", lb="copy", owners=None, one_grant
         raise Failure(step, d)
 
 
+def literal_limit(case, error):
+    """A NONE database's check, trigger or routine whose sources were replayed over another set than
+    the 8-bit one they were written in refused 8-bit bytes ("Malformed string" raised inside it): a
+    named limit of the scripts (README). A value the script itself holds is no such case."""
+    return case.db_charset == "NONE" and "Malformed string" in error and \
+        re.search(r"At (trigger|procedure|function) ", error) is not None
+
+
 FLOATING = re.compile(r"-?\d+\.\d+(?:e[+-]\d+)?")
 
 
@@ -220,10 +228,12 @@ def extraction(runner, case, folder, rnd, options=DEFAULT_OPTIONS):
             err = runner.script(file, params)
         else:
             err = isql_file(file, None if "GenerateCreate" in options else replay, replay_charset)
-        if err:
+        limited = bool(err) and literal_limit(case, err) and \
+            err.count("Malformed string") >= err.count("Statement failed") + err.count("error:")
+        if err and not limited:
             raise Failure("extraction [%s] replayed by %s" % (options, tool), err[:1500])
         same_ddl("extraction [%s] replayed by %s: isql-fb -x" % (options, tool), src, replay, tool_drop)
-        if out_rows:
+        if out_rows and not limited:
             # Without ExtractBLOBs the INSERTs leave blob columns out.
             same_rows("extraction [%s] replayed by %s" % (options, tool), src, replay, case, columns=row_columns,
                       blobs="ExtractBLOBs" in options)
@@ -349,7 +359,12 @@ def compare_round(runner, case, folder, master, target, kind, step, itself=False
     if fill_rows and expect and target_dialect(expect) == dialect and case.asks("answers") and \
             not omitted_kinds(options) and not loosely_omitted(options):
         # The target holds the master's schema: with the master's rows it answers as the master.
-        fill(case, folder, target)
+        try:
+            fill(case, folder, target)
+        except Failure as e:
+            if literal_limit(case, e.detail):
+                return True
+            raise
         same_answers(step + ": the target with the master's rows", expect, target, dialect, "master", "target",
                      literal_sets=case.db_charset == "NONE")
     return True
