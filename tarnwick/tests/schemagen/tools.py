@@ -103,11 +103,13 @@ def first_difference(a, b, label_a="source", label_b="copy"):
     return "\n".join(l[:600] for l in lines)
 
 
+# A text blob is read as a blob: several long ones passed the longest string Firebird concatenates.
 ROWS_SQL = """SET TERM ^ ;
 EXECUTE BLOCK RETURNS (L BLOB SUB_TYPE TEXT CHARACTER SET %s) AS
 DECLARE T VARCHAR(63) CHARACTER SET UTF8;
 DECLARE C VARCHAR(63) CHARACTER SET UTF8;
 DECLARE BIN SMALLINT;
+DECLARE TY SMALLINT;
 DECLARE SEL VARCHAR(8000) CHARACTER SET UTF8;
 DECLARE Q VARCHAR(1) = '%s';
 BEGIN
@@ -117,13 +119,14 @@ BEGIN
   BEGIN
     SEL = '';
     FOR SELECT TRIM(RF.RDB$FIELD_NAME), IIF((F.RDB$FIELD_TYPE = 261 AND F.RDB$FIELD_SUB_TYPE <> 1) OR
-        F.RDB$CHARACTER_SET_ID = 1, 1, 0) FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F
+        F.RDB$CHARACTER_SET_ID = 1, 1, 0), F.RDB$FIELD_TYPE FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F
         ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE
         WHERE RF.RDB$RELATION_NAME = :T AND F.RDB$COMPUTED_BLR IS NULL AND F.RDB$DIMENSIONS IS NULL
         %s
-        ORDER BY %s INTO :C, :BIN DO
+        ORDER BY %s INTO :C, :BIN, :TY DO
       SEL = SEL || IIF(SEL = '', '', ' || ''|'' || ') || 'COALESCE(CAST(' || IIF(BIN = 1, 'HASH(', '') || Q ||
-            REPLACE(C, '"', '""') || Q || IIF(BIN = 1, ')', '') || ' AS VARCHAR(8000)), ''<null>'')';
+            REPLACE(C, '"', '""') || Q || IIF(BIN = 1, ')', '') ||
+            IIF(BIN = 0 AND TY = 261, ' AS BLOB SUB_TYPE TEXT)', ' AS VARCHAR(8000))') || ', ''<null>'')';
     IF (SEL <> '') THEN
       FOR EXECUTE STATEMENT 'SELECT ''' || REPLACE(T, '''', '''''') || ': '' || ' || SEL || ' FROM ' || Q ||
           REPLACE(T, '"', '""') || Q || ' ORDER BY 1' INTO :L DO SUSPEND;
