@@ -273,6 +273,7 @@ void TDBComparer::PlanPrerequisites() {
     from(m.Domains, coDomain);
     from(m.PsqlFunctions, coFunction);
     from(m.Packages, coPackage);
+    from(m.Indices, coIndex);  // an expression index may call a function of a kind left out
     // A constraint reads what it references only on a table the target is to hold; a table of a
     // kind left out holds that once a new object reads it.
     std::set<const TDbObj*> walked;
