@@ -125,7 +125,17 @@ bool TDBComparer::Retyped(const TDbObj& m) {
     if (!t || ToCreate(&m) || Gone(t)) return false;
     const TCmpObjType kind = m.ObjectKind == ok::Procedure ? coProcedure : coFunction;
     if ((m.ObjectKind != ok::Procedure && m.ObjectKind != ok::PsqlFunction) || !Has(kind)) return false;
-    return !BodiesUnderTypingViews(m).empty();
+    if (!BodiesUnderTypingViews(m).empty()) return true;
+    // ALTER PROCEDURE makes a procedure's outputs anew too: one under its typing views that the run
+    // writes again.
+    if (!Firebird() || !Has(coProcedure)) return false;
+    for (const TDbObj* r : ProceduresUnderTypingViews(m)) {
+        const TDbObj* tr = r->Counterpart;
+        if (r->ObjectKind == ok::Procedure && r != &m && tr && !ToCreate(r) && !Gone(tr) &&
+            (Emptied(tr) || newHeader_.count(tr) || !Same(r)))
+            return true;
+    }
+    return false;
 }
 
 bool TDBComparer::TypingViewsStand(const TDbObj& o) {
@@ -211,7 +221,7 @@ void TDBComparer::PlanBodiesForViews() {
     for (const auto& [k, f] : M().PsqlFunctions)
         if (Retyped(*f))
             for (const TDbObj* b : BodiesUnderTypingViews(*f)) bodiesForViews_.insert(b);
-    if (!Has(coPackage) || !Has(coView)) return;
+    if (!Has(coPackage) || !Acts(coView)) return;
     for (const auto& entry : M().Packages) {
         const auto& p = entry.second;  // clang before 16 captures no structured binding
         if (p->Source.empty() || !PackageBodyChanges(*p)) continue;

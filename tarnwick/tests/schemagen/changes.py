@@ -149,7 +149,7 @@ def change_column(o, r, dialect, schema):
         for p in cols:
             # Only a NOT NULL without a name: no DDL names one added to a column that stands, so the
             # copy as a target could not be given the original's name back (a designed refusal).
-            m = re.search(r"( CONSTRAINT \S+)? NOT NULL", p.text)
+            m = re.search(r'( CONSTRAINT (?:"(?:[^"]|"")*"|\S+))? NOT NULL', p.text)
             if m and not m.group(1) and " IDENTITY" not in p.text:
                 p.text = p.text[:m.start()] + p.text[m.end():]
                 p.copy_keeps = False
