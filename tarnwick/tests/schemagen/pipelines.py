@@ -152,12 +152,18 @@ def float_digits(v):
     return "%.6e" % float(v) if FLOATING.fullmatch(v) else v
 
 
+def padded_line(line):
+    # 'TABLE: a|b|...': the table's name is no value, the first value follows it.
+    table, sep, values = line.partition(": ")
+    return table + sep + "|".join(float_digits(v.rstrip(" ")) for v in values.split("|"))
+
+
 def same_rows(step, a, b, case, columns=None, blobs=True, padded=False):
     """padded: a CHAR the comparison lengthened pads its kept values further, a FLOAT widened shows
     more digits; blanks at the end of a value do not count."""
     ra, rb = (rows(db, case.rows_charset(), case.dialect, columns, blobs) for db in (a, b))
     if padded:
-        ra, rb = (["|".join(float_digits(v.rstrip(" ")) for v in l.split("|")) for l in r] for r in (ra, rb))
+        ra, rb = ([padded_line(l) for l in r] for r in (ra, rb))
     if ra != rb:
         only_a = [l for l in ra if l not in rb][:2]
         only_b = [l for l in rb if l not in ra][:2]
