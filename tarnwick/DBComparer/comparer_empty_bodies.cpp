@@ -119,7 +119,7 @@ void TDBComparer::AlterCreatedTrigger(const TTrgData& tr) {
     std::string text = RunAlterTriggerText(tr);
     // No CREATE OR ALTER before Firebird 2.
     if (!IsFirebird2x(IBServerOptions.SQLServerVersion))
-        text = "ALTER TRIGGER " + tr.GetQuotedName() + "\n" + (StartsWithAs(tr.Source) ? "" : "AS\n") + tr.Source;
+        text = RunAlterTriggerBodyText(tr);
     Add(text, ot::Trigger, act::Alter, tr.Name, StmtKind::Trigger);
     Describe(&tr);
 }

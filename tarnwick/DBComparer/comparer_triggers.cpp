@@ -66,7 +66,7 @@ void TDBComparer::RestoreEventTriggers() {
         const auto& tr = static_cast<const TTrgData&>(*o);
         std::string text = RunAlterTriggerText(tr);
         if (!IsFirebird2x(TargetServer(T())))
-            text = "ALTER TRIGGER " + tr.GetQuotedName() + "\n" + (StartsWithAs(tr.Source) ? "" : "AS\n") + tr.Source;
+            text = RunAlterTriggerBodyText(tr);
         Add(text, ot::Trigger, act::Alter, tr.Name, StmtKind::Trigger);
     }
 }
@@ -142,8 +142,7 @@ void TDBComparer::AlterTriggers() {
                 const bool sameHeader = m.substr(0, m.size() - tr->Source.size()) ==
                                         t.substr(0, t.size() - tr->Counterpart->Source.size());
                 text = sameHeader && TargetServer(T()) >= st_InterBase_6x
-                           ? "ALTER TRIGGER " + tr->GetQuotedName() + "\n" +
-                                 (StartsWithAs(tr->Source) ? "" : "AS\n") + tr->Source
+                           ? RunAlterTriggerBodyText(*tr)
                            : std::string();
             }
             if (text.empty()) {

@@ -178,6 +178,10 @@ std::string RunAlterTriggerText(const TTrgData& t) {
     }
 }
 
+std::string RunAlterTriggerBodyText(const TTrgData& t) {
+    return "ALTER TRIGGER " + t.GetQuotedName() + "\n" + (StartsWithAs(t.Source) ? "" : "AS\n") + t.Source;
+}
+
 std::string RunIndexActivityText(const TIdxData& i, bool active) {
     if (!Firebird(i)) return {};
     return "ALTER INDEX " + i.GetQuotedName() + (active ? " ACTIVE" : " INACTIVE");

@@ -32,6 +32,8 @@ std::string RunAlterProcedureText(const TPrcData& proc);
 bool OtherTriggerOptionsChanged(const TTrgData& master, const TTrgData& target);
 // A changed trigger in one statement, where the kind has such a statement.
 std::string RunAlterTriggerText(const TTrgData& trigger);
+// ALTER TRIGGER with the new body only: the form before CREATE OR ALTER (InterBase 6 on).
+std::string RunAlterTriggerBodyText(const TTrgData& trigger);
 std::string RunIndexActivityText(const TIdxData& index, bool active);
 // ALTER TABLE ... ADD / DROP of a column of table t.
 std::string RunAddColumnText(const TTblData& t, const TFldData& f, const std::string& firebirdDefinition);
