@@ -174,23 +174,11 @@ void TDBComparer::Grants() {
                 banner();
                 Add(text, ot::Grant, act::Create, g->GrantObject);
             }
-    // Firebird keeps one right a grantor gives: a plain grant beside the same WITH GRANT OPTION from
-    // the same grantor is that one (a script master names no grantor, so two may become one).
-    auto withOption = [&](const TGntData& g) {
-        if (!Firebird() || g.GrantOption) return false;
-        for (const auto& [k, o] : M().Grants)
-            if (o->GrantOption && o->GrantObject == g.GrantObject && o->GrantObjectKind == g.GrantObjectKind &&
-                o->Grantee == g.Grantee && o->GranteeKind == g.GranteeKind && o->Columns == g.Columns &&
-                (o->Privileges & g.Privileges) == g.Privileges && grantedBy(*o) == grantedBy(g))
-                return true;
-        return false;
-    };
     for (const auto& [k, g] : M().Grants) {
         const auto* t = static_cast<const TGntData*>(g->Counterpart);
         if ((t && !goneWith(*t) && droppedColumns(*t).empty() && !grantorRevoked(*g)) || !wanted(*g) ||
             !Compared(*g) || unmatched(*g))
             continue;
-        if (!t && withOption(*g)) continue;
         if (const std::string note = UngrantableNote(*g, false); !note.empty()) NotSupported(note);
         if (const std::string text = Firebird() ? g->FirebirdText(grantedBy(*g)) : GrantableText(*g); !text.empty()) {
             banner();

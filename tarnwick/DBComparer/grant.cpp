@@ -178,6 +178,18 @@ void SettleGrantors(TObjs& objs) {
         (*into)->Privileges |= one->Privileges;
         merged.push_back(one);
     }
+    // Firebird keeps one right a grantor gives: a plain grant beside the same privilege WITH GRANT
+    // OPTION from the same grantor is that one (a script master names no grantor, so two may become one).
+    for (TGntData* plain : kept) {
+        if (plain->GrantOption || plain->GrantObjectKind == 13) continue;
+        for (const TGntData* option : kept)
+            if (option->GrantOption && option->GrantObject == plain->GrantObject &&
+                option->GrantObjectKind == plain->GrantObjectKind && option->Grantee == plain->Grantee &&
+                option->GranteeKind == plain->GranteeKind && option->Columns == plain->Columns &&
+                option->EffectiveGrantor() == plain->EffectiveGrantor())
+                plain->Privileges &= ~option->Privileges;
+        if (plain->Privileges == 0) merged.push_back(plain);
+    }
     for (const TGntData* g : merged) objs.Grants.Remove(g);
     objs.Grants.Rekey();
 }

@@ -73,7 +73,8 @@ class TObjs;
 // other grantor); for a script, the owner of the database on the other side, else its user.
 std::string DefaultGrantor(const TObjs& objs);
 // Once the sides know each other: grants that name no grantor and grants that name who grants
-// unnamed are one grant, filed under their key.
+// unnamed are one grant, filed under their key; a plain grant gives up what the same grantor gives
+// WITH GRANT OPTION.
 void SettleGrantors(TObjs& objs);
 // The rights the server gives an owner by itself are made again with the object by whoever makes
 // it: never compared, on either side (the owners of the two sides may differ).
