@@ -71,15 +71,18 @@ def referenced(schema, o):
     return any(" REFERENCES %s" % name in x.text() for x in schema.objects)
 
 
-def computed_reads_ahead(o):
-    """Whether a computed column reads a column that stands after it (Firebird refuses the table)."""
+def reads_ahead(o):
+    """Whether a computed column or a column's own check reads a column that stands after it
+    (Firebird refuses the table: "Column unknown")."""
     def named(name, text):
         return re.search(r"(?<![\w$])%s(?![\w$])" % re.escape(name), text) is not None
     for k, q in enumerate(o.parts):
-        if q.col is not None and q.col["computed"]:
-            expr = q.text.split(" COMPUTED BY ", 1)[-1]
-            if any(x.col is not None and named(str(x.col["name"]), expr) for x in o.parts[k + 1:]):
-                return True
+        if q.col is None:
+            continue
+        expr = q.text.split(" COMPUTED BY ", 1)[-1] if q.col["computed"] else \
+            q.text.split(" CHECK ", 1)[1] if " CHECK " in q.text else ""
+        if expr and any(x.col is not None and named(str(x.col["name"]), expr) for x in o.parts[k + 1:]):
+            return True
     return False
 
 
@@ -129,8 +132,12 @@ def change_column(o, r, dialect, schema):
             m = re.search(r" CHECK \((.*) IS NULL OR (.*) = (.*)\)", p.text)
             if m:
                 # A check that refuses what the first let in (no row has a negative ID).
+                was = p.text
                 p.text = p.text[:m.start()] + " CHECK ((%s IS NULL OR %s = %s) AND ID <> -78)" % m.groups() + \
                     p.text[m.end():]
+                if reads_ahead(o):
+                    p.text = was
+                    return False
                 return True
     if what == "table_check":
         for p in o.parts:
@@ -155,7 +162,7 @@ def change_column(o, r, dialect, schema):
                 p.copy_keeps = False
                 return True
     if what == "move" and len(cols) >= 2:
-        # A column to another place among the columns, a computed one still after those it reads.
+        # A column to another place among the columns, a computed or checked one still after those it reads.
         p = r.choice(cols)
         before = list(o.parts)
         i = o.parts.index(p)
@@ -163,7 +170,7 @@ def change_column(o, r, dialect, schema):
         slots = [k for k, q in enumerate(o.parts) if q.col is not None and k != i] + [
             max(k for k, q in enumerate(o.parts) if q.col is not None) + 1]
         o.parts.insert(r.choice(slots), p)
-        if computed_reads_ahead(o):
+        if reads_ahead(o):
             o.parts[:] = before
             return False
         return True
