@@ -255,4 +255,55 @@ void TpFIBExtract::RestoreDependents(RecreateDependents& d) {
     }
 }
 
+void TpFIBExtract::RewriteRoutinesTypedOver(const std::vector<std::string>& altered, const RecreateDependents& d) {
+    // ALTER PROCEDURE (and a package body made again) makes a procedure's outputs anew: a routine typed
+    // by a column of a view over one of them is left on the dropped domain, and is written again.
+    std::vector<std::string> procs, functions;
+    for (const auto& [typed, first] : ReadTypedThroughViews()) {
+        const bool remade = first.first == rkProcedure ? IndexOfExact(altered, first.second) >= 0
+                                                       : first.first == rkPackage && IndexOfExact(d.packages, first.second) >= 0;
+        if (!remade) continue;
+        if (typed.first == rkProcedure) AddOnce(procs, typed.second);
+        if (typed.first == rkFunction) AddOnce(functions, typed.second);
+    }
+    typedViews_.clear();
+    viewAgain_.clear();
+    CommitRead();
+    if (procs.empty() && functions.empty()) return;
+    // Firebird keeps a view's columns as the attachment first read them.
+    Write(std::string("COMMIT WORK;") + kCRLF + kCRLF + "RECONNECT;" + kCRLF + kCRLF);
+    const std::string five = "     ";
+    Progress(106, "Restoring routines typed by columns of views over them...");
+    if (!procs.empty()) {
+        auto& list = lists_[ekProcedure];
+        list = procs;
+        // Read, not switched off: every one held.
+        const std::set<std::string> all(procs.begin(), procs.end());
+        const bool recreate = recreateMode_, alterOnly = AlterProceduresOnly;
+        recreateMode_ = AlterProceduresOnly = true;
+        ExtractProcedureStubs(all);
+        recreateMode_ = recreate;
+        AlterProceduresOnly = alterOnly;
+        ExtractProcedureBodies(&procs);
+        procSources_.clear();
+        list.clear();
+    }
+    if (!functions.empty()) {
+        const std::vector<std::string> udfs = lists_[ekUDF];
+        lists_[ekUDF] = functions;
+        ReadFunctions();
+        CommitRead();
+        lists_[ekUDF] = udfs;
+        std::vector<std::string> texts;
+        for (const auto& name : functions) {
+            const auto it = functionSources_.find(name);
+            if (it != functionSources_.end() && it->second.external.empty())
+                texts.push_back(Trim("ALTER " + it->second.head + "AS" + kCRLF + it->second.body));
+        }
+        functionSources_.clear();
+        WritePsqlTexts(texts);
+    }
+    Progress(106, five + std::to_string(procs.size() + functions.size()) + " routines restored.");
+}
+
 }  // namespace tarnwick

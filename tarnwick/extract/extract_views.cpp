@@ -326,6 +326,7 @@ void TpFIBExtract::WriteRecreateScript(const std::vector<std::pair<std::string, 
         procs.clear();
     }
     RestoreDependents(others);
+    RewriteRoutinesTypedOver(procList, others);
     AlterTriggersOnly = true;
     if (!triggers.empty()) {
         Progress(106, "Activating dependent table triggers...");

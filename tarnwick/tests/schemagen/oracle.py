@@ -136,17 +136,28 @@ def answers(db, dialect, script, charset):
     return sections(text_of(p.stdout + p.stderr))
 
 
+def as_meant(line):
+    """A line of answers with 8-bit bytes (\\xNN) read as the WIN1251 a NONE database's schema is
+    written in, blanks at the end left out: a literal of that schema replayed over UTF8 holds the
+    same letters in UTF-8 (the named limit), a CHAR then one blank shorter."""
+    line = re.sub(r"\\x([0-9a-fA-F]{2})", lambda m: bytes([int(m.group(1), 16)]).decode("cp1251", "replace"), line)
+    return "\n".join(l.rstrip(" ") for l in line.split("\n"))
+
+
 def same_answers(step, a, b, dialect, la="source", lb="copy", literal_sets=False, **kinds):
     """a's and b's answers to a's questions (the views, routines and tables a holds), by bytes and by
     characters. literal_sets: b is a NONE database whose sources were replayed over another set than
     the 8-bit one a's were written in, so a literal meeting 8-bit bytes may refuse them ("Malformed
-    string"; a named limit of the scripts, whose rows are compared apart)."""
+    string", or the same letters in other bytes; a named limit of the scripts, whose rows are compared
+    apart)."""
     script = probes(a, dialect, **kinds)
     for charset in ("NONE", "UTF8"):
         x, y = answers(a, dialect, script, charset), answers(b, dialect, script, charset)
         for k in x:
             if literal_sets and any("Malformed string" in l for l in y.get(k, [])) and \
                     not any("Malformed string" in l for l in x[k]):
+                continue
+            if literal_sets and k in y and [as_meant(l) for l in x[k]] == [as_meant(l) for l in y[k]]:
                 continue
             if x[k] != y.get(k):
                 raise Failure("%s: answers over %s" % (step, charset),
