@@ -136,6 +136,11 @@ def answers(db, dialect, script, charset):
     return sections(text_of(p.stdout + p.stderr))
 
 
+# What a NONE database's 8-bit literal replayed over UTF8 may raise: its letters are other bytes there,
+# two to a letter (a default then longer than its column).
+LITERAL_ERRORS = ("Malformed string", "string right truncation")
+
+
 def as_meant(line):
     """A line of answers with 8-bit bytes (\\xNN) read as the WIN1251 a NONE database's schema is
     written in, blanks at the end left out: a literal of that schema replayed over UTF8 holds the
@@ -148,14 +153,14 @@ def same_answers(step, a, b, dialect, la="source", lb="copy", literal_sets=False
     """a's and b's answers to a's questions (the views, routines and tables a holds), by bytes and by
     characters. literal_sets: b is a NONE database whose sources were replayed over another set than
     the 8-bit one a's were written in, so a literal meeting 8-bit bytes may refuse them ("Malformed
-    string", or the same letters in other bytes; a named limit of the scripts, whose rows are compared
-    apart)."""
+    string"), or hold the same letters in other bytes (a default then maybe too long); a named limit
+    of the scripts, whose rows are compared apart)."""
     script = probes(a, dialect, **kinds)
     for charset in ("NONE", "UTF8"):
         x, y = answers(a, dialect, script, charset), answers(b, dialect, script, charset)
         for k in x:
-            if literal_sets and any("Malformed string" in l for l in y.get(k, [])) and \
-                    not any("Malformed string" in l for l in x[k]):
+            if literal_sets and any(e in l for e in LITERAL_ERRORS for l in y.get(k, [])) and \
+                    not any(e in l for e in LITERAL_ERRORS for l in x[k]):
                 continue
             if literal_sets and k in y and [as_meant(l) for l in x[k]] == [as_meant(l) for l in y[k]]:
                 continue
