@@ -215,6 +215,18 @@ void TpFIBExtract::SwitchOffDependents(RecreateDependents& d, const std::set<std
     }
 }
 
+std::vector<std::string> TpFIBExtract::FunctionBodyTexts(const std::vector<std::string>& names) {
+    // The functions read (ReadFunctions) given their bodies back; the sources are done with.
+    std::vector<std::string> texts;
+    for (const auto& name : names) {
+        const auto it = functionSources_.find(name);
+        if (it != functionSources_.end() && it->second.external.empty())
+            texts.push_back(Trim("ALTER " + it->second.head + "AS" + kCRLF + it->second.body));
+    }
+    functionSources_.clear();
+    return texts;
+}
+
 void TpFIBExtract::RestoreDependents(RecreateDependents& d) {
     const std::string five = "     ";
     if (!d.addsAfter.empty()) {
@@ -229,13 +241,7 @@ void TpFIBExtract::RestoreDependents(RecreateDependents& d) {
     }
     if (!functionSources_.empty()) {
         Progress(106, "Restoring dependent functions...");
-        std::vector<std::string> texts;
-        for (const auto& name : d.functions) {
-            const auto it = functionSources_.find(name);
-            if (it != functionSources_.end() && it->second.external.empty())
-                texts.push_back(Trim("ALTER " + it->second.head + "AS" + kCRLF + it->second.body));
-        }
-        functionSources_.clear();
+        const std::vector<std::string> texts = FunctionBodyTexts(d.functions);
         WritePsqlTexts(texts);
         Progress(106, five + std::to_string(texts.size()) + " functions restored.");
     }
@@ -294,14 +300,7 @@ void TpFIBExtract::RewriteRoutinesTypedOver(const std::vector<std::string>& alte
         ReadFunctions();
         CommitRead();
         lists_[ekUDF] = udfs;
-        std::vector<std::string> texts;
-        for (const auto& name : functions) {
-            const auto it = functionSources_.find(name);
-            if (it != functionSources_.end() && it->second.external.empty())
-                texts.push_back(Trim("ALTER " + it->second.head + "AS" + kCRLF + it->second.body));
-        }
-        functionSources_.clear();
-        WritePsqlTexts(texts);
+        WritePsqlTexts(FunctionBodyTexts(functions));
     }
     Progress(106, five + std::to_string(procs.size() + functions.size()) + " routines restored.");
 }

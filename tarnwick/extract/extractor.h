@@ -378,6 +378,7 @@ private:
     // held: packages whose bodies the recreate script drops later, among the drops of the views.
     void SwitchOffDependents(RecreateDependents& d, const std::set<std::string>& held);
     void RestoreDependents(RecreateDependents& d);
+    std::vector<std::string> FunctionBodyTexts(const std::vector<std::string>& names);
     // altered: the procedures whose bodies the script switched off and gave back.
     void RewriteRoutinesTypedOver(const std::vector<std::string>& altered, const RecreateDependents& d);
     void WritePsqlTexts(const std::vector<std::string>& texts);
