@@ -33,13 +33,12 @@ void RequestRunAbort() {
     {
         std::lock_guard lock(runningMutex);
         abortRequested.store(true);
+        // Scripts stop before any wait is woken: a woken wait fails its statement at once, and the
+        // script must not go on to the next one.
+        for (TpFIBScript* script : running) script->Abort();
         abortCame.notify_all();
     }
     TellListeners(true);
-    {
-        std::lock_guard lock(runningMutex);
-        for (TpFIBScript* script : running) script->Abort();
-    }
     fbapi::cancelRunningOperations();
 }
 
