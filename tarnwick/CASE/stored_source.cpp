@@ -1,6 +1,7 @@
 #include "tarnwick/CASE/stored_source.h"
 
 #include "tarnwick/engine/firebird_lexis.h"
+#include "tarnwick/engine/firebird_words.h"
 #include "tarnwick/engine/text_routines.h"
 
 #include <cctype>
@@ -55,7 +56,9 @@ std::string NameAt(const std::string& text, std::size_t i, std::size_t& end) {
     }
     if (!IsSqlNameChar(text[i]) || (i > 0 && IsSqlNameChar(text[i - 1]))) return {};
     while (end < text.size() && IsSqlNameChar(text[end])) ++end;
-    return UpperCase(text.substr(i, end - i));
+    // A reserved word names nothing bare (FOR SELECT is no view "SELECT"): Firebird compiled the text.
+    std::string word = UpperCase(text.substr(i, end - i));
+    return IsFirebird3Reserved(word) ? std::string() : word;
 }
 
 }  // namespace

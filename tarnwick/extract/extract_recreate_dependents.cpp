@@ -153,13 +153,15 @@ void TpFIBExtract::ReconnectAfterEventTriggers() {
 void TpFIBExtract::ReconnectAfterDdlTriggers(const std::vector<std::string>& switchedOff) {
     // Any other DDL trigger may have fired on the switching off (BEFORE ALTER PROCEDURE ...) and run
     // the old bodies of what it calls, which the attachment then keeps, with the views they read,
-    // in use: the views are dropped from a new attachment.
+    // in use: the views are dropped from a new attachment. So may a database trigger: one on connect
+    // or on a transaction has run them before the script changed anything.
     if (!systemTablesReadOnly_) return;
     bool any = false;
     {
-        Query q(*this, "select rdb$trigger_name from rdb$triggers where (bin_and(rdb$trigger_type, 24576) = 16384) and "
+        Query q(*this, "select rdb$trigger_name, bin_and(rdb$trigger_type, 24576) from rdb$triggers\r\n"
+                       "where (bin_and(rdb$trigger_type, 24576) in (8192, 16384)) and "
                        "(coalesce(rdb$trigger_inactive, 0) = 0)");
-        while (q.Next() && !any) any = IndexOfExact(switchedOff, q.Str(0)) < 0;
+        while (q.Next() && !any) any = q.Int(1) == 8192 || IndexOfExact(switchedOff, q.Str(0)) < 0;
     }
     CommitRead();
     if (any) Write(std::string("COMMIT WORK;") + kCRLF + kCRLF + "RECONNECT;" + kCRLF + kCRLF);
