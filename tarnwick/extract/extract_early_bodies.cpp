@@ -160,9 +160,9 @@ std::vector<TpFIBExtract::ViewStep> TpFIBExtract::ViewsAndEarlyBodies(
             Early& e = it->second;
             // The recreate script drops nothing such a body could use before it is back.
             // Only the late columns themselves wait: another column of the table (a TYPE OF COLUMN)
-            // stands from the start.
-            const bool late = computedLater.count(used) &&
-                              (q.IsNull(4) || lateKeys.count(ComputedKey(used, q.Str(4))));
+            // stands from the start, and so does the table itself (Firebird adds a row without a
+            // column to every read, and one reading the late column, SELECT * too, names it).
+            const bool late = computedLater.count(used) && !q.IsNull(4) && lateKeys.count(ComputedKey(used, q.Str(4)));
             if (recreateMode_ || (WrittenBeforeViews(type) && !late)) {
                 if (position.count(used)) e.after.insert(used);
             } else if (type == 10) {
