@@ -61,7 +61,7 @@ def ddl(db):
 
 def single_grants(st):
     """Each GRANT of a privilege list as one statement a privilege, each once: what one grantor
-    granted twice is one right."""
+    granted twice is one right, and a right granted plain and with grant option keeps the option."""
     out = collections.Counter()
     for x, n in st.items():
         m = re.match(r"GRANT (.+?) ON (.*)$", x)
@@ -70,6 +70,8 @@ def single_grants(st):
             continue
         for p in re.findall(r"[A-Z]+(?: \([^)]*\))?", m.group(1)):
             out["GRANT %s ON %s" % (p, m.group(2))] = 1
+    for x in [x for x in out if x + " WITH GRANT OPTION" in out]:
+        del out[x]
     return out
 
 
