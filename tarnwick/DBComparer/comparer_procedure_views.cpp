@@ -51,7 +51,8 @@ void TDBComparer::PlanProceduresUnderViews() {
 }
 
 void TDBComparer::PlanBodiesFirst() {
-    if (!Has(coView) || T().DatabaseType != TDatabaseType::dbInterBase) return;
+    // Views left out may still be made for what reads them.
+    if (!Acts(coView) || T().DatabaseType != TDatabaseType::dbInterBase) return;
     // A new or changed procedure that new views over views will stand on gets its real body before
     // they are made: once they stand, Firebird refuses the ALTER PROCEDURE. Procedures left out:
     // those made for what reads them.
@@ -63,7 +64,8 @@ void TDBComparer::PlanBodiesFirst() {
         // A new view over a view over it, whether that view is new or stays.
         for (TDbObj* v : ViewUsers(*p)) {
             const std::vector<TDbObj*> over = ViewUsers(*v);
-            if ((ToCreate(v) && !over.empty()) || std::any_of(over.begin(), over.end(), [&](TDbObj* w) { return ToCreate(w); }))
+            if ((Makes(v, coView) && !over.empty()) ||
+                std::any_of(over.begin(), over.end(), [&](TDbObj* w) { return Makes(w, coView); }))
                 bodyFirst_.insert(p.get());
         }
     }
