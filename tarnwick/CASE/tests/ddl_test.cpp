@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <tuple>
 
 using namespace tarnwick::model;
 
@@ -464,6 +465,13 @@ TEST(StoredSources, ChecksDefaultsAndCallsReadByTheServersLexis) {
         {"PK.\"x.y 8\"(ID)", true}, {"PK . \"x.y 8\" (ID)", true}, {"PK.\"x\".\"y 8\"(ID)", false}, {"PK.\"x.y 8\"", false},
     };
     for (const auto& [text, want] : dotted) EXPECT_EQ(CallsName(text, "PK", "x.y 8"), want) << text;
+    // A reserved word names a relation only quoted; a keyword Firebird 3 does not reserve names one bare.
+    const std::tuple<const char*, const char*, bool> mentions[] = {
+        {"FOR SELECT ID FROM T INTO :ID DO SUSPEND;", "SELECT", false}, {"SELECT 1 FROM \"SELECT\"", "SELECT", true},
+        {"SELECT KEY FROM T", "KEY", true},                             {"SELECT 1 FROM v9 -- W", "V9", true},
+        {"SELECT 'W' FROM T", "W", false},
+    };
+    for (const auto& [text, name, want] : mentions) EXPECT_EQ(MentionsName(text, name), want) << text;
 }
 
 TEST(ModelProducer, ProceduresUnderViewsOverViewsGetTheirBodiesBeforeThemWithTheViewsTheyRead) {
