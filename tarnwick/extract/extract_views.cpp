@@ -226,7 +226,7 @@ void TpFIBExtract::WriteRecreateScript(const std::vector<std::pair<std::string, 
                                          " triggers for selected views will be recreated.");
 
     Progress(102, "Extracting dependent procedures/triggers...");
-    std::vector<std::string> tableTriggers, procList;
+    std::vector<std::string> tableTriggers, procList, viewTriggersReading;
     {
         Query q(*this, "SELECT D1.RDB$DEPENDENT_NAME, D1.RDB$DEPENDENT_TYPE, D1.RDB$DEPENDED_ON_NAME\r\n"
                        "FROM RDB$DEPENDENCIES D1\r\n"
@@ -239,6 +239,7 @@ void TpFIBExtract::WriteRecreateScript(const std::vector<std::pair<std::string, 
             if (IndexOfExact(views, q.Str(2)) < 0 || CachedRegExpr(R"(^CHECK\_[0-9]+$)").Matches(dependent)) continue;
             if (q.Int(1) == 2) {
                 if (IndexOfExact(triggers, dependent) < 0) AddOnce(tableTriggers, dependent);
+                else AddOnce(viewTriggersReading, dependent);
             } else {
                 AddOnce(procList, dependent);
             }
@@ -281,6 +282,9 @@ void TpFIBExtract::WriteRecreateScript(const std::vector<std::pair<std::string, 
     recreateMode_ = true;
     UseCreateOrAlter = false;
     const std::vector<std::string> viewTriggers = triggers;
+    // A view's trigger that reads another of the views holds that one until its own view is dropped,
+    // which may come later: it goes first (it is made again with the others).
+    for (const auto& t : viewTriggersReading) Write("DROP TRIGGER " + Quote(t) + ";" + kCRLF + kCRLF);
     triggers = tableTriggers;
     if (!triggers.empty()) {
         Progress(104, "Deactivating dependent table triggers (ALTER TRIGGER with commented body)...");
